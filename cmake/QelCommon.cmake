@@ -1,0 +1,86 @@
+# Shared settings, packages and helpers for every target of the suite.
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(QEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_compile_definitions(QEL_SANITIZED=1)
+endif()
+if(QEL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(QEL_TSAN=1)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+if(QEL_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(QEL_BUILD_BENCHMARKS)
+  find_package(benchmark QUIET)
+endif()
+
+find_package(wxWidgets 3.2 COMPONENTS core base adv html aui xml)
+find_package(Boost 1.74)
+find_package(EXPAT)
+find_package(pugixml QUIET)
+find_package(nlohmann_json QUIET)
+find_library(MBEDCRYPTO_LIBRARY mbedcrypto)
+find_path(MBEDTLS_INCLUDE_DIR mbedtls/md5.h)
+if(MBEDCRYPTO_LIBRARY AND MBEDTLS_INCLUDE_DIR AND NOT TARGET qel_mbedcrypto)
+  add_library(qel_mbedcrypto INTERFACE)
+  target_link_libraries(qel_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
+  target_include_directories(qel_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE_DIR})
+endif()
+pkg_check_modules(MUPARSER QUIET IMPORTED_TARGET muparser)
+
+# Adds the named sub-folders that hold a CMakeLists.txt.
+macro(qel_add_subdirs)
+  foreach(_d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/CMakeLists.txt)
+      add_subdirectory(${_d})
+    endif()
+  endforeach()
+endmacro()
+
+# qel_gtest(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
+# Builds a GoogleTest program and registers its cases with CTest.
+# GUI tests need a display; scripts/test runs CTest under Xvfb.
+function(qel_gtest name)
+  if(NOT QEL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(_labels ${T_LABELS})
+  if(T_GUI)
+    list(APPEND _labels gui)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}"
+               ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TZ=UTC")
+endfunction()
+
+# qel_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program in bin/.
+function(qel_benchmark name)
+  if(NOT QEL_BUILD_BENCHMARKS OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
