@@ -1,0 +1,164 @@
+#include "qel/xml/element.h"
+
+#include <stdexcept>
+
+#include "text_util.h"
+
+namespace Qel::Xml {
+
+using XmlDetail::names_equal;
+
+Element::Element(const StrUni& name, const StrUni& cdata) : name_(name), cdata_(cdata) {}
+
+Element::~Element() {
+  for (auto& child : children_) {
+    if (child.get_rep() != nullptr && child->parent_ == this) child->parent_ = nullptr;
+  }
+  children_.clear();
+}
+
+ElementPtr Element::add_element(const StrUni& name, const StrUni& cdata) {
+  ElementPtr child(new Element(name, cdata));
+  child->parent_ = this;
+  children_.push_back(child);
+  return child;
+}
+
+ElementPtr Element::add_element(ElementPtr child) {
+  child->parent_ = this;  // throws for a null pointer before anything changes
+  children_.push_back(child);
+  return child;
+}
+
+StrUni Element::qualified_name(const StrUni& name, const StrUni& ns) const {
+  StrUni rtn;
+  if (!ns.empty()) {
+    for (const Element* e = this; e != nullptr; e = e->parent_) {
+      const StrUni* found = nullptr;
+      for (const auto& [attr_name, value] : e->attributes_) {
+        if (names_equal(value, ns)) {
+          found = &attr_name;
+          break;
+        }
+      }
+      if (found != nullptr) {
+        const char16_t* p = found->storage();
+        for (uint32_t i = 0; i < found->length(); ++i) {
+          if (p[i] == u':') {
+            rtn.append(p + i + 1, found->length() - i - 1);
+            rtn.append(u':');
+            break;
+          }
+        }
+        break;
+      }
+    }
+  }
+  const char16_t* p = name.storage();
+  uint32_t start = 0;
+  for (uint32_t i = 0; i < name.length(); ++i) {
+    if (p[i] == u':') {
+      start = i + 1;
+      break;
+    }
+  }
+  rtn.append(p + start, name.length() - start);
+  return rtn;
+}
+
+StrUni Element::get_namespace_uri(const StrUni& prefixed_name) const {
+  StrUni key(u"xmlns");
+  const char16_t* p = prefixed_name.storage();
+  for (uint32_t i = 0; i < prefixed_name.length(); ++i) {
+    if (p[i] == u':') {
+      key.append(u':');
+      key.append(p, i);
+      break;
+    }
+  }
+  for (const Element* e = this; e != nullptr; e = e->parent_) {
+    auto it = e->attributes_.find(key);
+    if (it != e->attributes_.end()) return it->second;
+  }
+  return StrUni();
+}
+
+Element::iterator Element::find_elem_iter(const StrUni& name, uint32_t index, const StrUni& ns) {
+  uint32_t count = 0;
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    Element& child = **it;  // a null child throws
+    const bool match = ns.empty() ? names_equal(child.name_, name)
+                                  : names_equal(child.name_, child.qualified_name(name, ns));
+    if (match && count++ == index) return it;
+  }
+  return children_.end();
+}
+
+ElementPtr Element::find_elem(const StrUni& name, uint32_t index, bool create, const StrUni& ns) {
+  uint32_t count = 0;
+  for (auto& child : children_) {
+    const bool match = ns.empty() ? names_equal(child->name_, name)
+                                  : names_equal(child->name_, child->qualified_name(name, ns));
+    if (match && count++ == index) return child;
+  }
+  if (!create) throw std::invalid_argument("Specified element does not exist");
+  const StrUni new_name = ns.empty() ? name : qualified_name(name, ns);
+  ElementPtr rtn;
+  while (count <= index) {
+    rtn = add_element(new_name, StrUni());
+    ++count;
+  }
+  return rtn;
+}
+
+const StrUni* Element::find_attr_value(const StrUni& name, const StrUni& ns) const {
+  auto it = ns.empty() ? attributes_.find(name) : attributes_.find(qualified_name(name, ns));
+  return it == attributes_.end() ? nullptr : &it->second;
+}
+
+StrUni& Element::get_attr_wstr(const StrUni& name, const StrUni& ns) {
+  return attributes_[ns.empty() ? name : qualified_name(name, ns)];
+}
+
+void Element::set_attr_wstr(const StrUni& name, const StrUni& value) {
+  attributes_[name] = value;
+}
+
+bool Element::has_attribute(const StrUni& name, const StrUni& ns) const {
+  return find_attr_value(name, ns) != nullptr;
+}
+
+Element::attr_iterator Element::find_attr(const StrUni& name, const StrUni& ns) {
+  return ns.empty() ? attributes_.find(name) : attributes_.find(qualified_name(name, ns));
+}
+
+void Element::remove_attribute(const StrUni& name, const StrUni& ns) {
+  auto it = find_attr(name, ns);
+  if (it != attributes_.end()) attributes_.erase(it);
+}
+
+StrAsc Element::get_attr_str(const StrUni& name, const StrUni& ns) {
+  return XmlDetail::to_utf8(get_attr_wstr(name, ns));
+}
+
+void Element::set_attr_str(const StrUni& name, const StrAsc& value) {
+  set_attr_wstr(name, XmlDetail::from_utf8({value.storage(), value.length()}));
+}
+
+StrAsc Element::get_cdata_str() const { return XmlDetail::to_utf8(cdata_); }
+
+bool Element::operator==(const Element& other) const {
+  if (!names_equal(name_, other.name_) || attributes_.size() != other.attributes_.size() ||
+      children_.size() != other.children_.size())
+    return false;
+  for (auto a = attributes_.begin(), b = other.attributes_.begin(); a != attributes_.end();
+       ++a, ++b) {
+    if (!names_equal(a->second, b->second)) return false;
+  }
+  for (auto a = children_.begin(), b = other.children_.begin(); a != children_.end(); ++a, ++b) {
+    if (!(**a == **b)) return false;
+  }
+  return !children_.empty() || names_equal(cdata_, other.cdata_);
+}
+
+}  // namespace Qel::Xml

@@ -1,0 +1,482 @@
+// Reading an element tree from XML text and writing it back.
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qel/xml/element.h"
+#include "text_util.h"
+
+namespace Qel::Xml {
+
+namespace {
+
+StrAsc parsing_message(const StrAsc& fault, int32_t line, int32_t column) {
+  std::string text = "XML Parsing Error\",\"";
+  text.append(fault.storage(), fault.length());
+  text += "\",\"" + std::to_string(line) + "\",\"" + std::to_string(column) + "\"";
+  return StrAsc(text.c_str());
+}
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ascii_iequal(const char* p, uint32_t n, const char* word) {
+  uint32_t i = 0;
+  for (; i < n && word[i] != 0; ++i) {
+    char c = p[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return i == n && word[i] == 0;
+}
+
+// Decodes one reference name (the text between '&' and ';') into a code
+// point. Throws for an unknown name and for values beyond Unicode.
+uint32_t decode_reference(const char* p, uint32_t n) {
+  if (n > 0 && p[0] == '#') {
+    uint32_t value = 0;
+    bool too_big = false;
+    if (n > 1 && (p[1] == 'x' || p[1] == 'X')) {
+      for (uint32_t i = 2; i < n && hex_value(p[i]) >= 0; ++i) {
+        value = value * 16 + uint32_t(hex_value(p[i]));
+        if (value > 0x10FFFF) too_big = true, value = 0x110000;
+      }
+    } else {
+      for (uint32_t i = 1; i < n && is_digit(p[i]); ++i) {
+        value = value * 10 + uint32_t(p[i] - '0');
+        if (value > 0x10FFFF) too_big = true, value = 0x110000;
+      }
+    }
+    if (too_big) throw std::invalid_argument("invalid XML entity");
+    return value;
+  }
+  if (ascii_iequal(p, n, "lt")) return '<';
+  if (ascii_iequal(p, n, "gt")) return '>';
+  if (ascii_iequal(p, n, "amp")) return '&';
+  if (ascii_iequal(p, n, "apos")) return '\'';
+  if (ascii_iequal(p, n, "quot")) return '"';
+  throw std::invalid_argument("invalid XML entity");
+}
+
+void append_code_point(StrUni& out, uint32_t cp) {
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    out.append(char16_t(0xD800 | (cp >> 10)));
+    out.append(char16_t(0xDC00 | (cp & 0x3FF)));
+  } else {
+    out.append(char16_t(cp));
+  }
+}
+
+}  // namespace
+
+ParsingError::ParsingError(const StrAsc& fault, int32_t line, int32_t column)
+    : Qel::MsgExcept(parsing_message(fault, line, column).storage()), line_(line),
+      column_(column) {}
+
+void decode_entities(StrUni& out, const char* bytes, uint32_t length) {
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (bytes[i] != '&') continue;
+    if (i > run) XmlDetail::append_utf8(out, bytes + run, i - run);
+    uint32_t end = i + 1;
+    while (end < length && bytes[end] != ';') ++end;
+    append_code_point(out, decode_reference(bytes + i + 1, end - i - 1));
+    i = end;  // past the ';' after the loop's increment
+    run = end + 1;
+  }
+  if (run < length) XmlDetail::append_utf8(out, bytes + run, length - run);
+}
+
+void decode_entities(StrAsc& out, const char* bytes, uint32_t length) {
+  StrUni wide;
+  decode_entities(wide, bytes, length);
+  StrAsc utf8;
+  wide.to_utf8(utf8);
+  out.append(utf8);
+}
+
+namespace {
+
+[[noreturn]] void refuse_character(uint32_t unit) {
+  char text[80];
+  std::snprintf(text, sizeof(text), "Character U+%04x cannot be written as XML text", unit);
+  throw Qel::MsgExcept(text);
+}
+
+// Calls put_run for each run of characters written as they are and
+// put_word for each escape.
+template <typename PutRun, typename PutWord>
+void encode_with(const StrUni& text, PutRun&& put_run, PutWord&& put_word) {
+  const char16_t* p = text.storage();
+  const uint32_t n = text.length();
+  char buf[16];
+  uint32_t plain = 0;  // start of the run of characters written as they are
+  for (uint32_t i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c >= 0x20 && c <= 0x7E && c != '"' && c != '&' && c != '\'' && c != '<' && c != '>')
+      continue;
+    if (i > plain) put_run(p + plain, i - plain);
+    plain = i + 1;
+    const char* word = nullptr;
+    switch (c) {
+      case '"': word = "&quot;"; break;
+      case '&': word = "&amp;"; break;
+      case '\'': word = "&apos;"; break;
+      case '<': word = "&lt;"; break;
+      case '>': word = "&gt;"; break;
+      default: break;
+    }
+    if (word == nullptr) {
+      uint32_t value = c;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+        value = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(p[i + 1]) - 0xDC00);
+        ++i;
+        plain = i + 1;
+      } else if ((c < 0x20 && c != 9 && c != 10 && c != 13) || (c >= 0xD800 && c <= 0xDFFF) ||
+                 c == 0xFFFE || c == 0xFFFF) {
+        refuse_character(c);
+      }
+      std::snprintf(buf, sizeof(buf), "&#%u;", value);
+      word = buf;
+    }
+    put_word(word);
+  }
+  if (n > plain) put_run(p + plain, n - plain);
+}
+
+}  // namespace
+
+void encode_entities(std::ostream& out, const StrUni& text) {
+  encode_with(
+      text,
+      [&](const char16_t* p, uint32_t n) {
+        char chunk[256];
+        while (n > 0) {
+          uint32_t k = std::min<uint32_t>(n, sizeof(chunk));
+          for (uint32_t j = 0; j < k; ++j) chunk[j] = char(p[j]);
+          out.write(chunk, k);
+          p += k;
+          n -= k;
+        }
+      },
+      [&](const char* word) { out << word; });
+}
+
+void encode_entities(std::wostream& out, const StrUni& text) {
+  encode_with(
+      text,
+      [&](const char16_t* p, uint32_t n) {
+        for (uint32_t j = 0; j < n; ++j) out.put(wchar_t(p[j]));
+      },
+      [&](const char* word) {
+        for (; *word != 0; ++word) out.put(wchar_t(*word));
+      });
+}
+
+namespace {
+
+bool needs_plain_text(const StrUni& text) {
+  // The reader decodes references inside a CDATA section and ends it at "]]>",
+  // so such text only survives in escaped form.
+  const char16_t* p = text.storage();
+  for (uint32_t i = 0; i < text.length(); ++i) {
+    if (p[i] == u'&') return true;
+    if (p[i] == u']' && i + 2 < text.length() && p[i + 1] == u']' && p[i + 2] == u'>') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Element::output(std::ostream& out, bool indent, int level, bool crlf, bool header) {
+  const char* line_end = crlf ? "\r\n" : "\n";
+  if (header) out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << line_end;
+  if (indent)
+    for (int i = 0; i < level; ++i) out << "  ";
+  out << '<';
+  XmlDetail::write_utf8(out, name_);
+  for (const auto& [name, value] : attributes_) {
+    if (name.empty()) continue;
+    out << ' ';
+    XmlDetail::write_utf8(out, name);
+    out << "=\"";
+    encode_entities(out, value);
+    out << '"';
+  }
+  if (children_.empty() && cdata_.empty()) {
+    out << " />";
+    return;
+  }
+  out << '>';
+  for (auto& child : children_) {
+    Element& c = *child;  // a null child throws
+    if (indent) out << line_end;
+    c.output(out, indent, level + 1, crlf, false);
+  }
+  if (!cdata_.empty() && children_.empty()) {
+    if (cdata_section_ && !needs_plain_text(cdata_)) {
+      out << "<![CDATA[";
+      XmlDetail::write_utf8(out, cdata_);
+      out << "]]>";
+    } else {
+      encode_entities(out, cdata_);
+    }
+  }
+  if (indent && cdata_.empty()) {
+    out << line_end;
+    for (int i = 0; i < level; ++i) out << "  ";
+  }
+  out << "</";
+  XmlDetail::write_utf8(out, name_);
+  out << '>';
+}
+
+namespace {
+
+struct Frame {
+  int state;
+  Element* element;
+};
+
+}  // namespace
+
+void Element::input(std::istream& in) {
+  name_.clear();
+  cdata_.clear();
+  children_.clear();
+  attributes_.clear();
+
+  std::streambuf* sb = in.rdbuf();
+  std::vector<Frame> frames;
+  frames.reserve(32);
+  frames.push_back({0, this});
+  std::string buffer;
+  StrUni attr_name;
+  int32_t line = 0;
+  int32_t column = 0;
+
+  auto fail = [&](const char* fault) -> void { throw ParsingError(StrAsc(fault), line, column); };
+  auto decoded = [&](StrUni& out) {
+    try {
+      decode_entities(out, buffer.data(), uint32_t(buffer.size()));
+    } catch (const ParsingError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ParsingError(StrAsc(e.what()), line, column);
+    }
+  };
+  auto take_name = [&](StrUni& out) {
+    out.clear();
+    XmlDetail::append_utf8(out, buffer);
+  };
+  auto close_element = [&]() {
+    frames.pop_back();
+    buffer.clear();
+  };
+
+  while (!frames.empty()) {
+    int ci;
+    try {
+      ci = sb->sbumpc();
+    } catch (...) {
+      in.setstate(std::ios::badbit);
+      ci = std::char_traits<char>::eof();
+    }
+    if (ci == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit | std::ios::failbit);
+      if (frames.back().element == this) fail("Element never started");
+      fail("Element started but not stopped");
+    }
+    const char c = char(ci);
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+    Frame& top = frames.back();
+    Element& current = *top.element;
+    switch (top.state) {
+      case 0:
+        if (c == '<') top.state = 3;
+        else if (static_cast<unsigned char>(c) == 0xEF && line == 0 && column == 1) top.state = 1;
+        else if (!XmlDetail::is_space(c)) fail("Invalid character");
+        break;
+      case 1:
+        if (static_cast<unsigned char>(c) == 0xBB) top.state = 2;
+        else fail("Invalid character in byte order mark");
+        break;
+      case 2:
+        if (static_cast<unsigned char>(c) == 0xBF) top.state = 0;
+        else fail("Invalid character in byte order mark");
+        break;
+      case 3:
+        if (c == '?') top.state = 17;
+        else if (c == '!') top.state = 4;
+        else if (c == '/') {
+          buffer.clear();
+          top.state = 27;
+        } else if (XmlDetail::is_space(c)) {
+        } else if (name_.empty() && frames.size() == 1) {
+          buffer.clear();
+          buffer += c;
+          top.state = 18;
+        } else {
+          if (int(frames.size()) >= max_read_depth) fail("Element nesting too deep");
+          current.cdata_.clear();
+          ElementPtr child(new Element());
+          child->parent_ = &current;
+          Element* raw = child.get_rep();
+          current.children_.push_back(child);
+          top.state = 25;
+          frames.push_back({18, raw});
+          buffer.clear();
+          buffer += c;
+        }
+        break;
+      case 4:
+        top.state = c == '[' ? 8 : c == '-' ? 5 : 17;
+        break;
+      case 5:
+        top.state = c == '-' ? 6 : 17;
+        break;
+      case 6:
+        if (c == '-') top.state = 7;
+        break;
+      case 7:
+        top.state = c == '-' ? 17 : 6;
+        break;
+      case 8: case 9: case 10: case 11: case 12:
+        top.state = c == "CDATA"[top.state - 8] ? top.state + 1 : 17;
+        break;
+      case 13:
+        if (c == '[') {
+          buffer.clear();
+          top.state = 14;
+        } else {
+          top.state = 17;
+        }
+        break;
+      case 14:
+        if (c == ']') top.state = 15;
+        else buffer += c;
+        break;
+      case 15:
+        if (c == ']') top.state = 16;
+        else {
+          buffer += ']';
+          buffer += c;
+          top.state = 14;
+        }
+        break;
+      case 16:
+        if (c == '>') {
+          current.cdata_section_ = true;
+          top.state = 25;
+        } else {
+          buffer += "]]";
+          buffer += c;
+          top.state = 14;
+        }
+        break;
+      case 17:
+        if (c == '>') top.state = 0;
+        break;
+      case 18:
+        if (c == '>') {
+          take_name(current.name_);
+          buffer.clear();
+          top.state = 25;
+        } else if (c == '/') {
+          take_name(current.name_);
+          top.state = 26;
+        } else if (XmlDetail::is_space(c)) {
+          take_name(current.name_);
+          top.state = 19;
+        } else {
+          buffer += c;
+        }
+        break;
+      case 19:
+        if (c == '/') top.state = 26;
+        else if (c == '>') {
+          buffer.clear();
+          top.state = 25;
+        } else if (!XmlDetail::is_space(c)) {
+          buffer.clear();
+          buffer += c;
+          top.state = 20;
+        }
+        break;
+      case 20:
+        if (XmlDetail::is_space(c) || c == '=') {
+          take_name(attr_name);
+          buffer.clear();
+          top.state = c == '=' ? 22 : 21;
+        } else {
+          buffer += c;
+        }
+        break;
+      case 21:
+        if (c == '=') top.state = 22;
+        else if (!XmlDetail::is_space(c)) fail("No equal sign for an attribute");
+        break;
+      case 22:
+        if (c == '"') top.state = 23;
+        else if (c == '\'') top.state = 24;
+        else if (!XmlDetail::is_space(c)) fail("Attribute value improperly quoted");
+        break;
+      case 23:
+      case 24:
+        if (c == (top.state == 23 ? '"' : '\'')) {
+          StrUni value;
+          decoded(value);
+          current.attributes_[attr_name] = value;
+          top.state = 19;
+        } else {
+          buffer += c;
+        }
+        break;
+      case 25:
+        if (c == '<') {
+          current.cdata_.clear();
+          decoded(current.cdata_);
+          top.state = 3;
+        } else {
+          buffer += c;
+        }
+        break;
+      case 26:
+        if (c == '>') close_element();
+        else if (!XmlDetail::is_space(c)) fail("Invalid content in end tag");
+        break;
+      case 27:
+        if (c == '>' || XmlDetail::is_space(c)) {
+          StrUni end_name;
+          take_name(end_name);
+          if (!names_equal(end_name, current.name_)) fail("End tag mismatch");
+          if (c == '>') close_element();
+          else top.state = 28;
+        } else {
+          buffer += c;
+        }
+        break;
+      case 28:
+        if (c == '>') close_element();
+        else if (!XmlDetail::is_space(c)) fail("Invalid content in end tag");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace Qel::Xml

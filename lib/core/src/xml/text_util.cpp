@@ -1,0 +1,181 @@
+#include "text_util.h"
+
+#include <charconv>
+#include <cmath>
+#include <cwctype>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+namespace Qel::XmlDetail {
+
+void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
+  uint32_t i = 0;
+  while (i < length && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  if (i == length) {
+    // ASCII: one element per byte
+    char16_t buf[256];
+    uint32_t done = 0;
+    while (done < length) {
+      uint32_t n = std::min<uint32_t>(256, length - done);
+      for (uint32_t k = 0; k < n; ++k) buf[k] = static_cast<unsigned char>(bytes[done + k]);
+      out.append(buf, n);
+      done += n;
+    }
+    return;
+  }
+  out.append_utf8(bytes, length);
+}
+
+StrUni from_utf8(std::string_view bytes) {
+  StrUni rtn;
+  append_utf8(rtn, bytes);
+  return rtn;
+}
+
+StrAsc to_utf8(const StrUni& text) {
+  StrAsc rtn;
+  text.to_utf8(rtn);
+  return rtn;
+}
+
+void write_utf8(std::ostream& out, const StrUni& text) {
+  const char16_t* p = text.storage();
+  uint32_t n = text.length();
+  uint32_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) {
+    char buf[256];
+    uint32_t done = 0;
+    while (done < n) {
+      uint32_t k = std::min<uint32_t>(256, n - done);
+      for (uint32_t j = 0; j < k; ++j) buf[j] = static_cast<char>(p[done + j]);
+      out.write(buf, k);
+      done += k;
+    }
+    return;
+  }
+  StrAsc utf8 = to_utf8(text);
+  out.write(utf8.storage(), utf8.length());
+}
+
+std::u16string to_u16(const StrUni& text) {
+  return std::u16string(text.storage(), text.length());
+}
+
+bool names_equal(const StrUni& a, const StrUni& b) {
+  if (a.length() != b.length()) return false;
+  const char16_t* p = a.storage();
+  const char16_t* q = b.storage();
+  for (uint32_t i = 0; i < a.length(); ++i) {
+    if (p[i] != q[i] && std::towupper(p[i]) != std::towupper(q[i])) return false;
+  }
+  return true;
+}
+
+std::string format_specials(double value, bool quoted) {
+  std::string word = std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+  return quoted ? "\"" + word + "\"" : word;
+}
+
+std::string format_general(double value, int significant_digits) {
+  if (!std::isfinite(value)) return format_specials(value, false);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general,
+                           significant_digits);
+  return std::string(buf, res.ptr);
+}
+
+namespace {
+
+size_t skip_space(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] < 0x80 && is_space(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::optional<int64_t> read_integer(std::u16string_view text, int64_t min, int64_t max) {
+  size_t i = skip_space(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  size_t start = i;
+  const uint64_t cap = uint64_t(1) << 63;
+  uint64_t value = 0;
+  bool overflow = false;
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+    uint64_t digit = text[i] - u'0';
+    if (value > (cap - digit) / 10) overflow = true;
+    else value = value * 10 + digit;
+    ++i;
+  }
+  if (i == start || overflow) return std::nullopt;
+  int64_t result;
+  if (negative) result = value == cap ? std::numeric_limits<int64_t>::min() : -int64_t(value);
+  else if (value == cap) return std::nullopt;
+  else result = int64_t(value);
+  if (result < min || result > max) return std::nullopt;
+  return result;
+}
+
+std::optional<uint64_t> read_unsigned(std::u16string_view text, uint64_t max) {
+  size_t i = skip_space(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  size_t start = i;
+  uint64_t value = 0;
+  bool overflow = false;
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+    uint64_t digit = text[i] - u'0';
+    if (value > (max - digit) / 10) overflow = true;
+    else value = value * 10 + digit;
+    ++i;
+  }
+  if (i == start || overflow) return std::nullopt;
+  // a minus sign would wrap the value round: refused
+  if (negative && value != 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> read_double(std::u16string_view text) {
+  size_t i = skip_space(text);
+  std::string ascii;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    if (text[i] == u'-') ascii += '-';
+    ++i;
+  }
+  // digits, point, exponent: the characters a number can hold
+  bool digits = false;
+  while (i < text.size()) {
+    char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') digits = true;
+    else if (!(c == u'.' || c == u'e' || c == u'E' ||
+               ((c == u'+' || c == u'-') && !ascii.empty() &&
+                (ascii.back() == 'e' || ascii.back() == 'E'))))
+      break;
+    ascii += char(c);
+    ++i;
+  }
+  if (!digits) return std::nullopt;
+  double value = 0;
+  const char* b = ascii.data();
+  const char* e = b + ascii.size();
+  auto res = std::from_chars(b, e, value, std::chars_format::general);
+  if (res.ec == std::errc::invalid_argument) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) return std::nullopt;
+  return value;
+}
+
+double text_to_double(std::u16string_view text) {
+  if (text.empty()) return 0;
+  if (auto v = read_double(text)) return *v;
+  std::u16string lower;
+  for (char16_t c : text) lower += (c < 0x80) ? char16_t(std::tolower(c)) : c;
+  if (lower.find(u"-inf") != std::u16string::npos) return -std::numeric_limits<double>::infinity();
+  if (lower.find(u"inf") != std::u16string::npos) return std::numeric_limits<double>::infinity();
+  if (lower.find(u"nan") != std::u16string::npos) return std::numeric_limits<double>::quiet_NaN();
+  throw std::invalid_argument("invalid floating point conversion");
+}
+
+}  // namespace Qel::XmlDetail

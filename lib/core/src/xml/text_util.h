@@ -1,0 +1,45 @@
+// Text helpers shared by the XML, JSON and HTML code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "qel/xml/base_types.h"
+
+namespace Qel::XmlDetail {
+
+// Appends UTF-8 bytes to a wide string (pure ASCII runs are copied directly).
+void append_utf8(StrUni& out, const char* bytes, uint32_t length);
+inline void append_utf8(StrUni& out, std::string_view bytes) {
+  append_utf8(out, bytes.data(), uint32_t(bytes.size()));
+}
+StrUni from_utf8(std::string_view bytes);
+StrAsc to_utf8(const StrUni& text);
+void write_utf8(std::ostream& out, const StrUni& text);
+std::u16string to_u16(const StrUni& text);
+
+// Whitespace of the XML and JSON readers: space, tab, LF, VT, FF, CR.
+inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Upper-case comparison of wide names, the rule of element and attribute names.
+bool names_equal(const StrUni& a, const StrUni& b);
+
+// Number text in the classic locale.
+std::string format_general(double value, int significant_digits);
+std::string format_specials(double value, bool quoted);  // "NAN", "INF", "-INF"
+
+// Reads an integer as a stream extraction would: leading whitespace, an
+// optional sign, decimal digits; text after the number is ignored. Values out
+// of [min, max] and negative values for unsigned types fail.
+std::optional<int64_t> read_integer(std::u16string_view text, int64_t min, int64_t max);
+std::optional<uint64_t> read_unsigned(std::u16string_view text, uint64_t max);
+// Reads a floating-point number as a stream extraction would.
+std::optional<double> read_double(std::u16string_view text);
+// The library's text-to-double conversion: an empty text gives 0, words nan,
+// inf and -inf are understood; other failures throw std::invalid_argument.
+double text_to_double(std::u16string_view text);
+
+}  // namespace Qel::XmlDetail
