@@ -1,9 +1,9 @@
 # qelcore_base: strings, exceptions, streams, dates, number formats, CSV,
 # command line, cipher, shared pointers, checksums, Base64, versions.
 add_library(qelcore_base STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/src/strings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/exceptions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/ansi_codepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/strings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/exceptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/ansi_codepage.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads)
@@ -14,5 +14,5 @@ endif()
 
 qel_gtest(qelcore_base_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/strings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/strings_test.cpp
   LIBS qelcore_base)
