@@ -6,6 +6,7 @@ set(_qcb_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_client_base STATIC
   ${_qcb_dir}/src/QelStream.cpp
   ${_qcb_dir}/src/QelMessages.cpp
+  ${_qcb_dir}/src/QELCollectionClasses.cpp
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
 
@@ -13,4 +14,5 @@ qel_gtest(quorvel_client_base_tests
   SOURCES
     ${_qcb_dir}/tests/QelStreamTest.cpp
     ${_qcb_dir}/tests/QelMessagesTest.cpp
+    ${_qcb_dir}/tests/QELCollectionClassesTest.cpp
   LIBS quorvel_client_base)
