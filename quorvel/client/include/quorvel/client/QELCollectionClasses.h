@@ -209,26 +209,16 @@ private:
         }
         return p;
     }
-    void RotateLeft(Node* x) {
-        Node* y = x->Right;
-        x->Right = y->Left;
-        if (y->Left != FLeaf) y->Left->Parent = x;
+    static Node*& Child(Node* n, bool left) { return left ? n->Left : n->Right; }
+    // Rotates x down to the left (its right child rises) or to the right.
+    void Rotate(Node* x, bool toLeft) {
+        Node* y = Child(x, !toLeft);
+        Child(x, !toLeft) = Child(y, toLeft);
+        if (Child(y, toLeft) != FLeaf) Child(y, toLeft)->Parent = x;
         y->Parent = x->Parent;
         if (x->Parent == FLeaf) FRoot = y;
-        else if (x == x->Parent->Left) x->Parent->Left = y;
-        else x->Parent->Right = y;
-        y->Left = x;
-        x->Parent = y;
-    }
-    void RotateRight(Node* x) {
-        Node* y = x->Left;
-        x->Left = y->Right;
-        if (y->Right != FLeaf) y->Right->Parent = x;
-        y->Parent = x->Parent;
-        if (x->Parent == FLeaf) FRoot = y;
-        else if (x == x->Parent->Right) x->Parent->Right = y;
-        else x->Parent->Left = y;
-        y->Right = x;
+        else Child(x->Parent, x == x->Parent->Left) = y;
+        Child(y, toLeft) = x;
         x->Parent = y;
     }
     void InsertFixup(Node* z) {
@@ -245,11 +235,11 @@ private:
             }
             if (z == (leftSide ? z->Parent->Right : z->Parent->Left)) {
                 z = z->Parent;
-                leftSide ? RotateLeft(z) : RotateRight(z);
+                Rotate(z, leftSide);
             }
             z->Parent->Color = TRBColor::rbBlack;
             gp->Color = TRBColor::rbRed;
-            leftSide ? RotateRight(gp) : RotateLeft(gp);
+            Rotate(gp, !leftSide);
         }
         FRoot->Color = TRBColor::rbBlack;
     }
@@ -261,7 +251,7 @@ private:
             if (w->Color == TRBColor::rbRed) {
                 w->Color = TRBColor::rbBlack;
                 p->Color = TRBColor::rbRed;
-                leftSide ? RotateLeft(p) : RotateRight(p);
+                Rotate(p, leftSide);
                 w = leftSide ? p->Right : p->Left;
             }
             Node* nearN = leftSide ? w->Left : w->Right;
@@ -274,13 +264,13 @@ private:
             if (farN->Color == TRBColor::rbBlack) {
                 nearN->Color = TRBColor::rbBlack;
                 w->Color = TRBColor::rbRed;
-                leftSide ? RotateRight(w) : RotateLeft(w);
+                Rotate(w, !leftSide);
                 w = leftSide ? p->Right : p->Left;
             }
             w->Color = p->Color;
             p->Color = TRBColor::rbBlack;
             (leftSide ? w->Right : w->Left)->Color = TRBColor::rbBlack;
-            leftSide ? RotateLeft(p) : RotateRight(p);
+            Rotate(p, leftSide);
             x = FRoot;
         }
         x->Color = TRBColor::rbBlack;
