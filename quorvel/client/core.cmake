@@ -1,0 +1,24 @@
+# Quorvel client core: router, transports, server connection, proxies,
+# server host.
+
+set(_qcc_dir ${CMAKE_CURRENT_LIST_DIR})
+
+if(TARGET quorvel_client_base AND TARGET qel_mainloop)
+  add_library(quorvel_client STATIC
+    ${_qcc_dir}/src/CoreTrace.cpp
+    ${_qcc_dir}/src/QelCounter.cpp
+    ${_qcc_dir}/src/QelOneShot.cpp
+    ${_qcc_dir}/src/QelDispatchMessage.cpp
+    ${_qcc_dir}/src/QelPoster.cpp
+    ${_qcc_dir}/src/QelMsg.cpp
+    ${_qcc_dir}/src/OrvaneProxies.cpp
+  )
+  target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
+  target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
+                        ${CMAKE_DL_LIBS})
+
+  qel_gtest(quorvel_client_core_tests
+    SOURCES
+      ${_qcc_dir}/tests/CoreRouterTest.cpp
+    LIBS quorvel_client)
+endif()
