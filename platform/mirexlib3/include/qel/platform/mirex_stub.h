@@ -1,0 +1,86 @@
+// C++ face of the stand-in communications server: start and stop a server
+// object (in-process and TCP) inside a process, talk to it in-process, and
+// steer it from tests (version, security, failures, network-map changes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::mirex {
+
+class Engine;
+
+struct StubOptions {
+    std::string bind_address;          // empty or "localhost": 127.0.0.1 and ::1 only
+    int port = 6789;                   // 0: any free port (see StubServer::port)
+    bool support_ip = true;            // false: in-process only
+    bool ipv6 = true;
+    std::optional<bool> security;      // overrides the world file
+    std::optional<std::string> version;
+    std::string work_dir;              // holds mirex-state.json (and mirex-world.json)
+    std::string app_dir;
+    std::string world_file;            // empty: <work_dir>/mirex-world.json or the built-in world
+};
+
+struct StubDevice {
+    std::uint32_t type = 0;
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t level = 0;
+    std::string parent;
+};
+
+class StubServer {
+public:
+    StubServer();
+    ~StubServer();
+    StubServer(const StubServer&) = delete;
+    StubServer& operator=(const StubServer&) = delete;
+
+    bool start(const StubOptions& options = {}, std::string* error = nullptr);
+    void stop();
+    bool running() const;
+    std::uint16_t port() const;
+
+    // In-process connections. Frames: session, type (big-endian), body.
+    // The sink runs on the server thread: event 1 a frame, event 2 closed.
+    using Sink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
+    std::uint32_t connect(Sink sink);   // 0 when not running
+    void send(std::uint32_t connection, const std::uint8_t* frame, std::size_t size);
+    void disconnect(std::uint32_t connection);
+
+    // Hooks. Each one runs on the server thread in order with the traffic.
+    void set_version(const std::string& version);
+    std::string version();
+    void set_security(bool on);
+    void add_account(const std::string& name, const std::string& password, std::uint32_t level = 5000,
+                     bool admin = false);
+    std::vector<std::uint32_t> connections();     // in-process and TCP
+    void drop_connection(std::uint32_t connection);
+    // The next command of this type fails: commands with an outcome report
+    // it; others are rejected (message 4) with it as the reason.
+    void fail_next(std::uint32_t message_type, std::uint32_t outcome);
+    // Network-map changes; each one sends a notification to subscribers.
+    std::uint32_t add_device(std::uint32_t type, const std::string& name, const std::string& parent);
+    bool rename_device(const std::string& name, const std::string& new_name);
+    bool delete_device(const std::string& name);   // with its branch
+    std::vector<StubDevice> devices();
+    std::uint32_t netmap_version();
+    std::vector<std::uint8_t> setting(std::uint32_t id);   // empty when unset
+
+    // For the message handlers of other areas.
+    Engine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<Engine> engine_;
+};
+
+// The server that the library's entry points drive.
+StubServer& library_server();
+
+} // namespace qel::mirex

@@ -1,0 +1,674 @@
+#include "engine.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::size_t kMaxPendingOut = 64u << 20;
+constexpr std::size_t kRejectEchoLimit = 1024;
+
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+void Context::reply(std::uint32_t t, const Writer& w)
+{
+    engine.send(link, session_number, t, w.bytes());
+}
+
+Engine::Engine() : rng_(std::random_device{}())
+{
+    register_control_handlers(*this);
+    register_logon_handlers(*this);
+    register_settings_handlers(*this);
+    register_netmap_handlers(*this);
+}
+
+Engine::~Engine()
+{
+    stop();
+}
+
+bool Engine::start(const EngineConfig& cfg, std::string& error)
+{
+    std::lock_guard<std::mutex> lk(lifecycle_);
+    if (running_) {
+        error = "the server is already running";
+        return false;
+    }
+    try {
+        namespace fs = std::filesystem;
+        std::string seed = cfg.world_file;
+        if (seed.empty() && !cfg.work_dir.empty() && fs::exists(fs::path(cfg.work_dir) / "mirex-world.json"))
+            seed = (fs::path(cfg.work_dir) / "mirex-world.json").string();
+        World w = seed.empty() ? World::built_in() : World::from_file(seed);
+        if (cfg.security)
+            w.security = *cfg.security;
+        if (cfg.version)
+            w.version = *cfg.version;
+        w.set_directories(cfg.work_dir, cfg.app_dir);
+        state_file_.clear();
+        if (!cfg.work_dir.empty()) {
+            std::error_code ec;
+            fs::create_directories(cfg.work_dir, ec);
+            state_file_ = (fs::path(cfg.work_dir) / "mirex-state.json").string();
+            if (fs::exists(state_file_)) {
+                try {
+                    w.apply_state_json(read_text(state_file_));
+                } catch (const std::exception& e) {
+                    // Keep the unreadable file for inspection and start from the seed.
+                    fs::rename(state_file_, state_file_ + ".bad", ec);
+                    last_error_ = e.what();
+                }
+            }
+        }
+        world_ = std::move(w);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    fail_next_.clear();
+    if (cfg.support_ip && !open_listeners(cfg, error)) {
+        close_listeners();
+        return false;
+    }
+    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd_ < 0) {
+        error = std::string("eventfd: ") + std::strerror(errno);
+        close_listeners();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        stop_requested_ = false;
+        accepting_ = true;
+        queue_.clear();
+    }
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void Engine::stop()
+{
+    if (on_server_thread())
+        return;   // a callback cannot stop the thread it runs on
+    std::lock_guard<std::mutex> lk(lifecycle_);
+    if (!running_)
+        return;
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        stop_requested_ = true;
+    }
+    wake();
+    thread_.join();
+    server_thread_id_ = std::thread::id();
+    ::close(wake_fd_);
+    wake_fd_ = -1;
+    port_ = 0;
+    running_ = false;
+}
+
+void Engine::wake()
+{
+    std::uint64_t one = 1;
+    if (wake_fd_ >= 0) {
+        ssize_t r = ::write(wake_fd_, &one, sizeof one);
+        (void)r;
+    }
+}
+
+bool Engine::post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        if (!accepting_)
+            return false;
+        queue_.push_back(std::move(task));
+    }
+    wake();
+    return true;
+}
+
+void Engine::call(const std::function<void()>& fn)
+{
+    if (on_server_thread()) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    auto fut = done.get_future();
+    if (post([&] {
+            fn();
+            done.set_value();
+        })) {
+        fut.wait();
+        return;
+    }
+    std::lock_guard<std::mutex> lk(lifecycle_);
+    fn();
+}
+
+std::uint32_t Engine::open_in_process(InProcessSink sink)
+{
+    if (!running_)
+        return 0;
+    std::uint32_t id = next_link_id_++;
+    if (id == 0)
+        id = next_link_id_++;
+    bool ok = post([this, id, sink = std::move(sink)]() mutable {
+        auto link = std::make_unique<Link>();
+        link->id = id;
+        link->sink = std::move(sink);
+        links_[id] = std::move(link);
+    });
+    return ok ? id : 0;
+}
+
+void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t size)
+{
+    if (!running_)
+        return;
+    if (size < 8 || size > kMaxFrame || frame == nullptr) {
+        post([this, id] { drop_link(id); });
+        return;
+    }
+    Bytes copy(frame, frame + size);
+    post([this, id, copy = std::move(copy)] {
+        Link* link = find_link(id);
+        if (link && !link->tcp)
+            process_frame(*link, load_be32(copy.data()), load_be32(copy.data() + 4), copy.data() + 8,
+                          copy.size() - 8);
+    });
+}
+
+void Engine::cancel(std::uint32_t id)
+{
+    if (running_)
+        post([this, id] { drop_link(id); });
+}
+
+Link* Engine::find_link(std::uint32_t id)
+{
+    auto it = links_.find(id);
+    if (it == links_.end() || it->second->closing)
+        return nullptr;
+    return it->second.get();
+}
+
+std::vector<std::uint32_t> Engine::link_ids() const
+{
+    std::vector<std::uint32_t> ids;
+    for (auto& [id, l] : links_)
+        if (!l->closing)
+            ids.push_back(id);
+    return ids;
+}
+
+void Engine::drop_link(std::uint32_t id)
+{
+    if (Link* l = find_link(id))
+        close_link(*l, false);
+}
+
+void Engine::close_link(Link& link, bool notify_sessions)
+{
+    if (link.closing)
+        return;
+    if (notify_sessions) {
+        Writer w;
+        w.u32(kClosedShutDown);
+        std::vector<std::uint32_t> numbers;
+        for (auto& [n, s] : link.sessions)
+            numbers.push_back(n);
+        for (auto n : numbers)
+            send(link, n, kSessionClosed, w.bytes());
+        if (link.tcp) {
+            // Give the last notifications a short chance to leave.
+            for (int i = 0; i < 20 && link.out_pos < link.out.size(); ++i) {
+                pollfd p{link.fd, POLLOUT, 0};
+                if (::poll(&p, 1, 5) > 0)
+                    write_to(link);
+                else
+                    break;
+            }
+        }
+    }
+    link.closing = true;
+    link.sessions.clear();
+    if (link.tcp) {
+        ::close(link.fd);
+        link.fd = -1;
+        link.in.clear();
+        link.out.clear();
+    } else if (link.sink) {
+        auto sink = std::move(link.sink);
+        link.sink = nullptr;
+        sink(2, nullptr, 0);
+    }
+}
+
+void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const Bytes& body)
+{
+    if (link.closing)
+        return;
+    if (link.tcp) {
+        std::uint8_t h[12];
+        store_be32(h, std::uint32_t(body.size() + 8));
+        store_be32(h + 4, session);
+        store_be32(h + 8, type);
+        if (link.out.size() - link.out_pos + body.size() > kMaxPendingOut) {
+            close_link(link, false);   // the peer stopped reading
+            return;
+        }
+        link.out.insert(link.out.end(), h, h + 12);
+        link.out.insert(link.out.end(), body.begin(), body.end());
+        write_to(link);
+    } else if (link.sink) {
+        Bytes frame(8 + body.size());
+        store_be32(frame.data(), session);
+        store_be32(frame.data() + 4, type);
+        std::copy(body.begin(), body.end(), frame.begin() + 8);
+        auto sink = link.sink;   // the callback may drop the link
+        sink(1, frame.data(), frame.size());
+    }
+}
+
+void Engine::reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
+                    const std::uint8_t* body, std::size_t size)
+{
+    std::size_t echoed = std::min(size, kRejectEchoLimit);
+    Writer w;
+    w.u32(reason).u32(std::uint32_t(8 + echoed)).u32(session).u32(type);
+    if (echoed)
+        w.raw(body, echoed);
+    send(link, session, kRejected, w.bytes());
+}
+
+void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                           std::size_t size)
+{
+    if (type == kHeartbeat) {
+        send(link, 0, kHeartbeat, {});
+        return;
+    }
+    if (type == kSessionClosed || type == kRejected) {
+        // A client's router tells us it no longer knows the session.
+        if (type == kRejected && size >= 4 && load_be32(body) == kRejectOrphaned)
+            link.sessions.erase(session);
+        return;
+    }
+    if (session == 0) {
+        reject(link, session, kRejectOrphaned, type, body, size);
+        return;
+    }
+    if (type == kSessionClose) {
+        link.sessions.erase(session);
+        return;
+    }
+    auto entry = handlers_.find(type);
+    auto sit = link.sessions.find(session);
+    if (sit == link.sessions.end()) {
+        if (entry == handlers_.end() || !entry->second.opens_session) {
+            reject(link, session, kRejectOrphaned, type, body, size);
+            return;
+        }
+        Session s;
+        s.number = session;
+        sit = link.sessions.emplace(session, s).first;
+    }
+    Session& s = sit->second;
+    bool allowed_before_logon = entry != handlers_.end() && entry->second.before_logon;
+    if (world_.security && !s.logged_on && !allowed_before_logon) {
+        reject(link, session, kRejectSecurity, type, body, size);
+        return;
+    }
+    if (entry == handlers_.end()) {
+        reject(link, session, kRejectUnsupported, type, body, size);
+        return;
+    }
+    std::optional<std::uint32_t> forced;
+    auto fit = fail_next_.find(type);
+    if (fit != fail_next_.end() && !fit->second.empty()) {
+        forced = fit->second.front();
+        fit->second.pop_front();
+        if (!entry->second.has_outcome) {
+            reject(link, session, *forced, type, body, size);
+            return;
+        }
+    }
+    Context ctx{*this, link, &s, session, type, Reader(body, size), forced};
+    try {
+        entry->second.handler(ctx);
+    } catch (const Malformed&) {
+        reject(link, session, kRejectMalformed, type, body, size);
+    }
+}
+
+Bytes Engine::netmap_body(std::uint32_t agent_transaction) const
+{
+    auto recs = world_.records();
+    Writer w;
+    w.u32(world_.netmap_version).u32(agent_transaction).u32(std::uint32_t(recs.size()));
+    for (auto& r : recs)
+        w.u32(r.type).u32(r.id).wstr(r.name).u32(r.level);
+    return w.take();
+}
+
+Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const
+{
+    Writer w;
+    std::vector<std::uint32_t> chosen;
+    if (ids.empty()) {
+        for (auto& [id, v] : world_.settings)
+            chosen.push_back(id);
+    } else {
+        for (auto id : ids)
+            if (world_.settings.count(id))
+                chosen.push_back(id);
+    }
+    w.u32(std::uint32_t(chosen.size()));
+    for (auto id : chosen) {
+        const Bytes& v = world_.settings.at(id);
+        w.u32(id).u32(std::uint32_t(v.size())).raw(v);
+    }
+    return w.take();
+}
+
+void Engine::netmap_changed(std::uint32_t agent_transaction)
+{
+    ++world_.netmap_version;
+    save_state();
+    Bytes body = netmap_body(agent_transaction);
+    for (auto& [id, l] : links_)
+        for (auto& [n, s] : l->sessions)
+            if (s.netmap_subscribed)
+                send(*l, n, 105, body);
+}
+
+void Engine::settings_changed(const std::vector<std::uint32_t>& ids)
+{
+    save_state();
+    Bytes body = settings_body(ids);
+    for (auto& [id, l] : links_)
+        for (auto& [n, s] : l->sessions)
+            if (s.settings_subscribed)
+                send(*l, n, 102, body);
+}
+
+void Engine::save_state()
+{
+    if (state_file_.empty())
+        return;
+    std::string tmp = state_file_ + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << world_.state_json();
+        if (!out) {
+            last_error_ = "cannot write " + tmp;
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, state_file_, ec);
+    if (ec)
+        last_error_ = "cannot replace " + state_file_ + ": " + ec.message();
+}
+
+bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
+{
+    if (cfg.port < 0 || cfg.port > 65535) {
+        error = "invalid port " + std::to_string(cfg.port);
+        return false;
+    }
+    std::vector<std::string> hosts;
+    bool loopback = cfg.bind_address.empty() || lower(cfg.bind_address) == "localhost";
+    if (loopback) {
+        hosts.push_back("127.0.0.1");
+        if (cfg.ipv6)
+            hosts.push_back("::1");
+    } else {
+        hosts.push_back(cfg.bind_address);
+    }
+    int port = cfg.port;
+    for (std::size_t h = 0; h < hosts.size(); ++h) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+        addrinfo* res = nullptr;
+        std::string service = std::to_string(port);
+        int rc = ::getaddrinfo(hosts[h].c_str(), service.c_str(), &hints, &res);
+        if (rc != 0) {
+            if (loopback && h > 0)
+                continue;   // no IPv6 loopback on this machine
+            error = "cannot resolve bind address " + hosts[h] + ": " + ::gai_strerror(rc);
+            return false;
+        }
+        for (addrinfo* ai = res; ai; ai = ai->ai_next) {
+            int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+            if (fd < 0)
+                continue;
+            int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (ai->ai_family == AF_INET6)
+                ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+            if (port != 0) {
+                if (ai->ai_family == AF_INET)
+                    reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_port = htons(std::uint16_t(port));
+                else if (ai->ai_family == AF_INET6)
+                    reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_port = htons(std::uint16_t(port));
+            }
+            if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+                int err = errno;
+                ::close(fd);
+                if (listeners_.empty()) {
+                    ::freeaddrinfo(res);
+                    error = "cannot listen on " + hosts[h] + " port " + std::to_string(port) + ": " +
+                            std::strerror(err);
+                    return false;
+                }
+                continue;
+            }
+            if (port == 0) {
+                sockaddr_storage ss{};
+                socklen_t len = sizeof ss;
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+                port = ss.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+            }
+            listeners_.push_back(fd);
+        }
+        ::freeaddrinfo(res);
+    }
+    if (listeners_.empty()) {
+        error = "no address to listen on";
+        return false;
+    }
+    port_ = std::uint16_t(port);
+    return true;
+}
+
+void Engine::close_listeners()
+{
+    for (int fd : listeners_)
+        ::close(fd);
+    listeners_.clear();
+}
+
+void Engine::accept_on(int listen_fd)
+{
+    for (;;) {
+        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto link = std::make_unique<Link>();
+        link->id = next_link_id_++;
+        link->tcp = true;
+        link->fd = fd;
+        links_[link->id] = std::move(link);
+    }
+}
+
+void Engine::read_from(Link& link)
+{
+    std::uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::recv(link.fd, chunk, sizeof chunk, 0);
+        if (n == 0) {
+            close_link(link, false);
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                close_link(link, false);
+            return;
+        }
+        link.in.insert(link.in.end(), chunk, chunk + n);
+        std::size_t pos = 0;
+        while (link.in.size() - pos >= 4) {
+            std::uint32_t len = load_be32(link.in.data() + pos);
+            if (len < 8 || len > kMaxFrame) {
+                close_link(link, false);   // not a frame of this protocol
+                return;
+            }
+            if (link.in.size() - pos - 4 < len)
+                break;
+            const std::uint8_t* f = link.in.data() + pos + 4;
+            pos += 4 + len;
+            Bytes frame(f, f + len);   // the handler may touch link.in
+            process_frame(link, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8, len - 8);
+            if (link.closing)
+                return;
+        }
+        link.in.erase(link.in.begin(), link.in.begin() + std::ptrdiff_t(pos));
+    }
+}
+
+void Engine::write_to(Link& link)
+{
+    while (link.out_pos < link.out.size()) {
+        ssize_t n = ::send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                close_link(link, false);
+            return;
+        }
+        link.out_pos += std::size_t(n);
+    }
+    link.out.clear();
+    link.out_pos = 0;
+}
+
+void Engine::run()
+{
+    server_thread_id_ = std::this_thread::get_id();
+    std::vector<pollfd> fds;
+    std::vector<std::uint32_t> ids;
+    for (;;) {
+        fds.clear();
+        ids.clear();
+        fds.push_back({wake_fd_, POLLIN, 0});
+        for (int l : listeners_)
+            fds.push_back({l, POLLIN, 0});
+        for (auto& [id, l] : links_) {
+            if (!l->tcp || l->closing)
+                continue;
+            short ev = POLLIN;
+            if (l->out_pos < l->out.size())
+                ev |= POLLOUT;
+            fds.push_back({l->fd, ev, 0});
+            ids.push_back(id);
+        }
+        int rc = ::poll(fds.data(), fds.size(), -1);
+        if (rc < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t v;
+            ssize_t r = ::read(wake_fd_, &v, sizeof v);
+            (void)r;
+        }
+        std::deque<std::function<void()>> tasks;
+        bool stopping;
+        {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            tasks.swap(queue_);
+            stopping = stop_requested_;
+        }
+        for (auto& t : tasks)
+            t();
+        if (stopping)
+            break;
+        for (std::size_t i = 0; i < listeners_.size(); ++i)
+            if (fds[1 + i].revents & POLLIN)
+                accept_on(listeners_[i]);
+        std::size_t base = 1 + listeners_.size();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            short re = fds[base + i].revents;
+            if (!re)
+                continue;
+            Link* l = find_link(ids[i]);
+            if (!l)
+                continue;
+            if (re & (POLLIN | POLLHUP | POLLERR))
+                read_from(*l);
+            if (!l->closing && (re & POLLOUT))
+                write_to(*l);
+        }
+        for (auto it = links_.begin(); it != links_.end();)
+            it = it->second->closing ? links_.erase(it) : std::next(it);
+    }
+    // Shut down: every session hears that the server object went away.
+    for (auto& [id, l] : links_)
+        close_link(*l, true);
+    links_.clear();
+    close_listeners();
+    std::deque<std::function<void()>> rest;
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        accepting_ = false;
+        rest.swap(queue_);
+    }
+    for (auto& t : rest)
+        t();   // waiters in call() must not hang; links are gone by now
+}
+
+} // namespace qel::mirex

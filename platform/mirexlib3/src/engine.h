@@ -1,0 +1,198 @@
+// The stand-in server's engine: one thread that owns the world, every link
+// (in-process and TCP) and every session, so that replies and
+// notifications leave in one fixed order.
+#pragma once
+
+#include "codec.h"
+#include "world.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qel::mirex {
+
+constexpr std::uint32_t kMaxFrame = 16u << 20;   // header + body
+
+// Message types handled by the core.
+enum : std::uint32_t {
+    kHeartbeat = 1,
+    kSessionClose = 2,
+    kSessionClosed = 3,
+    kRejected = 4,
+    kQueryServer = 5,
+    kQueryServerAck = 6,
+};
+
+// Reasons of a rejected message (type 4) and of a closed session (type 3).
+enum : std::uint32_t {
+    kRejectUnsupported = 1,
+    kRejectMalformed = 2,
+    kRejectOrphaned = 3,
+    kRejectSecurity = 4,
+    kClosedNoObject = 1,
+    kClosedNoResources = 2,
+    kClosedShutDown = 3,
+};
+
+struct Challenge {
+    std::uint32_t transaction = 0;
+    std::string account;
+    std::uint8_t token[4] = {0, 0, 0, 0};
+};
+
+struct Session {
+    std::uint32_t number = 0;
+    bool logged_on = false;
+    std::string account;
+    std::uint32_t access_level = 5000;
+    bool admin = false;
+    bool netmap_subscribed = false;
+    bool settings_subscribed = false;
+    std::optional<Challenge> challenge;
+};
+
+using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
+
+struct Link {
+    std::uint32_t id = 0;
+    bool tcp = false;
+    int fd = -1;
+    InProcessSink sink;          // in-process links
+    Bytes in;                    // TCP receive buffer
+    Bytes out;                   // TCP send buffer
+    std::size_t out_pos = 0;
+    std::map<std::uint32_t, Session> sessions;
+    bool closing = false;
+};
+
+class Engine;
+
+// What a message handler sees.
+struct Context {
+    Engine& engine;
+    Link& link;
+    Session* session;            // null only for session-less types
+    std::uint32_t session_number;
+    std::uint32_t type;
+    Reader body;
+    std::optional<std::uint32_t> forced_outcome;   // from fail_next
+
+    void reply(std::uint32_t type, const Writer& w);
+};
+
+using Handler = std::function<void(Context&)>;
+
+struct HandlerEntry {
+    Handler handler;
+    bool has_outcome = false;     // fail_next outcomes go to the handler
+    bool before_logon = false;    // served before logon with security on
+    bool opens_session = false;   // may arrive on a session not yet known
+};
+
+struct EngineConfig {
+    std::string bind_address;     // empty or "localhost": loopback only
+    int port = 6789;              // 0: any free port
+    bool support_ip = true;
+    bool ipv6 = true;
+    std::optional<bool> security;
+    std::optional<std::string> version;
+    std::string work_dir;
+    std::string app_dir;
+    std::string world_file;       // empty: <work_dir>/mirex-world.json or built in
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool start(const EngineConfig& cfg, std::string& error);
+    void stop();
+    bool running() const { return running_.load(); }
+    std::uint16_t port() const { return port_.load(); }
+    bool on_server_thread() const { return std::this_thread::get_id() == server_thread_id_.load(); }
+    // Queues a task for the server thread; false once the server has stopped.
+    bool post(std::function<void()> task);
+
+    // In-process links; thread-safe.
+    std::uint32_t open_in_process(InProcessSink sink);
+    void forward(std::uint32_t link, const std::uint8_t* frame, std::size_t size);
+    void cancel(std::uint32_t link);
+
+    // Runs fn on the server thread and waits for it (inline when called on
+    // the server thread, directly when the server is not running).
+    void call(const std::function<void()>& fn);
+
+    // Server-thread helpers used by handlers and hooks.
+    World& world() { return world_; }
+    void send(Link& link, std::uint32_t session, std::uint32_t type, const Bytes& body);
+    void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
+                const std::uint8_t* body, std::size_t size);
+    void netmap_changed(std::uint32_t agent_transaction);
+    void settings_changed(const std::vector<std::uint32_t>& ids);
+    void save_state();
+    Bytes netmap_body(std::uint32_t agent_transaction) const;
+    Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
+    std::mt19937_64& rng() { return rng_; }
+    void drop_link(std::uint32_t id);
+    std::vector<std::uint32_t> link_ids() const;
+    void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
+    void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
+    const std::string& last_error() const { return last_error_; }
+
+private:
+    void run();
+    void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                       std::size_t size);
+    void close_link(Link& link, bool notify_sessions);
+    void accept_on(int listen_fd);
+    void read_from(Link& link);
+    void write_to(Link& link);
+    void wake();
+    bool open_listeners(const EngineConfig& cfg, std::string& error);
+    void close_listeners();
+    Link* find_link(std::uint32_t id);
+
+    World world_;
+    std::map<std::uint32_t, HandlerEntry> handlers_;
+    std::map<std::uint32_t, std::deque<std::uint32_t>> fail_next_;
+    std::map<std::uint32_t, std::unique_ptr<Link>> links_;   // server thread only
+    std::vector<int> listeners_;
+    std::string state_file_;
+    std::string last_error_;
+    std::mt19937_64 rng_;
+
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint16_t> port_{0};
+    int wake_fd_ = -1;
+
+    std::mutex lifecycle_;                  // start/stop/call while stopped
+    std::mutex queue_mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool stop_requested_ = false;
+    bool accepting_ = false;
+    std::atomic<std::thread::id> server_thread_id_{};
+    std::atomic<std::uint32_t> next_link_id_{1};
+};
+
+// Registration of the message handlers, one function per area.
+void register_control_handlers(Engine& e);
+void register_logon_handlers(Engine& e);
+void register_settings_handlers(Engine& e);
+void register_netmap_handlers(Engine& e);
+
+} // namespace qel::mirex

@@ -1,0 +1,154 @@
+#include "qel/platform/mirex_stub.h"
+
+#include "engine.h"
+
+namespace qel::mirex {
+
+StubServer::StubServer() : engine_(std::make_unique<Engine>()) {}
+
+StubServer::~StubServer()
+{
+    engine_->stop();
+}
+
+bool StubServer::start(const StubOptions& o, std::string* error)
+{
+    EngineConfig cfg;
+    cfg.bind_address = o.bind_address;
+    cfg.port = o.port;
+    cfg.support_ip = o.support_ip;
+    cfg.ipv6 = o.ipv6;
+    cfg.security = o.security;
+    cfg.version = o.version;
+    cfg.work_dir = o.work_dir;
+    cfg.app_dir = o.app_dir;
+    cfg.world_file = o.world_file;
+    std::string err;
+    bool ok = engine_->start(cfg, err);
+    if (error)
+        *error = err;
+    return ok;
+}
+
+void StubServer::stop() { engine_->stop(); }
+bool StubServer::running() const { return engine_->running(); }
+std::uint16_t StubServer::port() const { return engine_->port(); }
+
+std::uint32_t StubServer::connect(Sink sink) { return engine_->open_in_process(std::move(sink)); }
+
+void StubServer::send(std::uint32_t connection, const std::uint8_t* frame, std::size_t size)
+{
+    engine_->forward(connection, frame, size);
+}
+
+void StubServer::disconnect(std::uint32_t connection) { engine_->cancel(connection); }
+
+void StubServer::set_version(const std::string& version)
+{
+    engine_->call([&] { engine_->world().version = version; });
+}
+
+std::string StubServer::version()
+{
+    std::string v;
+    engine_->call([&] { v = engine_->world().version; });
+    return v;
+}
+
+void StubServer::set_security(bool on)
+{
+    engine_->call([&] { engine_->world().security = on; });
+}
+
+void StubServer::add_account(const std::string& name, const std::string& password, std::uint32_t level, bool admin)
+{
+    engine_->call([&] {
+        auto& accounts = engine_->world().accounts;
+        for (auto& a : accounts)
+            if (a.name == name) {
+                a = {name, password, level, admin};
+                return;
+            }
+        accounts.push_back({name, password, level, admin});
+    });
+}
+
+std::vector<std::uint32_t> StubServer::connections()
+{
+    std::vector<std::uint32_t> ids;
+    engine_->call([&] { ids = engine_->link_ids(); });
+    return ids;
+}
+
+void StubServer::drop_connection(std::uint32_t connection)
+{
+    engine_->call([&] { engine_->drop_link(connection); });
+}
+
+void StubServer::fail_next(std::uint32_t message_type, std::uint32_t outcome)
+{
+    engine_->call([&] { engine_->fail_next(message_type, outcome); });
+}
+
+std::uint32_t StubServer::add_device(std::uint32_t type, const std::string& name, const std::string& parent)
+{
+    std::uint32_t id = 0;
+    engine_->call([&] {
+        id = engine_->world().add_device(type, name, parent);
+        if (id)
+            engine_->netmap_changed(0);
+    });
+    return id;
+}
+
+bool StubServer::rename_device(const std::string& name, const std::string& new_name)
+{
+    bool ok = false;
+    engine_->call([&] {
+        ok = engine_->world().rename_device(name, new_name);
+        if (ok)
+            engine_->netmap_changed(0);
+    });
+    return ok;
+}
+
+bool StubServer::delete_device(const std::string& name)
+{
+    bool ok = false;
+    engine_->call([&] {
+        ok = engine_->world().delete_branch(name);
+        if (ok)
+            engine_->netmap_changed(0);
+    });
+    return ok;
+}
+
+std::vector<StubDevice> StubServer::devices()
+{
+    std::vector<StubDevice> out;
+    engine_->call([&] {
+        for (auto& r : engine_->world().records())
+            out.push_back({r.type, r.id, r.name, r.level, r.parent});
+    });
+    return out;
+}
+
+std::uint32_t StubServer::netmap_version()
+{
+    std::uint32_t v = 0;
+    engine_->call([&] { v = engine_->world().netmap_version; });
+    return v;
+}
+
+std::vector<std::uint8_t> StubServer::setting(std::uint32_t id)
+{
+    Bytes b;
+    engine_->call([&] {
+        auto it = engine_->world().settings.find(id);
+        if (it != engine_->world().settings.end())
+            b = it->second;
+    });
+    return b;
+}
+
+} // namespace qel::mirex

@@ -1,0 +1,570 @@
+#include "world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qel::mirex {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxWorldFile = 16u << 20;
+constexpr std::size_t kMaxDevices = 100000;
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size)
+{
+    Writer w;
+    w.boolean(to_disc).u32(bales).u32(size);
+    return w.take();
+}
+
+Bytes from_hex(const std::string& hex)
+{
+    if (hex.size() % 2)
+        throw std::runtime_error("hex value has an odd number of digits");
+    Bytes out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        auto digit = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            throw std::runtime_error("hex value holds a character that is not a hex digit");
+        };
+        out.push_back(std::uint8_t(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    }
+    return out;
+}
+
+std::string to_hex(const Bytes& b)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    for (auto c : b) {
+        s.push_back(d[c >> 4]);
+        s.push_back(d[c & 15]);
+    }
+    return s;
+}
+
+std::uint32_t as_u32(const json& v, const char* what)
+{
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 0xFFFFFFFFll)
+        throw std::runtime_error(std::string(what) + " must be a whole number from 0 to 4294967295");
+    return static_cast<std::uint32_t>(v.get<std::int64_t>());
+}
+
+Bytes setting_from_json(std::uint32_t id, const json& v)
+{
+    Writer w;
+    std::string where = "setting " + std::to_string(id);
+    if (v.is_object() && v.contains("hex"))
+        return from_hex(v.at("hex").get<std::string>());
+    switch (setting_kind(id)) {
+    case SettingKind::Bool:
+        if (!v.is_boolean()) throw std::runtime_error(where + " must be true or false");
+        w.boolean(v.get<bool>());
+        break;
+    case SettingKind::LogCtrl:
+        if (!v.is_object()) throw std::runtime_error(where + " must be an object with toDisc, baleCnt, baleSize");
+        w.boolean(v.value("toDisc", true))
+            .u32(as_u32(v.value("baleCnt", json(5)), where.c_str()))
+            .u32(as_u32(v.value("baleSize", json(1200000)), where.c_str()));
+        break;
+    case SettingKind::U16: {
+        std::uint32_t n = as_u32(v, where.c_str());
+        if (n > 0xFFFF) throw std::runtime_error(where + " must be below 65536");
+        w.u16(std::uint16_t(n));
+        break;
+    }
+    case SettingKind::U32: w.u32(as_u32(v, where.c_str())); break;
+    case SettingKind::I64:
+        if (!v.is_number_integer()) throw std::runtime_error(where + " must be a whole number");
+        w.i64(v.get<std::int64_t>());
+        break;
+    case SettingKind::Str:
+        if (!v.is_string()) throw std::runtime_error(where + " must be a text");
+        w.astr(v.get<std::string>());
+        break;
+    case SettingKind::WStr:
+        if (!v.is_string()) throw std::runtime_error(where + " must be a text");
+        w.wstr(v.get<std::string>());
+        break;
+    case SettingKind::StrList:
+        if (!v.is_array()) throw std::runtime_error(where + " must be a list of texts");
+        w.u32(std::uint32_t(v.size()));
+        for (auto& s : v) {
+            if (!s.is_string()) throw std::runtime_error(where + " must be a list of texts");
+            w.astr(s.get<std::string>());
+        }
+        break;
+    case SettingKind::Byte:
+        if (v.is_string() && v.get<std::string>().size() == 1)
+            w.u8(std::uint8_t(v.get<std::string>()[0]));
+        else if (v.is_number_integer() && as_u32(v, where.c_str()) < 256)
+            w.u8(std::uint8_t(v.get<int>()));
+        else
+            throw std::runtime_error(where + " must be one character");
+        break;
+    case SettingKind::Opaque:
+        throw std::runtime_error(where + " must be given as {\"hex\": \"...\"}");
+    case SettingKind::Unknown:
+        throw std::runtime_error("there is no server setting " + std::to_string(id));
+    }
+    return w.take();
+}
+
+json setting_to_json(std::uint32_t id, const Bytes& b)
+{
+    try {
+        Reader r(b);
+        json v;
+        switch (setting_kind(id)) {
+        case SettingKind::Bool: v = r.boolean(); break;
+        case SettingKind::LogCtrl: {
+            bool d = r.boolean();
+            std::uint32_t c = r.u32();
+            std::uint32_t s = r.u32();
+            v = json{{"toDisc", d}, {"baleCnt", c}, {"baleSize", s}};
+            break;
+        }
+        case SettingKind::U16: v = r.u16(); break;
+        case SettingKind::U32: v = r.u32(); break;
+        case SettingKind::I64: v = r.i64(); break;
+        case SettingKind::Str: v = r.astr(); break;
+        case SettingKind::WStr: v = r.wstr(); break;
+        case SettingKind::StrList: {
+            v = json::array();
+            std::uint32_t n = r.u32();
+            for (std::uint32_t i = 0; i < n; ++i)
+                v.push_back(r.astr());
+            break;
+        }
+        case SettingKind::Byte: v = std::string(1, char(r.u8())); break;
+        default: return json{{"hex", to_hex(b)}};
+        }
+        if (r.at_end())
+            return v;
+    } catch (const Malformed&) {
+    }
+    return json{{"hex", to_hex(b)}};
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    in.seekg(0, std::ios::end);
+    auto size = in.tellg();
+    if (size < 0 || std::size_t(size) > kMaxWorldFile)
+        throw std::runtime_error(path + " is larger than 16 MiB");
+    in.seekg(0);
+    std::string text(std::size_t(size), '\0');
+    in.read(text.data(), size);
+    return text;
+}
+
+} // namespace
+
+SettingKind setting_kind(std::uint32_t id)
+{
+    switch (id) {
+    case 1: case 7: case 8: case 12: case 16: case 19: case 28:
+    case 31: case 32: case 33: case 34: case 35: case 36: case 44: case 45: case 48: case 54: case 65:
+        return SettingKind::Bool;
+    case 2: case 3: case 4: case 5: case 15:
+        return SettingKind::LogCtrl;
+    case 6: case 11: case 13:
+        return SettingKind::U16;
+    case 9: case 10: case 18: case 22: case 23: case 38: case 39: case 42: case 49: case 50:
+    case 55: case 56: case 58: case 59: case 60: case 61: case 62: case 69:
+        return SettingKind::U32;
+    case 17: case 64:
+        return SettingKind::I64;
+    case 14: case 21: case 24: case 25: case 27: case 52: case 66: case 67:
+        return SettingKind::Str;
+    case 20:
+        return SettingKind::StrList;
+    case 26:
+        return SettingKind::Byte;
+    case 68:
+        return SettingKind::WStr;
+    default:
+        return id >= 1 && id <= 69 ? SettingKind::Opaque : SettingKind::Unknown;
+    }
+}
+
+bool setting_read_only(std::uint32_t id)
+{
+    return id == 24 || id == 25;   // working and application folders
+}
+
+bool setting_value_valid(std::uint32_t id, const Bytes& value)
+{
+    try {
+        Reader r(value);
+        switch (setting_kind(id)) {
+        case SettingKind::Unknown: return false;
+        case SettingKind::Opaque: return true;
+        case SettingKind::Bool: case SettingKind::Byte: r.u8(); break;
+        case SettingKind::LogCtrl: r.u8(); r.u32(); r.u32(); break;
+        case SettingKind::U16: r.u16(); break;
+        case SettingKind::U32: r.u32(); break;
+        case SettingKind::I64: r.i64(); break;
+        case SettingKind::Str: r.astr(); break;
+        case SettingKind::WStr: r.wstr(); break;
+        case SettingKind::StrList: {
+            std::uint32_t n = r.u32();
+            for (std::uint32_t i = 0; i < n; ++i)
+                r.astr();
+            break;
+        }
+        }
+        return r.at_end();
+    } catch (const Malformed&) {
+        return false;
+    }
+}
+
+std::uint32_t pack_version(const std::string& text)
+{
+    std::uint32_t parts[4] = {0, 0, 0, 0};
+    std::string rest = text;
+    std::uint32_t last = 0;
+    bool exhausted = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!exhausted) {
+            auto dot = rest.find('.');
+            std::string piece = dot == std::string::npos ? rest : rest.substr(0, dot);
+            if (dot == std::string::npos)
+                exhausted = true;
+            else
+                rest = rest.substr(dot + 1);
+            last = 0;
+            for (char c : piece) {
+                if (c < '0' || c > '9')
+                    break;
+                last = last * 10 + std::uint32_t(c - '0');
+            }
+        }
+        parts[i] = last;
+    }
+    return (parts[0] << 12) | (parts[1] << 8) | (parts[2] << 4) | parts[3];
+}
+
+World World::built_in()
+{
+    World w;
+    w.accounts.push_back({"admin", "", 5000, true});
+    auto b = [](bool v) { return Bytes{std::uint8_t(v ? 255 : 0)}; };
+    auto u32 = [](std::uint32_t v) { Writer x; x.u32(v); return x.take(); };
+    auto u16 = [](std::uint16_t v) { Writer x; x.u16(v); return x.take(); };
+    w.settings[1] = b(true);
+    for (std::uint32_t id : {2u, 3u, 4u, 5u, 15u})
+        w.settings[id] = log_ctrl(true, 5, 1200000);
+    w.settings[6] = u16(4094);
+    w.settings[7] = b(true);
+    w.settings[8] = b(false);
+    w.settings[9] = u32(0);
+    w.settings[11] = u16(4094);
+    w.settings[12] = b(false);
+    w.settings[13] = u16(6785);
+    w.settings[16] = b(false);
+    { Writer x; x.i64(0); w.settings[17] = x.take(); }
+    w.settings[18] = u32(86400000);
+    w.settings[19] = b(false);
+    w.settings[20] = u32(0);
+    { Writer x; x.astr(""); w.settings[21] = x.take(); }
+    w.settings[22] = u32(5);
+    w.settings[23] = u32(60000);
+    w.set_directories("", "");
+    w.settings[26] = Bytes{'\\'};
+    w.settings[28] = b(false);
+
+    std::uint32_t com = w.add_device(11, "ComPort_1", "");
+    (void)com;
+    w.add_device(18, "Riverside", "ComPort_1");
+    w.add_device(20, "Hilltop", "ComPort_1");
+    w.add_device(23, "IPPort_1", "");
+    w.add_device(32, "Weir", "IPPort_1");
+    w.add_device(36, "TrellanPort_1", "");
+    w.add_device(45, "Router_1", "TrellanPort_1");
+    w.add_device(37, "North_Field", "Router_1");
+    w.add_device(37, "South_Field", "Router_1");
+    return w;
+}
+
+void World::set_directories(const std::string& work, const std::string& app)
+{
+    Writer a, b;
+    a.astr(work);
+    b.astr(app);
+    settings[24] = a.take();
+    settings[25] = b.take();
+}
+
+void World::load_devices_json(const void* p)
+{
+    const json& arr = *static_cast<const json*>(p);
+    if (!arr.is_array())
+        throw std::runtime_error("\"devices\" must be a list");
+    if (arr.size() > kMaxDevices)
+        throw std::runtime_error("too many devices");
+    devices_.clear();
+    next_id_ = 1;
+    for (auto& d : arr)
+        if (d.is_object() && d.contains("id"))
+            next_id_ = std::max(next_id_, as_u32(d.at("id"), "device id") + 1);
+    for (auto& d : arr) {
+        if (!d.is_object() || !d.contains("name") || !d.contains("type"))
+            throw std::runtime_error("every device needs \"type\" and \"name\"");
+        std::string name = d.at("name").get<std::string>();
+        std::string parent = d.value("parent", std::string());
+        std::uint32_t type = as_u32(d.at("type"), "device type");
+        std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
+        if (want != 0) {
+            for (auto& x : devices_)
+                if (x.id == want)
+                    throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
+        }
+        std::uint32_t saved_next = next_id_;
+        if (want != 0)
+            next_id_ = want;
+        std::uint32_t got = add_device(type, name, parent);
+        if (want != 0)
+            next_id_ = saved_next;
+        if (got == 0)
+            throw std::runtime_error("device \"" + name + "\" has an invalid or duplicate name or an unknown parent \"" +
+                                     parent + "\"");
+    }
+}
+
+void World::load_settings_json(const void* p)
+{
+    const json& obj = *static_cast<const json*>(p);
+    if (!obj.is_object())
+        throw std::runtime_error("\"settings\" must be an object keyed by setting number");
+    for (auto& [key, value] : obj.items()) {
+        std::uint32_t id = 0;
+        try {
+            std::size_t used = 0;
+            unsigned long n = std::stoul(key, &used);
+            if (used != key.size() || n > 0xFFFFFFFFul)
+                throw std::invalid_argument(key);
+            id = std::uint32_t(n);
+        } catch (const std::logic_error&) {
+            throw std::runtime_error("setting key \"" + key + "\" is not a number");
+        }
+        if (setting_kind(id) == SettingKind::Unknown)
+            throw std::runtime_error("there is no server setting " + key);
+        Bytes b = setting_from_json(id, value);
+        if (!setting_value_valid(id, b))
+            throw std::runtime_error("setting " + key + " has a value of the wrong form");
+        settings[id] = std::move(b);
+    }
+}
+
+World World::from_json_text(const std::string& text)
+{
+    World w = built_in();
+    try {
+        json j = json::parse(text);
+        if (!j.is_object())
+            throw std::runtime_error("the world must be a JSON object");
+        w.server_name = j.value("serverName", w.server_name);
+        w.version = j.value("version", w.version);
+        w.security = j.value("security", w.security);
+        if (j.contains("accounts")) {
+            w.accounts.clear();
+            for (auto& a : j.at("accounts")) {
+                Account acc;
+                acc.name = a.at("name").get<std::string>();
+                acc.password = a.value("password", std::string());
+                acc.level = as_u32(a.value("level", json(5000)), "account level");
+                acc.admin = a.value("admin", false);
+                w.accounts.push_back(std::move(acc));
+            }
+        }
+        if (j.contains("settings"))
+            w.load_settings_json(&j.at("settings"));
+        if (j.contains("devices")) {
+            const json& d = j.at("devices");
+            w.load_devices_json(&d);
+        }
+        if (j.contains("netmapVersion"))
+            w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("world file: ") + e.what());
+    }
+    return w;
+}
+
+World World::from_file(const std::string& path)
+{
+    try {
+        return from_json_text(read_file(path));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
+std::string World::state_json() const
+{
+    json j;
+    j["netmapVersion"] = netmap_version;
+    json devs = json::array();
+    for (auto& r : records())
+        devs.push_back(json{{"type", r.type}, {"id", r.id}, {"name", r.name}, {"parent", r.parent}});
+    j["devices"] = devs;
+    json s = json::object();
+    for (auto& [id, b] : settings)
+        if (!setting_read_only(id))
+            s[std::to_string(id)] = setting_to_json(id, b);
+    j["settings"] = s;
+    return j.dump(2);
+}
+
+void World::apply_state_json(const std::string& text)
+{
+    World copy = *this;
+    try {
+        json j = json::parse(text);
+        if (!j.is_object())
+            throw std::runtime_error("the state must be a JSON object");
+        if (j.contains("settings"))
+            copy.load_settings_json(&j.at("settings"));
+        if (j.contains("devices"))
+            copy.load_devices_json(&j.at("devices"));
+        if (j.contains("netmapVersion"))
+            copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("state file: ") + e.what());
+    }
+    *this = std::move(copy);
+}
+
+const Account* World::find_account(const std::string& name) const
+{
+    for (auto& a : accounts)
+        if (same_name(a.name, name))
+            return &a;
+    return nullptr;
+}
+
+std::uint32_t World::level_of(const Device& d) const
+{
+    std::uint32_t level = 0;
+    std::uint32_t parent = d.parent;
+    while (parent != 0 && level < devices_.size()) {
+        ++level;
+        auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == parent; });
+        if (it == devices_.end())
+            break;
+        parent = it->parent;
+    }
+    return level;
+}
+
+std::size_t World::branch_end(std::size_t index) const
+{
+    std::uint32_t level = level_of(devices_[index]);
+    std::size_t end = index + 1;
+    while (end < devices_.size() && level_of(devices_[end]) > level)
+        ++end;
+    return end;
+}
+
+std::vector<DeviceRecord> World::records() const
+{
+    std::vector<DeviceRecord> out;
+    out.reserve(devices_.size());
+    for (auto& d : devices_) {
+        std::string parent;
+        for (auto& p : devices_)
+            if (p.id == d.parent)
+                parent = p.name;
+        out.push_back({d.type, d.id, d.name, level_of(d), parent});
+    }
+    return out;
+}
+
+const Device* World::find_device(const std::string& name) const
+{
+    for (auto& d : devices_)
+        if (same_name(d.name, name))
+            return &d;
+    return nullptr;
+}
+
+bool World::valid_device_name(const std::string& name)
+{
+    if (name.empty() || name.size() > 1024)
+        return false;
+    for (char c : name)
+        if (std::string("\"*/:<>?\\^|").find(c) != std::string::npos || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent)
+{
+    if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices)
+        return 0;
+    Device d;
+    d.type = type;
+    d.name = name;
+    std::size_t insert_at = devices_.size();
+    if (!parent.empty()) {
+        const Device* p = find_device(parent);
+        if (!p)
+            return 0;
+        d.parent = p->id;
+        insert_at = branch_end(std::size_t(p - devices_.data()));
+    }
+    while (std::any_of(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == next_id_; }) ||
+           next_id_ == 0)
+        ++next_id_;
+    d.id = next_id_++;
+    devices_.insert(devices_.begin() + std::ptrdiff_t(insert_at), d);
+    return d.id;
+}
+
+bool World::rename_device(const std::string& name, const std::string& new_name)
+{
+    auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return same_name(d.name, name); });
+    if (it == devices_.end() || !valid_device_name(new_name))
+        return false;
+    const Device* other = find_device(new_name);
+    if (other && other != &*it)
+        return false;
+    it->name = new_name;
+    return true;
+}
+
+bool World::delete_branch(const std::string& name)
+{
+    const Device* d = find_device(name);
+    if (!d)
+        return false;
+    std::size_t index = std::size_t(d - devices_.data());
+    devices_.erase(devices_.begin() + std::ptrdiff_t(index), devices_.begin() + std::ptrdiff_t(branch_end(index)));
+    return true;
+}
+
+} // namespace qel::mirex

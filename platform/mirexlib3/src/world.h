@@ -1,0 +1,96 @@
+// The simulated world the stand-in server serves: identity, accounts,
+// server settings and the network map. Loaded from a JSON world file or
+// built in; clients' changes of map and settings are kept in a state file
+// of the working directory.
+#pragma once
+
+#include "codec.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::mirex {
+
+struct Account {
+    std::string name;
+    std::string password;   // never logged
+    std::uint32_t level = 5000;
+    bool admin = false;
+};
+
+struct Device {
+    std::uint32_t type = 0;
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t parent = 0;   // object id of the parent, 0 at the root
+};
+
+struct DeviceRecord {
+    std::uint32_t type, id;
+    std::string name;
+    std::uint32_t level;
+    std::string parent;
+};
+
+// How a server setting's value is laid out.
+enum class SettingKind { Unknown, Bool, LogCtrl, U16, U32, I64, Str, StrList, Byte, WStr, Opaque };
+SettingKind setting_kind(std::uint32_t id);
+bool setting_read_only(std::uint32_t id);
+// True when the value bytes are a well-formed value of the setting's kind.
+bool setting_value_valid(std::uint32_t id, const Bytes& value);
+
+// Packed form of a dotted version text (four numbers, 12/8/4/0 bit shifts;
+// missing trailing parts repeat the last one read).
+std::uint32_t pack_version(const std::string& text);
+
+class World {
+public:
+    std::string server_name = "Orvane";
+    std::string version = "1.3.14.2";
+    bool security = false;
+    std::vector<Account> accounts;
+    std::map<std::uint32_t, Bytes> settings;
+    std::uint32_t netmap_version = 1;
+
+    // The small network used when no world file is given.
+    static World built_in();
+    // Throws std::runtime_error with a clear text on a bad file.
+    static World from_json_text(const std::string& text);
+    static World from_file(const std::string& path);
+
+    // Map and settings only (no accounts): the state kept between runs.
+    std::string state_json() const;
+    void apply_state_json(const std::string& text);   // throws on bad input
+
+    const Account* find_account(const std::string& name) const;
+
+    // Network map, in pre-order.
+    const std::vector<Device>& devices() const { return devices_; }
+    std::vector<DeviceRecord> records() const;
+    const Device* find_device(const std::string& name) const;
+    // Adds a device as the last child of parent (empty: a new root).
+    // Returns the new object id, or 0 when the name is taken or invalid or
+    // the parent does not exist.
+    std::uint32_t add_device(std::uint32_t type, const std::string& name, const std::string& parent);
+    bool rename_device(const std::string& name, const std::string& new_name);
+    bool delete_branch(const std::string& name);
+    static bool valid_device_name(const std::string& name);
+
+    // Sets one setting value (already validated).
+    void set_setting(std::uint32_t id, Bytes value) { settings[id] = std::move(value); }
+    void set_directories(const std::string& work, const std::string& app);
+
+private:
+    std::uint32_t level_of(const Device& d) const;
+    std::size_t branch_end(std::size_t index) const;
+    void load_devices_json(const void* json_array);
+    void load_settings_json(const void* json_object);
+
+    std::vector<Device> devices_;
+    std::uint32_t next_id_ = 1;
+};
+
+} // namespace qel::mirex

@@ -1,0 +1,87 @@
+// mirex-server: the stand-in communications server as a program.
+#include "qel/platform/mirex_stub.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+int usage(const char* msg)
+{
+    std::cerr << "mirex-server: " << msg << "\n"
+              << "usage: mirex-server [--port N] [--bind ADDRESS] [--workdir DIR] [--world FILE]\n"
+              << "                    [--version TEXT] [--security on|off]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qel::mirex::StubOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--port") {
+            if (!value(v))
+                return usage("--port needs a number");
+            char* end = nullptr;
+            long p = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || p < 0 || p > 65535)
+                return usage("--port needs a number from 0 to 65535");
+            options.port = int(p);
+        } else if (arg == "--bind") {
+            if (!value(options.bind_address))
+                return usage("--bind needs an address");
+        } else if (arg == "--workdir") {
+            if (!value(options.work_dir))
+                return usage("--workdir needs a folder");
+        } else if (arg == "--world") {
+            if (!value(options.world_file))
+                return usage("--world needs a file");
+        } else if (arg == "--version") {
+            if (!value(v))
+                return usage("--version needs a text");
+            options.version = v;
+        } else if (arg == "--security") {
+            if (!value(v) || (v != "on" && v != "off"))
+                return usage("--security needs on or off");
+            options.security = v == "on";
+        } else if (arg == "--help" || arg == "-h") {
+            usage("the stand-in communications server");
+            return 0;
+        } else {
+            return usage(("unknown argument " + arg).c_str());
+        }
+    }
+
+    // Signals are taken by sigwait below, never by the server thread.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    qel::mirex::StubServer server;
+    std::string error;
+    if (!server.start(options, &error)) {
+        std::cerr << "mirex-server: " << error << "\n";
+        return 1;
+    }
+    std::cout << "listening on port " << server.port() << std::endl;
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.stop();
+    return 0;
+}
