@@ -5,6 +5,7 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/exceptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/ansi_codepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/shared_ptr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/streams.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads)
@@ -16,6 +17,7 @@ endif()
 qel_gtest(qelcore_base_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/strings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/streams_test.cpp
   LIBS qelcore_base)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
