@@ -7,6 +7,7 @@ add_library(quorvel_client_base STATIC
   ${_qcb_dir}/src/QelStream.cpp
   ${_qcb_dir}/src/QelMessages.cpp
   ${_qcb_dir}/src/QELCollectionClasses.cpp
+  ${_qcb_dir}/src/DeviceSupport.cpp
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
 
@@ -15,4 +16,5 @@ qel_gtest(quorvel_client_base_tests
     ${_qcb_dir}/tests/QelStreamTest.cpp
     ${_qcb_dir}/tests/QelMessagesTest.cpp
     ${_qcb_dir}/tests/QELCollectionClassesTest.cpp
+    ${_qcb_dir}/tests/DeviceSupportTest.cpp
   LIBS quorvel_client_base)
