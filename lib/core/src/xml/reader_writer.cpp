@@ -1,5 +1,7 @@
 // Reading an element tree from XML text and writing it back.
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -462,7 +464,7 @@ void Element::input(std::istream& in) {
         if (c == '>' || XmlDetail::is_space(c)) {
           StrUni end_name;
           take_name(end_name);
-          if (!names_equal(end_name, current.name_)) fail("End tag mismatch");
+          if (!XmlDetail::names_equal(end_name, current.name_)) fail("End tag mismatch");
           if (c == '>') close_element();
           else top.state = 28;
         } else {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,5 +43,18 @@ std::optional<double> read_double(std::u16string_view text);
 // The library's text-to-double conversion: an empty text gives 0, words nan,
 // inf and -inf are understood; other failures throw std::invalid_argument.
 double text_to_double(std::u16string_view text);
+
+// read_integer or read_unsigned with the range of T.
+template <typename T> std::optional<T> read_number(std::u16string_view text) {
+  if constexpr (std::is_signed_v<T>) {
+    auto v = read_integer(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    if (!v) return std::nullopt;
+    return T(*v);
+  } else {
+    auto v = read_unsigned(text, std::numeric_limits<T>::max());
+    if (!v) return std::nullopt;
+    return T(*v);
+  }
+}
 
 }  // namespace Qel::XmlDetail

@@ -125,19 +125,6 @@ std::optional<bool> read_bool(const StrUni& text) {
   return std::nullopt;
 }
 
-template <typename T> std::optional<T> read_number(const std::u16string& text) {
-  if constexpr (std::is_signed_v<T>) {
-    auto v = XmlDetail::read_integer(text, std::numeric_limits<T>::min(),
-                                     std::numeric_limits<T>::max());
-    if (!v) return std::nullopt;
-    return T(*v);
-  } else {
-    auto v = XmlDetail::read_unsigned(text, std::numeric_limits<T>::max());
-    if (!v) return std::nullopt;
-    return T(*v);
-  }
-}
-
 StrUni ascii(const std::string& text) { return XmlDetail::from_utf8(text); }
 
 std::string cdata_float_text(double value, int digits) {
@@ -170,13 +157,13 @@ void Element::throw_attr_error(const StrUni& name) const {
 }
 
 template <typename T> T Element::attr_integer(const StrUni& name, const StrUni& ns) {
-  auto v = read_number<T>(to_u16(get_attr_wstr(name, ns)));
+  auto v = XmlDetail::read_number<T>(to_u16(get_attr_wstr(name, ns)));
   if (!v) throw_attr_error(name);
   return *v;
 }
 
 template <typename T> T Element::cdata_integer() const {
-  auto v = read_number<T>(to_u16(cdata_));
+  auto v = XmlDetail::read_number<T>(to_u16(cdata_));
   if (!v) throw Qel::MsgExcept("XML cdata extraction error");
   return *v;
 }

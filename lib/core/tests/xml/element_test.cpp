@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "qel/xml/element.h"
+#include "xml_test_util.h"
+
+using Qel::Xml::Element;
+using Qel::Xml::ElementPtr;
+using namespace xmltest;
+
+namespace {
+
+std::vector<std::string> attribute_names(const Element& e) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : e.attributes()) names.push_back(narrow(name));
+  return names;
+}
+
+}  // namespace
+
+TEST(XmlElementTree, AttributesKeepFirstSpellingAndSortWithoutCase) {
+  Element e(u("root"));
+  e.set_attr_wstr(u("Mode"), u("a"));
+  e.set_attr_wstr(u("mode"), u("b"));
+  ASSERT_EQ(e.attributes().size(), 1u);
+  EXPECT_EQ(narrow(e.attributes().begin()->first), "Mode");
+  EXPECT_EQ(narrow(e.get_attr_wstr(u("MODE"))), "b");
+  EXPECT_TRUE(e.has_attribute(u("mODe")));
+
+  Element f(u("f"));
+  for (const char* n : {"z", "B", "a"}) f.set_attr_wstr(u(n), u("1"));
+  EXPECT_EQ(attribute_names(f), (std::vector<std::string>{"a", "B", "z"}));
+  EXPECT_EQ(write(f), R"(<f a="1" B="1" z="1" />)");
+
+  // reading an absent attribute adds it empty
+  EXPECT_EQ(narrow(f.get_attr_wstr(u("missing"))), "");
+  EXPECT_TRUE(f.has_attribute(u("MISSING")));
+  f.remove_attribute(u("Missing"));
+  EXPECT_FALSE(f.has_attribute(u("missing")));
+}
+
+TEST(XmlElementTree, FindElemCreatesOrRefuses) {
+  Element root(u("r"));
+  ElementPtr first = root.add_element(u("item"), u("0"));
+  EXPECT_EQ(first->get_parent(), &root);
+  EXPECT_EQ(error_of([&] { root.find_elem(u("item"), 2, false); }),
+            "Specified element does not exist");
+  EXPECT_EQ(root.size(), 1u);
+  ElementPtr third = root.find_elem(u("ITEM"), 2, true);
+  EXPECT_EQ(root.size(), 3u);
+  EXPECT_EQ(third.get_rep(), root.children().back().get_rep());
+  EXPECT_EQ(root.find_elem(u("item"), 0).get_rep(), first.get_rep());
+  EXPECT_TRUE(root.find_elem_iter(u("item"), 3) == root.end());
+  EXPECT_THROW(root.add_element(ElementPtr()), Qel::SharedPtrException<Element>);
+  EXPECT_EQ(root.size(), 3u);
+}
+
+TEST(XmlElementTree, NamespacesTurnNamesIntoPrefixedNames) {
+  Element root(u("root"));
+  root.set_attr_wstr(u("xmlns:c"), u("urn:x"));
+  ElementPtr row = root.add_element(u("c:row"));
+  ElementPtr plain = root.add_element(u("item"));
+  ElementPtr prefixed = root.add_element(u("p:item"));
+  EXPECT_EQ(root.find_elem(u("row"), 0, false, u("urn:x")).get_rep(), row.get_rep());
+  EXPECT_EQ(root.find_elem(u("p:item")).get_rep(), prefixed.get_rep());
+  // a namespace nobody declares drops the prefix
+  EXPECT_EQ(root.find_elem(u("p:item"), 0, false, u("urn:none")).get_rep(), plain.get_rep());
+  EXPECT_EQ(narrow(row->qualified_name(u("x:col"), u("urn:x"))), "c:col");
+  EXPECT_EQ(narrow(row->get_namespace_uri(u("c:row"))), "urn:x");
+  EXPECT_EQ(narrow(row->get_namespace_uri(u("row"))), "");
+  row->set_attr_wstr(u("c:width"), u("4"));
+  EXPECT_TRUE(row->has_attribute(u("width"), u("urn:x")));
+}
+
+TEST(XmlElementTree, EqualityIgnoresCaseAndChildText) {
+  Element a(u("Root")), b(u("root"));
+  a.set_attr_wstr(u("k"), u("Value"));
+  b.set_attr_wstr(u("K"), u("VALUE"));
+  a.add_element(u("c"), u("Text"));
+  b.add_element(u("C"), u("text"));
+  EXPECT_TRUE(a == b);
+  b.find_elem(u("c"))->set_cdata_wstr(u("other"));
+  EXPECT_FALSE(a == b);
+  b.find_elem(u("c"))->set_cdata_wstr(u("text"));
+  a.set_cdata_wstr(u("ignored beside children"));
+  EXPECT_TRUE(a == b);
+  b.add_element(u("d"));
+  EXPECT_FALSE(a == b);
+}
+
+TEST(XmlElementTree, ChildOutlivesParentAsDetachedTree) {
+  ElementPtr kept;
+  {
+    Element root(u("r"));
+    kept = root.add_element(u("c"));
+    kept->add_element(u("g"));
+  }
+  EXPECT_EQ(kept->get_parent(), nullptr);
+  EXPECT_EQ(kept->size(), 1u);
+}
+
+struct ReadCase {
+  const char* text;
+  const char* expected;  // the tree written back without indentation
+};
+
+TEST(XmlReader, ReadsWhatTheToolsWrite) {
+  const ReadCase cases[] = {
+      {R"(<a x="1" y='2'>t</a>)", R"(<a x="1" y="2">t</a>)"},
+      {"<a/>", "<a />"},
+      {"<a />", "<a />"},
+      {"\xEF\xBB\xBF<a/>", "<a />"},
+      {"<?xml version=\"1.0\"?>\n<!-- c -->\n<a><!-- inner --><b/></a>", "<a><b /></a>"},
+      {"<a  k = \"v\" ></A>", R"(<a k="v" />)"},
+      {"<a>&lt;&#65;&#x42;&AMP;</a>", "<a>&lt;AB&amp;</a>"},
+      {"<a><![CDATA[x<y]]></a>", "<a><![CDATA[x<y]]></a>"},
+      {"<a>first<b/>last</a>", "<a><b /></a>"},
+      {"<a>\xC3\xA9</a>", "<a>&#233;</a>"},
+      {"<a v=\"&quot;'&#9;\"/>", R"(<a v="&quot;&apos;&#9;" />)"},
+      {"<a>x</a>trailing bytes are not read", "<a>x</a>"},
+  };
+  for (const auto& c : cases) {
+    Element root;
+    parse(root, c.text);
+    EXPECT_EQ(write(root, false), c.expected) << c.text;
+  }
+  Element root;
+  parse(root, "<a><![CDATA[x<y]]></a>");
+  EXPECT_TRUE(root.get_cdata_section());
+  EXPECT_EQ(narrow(root.get_cdata()), "x<y");
+}
+
+TEST(XmlReader, ErrorsCarryLineAndColumn) {
+  const ReadCase cases[] = {
+      {"\xEF\xBB\x41", R"(XML Parsing Error","Invalid character in byte order mark","0","3")"},
+      {"x<a/>", R"(XML Parsing Error","Invalid character","0","1")"},
+      {"</a>", R"(XML Parsing Error","End tag mismatch","0","4")"},
+      {"<a>", R"(XML Parsing Error","Element never started","0","3")"},
+      {"<a><b>", R"(XML Parsing Error","Element started but not stopped","0","6")"},
+      {"<a>\n  <b>\n  </c>", R"(XML Parsing Error","End tag mismatch","2","6")"},
+      {"<a x=1/>", R"(XML Parsing Error","Attribute value improperly quoted","0","6")"},
+      {"<a x y=\"1\"/>", R"(XML Parsing Error","No equal sign for an attribute","0","6")"},
+      {"<a/ x>", R"(XML Parsing Error","Invalid content in end tag","0","5")"},
+      {"<a>&bogus;</a>", R"(XML Parsing Error","invalid XML entity","0","11")"},
+      {"<a><!-- c -->text</a>", R"(XML Parsing Error","Invalid character","0","14")"},
+      {"<a>&#x110000;</a>", R"(XML Parsing Error","invalid XML entity","0","14")"},
+  };
+  for (const auto& c : cases) {
+    Element root;
+    EXPECT_EQ(error_of([&] { parse(root, c.text); }), c.expected) << c.text;
+  }
+  Element root;
+  try {
+    parse(root, "<a>\n</b>");
+    FAIL();
+  } catch (const Qel::Xml::ParsingError& e) {
+    EXPECT_EQ(e.get_line(), 1);
+    EXPECT_EQ(e.get_column(), 4);
+  }
+}
+
+TEST(XmlReader, DeepNestingIsBounded) {
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "<e>";
+  for (int i = 0; i < 1000; ++i) deep += "</e>";
+  Element root;
+  parse(root, deep);
+  Element again;
+  parse(again, write(root));
+  EXPECT_TRUE(root == again);
+
+  std::string too_deep;
+  for (int i = 0; i < 5000; ++i) too_deep += "<e>";
+  EXPECT_NE(error_of([&] { parse(root, too_deep); }).find("Element nesting too deep"),
+            std::string::npos);
+}
+
+TEST(XmlText, CharactersBeyondTheBasicPlaneSurviveWholeAndUnwritableOnesAreRefused) {
+  Element root(u("a"));
+  root.set_cdata_wstr(u("\xF0\x9F\x98\x80"));  // U+1F600
+  ASSERT_EQ(root.get_cdata().length(), 2u);
+  EXPECT_EQ(write(root), "<a>&#128512;</a>");
+  Element back;
+  parse(back, "<a>&#x1F600;&#128512;</a>");
+  EXPECT_EQ(narrow(back.get_cdata()), "\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+  parse(back, write(root));
+  EXPECT_TRUE(back == root);
+
+  const char16_t unwritable[] = {0x0001, 0x001F, 0xD800, 0xDC00, 0xFFFE, 0xFFFF};
+  for (char16_t c : unwritable) {
+    Element bad(u("a"));
+    bad.set_attr_wstr(u("v"), StrUni(&c, 1));
+    std::ostringstream out;
+    EXPECT_THROW(bad.output(out, false, 0, false, false), Qel::MsgExcept) << int(c);
+  }
+}
+
+TEST(XmlWriter, CdataThatCannotSurviveASectionIsWrittenEscaped) {
+  for (const char* text : {"a&b", "x]]>y"}) {
+    Element root(u("a"));
+    root.set_cdata_wstr(u(text));
+    root.set_cdata_section(true);
+    Element back;
+    parse(back, write(root));
+    EXPECT_EQ(narrow(back.get_cdata()), text);
+  }
+}
+
+TEST(XmlWriter, MatchesGoldenFiles) {
+  Element config(u("config"));
+  config.set_attr_wstr(u("version"), u("2"));
+  config.set_attr_wstr(u("Name"), u("Station <1> & \"two\""));
+  ElementPtr server = config.add_element(u("server"));
+  server->set_attr_wstr(u("port"), u("6789"));
+  server->add_element(u("host"), u("localhost"));
+  server->add_element(u("empty"));
+  ElementPtr note = config.add_element(u("note"), u("caf\xC3\xA9\ttab"));
+  ElementPtr script = config.add_element(u("script"), u("if a<b then"));
+  script->set_cdata_section(true);
+
+  EXPECT_EQ(write(config, true, false, true), read_file("tests/xml/data/config_lf.xml"));
+  EXPECT_EQ(write(config, true, true, false), read_file("tests/xml/data/config_crlf.xml"));
+  EXPECT_EQ(write(config, false), read_file("tests/xml/data/config_flat.xml"));
+}
+
+TEST(XmlRoundTrip, CorpusReadsWritesAndReadsToTheSameTree) {
+  int documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("tests/xml/corpus")) {
+    const std::string text = read_file(entry.path().string());
+    Element first;
+    parse(first, text);
+    for (bool indent : {false, true}) {
+      const std::string written = write(first, indent, indent, indent);
+      Element second;
+      parse(second, written);
+      EXPECT_TRUE(first == second) << entry.path() << "\n" << written;
+      // text between children moves the end tags of indented output, the
+      // flat form no longer changes
+      if (!indent) EXPECT_EQ(write(second, false), written) << entry.path();
+    }
+    ++documents;
+  }
+  EXPECT_GT(documents, 0);
+}
