@@ -12,10 +12,15 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     ${_qcc_dir}/src/QelPoster.cpp
     ${_qcc_dir}/src/QelMsg.cpp
     ${_qcc_dir}/src/OrvaneProxies.cpp
+    ${_qcc_dir}/src/QelDLLConnection.cpp
+    ${_qcc_dir}/src/QelSockConnection.cpp
+    ${_qcc_dir}/src/ServerConnection.cpp
+    ${_qcc_dir}/src/QelClientBase.cpp
+    ${_qcc_dir}/src/MirexServer.cpp
   )
   target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
   target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
-                        ${CMAKE_DL_LIBS})
+                        ${CMAKE_DL_LIBS} PRIVATE qel_mbedcrypto)
 
   qel_gtest(quorvel_client_core_tests
     SOURCES

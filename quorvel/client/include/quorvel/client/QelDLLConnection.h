@@ -1,0 +1,78 @@
+// The transport to the communications-server library running inside this
+// process: frames go through the library's messaging entry points, and its
+// callbacks (on the library's own threads) are carried to the main thread.
+#pragma once
+
+#include "quorvel/client/QelMsg.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+// Entry-point types of the server library's in-process messaging.
+using TMirexMessagingCallback = std::int32_t (*)(std::uint32_t connection_id, std::uint32_t event,
+                                                 std::uint32_t size, void* buffer);
+using TMirexStartConnection = std::uint32_t (*)(TMirexMessagingCallback callback);
+using TMirexMessagingCallForward = void (*)(std::uint32_t connection_id, std::uint32_t operation,
+                                            std::uint32_t size, const void* buffer);
+using TMirexMessagingBufferDelete = void (*)(void* buffer);
+
+// The library's default file: libmirexlib3.so in the folder of the program.
+std::string DefaultMirexLibraryName();
+// A bare file name is looked for in the program's folder first.
+std::string ResolveMirexLibraryPath(const std::string& fileName);
+// Loads the library by file name (nullptr when it does not load).
+void* LoadMirexLibrary(const std::string& fileName);
+
+class TQelDLLConnection final : public TQelConnection {
+public:
+    // Loads the library and looks the three messaging entry points up.
+    explicit TQelDLLConnection(const std::string& DllFileName = DefaultMirexLibraryName());
+    ~TQelDLLConnection() override;
+    TQelDLLConnection(const TQelDLLConnection&) = delete;
+    TQelDLLConnection& operator=(const TQelDLLConnection&) = delete;
+
+    bool GetPaused() override { return FPaused; }
+    void SetPaused(bool paused) override;
+    // Starts a library connection unless one is open; the router learns the
+    // outcome (connected, or closed with code 1) on a later turn of the loop.
+    bool openConnection() override;
+    bool getIsOpened() override { return connection_id != 0; }
+    void sendMsg(TQelMsg* msg) override;
+    bool finalizeConnectionCommunication() override;
+    void AbandonConnection() override;
+
+    std::uint32_t ConnectionId() const { return connection_id; }
+    bool Loaded() const { return start_connection && call_forward && buffer_delete; }
+
+    static constexpr std::uint32_t HeartbeatIntervalMs = 60000;
+
+private:
+    struct Frame {
+        std::uint32_t size;
+        void* buffer;
+    };
+    static std::int32_t Callback(std::uint32_t id, std::uint32_t event, std::uint32_t size,
+                                 void* buffer);
+    void frameArrived(std::uint32_t size, void* buffer);
+    void deliver(std::uint32_t size, void* buffer);
+    void closedByLibrary();
+    void heartbeat();
+    void report(bool connected);
+
+    std::atomic<std::uint32_t> connection_id{0};
+    bool Connected = false;
+    bool FPaused = false;
+    std::deque<Frame> pausedFrames;
+    void* MirexlibHandle = nullptr;
+    TMirexStartConnection start_connection = nullptr;
+    TMirexMessagingCallForward call_forward = nullptr;
+    TMirexMessagingBufferDelete buffer_delete = nullptr;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,230 @@
+#include "quorvel/client/QelDLLConnection.h"
+
+#include "quorvel/client/QelOneShot.h"
+
+#include "qel/platform/mainloop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+std::string DefaultMirexLibraryName() { return ResolveMirexLibraryPath("libmirexlib3.so"); }
+
+std::string ResolveMirexLibraryPath(const std::string& fileName) {
+    if (fileName.find('/') != std::string::npos) return fileName;
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return fileName;
+    std::string dir(exe, static_cast<std::size_t>(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    const std::string candidate = dir + fileName;
+    return ::access(candidate.c_str(), F_OK) == 0 ? candidate : fileName;
+}
+
+void* LoadMirexLibrary(const std::string& fileName) {
+    if (fileName.empty()) return nullptr;
+    return ::dlopen(ResolveMirexLibraryPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+namespace {
+
+// The live transports, for the callback to find the one of a connection id.
+struct LiveList {
+    std::mutex lock;
+    std::vector<TQelDLLConnection*> items;
+};
+LiveList& live() {
+    static LiveList list;
+    return list;
+}
+
+constexpr std::uint32_t kFrameHeader = 8;
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+}
+
+}  // namespace
+
+TQelDLLConnection::TQelDLLConnection(const std::string& DllFileName) {
+    MirexlibHandle = LoadMirexLibrary(DllFileName);
+    if (MirexlibHandle) {
+        start_connection =
+            reinterpret_cast<TMirexStartConnection>(::dlsym(MirexlibHandle, "mirex_start_connection"));
+        call_forward = reinterpret_cast<TMirexMessagingCallForward>(
+            ::dlsym(MirexlibHandle, "mirex_messaging_call_forward"));
+        buffer_delete = reinterpret_cast<TMirexMessagingBufferDelete>(
+            ::dlsym(MirexlibHandle, "mirex_messaging_buffer_delete"));
+    }
+    std::lock_guard lock(live().lock);
+    live().items.push_back(this);
+}
+
+TQelDLLConnection::~TQelDLLConnection() {
+    *alive = false;
+    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    {
+        std::lock_guard lock(live().lock);
+        std::erase(live().items, this);
+    }
+    // Frames that arrived while paused go back to the library.
+    for (auto& f : pausedFrames)
+        if (buffer_delete) buffer_delete(f.buffer);
+    pausedFrames.clear();
+    if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
+    if (MirexlibHandle) ::dlclose(MirexlibHandle);
+}
+
+std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, std::uint32_t size,
+                                         void* buffer) {
+    std::lock_guard lock(live().lock);
+    TQelDLLConnection* found = nullptr;
+    for (auto* c : live().items)
+        if (c->connection_id == id && id != 0) {
+            found = c;
+            break;
+        }
+    if (!found || !qel::platform::has_main_loop()) {
+        // Nobody takes the frame: give it back at once.
+        if (event == 1 && buffer) {
+            for (auto* c : live().items)
+                if (c->buffer_delete) {
+                    c->buffer_delete(buffer);
+                    break;
+                }
+        }
+        return 1;
+    }
+    std::weak_ptr<bool> token = found->alive;
+    TMirexMessagingBufferDelete del = found->buffer_delete;
+    if (event == 1) {
+        qel::platform::main_loop().post([found, token, del, size, buffer] {
+            if (token.expired()) {
+                if (del) del(buffer);
+                return;
+            }
+            found->frameArrived(size, buffer);
+        });
+    } else if (event == 2) {
+        qel::platform::main_loop().post([found, token, id] {
+            if (!token.expired() && found->connection_id == id) found->closedByLibrary();
+        });
+    }
+    return 1;
+}
+
+void TQelDLLConnection::report(bool connected) {
+    std::weak_ptr<bool> token = alive;
+    qel::platform::main_loop().post([this, token, connected] {
+        if (token.expired() || !Router) return;
+        if (connected)
+            Router->ConnectionConnected(this);
+        else
+            Router->OnConnectionClosed(ccOpenFailed, "Failed to connect to server DLL.");
+    });
+}
+
+bool TQelDLLConnection::openConnection() {
+    if (connection_id != 0) return true;
+    if (Loaded()) connection_id = start_connection(&TQelDLLConnection::Callback);
+    Connected = connection_id != 0;
+    report(Connected);
+    return Connected;
+}
+
+void TQelDLLConnection::SetPaused(bool paused) {
+    FPaused = paused;
+    if (FPaused || pausedFrames.empty()) return;
+    std::weak_ptr<bool> token = alive;
+    qel::platform::main_loop().post([this, token] {
+        if (token.expired()) return;
+        while (!FPaused && !pausedFrames.empty()) {
+            const Frame f = pausedFrames.front();
+            pausedFrames.pop_front();
+            deliver(f.size, f.buffer);
+            if (token.expired()) return;
+        }
+    });
+}
+
+void TQelDLLConnection::frameArrived(std::uint32_t size, void* buffer) {
+    if (FPaused || !pausedFrames.empty()) {
+        pausedFrames.push_back({size, buffer});
+        return;
+    }
+    deliver(size, buffer);
+}
+
+void TQelDLLConnection::deliver(std::uint32_t size, void* buffer) {
+    TQelMsg* msg = nullptr;
+    if (size >= kFrameHeader && buffer) {
+        const auto* p = static_cast<const std::uint8_t*>(buffer);
+        msg = TQelMsg::createMsg(be32(p + 4));
+        msg->sesNbr = be32(p);
+        msg->Write(p + kFrameHeader, size - kFrameHeader);
+        msg->rewind();
+    }
+    if (buffer && buffer_delete) buffer_delete(buffer);
+    if (!msg) return;  // a frame without session and type carries nothing
+    if (Router) Router->onMsgReceived(msg);
+    msg->release();
+}
+
+void TQelDLLConnection::closedByLibrary() {
+    connection_id = 0;
+    Connected = false;
+    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    if (Router) Router->OnConnectionClosed(ccNormalShutdown, "normal, deregisterSession()");
+}
+
+void TQelDLLConnection::sendMsg(TQelMsg* msg) {
+    TraceMsg(*msg, true);
+    if (Connected && call_forward) {
+        std::vector<std::uint8_t> frame(kFrameHeader + msg->Size());
+        putBe32(frame.data(), msg->sesNbr);
+        putBe32(frame.data() + 4, msg->msgType);
+        if (msg->Size()) std::memcpy(frame.data() + kFrameHeader, msg->Memory(), msg->Size());
+        call_forward(connection_id, 1, static_cast<std::uint32_t>(frame.size()), frame.data());
+    }
+    const auto hb = TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat);
+    TQelOneShot::cancel(hb);
+    TQelOneShot::start(hb, HeartbeatIntervalMs);
+}
+
+void TQelDLLConnection::heartbeat() {
+    TQelMsg* m = TQelMsg::createMsg(1);
+    sendMsg(m);
+    m->release();
+}
+
+bool TQelDLLConnection::finalizeConnectionCommunication() {
+    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    // Tell the library the link is finished so that it drops its sessions.
+    if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
+    connection_id = 0;
+    Connected = false;
+    return true;
+}
+
+void TQelDLLConnection::AbandonConnection() {
+    Router = nullptr;
+    finalizeConnectionCommunication();
+    // Nobody owns an abandoned transport: it frees itself on a later turn.
+    qel::platform::main_loop().post([this] { delete this; });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,504 @@
+#include "quorvel/client/QelSockConnection.h"
+
+#include "quorvel/client/QelOneShot.h"
+
+#include "CoreTrace.h"
+#include "qel/platform/mainloop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::size_t kHeader = 12;
+constexpr std::size_t kBodyPiece = 2048;
+constexpr int kHeaderCallLimit = 1000;
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+}
+
+}  // namespace
+
+// ---- worker -----------------------------------------------------------------
+
+class TClientSocketThread {
+public:
+    TClientSocketThread(TSockConnection* owner, qel::platform::MainLoop& loop)
+        : Owner(owner), ipAddr(owner->FipAddr), ipPort(owner->FipPort), loop(loop),
+          QelOneShot([&loop](TCounterType) { return loop.tick_ms(); }) {}
+    ~TClientSocketThread() {
+        Terminate();
+        if (thread.joinable()) thread.join();
+        std::lock_guard l(OutMsgQueueCriticalSection);
+        for (auto* m : TxMsgList) m->release();
+        TxMsgList.clear();
+    }
+
+    void Start() { thread = std::thread([this] { Execute(); }); }
+    void Terminate() { Terminating = true; }
+    bool Started() const { return thread.joinable(); }
+    bool SocketValid() const { return ClientSocket.load() >= 0; }
+    bool IsTerminating() const { return Terminating; }
+
+    // Queues msg (one count added) for the worker to send.
+    void sendMsg(TQelMsg* msg) {
+        msg->incRefCnt();
+        std::lock_guard l(OutMsgQueueCriticalSection);
+        TxMsgList.push_back(msg);
+    }
+
+    TSockConnection* Owner;
+    std::string ipAddr;
+    std::uint32_t ipPort;
+
+private:
+    bool connectSocket();
+    void Execute();
+    bool readAvailable();  // false: receive failed (peer closed, error, bad length)
+    void sendPass();
+    bool sendSome(const std::uint8_t* data, std::size_t size, std::size_t& done);
+    void heartbeat() {
+        TQelMsg* m = TQelMsg::createMsg(1);
+        sendMsg(m);
+        m->release();
+    }
+    void watchdog();
+    void post(std::function<void(TSockConnection&)> fn) {
+        auto token = ownerToken;
+        TSockConnection* o = Owner;
+        loop.post([o, token, fn = std::move(fn)] {
+            if (!token.expired()) fn(*o);
+        });
+    }
+    TQelOneShotMethod hbMethod() { return TQelOneShotMethod::of(this, &TClientSocketThread::heartbeat); }
+    TQelOneShotMethod wdMethod() { return TQelOneShotMethod::of(this, &TClientSocketThread::watchdog); }
+
+    qel::platform::MainLoop& loop;
+    TThreadContextOneShot QelOneShot;
+    std::thread thread;
+    std::atomic<int> ClientSocket{-1};
+    std::atomic<bool> Terminating{false};
+    std::mutex OutMsgQueueCriticalSection;
+    std::deque<TQelMsg*> TxMsgList;
+    std::uint32_t HeartBeatTime = 0;
+    bool watchdogOff = false;
+    std::weak_ptr<bool> ownerToken{Owner->alive};
+
+    // Frame being received.
+    std::uint8_t header[kHeader] = {};
+    std::size_t headerGot = 0;
+    TQelMsg* rx = nullptr;
+    std::size_t bodyLeft = 0;
+    std::string failText;
+    // Part of the first queued message's header already sent.
+    std::size_t headerSent = 0;
+    std::uint8_t txHeader[kHeader] = {};
+};
+
+bool TClientSocketThread::connectSocket() {
+    addrinfo hints{};
+    const TAddressType type = Owner->FAddressType;
+    hints.ai_family = type == TAddressType::atIPV4 || (type == TAddressType::atCannonical && Owner->FForceIPV4)
+                          ? AF_INET
+                          : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(ipAddr.c_str(), std::to_string(ipPort).c_str(), &hints, &res) != 0) return false;
+    for (addrinfo* ai = res; ai && !Terminating; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ClientSocket = fd;
+            break;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(res);
+    return ClientSocket >= 0;
+}
+
+void TClientSocketThread::Execute() {
+    pthread_setname_np(pthread_self(), "Socket Thread");
+    const bool useWatchdog = Owner->FUseWatchdog;
+    if (!connectSocket()) {
+        core::Trace("CreateSocket failed");
+        core::Trace("IP Address = " + ipAddr);
+        core::Trace("Port = " + std::to_string(ipPort));
+        const TAddressType t = Owner->FAddressType;
+        core::Trace(t == TAddressType::atIPV6   ? "AddressType := atIPV6 "
+                    : t == TAddressType::atIPV4 ? "AddressType := atIPV4 "
+                                                : "AddressType := atCannonical ");
+        post([](TSockConnection& o) { o.notifyClosed(ccConnectFailed, CloseCodeText(ccConnectFailed)); });
+        return;
+    }
+    post([](TSockConnection& o) { o.notifyConnected(); });
+    if (useWatchdog) {
+        QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
+        QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
+        HeartBeatTime = loop.tick_ms();
+    }
+    bool receiveFailed = false;
+    while (!Terminating) {
+        bool readable = false;
+        bool mayRead = !Owner->FPaused;
+        if (mayRead) {
+            std::lock_guard l(Owner->MsgQueueCriticalSection);
+            mayRead = Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages;
+        }
+        pollfd p{ClientSocket, static_cast<short>(mayRead ? POLLIN : 0), 0};
+        if (::poll(&p, 1, 10) > 0) readable = (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        if (readable && mayRead && !readAvailable()) {
+            receiveFailed = true;
+            Terminating = true;
+            break;
+        }
+        bool pending;
+        {
+            std::lock_guard l(OutMsgQueueCriticalSection);
+            pending = !TxMsgList.empty();
+        }
+        if (!Terminating && pending) sendPass();
+        QelOneShot.CheckTimer();
+    }
+    if (useWatchdog) {
+        QelOneShot.cancel(hbMethod());
+        QelOneShot.cancel(wdMethod());
+    }
+    if (rx) {
+        rx->release();
+        rx = nullptr;
+    }
+    const int fd = ClientSocket.exchange(-1);
+    if (fd < 0 || receiveFailed) {
+        const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
+        post([text](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, text); });
+    } else {
+        ::shutdown(fd, SHUT_RDWR);
+        post([](TSockConnection& o) { o.notifyClosed(ccNormalShutdown, CloseCodeText(ccNormalShutdown)); });
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+bool TClientSocketThread::readAvailable() {
+    std::uint8_t buf[65536];
+    // Read what the socket holds now; stop at the queue limit.
+    for (;;) {
+        std::size_t want = headerGot < kHeader ? kHeader - headerGot : std::min(bodyLeft, sizeof buf);
+        std::uint8_t* dst = headerGot < kHeader ? header + headerGot : buf;
+        if (headerGot == kHeader && bodyLeft > 0) dst = rx->Memory() + (rx->Size() - bodyLeft);
+        ssize_t n = want ? ::recv(ClientSocket, dst, want, 0) : 0;
+        if (want && n == 0) return false;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (headerGot < kHeader) {
+            headerGot += static_cast<std::size_t>(n);
+            if (headerGot < kHeader) continue;
+            const std::uint32_t length = be32(header);
+            if (length < 8) {
+                failText = "Malformed frame: length field " + std::to_string(length) + " is below 8";
+                return false;
+            }
+            if (length - 8 > TSockConnection::MaxFrameLength) {
+                failText = "Frame of " + std::to_string(length - 8) + " bytes refused: the limit is " +
+                           std::to_string(TSockConnection::MaxFrameLength) + " bytes";
+                return false;
+            }
+            rx = TQelMsg::createMsg(be32(header + 8));
+            rx->sesNbr = be32(header + 4);
+            bodyLeft = length - 8;
+            rx->SetSize(bodyLeft);
+        } else {
+            bodyLeft -= static_cast<std::size_t>(n);
+        }
+        if (bodyLeft > 0) continue;
+        // A whole frame.
+        TQelMsg* msg = rx;
+        rx = nullptr;
+        headerGot = 0;
+        msg->rewind();
+        std::size_t queued;
+        {
+            std::lock_guard l(Owner->MsgQueueCriticalSection);
+            Owner->MsgQueue.push_back(msg);
+            queued = Owner->MsgQueue.size();
+        }
+        if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
+        if (Owner->FUseWatchdog) {
+            QelOneShot.cancel(wdMethod());
+            QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
+            HeartBeatTime = loop.tick_ms();
+            watchdogOff = false;
+        }
+        if (queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating) return true;
+    }
+}
+
+bool TClientSocketThread::sendSome(const std::uint8_t* data, std::size_t size, std::size_t& done) {
+    const ssize_t n = ::send(ClientSocket, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        return true;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    pollfd p{ClientSocket, POLLOUT, 0};
+    ::poll(&p, 1, 10);
+    return true;
+}
+
+void TClientSocketThread::sendPass() {
+    const bool useWatchdog = Owner->FUseWatchdog;
+    if (useWatchdog) QelOneShot.cancel(hbMethod());
+    for (;;) {
+        TQelMsg* msg;
+        {
+            std::lock_guard l(OutMsgQueueCriticalSection);
+            if (TxMsgList.empty()) break;
+            msg = TxMsgList.front();
+        }
+        if (headerSent == 0) {
+            putBe32(txHeader, static_cast<std::uint32_t>(msg->Size() + 8));
+            putBe32(txHeader + 4, msg->sesNbr);
+            putBe32(txHeader + 8, msg->msgType);
+        }
+        // The header may need several calls; a pass that gives up keeps
+        // what was sent and goes on from there next time.
+        int calls = 0;
+        while (headerSent < kHeader && !Terminating && calls <= kHeaderCallLimit) {
+            ++calls;
+            if (!sendSome(txHeader, kHeader, headerSent)) Terminating = true;
+        }
+        if (Terminating) return;
+        if (headerSent < kHeader) {
+            if (useWatchdog) QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
+            return;
+        }
+        std::size_t bodySent = 0;
+        while (bodySent < msg->Size() && !Terminating) {
+            const std::size_t piece = std::min(kBodyPiece, msg->Size() - bodySent);
+            std::size_t done = 0;
+            if (!sendSome(msg->Memory() + bodySent, piece, done)) Terminating = true;
+            bodySent += done;
+        }
+        if (Terminating) return;
+        {
+            std::lock_guard l(OutMsgQueueCriticalSection);
+            TxMsgList.pop_front();
+        }
+        headerSent = 0;
+        msg->release();
+    }
+    if (useWatchdog) QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
+}
+
+void TClientSocketThread::watchdog() {
+    const auto diff = static_cast<std::int32_t>(loop.tick_ms() - HeartBeatTime);
+    const std::uint32_t gap = static_cast<std::uint32_t>(diff < 0 ? -static_cast<std::int64_t>(diff) : diff);
+    if (gap < TSockConnection::WatchdogIntervalMs + 1001) {
+        post([](TSockConnection& o) { o.notifyHeartbeatFailed(); });
+    } else {
+        // Fired late (the computer slept): probe instead, and wait for a frame.
+        heartbeat();
+        watchdogOff = true;
+    }
+}
+
+// ---- TSockConnection --------------------------------------------------------
+
+std::string TSockConnection::ParseUriAddress(std::uint32_t& port, const std::string& address,
+                                             TAddressType& type) {
+    enum { start, bracket, afterBracket, bracketPort, host, portState, ipv6 } state = start;
+    type = TAddressType::atIPV4;
+    port = 0;
+    std::string h, portText;
+    auto isHex = [](char ch) {
+        return (ch >= '0' && ch <= '9') || ch == ':' || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+    };
+    for (std::size_t i = 0; i < address.size();) {
+        const char ch = address[i];
+        bool stop = false;
+        switch (state) {
+        case start:
+            if (ch == '[') {
+                state = bracket;
+                type = TAddressType::atIPV6;
+                ++i;
+            } else {
+                state = host;
+            }
+            continue;
+        case bracket:
+            if (ch == ']') state = afterBracket; else h.push_back(ch);
+            break;
+        case afterBracket:
+            if (ch == ':') state = bracketPort; else stop = true;
+            break;
+        case bracketPort:
+        case portState:
+            if (ch >= '0' && ch <= '9') {
+                portText.push_back(ch);
+            } else if (state == portState && ch == ':') {
+                h += ":" + portText + ":";
+                portText.clear();
+                state = ipv6;
+            } else {
+                stop = true;
+            }
+            break;
+        case host:
+            if (ch == ':') state = portState;
+            else if (ch == ' ') stop = true;
+            else h.push_back(ch);
+            break;
+        case ipv6:
+            if (isHex(ch)) {
+                type = TAddressType::atIPV6;
+                h.push_back(ch);
+            } else {
+                stop = true;
+            }
+            break;
+        }
+        if (stop) break;
+        ++i;
+    }
+    if (!portText.empty()) {
+        if (portText.front() == ':') portText.erase(0, 1);
+        std::uint64_t v = 0;
+        for (char ch : portText) v = std::min<std::uint64_t>(v * 10 + std::uint64_t(ch - '0'), 0xFFFFFFFFu);
+        port = static_cast<std::uint32_t>(v);
+    }
+    return h;
+}
+
+TSockConnection* TSockConnection::createClientSide(const std::string& ipAddr, std::uint32_t ipPort,
+                                                   bool UseWatchdog, bool ForceIPV4) {
+    auto* c = new TSockConnection();
+    c->FipPort = ipPort;
+    c->FUseWatchdog = UseWatchdog;
+    c->FForceIPV4 = ForceIPV4;
+    const auto colons = std::count(ipAddr.begin(), ipAddr.end(), ':');
+    if (colons > 1 || ipAddr.find('.') != std::string::npos) {
+        std::uint32_t ignoredPort = 0;
+        c->FipAddr = ParseUriAddress(ignoredPort, ipAddr, c->FAddressType);
+    } else {
+        c->FipAddr = ipAddr;
+        c->FAddressType = TAddressType::atCannonical;
+    }
+    return c;
+}
+
+TSockConnection::~TSockConnection() {
+    destroying = true;
+    *alive = false;
+    ClientThread.reset();  // ends and joins the worker if it still runs
+    releaseQueued();
+}
+
+void TSockConnection::releaseQueued() {
+    std::lock_guard l(MsgQueueCriticalSection);
+    for (auto* m : MsgQueue) m->release();
+    MsgQueue.clear();
+}
+
+bool TSockConnection::openConnection() {
+    if (ClientThread) return false;
+    ClientThread = std::make_unique<TClientSocketThread>(this, qel::platform::main_loop());
+    ClientThread->Start();
+    return false;
+}
+
+bool TSockConnection::getIsOpened() {
+    return ClientThread && ClientThread->SocketValid() && !ClientThread->IsTerminating();
+}
+
+void TSockConnection::sendMsg(TQelMsg* msg) {
+    if (!ClientThread) return;
+    TraceMsg(*msg, true);
+    ClientThread->sendMsg(msg);
+}
+
+bool TSockConnection::finalizeConnectionCommunication() {
+    if (ClientThread && ClientThread->Started()) {
+        ClientThread->Terminate();
+        releaseQueued();
+    }
+    ClientThread.reset();
+    return true;
+}
+
+void TSockConnection::AbandonConnection() {
+    if (!ClientThread || !ClientThread->Started()) return;
+    Router = nullptr;
+    ClientThread->Terminate();
+    releaseQueued();
+    // Nobody owns an abandoned transport: it frees itself on a later turn.
+    qel::platform::main_loop().post([this] { delete this; });
+}
+
+void TSockConnection::SetPaused(bool paused) {
+    FPaused = paused;
+    if (!paused && !drainPending.exchange(true)) postToMain(&TSockConnection::notifyReceived);
+}
+
+void TSockConnection::postToMain(void (TSockConnection::*fn)()) {
+    std::weak_ptr<bool> token = alive;
+    qel::platform::main_loop().post([this, token, fn] {
+        if (!token.expired()) (this->*fn)();
+    });
+}
+
+void TSockConnection::notifyReceived() {
+    drainPending = false;
+    if (destroying || FPaused) return;  // SetPaused(false) drains later
+    drain();
+}
+
+void TSockConnection::drain() {
+    std::weak_ptr<bool> token = alive;
+    while (!FPaused) {
+        TQelMsg* msg;
+        {
+            std::lock_guard l(MsgQueueCriticalSection);
+            if (MsgQueue.empty()) return;
+            msg = MsgQueue.front();
+            MsgQueue.pop_front();
+        }
+        if (Router) Router->onMsgReceived(msg);
+        msg->release();
+        if (token.expired()) return;
+    }
+}
+
+void TSockConnection::notifyHeartbeatFailed() {
+    if (!destroying && Router) Router->OnConnectionClosed(ccHeartbeatFailed, "heart beat failed");
+}
+
+void TSockConnection::notifyClosed(std::uint32_t code, const std::string& text) {
+    if (!destroying && Router) Router->OnConnectionClosed(code, text);
+}
+
+void TSockConnection::notifyConnected() {
+    if (!destroying && Router) Router->ConnectionConnected(this);
+}
+
+}  // namespace quorvel
