@@ -1,0 +1,39 @@
+// Private helpers shared by the evaluations of operators and functions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qel/expression/token.h"
+#include "support.h"
+
+namespace Qel::Expression::detail {
+
+// Takes the top of the stack (the caller has checked the size).
+inline TokenPtr pop(ValueStack& stack) {
+  TokenPtr top = std::move(stack.back());
+  stack.pop_back();
+  return top;
+}
+
+// The operand a stack entry holds. With a name, an empty entry raises the
+// empty-pointer error of Token and a non-operand "Expression syntax error -
+// unable to perform <name>"; without one, both raise the empty-pointer error
+// of Operand.
+inline const Operand& operand_of(const TokenPtr& token, const char* name) {
+  if (!token) throw_null(name ? token_type : operand_type);
+  const auto* operand = dynamic_cast<const Operand*>(token.get());
+  if (!operand) {
+    if (!name) throw_null(operand_type);
+    throw_msg(std::string("Expression syntax error - unable to perform ") + name);
+  }
+  return *operand;
+}
+
+// A fresh result token of the kind the operators push.
+inline std::shared_ptr<Constant> new_constant() {
+  return std::make_shared<Constant>(-1.0, std::u16string(), 0);
+}
+inline std::shared_ptr<Operand> new_operand() { return std::make_shared<Operand>(-1.0, 0); }
+
+}  // namespace Qel::Expression::detail

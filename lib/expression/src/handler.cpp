@@ -1,0 +1,151 @@
+#include "qel/expression/handler.h"
+
+#include <stdexcept>
+
+#include "qel/expression/factory.h"
+#include "support.h"
+
+namespace Qel::Expression {
+
+ExpressionHandler::ExpressionHandler(TokenFactory* factory)
+    : factory_(factory ? factory : new TokenFactory), owns_factory_(factory == nullptr) {}
+
+ExpressionHandler::~ExpressionHandler() {
+  if (owns_factory_) delete factory_;
+}
+
+void ExpressionHandler::tokenize(const char* utf8_text) {
+  tokenize(detail::to_utf16(utf8_text ? utf8_text : ""));
+}
+
+void ExpressionHandler::tokenize(const std::u16string& text) {
+  std::vector<LexItem> items;
+  scan(items, text);
+  std::vector<TokenEntry> infix;
+  make_tokens(items, infix);
+  to_postfix(infix);
+}
+
+void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix) {
+  infix.clear();
+  variables_.clear();
+  TokenPtr prev;
+  for (const LexItem& item : items) {
+    TokenPtr token;
+    if (auto found = variables_.find(item.text); found != variables_.end()) {
+      token = found->second;
+    } else {
+      token = factory_->make_token(prev, item.text, item.position);
+      if (!token) throw ExcParseError(static_cast<std::int32_t>(item.position), "unrecognised token name");
+      if (token->is_variable()) variables_.emplace(item.text, token);
+    }
+    infix.push_back(TokenEntry{token, item.position, static_cast<std::uint32_t>(item.text.size())});
+    prev = std::move(token);
+  }
+}
+
+void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
+  program_.clear();
+  std::vector<TokenEntry> stack;
+  auto parse_error = [](const TokenEntry& entry, const char* message) {
+    return ExcParseError(static_cast<std::int32_t>(entry.position), message);
+  };
+  for (const TokenEntry& entry : infix) {
+    const Token& t = *entry.token;
+    if (t.is_comma()) {
+      if (stack.empty()) continue;
+      TokenEntry examined = stack.back();
+      while (!stack.empty() && stack.back().token->get_precedence() < 9) {
+        examined = stack.back();
+        program_.push_back(examined.token);
+        stack.pop_back();
+      }
+      if (!stack.empty()) examined = stack.back();
+      if (!examined.token->is_left_paren()) throw parse_error(examined, "Commas must appear within parentheses");
+      TokenEntry paren = stack.back();
+      stack.pop_back();
+      if (!stack.empty()) stack.back().token->add_argument();
+      stack.push_back(std::move(paren));
+    } else if (t.is_right_paren()) {
+      if (stack.empty()) continue;
+      TokenEntry last = stack.back();
+      while (!stack.empty() && !stack.back().token->is_left_paren()) {
+        last = stack.back();
+        program_.push_back(last.token);
+        stack.pop_back();
+      }
+      if (stack.empty()) throw parse_error(last, "Mismatched parenthesis");
+      stack.pop_back();
+    } else if (t.is_left_paren()) {
+      if (!stack.empty()) stack.back().token->begin_arguments();
+      stack.push_back(entry);
+    } else if (t.is_operator()) {
+      const std::uint16_t precedence = t.get_precedence();
+      while (!stack.empty()) {
+        const Token& s = *stack.back().token;
+        if (s.is_left_paren()) break;
+        const std::uint16_t top = s.get_precedence();
+        if (top < precedence || (top == precedence && precedence >= 8)) break;
+        program_.push_back(stack.back().token);
+        stack.pop_back();
+      }
+      stack.push_back(entry);
+    } else if (t.is_semicolon()) {
+      for (; !stack.empty(); stack.pop_back())
+        if (!stack.back().token->is_left_paren()) program_.push_back(stack.back().token);
+    } else {
+      program_.push_back(entry.token);
+    }
+  }
+  for (; !stack.empty(); stack.pop_back()) {
+    const TokenEntry& entry = stack.back();
+    if (entry.token->is_left_paren() || entry.token->is_right_paren())
+      throw parse_error(entry, "Mismatched parenthesis");
+    program_.push_back(entry.token);
+  }
+}
+
+TokenPtr ExpressionHandler::evaluate() {
+  if (program_.empty()) throw ExcInvalidState();
+  struct StackGuard {
+    ValueStack& stack;
+    ~StackGuard() { stack.clear(); }
+  } guard{stack_};
+  stack_.clear();
+  for (std::size_t i = 0; i < program_.size(); ++i) {
+    Token* token = program_[i].get();
+    if (!token) detail::throw_null(detail::token_type);
+    if (!token->is_operator()) {
+      stack_.push_back(program_[i]);
+      continue;
+    }
+    token->evaluate(stack_, *this);
+    if (token->is_directive()) {
+      if (!stack_.empty()) throw ExcInvalidState();
+      program_.erase(program_.begin(), program_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return nullptr;
+    }
+  }
+  if (stack_.size() != 1) throw ExcInvalidState();
+  return std::move(stack_.back());
+}
+
+bool ExpressionHandler::has_directive() const {
+  for (const TokenPtr& token : program_)
+    if (token && token->is_directive()) return true;
+  return false;
+}
+
+void ExpressionHandler::set_order_option(std::int64_t option) {
+  if (option < 1 || option > 4) throw std::invalid_argument("Invalid order option specified");
+  options_.order_option = static_cast<std::int32_t>(option);
+  options_.options_set = true;
+}
+
+std::shared_ptr<Variable> ExpressionHandler::find_variable(const std::u16string& name) const {
+  auto found = variables_.find(name);
+  if (found == variables_.end()) return nullptr;
+  return std::dynamic_pointer_cast<Variable>(found->second);
+}
+
+}  // namespace Qel::Expression

@@ -1,0 +1,298 @@
+#include "support.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <limits>
+#include <locale.h>
+#include <stdexcept>
+
+namespace Qel::Expression {
+
+NullTokenError::NullTokenError(const char* type_name) {
+  std::snprintf(text_, sizeof text_, "attempt to reference null pointer of type %s", type_name);
+}
+
+int compare_names(std::u16string_view a, std::u16string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<std::uint16_t>(std::towupper(a[i]));
+    const auto cb = static_cast<std::uint16_t>(std::towupper(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool names_equal(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && compare_names(a, b) == 0;
+}
+
+namespace detail {
+
+namespace {
+// The library's message exception until the core library provides one.
+class MsgError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr std::int64_t nsec_per_sec = 1000000000;
+constexpr std::int64_t days_1970_to_1990 = 7305;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool contains_nocase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < word.size()) {
+      char c = text[i + j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != word[j]) break;
+      ++j;
+    }
+    if (j == word.size()) return true;
+  }
+  return false;
+}
+
+double classic_strtod(const std::string& text) {
+  static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text.c_str(), nullptr, classic);
+}
+}  // namespace
+
+std::string to_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string to_utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::uint32_t c = 0xFFFD;
+    std::size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if (b >= 0xC2 && b < 0xF5) {
+      const std::size_t need = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      std::uint32_t v = b & (0x7F >> need);
+      std::size_t k = 1;
+      for (; k < need && i + k < text.size(); ++k) {
+        const auto t = static_cast<unsigned char>(text[i + k]);
+        if ((t & 0xC0) != 0x80) break;
+        v = (v << 6) | (t & 0x3F);
+      }
+      if (k == need && !(need == 3 && v < 0x800) && !(need == 4 && (v < 0x10000 || v > 0x10FFFF)) &&
+          !(v >= 0xD800 && v <= 0xDFFF)) {
+        c = v;
+        len = need;
+      } else {
+        len = k;
+      }
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string format_double7(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+  return std::string(buf, res.ptr);
+}
+
+std::string format_date(std::int64_t nsec) {
+  std::int64_t secs = nsec / nsec_per_sec;
+  std::int64_t frac = nsec % nsec_per_sec;
+  if (frac < 0) {
+    frac += nsec_per_sec;
+    --secs;
+  }
+  std::int64_t days = secs / 86400;
+  std::int64_t rest = secs % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  std::int64_t y;
+  unsigned m, d;
+  civil_from_days(days + days_1970_to_1990, y, m, d);
+  char buf[80];
+  int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m,
+                        d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                        static_cast<int>(rest % 60));
+  std::string out(buf, static_cast<std::size_t>(n));
+  if (frac != 0) {
+    char f[16];
+    std::snprintf(f, sizeof f, "%09lld", static_cast<long long>(frac));
+    std::string digits(f);
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    out += '.';
+    out += digits;
+  }
+  return out;
+}
+
+std::int64_t parse_date(std::string_view text) {
+  std::size_t pos = 0;
+  auto number = [&](std::size_t min_digits, std::size_t max_digits, std::int64_t& out) {
+    std::size_t start = pos;
+    out = 0;
+    while (pos < text.size() && is_digit(text[pos]) && pos - start < max_digits)
+      out = out * 10 + (text[pos++] - '0');
+    return pos - start >= min_digits;
+  };
+  auto expect = [&](char c) {
+    if (pos < text.size() && text[pos] == c) {
+      ++pos;
+      return true;
+    }
+    return false;
+  };
+  auto fail = [] { throw_msg("Unknown date format"); };
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+  std::int64_t y, mo, d, h = 0, mi = 0, s = 0, frac = 0;
+  if (!number(4, 4, y) || !expect('-') || !number(1, 2, mo) || !expect('-') || !number(1, 2, d)) fail();
+  if (mo < 1 || mo > 12 || d < 1 || d > 31) fail();
+  if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
+    ++pos;
+    if (!number(1, 2, h) || !expect(':') || !number(1, 2, mi)) fail();
+    if (expect(':')) {
+      if (!number(1, 2, s)) fail();
+      if (expect('.')) {
+        std::size_t start = pos;
+        std::int64_t digits = 0;
+        if (!number(1, 9, digits)) fail();
+        for (std::size_t k = pos - start; k < 9; ++k) digits *= 10;
+        frac = digits;
+        while (pos < text.size() && is_digit(text[pos])) ++pos;
+      }
+    }
+    if (h > 23 || mi > 59 || s > 60) fail();
+  }
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+  if (pos != text.size()) fail();
+  const std::int64_t days =
+      days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) - days_1970_to_1990;
+  return ((days * 86400 + h * 3600 + mi * 60 + s) * nsec_per_sec) + frac;
+}
+
+double text_to_double(std::string_view text, bool* ok) {
+  std::size_t pos = 0;
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+  const std::size_t start = pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  std::size_t digits = 0;
+  while (pos < text.size() && is_digit(text[pos])) ++pos, ++digits;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && is_digit(text[pos])) ++pos, ++digits;
+  }
+  if (digits > 0) {
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+      std::size_t e = pos + 1;
+      if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+      if (e < text.size() && is_digit(text[e])) {
+        while (e < text.size() && is_digit(text[e])) ++e;
+        pos = e;
+      }
+    }
+    std::string number(text.substr(start, pos - start));
+    if (ok) *ok = true;
+    const char* first = number.c_str();
+    if (*first == '+') ++first;
+    double value = 0.0;
+    const auto res = std::from_chars(first, number.c_str() + number.size(), value);
+    if (res.ec == std::errc()) return value;
+    return classic_strtod(number);
+  }
+  if (ok) *ok = false;
+  if (contains_nocase(text, "-inf")) return -std::numeric_limits<double>::infinity();
+  if (contains_nocase(text, "inf")) return std::numeric_limits<double>::infinity();
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::int64_t truncate_double(double value) {
+  if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+    return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t double_to_int8(double value) {
+  if (!std::isfinite(value)) return -1;
+  return truncate_double(value);
+}
+
+void throw_msg(const std::string& text) { throw MsgError(text); }
+
+void throw_null(const char* type_name) { throw NullTokenError(type_name); }
+
+}  // namespace detail
+}  // namespace Qel::Expression

@@ -1,0 +1,46 @@
+// Private helpers of the expression library: text conversions, number and
+// date text, case folding and the exceptions evaluations raise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qel/expression/token.h"
+
+namespace Qel::Expression::detail {
+
+std::string to_utf8(std::u16string_view text);
+std::u16string to_utf16(std::string_view text);
+
+// A double with 7 significant digits as "%.7g" writes it; NaN "NAN",
+// infinities "INF" and "-INF".
+std::string format_double7(double value);
+// A date as "%Y-%m-%d %H:%M:%S" followed by "." and the fraction of the
+// second without trailing zeros (nothing when the fraction is 0).
+std::string format_date(std::int64_t nsec);
+// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fraction]]" (also with "T"
+// between date and time); anything else raises "Unknown date format".
+std::int64_t parse_date(std::string_view text);
+
+// Reads the longest number at the start of the text (leading white space
+// skipped); when nothing can be read: "-inf" anywhere gives minus infinity,
+// "inf" plus infinity, else NaN. ok tells whether a number was read.
+double text_to_double(std::string_view text, bool* ok = nullptr);
+// A finite double truncated toward zero; NaN and the infinities give -1;
+// finite values outside the 64-bit range give the most negative integer,
+// as the processor's truncating conversion does.
+std::int64_t double_to_int8(double value);
+// The truncating conversion alone (used where NaN is not special).
+std::int64_t truncate_double(double value);
+
+// Raise the message exception of the library with the given text.
+[[noreturn]] void throw_msg(const std::string& text);
+
+// Raise the empty-pointer exception for a pointer of the named type.
+[[noreturn]] void throw_null(const char* type_name);
+inline constexpr const char* token_type = "class Qel::Expression::Token";
+inline constexpr const char* operand_type = "class Qel::Expression::Operand";
+inline constexpr const char* variable_type = "class Qel::Expression::Variable";
+
+}  // namespace Qel::Expression::detail

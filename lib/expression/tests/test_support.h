@@ -1,0 +1,66 @@
+// Helpers shared by the expression tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qel/expression/control.h"
+#include "qel/expression/factory.h"
+#include "qel/expression/handler.h"
+#include "qel/expression/operators.h"
+
+namespace qel_test {
+
+using namespace Qel::Expression;
+
+inline std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+inline std::string u8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// The program in postfix order: variables by name, other tokens as written.
+inline std::string postfix(const Program& program) {
+  std::string out;
+  for (const TokenPtr& token : program) {
+    if (!out.empty()) out += ' ';
+    if (auto* variable = dynamic_cast<const Variable*>(token.get())) out += u8(variable->get_name());
+    else out += token->to_text();
+  }
+  return out;
+}
+
+// The what() text of the exception fn throws, or "no exception".
+inline std::string error_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+inline std::shared_ptr<Operand> D(double v, TimeStamp stamp = 0) {
+  auto o = std::make_shared<Operand>();
+  o->set_value_double(v, stamp);
+  return o;
+}
+inline std::shared_ptr<Operand> I(std::int64_t v, TimeStamp stamp = 0) {
+  auto o = std::make_shared<Operand>();
+  o->set_value_int8(v, stamp);
+  return o;
+}
+inline std::shared_ptr<Operand> S(const std::string& v, TimeStamp stamp = 0) {
+  auto o = std::make_shared<Operand>();
+  o->set_value_string(v, stamp);
+  return o;
+}
+inline std::shared_ptr<Operand> T(std::int64_t nsec, TimeStamp stamp = 0) {
+  auto o = std::make_shared<Operand>();
+  o->set_value_date(nsec, stamp);
+  return o;
+}
+
+constexpr std::int64_t sec = 1000000000;
+
+}  // namespace qel_test
