@@ -6,6 +6,7 @@ add_library(qelcore_xml STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/reader_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/typed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/event_parser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/json/json.cpp
 )
 target_include_directories(qelcore_xml PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_xml PUBLIC qelcore_base)
@@ -15,4 +16,5 @@ qel_gtest(qelcore_xml_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/element_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/typed_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/event_parser_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/json_test.cpp
   LIBS qelcore_xml)

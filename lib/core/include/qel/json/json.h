@@ -1,0 +1,172 @@
+// JSON values of the tools: a tree of value objects that write themselves to
+// a narrow stream and read themselves from one.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "qel/xml/base_types.h"
+
+namespace Qel::Json {
+
+// A syntax fault: "JSON Parsing Exception", the position when known, and a
+// detail text.
+class parse_exception : public std::exception {
+public:
+  parse_exception(const StrAsc& detail, const uint32_t* row = nullptr,
+                  const uint32_t* column = nullptr);
+  const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+  StrAsc message_;
+};
+
+// Deepest nesting of arrays and objects the reader accepts.
+inline constexpr int max_depth = 512;
+
+class ValueBase {
+public:
+  enum Type : int32_t {
+    type_null = 0,
+    type_object = 1,
+    type_array = 2,
+    type_string = 3,
+    type_number = 4,
+    type_boolean = 5,
+  };
+
+  virtual ~ValueBase() = default;
+  // A new deep copy, owned by the caller.
+  virtual ValueBase* clone() const = 0;
+  virtual int32_t get_type() const = 0;
+  virtual void format(std::ostream& out, bool pretty = false, int32_t level = 0) const = 0;
+  // Replaces the value by what the stream holds; first is the character the
+  // caller already took (0 for none). Returns the last character read.
+  virtual char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+                     uint32_t* column = nullptr) = 0;
+};
+
+using ValuePtr = Qel::SharedPtr<ValueBase>;
+
+class Null : public ValueBase {
+public:
+  ValueBase* clone() const override { return new Null; }
+  int32_t get_type() const override { return type_null; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+};
+
+class Boolean : public ValueBase {
+public:
+  explicit Boolean(bool value = false) : value_(value) {}
+  bool get_value() const { return value_; }
+  void set_value(bool value) { value_ = value; }
+  ValueBase* clone() const override { return new Boolean(value_); }
+  int32_t get_type() const override { return type_boolean; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  bool value_;
+};
+
+class Number : public ValueBase {
+public:
+  explicit Number(double value = 0) : value_(value) {}
+  double get_value() const { return value_; }
+  void set_value(double value) { value_ = value; }
+  ValueBase* clone() const override { return new Number(value_); }
+  int32_t get_type() const override { return type_number; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  double value_;
+};
+
+class String : public ValueBase {
+public:
+  explicit String(const StrAsc& value = StrAsc()) : value_(value) {}
+  const StrAsc& get_value() const { return value_; }
+  void set_value(const StrAsc& value) { value_ = value; }
+  ValueBase* clone() const override { return new String(value_); }
+  int32_t get_type() const override { return type_string; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  StrAsc value_;
+};
+
+class Array : public ValueBase {
+public:
+  using elements_type = std::vector<ValuePtr>;
+  using iterator = elements_type::iterator;
+  using const_iterator = elements_type::const_iterator;
+
+  void push_back(const ValuePtr& value) { elements_.push_back(value); }
+  size_t size() const { return elements_.size(); }
+  iterator begin() { return elements_.begin(); }
+  iterator end() { return elements_.end(); }
+  const_iterator begin() const { return elements_.begin(); }
+  const_iterator end() const { return elements_.end(); }
+
+  ValueBase* clone() const override;
+  int32_t get_type() const override { return type_array; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  elements_type elements_;
+};
+
+class Object : public ValueBase {
+public:
+  using property_type = std::pair<StrAsc, ValuePtr>;
+  using properties_type = std::vector<property_type>;
+  using iterator = properties_type::iterator;
+  using const_iterator = properties_type::const_iterator;
+
+  // The value pointer of the first property of that name (names compare
+  // without case); a missing property is appended with a null pointer.
+  ValuePtr& operator[](const StrAsc& name);
+  // Throws std::out_of_range "property does not exist".
+  const ValuePtr& at(const StrAsc& name) const;
+  iterator find(const StrAsc& name);
+  const_iterator find(const StrAsc& name) const;
+  void erase(const StrAsc& name);
+  iterator set_property(const StrAsc& name, const ValuePtr& value, bool replace = true);
+  size_t size() const { return properties_.size(); }
+  iterator begin() { return properties_.begin(); }
+  iterator end() { return properties_.end(); }
+  const_iterator begin() const { return properties_.begin(); }
+  const_iterator end() const { return properties_.end(); }
+
+  ValueBase* clone() const override;
+  int32_t get_type() const override { return type_object; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  properties_type properties_;
+};
+
+// Writes the escaped body of a JSON string, without the enclosing quotes.
+void format_string(std::ostream& out, const StrUni& text);
+void format_string(std::wostream& out, const StrUni& text);
+
+// Reads a whole document: white space, one value of any kind, white space up
+// to the end of the input. row and column count from 0.
+ValuePtr read_document(std::istream& in, uint32_t* row = nullptr, uint32_t* column = nullptr);
+
+}  // namespace Qel::Json

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "qel/json/json.h"
+#include "xml_test_util.h"
+
+using namespace Qel::Json;
+using xmltest::error_of;
+
+namespace {
+
+ValuePtr read(const std::string& text) {
+  std::istringstream in(text);
+  uint32_t row = 0, column = 0;
+  return read_document(in, &row, &column);
+}
+
+std::string write(const ValueBase& value, bool pretty = false) {
+  std::ostringstream out;
+  value.format(out, pretty, 0);
+  return out.str();
+}
+
+std::string round_trip(const std::string& text) { return write(*read(text)); }
+
+}  // namespace
+
+TEST(Json, ReadAndWriteTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[]", "[]"},
+      {" { } ", "{}"},
+      {"[1,2,]", "[1,2]"},
+      {R"({"a":1,})", R"({"a": 1})"},
+      {R"({"a": 1, "b": [true, null]})", R"({"a": 1,"b": [true,null]})"},
+      {"[1},2}]", "[1,2]"},
+      {R"({"a":1,"A":2})", R"({"a": 1,"A": 2})"},
+      {R"(["\"q\" \\ \/"])", R"(["\"q\" \\ /"])"},
+      {R"({"x\"y": 1})", R"({"x\"y": 1})"},
+      {R"(["\u00E9", "é"])", R"(["\u00e9","\u00e9"])"},
+      {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},
+      {R"(["it\'s"])", R"(["it's"])"},
+      {R"(["a\nb\t\r\f\b"])", R"(["a\nb\t\r\f\b"])"},
+      {"[1.5E+3, +007, 0.1, 1e20, -.5, 123456789012345678]",
+       "[1500,7,0.1,1e+20,-0.5,1.23456789012346e+17]"},
+      {"[[[]],{\"k\":{}}]", "[[[]],{\"k\": {}}]"},
+      {"{\"n\":null }", "{\"n\": null}"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(error_of([&] { throw std::runtime_error(round_trip(text)); }), expected) << text;
+  }
+}
+
+TEST(Json, ErrorsCarryTheirPosition) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[1x]", "(1, 4): invalid character within the integer portion of a number"},
+      {"null", "(1, 2): invalid null syntax"},
+      {"true", "(1, 5): invalid boolean syntax"},
+      {"[tru]", "(1, 6): invalid boolean syntax"},
+      {"5", "(1, 2): syntax error parsing a number"},
+      {"[-x]", "(1, 4): invalid character following the numeric sign"},
+      {"[1.x]", "(1, 5): invalid character within the fractional part of a number"},
+      {"[1ex]", "(1, 5): invalid character within the exponent of a number"},
+      {"[1e+x]", "(1, 6): invalid character within a number exponent"},
+      {R"(["\x"])", "(1, 5): invalid escape sequence in a string"},
+      {R"(["\u12g4"])", "(1, 8): invalid unicode sequence in a string"},
+      {R"(["abc)", "(1, 6): improperly terminated string value"},
+      {"[1 2]", "(1, 5): invalid character following array values"},
+      {"[:]", "(1, 3): invalid character between array values"},
+      {"[", "(1, 2): invalid array syntax"},
+      {R"({"a" 1})", "(1, 7): error before value: a"},
+      {R"({"a": x})", "(1, 8): invalid value type for: a"},
+      {"{1}", "(1, 3): value name not found"},
+      {R"({"a":"b" x})", "(1, 11): invalid post-value termination"},
+      {R"({"a":"b")", "(1, 9): premature end of object input"},
+      {R"({"a)", "(1, 4): a value name was not terminated"},
+      {"[\n  1x]", "(2, 5): invalid character within the integer portion of a number"},
+      {"[1] x", "(1, 6): unexpected text after the value"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(error_of([&] { read(text); }), std::string("JSON Parsing Exception at ") + expected)
+        << text;
+  }
+  // without counters the message has no position
+  std::istringstream in("[x]");
+  Array array;
+  EXPECT_EQ(error_of([&] { array.parse(in, 0); }),
+            "JSON Parsing Exception: invalid character between array values");
+}
+
+TEST(Json, NestingIsBounded) {
+  const std::string deep = std::string(400, '[') + std::string(400, ']');
+  EXPECT_EQ(round_trip(deep), deep);
+  const std::string too_deep = std::string(100000, '[');
+  EXPECT_NE(error_of([&] { read(too_deep); }).find("nesting too deep"), std::string::npos);
+  const std::string objects = std::string(100000, '{');
+  EXPECT_NE(error_of([&] { read(objects); }).find("value name not found"), std::string::npos);
+}
+
+TEST(Json, PrettyOutputAndSpecialNumbers) {
+  EXPECT_EQ(write(*read(R"({"a": 1, "b": [true, null]})"), true),
+            "{\n  \"a\": 1,\n  \"b\": [\n    true,\n    null\n  ]\n}");
+  EXPECT_EQ(write(Array(), true), "[\n]");
+  Array specials;
+  specials.push_back(ValuePtr(new Number(std::nan(""))));
+  specials.push_back(ValuePtr(new Number(-INFINITY)));
+  specials.push_back(ValuePtr());
+  EXPECT_EQ(write(specials), R"(["NAN","-INF",null])");
+  ValuePtr back = read(R"(["NAN"])");
+  auto& array = dynamic_cast<Array&>(*back);
+  EXPECT_EQ((*array.begin())->get_type(), ValueBase::type_string);
+}
+
+TEST(Json, ObjectPropertiesAndCopies) {
+  Object o;
+  o["Name"] = ValuePtr(new String(StrAsc("x")));
+  o.set_property(StrAsc("name"), ValuePtr(new Number(2)), false);
+  o.set_property(StrAsc("count"), ValuePtr(new Number(3)));
+  o.set_property(StrAsc("COUNT"), ValuePtr(new Number(4)));
+  EXPECT_EQ(write(o), R"({"Name": "x","name": 2,"count": 4})");
+  EXPECT_EQ(o.at(StrAsc("NAME"))->get_type(), ValueBase::type_string);
+  EXPECT_EQ(error_of([&] { o.at(StrAsc("none")); }), "property does not exist");
+  o.erase(StrAsc("name"));
+  EXPECT_EQ(write(o), R"({"name": 2,"count": 4})");
+
+  std::unique_ptr<ValueBase> copy(o.clone());
+  EXPECT_EQ(write(*copy), write(o));
+  o[StrAsc("missing")];
+  EXPECT_THROW(std::unique_ptr<ValueBase>(o.clone()), Qel::SharedPtrException<ValueBase>);
+}
+
+TEST(Json, FormatStringEscapes) {
+  const char16_t text[] = {0, 8, 9, 10, 12, 13, '"', '\\', 1, 0x7F, 0xE9, 0xD83D, '/', 'A'};
+  StrUni wide_text;
+  wide_text.append(text, 14);
+  std::ostringstream out;
+  format_string(out, wide_text);
+  EXPECT_EQ(out.str(), R"(\u0000\b\t\n\f\r\"\\\u0001\u007f\u00e9\ud83d/A)");
+  std::wostringstream wide;
+  format_string(wide, wide_text);
+  EXPECT_EQ(wide.str(), LR"(\u0000\b\t\n\f\r\"\\\u0001\u007f\u00e9\ud83d/A)");
+}
