@@ -1,0 +1,55 @@
+// Public interface of the logger program compiler.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumacomp {
+
+// What distinguishes the two model builds of the compiler.
+struct ModelBuild {
+    std::string model;          // written to the results header and the image
+    std::string date;           // build date string
+    bool rejectSatellite = false;  // refuse the four satellite-transmitter instructions
+};
+
+ModelBuild lx107Build();
+ModelBuild lx105cBuild();
+
+// A file being written; contents only need to be complete once it is destroyed.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Every file the compiler reads or writes goes through this interface, so a
+// compile can run against memory in tests.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Whole contents of a file, or nothing when it cannot be read.
+    virtual std::optional<std::string> read(const std::string& path) = 0;
+    // Creates or truncates a file for writing; nothing when that fails.
+    virtual std::unique_ptr<OutputFile> create(const std::string& path) = 0;
+};
+
+// The real disk. Source files larger than maxSourceBytes are refused.
+class DiskFileSystem : public FileSystem {
+public:
+    static constexpr std::size_t maxSourceBytes = 4u << 20;
+    std::optional<std::string> read(const std::string& path) override;
+    std::unique_ptr<OutputFile> create(const std::string& path) override;
+};
+
+// Runs the whole command-line program: args[0] is the invoking name.
+// Returns the process exit code.
+int runDriver(const std::vector<std::string>& args, const ModelBuild& build,
+              FileSystem& fs, std::ostream& console);
+
+}  // namespace lumacomp

@@ -1,0 +1,170 @@
+// The command-line program: options, results file, listing and table-definition file.
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+#include "compiler.h"
+#include "text_util.h"
+
+namespace lumacomp {
+
+namespace {
+class DiskFile : public OutputFile {
+public:
+    explicit DiskFile(std::ofstream f) : f_(std::move(f)) {}
+    void write(std::string_view bytes) override { f_.write(bytes.data(), std::streamsize(bytes.size())); }
+
+private:
+    std::ofstream f_;
+};
+
+struct Options {
+    bool version = false, versionOnly = false, noImage = false;
+    bool listing = false, tdf = false;
+    std::string listingName, tdfName;
+    std::vector<std::string> positional;
+};
+
+// A side file named on the command line goes beside the source file.
+std::string besideSource(const std::string& source, const std::string& name) {
+    if (name.find(':') != std::string::npos) return name;
+    std::size_t cut = source.find_last_of('\\');
+    if (cut == std::string::npos) cut = source.find_last_of('/');
+    if (cut == std::string::npos) cut = source.find_last_of(':');
+    if (cut == std::string::npos) return name;
+    return source.substr(0, cut + 1) + name;
+}
+
+void writeBoth(OutputFile& results, std::ostream& console, const std::string& text) {
+    results.write(text);
+    console << text;
+}
+
+std::string listingText(const std::vector<Table>& tables) {
+    std::string out;
+    for (std::size_t i = 1; i < tables.size(); ++i) {
+        const Table& t = tables[i];
+        if (t.name.empty()) continue;
+        out += std::string(52, '-') + "\r\n";
+        out += format("Table: %s\r\n", t.name.c_str());
+        if (t.interval != 0 && (t.flags & kFlagInterval))
+            out += format("Interval: %d Seconds\r\n", std::abs(int(t.interval)));
+        else
+            out += "Interval: Event\r\n";
+        out += "Fields:\r\n";
+        for (const FieldRec& f : t.fields) {
+            for (uint32_t k = f.firstIndex; k < f.firstIndex + f.count; ++k) {
+                out += f.dim <= 1 ? format(" %s", f.name.c_str())
+                                  : format(" %s(%u)", f.name.c_str(), unsigned(k));
+                if (!f.units.empty()) out += format("\tUnits: %s", f.units.c_str());
+                out += "\r\n";
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<std::string> DiskFileSystem::read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::string data;
+    char buf[1024];
+    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+        data.append(buf, std::size_t(f.gcount()));
+        if (data.size() > maxSourceBytes) return std::nullopt;
+    }
+    return data;
+}
+
+std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& path) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return nullptr;
+    return std::make_unique<DiskFile>(std::move(f));
+}
+
+int runDriver(const std::vector<std::string>& args, const ModelBuild& build, FileSystem& fs,
+              std::ostream& console) {
+    Options o;
+    std::size_t a = 1;
+    for (; a < args.size() && !args[a].empty() && args[a][0] == '-'; ++a) {
+        const std::string& arg = args[a];
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            char c = arg[k];
+            if (c == 'l' || c == 'z') {
+                std::string name = arg.substr(k + 1);
+                if (name.empty()) {
+                    if (a + 1 < args.size()) {
+                        name = args[++a];
+                    } else {
+                        console << "Option -" << c << " needs a file name.\n";
+                        break;
+                    }
+                }
+                (c == 'l' ? o.listing : o.tdf) = true;
+                (c == 'l' ? o.listingName : o.tdfName) = name;
+                break;
+            }
+            switch (c) {
+            case 'd': o.version = o.versionOnly = true; break;
+            case 'v': o.version = true; break;
+            case 'm': break;
+            case 'n': o.noImage = true; break;
+            default: console << "illegal option!\n"; break;
+            }
+        }
+    }
+    for (; a < args.size(); ++a) o.positional.push_back(args[a]);
+    if (o.positional.size() > 2) return 1;
+    std::string source = o.positional.empty() ? std::string() : o.positional[0];
+    std::string resultsPath = o.positional.size() > 1 ? o.positional[1] : "lumacmple.xxx";
+
+    std::unique_ptr<OutputFile> results = fs.create(resultsPath);
+    if (!results) {
+        console << format("Unable to open file %s.", resultsPath.c_str()) << std::flush;
+        return 1;
+    }
+    if (o.version) {
+        std::string line = format("\r\n%s VERSION:%s  DATE:%s\r\n", args.empty() ? "" : args[0].c_str(),
+                                  build.model.c_str(), build.date.c_str());
+        results->write("[Version]");
+        writeBoth(*results, console, line);
+        if (o.versionOnly) return 0;
+    }
+
+    Compiler compiler(build, fs);
+    compiler.compile(source, o.noImage);
+    if (compiler.errorCount() > 0) {
+        writeBoth(*results, console, format("%s -- Compile Failed!\r\n\n", source.c_str()));
+        writeBoth(*results, console, compiler.errorText());
+        return 1;
+    }
+    int exitCode = 0;
+    if (o.listing) {
+        std::string path = besideSource(source, o.listingName);
+        if (std::unique_ptr<OutputFile> f = fs.create(path)) {
+            f->write(listingText(compiler.tables()));
+        } else {
+            writeBoth(*results, console, format("Unable to create list file: %s\r\n", o.listingName.c_str()));
+            exitCode = 1;
+        }
+    }
+    if (o.tdf) {
+        std::string path = besideSource(source, o.tdfName);
+        if (std::unique_ptr<OutputFile> f = fs.create(path)) {
+            const std::vector<uint8_t>& block = compiler.tableDefinitions();
+            f->write(std::string(1, '\x01'));
+            f->write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+        } else {
+            writeBoth(*results, console,
+                      format("Unable to create table definition file: %s\r\n", o.tdfName.c_str()));
+            exitCode = 1;
+        }
+    }
+    writeBoth(*results, console, format("%s -- Compiled OK.\r\n", source.c_str()));
+    if (compiler.warningCount() > 0) writeBoth(*results, console, compiler.warningText());
+    return exitCode;
+}
+
+}  // namespace lumacomp

@@ -1,0 +1,366 @@
+// Variables, data tables, field records and the memory layout.
+#include <algorithm>
+#include <cstring>
+
+#include "compiler.h"
+#include "expr_code.h"
+#include "text_util.h"
+
+namespace lumacomp {
+
+namespace {
+constexpr int kMaxProgramTables = 8;
+constexpr std::size_t kMaxTableFields = 16;
+constexpr uint32_t kMaxRecordSize = 256;
+constexpr int kMaxPublic = 128;
+constexpr int64_t kTableBudget = 8388352;
+constexpr std::size_t kNameLimit = 16;
+}  // namespace
+
+int Compiler::findVariable(const std::string& name) const {
+    for (std::size_t i = 0; i < vars_.size(); ++i)
+        if (sameText(vars_[i].name, name)) return int(i);
+    return -1;
+}
+
+std::string Compiler::variableAt(int loc) const {
+    for (const Variable& v : vars_)
+        if (loc >= v.firstLoc && loc < v.firstLoc + v.dim) return v.name;
+    return " ";
+}
+
+int Compiler::findConstant(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (std::size_t i = 0; i < constants_.size(); ++i)
+        if (sameText(constants_[i].name, name)) return int(i);
+    return -1;
+}
+
+bool Compiler::checkNameAgainstConstants(const std::string& name) {
+    int c = findConstant(name);
+    if (c < 0) return true;
+    if (c < kPredefinedConstants) reportError("%s is already in use as a predefined CONST.", name.c_str());
+    else reportError("%s is already in use as a declared CONST.", name.c_str());
+    return false;
+}
+
+int Compiler::declareVariable(const std::string& text, int dim, uint32_t kind) {
+    std::string_view t = skipBlanks(text);
+    std::size_t end = t.find_first_of(" (");
+    std::string name(t.substr(0, end));
+    if (!name.empty() && isDigit(name[0])) {
+        reportError("Variable name %s illegal, starts with a number", name.c_str());
+        return -1;
+    }
+    if (name.size() > kNameLimit) {
+        reportError("Name %s is too large, limit is 16 characters", name.c_str());
+        return -1;
+    }
+    int found = findVariable(name);
+    if (found >= 0) {
+        if (vars_[std::size_t(found)].dim < dim)
+            reportError("%s already dimensioned smaller than %d", name.c_str(), dim);
+        return found;
+    }
+    if (kind == 0) {
+        reportError("undeclared variable %s", name.c_str());
+        return -1;
+    }
+    if (!checkNameAgainstConstants(name)) return -1;
+    Variable v;
+    v.name = name;
+    v.firstLoc = usedLocations_;
+    v.dim = dim;
+    v.kind = kind == 10 ? 10 : 0;
+    vars_.push_back(v);
+    usedLocations_ += dim;
+    return int(vars_.size() - 1);
+}
+
+bool Compiler::resolveTableField(const std::string& name, bool hasIndex, int index,
+                                 uint16_t& tableNo, uint16_t& fieldNo) {
+    std::size_t dot = name.find('.');
+    std::string table = name.substr(0, dot);
+    std::string field = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    static const struct { const char* name; uint16_t code; } kSpecial[] = {
+        {"TIMESTAMP", 0x8003}, {"OUTPUT", 0x8001}, {"RECORD", 0x8002},
+        {"TABLESIZE", 0x8004}, {"TABLEFULL", 0x8005}};
+    auto notFound = [&]() {
+        if (hasIndex) reportError("Could not find %s.%s(%d).", table.c_str(), field.c_str(), index);
+        else reportError("Could not find %s.%s.", table.c_str(), field.c_str());
+        return false;
+    };
+    if (sameText(table, "Public")) {
+        tableNo = 0xFFFF;
+        int v = findVariable(field);
+        if (v < 0) return notFound();
+        fieldNo = uint16_t(v);
+        return true;
+    }
+    if (sameText(table, "Status")) {
+        tableNo = 0xFFFE;
+        for (int i = 0; i < kStatusFields; ++i)
+            if (sameText(kStatus[i].name, field)) { fieldNo = uint16_t(i); return true; }
+        return notFound();
+    }
+    int t = -1;
+    for (std::size_t i = 1; i < tables_.size(); ++i)
+        if (sameText(tables_[i].name, table)) { t = int(i); break; }
+    if (t < 0) {
+        reportError("Could not find DataTable %s.", table.c_str());
+        return false;
+    }
+    tableNo = uint16_t(t);
+    for (const auto& s : kSpecial)
+        if (sameText(field, s.name)) { fieldNo = s.code; return true; }
+    const std::vector<FieldRec>& fields = tables_[std::size_t(t)].fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldRec& f = fields[i];
+        if (!sameText(f.name, field)) continue;
+        if (!hasIndex || (index >= int(f.firstIndex) && index < int(f.firstIndex + f.count)) ||
+            int(f.count) >= index) {
+            fieldNo = uint16_t(i);
+            return true;
+        }
+    }
+    return notFound();
+}
+
+// ---- table statements
+
+int Compiler::handleDataTable(const Stmt& s) {
+    if (openTable_ >= 0) {
+        reportError("DataTable without EndTable.");
+        return -1;
+    }
+    Table t;
+    int number = int(tables_.size());
+    std::string name = s.text(1);
+    if (name.size() > kNameLimit) {
+        reportError("DataTable name %s is %d chars too long.", name.c_str(), int(name.size() - kNameLimit));
+        name.resize(kNameLimit);
+    }
+    if (name.find_first_of("\\.") != std::string::npos)
+        reportError("DataTable name %s is illegal.", name.c_str());
+    if (!name.empty() && isDigit(name[0]))
+        reportError("Table name %s illegal, starts with a number.", name.c_str());
+    bool dup = sameText(name, "Public");
+    for (const Table& other : tables_) dup = dup || sameText(other.name, name);
+    if (dup) {
+        reportError("Duplicate table name %s.", name.c_str());
+        name = format("T$%d", number);
+    }
+    t.name = name;
+    t.codeOffset = codeSize();
+    // The record after the text words of the name: trigger, size.
+    std::size_t w = 1 + s.text(1).size() / 4 + 1 + 1;
+    uint32_t trigger = s.param(int(w));
+    t.size = int32_t(s.param(int(w) + 1));
+    if (t.size < 0) t.flags |= kFlagAutoSize;
+    tables_.push_back(t);
+    openTable_ = number;
+    uint8_t rec[8] = {};
+    put16(rec, 39);
+    put16(rec + 4, uint16_t(number - 1));
+    put16(rec + 6, resolveParamRef(trigger));
+    appendCode(rec, sizeof rec, true);
+    return 1;
+}
+
+int Compiler::handleEndTable(const Stmt&) {
+    if (openTable_ < 0) {
+        reportError("EndTable without DataTable.");
+        return -1;
+    }
+    Table& t = tables_[std::size_t(openTable_)];
+    int number = openTable_;
+    openTable_ = -1;
+    std::size_t fieldCount = 0;
+    for (const OutputDesc& d : t.outputs) fieldCount += d.fieldCount;
+    if (fieldCount > kMaxTableFields)
+        reportError("Table %s number of fields exceeds max. of %d by %d fields.", t.name.c_str(),
+                    int(kMaxTableFields), int(fieldCount - kMaxTableFields));
+    if (t.recordSize > kMaxRecordSize)
+        reportError("Table %s record size exceeds max. of %d by %d bytes.", t.name.c_str(),
+                    int(kMaxRecordSize), int(t.recordSize - kMaxRecordSize));
+    if (fieldCount == 0 || t.recordSize <= 4) {
+        reportError("Table %s declared with no output fields.", t.name.c_str());
+        return -1;
+    }
+    if (number > kMaxProgramTables) reportError("Maximum number of tables %d exceeded.", kMaxProgramTables);
+    for (const OutputDesc& d : t.outputs)
+        if (d.makeFields) (this->*d.makeFields)(t, d);
+    uint8_t rec[6] = {};
+    put16(rec, 23);
+    put16(rec + 4, uint16_t(number - 1));
+    appendCode(rec, sizeof rec, true);
+    return 1;
+}
+
+int Compiler::handleCallTable(const Stmt& s) {
+    std::string name = s.text(1);
+    int found = -1;
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+        if (sameText(tables_[i].name, name)) { found = int(i); break; }
+    if (found < 0) {
+        reportError("Could not find DataTable %s.", name.c_str());
+        return 0;
+    }
+    if (found == 0) return 0;
+    Table& t = tables_[std::size_t(found)];
+    if (scanInterval_ != 0) {
+        if (t.interval != 0 && t.interval % scanInterval_ != 0)
+            reportError("DataTable interval %d sec not integrally divisible by scan interval %d sec.",
+                        int(t.interval), int(scanInterval_));
+    } else if (t.interval != 0) {
+        reportError("Interval table must be called within a scan.");
+    }
+    t.flags |= kFlagCalled;
+    uint8_t rec[6] = {};
+    put16(rec, 1);
+    put16(rec + 2, t.codeOffset);
+    put16(rec + 4, uint16_t(codeSize() + 6));
+    appendCode(rec, sizeof rec, false);
+    return 1;
+}
+
+int Compiler::handleDataInterval(const Stmt& s) {
+    if (openTable_ < 0) {
+        reportError("%s must be used inside a table declaration.", "DataInterval");
+        return 0;
+    }
+    Table& t = tables_[std::size_t(openTable_)];
+    int64_t units = int32_t(s.param(3));
+    int64_t offset = intervalToSeconds(int32_t(s.param(1)), units);
+    int64_t interval = intervalToSeconds(int32_t(s.param(2)), units);
+    t.intervalOffset = int32_t(offset);
+    t.interval = int32_t(interval);
+    t.flags |= kFlagInterval;
+    if (interval < 60)
+        reportError("DataTable interval %d too short, must be at least one minute.", int(interval));
+    return 0;
+}
+
+// ---- layout
+
+void Compiler::makePublicFields(Table& t) {
+    std::vector<const Alias*> sorted;
+    for (const Alias& a : aliases_) sorted.push_back(&a);
+    for (const Variable& v : vars_) {
+        if (v.kind != 10) continue;
+        std::string units;
+        for (const UnitsEntry& u : units_)
+            if (sameText(u.var, v.name)) units = u.text.substr(0, 10);
+        int loc = v.firstLoc, end = v.firstLoc + v.dim;
+        while (loc < end) {
+            FieldRec f;
+            f.dim = uint32_t(v.dim);
+            f.firstIndex = uint32_t(loc - v.firstLoc + 1);
+            f.type = 9;
+            f.units = units;
+            const Alias* at = nullptr;
+            int nextAlias = end;
+            for (const Alias* a : sorted) {
+                if (a->location == loc && !at) at = a;
+                if (a->location > loc && a->location < nextAlias) nextAlias = a->location;
+            }
+            int count;
+            if (at) {
+                int cover = at->count > 0 ? at->count
+                            : at->declared.find('(') != std::string::npos ? 1 : end - loc;
+                count = std::min(cover, end - loc);
+                f.name = at->name;
+            } else {
+                count = nextAlias - loc;
+                f.name = v.name;
+            }
+            f.count = uint32_t(count);
+            f.size = uint32_t(4 * count);
+            f.offset = uint32_t(4 * loc);
+            t.fields.push_back(f);
+            loc += count;
+        }
+    }
+}
+
+void Compiler::layout() {
+    if (openTable_ >= 0) {
+        reportError("DataTable ... EndTable not matched.");
+        return;
+    }
+    std::size_t programTables = tables_.size();
+    Table pub;
+    pub.name = "Public";
+    makePublicFields(pub);
+    int publicLocations = 0;
+    for (const Variable& v : vars_)
+        if (v.kind == 10) publicLocations += v.dim;
+    if (publicLocations > kMaxPublic)
+        reportError("Maximim number of public variables %d exceeded by %d.", kMaxPublic,
+                    publicLocations - kMaxPublic);
+    if (pub.fields.empty()) {
+        reportError("Must have at least public variable defined");
+    } else {
+        if (pub.fields.size() > std::size_t(kMaxPublic))
+            reportError("Too many public variables, max is %d.", kMaxPublic);
+        pub.recordSize = uint32_t(4 * usedLocations_);
+        pub.size = 1;
+        publicFieldCount_ = int(pub.fields.size());
+        tables_.push_back(pub);
+    }
+
+    int64_t budget = kTableBudget;
+    double rateSum = 0;
+    for (std::size_t i = 1; i < programTables; ++i) {
+        Table& t = tables_[i];
+        if (!(t.flags & kFlagCalled)) {
+            reportError("DataTable %s declared but not called.", t.name.c_str());
+            continue;
+        }
+        if (t.flags & kFlagAutoSize) {
+            if (t.interval <= 0) {
+                reportError("Table %s must use DataInterval to auto-allocate.", t.name.c_str());
+                return;
+            }
+            budget -= 512;
+            rateSum += double(t.recordSize) / double(t.interval);
+        } else {
+            t.spare = (512 + t.recordSize - 1) / t.recordSize;
+            t.size += t.spare;
+            budget -= t.size * t.recordSize;
+        }
+    }
+    double span = 0;
+    if (rateSum != 0) {
+        span = double(budget) / rateSum;
+        if (span <= 0) {
+            reportError("Not enough memory for DataTables.");
+            return;
+        }
+    }
+    for (std::size_t i = 1; i < programTables; ++i) {
+        Table& t = tables_[i];
+        if (!(t.flags & kFlagCalled)) continue;
+        for (std::size_t a = 0; a < t.fields.size(); ++a)
+            for (std::size_t b = a + 1; b < t.fields.size(); ++b) {
+                const FieldRec &fa = t.fields[a], &fb = t.fields[b];
+                if (sameText(fa.name, fb.name) && fa.firstIndex < fb.firstIndex + fb.count &&
+                    fb.firstIndex < fa.firstIndex + fa.count)
+                    reportError("Duplicate field name %s in DataTable %s.", fa.name.c_str(), t.name.c_str());
+            }
+        if (t.flags & kFlagAutoSize) {
+            t.size = int64_t(double(t.recordSize) * span / (double(t.interval) * 256.0));
+            t.spare = (512 + t.recordSize - 1) / t.recordSize;
+        } else {
+            t.size = std::clamp<int64_t>(t.size * t.recordSize / 256 + 1, 4, 65535);
+        }
+    }
+    if (usedLocations_ > reserveMark_) {
+        reportError("Insufficient Memory for variables and output processing, memory exceeded by %d locations.",
+                    usedLocations_ - reserveMark_);
+        return;
+    }
+    buildTableDefinitions();
+}
+
+}  // namespace lumacomp
