@@ -78,7 +78,6 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
             w.security = *cfg.security;
         if (cfg.version)
             w.version = *cfg.version;
-        w.set_directories(cfg.work_dir, cfg.app_dir);
         state_file_.clear();
         if (!cfg.work_dir.empty()) {
             std::error_code ec;
@@ -94,6 +93,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
                 }
             }
         }
+        w.set_directories(cfg.work_dir, cfg.app_dir);
         world_ = std::move(w);
     } catch (const std::exception& e) {
         error = e.what();

@@ -33,16 +33,6 @@ bool equal_in_constant_time(const std::string& a, const std::string& b)
     return diff == 0;
 }
 
-bool same_account(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void md5(const std::uint8_t* data, std::size_t n, std::uint8_t out[16])
 {
 #if MBEDTLS_VERSION_NUMBER >= 0x03000000
@@ -127,7 +117,7 @@ void logon_ex_response(Context& c)
     std::optional<Challenge> ch = std::move(c.session->challenge);
     c.session->challenge.reset();   // one answer per challenge
     const World& w = c.engine.world();
-    bool ok = ch && same_account(ch->account, name) && digest.size() == 16;
+    bool ok = ch && same_name(ch->account, name) && digest.size() == 16;
     if (ok && w.security) {
         const Account* acc = w.find_account(name);
         ok = acc != nullptr;

@@ -17,16 +17,6 @@ namespace {
 constexpr std::size_t kMaxWorldFile = 16u << 20;
 constexpr std::size_t kMaxDevices = 100000;
 
-bool same_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size)
 {
     Writer w;
@@ -181,6 +171,16 @@ std::string read_file(const std::string& path)
 }
 
 } // namespace
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 SettingKind setting_kind(std::uint32_t id)
 {
@@ -401,8 +401,10 @@ World World::from_json_text(const std::string& text)
                 w.accounts.push_back(std::move(acc));
             }
         }
-        if (j.contains("settings"))
+        if (j.contains("settings")) {
+            w.settings.clear();
             w.load_settings_json(&j.at("settings"));
+        }
         if (j.contains("devices")) {
             const json& d = j.at("devices");
             w.load_devices_json(&d);
@@ -447,8 +449,10 @@ void World::apply_state_json(const std::string& text)
         json j = json::parse(text);
         if (!j.is_object())
             throw std::runtime_error("the state must be a JSON object");
-        if (j.contains("settings"))
+        if (j.contains("settings")) {
+            copy.settings.clear();
             copy.load_settings_json(&j.at("settings"));
+        }
         if (j.contains("devices"))
             copy.load_devices_json(&j.at("devices"));
         if (j.contains("netmapVersion"))

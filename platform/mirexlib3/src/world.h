@@ -35,6 +35,9 @@ struct DeviceRecord {
     std::string parent;
 };
 
+// Names of accounts and devices compare without regard to ASCII case.
+bool same_name(const std::string& a, const std::string& b);
+
 // How a server setting's value is laid out.
 enum class SettingKind { Unknown, Bool, LogCtrl, U16, U32, I64, Str, StrList, Byte, WStr, Opaque };
 SettingKind setting_kind(std::uint32_t id);
