@@ -7,6 +7,7 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/shared_ptr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/float_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/lgr_date.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads)
@@ -20,6 +21,7 @@ qel_gtest(qelcore_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/strings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/streams_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/float_text_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/lgr_date_test.cpp
   LIBS qelcore_base)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
