@@ -94,7 +94,7 @@ template <class Make>
 void replace_alias(ExpressionHandler& handler, const std::shared_ptr<Variable>& alias,
                    const TokenPtr& target, Make make) {
   for (TokenPtr& entry : handler.program()) {
-    if (!entry) throw_null(token_type);
+    if (!entry) throw_null<Token>();
     if (!entry->is_variable() || entry == target) continue;
     const auto* variable = dynamic_cast<const Variable*>(entry.get());
     if (variable && names_equal(variable->get_name(), alias->get_name())) {
@@ -128,7 +128,7 @@ void ValueSynch::evaluate(ValueStack& stack, ExpressionHandler& handler) {
 SynchVariable::SynchVariable(std::shared_ptr<Variable> variable) : variable_(std::move(variable)) {}
 
 void SynchVariable::format(std::ostream& out) const {
-  if (!variable_) throw_null(variable_type);
+  if (!variable_) throw_null<Variable>();
   out << "SynchVariable(" << to_utf8(variable_->get_name()) << ')';
 }
 
@@ -141,7 +141,7 @@ const char16_t* SynchVariable::get_argument_name(std::int32_t) const {
 }
 
 void SynchVariable::record() {
-  if (!variable_) throw_null(variable_type);
+  if (!variable_) throw_null<Variable>();
   if (!variable_->has_value()) return;
   const TimeStamp stamp = variable_->get_timestamp();
   std::int64_t fraction = stamp % 1000000000;
@@ -167,7 +167,7 @@ void SynchVariable::evaluate(ValueStack& stack, ExpressionHandler& handler) {
     else if (synch->history_.rbegin()->first < common) common = synch->history_.rbegin()->first;
     is_last = synch == this;
   }
-  if (!variable_) throw_null(variable_type);
+  if (!variable_) throw_null<Variable>();
   variable_->reset();
   bool pushed = false;
   if (auto found = history_.find(common); found != history_.end()) {
@@ -190,7 +190,7 @@ void run_query_option(ValueStack& stack, ExpressionHandler& handler, std::size_t
   for (std::size_t i = count; i-- > 0;) hold[i] = pop(stack);
   std::vector<const Operand*> args(count);
   for (std::size_t i = 0; i < count; ++i)
-    if (!hold[i]) throw_null(token_type);
+    if (!hold[i]) throw_null<Token>();
   for (std::size_t i = 0; i < count; ++i) {
     args[i] = dynamic_cast<const Operand*>(hold[i].get());
     if (!args[i]) throw std::invalid_argument(operand_message);

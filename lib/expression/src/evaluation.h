@@ -21,10 +21,13 @@ inline TokenPtr pop(ValueStack& stack) {
 // unable to perform <name>"; without one, both raise the empty-pointer error
 // of Operand.
 inline const Operand& operand_of(const TokenPtr& token, const char* name) {
-  if (!token) throw_null(name ? token_type : operand_type);
+  if (!token) {
+    if (name) throw_null<Token>();
+    throw_null<Operand>();
+  }
   const auto* operand = dynamic_cast<const Operand*>(token.get());
   if (!operand) {
-    if (!name) throw_null(operand_type);
+    if (!name) throw_null<Operand>();
     throw_msg(std::string("Expression syntax error - unable to perform ") + name);
   }
   return *operand;

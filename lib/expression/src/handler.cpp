@@ -114,7 +114,7 @@ TokenPtr ExpressionHandler::evaluate() {
   stack_.clear();
   for (std::size_t i = 0; i < program_.size(); ++i) {
     Token* token = program_[i].get();
-    if (!token) detail::throw_null(detail::token_type);
+    if (!token) detail::throw_null<Token>();
     if (!token->is_operator()) {
       stack_.push_back(program_[i]);
       continue;

@@ -1,5 +1,8 @@
 #include "support.h"
 
+#include "qel/core/exceptions.h"
+#include "qel/core/lgr_date.h"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -12,10 +15,6 @@
 #include <stdexcept>
 
 namespace Qel::Expression {
-
-NullTokenError::NullTokenError(const char* type_name) {
-  std::snprintf(text_, sizeof text_, "attempt to reference null pointer of type %s", type_name);
-}
 
 int compare_names(std::u16string_view a, std::u16string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -35,37 +34,6 @@ bool names_equal(std::u16string_view a, std::u16string_view b) {
 namespace detail {
 
 namespace {
-// The library's message exception until the core library provides one.
-class MsgError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-constexpr std::int64_t nsec_per_sec = 1000000000;
-constexpr std::int64_t days_1970_to_1990 = 7305;
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -169,80 +137,12 @@ std::string format_double7(double value) {
 }
 
 std::string format_date(std::int64_t nsec) {
-  std::int64_t secs = nsec / nsec_per_sec;
-  std::int64_t frac = nsec % nsec_per_sec;
-  if (frac < 0) {
-    frac += nsec_per_sec;
-    --secs;
-  }
-  std::int64_t days = secs / 86400;
-  std::int64_t rest = secs % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  std::int64_t y;
-  unsigned m, d;
-  civil_from_days(days + days_1970_to_1990, y, m, d);
-  char buf[80];
-  int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m,
-                        d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                        static_cast<int>(rest % 60));
-  std::string out(buf, static_cast<std::size_t>(n));
-  if (frac != 0) {
-    char f[16];
-    std::snprintf(f, sizeof f, "%09lld", static_cast<long long>(frac));
-    std::string digits(f);
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    out += '.';
-    out += digits;
-  }
-  return out;
+  StrAsc out;
+  LgrDate(nsec).format(out, "%Y-%m-%d %H:%M:%S%x");
+  return out.to_string();
 }
 
-std::int64_t parse_date(std::string_view text) {
-  std::size_t pos = 0;
-  auto number = [&](std::size_t min_digits, std::size_t max_digits, std::int64_t& out) {
-    std::size_t start = pos;
-    out = 0;
-    while (pos < text.size() && is_digit(text[pos]) && pos - start < max_digits)
-      out = out * 10 + (text[pos++] - '0');
-    return pos - start >= min_digits;
-  };
-  auto expect = [&](char c) {
-    if (pos < text.size() && text[pos] == c) {
-      ++pos;
-      return true;
-    }
-    return false;
-  };
-  auto fail = [] { throw_msg("Unknown date format"); };
-  while (pos < text.size() && is_space(text[pos])) ++pos;
-  std::int64_t y, mo, d, h = 0, mi = 0, s = 0, frac = 0;
-  if (!number(4, 4, y) || !expect('-') || !number(1, 2, mo) || !expect('-') || !number(1, 2, d)) fail();
-  if (mo < 1 || mo > 12 || d < 1 || d > 31) fail();
-  if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
-    ++pos;
-    if (!number(1, 2, h) || !expect(':') || !number(1, 2, mi)) fail();
-    if (expect(':')) {
-      if (!number(1, 2, s)) fail();
-      if (expect('.')) {
-        std::size_t start = pos;
-        std::int64_t digits = 0;
-        if (!number(1, 9, digits)) fail();
-        for (std::size_t k = pos - start; k < 9; ++k) digits *= 10;
-        frac = digits;
-        while (pos < text.size() && is_digit(text[pos])) ++pos;
-      }
-    }
-    if (h > 23 || mi > 59 || s > 60) fail();
-  }
-  while (pos < text.size() && is_space(text[pos])) ++pos;
-  if (pos != text.size()) fail();
-  const std::int64_t days =
-      days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) - days_1970_to_1990;
-  return ((days * 86400 + h * 3600 + mi * 60 + s) * nsec_per_sec) + frac;
-}
+std::int64_t parse_date(const std::string& text) { return LgrDate::from_str(text.c_str()).get_nanoseconds(); }
 
 double text_to_double(std::string_view text, bool* ok) {
   std::size_t pos = 0;
@@ -290,9 +190,7 @@ std::int64_t double_to_int8(double value) {
   return truncate_double(value);
 }
 
-void throw_msg(const std::string& text) { throw MsgError(text); }
-
-void throw_null(const char* type_name) { throw NullTokenError(type_name); }
+void throw_msg(const std::string& text) { throw MsgExcept(text); }
 
 }  // namespace detail
 }  // namespace Qel::Expression

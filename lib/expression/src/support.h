@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "qel/core/shared_ptr.h"
 #include "qel/expression/token.h"
 
 namespace Qel::Expression::detail {
@@ -16,12 +17,10 @@ std::u16string to_utf16(std::string_view text);
 // A double with 7 significant digits as "%.7g" writes it; NaN "NAN",
 // infinities "INF" and "-INF".
 std::string format_double7(double value);
-// A date as "%Y-%m-%d %H:%M:%S" followed by "." and the fraction of the
-// second without trailing zeros (nothing when the fraction is 0).
+// A date as "%Y-%m-%d %H:%M:%S%x" writes it.
 std::string format_date(std::int64_t nsec);
-// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fraction]]" (also with "T"
-// between date and time); anything else raises "Unknown date format".
-std::int64_t parse_date(std::string_view text);
+// A date in one of the known text forms ("Unknown date format" otherwise).
+std::int64_t parse_date(const std::string& text);
 
 // Reads the longest number at the start of the text (leading white space
 // skipped); when nothing can be read: "-inf" anywhere gives minus infinity,
@@ -37,10 +36,10 @@ std::int64_t truncate_double(double value);
 // Raise the message exception of the library with the given text.
 [[noreturn]] void throw_msg(const std::string& text);
 
-// Raise the empty-pointer exception for a pointer of the named type.
-[[noreturn]] void throw_null(const char* type_name);
-inline constexpr const char* token_type = "class Qel::Expression::Token";
-inline constexpr const char* operand_type = "class Qel::Expression::Operand";
-inline constexpr const char* variable_type = "class Qel::Expression::Variable";
+// Raise the empty-pointer exception of a pointer to T.
+template <class T>
+[[noreturn]] void throw_null() {
+  throw Qel::SharedPtrException<T>();
+}
 
 }  // namespace Qel::Expression::detail

@@ -5,14 +5,15 @@
 #include <map>
 #include <stdexcept>
 
+#include "qel/core/exceptions.h"
 #include "qel/expression/token.h"
 
 namespace Qel::Expression {
 
 // No synchronised value exists yet for a ValueSynch input.
-class ExcSynchValues : public std::runtime_error {
+class ExcSynchValues : public Qel::MsgExcept {
  public:
-  ExcSynchValues() : std::runtime_error("No matching values for ValueSynch()") {}
+  ExcSynchValues() : Qel::MsgExcept("No matching values for ValueSynch()") {}
 };
 
 // A catalogue function without state: clone() makes a new instance.

@@ -58,16 +58,6 @@ class ExcInvalidState : public std::exception {
   }
 };
 
-// An operation on an empty token pointer; the text names the pointer's type.
-class NullTokenError : public std::exception {
- public:
-  explicit NullTokenError(const char* type_name);
-  const char* what() const noexcept override { return text_; }
-
- private:
-  char text_[256];
-};
-
 class Token {
  public:
   virtual ~Token() = default;
