@@ -7,6 +7,7 @@ add_library(qelcore_xml STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/typed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/event_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/json/json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/html/html.cpp
 )
 target_include_directories(qelcore_xml PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_xml PUBLIC qelcore_base)
@@ -17,4 +18,21 @@ qel_gtest(qelcore_xml_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/typed_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/event_parser_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/json_test.cpp
-  LIBS qelcore_xml)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/html_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/fuzz_replay_test.cpp
+  LIBS qelcore_xml qelcore_xml_fuzz)
+
+# Fuzz entry points, their replay program and (with clang) libFuzzer targets.
+add_library(qelcore_xml_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/xml_fuzz.cpp)
+target_include_directories(qelcore_xml_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+target_link_libraries(qelcore_xml_fuzz PUBLIC qelcore_xml)
+add_executable(qel_fuzz_replay ${CMAKE_CURRENT_LIST_DIR}/fuzz/replay_main.cpp)
+target_link_libraries(qel_fuzz_replay PRIVATE qelcore_xml_fuzz)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  foreach(_entry xml_reader xml_event_parser json_reader)
+    add_executable(qel_fuzz_${_entry} ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_${_entry}.cpp)
+    target_compile_options(qel_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
+    target_link_options(qel_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(qel_fuzz_${_entry} PRIVATE qelcore_xml_fuzz)
+  endforeach()
+endif()
