@@ -17,8 +17,10 @@ namespace qel::mirex {
 
 StubServer& library_server()
 {
-    static StubServer server;
-    return server;
+    // Never destroyed: at process exit the host's callbacks may already be
+    // gone, so the server must not call them from a static destructor.
+    static StubServer* server = new StubServer;
+    return *server;
 }
 
 } // namespace qel::mirex

@@ -347,7 +347,9 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         }
         Session s;
         s.number = session;
-        sit = link.sessions.emplace(session, s).first;
+        if (!open_session(link, s))
+            return;
+        sit = link.sessions.find(session);
     }
     Session& s = sit->second;
     bool allowed_before_logon = entry != handlers_.end() && entry->second.before_logon;
@@ -375,6 +377,18 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
     } catch (const Malformed&) {
         reject(link, session, kRejectMalformed, type, body, size);
     }
+}
+
+bool Engine::open_session(Link& link, const Session& s)
+{
+    if (link.sessions.size() >= kMaxSessionsPerLink) {
+        Writer w;
+        w.u32(kClosedNoResources);
+        send(link, s.number, kSessionClosed, w.bytes());
+        return false;
+    }
+    link.sessions.emplace(s.number, s);
+    return true;
 }
 
 Bytes Engine::netmap_body(std::uint32_t agent_transaction) const

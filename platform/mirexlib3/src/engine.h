@@ -23,6 +23,7 @@
 namespace qel::mirex {
 
 constexpr std::uint32_t kMaxFrame = 16u << 20;   // header + body
+constexpr std::size_t kMaxSessionsPerLink = 1024;
 
 // Message types handled by the core.
 enum : std::uint32_t {
@@ -148,6 +149,9 @@ public:
     Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
     std::mt19937_64& rng() { return rng_; }
     void drop_link(std::uint32_t id);
+    // Opens a session on the link; false (after telling the client with a
+    // session closed notification) when the link holds too many.
+    bool open_session(Link& link, const Session& s);
     std::vector<std::uint32_t> link_ids() const;
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }

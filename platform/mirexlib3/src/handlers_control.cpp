@@ -26,7 +26,7 @@ void clone_session(Context& c)
     s.account = c.session->account;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
-    c.link.sessions.emplace(number, s);
+    c.engine.open_session(c.link, s);
 }
 
 } // namespace

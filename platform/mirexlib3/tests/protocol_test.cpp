@@ -114,7 +114,8 @@ TEST_P(LogonTest, ForcedFailureRefusesRightPassword)
     EXPECT_EQ(peer->next(), show(hex("00000001 000003A2 00000007 00 00")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, LogonTest, ::testing::Values(Transport::Tcp, Transport::InProcess));
+INSTANTIATE_TEST_SUITE_P(Transports, LogonTest, ::testing::Values(Transport::Tcp, Transport::InProcess),
+                         [](const auto& info) { return info.param == Transport::Tcp ? "Tcp" : "InProcess"; });
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -67,6 +67,20 @@ TEST(Malformed, EachFrameHurtsOnlyItsOwnLink)
         EXPECT_EQ(show(bystander.frame().value_or(Bytes{})), show(hex(kQueryAck))) << c.what;
     }
     {
+        // Sessions per link are bounded; the one too many is closed at once.
+        Tcp many(server.port());
+        Bytes frames;
+        for (std::uint32_t n = 1; n <= 1025; ++n) {
+            Bytes f = hex("00000008 00000000 00000005");
+            f[4] = std::uint8_t(n >> 24), f[5] = std::uint8_t(n >> 16), f[6] = std::uint8_t(n >> 8), f[7] = std::uint8_t(n);
+            frames.insert(frames.end(), f.begin(), f.end());
+        }
+        many.send(frames);
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_TRUE(many.frame());
+        EXPECT_EQ(show(many.frame().value_or(Bytes{})), show(hex("0000000C 00000401 00000003 00000002")));
+    }
+    {
         Tcp half(server.port());
         half.send("00000010 00000001");   // a frame cut short by a closing peer
     }
@@ -236,8 +250,15 @@ TEST(Program, ReportsItsPortAndServesUntilTerminated)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    std::string bad = std::string(bin) + "/mirex-server --security maybe 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+    struct BadRun {
+        const char* args;
+        int status;
+    } bad[] = {{"--security maybe", 2}, {"--port 70000", 2}, {"--frobnicate", 2},
+               {"--port 0 --bind 999.1.1.1", 1}, {"--port 0 --world no-such-world.json", 1}};
+    for (auto& b : bad) {
+        std::string run = std::string(bin) + "/mirex-server " + b.args + " 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), b.status) << b.args;
+    }
 }
 
 } // namespace
