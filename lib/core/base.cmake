@@ -8,9 +8,14 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/float_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/lgr_date.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/utils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/base64.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/version_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/csv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/command_line.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(qelcore_base PUBLIC Threads::Threads)
+target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
 if(TARGET qel_codepage)
   target_link_libraries(qelcore_base PRIVATE qel_codepage)
   target_compile_definitions(qelcore_base PRIVATE QEL_HAVE_CODEPAGE=1)
@@ -22,6 +27,8 @@ qel_gtest(qelcore_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/streams_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/float_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/lgr_date_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/utils_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/records_test.cpp
   LIBS qelcore_base)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
