@@ -1,0 +1,89 @@
+// World files: what a bad file reports, the built-in network, and a state
+// file that cannot be read.
+#include "peer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wire;
+using qel::mirex::StubOptions;
+using qel::mirex::StubServer;
+
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir()
+    {
+        path = std::filesystem::temp_directory_path() / ("mirex-world-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path / name) << text;
+        return (path / name).string();
+    }
+};
+
+TEST(WorldFile, BadFilesStopTheStartWithAClearError)
+{
+    struct Case {
+        const char* text;
+        const char* error_part;
+    } cases[] = {
+        {"{ not json", "world file"},
+        {"[1, 2]", "JSON object"},
+        {R"({"devices": [{"type": 18, "name": "Log", "parent": "Nowhere"}]})", "unknown parent \"Nowhere\""},
+        {R"({"devices": [{"type": 11, "name": "A"}, {"type": 11, "name": "a"}]})", "duplicate name"},
+        {R"({"devices": [{"type": 11, "id": 4, "name": "A"}, {"type": 11, "id": 4, "name": "B"}]})", "used twice"},
+        {R"({"settings": {"99": 1}})", "no server setting 99"},
+        {R"({"settings": {"9": "seven"}})", "setting 9"},
+        {R"({"settings": {"11": 70000}})", "below 65536"},
+        {R"({"accounts": [{"password": "x"}]})", "world file"},
+    };
+    TempDir dir;
+    for (auto& c : cases) {
+        StubOptions o;
+        o.port = 0;
+        o.world_file = dir.write("w.json", c.text);
+        StubServer s;
+        std::string err;
+        EXPECT_FALSE(s.start(o, &err)) << c.text;
+        EXPECT_NE(err.find(c.error_part), std::string::npos) << err;
+        EXPECT_NE(err.find("w.json"), std::string::npos) << err;
+    }
+}
+
+TEST(WorldFile, BuiltInNetworkHasPortsLoggersAndARouter)
+{
+    StubServer s;
+    StubOptions o;
+    o.port = 0;
+    ASSERT_TRUE(s.start(o));
+    std::vector<std::string> seen;
+    for (auto& d : s.devices())
+        seen.push_back(std::to_string(d.type) + " " + d.name + " " + std::to_string(d.level) + " " + d.parent);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "11 ComPort_1 0 ", "18 Riverside 1 ComPort_1", "20 Hilltop 1 ComPort_1",
+                        "23 IPPort_1 0 ", "32 Weir 1 IPPort_1", "36 TrellanPort_1 0 ",
+                        "45 Router_1 1 TrellanPort_1", "37 North_Field 2 Router_1", "37 South_Field 2 Router_1"}));
+}
+
+TEST(WorldFile, UnreadableStateIsSetAsideNotLost)
+{
+    TempDir dir;
+    dir.write("mirex-state.json", "{ broken");
+    StubOptions o = test_world(false);
+    o.work_dir = dir.path.string();
+    StubServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.devices().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "mirex-state.json.bad"));
+    s.stop();
+}
+
+} // namespace
