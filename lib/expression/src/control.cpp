@@ -192,7 +192,7 @@ void run_query_option(ValueStack& stack, ExpressionHandler& handler, std::size_t
   for (std::size_t i = 0; i < count; ++i)
     if (!hold[i]) throw_null<Token>();
   for (std::size_t i = 0; i < count; ++i) {
-    args[i] = dynamic_cast<const Operand*>(hold[i].get());
+    args[i] = hold[i]->as_operand();
     if (!args[i]) throw std::invalid_argument(operand_message);
   }
   apply(args.data(), handler);

@@ -25,7 +25,7 @@ inline const Operand& operand_of(const TokenPtr& token, const char* name) {
     if (name) throw_null<Token>();
     throw_null<Operand>();
   }
-  const auto* operand = dynamic_cast<const Operand*>(token.get());
+  const auto* operand = token->as_operand();
   if (!operand) {
     if (!name) throw_null<Operand>();
     throw_msg(std::string("Expression syntax error - unable to perform ") + name);

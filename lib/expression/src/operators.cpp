@@ -31,9 +31,10 @@ std::int64_t wrap_neg(std::int64_t a) { return wrap_sub(0, a); }
 std::int64_t safe_div(std::int64_t a, std::int64_t b) { return b == -1 ? wrap_neg(a) : a / b; }
 std::int64_t safe_rem(std::int64_t a, std::int64_t b) { return b == -1 ? 0 : a % b; }
 
-std::string binary_count_message(const char* name) {
-  return std::string("Unable to perform ") + name +
-         ", stack size must be >= 2 to perform binary operations";
+// "Unable to perform <name><suffix>, stack size must be >= 2 to perform binary operations"
+[[noreturn]] void throw_binary_count(const char* name, const char* suffix) {
+  throw_msg(std::string("Unable to perform ") + name + suffix +
+            ", stack size must be >= 2 to perform binary operations");
 }
 
 struct Operands {
@@ -45,14 +46,14 @@ struct Operands {
   bool either(std::uint32_t kind) const { return kl == kind || kr == kind; }
 };
 
-// Count check, both pops, operand checks (name given) and the value kinds.
-Operands pop_two(ValueStack& stack, const std::string& count_message, const char* name) {
-  if (stack.size() < 2) throw_msg(count_message);
+// Count check, both pops, operand checks (checked: by name) and the value kinds.
+Operands pop_two(ValueStack& stack, const char* name, bool checked, const char* count_suffix = "") {
+  if (stack.size() < 2) throw_binary_count(name, count_suffix);
   Operands ops;
   ops.right_token = pop(stack);
   ops.left_token = pop(stack);
-  ops.left = &operand_of(ops.left_token, name);
-  ops.right = &operand_of(ops.right_token, name);
+  ops.left = &operand_of(ops.left_token, checked ? name : nullptr);
+  ops.right = &operand_of(ops.right_token, checked ? name : nullptr);
   ops.kl = ops.left->get_value_kind();
   ops.kr = ops.right->get_value_kind();
   ops.stamp = later_of(ops.left->get_timestamp(), ops.right->get_timestamp());
@@ -103,9 +104,7 @@ bool holds(Relation relation, int cmp) {
 }
 
 void compare(ValueStack& stack, Relation relation, const char* name) {
-  const Operands ops = pop_two(stack, std::string("Unable to perform ") + name +
-                                          " operation, stack size must be >= 2 to perform binary operations",
-                               name);
+  const Operands ops = pop_two(stack, name, true, " operation");
   auto result = new_constant();
   const bool ordering = relation != Relation::equal && relation != Relation::not_equal;
   if (ops.kr == kind_double) {
@@ -133,7 +132,7 @@ double zero_divisor(bool dividend_is_zero) { return dividend_is_zero ? nan_value
 }  // namespace
 
 void Addition::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("addition"), "addition");
+  const Operands ops = pop_two(stack, "addition", true);
   auto result = new_constant();
   if (ops.either(kind_string))
     result->set_value_string(ops.left->get_value_string() + ops.right->get_value_string(), ops.stamp);
@@ -149,7 +148,7 @@ void Addition::evaluate(ValueStack& stack, ExpressionHandler&) {
 }
 
 void Subtraction::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("subtraction"), "subtraction");
+  const Operands ops = pop_two(stack, "subtraction", true);
   auto result = new_constant();
   if (ops.either(kind_double))
     result->set_value_double(ops.left->get_value_double() - ops.right->get_value_double(), ops.stamp);
@@ -163,7 +162,7 @@ void Subtraction::evaluate(ValueStack& stack, ExpressionHandler&) {
 }
 
 void Multiplication::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("multiplication"), "multiplication");
+  const Operands ops = pop_two(stack, "multiplication", true);
   auto result = new_constant();
   if (ops.either(kind_date) && !ops.either(kind_double))
     result->set_value_date(wrap_mul(ops.left->get_value_nsec(), ops.right->get_value_nsec()), ops.stamp);
@@ -177,7 +176,7 @@ void Multiplication::evaluate(ValueStack& stack, ExpressionHandler&) {
 }
 
 void Division::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("division"), "division");
+  const Operands ops = pop_two(stack, "division", true);
   auto result = new_constant();
   if (ops.either(kind_double) || (ops.kl == kind_string && ops.kr == kind_string)) {
     const double divisor = ops.right->get_value_double();
@@ -201,7 +200,7 @@ void Division::evaluate(ValueStack& stack, ExpressionHandler&) {
 }
 
 void Modulo::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("modulo"), "modulo");
+  const Operands ops = pop_two(stack, "modulo", true);
   auto result = new_operand();
   const bool left_numeric = ops.kl == kind_double || ops.kl == kind_int8 || ops.kl == kind_date;
   if ((ops.kr == kind_double && left_numeric) || (ops.kr == kind_int8 && ops.kl == kind_double)) {
@@ -225,7 +224,7 @@ const char16_t* Modulo::get_argument_name(std::int32_t index) const {
 }
 
 void Exponentiation::evaluate(ValueStack& stack, ExpressionHandler&) {
-  const Operands ops = pop_two(stack, binary_count_message("Exponentiation"), nullptr);
+  const Operands ops = pop_two(stack, "Exponentiation", false);
   auto result = new_operand();
   result->set_value_double(std::pow(ops.left->get_value_double(), ops.right->get_value_double()), ops.stamp);
   stack.push_back(std::move(result));
@@ -260,7 +259,7 @@ namespace {
 enum class Logic { and_op, or_op, xor_op, eqv_op, imp_op };
 
 void logical(ValueStack& stack, Logic logic, const char* name, bool checked) {
-  const Operands ops = pop_two(stack, binary_count_message(name), checked ? name : nullptr);
+  const Operands ops = pop_two(stack, name, checked);
   if (logic == Logic::xor_op && ops.either(kind_string)) throw_msg("Incompatible XOR operand types");
   const std::int64_t l = ops.left->get_value_int8(), r = ops.right->get_value_int8();
   std::int64_t value = 0;

@@ -89,6 +89,8 @@ class Token {
   virtual std::int32_t get_category() const { return cat_none; }
 
   std::string to_text() const;  // format() into a string
+  // The token as an operand, or null (cheaper than a dynamic cast).
+  virtual const Operand* as_operand() const { return nullptr; }
 };
 
 // Base of every function token.
@@ -155,6 +157,7 @@ class Operand : public Token {
   void format(std::ostream& out) const override;
   void reset() override;
   TokenPtr clone() const override;
+  const Operand* as_operand() const override { return this; }
 
   virtual const OperandValue& get_value() const { return value_; }
   virtual double get_value_double() const;

@@ -1,0 +1,128 @@
+// Compile and evaluate figures of typical expressions, side by side with
+// muparser on the same expressions. After the usual output a table lists
+// evaluations per second and the ratio of the two.
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "qel/expression/factory.h"
+#include "qel/expression/handler.h"
+
+namespace {
+
+using namespace Qel::Expression;
+
+struct Case {
+  const char* label;
+  const char* qel;
+  const char* mu;
+};
+
+const Case cases[] = {
+    {"scale", "a * 2 + b", "a * 2 + b"},
+    {"arith", "(a + b) * (a - b) / 2", "(a + b) * (a - b) / 2"},
+    {"power", "a ^ 2 + b ^ 2 - 2 * a * b", "a ^ 2 + b ^ 2 - 2 * a * b"},
+    {"choice", "IIF(a > 5, a * 2, b - 1)", "a > 5 ? a * 2 : b - 1"},
+    {"logic", "(a > 1) AND (b < 10) OR (a = b)", "(a > 1) && (b < 10) || (a == b)"},
+};
+
+void QelCompile(benchmark::State& state) {
+  const Case& c = cases[state.range(0)];
+  TokenFactory factory;
+  ExpressionHandler handler(&factory);
+  for (auto _ : state) {
+    handler.tokenize(c.qel);
+    benchmark::DoNotOptimize(handler.program().data());
+  }
+  state.SetLabel(c.label);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MuCompile(benchmark::State& state) {
+  const Case& c = cases[state.range(0)];
+  double a = 7, b = 3;
+  for (auto _ : state) {
+    mu::Parser parser;
+    parser.DefineVar("a", &a);
+    parser.DefineVar("b", &b);
+    parser.SetExpr(c.mu);
+    benchmark::DoNotOptimize(parser.Eval());  // muparser builds its byte code on the first Eval
+  }
+  state.SetLabel(c.label);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void QelEvaluate(benchmark::State& state) {
+  const Case& c = cases[state.range(0)];
+  ExpressionHandler handler;
+  handler.tokenize(c.qel);
+  auto a = handler.find_variable(u"a");
+  auto b = handler.find_variable(u"b");
+  double x = 0;
+  for (auto _ : state) {
+    x += 1;
+    a->set_value_double(x, 0);
+    b->set_value_double(3, 0);
+    benchmark::DoNotOptimize(handler.evaluate());
+  }
+  state.SetLabel(c.label);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MuEvaluate(benchmark::State& state) {
+  const Case& c = cases[state.range(0)];
+  double a = 0, b = 3;
+  mu::Parser parser;
+  parser.DefineVar("a", &a);
+  parser.DefineVar("b", &b);
+  parser.SetExpr(c.mu);
+  parser.Eval();
+  for (auto _ : state) {
+    a += 1;
+    benchmark::DoNotOptimize(parser.Eval());
+  }
+  state.SetLabel(c.label);
+  state.SetItemsProcessed(state.iterations());
+}
+
+constexpr int case_count = sizeof cases / sizeof cases[0];
+BENCHMARK(QelCompile)->DenseRange(0, case_count - 1);
+BENCHMARK(MuCompile)->DenseRange(0, case_count - 1);
+BENCHMARK(QelEvaluate)->DenseRange(0, case_count - 1);
+BENCHMARK(MuEvaluate)->DenseRange(0, case_count - 1);
+
+// Keeps the rate of every run for the closing table.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto found = run.counters.find("items_per_second");
+      if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
+    }
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%-8s %-9s %14s %14s %8s\n", "case", "step", "qel per s", "muparser per s", "ratio");
+  for (int i = 0; i < case_count; ++i) {
+    for (const char* step : {"Compile", "Evaluate"}) {
+      const std::string suffix = std::string(step) + "/" + std::to_string(i);
+      const double qel = reporter.rates["Qel" + suffix];
+      const double mu = reporter.rates["Mu" + suffix];
+      if (qel > 0 && mu > 0)
+        std::printf("%-8s %-9s %14.0f %14.0f %8.3f\n", cases[i].label, step, qel, mu, qel / mu);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
