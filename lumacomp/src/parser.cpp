@@ -122,6 +122,8 @@ void Compiler::pass1() {
         std::string line = data->substr(pos, end - pos);
         pos = end;
         if (line_ >= kMaxLineNumber) {
+            // Statement heads hold 12 bits of line number: refuse rather than misreport.
+            line_ = 0;
             reportError("Program exceeds max of %d lines.", kMaxLineNumber);
             break;
         }

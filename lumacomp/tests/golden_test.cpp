@@ -1,0 +1,650 @@
+// Golden-file suite: each case is a source program with its command line and
+// the files and exit code the compiler must produce. Expected image bytes are
+// laid out by hand below from the image format, never taken from the compiler.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "lumacomp/lumacomp.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- in-memory files
+
+class MemFile : public lumacomp::OutputFile {
+public:
+    explicit MemFile(std::string& target) : target_(target) {}
+    void write(std::string_view b) override { target_.append(b); }
+
+private:
+    std::string& target_;
+};
+
+class MemFs : public lumacomp::FileSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::set<std::string> unwritable;
+    std::optional<std::string> read(const std::string& path) override {
+        auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+    std::unique_ptr<lumacomp::OutputFile> create(const std::string& path) override {
+        if (unwritable.count(path)) return nullptr;
+        files[path].clear();
+        return std::make_unique<MemFile>(files[path]);
+    }
+};
+
+// ---- byte helpers for hand-made expectations
+
+Bytes W(std::initializer_list<uint16_t> words) {  // little-endian 16-bit words
+    Bytes b;
+    for (uint16_t w : words) {
+        b.push_back(uint8_t(w));
+        b.push_back(uint8_t(w >> 8));
+    }
+    return b;
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+void le16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void le32(Bytes& b, uint32_t v) { le16(b, v & 0xFFFF); le16(b, v >> 16); }
+void be32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+void fixedText(Bytes& b, const std::string& s, std::size_t width, uint8_t fill) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+    b.insert(b.end(), width - s.size() - 1, fill);
+}
+void cstr(Bytes& b, const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+}
+
+uint16_t sig(const uint8_t* p, std::size_t n) {
+    unsigned v = 0xAAAA;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned hi = v >> 8, lo = v & 0xFF;
+        unsigned rot = ((lo << 1) | (lo >> 7)) & 0xFF;
+        v = (lo << 8) | ((hi + p[i] + rot) & 0xFF);
+    }
+    return uint16_t(v);
+}
+uint16_t sig(const std::string& s) { return sig(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+struct Field {
+    std::string name;
+    uint8_t type;
+    uint16_t offset, size;
+    uint32_t count, dim;
+};
+
+// The built-in Status table, as the language defines it.
+const std::vector<Field> kStatus = {
+    {"OSversion", 0x8B, 0, 32, 32, 1},      {"OSDate", 0x8B, 32, 8, 8, 1},
+    {"OSSignature", 0x95, 40, 2, 1, 1},     {"ProgName", 0x8B, 42, 64, 64, 1},
+    {"ProgSig", 0x95, 106, 2, 1, 1},        {"CalOffset", 24, 108, 4, 1, 1},
+    {"TrellanAddress", 21, 112, 2, 1, 1},   {"RfInstalled", 21, 114, 2, 1, 1},
+    {"RfNetAddr", 21, 116, 2, 1, 1},        {"RfAddress", 21, 118, 2, 1, 1},
+    {"RfHopSeq", 21, 120, 2, 1, 1},         {"RfPwrMode", 11, 122, 8, 8, 1},
+    {"Rf_ForceOn", 21, 130, 2, 1, 1},       {"Rf_Protocol", 21, 132, 2, 1, 1},
+    {"MaxTXPacket", 21, 134, 2, 1, 1},      {"RfSignalLevel", 21, 136, 2, 1, 1},
+    {"RfRxTrellanCnt", 21, 138, 2, 1, 1},   {"VarOutOfBounds", 21, 140, 2, 1, 1},
+    {"SkipScan", 21, 142, 2, 1, 1},         {"TrapCode", 21, 144, 2, 1, 1},
+    {"WatchDogCnt", 21, 146, 2, 1, 1},      {"ResetTables", 21, 148, 2, 1, 1},
+    {"BattVoltage", 24, 150, 4, 1, 1},      {"SerialNum", 22, 154, 4, 1, 1},
+};
+
+// Table entry of the table-definition block, with its final marker 00 00 00 01.
+Bytes tdbEntry(const std::string& name, const std::vector<Field>& fields) {
+    Bytes b;
+    cstr(b, name);
+    be32(b, 1);
+    b.push_back(12);
+    b.insert(b.end(), 16, 0);
+    for (const Field& f : fields) {
+        b.push_back(f.type);
+        cstr(b, f.name);
+        b.push_back(0);
+        cstr(b, "");  // description
+        cstr(b, "");  // units
+        b.push_back(0);
+        be32(b, 1);
+        be32(b, f.count);
+        if (f.dim > 1) be32(b, f.dim);
+        b.insert(b.end(), 4, 0);
+    }
+    b.push_back(0);
+    return b;
+}
+
+Bytes tableDefinitions(const std::vector<Field>& pub) {
+    return Bytes{1} + tdbEntry("Status", kStatus) + tdbEntry("Public", pub);
+}
+
+// A whole image for a program with Status and Public tables only.
+struct ImageSpec {
+    std::string model;
+    Bytes code, pool;
+    std::vector<Field> pub;
+    uint16_t locations;       // used variable locations
+    uint16_t programStart, scanOffset, scanInterval;
+    std::string progName, source;
+};
+
+Bytes image(const ImageSpec& s) {
+    Bytes tdb = tableDefinitions(s.pub);
+    const uint32_t poolOff = 46 + uint32_t(s.code.size());
+    const uint32_t versionOff = poolOff + uint32_t(s.pool.size());
+    const uint32_t headersOff = versionOff + 108;
+    const uint32_t fieldsOff = headersOff + 2 * 46;
+    const uint32_t tdbOff = fieldsOff + 24 * uint32_t(kStatus.size() + s.pub.size());
+    const uint32_t length = tdbOff + uint32_t(tdb.size());
+
+    Bytes h;
+    le16(h, 0x5AFE);
+    le16(h, sig(s.model));
+    le16(h, 0xFFFF);
+    le16(h, 0);  // image signature, filled below
+    le16(h, length - 8);
+    le16(h, 46);
+    le16(h, s.programStart);
+    le16(h, s.scanOffset);
+    le16(h, poolOff);
+    le16(h, s.scanInterval);
+    le16(h, uint16_t(s.pub.size()));
+    le16(h, 254);
+    le16(h, 254);
+    le16(h, headersOff);
+    le16(h, 0xFFFF);
+    le16(h, 2);
+    le16(h, 2);
+    le16(h, tdbOff);
+    le16(h, uint16_t(tdb.size()));
+    le16(h, 0);
+    le32(h, 0xFFFFFFFF);
+    le16(h, 0);
+
+    Bytes v;
+    fixedText(v, s.model, 32, 0xFF);
+    fixedText(v, "150820", 8, 0);
+    v.push_back(0xFF);
+    v.push_back(0xFF);
+    fixedText(v, s.progName, 64, 0);
+    le16(v, sig(s.source));
+
+    // Block offsets of the two entries: Status starts after the first byte.
+    const uint32_t statusEnd = 1 + uint32_t(tdbEntry("Status", kStatus).size());
+    Bytes th;
+    auto header = [&](uint16_t first, uint16_t recSize, uint16_t fieldAt, uint32_t entry,
+                      uint32_t end, const std::string& name, uint8_t nFields) {
+        le16(th, first);
+        le16(th, 0xFFFF);
+        le16(th, recSize);
+        le16(th, 0);
+        le32(th, 0);
+        le32(th, 0);
+        le16(th, 1);
+        le16(th, fieldAt);
+        le16(th, entry + uint32_t(name.size()) + 1);
+        le16(th, entry);
+        le16(th, end);
+        le16(th, sig(tdb.data() + entry, end - entry));
+        fixedText(th, name, 16, 0xFF);
+        th.push_back(0);
+        th.push_back(nFields);
+    };
+    header(uint16_t(versionOff), 158, uint16_t(fieldsOff), 1, statusEnd, "Status", 24);
+    header(0xFFFF, uint16_t(4 * s.locations), uint16_t(fieldsOff + 24 * 24), statusEnd,
+           uint32_t(tdb.size()), "Public", uint8_t(s.pub.size()));
+
+    Bytes fr;
+    auto fieldRec = [&](const Field& f) {
+        le16(fr, f.offset);
+        le16(fr, f.size);
+        le16(fr, f.type);
+        fixedText(fr, f.name, 17, 0xFF);
+        fr.push_back(0xFF);
+    };
+    for (const Field& f : kStatus) fieldRec(f);
+    for (const Field& f : s.pub) fieldRec(f);
+
+    Bytes img = h + s.code + s.pool + v + th + fr + tdb;
+    uint16_t imageSig = sig(img.data() + 8, img.size() - 8);
+    img[6] = uint8_t(imageSig);
+    img[7] = uint8_t(imageSig >> 8);
+    return img;
+}
+
+// ---- programs used by several cases
+
+const std::string kMinimal =
+    "Public x\r\nBeginProg\r\n  Scan(1,Sec)\r\n    x = 1\r\n  NextScan\r\nEndProg\r\n";
+
+// Public x (location 0), a (1), b (2) and Dim y(3) (3 to 5), then a one-second
+// scan around `body`, which starts on line 5.
+std::string prog(const std::string& body) {
+    return "Public x, a, b\r\nDim y(3)\r\nBeginProg\r\nScan(1,Sec)\r\n" + body + "NextScan\r\nEndProg\r\n";
+}
+// Code of that program: the scan record, the body's records from offset 6, NextScan.
+Bytes scanCode(const Bytes& body) {
+    uint16_t end = uint16_t(6 + body.size() + 4);
+    return W({2, 6, 1}) + body + W({0, end});
+}
+
+std::string failed(const std::string& errors) { return "prog.qpb -- Compile Failed!\r\n\n" + errors; }
+const std::string kOk = "prog.qpb -- Compiled OK.\r\n";
+
+std::string manyLines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\r\n";
+    return s;
+}
+
+// ---- the table
+
+struct Golden {
+    std::string name;
+    std::vector<std::string> args;  // after the invoking name "lumacomp"
+    std::string source;             // contents of prog.qpb; none when empty
+    int exitCode = 0;
+    std::string results;            // expected text of `resultsPath`
+    std::string resultsPath = "res.txt";
+    bool lx105c = false;
+    std::string console;            // checked when not empty
+    Bytes image;                    // whole prog.bin, when not empty
+    Bytes code, pool;               // sections of prog.bin, when not empty
+    std::map<std::string, std::string> files;  // further files and their contents
+    std::set<std::string> unwritable;
+    bool noImage = false;           // prog.bin must not exist
+    bool noFiles = false;           // nothing at all may be written
+};
+
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
+
+const std::vector<Field> kPublicX = {{"x", 9, 0, 4, 1, 1}};
+
+std::vector<Golden> cases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    const Bytes minimalCode = W({2, 6, 1, 3, 12, 0, 0, 16});
+    const Bytes minimalPool = W({35, 0x0000, 0x3F80, 47, 0x0100, 39});
+    std::vector<Golden> c;
+
+    // ---- command line and output files
+    c.push_back({.name = "NoArguments", .args = {}, .exitCode = 1,
+                 .results = " -- Compile Failed!\r\n\nNo Program File.", .resultsPath = "lumacmple.xxx"});
+    c.push_back({.name = "VersionThenCompile", .args = {"-v", "prog.qpb", "res.txt"}, .source = kMinimal,
+                 .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n" + kOk,
+                 .console = "\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n" + kOk});
+    c.push_back({.name = "VersionOnlyReadsNothing", .args = {"-dv", "missing.qpb", "res.txt"},
+                 .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n", .noImage = true});
+    c.push_back({.name = "VersionLx105c", .args = {"-d", "prog.qpb", "res.txt"},
+                 .results = "[Version]\r\nlumacomp VERSION:LX105c.Std.04  DATE:150820\r\n", .lx105c = true});
+    c.push_back({.name = "UnknownOptionCompilesOn", .args = {"-xm", "prog.qpb", "res.txt"}, .source = kMinimal,
+                 .results = kOk, .console = "illegal option!\n" + kOk, .code = minimalCode});
+    c.push_back({.name = "MissingProgramFile", .args = {"nofile.qpb", "res.txt"}, .exitCode = 1,
+                 .results = "nofile.qpb -- Compile Failed!\r\n\nCould not open nofile.qpb."});
+    c.push_back({.name = "ThreePositionalArguments", .args = {"a", "b", "c"}, .exitCode = 1, .noFiles = true});
+    c.push_back({.name = "ResultsFileCannotBeOpened", .args = {"prog.qpb", "res.txt"}, .source = kMinimal,
+                 .exitCode = 1, .results = "", .console = "Unable to open file res.txt.",
+                 .unwritable = {"res.txt"}, .noImage = true});
+    c.push_back({.name = "OptionAfterProgramIsResultsName", .args = {"prog.qpb", "-v"}, .source = kMinimal,
+                 .results = kOk, .resultsPath = "-v"});
+    c.push_back({.name = "CheckOnlyWritesNoImage", .args = {"-n", "prog.qpb", "res.txt"}, .source = kMinimal,
+                 .results = kOk, .noImage = true});
+    c.push_back({.name = "ListingBesideSource", .args = {"-lout.txt", "dir\\prog.qpb", "res.txt"}, .source = kMinimal,
+                 .exitCode = 0, .results = "dir\\prog.qpb -- Compiled OK.\r\n",
+                 .files = {{"dir\\out.txt", std::string(52, '-') +
+                                                "\r\nTable: Public\r\nInterval: Event\r\nFields:\r\n x\r\n\r\n"},
+                           {"dir\\prog.bin", ""}}});
+    c.push_back({.name = "ListingNameWithDriveKept", .args = {"-l", "c:\\x.txt", "prog.qpb", "res.txt"},
+                 .source = kMinimal, .results = kOk,
+                 .files = {{"c:\\x.txt", std::string(52, '-') +
+                                             "\r\nTable: Public\r\nInterval: Event\r\nFields:\r\n x\r\n\r\n"}}});
+    c.push_back({.name = "ListingCannotBeCreated", .args = {"-lbad.lst", "prog.qpb", "res.txt"},
+                 .source = kMinimal, .exitCode = 1,
+                 .results = "Unable to create list file: bad.lst\r\n" + kOk, .unwritable = {"bad.lst"}});
+    c.push_back({.name = "TableDefinitionsCannotBeCreated", .args = {"-zbad.tdf", "prog.qpb", "res.txt"},
+                 .source = kMinimal, .exitCode = 1,
+                 .results = "Unable to create table definition file: bad.tdf\r\n" + kOk,
+                 .unwritable = {"bad.tdf"}});
+    {
+        Bytes tdf = Bytes{1} + tableDefinitions(kPublicX);
+        c.push_back({.name = "TableDefinitionFile", .args = {"-zt.tdf", "prog.qpb", "res.txt"},
+                     .source = kMinimal, .results = kOk,
+                     .files = {{"t.tdf", std::string(tdf.begin(), tdf.end())}}});
+    }
+
+    // ---- minimal complete program, byte-exact in both builds
+    for (bool lx105c : {false, true}) {
+        ImageSpec spec{lx105c ? "LX105c.Std.04" : "LX107.Std.04", minimalCode, minimalPool, kPublicX,
+                       1, 0, 0, 1, "prog.qpb", kMinimal};
+        c.push_back({.name = lx105c ? "MinimalImageLx105c" : "MinimalImageLx107", .args = std,
+                     .source = kMinimal, .results = kOk, .lx105c = lx105c, .image = image(spec)});
+    }
+    {
+        // A program name without a point: its last character becomes one.
+        ImageSpec spec{"LX107.Std.04", minimalCode, minimalPool, kPublicX, 1, 0, 0, 1, "pro.", kMinimal};
+        c.push_back({.name = "ProgramNameWithoutPoint", .args = {"prog", "res.txt"},
+                     .source = "", .results = "prog -- Compiled OK.\r\n",
+                     .files = {{"prog", kMinimal}, {"prog.bin", [&] {
+                                   Bytes b = image(spec);
+                                   return std::string(b.begin(), b.end());
+                               }()}}});
+    }
+    {
+        // Arrays and aliases split the Public table's fields.
+        std::string src = "Public t(3), v\r\nAlias t(2) = mid\r\nBeginProg\r\nScan(1,Sec)\r\nmid = 2\r\n"
+                          "NextScan\r\nEndProg\r\n";
+        std::vector<Field> pub = {{"t", 9, 0, 4, 1, 3}, {"mid", 9, 4, 4, 1, 3}, {"t", 9, 8, 4, 1, 3},
+                                  {"v", 9, 12, 4, 1, 1}};
+        // first index of each split field: 1, 2, 3 (written into the block below)
+        Bytes code = W({2, 6, 1, 3, 12, 0, 0, 16});
+        Bytes pool = W({35, 0x0000, 0x4000, 35, 0x0000, 0x4000, 48, 0x0300, 39});
+        c.push_back({.name = "AliasSplitsPublicField", .args = std, .source = src, .results = kOk,
+                     .code = code, .pool = pool});
+    }
+
+    // ---- parse errors
+    c.push_back({.name = "UnknownInstruction", .args = std, .source = prog("Frobnicate 3\r\n"), .exitCode = 1,
+                 .results = failed("line 5: Unknown instruction Frobnicate 3.")});
+    c.push_back({.name = "LineTooLong", .args = std, .source = "Public x\r\n' " + std::string(600, 'c') + "\r\nnope\r\n",
+                 .exitCode = 1, .results = failed("line 2: Line exceeds max characters of 512.")});
+    c.push_back({.name = "TooManyLines", .args = std, .source = manyLines(4095) + "Public x\r\n", .exitCode = 1,
+                 .results = failed("Program exceeds max of 4095 lines.")});
+    c.push_back({.name = "MultipleScans", .args = std, .source = prog("Scan(2,Sec)\r\n"), .exitCode = 1,
+                 .results = failed("line 5: Multiple Scans declared.")});
+    c.push_back({.name = "ConstTooLarge", .args = std, .source = "Const Big = 16777216\r\n" + prog(""),
+                 .exitCode = 1, .results = failed("line 1: Maximum CONST is 16777215.")});
+    c.push_back({.name = "ConstNamesAndAssignment", .args = std,
+                 .source = "Const TRUE = 1\r\nConst B\r\nConst 9c = 1\r\nPublic v\r\nConst v = 2\r\n"
+                           "Const w = v + 1\r\n",
+                 .exitCode = 1,
+                 .results = failed("line 1: TRUE is already in use as a predefined CONST.\r\n"
+                                   "line 2: CONST needs assignment.\r\n"
+                                   "line 3: Const name 9c illegal, starts with a number.\r\n"
+                                   "line 5: v already declared as a variable.\r\n"
+                                   "line 6: Variable used in CONST expression.")});
+    c.push_back({.name = "TooManyParameters", .args = std, .source = prog("Scan(1,Sec,4)\r\n"), .exitCode = 1,
+                 .results = failed("line 5: Multiple Scans declared.")});
+    c.push_back({.name = "ParameterChecks", .args = std,
+                 .source = "Public x\r\nBeginProg\r\nScan(x,Sec)\r\nDelay(1.5,Sec,3)\r\nDo Maybe\r\n"
+                           "End While\r\nNext For\r\nDim\r\nPublic q = 2\r\nIf\r\nSub\r\n",
+                 .exitCode = 1,
+                 .results = failed("line 3: Variable illegal in Parameter: x.\r\n"
+                                   "line 4: Illegal parameter 1.5 = 1.5; integer evaluation expected.\r\n"
+                                   "line 4: Too many parameters:  3.\r\n"
+                                   "line 5: Illegal parameter Maybe, expecting constant integer.\r\n"
+                                   "line 6: Illegal END or EXIT While.\r\n"
+                                   "line 7: Illegal NEXT For.\r\n"
+                                   "line 8: Variable not named.\r\n"
+                                   "line 9: '=' not allowed in variable declaration.\r\n"
+                                   "line 10: Invalid or missing expression.\r\n"
+                                   "line 11: Too few parameters in instruction.")});
+    c.push_back({.name = "DeclarationChecks", .args = std,
+                 .source = "Public x, x\r\nDim 2y\r\nPublic m(2, 3)\r\nAlias q = z\r\nAlias x\r\n"
+                           "Units x mm\r\n",
+                 .exitCode = 1,
+                 .results = failed("line 1: x already declared as a variable.\r\n"
+                                   "line 2: Variable name 2y illegal, starts with a number\r\n"
+                                   "line 3: Variable m dimension exceeds max of 1.\r\n"
+                                   "line 4: q not yet declared so cannot be aliased.\r\n"
+                                   "line 5: Need '=' in alias definition: x.\r\n"
+                                   "line 6: Need '=' in units definition: x mm.")});
+    c.push_back({.name = "ExpressionErrors", .args = std,
+                 .source = prog("x = a < b < c\r\nx = y(1, 2)\r\nx = (a + 1\r\nx = q + 1\r\n"
+                                "x = SIN a\r\nx = a ! b\r\n1 = x\r\nx = 1.2.3\r\n"),
+                 .exitCode = 1,
+                 .results = failed("line 5: Incomplete expression: x = a < b < c.\r\n"
+                                   "line 6: Invalid dimension: x = y(1, 2).\r\n"
+                                   "line 7: No Matching, or out of place ) in expression: x = (a + 1.\r\n"
+                                   "line 8: undeclared variable q\r\n"
+                                   "line 8: Invalid, or out of place expression: x = q + 1.\r\n"
+                                   "line 9: Expression expects ( : x = SIN a.\r\n"
+                                   "line 10: Invalid symbol in expression: x = a ! b.\r\n"
+                                   "line 11: Invalid assignment in expression: 1 = x.\r\n"
+                                   "line 12: Invalid . in expression: x = 1.2.3.")});
+    c.push_back({.name = "ExpressionLengthLimit", .args = std,
+                 .source = prog("x = " + std::string(252, '1') + "\r\nx = " + std::string(251, '1') + "\r\n"),
+                 .exitCode = 1, .results = failed("line 5: Expression exceeds max length of 256.")});
+    {
+        std::string body, expected;
+        for (int i = 0; i < 30; ++i) body += "zzzzzzzzzzzzzzzzzzzz\r\n";
+        // Ten messages fit the 512-byte text; the eleventh only leaves its separator.
+        for (int line = 1; line <= 10; ++line)
+            expected += "line " + std::to_string(line) + ": Unknown instruction zzzzzzzzzzzzzzzzzzzz.\r\n";
+        c.push_back({.name = "ErrorTextIsBounded", .args = std, .source = body, .exitCode = 1,
+                     .results = failed(expected)});
+    }
+
+    // ---- expression code
+    const uint16_t X = 0x0100, A = 0x0101, B = 0x0102, Y = 0x0303;
+    auto assign = [](uint16_t at, uint16_t ref) { return W({3, uint16_t(at + 6), ref}); };
+    struct Expr { const char* name; std::string body; Bytes pool; };
+    const Expr exprs[] = {
+        {"AssignConstant", "x = 3\r\n", W({35, 0, 0x4040, 47, X, 39})},
+        {"AssignSumAndProduct", "x = a + b * 2\r\n", W({36, A, 36, B, 35, 0, 0x4000, 7, 5, 47, X, 39})},
+        {"AssignNegatedPower", "x = -a ^ 2\r\n", W({36, A, 35, 0, 0x4000, 59, 10, 47, X, 39})},
+        {"AssignElement", "y(2) = a\r\n", W({35, 0, 0x4000, 36, A, 48, Y, 39})},
+        {"AssignFromElement", "x = y(a)\r\n", W({36, A, 46, Y, 47, X, 39})},
+        {"AssignFunction", "x = ATN2(a, b) MOD 4\r\n",
+         W({36, A, 36, B, 3, 16, 0, 35, 0, 0x4080, 9, 47, X, 39})},
+        {"AssignComparisonValue", "x = a <> b\r\n", W({36, A, 36, B, 17, 47, X, 39})},
+        {"NotBindsTighterThanEquals", "x = NOT a = b\r\n", W({36, A, 14, 36, B, 20, 47, X, 39})},
+        {"LogicalOperatorsLeftToRight", "x = a > 1 AND b <= 2 OR a >= b\r\n",
+         W({36, A, 35, 0, 0x3F80, 15, 36, B, 35, 0, 0x4000, 18, 13, 36, A, 36, B, 16, 11, 47, X, 39})},
+        {"HexBinaryAndNamedConstants", "x = &H1F + &B101 - TRUE\r\n",
+         W({35, 0, 0x41F8, 35, 0, 0x40A0, 5, 35, 0, 0xBF80, 6, 47, X, 39})},
+        {"ConstFoldsPowerRightToLeft", "x = P\r\n", W({35, 0, 0x4400, 47, X, 39})},
+        {"ConstFoldsRoundHalfAway", "x = R\r\n", W({35, 0, 0xC040, 47, X, 39})},
+        {"ConstFoldsRoundToHundreds", "x = H\r\n", W({35, 0, 0x4496, 47, X, 39})},
+    };
+    for (const Expr& e : exprs) {
+        std::string consts = "Const P = 2^3^2\r\nConst R = ROUND(-2.5, 0)\r\nConst H = ROUND(1234.5, -2)\r\n";
+        c.push_back({.name = e.name, .args = std, .source = consts + prog(e.body), .results = kOk,
+                     .code = scanCode(assign(6, 0)), .pool = e.pool});
+    }
+    // Comparisons as conditions: the If's condition is compiled in value mode.
+    c.push_back({.name = "IfComparison", .args = std, .source = prog("If a >= 1.5 Then\r\nEndIf\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({30, 16, 0, 0, 20}) + W({24, 20})),
+                 .pool = W({36, A, 35, 0, 0x3FC0, 16, 39})});
+    c.push_back({.name = "CaseList", .args = std,
+                 .source = prog("Select Case a\r\nCase 1, 4 TO 6, IS > 9\r\nx = 1\r\nCase Else\r\nEndSelect\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({30, 16, 0, 1, 20}) + W({64, 58}) + W({29, 32, 4, 0, 1, 42}) +
+                                  assign(32, 42) + W({64, 58}) + W({29, 54, 0, 0, 2, 58}) + W({24, 58})),
+                 .pool = W({49, A}) + W({35, 0, 0x3F80, 58, 35, 0, 0x4080, 35, 0, 0x40C0, 45, 11, 44, 35, 0,
+                                         0x4110, 15, 11, 39}) +
+                         W({35, 0, 0x3F80, 47, X, 39})});
+
+    // ---- program structure
+    c.push_back({.name = "IfElseIfElse", .args = std,
+                 .source = prog("If a > 1 Then\r\nx = 1\r\nElseIf a > 0 Then\r\nx = 2\r\nElse\r\nx = 3\r\nEndIf\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({30, 16, 0, 0, 26}) + assign(16, 14) + W({64, 70}) + W({29, 38, 26, 0, 0, 48}) +
+                                  assign(38, 40) + W({64, 70}) + W({29, 60, 0, 0, 2, 70}) + assign(60, 52) +
+                                  W({24, 70})),
+                 .pool = W({36, A, 35, 0, 0x3F80, 15, 39}) + W({35, 0, 0x3F80, 47, X, 39}) +
+                         W({36, A, 35, 0, 0, 15, 39}) + W({35, 0, 0x4000, 47, X, 39}) +
+                         W({35, 0, 0x4040, 47, X, 39})});
+    c.push_back({.name = "SingleLineIfElse", .args = std,
+                 .source = prog("If a THEN x = 1 ELSE x = 2 : b = 3\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({30, 16, 0, 0, 26}) + assign(16, 4) + W({64, 48}) + W({29, 38, 0, 0, 2, 48}) +
+                                  assign(38, 16) + W({24, 48}) + assign(48, 28)),
+                 .pool = W({49, A}) + W({35, 0, 0x3F80, 47, X, 39}) + W({35, 0, 0x4000, 47, X, 39}) +
+                         W({35, 0, 0x4040, 47, B, 39})});
+    c.push_back({.name = "DoLoopWhile", .args = std, .source = prog("Do\r\nx = x + 1\r\nLoop While x < 5\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({28, 18, 0x8000, 18, 18, 32}) + assign(18, 0) + W({27, 32, 10, 1})),
+                 .pool = W({36, X, 35, 0, 0x3F80, 5, 47, X, 39}) + W({36, X, 35, 0, 0x40A0, 19, 39})});
+    c.push_back({.name = "WhileWendAndExitDo", .args = std, .source = prog("While a\r\nExitDo\r\nWend\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({28, 18, 1, 0, 6, 32}) + W({25, 24, 10}) + W({27, 32, 10, 0x8000})),
+                 .pool = W({49, A})});
+    c.push_back({.name = "ForNextWithExit", .args = std,
+                 .source = prog("For a = 1 To 3\r\nx = x + a\r\nExit For\r\nNext a\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({32, 22, 4, 0, 0, 10, 22, 40}) + assign(22, 16) + W({26, 34, 12}) +
+                                  W({31, 40, 12})),
+                 .pool = W({49, A}) + W({40, 0, 0x3F80}) + W({40, 0, 0x4040}) +
+                         W({36, X, 36, A, 5, 47, X, 39})});
+    c.push_back({.name = "ForWithStep", .args = std, .source = prog("FOR a = 10 TO 1 STEP -1\r\nNEXT\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({32, 22, 4, 0, 16, 10, 22, 28}) + W({31, 28, 12})),
+                 .pool = W({49, A}) + W({40, 0, 0x4120}) + W({40, 0, 0x3F80}) + W({35, 0, 0x3F80, 10, 39})});
+    c.push_back({.name = "SubAndCall", .args = std,
+                 .source = "Public x\r\nSub Tick\r\nx = x + 1\r\nExitSub\r\nEndSub\r\nBeginProg\r\nScan(1,Sec)\r\n"
+                           "Tick\r\nCall tick\r\nNextScan\r\nEndProg\r\n",
+                 .results = kOk,
+                 .code = W({41, 4}) + assign(4, 0) + W({43, 14}) + W({42, 18}) + W({2, 24, 1}) +
+                         W({40, 4, 30}) + W({40, 4, 36}) + W({0, 40}),
+                 .pool = W({36, X, 35, 0, 0x3F80, 5, 47, X, 39})});
+    c.push_back({.name = "InterruptSequenceWithLoop", .args = std,
+                 .source = "Public x\r\nBeginProg\r\nScan(1,Sec)\r\nx = 1\r\nNextScan\r\nInterruptSequence\r\n"
+                           "Do\r\nx = 2\r\nLoop\r\nEndProg\r\n",
+                 .results = kOk,
+                 .code = W({2, 6, 1}) + assign(6, 0) + W({0, 16}) + W({59, 20}) + W({28, 32, 0x8000, 0, 32, 46}) +
+                         assign(32, 12) + W({27, 46, 24, 0x8000}),
+                 .pool = W({35, 0, 0x3F80, 47, X, 39}) + W({35, 0, 0x4000, 47, X, 39})});
+    c.push_back({.name = "InterruptSequenceRunsOnce", .args = std,
+                 .source = "Public x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nInterruptSequence\r\nx = 2\r\n"
+                           "EndProg\r\n",
+                 .results = kOk + "Warning: Interrupt Sequence will only run once, use do loop."});
+    c.push_back({.name = "ScanUnitsMinutes", .args = std,
+                 .source = "Public x\r\nBeginProg\r\nScan(1,min)\r\nNextScan\r\nEndProg\r\n", .results = kOk,
+                 .code = W({2, 6, 60}) + W({0, 10})});
+
+    // ---- bracketing and structure messages
+    struct Msg { const char* name; std::string source; std::string errors; };
+    const Msg msgs[] = {
+        {"ScanWithoutNextScan", "Public x\r\nBeginProg\r\nScan(1,Sec)\r\nx = 1\r\nEndProg\r\n",
+         "line 5: Scan without NextScan."},
+        {"NoBeginProgAndNoScan", "Public x\r\n", "line 1: No BeginProg in Program.\r\n"
+                                                 "line 1: Program must have a Scan ... NextScan."},
+        {"NoPublicVariable", "Dim x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",
+         "Must have at least public variable defined"},
+        {"NextWithoutFor", prog("Next a\r\n"),
+         "line 5: FOR NEXT statement illegally has SCAN without NEXT SCAN.\r\nline 5: NEXT without FOR."},
+        {"ForBracketingScan", prog("For a = 1 To 2\r\n"), "line 6: FOR loop bracketing Scan..NextScan."},
+        {"DoBracketingScan", prog("Do\r\n"), "line 6: DO or While bracketing Scan..NextScan."},
+        {"IfBracketingScan", prog("If a Then\r\n"), "line 6: IF or SELECT bracketing Scan..NextScan."},
+        {"DuplicateElse", prog("If a Then\r\nElse\r\nElse\r\nEndIf\r\n"), "line 7: If statement with duplicate Else."},
+        {"ElseWithoutIf", prog("Else\r\n"), "line 5: Else with no If."},
+        {"CaseElseWithoutSelect", prog("Case Else\r\n"), "line 5: Else with no If."},
+        {"ElseIfWithoutIf", prog("ElseIf a Then\r\n"), "line 5: Case with no Select."},
+        {"EndIfWithoutIf", prog("End If\r\n"), "line 5: END IF without IF or END SELECT without SELECT."},
+        {"SelectNeedsCase", prog("Select a\r\n"), "line 5: Use Select Case."},
+        {"ExitDoOutsideLoop", prog("Exit Do\r\n"), "line 5: Exit Do without DO."},
+        {"ExitForOutsideLoop", prog("ExitFor\r\n"), "line 5: Exit For without FOR."},
+        {"LoopWithoutDo", prog("Loop\r\n"),
+         "line 5: LOOP statement illegally has SCAN without NEXT SCAN.\r\nline 5: LOOP without DO."},
+        {"ConditionAtDoAndLoop", prog("Do While a\r\nLoop Until b\r\n"),
+         "line 6: Do ... Loop with condition at Do and Loop."},
+        {"EndAloneAndEndProg", prog("End\r\nEnd PROG\r\nExit\r\n"), "line 5: END ???\r\nline 6: END ???\r\nline 7: EXIT ???"},
+        {"SubAfterBeginProg", "Public x\r\nBeginProg\r\nSub Late\r\nEndSub\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",
+         "line 3: Sub must be declared before BeginProg."},
+        {"NestedSub", "Public x\r\nSub A\r\nSub B\r\nEndSub\r\nEndSub\r\n",
+         "line 3: Sub declared within another Sub.\r\nline 4: EndSub without Sub or nested subs."},
+        {"CallOfUnknownSub", prog("Call Nowhere\r\n"), "line 5: Could not find function name Nowhere."},
+        {"ScanInsideInterruptSequence", "Public x\r\nBeginProg\r\nInterruptSequence\r\nScan(1,Sec)\r\n",
+         "line 4: Instruction can not be used within the InterruptSequence section."},
+        {"AssignmentOutsideProgram", "Public x\r\nx = 1\r\n", "line 2: Expression used outside of BeginProg..EndProg."},
+        {"UsedAfterNextScan", "Public x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nx = 1\r\nEndProg\r\n",
+         "line 5: Expression used after NextScan."},
+        {"ScanIntervalTooLarge", "Public x\r\nBeginProg\r\nScan(2,day)\r\nNextScan\r\nEndProg\r\n",
+         "line 3: Scan interval of 172800 seconds is outside 0 to 65535."},
+        {"ScanInMilliseconds", "Public x\r\nBeginProg\r\nScan(5,msec)\r\nNextScan\r\nEndProg\r\n",
+         "line 3: Units of msec not supported."},
+        {"TableStatementsChecked", "Public x\r\nDataTable(Status, 1, 10)\r\nDataInterval(0, 10, sec)\r\nEndTable\r\n",
+         "line 2: Duplicate table name Status.\r\n"
+         "line 3: DataTable interval 10 too short, must be at least one minute.\r\n"
+         "line 4: Table T$1 declared with no output fields."},
+        {"TableOutsideDeclaration", "Public x\r\nDataInterval(0, 1, min)\r\nEndTable\r\n",
+         "line 2: DataInterval must be used inside a table declaration.\r\nline 3: EndTable without DataTable."},
+    };
+    for (const Msg& m : msgs)
+        c.push_back({.name = m.name, .args = std, .source = m.source, .exitCode = 1, .results = failed(m.errors),
+                     .noImage = true});
+    c.push_back({.name = "ForAroundScanIsAccepted", .args = std,
+                 .source = "Public a\r\nBeginProg\r\nFor a = 1 To 2\r\nScan(1,Sec)\r\nNext a\r\nNextScan\r\n"
+                           "EndProg\r\n",
+                 .results = kOk});
+
+    // ---- the model builds differ in the satellite-transmitter instructions
+    c.push_back({.name = "SatelliteRefusedByLx105c", .args = std, .source = prog("GOESStatus(x, 1)\r\n"),
+                 .exitCode = 1,
+                 .results = failed("line 5: GOESStatus is not accepted, requires different OS version\r\n"
+                                   "line 5: GOESStatus is not supported by this compiler yet."),
+                 .lx105c = true});
+    return c;
+}
+
+class GoldenTest : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenTest, Produces) {
+    const Golden& g = GetParam();
+    MemFs fs;
+    fs.unwritable = g.unwritable;
+    if (!g.source.empty()) {
+        fs.files["prog.qpb"] = g.source;
+        fs.files["dir\\prog.qpb"] = g.source;
+    }
+    for (const auto& [path, text] : g.files)
+        if (path == "prog") fs.files[path] = text;  // a source given under another name
+    const auto inputs = fs.files;
+
+    std::vector<std::string> args{"lumacomp"};
+    args.insert(args.end(), g.args.begin(), g.args.end());
+    std::ostringstream console;
+    int rc = lumacomp::runDriver(args, g.lx105c ? lumacomp::lx105cBuild() : lumacomp::lx107Build(), fs,
+                                 console);
+    EXPECT_EQ(rc, g.exitCode);
+    if (g.noFiles) {
+        EXPECT_EQ(fs.files, inputs);
+        return;
+    }
+    if (!g.unwritable.count(g.resultsPath)) {
+        ASSERT_TRUE(fs.files.count(g.resultsPath)) << g.resultsPath;
+        EXPECT_EQ(fs.files[g.resultsPath], g.results);
+    }
+    if (!g.console.empty()) EXPECT_EQ(console.str(), g.console);
+    for (const auto& [path, text] : g.files) {
+        ASSERT_TRUE(fs.files.count(path)) << path;
+        if (!text.empty()) EXPECT_EQ(fs.files[path], text) << path;
+    }
+    if (g.noImage) EXPECT_FALSE(fs.files.count("prog.bin"));
+    if (g.image.empty() && g.code.empty() && g.pool.empty()) return;
+    ASSERT_TRUE(fs.files.count("prog.bin"));
+    const std::string& img = fs.files["prog.bin"];
+    Bytes got(img.begin(), img.end());
+    if (!g.image.empty()) EXPECT_EQ(got, g.image);
+    ASSERT_GE(got.size(), 46u);
+    std::size_t poolOff = got[16] | (got[17] << 8);
+    std::size_t headersOff = got[26] | (got[27] << 8);
+    ASSERT_LE(poolOff, headersOff - 108);
+    if (!g.code.empty()) EXPECT_EQ(Bytes(got.begin() + 46, got.begin() + std::ptrdiff_t(poolOff)), g.code);
+    if (!g.pool.empty())
+        EXPECT_EQ(Bytes(got.begin() + std::ptrdiff_t(poolOff), got.begin() + std::ptrdiff_t(headersOff - 108)),
+                  g.pool);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumacomp, GoldenTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+
+TEST(Signature, MatchesKnownValue) {
+    EXPECT_EQ(sig("abc"), 0xCC5C);  // the helper the expected images rely on
+    EXPECT_EQ(sig(""), 0xAAAA);
+}
+
+}  // namespace
