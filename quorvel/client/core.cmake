@@ -24,6 +24,14 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
 
   qel_gtest(quorvel_client_core_tests
     SOURCES
-      ${_qcc_dir}/tests/CoreRouterTest.cpp
+      ${_qcc_dir}/tests/CoreProtocolTest.cpp
+      ${_qcc_dir}/tests/CoreSocketTest.cpp
     LIBS quorvel_client)
+
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_client_core_inprocess_tests
+      SOURCES ${_qcc_dir}/tests/CoreInProcessTest.cpp
+      LIBS quorvel_client mirexlib3)
+    add_dependencies(quorvel_client_core_inprocess_tests mirexlib3)
+  endif()
 endif()

@@ -1,0 +1,201 @@
+// The hosted server end to end: start, enable and stop it on its thread,
+// connect in-process, log on, and let client components clone the session.
+#include "quorvel/client/MirexServer.h"
+#include "quorvel/client/QelClientBase.h"
+#include "quorvel/client/QelDLLConnection.h"
+#include "quorvel/client/ServerConnection.h"
+
+#include "qel/platform/mainloop.h"
+#include "qel/platform/mirex_stub.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binDir() {
+    const char* d = std::getenv("QEL_BIN_DIR");
+    return d ? d : ".";
+}
+std::string libPath() { return binDir() + "/libmirexlib3.so"; }
+
+struct HostFixture : ::testing::Test {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope{loop};
+    fs::path work = fs::temp_directory_path() / ("qcore-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    void SetUp() override { fs::create_directories(work); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+
+    // Starts the hosted server paused and enables it.
+    void startServer(TMirexServer& host) {
+        host.SetDLLFilename(libPath());
+        host.SetWorkingDirectory(work.string());
+        host.SetApplicationDirectory(work.string());
+        host.SetSupportIPOnStartup(false);
+        bool done = false, ok = false;
+        host.OnStartServerPaused = [&](bool r, const std::string&) { done = true, ok = r; };
+        host.StartServerPaused();
+        ASSERT_TRUE(loop.run_until([&] { return done; }));
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(host.EnableServer());
+    }
+
+    void stopServer(TMirexServer& host) {
+        bool stopped = false;
+        host.OnStopServer = [&](bool) { stopped = true; };
+        host.StopServer();
+        loop.run_until([&] { return stopped; });
+    }
+};
+
+struct Client : TQelClientBase {
+    std::vector<std::string> seen;
+    void LogOnAck(std::uint32_t t, bool s, bool) override { seen.push_back("logon " + std::to_string(s)); }
+    void SettingsNotification(TQelMsg*) override { seen.push_back("settings"); }
+};
+
+}  // namespace
+
+TEST_F(HostFixture, StartsPausedEnablesAndStopsWithEventsOnTheMainThread) {
+    TMirexServer host;
+    startServer(host);
+    EXPECT_TRUE(host.ServerRunning());
+    EXPECT_FALSE(host.version().empty());
+
+    // A second paused start while running reports false.
+    bool done = false, again = true;
+    host.OnStartServerPaused = [&](bool r, const std::string&) { done = true, again = r; };
+    host.StartServerPaused();
+    ASSERT_TRUE(loop.run_until([&] { return done; }));
+    EXPECT_FALSE(again);
+
+    bool stoppedOnMain = false, stopResult = false, stopEvent = false;
+    host.SetOnServerStopped([&](void*) { stoppedOnMain = loop.on_main_thread(); });
+    host.OnStopServer = [&](bool r) { stopEvent = loop.on_main_thread(), stopResult = r; };
+    EXPECT_FALSE(host.StopServer());  // the outcome comes as an event
+    ASSERT_TRUE(loop.run_until([&] { return stopEvent && stoppedOnMain; }));
+    EXPECT_TRUE(stopResult);
+    EXPECT_FALSE(host.ServerRunning());
+}
+
+TEST_F(HostFixture, MissingLibraryReportsAFailedStart) {
+    TMirexServer host;
+    host.SetDLLFilename((work / "no-such-library.so").string());
+    bool done = false, ok = true;
+    std::string error = "x";
+    host.OnStartServerPaused = [&](bool r, const std::string& e) { done = true, ok = r, error = e; };
+    host.StartServerPaused();
+    ASSERT_TRUE(loop.run_until([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "");
+}
+
+TEST_F(HostFixture, InProcessTransportWithoutLibraryReportsOpenFailed) {
+    TServerConnection conn;
+    conn.SetUseLoopbackConnection(true);
+    conn.SetDLLFilename((work / "none.so").string());
+    std::vector<std::uint32_t> failed;
+    conn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
+        failed.push_back(code);
+        EXPECT_EQ(text, "Failed to connect to server DLL.");
+    };
+    conn.Connect();
+    loop.run_until([&] { return !failed.empty(); }, 2000);
+    EXPECT_EQ(failed, std::vector<std::uint32_t>{1});
+}
+
+struct LogonCase {
+    const char* version;
+    const char* password;
+    bool ok;
+    std::uint32_t logonType;  // what the client sent
+};
+
+TEST_F(HostFixture, LogsOnWithTheLogonTheVersionCallsFor) {
+    const std::vector<LogonCase> cases = {
+        {"1.3.13.1", "secret", true, 927},
+        {"1.3.13.0", "secret", true, 124},
+        {"1.3.14.2", "wrong", false, 927},
+        {"1.3.12.0", "wrong", false, 124},
+    };
+    TMirexServer host;
+    startServer(host);
+    auto& server = qel::mirex::library_server();
+    server.add_account("field", "secret");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        server.set_version(c.version);
+        // The challenge logon is only checked with security on; the plain
+        // one only without a challenge on offer.
+        server.set_security(true);
+        TServerConnection conn;
+        conn.SetUseLoopbackConnection(true);
+        conn.SetDLLFilename(libPath());
+        conn.SetUsername(u"field");
+        conn.SetPassword(std::u16string(c.password, c.password + std::strlen(c.password)));
+        std::vector<std::string> events;
+        conn.OnConnected = [&](void*) { events.push_back("connected"); };
+        conn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
+            events.push_back("failed " + std::to_string(code) + " " + text);
+        };
+        conn.OnConnectionClosed = [&](void*, std::uint32_t code, const std::string& text) {
+            events.push_back("closed " + std::to_string(code) + " " + text);
+        };
+        conn.Connect();
+        loop.run_until([&] { return events.size() >= (c.ok ? 1u : 2u); }, 5000);
+        EXPECT_EQ(conn.ServerVersionString(), std::u16string(c.version, c.version + std::strlen(c.version)));
+        if (c.ok) {
+            ASSERT_EQ(events, std::vector<std::string>{"connected"});
+            EXPECT_TRUE(conn.Connected());
+        } else {
+            ASSERT_EQ(events, (std::vector<std::string>{"failed 10 Logon Failed",
+                                                        "closed 9 Manually disconnected"}));
+            EXPECT_FALSE(conn.Connected());
+        }
+        conn.Disconnect();
+        loop.run_until([] { return false; }, 50);
+    }
+    server.set_security(false);
+    stopServer(host);
+}
+
+TEST_F(HostFixture, TwoClientsCloneTheServerSessionAndTalkOnTheirClones) {
+    TMirexServer host;
+    startServer(host);
+    TServerConnection conn;
+    conn.SetUseLoopbackConnection(true);
+    conn.SetDLLFilename(libPath());
+    Client a, b;
+    a.SetServerConnection(&conn);
+    b.SetServerConnection(&conn);
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return a.Server() && b.Server(); }));
+    EXPECT_EQ(a.seen, std::vector<std::string>{"logon 1"});
+    EXPECT_NE(a.Server()->SessionNumber(), b.Server()->SessionNumber());
+    EXPECT_NE(a.Server()->SessionNumber(), conn.ServerProxy()->SessionNumber());
+
+    a.Server()->GetSettingsCmd();
+    ASSERT_TRUE(loop.run_until([&] { return a.seen.size() == 2; }));
+    EXPECT_EQ(a.seen.back(), "settings");
+    loop.run_until([] { return false; }, 100);
+    EXPECT_EQ(b.seen.size(), 1u);  // b's clone got nothing of a's
+
+    int closedA = 0;
+    a.OnSessionClosed = [&](void*, std::int32_t code, const std::string&) { closedA += code == 9; };
+    conn.Disconnect();
+    EXPECT_EQ(closedA, 1);
+    stopServer(host);
+}

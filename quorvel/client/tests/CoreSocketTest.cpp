@@ -1,0 +1,226 @@
+// The TCP transport against a raw loopback peer: framing in both
+// directions, pause, heartbeat and watchdog on the injected clock, close
+// codes and the frame-length limit.
+#include "quorvel/client/QelMsg.h"
+#include "quorvel/client/QelSockConnection.h"
+
+#include "qel/platform/mainloop.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+std::vector<std::uint8_t> frame(std::uint32_t session, std::uint32_t type, std::vector<std::uint8_t> body) {
+    const std::uint32_t len = static_cast<std::uint32_t>(body.size() + 8);
+    std::vector<std::uint8_t> f = {std::uint8_t(len >> 24), std::uint8_t(len >> 16), std::uint8_t(len >> 8),
+                                   std::uint8_t(len),       0, 0, 0, std::uint8_t(session),
+                                   0, 0, std::uint8_t(type >> 8), std::uint8_t(type)};
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+struct SocketFixture : ::testing::Test {
+    std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
+    qel::platform::HeadlessLoop loop{clock};
+    qel::platform::ScopedMainLoop scope{loop};
+    int listener = -1, peer = -1;
+    std::uint16_t port = 0;
+    TQelMsgRouter router;
+    TQelSession session;
+    std::vector<std::string> got;
+    std::vector<std::string> closed;
+    bool connected = false;
+
+    void SetUp() override {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        router.OnConnected = [&](TQelMsgRouter*) { connected = true; };
+        router.ConnectionClosed = [&](std::uint32_t code, const std::string& text) {
+            closed.push_back(std::to_string(code) + " " + text);
+        };
+        for (std::uint32_t t : {100u, 101u, 102u})
+            session.AddMessage(t, [&, t](TQelMsg* m) {
+                got.push_back(std::to_string(t) + ":" + std::to_string(m->Size()));
+            });
+    }
+    void TearDown() override {
+        router.ReleaseConnection();
+        if (peer >= 0) ::close(peer);
+        ::close(listener);
+    }
+
+    void connect(bool watchdog = true) {
+        ASSERT_TRUE(router.SetConnection(TSockConnection::createClientSide("127.0.0.1", port, watchdog, false)));
+        session.openSession(&router);
+        pollfd p{listener, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        peer = ::accept(listener, nullptr, nullptr);
+        ASSERT_TRUE(loop.run_until([&] { return connected; }));
+    }
+    void peerSend(const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    std::vector<std::uint8_t> peerRead(std::size_t n) {
+        std::vector<std::uint8_t> out(n);
+        std::size_t have = 0;
+        while (have < n) {
+            pollfd p{peer, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) break;
+            const ssize_t r = ::recv(peer, out.data() + have, n - have, 0);
+            if (r <= 0) break;
+            have += static_cast<std::size_t>(r);
+        }
+        out.resize(have);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SocketFixture, FramesSplitOrBatchedArriveWhole) {
+    connect();
+    auto a = frame(1, 100, std::vector<std::uint8_t>(3000, 0x11));
+    peerSend({a.begin(), a.begin() + 7});  // header split
+    loop.run_for(30);
+    peerSend({a.begin() + 7, a.begin() + 1500});  // body split
+    loop.run_for(30);
+    peerSend({a.begin() + 1500, a.end()});
+    auto b = frame(1, 101, {});
+    auto c = frame(1, 102, {1, 2, 3});
+    b.insert(b.end(), c.begin(), c.end());
+    peerSend(b);  // two frames in one read
+    ASSERT_TRUE(loop.run_until([&] { return got.size() == 3; }));
+    EXPECT_EQ(got, (std::vector<std::string>{"100:3000", "101:0", "102:3"}));
+}
+
+TEST_F(SocketFixture, SentMessagesAreFramedBigEndian) {
+    connect();
+    TQelMsg* m = TQelMsg::createMsg(0x0102);
+    m->SetSize(5000);
+    session.sendMsg(m);
+    m->release();
+    const auto bytes = peerRead(12 + 5000);
+    ASSERT_EQ(bytes.size(), 12u + 5000);
+    const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 12);
+    EXPECT_EQ(header, (std::vector<std::uint8_t>{0x00, 0x00, 0x13, 0x90, 0, 0, 0, 1, 0, 0, 0x01, 0x02}));
+}
+
+TEST_F(SocketFixture, PauseHoldsDeliveryAndKeepsOrder) {
+    connect();
+    router.Connection()->SetPaused(true);
+    auto all = frame(1, 100, {});
+    for (std::uint32_t t : {101u, 102u}) {
+        auto f = frame(1, t, {9});
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    peerSend(all);
+    loop.run_for(100);
+    EXPECT_TRUE(got.empty());
+    router.Connection()->SetPaused(false);
+    ASSERT_TRUE(loop.run_until([&] { return got.size() == 3; }));
+    EXPECT_EQ(got, (std::vector<std::string>{"100:0", "101:1", "102:1"}));
+}
+
+TEST_F(SocketFixture, PausedTransportStopsReadingSoThePeerBlocks) {
+    connect();
+    router.Connection()->SetPaused(true);
+    loop.run_for(30);
+    const std::vector<std::uint8_t> big(64 * 1024, 0);
+    ::fcntl(peer, F_SETFL, O_NONBLOCK);
+    std::size_t pushed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const ssize_t n = ::send(peer, big.data(), big.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        pushed += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(pushed, 2000u * big.size());  // the window closed
+    EXPECT_TRUE(got.empty());
+}
+
+TEST_F(SocketFixture, HeartbeatAfterAMinuteAndWatchdogAfterFourMinutes) {
+    connect();
+    loop.run_for(30);
+    clock->advance(60000);
+    const auto hb = peerRead(12);
+    EXPECT_EQ(hb, (std::vector<std::uint8_t>{0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1}));
+    // A frame from the peer restarts the watchdog.
+    peerSend(frame(1, 100, {}));
+    ASSERT_TRUE(loop.run_until([&] { return got.size() == 1; }));
+    clock->advance(200000);
+    loop.run_for(50);
+    EXPECT_TRUE(closed.empty());
+    clock->advance(40000);
+    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed.front(), "5 heart beat failed");
+}
+
+TEST_F(SocketFixture, PeerCloseAndRefusedConnectReportTheirCodes) {
+    connect();
+    ::close(peer);
+    peer = -1;
+    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed.front(), "3 Server object was deleted or shut down.");
+
+    closed.clear();
+    ::close(listener);
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);  // the port now refuses
+    router.ReleaseConnection();
+    ASSERT_TRUE(router.SetConnection(TSockConnection::createClientSide("127.0.0.1", port, true, false)));
+    session.openSession(&router);
+    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed.front(), "8 Connect Failed");
+}
+
+TEST_F(SocketFixture, OversizedOrMalformedLengthClosesWithAReason) {
+    connect();
+    peerSend({0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100});  // 16 MiB + 1 body bytes
+    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed.front().rfind("3 Frame of 16777217 bytes refused", 0), 0u) << closed.front();
+}
+
+TEST(SocketAddress, ParsesHostsAndPorts) {
+    struct Row {
+        const char* text;
+        const char* host;
+        std::uint32_t port;
+        TAddressType type;
+    };
+    const Row rows[] = {
+        {"10.1.2.3:6789", "10.1.2.3", 6789, TAddressType::atIPV4},
+        {"fe80::1", "fe80::1", 0, TAddressType::atIPV6},
+        {"[fe80::1]:6789", "fe80::1", 6789, TAddressType::atIPV6},
+        {"host.example", "host.example", 0, TAddressType::atIPV4},
+    };
+    for (const auto& r : rows) {
+        std::uint32_t port = 0;
+        TAddressType type;
+        EXPECT_EQ(TSockConnection::ParseUriAddress(port, r.text, type), r.host) << r.text;
+        EXPECT_EQ(port, r.port) << r.text;
+        EXPECT_EQ(type, r.type) << r.text;
+    }
+    std::unique_ptr<TSockConnection> c(TSockConnection::createClientSide("10.0.0.5:7000", 6789, true, false));
+    EXPECT_EQ(c->ipAddr(), "10.0.0.5");
+    EXPECT_EQ(c->ipPort(), 6789u);
+    std::unique_ptr<TSockConnection> l(TSockConnection::createClientSide("localhost", 6789, true, false));
+    EXPECT_EQ(l->AddressType(), TAddressType::atCannonical);
+}
