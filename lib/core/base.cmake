@@ -13,6 +13,7 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/version_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/csv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/number_formats.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
@@ -29,6 +30,7 @@ qel_gtest(qelcore_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/lgr_date_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/utils_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/records_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/number_formats_test.cpp
   LIBS qelcore_base)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
