@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ifaddrs.h>
 #include <regex>
 #include <sys/wait.h>
 
@@ -115,6 +116,34 @@ TEST(Lifecycle, StartServeStopRestartInOneProcess)
         EXPECT_TRUE(in.closed());
         EXPECT_EQ(server.connect([](std::uint32_t, const std::uint8_t*, std::size_t) {}), 0u);
     }
+}
+
+TEST(Listening, LoopbackOnlyUnlessABindAddressIsSet)
+{
+    std::string outside;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i && outside.empty(); i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+                continue;
+            char text[INET_ADDRSTRLEN];
+            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+            if (std::string(text).rfind("127.", 0) != 0)
+                outside = text;
+        }
+        ::freeifaddrs(list);
+    }
+    if (outside.empty())
+        GTEST_SKIP() << "no address besides loopback";
+    StubServer server;
+    ASSERT_TRUE(server.start(open_world()));
+    EXPECT_FALSE(Tcp(server.port(), outside.c_str()).ok()) << outside;
+    EXPECT_TRUE(Tcp(server.port(), "127.0.0.1").ok());
+    server.stop();
+    StubOptions everywhere = open_world();
+    everywhere.bind_address = "0.0.0.0";
+    ASSERT_TRUE(server.start(everywhere));
+    EXPECT_TRUE(Tcp(server.port(), outside.c_str()).ok()) << outside;
 }
 
 TEST(Lifecycle, DroppedConnectionLeavesTheOthers)
