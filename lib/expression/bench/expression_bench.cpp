@@ -44,10 +44,10 @@ void QelCompile(benchmark::State& state) {
 void MuCompile(benchmark::State& state) {
   const Case& c = cases[state.range(0)];
   double a = 7, b = 3;
+  mu::Parser parser;  // made once, as the handler's factory is
+  parser.DefineVar("a", &a);
+  parser.DefineVar("b", &b);
   for (auto _ : state) {
-    mu::Parser parser;
-    parser.DefineVar("a", &a);
-    parser.DefineVar("b", &b);
     parser.SetExpr(c.mu);
     benchmark::DoNotOptimize(parser.Eval());  // muparser builds its byte code on the first Eval
   }
