@@ -270,8 +270,7 @@ std::uint32_t pack_version(const std::string& text)
 
 World World::built_in()
 {
-    World w;
-    w.accounts.push_back({"admin", "", 5000, true});
+    World w;   // no accounts: with security on they come from a world file
     auto b = [](bool v) { return Bytes{std::uint8_t(v ? 255 : 0)}; };
     auto u32 = [](std::uint32_t v) { Writer x; x.u32(v); return x.take(); };
     auto u16 = [](std::uint16_t v) { Writer x; x.u16(v); return x.take(); };
