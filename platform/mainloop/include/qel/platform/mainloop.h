@@ -108,7 +108,10 @@ public:
 
     // Runs posted tasks, due timers and ready descriptors (polled without
     // waiting) until nothing more is ready. Returns the number of callbacks
-    // run.
+    // run. A watch that stays ready (say IoWritable on an idle socket) keeps
+    // the loop busy: turn such events off when there is nothing to do. After
+    // a million passes without becoming idle the process aborts with a
+    // message rather than hang.
     std::size_t run_until_idle();
 
     // With a ManualClock: advances the clock by ms in steps, running every

@@ -1,0 +1,241 @@
+#include "qel/platform/mainloop.h"
+#include "timer_queue.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <system_error>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace qel::platform {
+
+namespace {
+
+struct Watch {
+    int fd;
+    unsigned events;
+    std::shared_ptr<std::function<void(unsigned)>> handler;
+};
+
+}  // namespace
+
+constexpr std::size_t kMaxPasses = 1000000;
+
+struct HeadlessLoop::Impl {
+    std::shared_ptr<Clock> clock;
+    std::thread::id main_thread = std::this_thread::get_id();
+    int wake_fd = -1;
+
+    std::mutex post_mutex;
+    std::deque<Task> posted;
+
+    detail::TimerQueue timers;
+    std::map<WatchId, Watch> watches;
+    WatchId next_watch = 1;
+
+    std::uint64_t now() const { return clock->now_ms(); }
+
+    void wake() {
+        const std::uint64_t one = 1;
+        // A full counter still wakes the reader; nothing else can fail here.
+        [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof one);
+    }
+
+    void drain_wake() {
+        std::uint64_t value;
+        [[maybe_unused]] ssize_t n = ::read(wake_fd, &value, sizeof value);
+    }
+
+    std::size_t run_posted() {
+        std::deque<Task> batch;
+        {
+            std::lock_guard lock(post_mutex);
+            batch.swap(posted);
+        }
+        std::size_t ran = 0;
+        while (!batch.empty()) {
+            Task task = std::move(batch.front());
+            batch.pop_front();
+            if (task) task();
+            ++ran;
+        }
+        return ran;
+    }
+
+    std::size_t run_due_timers() {
+        std::size_t ran = 0;
+        const std::uint64_t now_ms = now();
+        // Timers scheduled by these callbacks wait for the next pass.
+        std::size_t budget = timers.size();
+        while (budget-- > 0) {
+            auto task = timers.take_due(now_ms);
+            if (!task) break;
+            if (*task) (*task)();
+            ++ran;
+        }
+        return ran;
+    }
+
+    // Polls the wake descriptor and every watch; dispatches what is ready.
+    std::size_t poll_once(int timeout_ms) {
+        std::vector<pollfd> fds;
+        std::vector<WatchId> ids;
+        fds.push_back({wake_fd, POLLIN, 0});
+        for (const auto& [id, w] : watches) {
+            fds.push_back({w.fd, detail::to_poll_events(w.events), 0});
+            ids.push_back(id);
+        }
+        int rc = ::poll(fds.data(), fds.size(), timeout_ms);
+        if (rc <= 0) return 0;
+        if (fds[0].revents) drain_wake();
+        std::size_t ran = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const unsigned ready = detail::from_poll_events(fds[i + 1].revents);
+            if (ready == IoNone) continue;
+            auto it = watches.find(ids[i]);
+            if (it == watches.end()) continue;  // removed by an earlier handler
+            auto handler = it->second.handler;
+            const unsigned wanted = it->second.events | IoError;
+            if ((ready & wanted) == IoNone) continue;
+            (*handler)(ready & wanted);
+            ++ran;
+        }
+        return ran;
+    }
+
+    std::size_t run_until_idle() {
+        std::size_t total = 0;
+        for (std::size_t pass = 0;; ++pass) {
+            if (pass == kMaxPasses) {
+                // A descriptor that stays ready, or work that keeps adding
+                // work, would otherwise hang the caller.
+                std::fputs("qel: HeadlessLoop::run_until_idle never became idle\n", stderr);
+                std::abort();
+            }
+            std::size_t ran = run_posted();
+            ran += run_due_timers();
+            ran += poll_once(0);
+            if (ran == 0) break;
+            total += ran;
+        }
+        return total;
+    }
+};
+
+HeadlessLoop::HeadlessLoop(std::shared_ptr<Clock> clock) : impl_(std::make_unique<Impl>()) {
+    impl_->clock = clock ? std::move(clock) : std::make_shared<SteadyClock>();
+    impl_->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (impl_->wake_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+HeadlessLoop::~HeadlessLoop() {
+    // Destroy pending callables before the descriptor goes away; a callable's
+    // destructor may still post.
+    impl_->timers.clear();
+    impl_->watches.clear();
+    {
+        std::deque<Task> dropped;
+        {
+            std::lock_guard lock(impl_->post_mutex);
+            dropped.swap(impl_->posted);
+        }
+    }
+    ::close(impl_->wake_fd);
+}
+
+void HeadlessLoop::post(Task task) {
+    {
+        std::lock_guard lock(impl_->post_mutex);
+        impl_->posted.push_back(std::move(task));
+    }
+    impl_->wake();
+}
+
+TimerId HeadlessLoop::schedule(std::uint32_t delay_ms, Task task) {
+    return impl_->timers.add(impl_->now() + delay_ms, std::move(task));
+}
+
+bool HeadlessLoop::cancel(TimerId id) { return impl_->timers.cancel(id); }
+
+std::uint32_t HeadlessLoop::tick_ms() const {
+    return static_cast<std::uint32_t>(impl_->now());
+}
+
+WatchId HeadlessLoop::watch(int fd, unsigned events, std::function<void(unsigned)> handler) {
+    const WatchId id = impl_->next_watch++;
+    impl_->watches.emplace(
+        id, Watch{fd, events, std::make_shared<std::function<void(unsigned)>>(std::move(handler))});
+    return id;
+}
+
+void HeadlessLoop::set_watch_events(WatchId id, unsigned events) {
+    auto it = impl_->watches.find(id);
+    if (it != impl_->watches.end()) it->second.events = events;
+}
+
+void HeadlessLoop::unwatch(WatchId id) { impl_->watches.erase(id); }
+
+bool HeadlessLoop::on_main_thread() const {
+    return std::this_thread::get_id() == impl_->main_thread;
+}
+
+std::size_t HeadlessLoop::run_until_idle() { return impl_->run_until_idle(); }
+
+void HeadlessLoop::advance(std::uint64_t ms) {
+    auto* manual = dynamic_cast<ManualClock*>(impl_->clock.get());
+    if (!manual) {
+        run_for(static_cast<std::uint32_t>(ms));
+        return;
+    }
+    const std::uint64_t target = manual->now_ms() + ms;
+    impl_->run_until_idle();
+    for (;;) {
+        auto due = impl_->timers.next_due();
+        if (!due || *due > target) break;
+        if (*due > manual->now_ms()) manual->set(*due);
+        impl_->run_until_idle();
+    }
+    manual->set(target);
+    impl_->run_until_idle();
+}
+
+bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t real_timeout_ms) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(real_timeout_ms);
+    const bool real_clock = dynamic_cast<ManualClock*>(impl_->clock.get()) == nullptr;
+    for (;;) {
+        impl_->run_until_idle();
+        if (pred && pred()) return true;
+        const auto now = steady_clock::now();
+        if (now >= deadline) return pred ? pred() : false;
+        auto wait = duration_cast<milliseconds>(deadline - now).count() + 1;
+        if (real_clock) {
+            if (auto due = impl_->timers.next_due()) {
+                const std::uint64_t clock_now = impl_->now();
+                const auto until_due =
+                    static_cast<long long>(*due > clock_now ? *due - clock_now : 0);
+                if (until_due < wait) wait = until_due;
+            }
+        } else if (wait > 10) {
+            wait = 10;  // another thread may move the manual clock
+        }
+        impl_->poll_once(static_cast<int>(wait));
+    }
+}
+
+void HeadlessLoop::run_for(std::uint32_t real_ms) {
+    run_until([] { return false; }, real_ms);
+}
+
+std::size_t HeadlessLoop::pending_timers() const { return impl_->timers.size(); }
+
+}  // namespace qel::platform

@@ -1,0 +1,184 @@
+#include "qel/platform/mainloop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace qel::platform;
+
+namespace {
+
+struct LoopFixture : ::testing::Test {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+    HeadlessLoop loop{clock};
+    std::string log;
+    Task note(char c) {
+        return [this, c] { log += c; };
+    }
+};
+
+TEST_F(LoopFixture, PostsRunInOrderAndTasksPostedByTasksRunInTheSamePass) {
+    loop.post(note('a'));
+    loop.post([this] {
+        log += 'b';
+        loop.post(note('d'));
+    });
+    loop.post(note('c'));
+    EXPECT_EQ(loop.run_until_idle(), 4u);
+    EXPECT_EQ(log, "abcd");
+    EXPECT_EQ(loop.run_until_idle(), 0u);
+}
+
+TEST_F(LoopFixture, TimersFireByDueTimeThenScheduleOrder) {
+    loop.schedule(30, note('d'));
+    loop.schedule(10, note('a'));
+    loop.schedule(20, note('b'));
+    loop.schedule(20, note('c'));
+    loop.schedule(0, note('0'));
+    loop.run_until_idle();
+    EXPECT_EQ(log, "0");
+    loop.advance(9);
+    EXPECT_EQ(log, "0");
+    loop.advance(1);
+    EXPECT_EQ(log, "0a");
+    loop.advance(100);
+    EXPECT_EQ(log, "0abcd");
+    EXPECT_EQ(loop.pending_timers(), 0u);
+}
+
+TEST_F(LoopFixture, TimerRunsAtItsDueTimeDuringAdvance) {
+    std::vector<std::uint32_t> seen;
+    loop.schedule(25, [&] {
+        seen.push_back(loop.tick_ms());
+        loop.schedule(5, [&] { seen.push_back(loop.tick_ms()); });
+    });
+    loop.advance(100);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1025, 1030}));
+    EXPECT_EQ(loop.tick_ms(), 1100u);
+}
+
+TEST_F(LoopFixture, CancelBeforeAndInsideCallbacks) {
+    const TimerId a = loop.schedule(10, note('a'));
+    TimerId c = 0;
+    loop.schedule(20, [&] {
+        log += 'b';
+        EXPECT_TRUE(loop.cancel(c));  // a later timer due at the same time
+    });
+    c = loop.schedule(20, note('c'));
+    const TimerId self = loop.schedule(30, [&] {});
+    EXPECT_TRUE(loop.cancel(a));
+    EXPECT_FALSE(loop.cancel(a));
+    EXPECT_FALSE(loop.cancel(0));
+    TimerId inner = 0;
+    inner = loop.schedule(40, [&] { EXPECT_FALSE(loop.cancel(inner)); log += 'e'; });
+    loop.advance(50);
+    EXPECT_EQ(log, "be");
+    EXPECT_FALSE(loop.cancel(self));  // already fired
+}
+
+TEST(HeadlessLoopTick, WrapsAtTwoToThe32) {
+    auto clock = std::make_shared<ManualClock>((1ull << 32) - 10);
+    HeadlessLoop loop(clock);
+    EXPECT_EQ(loop.tick_ms(), 0xFFFFFFF6u);
+    std::uint32_t fired_at = 0;
+    loop.schedule(20, [&] { fired_at = loop.tick_ms(); });
+    loop.advance(19);
+    EXPECT_EQ(fired_at, 0u);
+    loop.advance(1);
+    EXPECT_EQ(fired_at, 10u);
+    EXPECT_EQ(static_cast<std::uint32_t>(loop.tick_ms() - 0xFFFFFFF6u), 20u);
+}
+
+TEST_F(LoopFixture, PostsFromOtherThreadsWakeABlockingRun) {
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) loop.post([&] { ++done; });
+        });
+    // The manual clock never moves: only the posts can end the wait.
+    EXPECT_TRUE(loop.run_until([&] { return done == 400; }, 5000));
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(loop.on_main_thread());
+    bool other = true;
+    std::thread([&] { other = loop.on_main_thread(); }).join();
+    EXPECT_FALSE(other);
+}
+
+TEST_F(LoopFixture, WatchesReportReadabilityWritabilityAndHangUp) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::vector<unsigned> reads;
+    WatchId r = 0;
+    r = loop.watch(p[0], IoReadable, [&](unsigned ready) {
+        reads.push_back(ready);
+        if (ready & IoError) loop.unwatch(r);  // the writer is gone
+        char buf[16];
+        [[maybe_unused]] auto n = ::read(p[0], buf, sizeof buf);
+    });
+    unsigned writable = 0;
+    WatchId w = 0;
+    w = loop.watch(p[1], IoNone, [&](unsigned ready) {
+        writable |= ready;
+        loop.set_watch_events(w, IoNone);  // nothing more to send
+    });
+    loop.run_until_idle();
+    EXPECT_TRUE(reads.empty());
+    EXPECT_EQ(writable, 0u);
+
+    loop.set_watch_events(w, IoWritable);
+    loop.run_until_idle();
+    EXPECT_EQ(writable, unsigned(IoWritable));
+
+    ASSERT_EQ(::write(p[1], "x", 1), 1);
+    loop.run_until_idle();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0], unsigned(IoReadable));
+
+    loop.unwatch(w);
+    ::close(p[1]);
+    loop.run_until([&] { return reads.size() == 2; }, 1000);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_TRUE(reads[1] & IoError);
+    ::close(p[0]);
+    EXPECT_EQ(loop.run_until_idle(), 0u);
+}
+
+TEST_F(LoopFixture, UnwatchInsideAHandlerStopsOtherHandlers) {
+    int a[2], b[2];
+    ASSERT_EQ(::pipe(a), 0);
+    ASSERT_EQ(::pipe(b), 0);
+    int calls = 0;
+    WatchId wa = 0, wb = 0;
+    wa = loop.watch(a[0], IoReadable, [&](unsigned) {
+        ++calls;
+        loop.unwatch(wa);
+        loop.unwatch(wb);
+    });
+    wb = loop.watch(b[0], IoReadable, [&](unsigned) {
+        ++calls;
+        loop.unwatch(wa);
+        loop.unwatch(wb);
+    });
+    ASSERT_EQ(::write(a[1], "x", 1), 1);
+    ASSERT_EQ(::write(b[1], "x", 1), 1);
+    loop.run_until_idle();
+    EXPECT_EQ(calls, 1);
+    for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+}
+
+TEST(MainLoopInstall, ScopedLoopIsTheProcessLoop) {
+    EXPECT_FALSE(has_main_loop());
+    {
+        HeadlessLoop loop(std::make_shared<ManualClock>());
+        ScopedMainLoop scope(loop);
+        EXPECT_EQ(&main_loop(), &loop);
+    }
+    EXPECT_FALSE(has_main_loop());
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "qel/platform/mainloop_wx.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace qel::platform;
+
+// The toolkit's own libraries keep a few allocations until exit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libfontconfig.so\nleak:libgtk-3.so\nleak:libgdk-3.so\n";
+}
+
+namespace {
+
+class LoopApp : public wxApp {
+public:
+    std::string log;
+    bool timed_out = false;
+    std::unique_ptr<WxMainLoop> loop;
+    int pipe_fds[2] = {-1, -1};
+
+    bool OnInit() override {
+        loop = std::make_unique<WxMainLoop>();
+        set_main_loop(loop.get());
+        if (::pipe(pipe_fds) != 0) return false;
+
+        loop->schedule(4000, [this] {
+            timed_out = true;
+            ExitMainLoop();
+        });
+        // A post from another thread starts the rest on the GUI thread.
+        std::thread([this] { main_loop().post([this] { started(); }); }).join();
+        return true;
+    }
+
+    void started() {
+        log += "p";
+        const TimerId cancelled = loop->schedule(20, [this] { log += "!"; });
+        loop->schedule(10, [this, cancelled] {
+            log += "t";
+            loop->cancel(cancelled);
+            // A worker writes to the pipe; the watch sees it on this thread.
+            std::thread([this] { [[maybe_unused]] auto n = ::write(pipe_fds[1], "x", 1); }).join();
+        });
+        loop->watch(pipe_fds[0], IoReadable, [this](unsigned ready) {
+            char c;
+            if (::read(pipe_fds[0], &c, 1) == 1 && loop->on_main_thread()) log += "w";
+            // Let the cancelled timer's due time pass before finishing.
+            loop->schedule(50, [this] { ExitMainLoop(); });
+        });
+    }
+
+    int OnExit() override {
+        set_main_loop(nullptr);
+        loop.reset();
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        return wxApp::OnExit();
+    }
+};
+
+TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
+    auto* app = new LoopApp;
+    wxApp::SetInstance(app);
+    int argc = 1;
+    char arg0[] = "qel_mainloop_wx_test";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(app->CallOnInit());
+    app->OnRun();
+    app->OnExit();
+    EXPECT_FALSE(app->timed_out);
+    EXPECT_EQ(app->log, "ptw");
+    wxEntryCleanup();
+}
+
+}  // namespace
