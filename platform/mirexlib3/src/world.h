@@ -1,7 +1,18 @@
 // The simulated world the stand-in server serves: identity, accounts,
 // server settings and the network map. Loaded from a JSON world file or
 // built in; clients' changes of map and settings are kept in a state file
-// of the working directory.
+// of the working directory (mirex-state.json, no accounts in it).
+//
+// World file (every key optional; a given list or object replaces the
+// built-in one):
+//   { "serverName": "Orvane", "version": "1.3.14.2", "security": false,
+//     "accounts": [ {"name": "ann", "password": "pw", "level": 3000, "admin": true} ],
+//     "settings": { "9": 7, "2": {"toDisc": true, "baleCnt": 5, "baleSize": 1200000},
+//                   "20": ["a", "b"], "26": "\\", "29": {"hex": "0001"} },
+//     "devices": [ {"type": 11, "id": 1, "name": "Com1"},
+//                  {"type": 18, "id": 2, "name": "Log", "parent": "Com1"} ] }
+// Devices are listed parents first; a device joins its parent as the last
+// child. Settings whose layout the server does not know take {"hex": ...}.
 #pragma once
 
 #include "codec.h"
