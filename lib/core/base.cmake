@@ -14,9 +14,15 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/csv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/number_formats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/blowfish.cpp
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
+target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto)
+if(TARGET qel_registry)
+  target_link_libraries(qelcore_base PRIVATE qel_registry)
+  target_compile_definitions(qelcore_base PRIVATE QEL_HAVE_REGISTRY=1)
+endif()
 if(TARGET qel_codepage)
   target_link_libraries(qelcore_base PRIVATE qel_codepage)
   target_compile_definitions(qelcore_base PRIVATE QEL_HAVE_CODEPAGE=1)
@@ -31,6 +37,7 @@ qel_gtest(qelcore_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/utils_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/records_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/number_formats_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/base/blowfish_test.cpp
   LIBS qelcore_base)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
