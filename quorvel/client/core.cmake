@@ -29,9 +29,18 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     LIBS quorvel_client)
 
   if(TARGET mirexlib3)
+    qel_benchmark(quorvel_client_core_bench
+      SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
+      LIBS quorvel_client)
+    if(TARGET quorvel_client_core_bench)
+      add_dependencies(quorvel_client_core_bench mirexlib3)
+    endif()
+
     qel_gtest(quorvel_client_core_inprocess_tests
       SOURCES ${_qcc_dir}/tests/CoreInProcessTest.cpp
       LIBS quorvel_client mirexlib3)
-    add_dependencies(quorvel_client_core_inprocess_tests mirexlib3)
+    if(TARGET quorvel_client_core_inprocess_tests)
+      add_dependencies(quorvel_client_core_inprocess_tests mirexlib3)
+    endif()
   endif()
 endif()
