@@ -1,0 +1,70 @@
+#include "qel/platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel::platform::codepage;
+
+namespace {
+
+TEST(Cp1252, EveryByteRoundTripsThroughUnicode) {
+    // The bytes whose characters differ from Latin-1.
+    const std::pair<unsigned char, const char*> high[] = {
+        {0x80, "€"}, {0x81, "\u0081"}, {0x82, "‚"}, {0x83, "ƒ"}, {0x84, "„"}, {0x85, "…"},
+        {0x86, "†"}, {0x87, "‡"}, {0x88, "ˆ"}, {0x89, "‰"}, {0x8A, "Š"}, {0x8B, "‹"},
+        {0x8C, "Œ"}, {0x8D, "\u008D"}, {0x8E, "Ž"}, {0x8F, "\u008F"}, {0x90, "\u0090"},
+        {0x91, "‘"}, {0x92, "’"}, {0x93, "“"}, {0x94, "”"}, {0x95, "•"}, {0x96, "–"},
+        {0x97, "—"}, {0x98, "˜"}, {0x99, "™"}, {0x9A, "š"}, {0x9B, "›"}, {0x9C, "œ"},
+        {0x9D, "\u009D"}, {0x9E, "ž"}, {0x9F, "Ÿ"},
+    };
+    for (const auto& [byte, utf8] : high) {
+        SCOPED_TRACE(int(byte));
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(cp1252_to_utf8(one), utf8);
+        EXPECT_EQ(utf8_to_cp1252(utf8), one);
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0x80 && b <= 0x9F) continue;
+        EXPECT_EQ(cp1252_to_unicode(static_cast<unsigned char>(b)), char16_t(b));
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(all)), all);
+    EXPECT_EQ(utf16_to_cp1252(cp1252_to_utf16(all)), all);
+}
+
+TEST(Cp1252, TextConversions) {
+    EXPECT_EQ(cp1252_to_utf8("Gr\xFC\xDF \x80 5"), "Grüß € 5");
+    EXPECT_EQ(cp1252_to_utf16("\xE9\x99"), u"é™");
+    EXPECT_EQ(utf16_to_cp1252(u"caf\u00E9 \u2014"), "caf\xE9 \x97");
+}
+
+TEST(Cp1252, UnmappableAndMalformedBecomeQuestionMarks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ω", "?"},                  // outside the code page
+        {"\u0080", "?"},             // C1 control the code page does not hold
+        {"a😀b", "a?b"},             // outside the BMP
+        {"a\x80z", "a?z"},           // stray continuation byte
+        {"\xC3", "?"},               // cut short
+        {"\xC3z", "?z"},             // lead byte without continuation
+        {"\xC0\xAF", "??"},          // overlong
+        {"\xED\xA0\x80", "?"},       // encoded surrogate
+        {"\xF4\x90\x80\x80", "?"},   // above U+10FFFF
+    };
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(utf8_to_cp1252(in), out);
+    }
+    EXPECT_EQ(utf16_to_cp1252(std::u16string{u'a', char16_t(0xD800), u'b'}), "a?b");
+    EXPECT_EQ(utf16_to_cp1252(std::u16string{char16_t(0xDC00)}), "?");
+}
+
+TEST(Utf, EightAndSixteenRoundTrip) {
+    const std::string text = "Aé€😀";
+    const std::u16string wide = u"Aé€😀";
+    EXPECT_EQ(utf8_to_utf16(text), wide);
+    EXPECT_EQ(utf16_to_utf8(wide), text);
+    EXPECT_EQ(utf8_to_utf16("a\xFFz"), u"a\uFFFDz");
+    EXPECT_EQ(utf16_to_utf8(std::u16string{char16_t(0xDBFF)}), "\uFFFD");
+}
+
+}  // namespace
