@@ -1,30 +1,20 @@
 #include "ansi_codepage.h"
 
-#if QEL_HAVE_CODEPAGE
 #include "qel/platform/codepage.h"
-#endif
 
 namespace Qel::Detail {
 
-#if QEL_HAVE_CODEPAGE
-#else
-// Without the platform code page only ASCII converts.
 bool ansi_decode(const char* bytes, uint32 count, std::u16string& out) {
-  std::u16string result;
-  for (uint32 i = 0; i < count; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b >= 0x80) return false;
-    result.push_back(b);
-  }
-  out += result;
+  out += qel::platform::codepage::cp1252_to_utf16(std::string_view(bytes, count));
   return true;
 }
 
 bool ansi_encode_unit(char16_t unit, std::string& out) {
-  if (unit >= 0x80) return false;
-  out.push_back(char(unit));
+  if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+  const auto byte = qel::platform::codepage::unicode_to_cp1252(unit);
+  if (!byte) return false;
+  out.push_back(char(*byte));
   return true;
 }
-#endif
 
 }  // namespace Qel::Detail

@@ -3,6 +3,7 @@
 #include "qel/core/exceptions.h"
 #include "qel/core/float_text.h"
 #include "qel/core/streams.h"
+#include "qel/platform/crt.h"
 
 #include <atomic>
 #include <cctype>
@@ -60,7 +61,8 @@ LgrDate from_unix_ms(int64 ms) {
   return LgrDate((ms - LgrDate::unix_epoch_offset_sec * 1000) * LgrDate::nsec_per_msec);
 }
 
-int32 piece_int(const std::string& piece) { return std::atoi(piece.c_str()); }
+int32 piece_int(const std::string& piece) { return qel::platform::crt::atoi32(piece.c_str()); }
+int32 piece_long(const std::string& piece) { return qel::platform::crt::strtol32(piece.c_str(), nullptr, 10); }
 
 bool numeric(const std::string& piece) {
   for (char c : piece)
@@ -136,7 +138,7 @@ struct TimeOfDay {
 uint32 fraction_to_nsec(std::string fraction) {
   if (!fraction.empty() && fraction[0] == '.') fraction.erase(0, 1);
   if (fraction.size() > 9) fraction.resize(9);
-  int64 value = std::atol(fraction.c_str());
+  int64 value = piece_long(fraction);
   if (value < 0) value = 0;
   for (std::size_t i = fraction.size(); i < 9; ++i) value *= 10;
   return uint32(value > 999999999 ? 999999999 : value);
@@ -258,13 +260,12 @@ LgrDate LgrDate::from_str(const char* text) {
     return build(year, uint32(month), uint32(day), read_time(split, 3, true));
   }
   if (num(0) && (p[0].size() == 6 || p[0].size() == 8)) {
-    const long value = std::atol(p[0].c_str());
+    const int32 value = piece_long(p[0]);
     return build(int32(value / 10000), uint32(value / 100 % 100), uint32(value % 100),
                  read_time(split, 1, true));
   }
   if (n >= 3 && num(0) && p[0].size() == 4 && num(1) && num(2)) {
-    return build(int32(std::atol(p[0].c_str())), uint32(std::atol(p[1].c_str())),
-                 uint32(std::atol(p[2].c_str())), read_time(split, 3, true));
+    return build(piece_long(p[0]), uint32(piece_long(p[1])), uint32(piece_long(p[2])), read_time(split, 3, true));
   }
   if (n >= 2 && month_from_name(p[0]) != 0) {
     return build(piece_int(split.at(2)), month_from_name(p[0]), uint32(piece_int(split.at(1))),
@@ -308,7 +309,7 @@ LgrDate LgrDate::from_marked_str(const char* text, int32 length) {
       digits.push_back(c);
       continue;
     }
-    const int32 value = std::atoi(digits.c_str());
+    const int32 value = piece_int(digits);
     if (c == 'D') {
       year = value < 50 ? 2000 + value : 1900 + value;
     } else if (c == 'T') {

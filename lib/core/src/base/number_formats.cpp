@@ -2,6 +2,7 @@
 
 #include "qel/core/exceptions.h"
 #include "qel/core/float_text.h"
+#include "qel/platform/crt.h"
 
 #include <cctype>
 #include <cmath>
@@ -360,7 +361,7 @@ void parse_data_type_name(const char* text, int32& header_code, uint32& length) 
   length = 0;
   const auto paren = name.find('(');
   if (paren != std::string::npos) {
-    length = uint32(std::strtoul(name.c_str() + paren + 1, nullptr, 10));
+    length = qel::platform::crt::strtoul32(name.c_str() + paren + 1, nullptr, 10);
     name.erase(paren);
   }
   const auto blank = name.find(' ');

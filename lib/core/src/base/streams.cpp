@@ -14,17 +14,7 @@ std::streamsize OStrAscStreamBuffer::xsputn(const char* s, std::streamsize count
   return count;
 }
 
-void append_wide(StrUni& out, const wchar_t* text, uint32 count) {
-  for (uint32 i = 0; i < count; ++i) {
-    const auto c = static_cast<uint32>(text[i]);
-    if (c > 0xFFFF && c <= 0x10FFFF) {
-      out.append(char16_t(0xD800 | ((c - 0x10000) >> 10)));
-      out.append(char16_t(0xDC00 | ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.append(char16_t(c > 0x10FFFF ? 0xFFFD : c));
-    }
-  }
-}
+void append_wide(StrUni& out, const wchar_t* text, uint32 count) { out.append_wide(text, count); }
 
 std::wstring to_wstring(const char16_t* units, uint32 count) {
   std::wstring out;

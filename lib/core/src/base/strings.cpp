@@ -3,6 +3,7 @@
 #include "ansi_codepage.h"
 
 #include <cctype>
+#include <cwchar>
 #include <cwctype>
 #include <istream>
 #include <ostream>
@@ -363,6 +364,23 @@ StrUni& StrUni::append(const char16_t* text) {
   return *this;
 }
 
+StrUni& StrUni::append_wide(const wchar_t* text) {
+  return text == nullptr ? *this : append_wide(text, uint32(std::wcslen(text)));
+}
+
+StrUni& StrUni::append_wide(const wchar_t* text, uint32 count) {
+  for (uint32 i = 0; i < count; ++i) {
+    const auto c = static_cast<uint32>(text[i]);
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+      append(char16_t(0xD800 | ((c - 0x10000) >> 10)));
+      append(char16_t(0xDC00 | ((c - 0x10000) & 0x3FF)));
+    } else {
+      append(char16_t(c > 0x10FFFF ? 0xFFFD : c));
+    }
+  }
+  return *this;
+}
+
 StrUni& StrUni::append_utf8(const char* bytes, uint32 count) {
   if (bytes == nullptr || count == 0) return *this;
   std::u16string decoded;
@@ -451,6 +469,11 @@ std::ostream& operator<<(std::ostream& out, const StrUni& text) {
 }
 
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {
+  StrUni wide(text);
+  return out << wide;
+}
+
+std::ostream& operator<<(std::ostream& out, const wchar_t* text) {
   StrUni wide(text);
   return out << wide;
 }

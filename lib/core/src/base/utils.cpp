@@ -1,6 +1,7 @@
 #include "qel/core/utils.h"
 
 #include "qel/core/signature.h"
+#include "qel/platform/crt.h"
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -86,7 +87,7 @@ bool parse_uri_address(StrAsc& address, uint16& port, const StrAsc& text) {
   if (!token.empty() && token[0] == ':') token.erase(0, 1);
   if (token.empty()) return true;
   errno = 0;
-  const unsigned long value = std::strtoul(token.c_str(), nullptr, 10);
+  const uint32 value = qel::platform::crt::strtoul32(token.c_str(), nullptr, 10);
   if (errno == ERANGE || value > 65535) return false;
   port = uint16(value);
   return true;

@@ -1,5 +1,7 @@
 #include "qel/core/version_number.h"
 
+#include "qel/platform/crt.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <iomanip>
@@ -20,7 +22,7 @@ void VersionNumber::parse(const char* text) {
   if (text == nullptr) return;
   std::string digits;
   auto flush = [&] {
-    push_back(uint32(std::strtoul(digits.c_str(), nullptr, 10)));
+    push_back(qel::platform::crt::strtoul32(digits.c_str(), nullptr, 10));
     digits.clear();
   };
   for (const char* p = text; *p != 0; ++p) {

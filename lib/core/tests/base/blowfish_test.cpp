@@ -127,3 +127,38 @@ TEST(StoredPasswordTest, RoundTripAndForm) {
 }
 
 }  // namespace
+
+#if QEL_HAVE_REGISTRY
+#include <qel/platform/registry.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+TEST(StoredPasswordTest, KeyComesFromTheSetting) {
+  using qel::platform::Registry;
+  using qel::platform::RegistryRoot;
+  const auto folder = std::filesystem::temp_directory_path() / ("qelcore_key_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  Registry::set_store_files((folder / "machine").string(), (folder / "user").string());
+
+  EXPECT_EQ(Qel::read_password_key().to_string(), Qel::default_password_key);
+  ASSERT_TRUE(Registry::write_string(RegistryRoot::LocalMachine, Qel::password_key_path,
+                                     Qel::password_key_value, "MACHINE1"));
+  EXPECT_EQ(Qel::read_password_key().to_string(), "MACHINE1");
+  ASSERT_TRUE(Registry::write_string(RegistryRoot::CurrentUser, Qel::password_key_path,
+                                     Qel::password_key_value, "USERKEY1"));
+  EXPECT_EQ(Qel::read_password_key().to_string(), "USERKEY1");
+  // An unusable value is passed over.
+  ASSERT_TRUE(Registry::write_string(RegistryRoot::CurrentUser, Qel::password_key_path,
+                                     Qel::password_key_value, ""));
+  EXPECT_EQ(Qel::read_password_key().to_string(), "MACHINE1");
+
+  std::filesystem::remove_all(folder);
+  Registry::set_store_files((folder / "gone_machine").string(), (folder / "gone_user").string());
+}
+
+}  // namespace
+#endif

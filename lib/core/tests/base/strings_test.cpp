@@ -237,6 +237,24 @@ TEST(StrUniTest, InvalidUtf8FallsBackToTheCodePageWhole) {
   }
 }
 
+TEST(StrUniTest, CodePageConversions) {
+  // A Latin-1 text is read whole in the ANSI code page.
+  const char latin[] = {0x63, 0x61, 0x66, char(0xE9)};
+  StrUni cafe;
+  cafe.append_utf8(latin, 4);
+  EXPECT_EQ(units_of(cafe), u"caf\u00E9");
+  // Valid UTF-8 followed by a stray byte: the valid part is not kept apart.
+  const char mixed[] = {char(0xC3), char(0xA9), char(0x80)};
+  StrUni fallback;
+  fallback.append_utf8(mixed, 3);
+  EXPECT_EQ(units_of(fallback), u"\u00C3\u00A9\u20AC");
+  EXPECT_EQ(units_of(StrUni(StrAsc("\x80\x9F"), false)), u"\u20AC\u0178");
+
+  StrAsc narrow("old");
+  StrUni(u"\u20ACa\u4E2D\u00FF").to_multi_byte(narrow);
+  EXPECT_EQ(bytes_of(narrow), (std::vector<uint8>{0x80, 0x61, 0xFF}));  // U+4E2D has no byte: skipped
+}
+
 TEST(StrUniTest, Utf8Encoding) {
   struct Case {
     std::u16string units;
@@ -281,8 +299,8 @@ TEST(StrUniTest, CompareFindAndAccess) {
 
 TEST(StrUniTest, Streams) {
   std::ostringstream narrow;
-  narrow << StrUni(u"\u00E9") << u"\u20AC";
-  EXPECT_EQ(narrow.str(), "\xC3\xA9\xE2\x82\xAC");
+  narrow << StrUni(u"\u00E9") << u"\u20AC" << L"\U0001F600";
+  EXPECT_EQ(narrow.str(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   std::wostringstream wide;
   wide << StrAsc("\xF0\x9F\x98\x80") << StrUni(u"x");
   EXPECT_EQ(wide.str(), std::wstring(L"\U0001F600x"));

@@ -381,6 +381,8 @@ public:
   StrUni(const StrAsc& text, bool utf8 = true);
   StrUni(const char* text, bool utf8 = true);
   explicit StrUni(std::u16string_view text) : TermStr<char16_t>(text.data(), uint32(text.size())) {}
+  // Wide characters above U+FFFF become surrogate pairs.
+  explicit StrUni(const wchar_t* text) { append_wide(text); }
   StrUni(const StrUni&) = default;
   StrUni(StrUni&&) noexcept = default;
   StrUni& operator=(const StrUni&) = default;
@@ -395,6 +397,8 @@ public:
     return *this;
   }
   StrUni& append(const char16_t* text);
+  StrUni& append_wide(const wchar_t* text);
+  StrUni& append_wide(const wchar_t* text, uint32 count);
   StrUni& append(const StrUni& other) {
     TermStr<char16_t>::append(other.storage(), other.length());
     return *this;
@@ -465,6 +469,7 @@ std::wostream& operator<<(std::wostream& out, const StrUni& text);
 // Writes the UTF-8 form.
 std::ostream& operator<<(std::ostream& out, const StrUni& text);
 std::ostream& operator<<(std::ostream& out, const char16_t* text);
+std::ostream& operator<<(std::ostream& out, const wchar_t* text);
 // Reads one white-space-delimited word; bytes below 0x80 become elements.
 std::istream& operator>>(std::istream& in, StrUni& text);
 
