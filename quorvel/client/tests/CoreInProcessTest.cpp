@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The build's bin folder: QEL_BIN_DIR, else beside the tests folder.
 std::string binDir() {
-    const char* d = std::getenv("QEL_BIN_DIR");
-    return d ? d : ".";
+    if (const char* d = std::getenv("QEL_BIN_DIR")) return d;
+    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
 }
 std::string libPath() { return binDir() + "/libmirexlib3.so"; }
 
@@ -46,10 +47,11 @@ struct HostFixture : ::testing::Test {
         host.SetApplicationDirectory(work.string());
         host.SetSupportIPOnStartup(false);
         bool done = false, ok = false;
-        host.OnStartServerPaused = [&](bool r, const std::string&) { done = true, ok = r; };
+        std::string error;
+        host.OnStartServerPaused = [&](bool r, const std::string& e) { done = true, ok = r, error = e; };
         host.StartServerPaused();
         ASSERT_TRUE(loop.run_until([&] { return done; }));
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(ok) << error;
         ASSERT_TRUE(host.EnableServer());
     }
 
