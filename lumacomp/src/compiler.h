@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,24 +75,18 @@ struct SubEntry {
     uint16_t codeOffset = 0;
 };
 
-class Compiler;
-struct Table;
-struct OutputDesc;
-// Makes the field records of one output when its table is closed.
-using FieldWriter = void (Compiler::*)(Table&, const OutputDesc&);
-
-// Output processing registered with a table; the output handlers fill it.
+// One output-processing instruction of a table. Its handler fills the first
+// group, the output-processing set-up fills the rest.
 struct OutputDesc {
-    FieldWriter makeFields = nullptr;
-    std::size_t fieldCount = 0; // field records this output adds
-    uint32_t recordIndex = 0;   // statement record (word index) to set up from
-    int valuesPerRep = 1;
-    int processing = 0;         // processing number (Tot=0 ... TMn=10)
-    uint8_t type = 9;           // type of the value fields
+    int valuesPerRep = 1;       // -1: a value and its time (two values, time fields too)
+    bool wantDisable = true;    // resolve the parameter after the source as disable variable
+    uint8_t type = 9;           // data type of the value fields
+    // filled by the set-up
+    int processing = 0;         // Tot=0 ... ETo=7, TMx=9, TMn=10
     int reps = 1;
-    int sourceLoc = 0;          // first location of the source run
-    std::string sourceName;
-    std::string fieldNames;     // FieldNames list, empty when none
+    uint16_t sourceRef = 0;
+    uint16_t disableRef = 0;
+    std::vector<FieldRec> fields;  // the field records this output adds, in record order
 };
 
 struct Table {
@@ -166,6 +161,16 @@ public:
     bool lastUsedVariable() const { return exprUsedVariable_; }
 
     // ---- variables and tables
+    // Shared set-up of every output-processing instruction (statement record `s`):
+    // checks, source, FieldNames, record bytes and field records.
+    // Returns the number of field records it adds, or -1 when it failed.
+    int outputSetup(const Stmt& s, OutputDesc& d);
+    using Handler = std::function<int(Compiler&, const Stmt&)>;
+    // Replaces the pass-2 handler of an instruction row.
+    void setHandler(unsigned row, Handler h);
+    // Registers an output with the table being declared; EndTable adds its fields.
+    void addOutput(const OutputDesc& d);
+    const std::vector<uint8_t>& codeStream() const { return code_; }
     int findVariable(const std::string& name) const;
     int declareVariable(const std::string& text, int dim, uint32_t kind);
     std::string variableAt(int loc) const;
@@ -285,6 +290,10 @@ private:
     } ex_;
     bool exprUsedVariable_ = false;
 
+    std::array<Handler, kInstructionRows> handlers_;
+    void installDefaultHandlers();
+    void makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firstIndex,
+                          const std::string& fieldNames);
     ModelBuild build_;
     FileSystem& fs_;
     std::string sourcePath_;

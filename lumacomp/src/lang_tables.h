@@ -19,7 +19,7 @@ extern const InstructionRow kInstructions[kInstructionRows];
 enum Instr : unsigned {
     kInScan = 1, kInCall = 2, kInExpression = 3, kInIf = 4, kInWhile = 5, kInBeginProg = 6,
     kInEndProg = 7, kInConst = 8, kInSelect = 9, kInCase = 10, kInDo = 11, kInLoop = 12,
-    kInElse = 13, kInSdi12Recorder = 24, kInTotalize = 25, kInEToDaily = 33, kInAlias = 34,
+    kInElse = 13, kInSdi12Recorder = 24, kInTotalize = 25, kInETo = 32, kInEToDaily = 33, kInAlias = 34,
     kInFieldNames = 35, kInUnits = 36, kInDim = 40, kInPublic = 41, kInFor = 42, kInNext = 43,
     kInEnd = 44, kInEndIf = 45, kInEndSelect = 46, kInElseIf = 47, kInWend = 48,
     kInCallTable = 49, kInDataTable = 50, kInDataInterval = 51, kInNextScan = 52,

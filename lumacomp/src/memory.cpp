@@ -176,7 +176,7 @@ int Compiler::handleEndTable(const Stmt&) {
     int number = openTable_;
     openTable_ = -1;
     std::size_t fieldCount = 0;
-    for (const OutputDesc& d : t.outputs) fieldCount += d.fieldCount;
+    for (const OutputDesc& d : t.outputs) fieldCount += d.fields.size();
     if (fieldCount > kMaxTableFields)
         reportError("Table %s number of fields exceeds max. of %d by %d fields.", t.name.c_str(),
                     int(kMaxTableFields), int(fieldCount - kMaxTableFields));
@@ -188,8 +188,7 @@ int Compiler::handleEndTable(const Stmt&) {
         return -1;
     }
     if (number > kMaxProgramTables) reportError("Maximum number of tables %d exceeded.", kMaxProgramTables);
-    for (const OutputDesc& d : t.outputs)
-        if (d.makeFields) (this->*d.makeFields)(t, d);
+    for (const OutputDesc& d : t.outputs) t.fields.insert(t.fields.end(), d.fields.begin(), d.fields.end());
     uint8_t rec[6] = {};
     put16(rec, 23);
     put16(rec + 4, uint16_t(number - 1));
@@ -239,6 +238,164 @@ int Compiler::handleDataInterval(const Stmt& s) {
     if (interval < 60)
         reportError("DataTable interval %d too short, must be at least one minute.", int(interval));
     return 0;
+}
+
+// ---- output processing
+
+int Compiler::outputSetup(const Stmt& s, OutputDesc& d) {
+    if (!forStack_.empty() || !doStack_.empty() || !blockStack_.empty())
+        reportError("Data Processing instruction is inside of conditional statement.");
+    if (openTable_ < 0) {
+        reportError("Data Processing instruction is outside of DataTable declaration.");
+        return -1;
+    }
+    Table& t = tables_[std::size_t(openTable_)];
+    d.processing = int(s.instruction()) - int(kInTotalize);
+    std::string fieldNames;
+    uint32_t next = s.index + s.length();
+    if (next < stmts_.size() && (stmts_[next] & 0x3FF) == kInFieldNames)
+        fieldNames = reinterpret_cast<const char*>(&stmts_[next + 1]);
+    d.reps = int32_t(s.param(1));
+    int firstIndex = 1, sourceVar = -1;
+    if (s.instruction() != kInETo && s.instruction() != kInEToDaily) {
+        std::string source = s.text(2);
+        if (source.find('.') != std::string::npos) {
+            if (fieldNames.empty()) {
+                reportError("Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP.");
+                return -1;
+            }
+            reportError("Table field %s cannot be processed by this compiler yet.", source.c_str());
+            return -1;
+        }
+        std::string name = trim(source.substr(0, source.find('(')));
+        sourceVar = findVariable(name);
+        if (sourceVar < 0) {
+            reportError("undeclared variable %s", name.c_str());
+            return -1;
+        }
+        if (compileParam(source, kModeVariable, true, d.sourceRef) != 0) return -1;
+        quiet_ = true;
+        EvalResult r = evaluate(d.sourceRef);
+        quiet_ = false;
+        if (r.ok && r.location >= 0) firstIndex = r.location - vars_[std::size_t(sourceVar)].firstLoc + 1;
+        if (d.wantDisable) {
+            std::size_t w = 2 + source.size() / 4 + 1 + 1;
+            if (w < s.length()) d.disableRef = resolveParamRef(s.param(int(w)));
+        }
+    }
+    int values = d.valuesPerRep < 0 ? -d.valuesPerRep + 1 : d.valuesPerRep;
+    makeOutputFields(t, d, sourceVar, firstIndex, fieldNames);
+    t.recordSize += uint32_t(values * 4 * std::max(d.reps, 0));
+    return int(d.fields.size());
+}
+
+void Compiler::addOutput(const OutputDesc& d) {
+    if (openTable_ >= 0) tables_[std::size_t(openTable_)].outputs.push_back(d);
+}
+
+void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firstIndex,
+                                const std::string& fieldNames) {
+    d.fields.clear();
+    if (sourceVar < 0 || d.reps < 1) return;
+    const Variable& v = vars_[std::size_t(sourceVar)];
+    const std::string suffix = d.processing == 5 || d.processing < 0 || d.processing > 10
+                                   ? std::string() : kProcessingNames[d.processing];
+    std::string units;
+    for (const UnitsEntry& u : units_)
+        if (sameText(u.var, v.name)) units = u.text.substr(0, 10);
+    int values = d.valuesPerRep < 0 ? 1 : d.valuesPerRep;
+    uint32_t offset = t.recordSize;
+    auto add = [&](const std::string& name, int first, int count, uint8_t type, const std::string& desc) {
+        static const char* const kReserved[] = {"RECORD", "OUTPUT", "TIMESTAMP", "TABLESIZE"};
+        for (const char* r : kReserved)
+            if (sameText(name, r)) reportError("%s is a predefined field name.", name.c_str());
+        FieldRec f;
+        f.name = name;
+        f.count = uint32_t(count * values);
+        f.dim = uint32_t(v.dim);
+        f.firstIndex = uint32_t(first);
+        f.type = type;
+        f.size = kTypeSize[type % 25] * f.count;
+        f.offset = offset;
+        f.units = units;
+        f.desc = desc;
+        offset += f.size;
+        d.fields.push_back(f);
+    };
+    auto generated = [&](const std::string& base, const std::string& sfx) {
+        std::size_t room = kNameLimit - (sfx.empty() ? 0 : sfx.size() + 1);
+        return base.substr(0, room) + (sfx.empty() ? "" : "_" + sfx);
+    };
+    // Runs of the source: FieldNames items first, then variable or alias names.
+    struct Run { std::string name; int first, count; bool listed; std::string desc; };
+    std::vector<Run> runs;
+    int index = firstIndex, end = firstIndex + d.reps;
+    std::size_t cur = 0;
+    while (cur < fieldNames.size() && index < end) {
+        std::size_t comma = fieldNames.find(',', cur);
+        std::string item = trim(fieldNames.substr(cur, comma == std::string::npos ? std::string::npos : comma - cur));
+        cur = comma == std::string::npos ? fieldNames.size() : comma + 1;
+        std::string desc;
+        std::size_t colon = item.find(':');
+        if (colon != std::string::npos) {
+            desc = trim(item.substr(colon + 1));
+            item = trim(item.substr(0, colon));
+        }
+        int n = 1;
+        std::size_t open = item.find('(');
+        if (open != std::string::npos) {
+            int32_t value = 0;
+            std::size_t pc = open + 1;
+            std::string inside;
+            for (; pc < item.size() && item[pc] != ')'; ++pc) inside += item[pc];
+            if (!constParam(inside, value)) return;
+            n = value;
+            item = trim(item.substr(0, open));
+        }
+        if (n <= 0 || index + n > end) {
+            reportError("FieldNames array sizes out of bounds.");
+            return;
+        }
+        if (item.size() > kNameLimit)
+            reportError("Field Name %s is too long, limit is 16 characters.", item.c_str());
+        runs.push_back({item.substr(0, kNameLimit), index, n, true, desc});
+        index += n;
+    }
+    while (index < end) {
+        int loc = v.firstLoc + index - 1;
+        const Alias* at = nullptr;
+        int nextAlias = v.firstLoc + end - 1;
+        for (const Alias& a : aliases_) {
+            if (a.location == loc && !at) at = &a;
+            if (a.location > loc && a.location < nextAlias) nextAlias = a.location;
+        }
+        int count;
+        if (at) {
+            int cover = at->count > 0 ? at->count : at->declared.find('(') != std::string::npos ? 1 : end - index;
+            count = std::min(cover, end - index);
+            runs.push_back({at->name, index, count, false, ""});
+        } else {
+            count = nextAlias - loc;
+            runs.push_back({v.name, index, count, false, ""});
+        }
+        index += count;
+    }
+    auto description = [&](const std::string& processing, const std::string& text) {
+        std::string full = text.empty() ? processing : processing + " " + text;
+        if (full.size() > 63) {
+            reportError("Description \"%s\" is too long, limit is %d characters.", text.c_str(), 63);
+            return processing;
+        }
+        return full;
+    };
+    const std::string procName = d.processing >= 0 && d.processing <= 10 ? kProcessingNames[d.processing] : "";
+    for (const Run& r : runs)
+        add(r.listed ? r.name : generated(r.name, suffix), r.first, r.count, d.type, description(procName, r.desc));
+    if (d.valuesPerRep < 0) {
+        const std::string timeName = kProcessingNames[d.processing == 2 ? 9 : 10];
+        for (const Run& r : runs)
+            add(generated(r.name, timeName), r.first, r.count, 12, description(timeName, r.desc));
+    }
 }
 
 // ---- layout

@@ -9,6 +9,8 @@ namespace lumacomp {
 namespace {
 using Handler = int (Compiler::*)(const Stmt&);
 
+}  // namespace
+
 // Compile handler of every instruction row; row 0 handles the end record.
 // Instructions whose handlers are not written yet report so and compile on.
 constexpr std::array<Handler, kInstructionRows> makeHandlers() {
@@ -54,6 +56,8 @@ constexpr std::array<Handler, kInstructionRows> makeHandlers() {
 }
 constexpr std::array<Handler, kInstructionRows> kHandlers = makeHandlers();
 
+namespace {
+
 // Satellite-transmitter rows and their gate message formats.
 struct Gate { unsigned row; const char* format; };
 constexpr Gate kSatelliteGates[] = {
@@ -62,10 +66,18 @@ constexpr Gate kSatelliteGates[] = {
 constexpr const char* kGateText = "is not accepted, requires different OS version";
 }  // namespace
 
+void Compiler::installDefaultHandlers() {
+    for (std::size_t i = 0; i < kHandlers.size(); ++i) handlers_[i] = kHandlers[i];
+}
+
+void Compiler::setHandler(unsigned row, Handler h) {
+    if (row < handlers_.size()) handlers_[row] = std::move(h);
+}
+
 int Compiler::dispatch(const Stmt& s) {
     unsigned row = s.instruction();
-    if (row >= kHandlers.size()) return 0;
-    return (this->*kHandlers[row])(s);
+    if (row >= handlers_.size() || !handlers_[row]) return 0;
+    return handlers_[row](*this, s);
 }
 
 void Compiler::buildGate(const char* fmt, bool refused) {

@@ -20,7 +20,9 @@ void addMessage(std::string& text, bool separate, const std::string& prefix,
 ModelBuild lx107Build() { return {"LX107.Std.04", "150820", false}; }
 ModelBuild lx105cBuild() { return {"LX105c.Std.04", "150820", true}; }
 
-Compiler::Compiler(const ModelBuild& build, FileSystem& fs) : build_(build), fs_(fs) {}
+Compiler::Compiler(const ModelBuild& build, FileSystem& fs) : build_(build), fs_(fs) {
+    installDefaultHandlers();
+}
 
 void Compiler::reportError(const char* fmt, ...) {
     va_list ap;

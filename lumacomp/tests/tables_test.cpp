@@ -1,0 +1,167 @@
+// Data tables: table statements, the output-processing set-up, the layout that
+// sizes tables, and the listing. Output instructions are given minimal stand-in
+// handlers here, so the shared set-up can be checked on its own.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "compiler.h"
+#include "text_util.h"
+
+namespace lumacomp {
+namespace {
+
+class MemFs : public FileSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> read(const std::string& path) override {
+        auto it = files.find(path);
+        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::unique_ptr<OutputFile> create(const std::string&) override { return nullptr; }
+};
+
+// A stand-in output handler: runs the set-up, registers the output, stores a
+// record of `size` bytes with operation code `op`.
+Compiler::Handler outputHandler(int valuesPerRep, bool wantDisable, uint16_t op, std::size_t size) {
+    return [=](Compiler& c, const Stmt& s) {
+        OutputDesc d;
+        d.valuesPerRep = valuesPerRep;
+        d.wantDisable = wantDisable;
+        if (c.outputSetup(s, d) < 0) return 0;
+        c.addOutput(d);
+        std::vector<uint8_t> rec(size, 0);
+        put16(rec.data(), op);
+        c.appendCode(rec.data(), rec.size(), true);
+        return 1;
+    };
+}
+
+struct Compiled {
+    MemFs fs;
+    Compiler c{lx107Build(), fs};
+    explicit Compiled(const std::string& source) {
+        fs.files["p.qpb"] = source;
+        c.setHandler(30, outputHandler(1, false, 17, 10));   // Sample
+        c.setHandler(27, outputHandler(-1, true, 16, 16));   // Maximum with time
+        c.compile("p.qpb", true);
+    }
+};
+
+std::vector<uint8_t> W(std::initializer_list<uint16_t> words) {
+    std::vector<uint8_t> b;
+    for (uint16_t w : words) {
+        b.push_back(uint8_t(w));
+        b.push_back(uint8_t(w >> 8));
+    }
+    return b;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const char* const kTwoTables =
+    "Public x(2), t\r\nUnits x = mm\r\n"
+    "DataTable(Ten, 1, 10)\r\nSample(2, x)\r\nEndTable\r\n"
+    "DataTable(Hourly, t > 1, -1)\r\nDataInterval(0, 60, min)\r\nMaximum(1, t, 0, 1)\r\nEndTable\r\n"
+    "BeginProg\r\nScan(1,Sec)\r\nCallTable Ten\r\nCallTable Hourly\r\nNextScan\r\nEndProg\r\n";
+
+TEST(Tables, FieldsSizesAndCodeOfTwoTables) {
+    Compiled p(kTwoTables);
+    ASSERT_EQ(p.c.errorCount(), 0) << p.c.errorText();
+    const auto& t = p.c.tables();
+    ASSERT_EQ(t.size(), 4u);  // Status, Ten, Hourly, Public
+
+    const Table& ten = t[1];
+    EXPECT_EQ(ten.name, "Ten");
+    EXPECT_EQ(ten.recordSize, 12u);           // time stamp + two values
+    EXPECT_EQ(ten.spare, 43u);                // ceil(512 / 12)
+    EXPECT_EQ(ten.size, 4);                   // (53 * 12 / 256) + 1 = 3, raised to 4
+    EXPECT_EQ(ten.flags, kFlagCalled);
+    ASSERT_EQ(ten.fields.size(), 1u);
+    const FieldRec& x = ten.fields[0];
+    EXPECT_EQ(x.name, "x");                   // Sample adds no suffix
+    EXPECT_EQ(x.count, 2u);
+    EXPECT_EQ(x.dim, 2u);
+    EXPECT_EQ(x.offset, 4u);
+    EXPECT_EQ(x.size, 8u);
+    EXPECT_EQ(x.units, "mm");
+    EXPECT_EQ(x.desc, "Smp");
+
+    const Table& hourly = t[2];
+    EXPECT_EQ(hourly.interval, 3600);
+    EXPECT_EQ(hourly.flags, kFlagInterval | kFlagAutoSize | kFlagCalled);
+    EXPECT_EQ(hourly.recordSize, 12u);
+    ASSERT_EQ(hourly.fields.size(), 2u);
+    EXPECT_EQ(hourly.fields[0].name, "t_Max");
+    EXPECT_EQ(hourly.fields[0].offset, 4u);
+    EXPECT_EQ(hourly.fields[1].name, "t_TMx");
+    EXPECT_EQ(hourly.fields[1].type, 12);
+    EXPECT_EQ(hourly.fields[1].offset, 8u);
+    // budget 8388352 - 53*12 - 512 = 8387204 bytes; span = 8387204 / (12/3600) s;
+    // blocks = 12 * span / (3600 * 256) = 32762.8
+    EXPECT_EQ(hourly.size, 32762);
+
+    // DataTable, output, EndTable for each table, then the scan with two CallTables.
+    std::vector<uint8_t> expected = W({39, 8, 0, 0}) + W({17, 18, 0, 0, 0}) + W({23, 24, 0}) +
+                                    W({39, 32, 1, 6}) + W({16, 48, 0, 0, 0, 0, 0, 0}) + W({23, 54, 1}) +
+                                    W({2, 60, 1}) + W({1, 0, 66}) + W({1, 24, 72}) + W({0, 76});
+    EXPECT_EQ(p.c.codeStream(), expected);
+}
+
+struct TableError { const char* name; std::string source; const char* errors; };
+
+void PrintTo(const TableError& e, std::ostream* os) { *os << e.name; }
+
+class TableErrors : public ::testing::TestWithParam<TableError> {};
+
+TEST_P(TableErrors, Reported) {
+    Compiled p(GetParam().source);
+    EXPECT_EQ(p.c.errorText(), GetParam().errors);
+}
+
+const std::string kScan = "BeginProg\r\nScan(7,Sec)\r\nCallTable A\r\nNextScan\r\nEndProg\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Lumacomp, TableErrors, ::testing::Values(
+    TableError{"OutsideTable", "Public x\r\nSample(1, x)\r\n" + kScan,
+               "line 2: Data Processing instruction is outside of DataTable declaration.\r\n"
+               "line 5: Could not find DataTable A."},
+    TableError{"NotCalled", "Public x\r\nDataTable(A, 1, 10)\r\nSample(1, x)\r\nEndTable\r\n"
+                            "BeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",
+               "DataTable A declared but not called."},
+    TableError{"IntervalNotMultipleOfScan", "Public x\r\nDataTable(A, 1, 10)\r\nDataInterval(0, 1, min)\r\n"
+                                            "Sample(1, x)\r\nEndTable\r\n" + kScan,
+               "line 8: DataTable interval 60 sec not integrally divisible by scan interval 7 sec."},
+    TableError{"AutoSizeNeedsInterval", "Public x\r\nDataTable(A, 1, -1)\r\nSample(1, x)\r\nEndTable\r\n" + kScan,
+               "Table A must use DataInterval to auto-allocate."},
+    TableError{"UndeclaredSource", "Public x\r\nDataTable(A, 1, 10)\r\nSample(1, q)\r\nEndTable\r\n" + kScan,
+               "line 3: undeclared variable q\r\nline 4: Table A declared with no output fields."},
+    TableError{"FieldNamesBeyondSource", "Public x(2)\r\nDataTable(A, 1, 10)\r\nSample(2, x)\r\n"
+                                         "FieldNames \"a(3)\"\r\nEndTable\r\n" + kScan,
+               "line 3: FieldNames array sizes out of bounds.\r\nline 5: Table A declared with no output fields."},
+    TableError{"PredefinedFieldName", "Public x\r\nDataTable(A, 1, 10)\r\nSample(1, x)\r\nFieldNames \"Record\"\r\n"
+                                      "EndTable\r\n" + kScan,
+               "line 3: Record is a predefined field name."},
+    TableError{"NestedDataTable", "Public x\r\nDataTable(A, 1, 10)\r\nDataTable(B, 1, 10)\r\n",
+               "line 3: DataTable without EndTable."}),
+    [](const ::testing::TestParamInfo<TableError>& i) { return std::string(i.param.name); });
+
+TEST(Tables, FieldNamesNameAndDescribeFields) {
+    Compiled p("Public x(3)\r\nDataTable(A, 1, 10)\r\nSample(3, x)\r\nFieldNames \"first:the first, rest(2)\"\r\n"
+               "EndTable\r\n" + kScan.substr(0, kScan.find("Scan(7")) + "Scan(1,Sec)\r\nCallTable A\r\nNextScan\r\nEndProg\r\n");
+    ASSERT_EQ(p.c.errorCount(), 0) << p.c.errorText();
+    const auto& f = p.c.tables()[1].fields;
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].name, "first");
+    EXPECT_EQ(f[0].desc, "Smp the first");
+    EXPECT_EQ(f[0].count, 1u);
+    EXPECT_EQ(f[1].name, "rest");
+    EXPECT_EQ(f[1].firstIndex, 2u);
+    EXPECT_EQ(f[1].count, 2u);
+    EXPECT_EQ(f[1].offset, 8u);
+}
+
+}  // namespace
+}  // namespace lumacomp
