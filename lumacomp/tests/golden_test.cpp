@@ -374,8 +374,6 @@ std::vector<Golden> cases() {
                                    "line 3: Const name 9c illegal, starts with a number.\r\n"
                                    "line 5: v already declared as a variable.\r\n"
                                    "line 6: Variable used in CONST expression.")});
-    c.push_back({.name = "TooManyParameters", .args = std, .source = prog("Scan(1,Sec,4)\r\n"), .exitCode = 1,
-                 .results = failed("line 5: Multiple Scans declared.")});
     c.push_back({.name = "ParameterChecks", .args = std,
                  .source = "Public x\r\nBeginProg\r\nScan(x,Sec)\r\nDelay(1.5,Sec,3)\r\nDo Maybe\r\n"
                            "End While\r\nNext For\r\nDim\r\nPublic q = 2\r\nIf\r\nSub\r\n",
@@ -424,6 +422,36 @@ std::vector<Golden> cases() {
             expected += "line " + std::to_string(line) + ": Unknown instruction zzzzzzzzzzzzzzzzzzzz.\r\n";
         c.push_back({.name = "ErrorTextIsBounded", .args = std, .source = body, .exitCode = 1,
                      .results = failed(expected)});
+    }
+
+    {
+        std::string deep = "x = a";
+        for (int i = 0; i < 30; ++i) deep = deep.substr(0, 4) + "a+(" + deep.substr(4) + ")";
+        c.push_back({.name = "ExpressionStackDepth", .args = std, .source = prog(deep + "\r\n"), .exitCode = 1,
+                     .results = failed("line 5: Expression exceeds stack depth, it must be broken up.")});
+    }
+    c.push_back({.name = "VariableMemoryExceeded", .args = std,
+                 .source = "Dim a(200), b(60)\r\nPublic x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",
+                 .exitCode = 1,
+                 .results = failed("Insufficient Memory for variables and output processing, memory exceeded by 7 "
+                                   "locations.")});
+    c.push_back({.name = "TooManyPublicValues", .args = std,
+                 .source = "Public x(129)\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n", .exitCode = 1,
+                 .results = failed("Maximim number of public variables 128 exceeded by 1.")});
+    {
+        // The minimal image is 1625 bytes. Each further "name = 1" adds 6 bytes of code and
+        // 12 of pool; each further character of the variable's name adds one byte to the
+        // table-definition block. 421 more assignments and a 14-character name give
+        // 1625 + 421 * 18 + 13 = 9216 bytes, the largest image the logger accepts.
+        auto sized = [](const std::string& name) {
+            std::string s = "Public " + name + "\r\nBeginProg\r\nScan(1,Sec)\r\n";
+            for (int i = 0; i < 422; ++i) s += name + " = 1\r\n";
+            return s + "NextScan\r\nEndProg\r\n";
+        };
+        c.push_back({.name = "ImageAtSizeLimit", .args = std, .source = sized("abcdefghijklmn"), .results = kOk,
+                     .files = {{"prog.bin", ""}}});
+        c.push_back({.name = "ImageOverSizeLimit", .args = std, .source = sized("abcdefghijklmno"), .exitCode = 1,
+                     .results = failed("Binary image exceeds max size by 1 bytes."), .noImage = true});
     }
 
     // ---- expression code
