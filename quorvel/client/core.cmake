@@ -37,10 +37,18 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     endif()
 
     qel_gtest(quorvel_client_core_inprocess_tests
-      SOURCES ${_qcc_dir}/tests/CoreInProcessTest.cpp
+      SOURCES
+        ${_qcc_dir}/tests/CoreInProcessTest.cpp
+        ${_qcc_dir}/tests/CoreHostLibraryTest.cpp
       LIBS quorvel_client mirexlib3)
     if(TARGET quorvel_client_core_inprocess_tests)
-      add_dependencies(quorvel_client_core_inprocess_tests mirexlib3)
+      # Test-only server libraries: without the optional entry points, and
+      # also without a required one.
+      add_library(qcore_fake_mirex SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
+      add_library(qcore_fake_mirex_nolog SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
+      target_compile_definitions(qcore_fake_mirex_nolog PRIVATE QEL_FAKE_WITHOUT_LOG_DIRECTORY)
+      add_dependencies(quorvel_client_core_inprocess_tests mirexlib3 qcore_fake_mirex
+                       qcore_fake_mirex_nolog)
     endif()
   endif()
 endif()
