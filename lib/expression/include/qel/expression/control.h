@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "qel/core/exceptions.h"
-#include "qel/expression/token.h"
+#include "qel/expression/function.h"
 
 namespace Qel::Expression {
 
@@ -14,29 +14,6 @@ namespace Qel::Expression {
 class ExcSynchValues : public Qel::MsgExcept {
  public:
   ExcSynchValues() : Qel::MsgExcept("No matching values for ValueSynch()") {}
-};
-
-// A catalogue function without state: clone() makes a new instance.
-template <class Derived>
-class StatelessFunction : public CatalogFunction {
- public:
-  StatelessFunction() : CatalogFunction(Derived::info) {}
-  TokenPtr clone() const override { return std::make_shared<Derived>(); }
-};
-
-// A function that counts the arguments written in the expression.
-template <class Derived>
-class CountingFunction : public CatalogFunction {
- public:
-  CountingFunction() : CatalogFunction(Derived::info) {}
-  TokenPtr clone() const override { return std::make_shared<Derived>(); }
-  bool needs_own_copy() const override { return true; }
-  void begin_arguments() override { argument_count_ = 1; }
-  void add_argument() override { ++argument_count_; }
-  std::int32_t get_argument_count() const { return argument_count_; }
-
- protected:
-  std::int32_t argument_count_ = 0;
 };
 
 class IIF : public StatelessFunction<IIF> {
