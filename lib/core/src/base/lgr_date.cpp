@@ -14,6 +14,7 @@
 #include <limits>
 #include <locale>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,12 @@ FloorDivision floor_divide(int64 value, int64 divisor) {
     q += divisor < 0 ? 1 : -1;
   }
   return {q, r};
+}
+
+LgrDate operator/(const LgrDate& a, const LgrDate& b) {
+  if (b.nanoseconds_ == 0) throw std::invalid_argument("division by a zero interval");
+  if (b.nanoseconds_ == -1) return LgrDate() - a;
+  return a.nanoseconds_ / b.nanoseconds_;
 }
 
 // --------------------------------------------------------------- building

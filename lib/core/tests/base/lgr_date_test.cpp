@@ -278,6 +278,10 @@ TEST(LgrDateTest, ClockAndHourAdjustment) {
     Qel::adjust_date_for_hours(d, c.a, c.b);
     EXPECT_EQ((d - start).get_nanoseconds(), c.shift) << c.a << "," << c.b;
   }
+  EXPECT_EQ((LgrDate(7 * day_ns) / LgrDate(day_ns)).get_nanoseconds(), 7);
+  EXPECT_THROW(LgrDate(5) / LgrDate(0), std::invalid_argument);
+  const LgrDate latest(std::numeric_limits<int64>::max());
+  EXPECT_EQ((latest + LgrDate(1)).get_nanoseconds(), std::numeric_limits<int64>::min());  // wraps, no fault
   const auto division = Qel::floor_divide(-7, 2);
   EXPECT_EQ(division.quotient, -4);
   EXPECT_EQ(division.remainder, 1);

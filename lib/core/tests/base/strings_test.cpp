@@ -69,9 +69,13 @@ TEST(DynBuffTest, CutSubInsertFill) {
   EXPECT_EQ(self.to_string(), "abcde0123456789abcde");
 
   StrBin zeros;
-  zeros.fill(uint8(0), 40);
+  zeros.fill(0, 40);
   EXPECT_EQ(zeros.length(), 40u);
   EXPECT_EQ(zeros.storage()[39], 0);
+  StrAsc dashes;
+  const char dash = '-';
+  dashes.fill(&dash, 3);
+  EXPECT_EQ(dashes.to_string(), "---");
   StrAsc rev("abc");
   rev.reverse();
   EXPECT_EQ(rev.to_string(), "cba");

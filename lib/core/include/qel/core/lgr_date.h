@@ -104,18 +104,20 @@ public:
   // midnight as hour 24 of the day before.
   std::ostream& format_array(std::ostream& out, uint32 flags) const;
 
-  LgrDate& operator+=(const LgrDate& other) {
-    nanoseconds_ += other.nanoseconds_;
-    return *this;
+  LgrDate& operator+=(const LgrDate& other) { return *this = *this + other; }
+  LgrDate& operator-=(const LgrDate& other) { return *this = *this - other; }
+  // Sums, differences and products wrap like two's-complement counts;
+  // division by a zero interval throws std::invalid_argument.
+  friend LgrDate operator+(const LgrDate& a, const LgrDate& b) {
+    return int64(uint64(a.nanoseconds_) + uint64(b.nanoseconds_));
   }
-  LgrDate& operator-=(const LgrDate& other) {
-    nanoseconds_ -= other.nanoseconds_;
-    return *this;
+  friend LgrDate operator-(const LgrDate& a, const LgrDate& b) {
+    return int64(uint64(a.nanoseconds_) - uint64(b.nanoseconds_));
   }
-  friend LgrDate operator+(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ + b.nanoseconds_; }
-  friend LgrDate operator-(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ - b.nanoseconds_; }
-  friend LgrDate operator*(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ * b.nanoseconds_; }
-  friend LgrDate operator/(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ / b.nanoseconds_; }
+  friend LgrDate operator*(const LgrDate& a, const LgrDate& b) {
+    return int64(uint64(a.nanoseconds_) * uint64(b.nanoseconds_));
+  }
+  friend LgrDate operator/(const LgrDate& a, const LgrDate& b);
   friend bool operator==(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ == b.nanoseconds_; }
   friend bool operator!=(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ != b.nanoseconds_; }
   friend bool operator<(const LgrDate& a, const LgrDate& b) { return a.nanoseconds_ < b.nanoseconds_; }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Qel {
 
@@ -128,6 +129,12 @@ public:
     on_changed();
   }
   void fill(const T* value, uint32 count) { fill(*value, count); }
+  // Lets a literal such as 0 pick the element form rather than the pointer form.
+  template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, T>)
+  void fill(I value, uint32 count) {
+    fill(static_cast<T>(value), count);
+  }
 
   // Removes count elements at start; a count past the end stops at the end.
   void cut(uint32 start, uint32 count = 0xFFFFFFFFu) {
