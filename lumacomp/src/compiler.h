@@ -3,6 +3,7 @@
 
 #include "lumacomp/lumacomp.h"
 #include "lang_tables.h"
+#include "qel/platform/crt.h"
 
 #include <array>
 #include <cstdarg>
@@ -326,7 +327,7 @@ private:
     std::array<float, kVarLocations> mem_{};
     int quietFaults_ = 0;
     bool quiet_ = false;
-    uint32_t randSeed_ = 1;
+    qel::platform::crt::Rand15 rand_;  // RND and RANDOMIZE at compile time
 
     // control-structure state
     struct ForEntry { uint16_t control; uint32_t exitPos; };

@@ -97,10 +97,9 @@ EvalResult Compiler::evaluateCode(std::vector<uint16_t> code, int reps) {
             case kFnFrac: { float v = pop(); r = v - std::trunc(v); break; }
             case kFnSgn: { float v = pop(); r = v > 0 ? 1.0f : v < 0 ? -1.0f : v; break; }
             case kFnRnd:
-                randSeed_ = randSeed_ * 214013u + 2531011u;
-                r = float((randSeed_ >> 16) & 0x7FFF) / 32768.0f;
+                r = float(rand_.next()) / 32768.0f;
                 break;
-            case kFnRandomize: { int32_t n = toInt(pop()); randSeed_ = uint32_t(n); r = float(n); break; }
+            case kFnRandomize: { int32_t n = toInt(pop()); rand_.seed(uint32_t(n)); r = float(n); break; }
             case kFnIif: {
                 float b = pop(), a = pop(), c = pop();
                 bool ok = false;

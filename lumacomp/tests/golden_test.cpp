@@ -475,9 +475,12 @@ std::vector<Golden> cases() {
         {"ConstFoldsPowerRightToLeft", "x = P\r\n", W({35, 0, 0x4400, 47, X, 39})},
         {"ConstFoldsRoundHalfAway", "x = R\r\n", W({35, 0, 0xC040, 47, X, 39})},
         {"ConstFoldsRoundToHundreds", "x = H\r\n", W({35, 0, 0x4496, 47, X, 39})},
+        // The first 15-bit random number is 41: 41 / 32768 = 1.01001b * 2^-10.
+        {"ConstFoldsFirstRandomNumber", "x = Q\r\n", W({35, 0, 0x3AA4, 47, X, 39})},
     };
     for (const Expr& e : exprs) {
-        std::string consts = "Const P = 2^3^2\r\nConst R = ROUND(-2.5, 0)\r\nConst H = ROUND(1234.5, -2)\r\n";
+        std::string consts = "Const P = 2^3^2\r\nConst R = ROUND(-2.5, 0)\r\nConst H = ROUND(1234.5, -2)\r\n"
+                             "Const Q = RND\r\n";
         c.push_back({.name = e.name, .args = std, .source = consts + prog(e.body), .results = kOk,
                      .code = scanCode(assign(6, 0)), .pool = e.pool});
     }
@@ -646,25 +649,36 @@ TEST_P(GoldenTest, Produces) {
         ASSERT_TRUE(fs.files.count(g.resultsPath)) << g.resultsPath;
         EXPECT_EQ(fs.files[g.resultsPath], g.results);
     }
-    if (!g.console.empty()) EXPECT_EQ(console.str(), g.console);
+    if (!g.console.empty()) {
+        EXPECT_EQ(console.str(), g.console);
+    }
     for (const auto& [path, text] : g.files) {
         ASSERT_TRUE(fs.files.count(path)) << path;
-        if (!text.empty()) EXPECT_EQ(fs.files[path], text) << path;
+        if (!text.empty()) {
+            EXPECT_EQ(fs.files[path], text) << path;
+        }
     }
-    if (g.noImage) EXPECT_FALSE(fs.files.count("prog.bin"));
+    if (g.noImage) {
+        EXPECT_FALSE(fs.files.count("prog.bin"));
+    }
     if (g.image.empty() && g.code.empty() && g.pool.empty()) return;
     ASSERT_TRUE(fs.files.count("prog.bin"));
     const std::string& img = fs.files["prog.bin"];
     Bytes got(img.begin(), img.end());
-    if (!g.image.empty()) EXPECT_EQ(got, g.image);
+    if (!g.image.empty()) {
+        EXPECT_EQ(got, g.image);
+    }
     ASSERT_GE(got.size(), 46u);
     std::size_t poolOff = got[16] | (got[17] << 8);
     std::size_t headersOff = got[26] | (got[27] << 8);
     ASSERT_LE(poolOff, headersOff - 108);
-    if (!g.code.empty()) EXPECT_EQ(Bytes(got.begin() + 46, got.begin() + std::ptrdiff_t(poolOff)), g.code);
-    if (!g.pool.empty())
+    if (!g.code.empty()) {
+        EXPECT_EQ(Bytes(got.begin() + 46, got.begin() + std::ptrdiff_t(poolOff)), g.code);
+    }
+    if (!g.pool.empty()) {
         EXPECT_EQ(Bytes(got.begin() + std::ptrdiff_t(poolOff), got.begin() + std::ptrdiff_t(headersOff - 108)),
                   g.pool);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumacomp, GoldenTest, ::testing::ValuesIn(cases()),
