@@ -26,6 +26,7 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     SOURCES
       ${_qcc_dir}/tests/CoreProtocolTest.cpp
       ${_qcc_dir}/tests/CoreSocketTest.cpp
+      ${_qcc_dir}/tests/CoreUnitsTest.cpp
     LIBS quorvel_client)
 
   if(TARGET mirexlib3)

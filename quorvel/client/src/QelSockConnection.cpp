@@ -242,13 +242,13 @@ bool TClientSocketThread::readAvailable() {
             Owner->MsgQueue.push_back(msg);
             queued = Owner->MsgQueue.size();
         }
-        if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
         if (Owner->FUseWatchdog) {
             QelOneShot.cancel(wdMethod());
             QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
             HeartBeatTime = loop.tick_ms();
             watchdogOff = false;
         }
+        if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
         if (queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating) return true;
     }
 }
