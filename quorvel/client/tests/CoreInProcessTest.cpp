@@ -201,3 +201,45 @@ TEST_F(HostFixture, TwoClientsCloneTheServerSessionAndTalkOnTheirClones) {
     EXPECT_EQ(closedA, 1);
     stopServer(host);
 }
+
+TEST(ServerConnectionTcp, ReconnectsAfterTheServerDropsTheLink) {
+    auto clock = std::make_shared<qel::platform::ManualClock>(1000);
+    qel::platform::HeadlessLoop loop(clock);
+    qel::platform::ScopedMainLoop scope(loop);
+    const fs::path work = fs::temp_directory_path() / ("qcore-tcp-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    qel::mirex::StubServer server;
+    qel::mirex::StubOptions options;
+    options.port = 0;
+    options.work_dir = work.string();
+    std::string error;
+    ASSERT_TRUE(server.start(options, &error)) << error;
+
+    TServerConnection conn;
+    conn.SetHost("127.0.0.1");
+    conn.SetPort(server.port());
+    conn.SetUsername(u"field");
+    conn.SetAutoReconnect(true);
+    conn.SetAutoReconnectInterval(1000);
+    int connected = 0;
+    std::vector<std::uint32_t> closedCodes;
+    conn.OnConnected = [&](void*) { ++connected; };
+    conn.OnConnectionClosed = [&](void*, std::uint32_t code, const std::string&) { closedCodes.push_back(code); };
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return connected == 1; }));
+
+    for (auto id : server.connections()) server.drop_connection(id);
+    ASSERT_TRUE(loop.run_until([&] { return !closedCodes.empty(); }));
+    EXPECT_EQ(closedCodes.front(), 3u);
+    EXPECT_FALSE(conn.Connected());
+    loop.advance(999);
+    loop.run_for(50);
+    EXPECT_EQ(connected, 1);  // not before the interval
+    loop.advance(1);
+    ASSERT_TRUE(loop.run_until([&] { return connected == 2; }));
+    EXPECT_TRUE(conn.Connected());
+    conn.Disconnect();
+    server.stop();
+    std::error_code ec;
+    fs::remove_all(work, ec);
+}
