@@ -5,6 +5,7 @@
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/ServerConnection.h"
 
+#include "../src/CoreTrace.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_stub.h"
 
@@ -240,6 +241,81 @@ TEST(ServerConnectionTcp, ReconnectsAfterTheServerDropsTheLink) {
     EXPECT_TRUE(conn.Connected());
     conn.Disconnect();
     server.stop();
+    std::error_code ec;
+    fs::remove_all(work, ec);
+}
+
+TEST(InProcessLink, PausesDeliveryKeepsOneHeartbeatAndIsNotReconnectedAfterANormalClose) {
+    auto clock = std::make_shared<qel::platform::ManualClock>(1000);
+    qel::platform::HeadlessLoop loop(clock);
+    qel::platform::ScopedMainLoop scope(loop);
+    const fs::path work = fs::temp_directory_path() / ("qcore-link-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    TMirexServer host;
+    host.SetDLLFilename(libPath());
+    host.SetWorkingDirectory(work.string());
+    host.SetSupportIPOnStartup(false);
+    bool started = false;
+    host.OnStartServerPaused = [&](bool r, const std::string&) { started = r; };
+    host.StartServerPaused();
+    ASSERT_TRUE(loop.run_until([&] { return started; }));
+    ASSERT_TRUE(host.EnableServer());
+
+    std::vector<std::string> sent;
+    core::SetTraceSink([&](std::string_view channel, std::string_view text) {
+        if (channel == "msgtrace" && text.substr(0, 4) == "<-- ") sent.emplace_back(text.substr(4, 15));
+    });
+    {
+        TQelMsgRouter router(new TQelDLLConnection(libPath()));
+        TQelSession session;
+        std::vector<std::u16string> answers;
+        session.AddMessage(6, [&](TQelMsg* m) { answers.push_back(m->readUnicodeString()); });
+        session.openSession(&router);
+        ASSERT_TRUE(loop.run_until([&] { return router.IsConnected(); }));
+
+        router.Connection()->SetPaused(true);
+        TQelMsg* q = TQelMsg::createMsg(5);
+        session.sendMsg(q);
+        loop.run_for(100);
+        EXPECT_TRUE(answers.empty());
+        router.Connection()->SetPaused(false);
+        ASSERT_TRUE(loop.run_until([&] { return answers.size() == 1; }));
+
+        // Two sends ten seconds apart leave one heartbeat, a minute after the second.
+        loop.advance(10000);
+        session.sendMsg(q);
+        q->release();
+        ASSERT_TRUE(loop.run_until([&] { return answers.size() == 2; }));
+        sent.clear();
+        loop.advance(59999);
+        EXPECT_TRUE(sent.empty());
+        loop.advance(1);
+        EXPECT_EQ(sent, std::vector<std::string>{"   1    0    0 "});
+        router.ReleaseConnection();
+    }
+    core::SetTraceSink(nullptr);
+
+    // A link the library closes (code 4) is not reconnected.
+    TServerConnection conn;
+    conn.SetUseLoopbackConnection(true);
+    conn.SetDLLFilename(libPath());
+    conn.SetAutoReconnect(true);
+    conn.SetAutoReconnectInterval(1000);
+    int connected = 0;
+    std::vector<std::string> closed;
+    conn.OnConnected = [&](void*) { ++connected; };
+    conn.OnConnectionClosed = [&](void*, std::uint32_t code, const std::string& text) {
+        closed.push_back(std::to_string(code) + " " + text);
+    };
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return connected == 1; }));
+    for (auto id : qel::mirex::library_server().connections()) qel::mirex::library_server().drop_connection(id);
+    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+    EXPECT_EQ(closed.front(), "4 normal, deregisterSession()");
+    loop.advance(5000);
+    loop.run_for(50);
+    EXPECT_EQ(connected, 1);
+    EXPECT_TRUE(host.StopServerNow());
     std::error_code ec;
     fs::remove_all(work, ec);
 }
