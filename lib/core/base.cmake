@@ -44,3 +44,7 @@ endif()
 qel_gtest(qelcore_shared_ptr_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/base/shared_ptr_test.cpp
   LIBS qelcore_base)
+
+qel_benchmark(qelcore_base_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/base/base_benchmark.cpp
+  LIBS qelcore_base)

@@ -94,7 +94,12 @@ public:
     on_changed();
     return *this;
   }
-  DynBuff& append(T element) { return append(&element, 1); }
+  DynBuff& append(T element) {
+    if (uint64(length_) + 1 + extra_slots() > capacity_) reserve(1);
+    storage_[length_++] = element;
+    on_changed();
+    return *this;
+  }
 
   // Replaces the contents by count elements of data.
   void assign_elements(const T* data, uint32 count) {
