@@ -484,6 +484,14 @@ std::vector<Golden> cases() {
         c.push_back({.name = e.name, .args = std, .source = consts + prog(e.body), .results = kOk,
                      .code = scanCode(assign(6, 0)), .pool = e.pool});
     }
+    // Table fields are set aside until the tables are known, then resolved into the pool.
+    c.push_back({.name = "TableFieldsResolved", .args = std,
+                 .source = prog("x = Public.a(1,1) + Status.BattVoltage(1,2)\r\n"), .results = kOk,
+                 .code = scanCode(assign(6, 0)),
+                 .pool = W({35, 0, 0x3F80, 35, 0, 0x3F80, 57, 0xFFFF, 1, 35, 0, 0x3F80, 35, 0, 0x4000, 57, 0xFFFE,
+                            22, 5, 47, X, 39})});
+    c.push_back({.name = "TableFieldNotFound", .args = std, .source = prog("x = Public.q(1,1)\r\n"), .exitCode = 1,
+                 .results = failed("line 5: Could not find Public.q(1).")});
     // Comparisons as conditions: the If's condition is compiled in value mode.
     c.push_back({.name = "IfComparison", .args = std, .source = prog("If a >= 1.5 Then\r\nEndIf\r\n"),
                  .results = kOk,
