@@ -17,6 +17,7 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     ${_qcc_dir}/src/ServerConnection.cpp
     ${_qcc_dir}/src/QelClientBase.cpp
     ${_qcc_dir}/src/MirexServer.cpp
+    ${_qcc_dir}/src/SocketAdapters.cpp
   )
   target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
   target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
@@ -27,6 +28,7 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
       ${_qcc_dir}/tests/CoreProtocolTest.cpp
       ${_qcc_dir}/tests/CoreSocketTest.cpp
       ${_qcc_dir}/tests/CoreUnitsTest.cpp
+      ${_qcc_dir}/tests/CoreSocketAdaptersTest.cpp
     LIBS quorvel_client)
 
   if(TARGET mirexlib3)
