@@ -1,6 +1,7 @@
 # qelcore_xml: XML element tree, reader and writer, typed values, event
 # parser; JSON values; HTML documents.
 add_library(qelcore_xml STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/xml/pool_allocator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/text_util.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/element.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/reader_writer.cpp
@@ -35,4 +36,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(qel_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(qel_fuzz_${_entry} PRIVATE qelcore_xml_fuzz)
   endforeach()
+endif()
+
+# Reading speed beside expat, pugixml and nlohmann-json.
+if(TARGET EXPAT::EXPAT AND TARGET pugixml AND TARGET nlohmann_json::nlohmann_json)
+  qel_benchmark(qelcore_xml_benchmark
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/xml/parse_benchmark.cpp
+    LIBS qelcore_xml EXPAT::EXPAT pugixml nlohmann_json::nlohmann_json)
 endif()

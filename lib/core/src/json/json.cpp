@@ -136,11 +136,11 @@ void String::format(std::ostream& out, bool, int32_t) const { write_quoted(out, 
 
 void Array::format(std::ostream& out, bool pretty, int32_t level) const {
   out << '[';
-  for (size_t i = 0; i < elements_.size(); ++i) {
+  for (auto it = elements_.begin(); it != elements_.end(); ++it) {
+    if (it != elements_.begin()) out << ',';
     if (pretty) indent(out, level + 1);
-    if (elements_[i].get_rep() == nullptr) out << "null";
-    else elements_[i]->format(out, pretty, level + 1);
-    if (i + 1 < elements_.size()) out << ',';
+    if (it->get_rep() == nullptr) out << "null";
+    else (*it)->format(out, pretty, level + 1);
   }
   if (pretty) indent(out, level);
   out << ']';
@@ -148,13 +148,13 @@ void Array::format(std::ostream& out, bool pretty, int32_t level) const {
 
 void Object::format(std::ostream& out, bool pretty, int32_t level) const {
   out << '{';
-  for (size_t i = 0; i < properties_.size(); ++i) {
+  for (auto it = properties_.begin(); it != properties_.end(); ++it) {
+    if (it != properties_.begin()) out << ',';
     if (pretty) indent(out, level + 1);
-    write_quoted(out, properties_[i].first);
+    write_quoted(out, it->first);
     out << ": ";
-    if (properties_[i].second.get_rep() == nullptr) out << "null";
-    else properties_[i].second->format(out, pretty, level + 1);
-    if (i + 1 < properties_.size()) out << ',';
+    if (it->second.get_rep() == nullptr) out << "null";
+    else it->second->format(out, pretty, level + 1);
   }
   if (pretty) indent(out, level);
   out << '}';
@@ -223,7 +223,7 @@ Object::iterator Object::set_property(const StrAsc& name, const ValuePtr& value,
     }
   }
   properties_.emplace_back(name, value);
-  return properties_.end() - 1;
+  return std::prev(properties_.end());
 }
 
 // ---- reading
@@ -433,9 +433,8 @@ char Array::parse(std::istream& in, char first, uint32_t* row, uint32_t* column)
         if (is_space(c)) break;
         ValueBase* raw = value_for(c);
         if (raw == nullptr) fail("invalid character between array values", row, column);
-        ValuePtr value(raw);
+        elements_.emplace_back(raw);  // owned from here on, also when its reading fails
         const char r = raw->parse(in, char(c), row, column);
-        elements_.push_back(value);
         if (raw->get_type() != type_array && r == ']') return ']';
         state = r == ',' ? value_expected : after_value;
         break;
@@ -492,9 +491,8 @@ char Object::parse(std::istream& in, char first, uint32_t* row, uint32_t* column
         if (is_space(c)) break;
         ValueBase* raw = value_for(c);
         if (raw == nullptr) name_text("invalid value type for: ");
-        ValuePtr value(raw);
+        properties_.emplace_back(name, raw);  // appended even when the name is there
         const char r = raw->parse(in, char(c), row, column);
-        set_property(name, value, false);
         if (r == ',') state = name_expected;
         else if (r == '}' && raw->get_type() != type_object) return '}';
         else state = after_value;

@@ -334,10 +334,9 @@ void Element::input(std::istream& in) {
         } else {
           if (int(frames.size()) >= max_read_depth) fail("Element nesting too deep");
           current.cdata_.clear();
-          ElementPtr child(new Element());
-          child->parent_ = &current;
-          Element* raw = child.get_rep();
-          current.children_.push_back(child);
+          Element* raw = new Element();
+          current.children_.emplace_back(raw);
+          raw->parent_ = &current;
           top.state = 25;
           frames.push_back({18, raw});
           buffer.clear();
@@ -441,7 +440,9 @@ void Element::input(std::istream& in) {
         if (c == (top.state == 23 ? '"' : '\'')) {
           StrUni value;
           decoded(value);
-          current.attributes_[attr_name] = value;
+          auto [it, inserted] =
+              current.attributes_.try_emplace(std::move(attr_name), std::move(value));
+          if (!inserted) it->second = std::move(value);
           top.state = 19;
         } else {
           buffer += c;

@@ -238,7 +238,9 @@ TEST(XmlRoundTrip, CorpusReadsWritesAndReadsToTheSameTree) {
       EXPECT_TRUE(first == second) << entry.path() << "\n" << written;
       // text between children moves the end tags of indented output, the
       // flat form no longer changes
-      if (!indent) EXPECT_EQ(write(second, false), written) << entry.path();
+      if (!indent) {
+        EXPECT_EQ(write(second, false), written) << entry.path();
+      }
     }
     ++documents;
   }

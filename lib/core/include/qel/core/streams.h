@@ -10,54 +10,63 @@
 
 namespace Qel {
 
-// Appends everything written to a StrAsc.
-class OStrAscStreamBuffer : public std::streambuf {
+// Appends the characters to the text (wide characters above U+FFFF become
+// surrogate pairs).
+void append_chars(StrAsc& text, const char* s, uint32 count);
+void append_chars(StrUni& text, const wchar_t* s, uint32 count);
+
+// A stream buffer that appends everything written to its text.
+template <class Text, class C>
+class BasicOStrStreamBuffer : public std::basic_streambuf<C> {
+  using Base = std::basic_streambuf<C>;
+
 public:
-  StrAsc text;
+  Text text;
 
 protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* s, std::streamsize count) override;
+  typename Base::int_type overflow(typename Base::int_type c) override {
+    using traits = typename Base::traits_type;
+    if (traits::eq_int_type(c, traits::eof())) return traits::not_eof(c);
+    const C ch = traits::to_char_type(c);
+    append_chars(text, &ch, 1);
+    return c;
+  }
+  std::streamsize xsputn(const C* s, std::streamsize count) override {
+    if (count > 0) append_chars(text, s, uint32(count));
+    return count;
+  }
 };
 
-class OStrAscStream : public std::ostream {
+template <class Text, class C>
+class BasicOStrStream : public std::basic_ostream<C> {
 public:
-  OStrAscStream() : std::ostream(nullptr) { init(&buffer_); }
-  explicit OStrAscStream(const StrAsc& initial) : OStrAscStream() { buffer_.text = initial; }
-  OStrAscStream(const OStrAscStream&) = delete;
-  OStrAscStream& operator=(const OStrAscStream&) = delete;
+  BasicOStrStream() : std::basic_ostream<C>(nullptr) { this->init(&buffer_); }
+  explicit BasicOStrStream(const Text& initial) : BasicOStrStream() { buffer_.text = initial; }
+  BasicOStrStream(const BasicOStrStream&) = delete;
+  BasicOStrStream& operator=(const BasicOStrStream&) = delete;
 
-  const StrAsc& str() const { return buffer_.text; }
-  void str(const StrAsc& text) { buffer_.text = text; }
-  std::string std_str() const { return buffer_.text.to_string(); }
+  // The text written so far; str(text) replaces it (the formatting state stays).
+  const Text& str() const { return buffer_.text; }
+  void str(const Text& text) { buffer_.text = text; }
 
 private:
-  OStrAscStreamBuffer buffer_;
+  BasicOStrStreamBuffer<Text, C> buffer_;
 };
 
-// Appends everything written to a StrUni; characters above U+FFFF become
-// surrogate pairs.
-class OStrUniStreamBuffer : public std::wstreambuf {
-public:
-  StrUni text;
+using OStrAscStreamBuffer = BasicOStrStreamBuffer<StrAsc, char>;
+using OStrUniStreamBuffer = BasicOStrStreamBuffer<StrUni, wchar_t>;
 
-protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const wchar_t* s, std::streamsize count) override;
+// A narrow output stream into a StrAsc.
+class OStrAscStream : public BasicOStrStream<StrAsc, char> {
+public:
+  using BasicOStrStream::BasicOStrStream;
+  std::string std_str() const { return str().to_string(); }
 };
 
-class OStrUniStream : public std::wostream {
+// A wide output stream into a StrUni.
+class OStrUniStream : public BasicOStrStream<StrUni, wchar_t> {
 public:
-  OStrUniStream() : std::wostream(nullptr) { init(&buffer_); }
-  explicit OStrUniStream(const StrUni& initial) : OStrUniStream() { buffer_.text = initial; }
-  OStrUniStream(const OStrUniStream&) = delete;
-  OStrUniStream& operator=(const OStrUniStream&) = delete;
-
-  const StrUni& str() const { return buffer_.text; }
-  void str(const StrUni& text) { buffer_.text = text; }
-
-private:
-  OStrUniStreamBuffer buffer_;
+  using BasicOStrStream::BasicOStrStream;
 };
 
 // Reads a caller's block in place; the block must outlive the stream.

@@ -7,9 +7,10 @@
 #include <istream>
 #include <ostream>
 #include <utility>
-#include <vector>
+#include <list>
 
 #include "qel/xml/base_types.h"
+#include "qel/xml/pool_allocator.h"
 
 namespace Qel::Json {
 
@@ -28,7 +29,7 @@ private:
 // Deepest nesting of arrays and objects the reader accepts.
 inline constexpr int max_depth = 512;
 
-class ValueBase {
+class ValueBase : public Qel::Xml::Detail::PooledObject {
 public:
   enum Type : int32_t {
     type_null = 0,
@@ -108,7 +109,7 @@ private:
 
 class Array : public ValueBase {
 public:
-  using elements_type = std::vector<ValuePtr>;
+  using elements_type = std::list<ValuePtr, Qel::Xml::Detail::PoolAllocator<ValuePtr>>;
   using iterator = elements_type::iterator;
   using const_iterator = elements_type::const_iterator;
 
@@ -132,7 +133,8 @@ private:
 class Object : public ValueBase {
 public:
   using property_type = std::pair<StrAsc, ValuePtr>;
-  using properties_type = std::vector<property_type>;
+  using properties_type =
+      std::list<property_type, Qel::Xml::Detail::PoolAllocator<property_type>>;
   using iterator = properties_type::iterator;
   using const_iterator = properties_type::const_iterator;
 

@@ -11,6 +11,7 @@
 
 #include "qel/xml/base_types.h"
 #include "qel/xml/colour.h"
+#include "qel/xml/pool_allocator.h"
 
 namespace Qel::Xml {
 
@@ -43,10 +44,11 @@ void decode_entities(StrAsc& out, const char* bytes, uint32_t length);
 void encode_entities(std::ostream& out, const StrUni& text);
 void encode_entities(std::wostream& out, const StrUni& text);
 
-class Element {
+class Element : public Detail::PooledObject {
 public:
-  using attributes_type = std::map<StrUni, StrUni>;
-  using children_type = std::list<ElementPtr>;
+  using attributes_type = std::map<StrUni, StrUni, std::less<StrUni>,
+                                   Detail::PoolAllocator<std::pair<const StrUni, StrUni>>>;
+  using children_type = std::list<ElementPtr, Detail::PoolAllocator<ElementPtr>>;
   using iterator = children_type::iterator;
   using const_iterator = children_type::const_iterator;
   using attr_iterator = attributes_type::iterator;

@@ -1,0 +1,221 @@
+// Reading speed of our XML and JSON readers beside expat (building a tree),
+// pugixml and nlohmann-json, on the same generated documents of about 10 MB.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qel/core/streams.h"
+#include "qel/json/json.h"
+#include "qel/xml/element.h"
+
+namespace {
+
+constexpr size_t target_size = 10 * 1024 * 1024;
+
+const std::string& xml_document() {
+  static const std::string doc = [] {
+    std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<summary version=\"3\">\n";
+    for (int n = 0; d.size() < target_size; ++n) {
+      d += "  <record id=\"" + std::to_string(n) + "\" station=\"Station " +
+           std::to_string(n % 97) + "\" time=\"2026-12-16T04:" + std::to_string(n % 60) +
+           ":00\">\n";
+      for (int v = 0; v < 4; ++v) {
+        d += "    <value name=\"temp_" + std::to_string(v) + "\" units=\"deg C\">" +
+             std::to_string(n % 1000) + "." + std::to_string(v) + "</value>\n";
+      }
+      d += "    <note>R&amp;D &lt;lab&gt; reading " + std::to_string(n) + "</note>\n";
+      d += "  </record>\n";
+    }
+    d += "</summary>\n";
+    return d;
+  }();
+  return doc;
+}
+
+const std::string& json_document() {
+  static const std::string doc = [] {
+    std::string d = "[\n";
+    for (int n = 0; d.size() < target_size; ++n) {
+      if (n > 0) d += ",\n";
+      d += "  {\"id\": " + std::to_string(n) + ", \"station\": \"Station " +
+           std::to_string(n % 97) + "\", \"ok\": " + (n % 2 ? "true" : "false") +
+           ", \"values\": [" + std::to_string(n % 1000) + ".5, -" + std::to_string(n % 77) +
+           ".25, 1e-3, " + std::to_string(n) + "], \"note\": \"R&D \\\"lab\\\" \\u00e9\", " +
+           "\"extra\": null}";
+    }
+    d += "\n]\n";
+    return d;
+  }();
+  return doc;
+}
+
+// ---- XML
+
+// Each benchmark reads the document once untimed first, so that every
+// reader is measured with the process's heap already grown.
+void BM_XmlQel(benchmark::State& state) {
+  const std::string& doc = xml_document();
+  auto read = [&] {
+    Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
+    Qel::Xml::Element root;
+    root.input(in);
+    benchmark::DoNotOptimize(root.size());
+  };
+  read();
+  for (auto _ : state) read();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+struct ExpatNode {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string text;
+  std::vector<std::unique_ptr<ExpatNode>> children;
+  ExpatNode* parent = nullptr;
+};
+
+struct ExpatBuilder {
+  ExpatNode root;
+  ExpatNode* current = nullptr;
+
+  static void start(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* self = static_cast<ExpatBuilder*>(data);
+    ExpatNode* node;
+    if (self->current == nullptr) {
+      node = &self->root;
+    } else {
+      self->current->children.push_back(std::make_unique<ExpatNode>());
+      node = self->current->children.back().get();
+      node->parent = self->current;
+    }
+    node->name = name;
+    for (int i = 0; attrs[i] != nullptr; i += 2) node->attributes.emplace_back(attrs[i], attrs[i + 1]);
+    self->current = node;
+  }
+  static void end(void* data, const XML_Char*) {
+    auto* self = static_cast<ExpatBuilder*>(data);
+    self->current = self->current->parent;
+  }
+  static void text(void* data, const XML_Char* s, int len) {
+    auto* self = static_cast<ExpatBuilder*>(data);
+    if (self->current != nullptr) self->current->text.append(s, size_t(len));
+  }
+};
+
+void BM_XmlExpatTree(benchmark::State& state) {
+  const std::string& doc = xml_document();
+  auto read = [&] {
+    ExpatBuilder builder;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, ExpatBuilder::start, ExpatBuilder::end);
+    XML_SetCharacterDataHandler(parser, ExpatBuilder::text);
+    if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
+      state.SkipWithError("expat failed");
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(builder.root.children.size());
+  };
+  read();
+  for (auto _ : state) read();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+void BM_XmlPugi(benchmark::State& state) {
+  const std::string& doc = xml_document();
+  auto read = [&] {
+    pugi::xml_document d;
+    if (!d.load_buffer(doc.data(), doc.size())) state.SkipWithError("pugixml failed");
+    benchmark::DoNotOptimize(d.first_child());
+  };
+  read();
+  for (auto _ : state) read();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+// ---- JSON
+
+void BM_JsonQel(benchmark::State& state) {
+  const std::string& doc = json_document();
+  auto read = [&] {
+    Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
+    Qel::Json::ValuePtr value = Qel::Json::read_document(in);
+    benchmark::DoNotOptimize(value.get_rep());
+  };
+  read();
+  for (auto _ : state) read();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+void BM_JsonNlohmann(benchmark::State& state) {
+  const std::string& doc = json_document();
+  auto read = [&] {
+    nlohmann::json value = nlohmann::json::parse(doc);
+    benchmark::DoNotOptimize(value.size());
+  };
+  read();
+  for (auto _ : state) read();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+// Several repetitions: the ratios use the best of them, which is the least
+// disturbed by other work on the machine.
+BENCHMARK(BM_XmlQel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_XmlExpatTree)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_XmlPugi)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_JsonQel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_JsonNlohmann)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+
+// Prints the usual table and then the throughput ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.benchmark_name();
+      const double seconds = run.GetAdjustedRealTime() / 1000.0;  // reported in ms
+      auto [it, added] = seconds_.emplace(name.substr(0, name.find('/')), seconds);
+      if (!added && seconds < it->second) it->second = seconds;
+    }
+  }
+  void print_ratios() const {
+    auto mb_per_s = [&](const char* name, size_t bytes) {
+      auto it = seconds_.find(name);
+      return it == seconds_.end() ? 0.0 : bytes / 1048576.0 / it->second;
+    };
+    const size_t xml = xml_document().size(), json = json_document().size();
+    const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
+                 pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
+                 nlohmann = mb_per_s("BM_JsonNlohmann", json);
+    std::printf("\nbest of the repetitions\nXML document %.1f MB, JSON document %.1f MB\n", xml / 1048576.0,
+                json / 1048576.0);
+    std::printf("XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
+                "(ours x%.2f)\n",
+                qel_xml, expat, expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0);
+    std::printf("JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n", qel_json, nlohmann,
+                nlohmann > 0 ? qel_json / nlohmann : 0);
+  }
+
+private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Recycling of the small nodes of XML and JSON trees: each thread keeps the
+// nodes it frees in lists by size and hands them out again, so that reading
+// and dropping large trees does not go through the general heap for every
+// attribute, child and value.
+#pragma once
+
+#include <cstddef>
+
+namespace Qel::Xml::Detail {
+
+void* pool_allocate(std::size_t bytes);
+void pool_free(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() noexcept = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(pool_allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { pool_free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+};
+
+// Base of classes whose objects are recycled the same way.
+struct PooledObject {
+  static void* operator new(std::size_t bytes) { return pool_allocate(bytes); }
+  static void operator delete(void* p, std::size_t bytes) noexcept { pool_free(p, bytes); }
+};
+
+}  // namespace Qel::Xml::Detail
