@@ -1,4 +1,4 @@
-// Data tables: table statements, the output-processing set-up, the layout that
+// Compiler services the instruction handlers build on. Data tables: table statements, the output-processing set-up, the layout that
 // sizes tables, and the listing. Output instructions are given minimal stand-in
 // handlers here, so the shared set-up can be checked on its own.
 #include <gtest/gtest.h>
@@ -161,6 +161,67 @@ TEST(Tables, FieldNamesNameAndDescribeFields) {
     EXPECT_EQ(f[1].firstIndex, 2u);
     EXPECT_EQ(f[1].count, 2u);
     EXPECT_EQ(f[1].offset, 8u);
+}
+
+}  // namespace
+}  // namespace lumacomp
+
+namespace lumacomp {
+namespace {
+
+// Services the instruction handlers use to turn parameters into locations.
+struct RefCase { const char* text; int reps; int kind; uint16_t word; uint16_t fitWord; const char* errors; };
+
+void PrintTo(const RefCase& c, std::ostream* os) { *os << c.text; }
+
+class ParamRefs : public ::testing::TestWithParam<RefCase> {};
+
+TEST_P(ParamRefs, Decode) {
+    // Public a (location 0), Dim y(4) (locations 1 to 4)
+    MemFs fs;
+    fs.files["p.qpb"] = "Public a\r\nDim y(4)\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n";
+    Compiler c(lx107Build(), fs);
+    c.compile("p.qpb", true);
+    ASSERT_EQ(c.errorCount(), 0);
+    const RefCase& rc = GetParam();
+    uint16_t ref = 0;
+    ASSERT_EQ(c.compileExpr(rc.text, kModeVariable, true, ref), 0);
+    EXPECT_EQ(c.decodeParamRef(ref, "Dest"), rc.word);
+    EXPECT_EQ(c.checkRepsFit(ref, rc.kind, rc.reps), rc.fitWord);
+    EXPECT_EQ(c.errorText(), rc.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumacomp, ParamRefs, ::testing::Values(
+    RefCase{"y", 4, 1, 0x0401, 0x0401, ""},
+    RefCase{"y(2)", 3, 1, 0x0302, 0x0401, ""},                        // element: 3 values left from location 2
+    RefCase{"y(2)", 4, 1, 0x0302, 0x0401, "Reps too large for Destination variable."},
+    RefCase{"y", 5, 2, 0x0401, 0x0401, "Reps too large for Source variable."},
+    RefCase{"y(3)", 3, 3, 0x0203, 0x0401, "Source variable array not big enough."},
+    RefCase{"0", 1, 1, 0x0000, 0x0000, ""},
+    RefCase{"a + 1", 1, 1, 0xFFFF, 0xFFFF, "Invalid Dest param."}));
+
+TEST(Support, UnitConversionAndSignature) {
+    MemFs fs;
+    Compiler c(lx107Build(), fs);
+    EXPECT_EQ(c.intervalToSeconds(2, 4), 7200);
+    EXPECT_EQ(c.intervalToSeconds(3, 5), 259200);
+    EXPECT_EQ(c.intervalToSeconds(5, 1), 0);
+    EXPECT_EQ(c.intervalToSeconds(5, 9), 0);
+    EXPECT_EQ(c.errorText(), "Units of msec not supported.");
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(Compiler::signature(0xAAAA, abc, 3), 0xCC5C);
+    uint8_t odd[5] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(c.appendCode(odd, 5, false), 6);  // code is kept in whole 16-bit words
+}
+
+TEST(Support, WarningsThenErrorStartsNewLine) {
+    MemFs fs;
+    Compiler c(lx107Build(), fs);
+    c.reportWarning("one");
+    c.reportWarning("two");
+    c.reportError("bad");
+    EXPECT_EQ(c.warningText(), "Warning: one\r\nWarning: two");
+    EXPECT_EQ(c.errorText(), "\r\nbad");
 }
 
 }  // namespace
