@@ -12,6 +12,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace Qel {
 
@@ -312,37 +313,26 @@ const DataTypeInfo data_type_table[] = {
     {0, 0, 0, nullptr, nullptr, nullptr, 0},
 };
 
-uint32 data_type_size(int32 code) {
+namespace {
+
+// A field of the row of a code, or fallback when there is no such row.
+template <class T>
+T row_field(int32 code, T DataTypeInfo::*field, std::type_identity_t<T> fallback, bool* found = nullptr) {
   const DataTypeInfo* row = find_row(code);
-  return row ? row->size : 0;
+  if (found != nullptr) *found = row != nullptr;
+  return row != nullptr && row->*field ? row->*field : fallback;
 }
 
-uint32 data_type_bits(int32 code) {
-  const DataTypeInfo* row = find_row(code);
-  return row ? row->bits : 0;
-}
+}  // namespace
 
-const char* data_type_name(int32 code) {
-  const DataTypeInfo* row = find_row(code);
-  return row ? row->name : "unknown";
-}
-
+uint32 data_type_size(int32 code) { return row_field(code, &DataTypeInfo::size, 0u); }
+uint32 data_type_bits(int32 code) { return row_field(code, &DataTypeInfo::bits, 0u); }
+const char* data_type_name(int32 code) { return row_field(code, &DataTypeInfo::name, "unknown"); }
 const char* data_type_header_name(int32 code, bool* found) {
-  const DataTypeInfo* row = find_row(code);
-  if (found != nullptr) *found = row != nullptr;
-  return row && row->header_name ? row->header_name : "";
+  return row_field(code, &DataTypeInfo::header_name, "", found);
 }
-
-const char* data_type_xml_type(int32 code, bool* found) {
-  const DataTypeInfo* row = find_row(code);
-  if (found != nullptr) *found = row != nullptr;
-  return row ? row->xml_type : "";
-}
-
-int32 data_type_header_code(int32 code) {
-  const DataTypeInfo* row = find_row(code);
-  return row ? row->header_code : 0;
-}
+const char* data_type_xml_type(int32 code, bool* found) { return row_field(code, &DataTypeInfo::xml_type, "", found); }
+int32 data_type_header_code(int32 code) { return row_field(code, &DataTypeInfo::header_code, 0); }
 
 int32 data_type_from_header_code(int32 header_code) {
   const DataTypeInfo* row = find_header_row(header_code);

@@ -3,16 +3,8 @@
 
 namespace Qel {
 
-OStrAscStreamBuffer::int_type OStrAscStreamBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  text.append(traits_type::to_char_type(c));
-  return c;
-}
-
-std::streamsize OStrAscStreamBuffer::xsputn(const char* s, std::streamsize count) {
-  if (count > 0) text.append(s, uint32(count));
-  return count;
-}
+void append_chars(StrAsc& text, const char* s, uint32 count) { text.append(s, count); }
+void append_chars(StrUni& text, const wchar_t* s, uint32 count) { text.append_wide(s, count); }
 
 void append_wide(StrUni& out, const wchar_t* text, uint32 count) { out.append_wide(text, count); }
 
@@ -29,18 +21,6 @@ std::wstring to_wstring(const char16_t* units, uint32 count) {
     }
   }
   return out;
-}
-
-OStrUniStreamBuffer::int_type OStrUniStreamBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const wchar_t w = traits_type::to_char_type(c);
-  append_wide(text, &w, 1);
-  return c;
-}
-
-std::streamsize OStrUniStreamBuffer::xsputn(const wchar_t* s, std::streamsize count) {
-  if (count > 0) append_wide(text, s, uint32(count));
-  return count;
 }
 
 IBuffStreamw::IBuffStreamw(const char16_t* block, uint32 length)
