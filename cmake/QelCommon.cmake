@@ -68,11 +68,15 @@ function(qel_gtest name)
   if(T_GUI)
     list(APPEND _labels gui)
   endif()
+  set(_props TIMEOUT ${T_TIMEOUT}
+             ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TZ=UTC")
+  if(_labels)
+    list(APPEND _props LABELS "${_labels}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_labels}"
-               ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TZ=UTC")
+    PROPERTIES ${_props})
 endfunction()
 
 # qel_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program in bin/.
