@@ -1,6 +1,7 @@
-// Compiler services the instruction handlers build on. Data tables: table statements, the output-processing set-up, the layout that
-// sizes tables, and the listing. Output instructions are given minimal stand-in
-// handlers here, so the shared set-up can be checked on its own.
+// Compiler services the instruction handlers build on: table statements, the
+// output-processing set-up, the layout that sizes tables, parameter references
+// and messages. Output instructions get minimal stand-in handlers here, so the
+// shared set-up can be checked on its own.
 #include <gtest/gtest.h>
 
 #include <map>
