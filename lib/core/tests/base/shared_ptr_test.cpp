@@ -86,6 +86,15 @@ TEST(SharedPtrTest, ConvertingConstructorChecksTheClass) {
   EXPECT_EQ(from_empty.get_rep(), nullptr);
   Qel::SharedPtr<Base> up(derived);  // upward conversion needs no check
   EXPECT_EQ(base.use_count(), 3);
+  EXPECT_TRUE(up == base);
+  EXPECT_TRUE(up == derived);
+  EXPECT_FALSE(empty == base);
+  EXPECT_TRUE(empty == nullptr);
+  Qel::SharedPtr<Base> assigned;
+  assigned = derived;
+  EXPECT_EQ(base.use_count(), 4);
+  assigned = new Base;  // binds a new object
+  EXPECT_EQ(base.use_count(), 3);
 }
 
 struct VeryLongNameeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee {};
