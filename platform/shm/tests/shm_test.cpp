@@ -1,4 +1,5 @@
 #include "qel/platform/shm.h"
+#include "private_runtime_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -102,22 +103,9 @@ TEST_F(ShmTest, BadArgumentsAreRefused) {
 }
 
 struct LockTest : ::testing::Test {
-    fs::path dir;
-    std::string saved;
+    qel::platform::testing::PrivateRuntimeDir runtime;
+    const fs::path& dir = runtime.path();
     std::string name = unique_name("Quorvel");
-    void SetUp() override {
-        if (const char* x = std::getenv("XDG_RUNTIME_DIR")) saved = x;
-        char tmpl[] = "/tmp/qel-lock-test-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        fs::remove_all(dir);
-    }
 };
 
 TEST_F(LockTest, OneHolderAtATime) {

@@ -72,8 +72,8 @@ bool is_value_end(char c) {
 }
 
 bool secret_name(std::string_view name) {
-    static const char* words[] = {"password", "passwd", "pwd",  "secret",    "digest",
-                                  "token",    "key",    "hash", "credential"};
+    static const char* words[] = {"password", "passwd",     "passphrase", "pwd",       "secret",
+                                  "digest",   "token",      "key",        "hash",      "credential"};
     const std::string l = lower(name);
     for (const char* w : words)
         if (l.find(w) != std::string::npos) return true;

@@ -1,4 +1,5 @@
 #include "qel/platform/trace.h"
+#include "../../shm/tests/private_runtime_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TraceTest : ::testing::Test {
-    fs::path dir;
-    std::string saved;
-    void SetUp() override {
-        if (const char* x = std::getenv("XDG_RUNTIME_DIR")) saved = x;
-        char tmpl[] = "/tmp/qel-trace-test-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        fs::remove_all(dir);
-    }
+    qel::platform::testing::PrivateRuntimeDir runtime;
+    const fs::path& dir = runtime.path();
     static unsigned mode_of(const fs::path& p) {
         struct stat st {};
         ::lstat(p.c_str(), &st);
@@ -127,8 +115,10 @@ TEST(RedactSecrets, Table) {
 }
 
 TEST_F(TraceTest, ReaderProgramPrintsLinesUntilInterrupted) {
-    const char* bin = std::getenv("QEL_BIN_DIR");
-    if (!bin) GTEST_SKIP() << "QEL_BIN_DIR not set";
+    // The program sits in bin/ beside the tests/ folder of this binary.
+    const char* env = std::getenv("QEL_BIN_DIR");
+    const std::string bin =
+        env ? std::string(env) : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t child = ::fork();
@@ -137,7 +127,7 @@ TEST_F(TraceTest, ReaderProgramPrintsLinesUntilInterrupted) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        const std::string prog = std::string(bin) + "/qel-trace";
+        const std::string prog = bin + "/qel-trace";
         ::execl(prog.c_str(), prog.c_str(), "Trace", static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxTraceLine = 60000;
 bool trace_write(std::string_view channel, std::string_view line);
 
 // Replaces the values of secret-looking fields with "***": a name that
-// contains password, passwd, pwd, secret, digest, token, key, hash or
+// contains password, passwd, passphrase, pwd, secret, digest, token, key, hash or
 // credential (any case) followed by '=' or ':' and the value (a quoted text
 // or a run up to white space, ',', ';', '&' or a closing bracket), and the
 // password of "scheme://user:password@host".
