@@ -20,6 +20,11 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
     ${_qcc_dir}/src/SocketAdapters.cpp
   )
   target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
+  # Traces go to the debug channels once the foundation has them.
+  if(TARGET qel_registry AND TARGET qel_trace AND TARGET qel_qeltypes)
+    target_compile_definitions(quorvel_client PRIVATE QEL_CORE_DEBUG_TRACE)
+    target_link_libraries(quorvel_client PRIVATE qel_trace)
+  endif()
   target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
                         ${CMAKE_DL_LIBS} PRIVATE qel_mbedcrypto)
 

@@ -274,9 +274,10 @@ void TQelOrvaneProxy::EnumerateNetworkMapCmd() { sendMsg(build(104)); }
 
 void TQelOrvaneProxy::AddDeviceCmd(std::uint32_t transNum, std::uint32_t netMapVersion,
                                    std::u16string_view anchorName, std::uint32_t anchorCode,
-                                   std::uint32_t devTypeCode, std::u16string_view name) {
-    sendMsg(build(106, U31{transNum}, U31{netMapVersion}, Uni{anchorName}, U31{anchorCode},
-                  U31{devTypeCode}, Uni{name}));
+                                   TOvsDevType devtype, std::u16string_view name) {
+    const auto code = static_cast<std::uint32_t>(TOrvaneDevice::DevTypeToInt(devtype));
+    sendMsg(build(106, U31{transNum}, U31{netMapVersion}, Uni{anchorName}, U31{anchorCode}, U31{code},
+                  Uni{name}));
 }
 
 void TQelOrvaneProxy::RenameDeviceCmd(std::uint32_t transNum, std::uint32_t netMapVersion,

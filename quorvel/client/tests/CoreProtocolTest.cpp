@@ -114,7 +114,7 @@ TEST_F(ProxyFixture, EveryServerCommandHasItsLayout) {
          "00 00 00 07  00 00 00 00"},
         {"GetServerClockCmd", [](auto& p) { p.GetServerClockCmd(7); }, 144, "00 00 00 07"},
         {"EnumerateNetworkMapCmd", [](auto& p) { p.EnumerateNetworkMapCmd(); }, 104, ""},
-        {"AddDeviceCmd", [](auto& p) { p.AddDeviceCmd(7, 3, A, 2, 14, B); }, 106,
+        {"AddDeviceCmd", [](auto& p) { p.AddDeviceCmd(7, 3, A, 2, TOvsDevType::ldiNX205, B); }, 106,
          "00 00 00 07  00 00 00 03  00 00 00 01 00 41  00 00 00 02  00 00 00 0E  00 00 00 01 00 42"},
         {"RenameDeviceCmd", [](auto& p) { p.RenameDeviceCmd(7, 3, A, B); }, 110,
          "00 00 00 07  00 00 00 03  00 00 00 01 00 41  00 00 00 01 00 42"},

@@ -2,6 +2,7 @@
 // handler per kind of reply whose default fires the matching event.
 #pragma once
 
+#include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelMsg.h"
 
 #include <array>
@@ -259,10 +260,9 @@ public:
     void SetSettingsCmd(std::uint32_t transNum, const TQelStream& settings);
     void ListDeviceDefaultSettingsCmd(std::uint32_t transNum, const Uint31Array& deviceTypes);
     void EnumerateNetworkMapCmd();
-    // devTypeCode: the server's code of the device type.
     void AddDeviceCmd(std::uint32_t transNum, std::uint32_t netMapVersion,
-                      std::u16string_view anchorName, std::uint32_t anchorCode,
-                      std::uint32_t devTypeCode, std::u16string_view name);
+                      std::u16string_view anchorName, std::uint32_t anchorCode, TOvsDevType devtype,
+                      std::u16string_view name);
     void RenameDeviceCmd(std::uint32_t transNum, std::uint32_t netMapVersion,
                          std::u16string_view DevName, std::u16string_view NewName);
     void DeleteBranchCmd(std::uint32_t transNum, std::uint32_t netMapVersion,
