@@ -62,11 +62,21 @@ struct HeadlessLoop::Impl {
             batch.swap(posted);
         }
         std::size_t ran = 0;
-        while (!batch.empty()) {
-            Task task = std::move(batch.front());
-            batch.pop_front();
-            if (task) task();
-            ++ran;
+        try {
+            while (!batch.empty()) {
+                Task task = std::move(batch.front());
+                batch.pop_front();
+                ++ran;
+                if (task) task();
+            }
+        } catch (...) {
+            // The tasks after the one that threw still run, first, next time.
+            std::lock_guard lock(post_mutex);
+            while (!batch.empty()) {
+                posted.push_front(std::move(batch.back()));
+                batch.pop_back();
+            }
+            throw;
         }
         return ran;
     }

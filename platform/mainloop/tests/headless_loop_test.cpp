@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,16 @@ TEST_F(LoopFixture, PostsRunInOrderAndTasksPostedByTasksRunInTheSamePass) {
     EXPECT_EQ(loop.run_until_idle(), 4u);
     EXPECT_EQ(log, "abcd");
     EXPECT_EQ(loop.run_until_idle(), 0u);
+}
+
+TEST_F(LoopFixture, ATaskThatThrowsLosesNoOtherTask) {
+    loop.post(note('a'));
+    loop.post([] { throw std::runtime_error("boom"); });
+    loop.post(note('b'));
+    EXPECT_THROW(loop.run_until_idle(), std::runtime_error);
+    loop.post(note('c'));
+    loop.run_until_idle();
+    EXPECT_EQ(log, "abc");
 }
 
 TEST_F(LoopFixture, TimersFireByDueTimeThenScheduleOrder) {
