@@ -286,6 +286,8 @@ TEST(StrUniTest, Utf8Encoding) {
 TEST(StrUniTest, CompareFindAndAccess) {
   StrUni s(u"Hello");
   EXPECT_TRUE(s == u"HELLO");
+  EXPECT_TRUE(s == L"hello");
+  EXPECT_TRUE(StrUni(L"\U0001F600").equals(StrUni(u"\U0001F600")));
   EXPECT_FALSE(s.equals(StrUni(u"HELLO")));
   EXPECT_EQ(s.compare(u"HELLO", 5, true), 1);
   EXPECT_EQ(StrUni(u"\uFFFF").compare(u"a", 1, true), 1);  // unsigned units

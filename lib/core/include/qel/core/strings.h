@@ -443,6 +443,8 @@ public:
   bool operator==(const char16_t* text) const;
   bool operator!=(const StrUni& other) const { return !(*this == other); }
   bool operator!=(const char16_t* text) const { return !(*this == text); }
+  bool operator==(const wchar_t* text) const { return *this == StrUni(text); }
+  bool operator!=(const wchar_t* text) const { return !(*this == text); }
   bool operator<(const StrUni& other) const { return compare(other, false) < 0; }
   bool operator>(const StrUni& other) const { return compare(other, false) > 0; }
   // Same length and the same units (case-sensitive).
