@@ -23,8 +23,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::size_t kHeader = 12;
-constexpr std::size_t kBodyPiece = 2048;
-constexpr int kHeaderCallLimit = 1000;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -37,6 +35,34 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
 }
 
 }  // namespace
+
+// ---- frame writer -----------------------------------------------------------
+
+TFrameWriter::TResult TFrameWriter::write(const TQelMsg& msg, const TSend& send,
+                                          const std::function<bool()>& stop) {
+    if (headerSent == 0) {
+        putBe32(header, static_cast<std::uint32_t>(msg.Size() + 8));
+        putBe32(header + 4, msg.sesNbr);
+        putBe32(header + 8, msg.msgType);
+    }
+    int calls = 0;
+    while (headerSent < kHeader) {
+        if (stop()) return frStopped;
+        if (++calls > HeaderCallLimit) return frGaveUp;
+        const long n = send(header + headerSent, kHeader - headerSent);
+        if (n < 0) return frStopped;
+        headerSent += static_cast<std::size_t>(n);
+    }
+    std::size_t bodySent = 0;
+    while (bodySent < msg.Size()) {
+        if (stop()) return frStopped;
+        const long n = send(msg.Memory() + bodySent, std::min(BodyPiece, msg.Size() - bodySent));
+        if (n < 0) return frStopped;
+        bodySent += static_cast<std::size_t>(n);
+    }
+    headerSent = 0;
+    return frSent;
+}
 
 // ---- worker -----------------------------------------------------------------
 
@@ -75,7 +101,7 @@ private:
     void Execute();
     bool readAvailable();  // false: receive failed (peer closed, error, bad length)
     void sendPass();
-    bool sendSome(const std::uint8_t* data, std::size_t size, std::size_t& done);
+    long sendSome(const std::uint8_t* data, std::size_t size);
     void heartbeat() {
         TQelMsg* m = TQelMsg::createMsg(1);
         sendMsg(m);
@@ -100,7 +126,6 @@ private:
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
     std::uint32_t HeartBeatTime = 0;
-    bool watchdogOff = false;
     std::weak_ptr<bool> ownerToken{Owner->alive};
 
     // Frame being received.
@@ -109,9 +134,8 @@ private:
     TQelMsg* rx = nullptr;
     std::size_t bodyLeft = 0;
     std::string failText;
-    // Part of the first queued message's header already sent.
-    std::size_t headerSent = 0;
-    std::uint8_t txHeader[kHeader] = {};
+    TFrameWriter writer;
+    bool sendFailed = false;
 };
 
 bool TClientSocketThread::connectSocket() {
@@ -190,7 +214,7 @@ void TClientSocketThread::Execute() {
         rx = nullptr;
     }
     const int fd = ClientSocket.exchange(-1);
-    if (fd < 0 || receiveFailed) {
+    if (fd < 0 || receiveFailed || sendFailed) {
         const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
         post([text](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, text); });
     } else {
@@ -246,28 +270,33 @@ bool TClientSocketThread::readAvailable() {
             QelOneShot.cancel(wdMethod());
             QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
             HeartBeatTime = loop.tick_ms();
-            watchdogOff = false;
         }
         if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
         if (queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating) return true;
     }
 }
 
-bool TClientSocketThread::sendSome(const std::uint8_t* data, std::size_t size, std::size_t& done) {
-    const ssize_t n = ::send(ClientSocket, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        return true;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+long TClientSocketThread::sendSome(const std::uint8_t* data, std::size_t size) {
+    const ssize_t n = ::send(ClientSocket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) return static_cast<long>(n);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
     pollfd p{ClientSocket, POLLOUT, 0};
     ::poll(&p, 1, 10);
-    return true;
+    return 0;
 }
 
 void TClientSocketThread::sendPass() {
     const bool useWatchdog = Owner->FUseWatchdog;
     if (useWatchdog) QelOneShot.cancel(hbMethod());
+    const TFrameWriter::TSend send = [this](const std::uint8_t* d, std::size_t n) {
+        const long r = sendSome(d, n);
+        if (r < 0) {
+            sendFailed = true;
+            Terminating = true;
+        }
+        return r;
+    };
+    const std::function<bool()> stop = [this] { return Terminating.load(); };
     for (;;) {
         TQelMsg* msg;
         {
@@ -275,36 +304,13 @@ void TClientSocketThread::sendPass() {
             if (TxMsgList.empty()) break;
             msg = TxMsgList.front();
         }
-        if (headerSent == 0) {
-            putBe32(txHeader, static_cast<std::uint32_t>(msg->Size() + 8));
-            putBe32(txHeader + 4, msg->sesNbr);
-            putBe32(txHeader + 8, msg->msgType);
-        }
-        // The header may need several calls; a pass that gives up keeps
-        // what was sent and goes on from there next time.
-        int calls = 0;
-        while (headerSent < kHeader && !Terminating && calls <= kHeaderCallLimit) {
-            ++calls;
-            if (!sendSome(txHeader, kHeader, headerSent)) Terminating = true;
-        }
-        if (Terminating) return;
-        if (headerSent < kHeader) {
-            if (useWatchdog) QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
-            return;
-        }
-        std::size_t bodySent = 0;
-        while (bodySent < msg->Size() && !Terminating) {
-            const std::size_t piece = std::min(kBodyPiece, msg->Size() - bodySent);
-            std::size_t done = 0;
-            if (!sendSome(msg->Memory() + bodySent, piece, done)) Terminating = true;
-            bodySent += done;
-        }
-        if (Terminating) return;
+        const auto r = writer.write(*msg, send, stop);
+        if (r == TFrameWriter::frStopped) return;
+        if (r == TFrameWriter::frGaveUp) break;  // the message stays first
         {
             std::lock_guard l(OutMsgQueueCriticalSection);
             TxMsgList.pop_front();
         }
-        headerSent = 0;
         msg->release();
     }
     if (useWatchdog) QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
@@ -318,7 +324,6 @@ void TClientSocketThread::watchdog() {
     } else {
         // Fired late (the computer slept): probe instead, and wait for a frame.
         heartbeat();
-        watchdogOff = true;
     }
 }
 

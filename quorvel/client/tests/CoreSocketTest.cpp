@@ -224,3 +224,33 @@ TEST(SocketAddress, ParsesHostsAndPorts) {
     std::unique_ptr<TSockConnection> l(TSockConnection::createClientSide("localhost", 6789, true, false));
     EXPECT_EQ(l->AddressType(), TAddressType::atCannonical);
 }
+
+TEST(FrameWriter, APartlySentHeaderGoesOnFromWhereItStopped) {
+    TQelMsg* m = TQelMsg::createMsg(0x0102);
+    m->sesNbr = 3;
+    m->SetSize(5000);
+    std::vector<std::uint8_t> wire;
+    std::vector<std::size_t> offers;
+    int budget = 5;  // the peer takes five bytes, then nothing for a while
+    const TFrameWriter::TSend send = [&](const std::uint8_t* d, std::size_t n) -> long {
+        offers.push_back(n);
+        const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(budget, 0)));
+        wire.insert(wire.end(), d, d + take);
+        if (budget >= 0) budget -= static_cast<int>(take);
+        return static_cast<long>(take);
+    };
+    TFrameWriter w;
+    EXPECT_EQ(w.write(*m, send, [] { return false; }), TFrameWriter::frGaveUp);
+    EXPECT_EQ(w.HeaderSent(), 5u);
+    EXPECT_EQ(offers.size(), static_cast<std::size_t>(TFrameWriter::HeaderCallLimit));
+
+    budget = 1 << 20;
+    offers.clear();
+    EXPECT_EQ(w.write(*m, send, [] { return false; }), TFrameWriter::frSent);
+    const std::vector<std::uint8_t> header(wire.begin(), wire.begin() + 12);
+    EXPECT_EQ(header, (std::vector<std::uint8_t>{0, 0, 0x13, 0x90, 0, 0, 0, 3, 0, 0, 1, 2}));
+    EXPECT_EQ(wire.size(), 12u + 5000);
+    // The rest of the header, then body pieces of 2048, 2048 and 904.
+    EXPECT_EQ(offers, (std::vector<std::size_t>{7, 2048, 2048, 904}));
+    m->release();
+}
