@@ -16,10 +16,7 @@ int32_t toInt(float f, bool* ok = nullptr) {
         return 0;
     }
     if (ok) *ok = true;
-    double t = std::trunc(double(f));
-    if (t > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (t < double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(t);
+    return toInt32(f);
 }
 
 float truth(bool b) { return b ? -1.0f : 0.0f; }

@@ -97,7 +97,7 @@ bool Compiler::parseNumber(const std::string& raw, bool integerMode, float& valu
     char* end = nullptr;
     double d = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return false;
-    value = float(d);
+    value = toFloat(d);
     return true;
 }
 
@@ -161,7 +161,7 @@ void Compiler::lexNext() {
             std::string num = s.substr(b, p - b);
             if (num == ".") { setError(kErrPoint); t.kind = kTokNumber; return; }
             t.kind = kTokNumber;
-            t.bits = std::bit_cast<uint32_t>(float(std::strtod(num.c_str(), nullptr)));
+            t.bits = std::bit_cast<uint32_t>(toFloat(std::strtod(num.c_str(), nullptr)));
             return;
         }
         // identifier
@@ -491,9 +491,9 @@ bool Compiler::specialFunction(int row, uint32_t& number) {
     uint8_t bytes[8];
     uint32_t at = 0;
     if (f.rule == kRuleIfTime) {
-        int64_t units = int64_t(values[2]);
-        int64_t offset = intervalToSeconds(int64_t(values[0]), units);
-        int64_t interval = intervalToSeconds(int64_t(values[1]), units);
+        int64_t units = toInt32(values[2]);
+        int64_t offset = intervalToSeconds(toInt32(values[0]), units);
+        int64_t interval = intervalToSeconds(toInt32(values[1]), units);
         put32(bytes, uint32_t(offset));
         put32(bytes + 4, uint32_t(interval));
         at = appendPool(bytes, 8);
@@ -501,11 +501,11 @@ bool Compiler::specialFunction(int row, uint32_t& number) {
     } else {
         if (pass1ScanInterval_ != 1)
             reportError("TimeUntilTransmit must be used in a scan with a 1 second interval.");
-        int n = int(values[0]);
+        int n = toInt32(values[0]);
         for (int used : timeUntilTransmitUsed_)
             if (used == n) reportError("TimeUntilTransmit can only be used once within a scan.");
         timeUntilTransmitUsed_.push_back(n);
-        put32(bytes, uint32_t(n - 1));
+        put32(bytes, uint32_t(n) - 1u);
         at = appendPool(bytes, 4);
         number = kFnTimeUntil;
     }
@@ -567,7 +567,7 @@ bool Compiler::resolveDeferred(std::vector<uint16_t>& code) {
             for (std::size_t k = 0; k < kFieldNameWords; ++k) put16(bytes + 2 * k, code[i + 1 + k]);
             std::string name(reinterpret_cast<char*>(bytes));
             bool hasIndex = prev != SIZE_MAX && code[prev] == kOpPushConst;
-            int index = hasIndex ? int(wordsToFloat(code[prev + 1], code[prev + 2])) : 0;
+            int index = hasIndex ? toInt32(wordsToFloat(code[prev + 1], code[prev + 2])) : 0;
             uint16_t tableNo = 0, fieldNo = 0;
             if (!resolveTableField(name, hasIndex, index, tableNo, fieldNo)) ok = false;
             std::vector<uint16_t> repl{kOpField, tableNo, fieldNo};

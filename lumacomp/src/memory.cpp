@@ -232,6 +232,10 @@ int Compiler::handleDataInterval(const Stmt& s) {
     int64_t units = int32_t(s.param(3));
     int64_t offset = intervalToSeconds(int32_t(s.param(1)), units);
     int64_t interval = intervalToSeconds(int32_t(s.param(2)), units);
+    if (interval > INT32_MAX || offset > INT32_MAX || offset < INT32_MIN) {
+        reportError("DataTable interval of %lld seconds is too long.", static_cast<long long>(interval));
+        return 0;
+    }
     t.intervalOffset = int32_t(offset);
     t.interval = int32_t(interval);
     t.flags |= kFlagInterval;

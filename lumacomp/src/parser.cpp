@@ -284,7 +284,7 @@ bool Compiler::buildRecord(unsigned instr, const std::string& st, std::size_t cu
                 reportError("Illegal parameter %s, expecting constant integer.", tok->c_str());
                 return false;
             }
-            rec.push_back(uint32_t(int32_t(v)));
+            rec.push_back(uint32_t(toInt32(v)));
             break;
         }
         case 6: {
@@ -387,7 +387,7 @@ bool Compiler::buildRecord(unsigned instr, const std::string& st, std::size_t cu
             firstParam = false;
             uint32_t number = type == 16 ? kKwProg : kKwOther;
             float v = 0;
-            if (tok) number = parseNumber(*tok, true, v, false) ? uint32_t(int32_t(v)) : kKwOther;
+            if (tok) number = parseNumber(*tok, true, v, false) ? uint32_t(toInt32(v)) : kKwOther;
             if (type == 16 && tok) {
                 bool accepted = number == kKwIf || (number >= kKwSub && number <= kKwFor);
                 if (!accepted) reportError("Illegal END or EXIT %s.", tok->c_str());
@@ -410,7 +410,7 @@ bool Compiler::buildRecord(unsigned instr, const std::string& st, std::size_t cu
             firstParam = false;
             float v = 0;
             if (!tok || !parseNumber(*tok, true, v, true)) reportError("Must be a constant.");
-            rec.push_back(uint32_t(int32_t(v)));
+            rec.push_back(uint32_t(toInt32(v)));
             break;
         }
         default:

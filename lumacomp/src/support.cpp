@@ -97,7 +97,7 @@ bool decodeCode(const std::vector<uint16_t>& c, bool elementKeepsVar, uint16_t& 
         return true;
     }
     if (c.size() >= 5 && c[0] == kOpPushConst && c[3] == kOpElemIs) {
-        int i = int(wordsToFloat(c[1], c[2]));
+        int i = toInt32(wordsToFloat(c[1], c[2]));
         uint16_t var = c[4];
         index = i;
         if (elementKeepsVar) {

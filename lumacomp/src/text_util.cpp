@@ -1,5 +1,7 @@
 #include <cstdarg>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "text_util.h"
@@ -72,5 +74,20 @@ void put32be(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
 }
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+int32_t toInt32(double v) {
+    if (std::isnan(v)) return 0;
+    double t = std::trunc(v);
+    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return int32_t(t);
+}
+
+float toFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (v > kMax) return std::numeric_limits<float>::infinity();
+    if (v < -kMax) return -std::numeric_limits<float>::infinity();
+    return float(v);
+}
 
 }  // namespace lumacomp

@@ -25,5 +25,9 @@ void put16(uint8_t* p, uint16_t v);
 void put32(uint8_t* p, uint32_t v);
 void put32be(uint8_t* p, uint32_t v);
 uint16_t get16(const uint8_t* p);
+// Whole-number part toward zero, saturated to 32 bits; 0 for the error value.
+int32_t toInt32(double v);
+// Nearest 4-byte float; values beyond its range become infinities.
+float toFloat(double v);
 
 }  // namespace lumacomp
