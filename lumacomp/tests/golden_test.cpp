@@ -291,6 +291,9 @@ std::vector<Golden> cases() {
                  .results = "[Version]\r\nlumacomp VERSION:LX105c.Std.04  DATE:150820\r\n", .lx105c = true});
     c.push_back({.name = "UnknownOptionCompilesOn", .args = {"-xm", "prog.qpb", "res.txt"}, .source = kMinimal,
                  .results = kOk, .console = "illegal option!\n" + kOk, .code = minimalCode});
+    c.push_back({.name = "ListingOptionWithoutName", .args = {"-l"}, .exitCode = 1,
+                 .results = " -- Compile Failed!\r\n\nNo Program File.", .resultsPath = "lumacmple.xxx",
+                 .console = "Option -l needs a file name.\n -- Compile Failed!\r\n\nNo Program File."});
     c.push_back({.name = "MissingProgramFile", .args = {"nofile.qpb", "res.txt"}, .exitCode = 1,
                  .results = "nofile.qpb -- Compile Failed!\r\n\nCould not open nofile.qpb."});
     c.push_back({.name = "ThreePositionalArguments", .args = {"a", "b", "c"}, .exitCode = 1, .noFiles = true});
@@ -343,15 +346,17 @@ std::vector<Golden> cases() {
     }
     {
         // Arrays and aliases split the Public table's fields.
-        std::string src = "Public t(3), v\r\nAlias t(2) = mid\r\nBeginProg\r\nScan(1,Sec)\r\nmid = 2\r\n"
-                          "NextScan\r\nEndProg\r\n";
+        std::string src = "Public t(3), v\r\nAlias t(2) = mid\r\nUnits v = m/s\r\nBeginProg\r\nScan(1,Sec)\r\n"
+                          "mid = 2\r\nNextScan\r\nEndProg\r\n";
         std::vector<Field> pub = {{"t", 9, 0, 4, 1, 3}, {"mid", 9, 4, 4, 1, 3}, {"t", 9, 8, 4, 1, 3},
                                   {"v", 9, 12, 4, 1, 1}};
         // first index of each split field: 1, 2, 3 (written into the block below)
         Bytes code = W({2, 6, 1, 3, 12, 0, 0, 16});
         Bytes pool = W({35, 0x0000, 0x4000, 35, 0x0000, 0x4000, 48, 0x0300, 39});
-        c.push_back({.name = "AliasSplitsPublicField", .args = std, .source = src, .results = kOk,
-                     .code = code, .pool = pool});
+        c.push_back({.name = "AliasSplitsPublicField", .args = {"-lpub.lst", "prog.qpb", "res.txt"}, .source = src,
+                     .results = kOk, .code = code, .pool = pool,
+                     .files = {{"pub.lst", std::string(52, '-') + "\r\nTable: Public\r\nInterval: Event\r\nFields:\r\n"
+                                           " t(1)\r\n mid(2)\r\n t(3)\r\n v\tUnits: m/s\r\n\r\n"}}});
     }
 
     // ---- parse errors
