@@ -6,6 +6,7 @@ add_library(qelcore_xml STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/element.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/reader_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/typed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xml/streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/event_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/json/json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/html/html.cpp

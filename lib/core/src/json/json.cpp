@@ -1,6 +1,7 @@
 #include "qel/json/json.h"
 
 #include <charconv>
+#include <typeinfo>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,10 @@ void Number::format(std::ostream& out, bool, int32_t) const {
 }
 void String::format(std::ostream& out, bool, int32_t) const { write_quoted(out, value_); }
 
+void Date::format(std::ostream& out, bool, int32_t) const {
+  value_.format(out, StrAsc("\"%Y-%m-%dT%H:%M:%S%x\""));
+}
+
 void Array::format(std::ostream& out, bool pretty, int32_t level) const {
   out << '[';
   for (auto it = elements_.begin(); it != elements_.end(); ++it) {
@@ -224,6 +229,16 @@ Object::iterator Object::set_property(const StrAsc& name, const ValuePtr& value,
   }
   properties_.emplace_back(name, value);
   return std::prev(properties_.end());
+}
+
+Qel::LgrDate Object::get_date(const StrAsc& name) const {
+  const ValuePtr& value = at(name);
+  if (const auto* text = dynamic_cast<const String*>(value.get_rep()))
+    return Qel::LgrDate::from_str(text->get_value().c_str());
+  if (value.get_rep() == nullptr) throw Qel::SharedPtrException<Date>();
+  const auto* date = dynamic_cast<const Date*>(value.get_rep());
+  if (date == nullptr) throw std::bad_cast();
+  return date->get_value();
 }
 
 // ---- reading
@@ -408,6 +423,13 @@ char String::parse(std::istream& in, char first, uint32_t* row, uint32_t* column
   }
   read_string_body(in, value_, row, column);
   return '"';
+}
+
+char Date::parse(std::istream& in, char first, uint32_t* row, uint32_t* column) {
+  String text;
+  const char r = text.parse(in, first, row, column);
+  value_ = Qel::LgrDate::from_str(text.get_value().c_str());
+  return r;
 }
 
 char Array::parse(std::istream& in, char first, uint32_t* row, uint32_t* column) {

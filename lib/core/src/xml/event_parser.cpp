@@ -409,4 +409,8 @@ double EventParser::parse_double() const {
   return XmlDetail::text_to_double(XmlDetail::to_u16(value_));
 }
 
+Qel::LgrDate EventParser::parse_lgrdate() const {
+  return Qel::LgrDate::from_str(XmlDetail::to_utf8(value_).c_str());
+}
+
 }  // namespace Qel::Xml

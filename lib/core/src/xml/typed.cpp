@@ -4,8 +4,12 @@
 #include <cwctype>
 #include <limits>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 
+#include "qel/core/base64.h"
+#include "qel/core/blowfish.h"
+#include "qel/core/streams.h"
 #include "qel/xml/element.h"
 #include "text_util.h"
 
@@ -140,8 +144,6 @@ std::optional<double> read_cdata_double(const StrUni& text, bool narrow) {
   return v;
 }
 
-const char base64_alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -281,31 +283,7 @@ void Element::get_cdata_hex(StrBin& out) const {
 }
 
 void Element::get_cdata_base64(StrBin& out) const {
-  out.clear();
-  const char16_t* p = cdata_.storage();
-  const uint32_t n = cdata_.length();
-  auto value = [](char16_t c) -> uint32_t {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return 64;
-  };
-  uint32_t i = 0;
-  while (i < n) {
-    if (p[i] < 0x80 && XmlDetail::is_space(p[i])) {
-      ++i;
-      continue;
-    }
-    char16_t g[4];
-    for (int k = 0; k < 4; ++k) g[k] = i + k < n ? p[i + k] : u'A';
-    i += 4;
-    const uint32_t a = value(g[0]), b = value(g[1]), c = value(g[2]), d = value(g[3]);
-    out.append(uint8_t((a << 2) | (b >> 4)));
-    if (g[2] != u'=') out.append(uint8_t((b << 4) | (c >> 2)));
-    if (g[3] != u'=') out.append(uint8_t((c << 6) | d));
-  }
+  Qel::decode_base64(out, cdata_.storage(), cdata_.length());
 }
 
 void Element::set_cdata_bool(bool value) { cdata_ = ascii(value ? "true" : "false"); }
@@ -332,20 +310,57 @@ void Element::set_cdata_hex(const StrBin& value) {
 }
 
 void Element::set_cdata_base64(const void* bytes, uint32_t length) {
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  std::string text;
-  uint32_t groups = 0;
-  for (uint32_t i = 0; i < length; i += 3) {
-    const uint32_t rest = length - i;
-    const uint32_t v = (uint32_t(p[i]) << 16) | (rest > 1 ? uint32_t(p[i + 1]) << 8 : 0) |
-                       (rest > 2 ? p[i + 2] : 0);
-    text += base64_alphabet[(v >> 18) & 63];
-    text += base64_alphabet[(v >> 12) & 63];
-    text += rest > 1 ? base64_alphabet[(v >> 6) & 63] : '=';
-    text += rest > 2 ? base64_alphabet[v & 63] : '=';
-    if (++groups % 16 == 0) text += '\n';
-  }
-  cdata_ = ascii(text);
+  cdata_.clear();
+  std::wostringstream text;
+  Qel::encode_base64(text, bytes, length, true);
+  const std::wstring wide = text.str();
+  Qel::append_wide(cdata_, wide.data(), uint32_t(wide.size()));
+}
+
+namespace {
+const StrAsc date_format("%Y-%m-%dT%H:%M:%S%x");
+}
+
+Qel::LgrDate Element::get_attr_lgrdate(const StrUni& name, const StrUni& ns) {
+  return Qel::LgrDate::from_str(get_attr_str(name, ns).c_str());
+}
+
+void Element::set_attr_lgrdate(const StrUni& name, const Qel::LgrDate& value) {
+  StrAsc text;
+  value.format(text, date_format);
+  set_attr_str(name, text);
+}
+
+Qel::LgrDate Element::get_cdata_lgrdate() const {
+  return Qel::LgrDate::from_str(get_cdata_str().c_str());
+}
+
+void Element::set_cdata_lgrdate(const Qel::LgrDate& value) {
+  StrAsc text;
+  value.format(text, date_format);
+  cdata_ = XmlDetail::from_utf8(text.view());
+}
+
+void Element::set_attr_encoded(const StrUni& name, const StrUni& value) {
+  StrAsc stored;
+  Qel::encode_password(stored, value);
+  set_attr_str(name, stored);
+}
+
+void Element::set_cdata_encoded(const StrUni& value) {
+  StrAsc stored;
+  Qel::encode_password(stored, value);
+  cdata_ = XmlDetail::from_utf8(stored.view());
+}
+
+StrAsc Element::get_attr_encoded(const StrUni& name, const StrUni& ns) {
+  StrAsc password;
+  return Qel::decode_password(password, get_attr_str(name, ns));
+}
+
+StrAsc Element::get_cdata_encoded() const {
+  StrAsc password;
+  return Qel::decode_password(password, get_cdata_str());
 }
 
 }  // namespace Qel::Xml

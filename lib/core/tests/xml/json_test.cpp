@@ -141,3 +141,18 @@ TEST(Json, FormatStringEscapes) {
   format_string(wide, wide_text);
   EXPECT_EQ(wide.str(), LR"(\u0000\b\t\n\f\r\"\\\u0001\u007f\u00e9\ud83d/A)");
 }
+
+TEST(Json, DatesFromDateOrStringProperties) {
+  Object o;
+  const Qel::LgrDate when(2026, 12, 16, 4, 5, 6);
+  o[StrAsc("d")] = ValuePtr(new Date(when));
+  o[StrAsc("s")] = ValuePtr(new String(StrAsc("2026-12-16T04:05:06")));
+  o[StrAsc("n")] = ValuePtr(new Number(1));
+  o[StrAsc("null")];
+  EXPECT_TRUE(o.get_date(StrAsc("D")) == when);
+  EXPECT_TRUE(o.get_date(StrAsc("s")) == when);
+  EXPECT_THROW(o.get_date(StrAsc("n")), std::bad_cast);
+  EXPECT_THROW(o.get_date(StrAsc("null")), Qel::SharedPtrException<Date>);
+  EXPECT_EQ(error_of([&] { o.get_date(StrAsc("none")); }), "property does not exist");
+  EXPECT_EQ(write(*o.at(StrAsc("d"))).substr(0, 20), "\"2026-12-16T04:05:06");
+}

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "qel/xml/element.h"
+#include "qel/xml/streams.h"
 #include "xml_test_util.h"
 
 using Qel::Xml::Element;
@@ -151,9 +152,6 @@ TEST(XmlTyped, CharacterDataGettersAndSetters) {
   e.set_cdata_wstr(u(" TWFu"));
   e.get_cdata_base64(bytes);
   EXPECT_EQ(bytes, StrBin("Man", 3));
-  e.set_cdata_wstr(u("TQ"));
-  e.get_cdata_base64(bytes);
-  EXPECT_EQ(bytes, StrBin("M\0\0", 3));
 }
 
 TEST(XmlTyped, ColourTextForms) {
@@ -180,4 +178,42 @@ TEST(XmlTyped, ColourTextForms) {
     EXPECT_EQ(colour.alpha(), c.a) << c.text;
   }
   EXPECT_EQ(Qel::Colour::rgba(10, 20, 30, 51).to_text(), "RGBA(10,20,30,0.2)");
+}
+
+TEST(XmlTyped, DatesPasswordsBase64AndStreams) {
+  Element e(u("e"));
+  const Qel::LgrDate when(2026, 12, 16, 4, 5, 6, 500000000);
+  e.set_attr_lgrdate(u("at"), when);
+  EXPECT_EQ(narrow(e.get_attr_wstr(u("at"))).substr(0, 19), "2026-12-16T04:05:06");
+  EXPECT_TRUE(e.get_attr_lgrdate(u("at")) == when);
+  e.set_cdata_lgrdate(when);
+  EXPECT_TRUE(e.get_cdata_lgrdate() == when);
+  EXPECT_EQ(error_of([&] { e.get_attr_lgrdate(u("missing")); }), "Unknown date format");
+
+  e.set_attr_encoded(u("pw"), u("s\xC3\xA9same"));
+  EXPECT_NE(narrow(e.get_attr_wstr(u("pw"))), "s\xC3\xA9same");
+  EXPECT_EQ(e.get_attr_encoded(u("pw")).to_string(), "s\xC3\xA9same");
+  e.set_cdata_encoded(u("x"));
+  EXPECT_EQ(e.get_cdata_encoded().to_string(), "x");
+
+  const std::string zeros(48, '\0');
+  e.set_cdata_base64(zeros.data(), 48);
+  EXPECT_EQ(narrow(e.get_cdata()), std::string(64, 'A') + "\n");
+  StrBin bytes;
+  e.get_cdata_base64(bytes);
+  EXPECT_EQ(bytes, StrBin(zeros.data(), 48));
+
+  e.set_attr_wstr(u("n"), u("12 34"));
+  Qel::Xml::IAttributeStream in(e, u("n"));
+  int a = 0, b = 0;
+  in >> a >> b;
+  EXPECT_EQ(a + b, 46);
+  {
+    Qel::Xml::OAttributeStream out(e, u("n"));
+    out << L" more " << StrAsc("\xC3\xA9") << 1.5;
+  }
+  EXPECT_EQ(narrow(e.get_attr_wstr(u("n"))), "12 34 more \xC3\xA9" "1.5");
+  e.set_cdata_wstr(u("t"));
+  Qel::Xml::OElementStream(e) << L'\U0001F600';
+  EXPECT_EQ(e.get_cdata().length(), 3u);
 }

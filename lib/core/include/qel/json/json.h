@@ -9,6 +9,7 @@
 #include <utility>
 #include <list>
 
+#include "qel/core/lgr_date.h"
 #include "qel/xml/base_types.h"
 #include "qel/xml/pool_allocator.h"
 
@@ -38,6 +39,7 @@ public:
     type_string = 3,
     type_number = 4,
     type_boolean = 5,
+    type_date = 6,
   };
 
   virtual ~ValueBase() = default;
@@ -107,6 +109,23 @@ private:
   StrAsc value_;
 };
 
+// A date, written as a quoted text; read from a string of any form that
+// Qel::LgrDate::from_str knows.
+class Date : public ValueBase {
+public:
+  explicit Date(const Qel::LgrDate& value = Qel::LgrDate()) : value_(value) {}
+  const Qel::LgrDate& get_value() const { return value_; }
+  void set_value(const Qel::LgrDate& value) { value_ = value; }
+  ValueBase* clone() const override { return new Date(value_); }
+  int32_t get_type() const override { return type_date; }
+  void format(std::ostream& out, bool pretty = false, int32_t level = 0) const override;
+  char parse(std::istream& in, char first = 0, uint32_t* row = nullptr,
+             uint32_t* column = nullptr) override;
+
+private:
+  Qel::LgrDate value_;
+};
+
 class Array : public ValueBase {
 public:
   using elements_type = std::list<ValuePtr, Qel::Xml::Detail::PoolAllocator<ValuePtr>>;
@@ -147,6 +166,9 @@ public:
   const_iterator find(const StrAsc& name) const;
   void erase(const StrAsc& name);
   iterator set_property(const StrAsc& name, const ValuePtr& value, bool replace = true);
+  // The date of a Date or String property; throws std::out_of_range for a
+  // missing one and std::bad_cast for one of another kind.
+  Qel::LgrDate get_date(const StrAsc& name) const;
   size_t size() const { return properties_.size(); }
   iterator begin() { return properties_.begin(); }
   iterator end() { return properties_.end(); }

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <istream>
 
+#include "qel/core/lgr_date.h"
 #include "qel/xml/base_types.h"
 #include "qel/xml/colour.h"
 #include "qel/xml/pool_allocator.h"
@@ -114,6 +115,7 @@ public:
   double get_attr_double(const StrUni& name, const StrUni& ns = StrUni());
   float get_attr_float(const StrUni& name, const StrUni& ns = StrUni());
   Qel::Colour get_attr_colour(const StrUni& name, const StrUni& ns = StrUni());
+  Qel::LgrDate get_attr_lgrdate(const StrUni& name, const StrUni& ns = StrUni());
 
   void set_attr_bool(const StrUni& name, bool value);
   void set_attr_int1(const StrUni& name, int8_t value);
@@ -126,6 +128,7 @@ public:
   void set_attr_float(const StrUni& name, float value);
   void set_attr_double(const StrUni& name, double value);
   void set_attr_colour(Qel::Colour value, const StrUni& name, const StrUni& ns = StrUni());
+  void set_attr_lgrdate(const StrUni& name, const Qel::LgrDate& value);
 
   // typed character data
   bool get_cdata_bool() const;
@@ -139,6 +142,7 @@ public:
   float get_cdata_float() const;
   double get_cdata_double() const;
   Qel::Colour get_cdata_colour() const;
+  Qel::LgrDate get_cdata_lgrdate() const;
   void get_cdata_hex(StrBin& out) const;
   void get_cdata_base64(StrBin& out) const;
 
@@ -153,8 +157,15 @@ public:
   void set_cdata_float(float value);
   void set_cdata_double(double value);
   void set_cdata_colour(Qel::Colour value);
+  void set_cdata_lgrdate(const Qel::LgrDate& value);
   void set_cdata_hex(const StrBin& value);
   void set_cdata_base64(const void* bytes, uint32_t length);
+
+  // stored-password form of attributes and character data
+  void set_attr_encoded(const StrUni& name, const StrUni& value);
+  void set_cdata_encoded(const StrUni& value);
+  StrAsc get_attr_encoded(const StrUni& name, const StrUni& ns = StrUni());
+  StrAsc get_cdata_encoded() const;
 
   bool operator==(const Element& other) const;
   bool operator!=(const Element& other) const { return !(*this == other); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "qel/core/lgr_date.h"
 #include "qel/xml/base_types.h"
 
 namespace Qel::Xml {
@@ -52,6 +53,7 @@ public:
   uint32_t parse_uint4() const;
   int64_t parse_int8() const;
   double parse_double() const;
+  Qel::LgrDate parse_lgrdate() const;
 
 private:
   using ContextPtr = Qel::UnlockedSharedPtr<EventParserHelpers::ParserContext>;
