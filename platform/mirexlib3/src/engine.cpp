@@ -54,6 +54,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_logon_handlers(*this);
     register_settings_handlers(*this);
     register_netmap_handlers(*this);
+    register_session_handlers(*this);
 }
 
 Engine::~Engine()

@@ -198,5 +198,6 @@ void register_control_handlers(Engine& e);
 void register_logon_handlers(Engine& e);
 void register_settings_handlers(Engine& e);
 void register_netmap_handlers(Engine& e);
+void register_session_handlers(Engine& e);
 
 } // namespace qel::mirex

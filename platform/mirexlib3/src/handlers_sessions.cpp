@@ -1,0 +1,154 @@
+// Opening device, Trellan-router and data-broker sessions from a server
+// session. The request names the new session; it opens with the logon of
+// the session the request came on. A request for an object the world does
+// not hold closes the new session at once (type 3, reason 1); commands with
+// a transaction number are also acknowledged in the requesting session with
+// outcome 1 (opened) or 2 (no such object).
+#include "engine.h"
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kOpenDeviceSession = 114;
+constexpr std::uint32_t kOpenDeviceSessionById = 905;
+constexpr std::uint32_t kOpenDeviceSessionByIdAck = 906;
+constexpr std::uint32_t kOpenDataBrokerSession = 149;
+constexpr std::uint32_t kOpenDataBrokerSessionAck = 150;
+constexpr std::uint32_t kOpenActiveDataBrokerSession = 151;
+constexpr std::uint32_t kOpenActiveDataBrokerSessionAck = 152;
+constexpr std::uint32_t kOpenTrellanRouterSession = 182;
+constexpr std::uint32_t kOpenTrellanRouterSessionAck = 183;
+constexpr std::uint32_t kOpenNamedTrellanRouterSession = 197;
+constexpr std::uint32_t kOpenNamedTrellanRouterSessionAck = 198;
+constexpr std::uint32_t kDeviceAnnounceAccessLevel = 392;
+
+constexpr std::uint32_t kOutcomeOpened = 1;
+constexpr std::uint32_t kOutcomeNoObject = 2;
+
+constexpr std::uint32_t kTrellanRouterType = 45;
+
+const Device* device_by_id(const World& w, std::uint32_t id)
+{
+    for (auto& d : w.devices())
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+const Device* router(const Device* d)
+{
+    return d && d->type == kTrellanRouterType ? d : nullptr;
+}
+
+std::uint32_t new_session_number(Context& c)
+{
+    std::uint32_t number = c.body.u32();
+    if (number == 0 || c.link.sessions.count(number))
+        throw Malformed("new session number is 0 or in use");
+    return number;
+}
+
+// Opens the new session when found, else closes it with reason 1. True
+// when it is open.
+bool open_or_refuse(Context& c, std::uint32_t number, bool found)
+{
+    if (!found) {
+        Writer w;
+        w.u32(kClosedNoObject);
+        c.engine.send(c.link, number, kSessionClosed, w.bytes());
+        return false;
+    }
+    Session s;
+    s.number = number;
+    s.logged_on = c.session->logged_on;
+    s.account = c.session->account;
+    s.access_level = c.session->access_level;
+    s.admin = c.session->admin;
+    return c.engine.open_session(c.link, s);
+}
+
+void acknowledge(Context& c, std::uint32_t type, std::uint32_t transaction, bool opened)
+{
+    Writer w;
+    w.u32(transaction).u32(opened ? kOutcomeOpened : kOutcomeNoObject);
+    c.reply(type, w);
+}
+
+// A device session starts with the device's access level announcement.
+void announce_device(Context& c, std::uint32_t number)
+{
+    Writer w;
+    w.u32(c.session->access_level);
+    c.engine.send(c.link, number, kDeviceAnnounceAccessLevel, w.bytes());
+}
+
+void open_device_session(Context& c)
+{
+    std::string name = c.body.wstr();
+    std::uint32_t number = new_session_number(c);
+    if (open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr))
+        announce_device(c, number);
+}
+
+void open_device_session_by_id(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t id = c.body.u32();
+    std::uint32_t number = new_session_number(c);
+    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), id) != nullptr);
+    acknowledge(c, kOpenDeviceSessionByIdAck, transaction, opened);
+    if (opened)
+        announce_device(c, number);
+}
+
+void open_data_broker_session(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t broker = c.body.u32();   // brokers are numbered like their devices
+    std::uint32_t number = new_session_number(c);
+    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), broker) != nullptr);
+    acknowledge(c, kOpenDataBrokerSessionAck, transaction, opened);
+}
+
+void open_active_data_broker_session(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.wstr();
+    std::uint32_t number = new_session_number(c);
+    bool opened = open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr);
+    acknowledge(c, kOpenActiveDataBrokerSessionAck, transaction, opened);
+}
+
+// The stand-in gives each router the Trellan address equal to its object id.
+void open_trellan_router_session(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint16_t address = c.body.u16();
+    std::uint32_t number = new_session_number(c);
+    bool opened = open_or_refuse(c, number, router(device_by_id(c.engine.world(), address)) != nullptr);
+    acknowledge(c, kOpenTrellanRouterSessionAck, transaction, opened);
+}
+
+void open_named_trellan_router_session(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.wstr();
+    std::uint32_t number = new_session_number(c);
+    bool opened = open_or_refuse(c, number, router(c.engine.world().find_device(name)) != nullptr);
+    acknowledge(c, kOpenNamedTrellanRouterSessionAck, transaction, opened);
+}
+
+} // namespace
+
+void register_session_handlers(Engine& e)
+{
+    e.add_handler(kOpenDeviceSession, {open_device_session, false, false, false});
+    e.add_handler(kOpenDeviceSessionById, {open_device_session_by_id, false, false, false});
+    e.add_handler(kOpenDataBrokerSession, {open_data_broker_session, false, false, false});
+    e.add_handler(kOpenActiveDataBrokerSession, {open_active_data_broker_session, false, false, false});
+    e.add_handler(kOpenTrellanRouterSession, {open_trellan_router_session, false, false, false});
+    e.add_handler(kOpenNamedTrellanRouterSession, {open_named_trellan_router_session, false, false, false});
+}
+
+} // namespace qel::mirex
