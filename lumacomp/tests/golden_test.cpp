@@ -697,7 +697,7 @@ TEST_P(GoldenTest, Produces) {
 INSTANTIATE_TEST_SUITE_P(Lumacomp, GoldenTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 
-TEST(Signature, MatchesKnownValue) {
+TEST(LumacompSignature, MatchesKnownValue) {
     EXPECT_EQ(sig("abc"), 0xCC5C);  // the helper the expected images rely on
     EXPECT_EQ(sig(""), 0xAAAA);
 }

@@ -69,7 +69,7 @@ const char* const kTwoTables =
     "DataTable(Hourly, t > 1, -1)\r\nDataInterval(0, 60, min)\r\nMaximum(1, t, 0, 1)\r\nEndTable\r\n"
     "BeginProg\r\nScan(1,Sec)\r\nCallTable Ten\r\nCallTable Hourly\r\nNextScan\r\nEndProg\r\n";
 
-TEST(Tables, FieldsSizesAndCodeOfTwoTables) {
+TEST(LumacompTables, FieldsSizesAndCodeOfTwoTables) {
     Compiled p(kTwoTables);
     ASSERT_EQ(p.c.errorCount(), 0) << p.c.errorText();
     const auto& t = p.c.tables();
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Lumacomp, TableErrors, ::testing::Values(
                "line 3: DataTable without EndTable."}),
     [](const ::testing::TestParamInfo<TableError>& i) { return std::string(i.param.name); });
 
-TEST(Tables, FieldNamesNameAndDescribeFields) {
+TEST(LumacompTables, FieldNamesNameAndDescribeFields) {
     Compiled p("Public x(3)\r\nDataTable(A, 1, 10)\r\nSample(3, x)\r\nFieldNames \"first:the first, rest(2)\"\r\n"
                "EndTable\r\n" + kScan.substr(0, kScan.find("Scan(7")) + "Scan(1,Sec)\r\nCallTable A\r\nNextScan\r\nEndProg\r\n");
     ASSERT_EQ(p.c.errorCount(), 0) << p.c.errorText();
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Lumacomp, ParamRefs, ::testing::Values(
     RefCase{"0", 1, 1, 0x0000, 0x0000, ""},
     RefCase{"a + 1", 1, 1, 0xFFFF, 0xFFFF, "Invalid Dest param."}));
 
-TEST(Support, UnitConversionAndSignature) {
+TEST(LumacompSupport, UnitConversionAndSignature) {
     MemFs fs;
     Compiler c(lx107Build(), fs);
     EXPECT_EQ(c.intervalToSeconds(2, 4), 7200);
@@ -215,7 +215,7 @@ TEST(Support, UnitConversionAndSignature) {
     EXPECT_EQ(c.appendCode(odd, 5, false), 6);  // code is kept in whole 16-bit words
 }
 
-TEST(Support, WarningsThenErrorStartsNewLine) {
+TEST(LumacompSupport, WarningsThenErrorStartsNewLine) {
     MemFs fs;
     Compiler c(lx107Build(), fs);
     c.reportWarning("one");
