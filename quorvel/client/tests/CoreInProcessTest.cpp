@@ -319,3 +319,48 @@ TEST(InProcessLink, PausesDeliveryKeepsOneHeartbeatAndIsNotReconnectedAfterANorm
     std::error_code ec;
     fs::remove_all(work, ec);
 }
+
+namespace {
+struct AllCodes : iObserver {
+    std::vector<std::string> got;
+    void ObserverNotify(void*, std::uint32_t msg, std::intptr_t tag) override {
+        got.push_back(std::to_string(msg) + ":" + std::to_string(tag));
+    }
+    TObsMessages GetSubscribedMessages() override { return TObsMessages().set(); }
+};
+}  // namespace
+
+TEST_F(HostFixture, ObserversFollowTheAttemptAndAnOldServerIsRefused) {
+    TMirexServer host;
+    startServer(host);
+    auto& server = qel::mirex::library_server();
+    server.set_security(false);
+    TServerConnection conn;
+    conn.SetUseLoopbackConnection(true);
+    conn.SetDLLFilename(libPath());
+    AllCodes observer;
+    conn.Subscribe(&observer);
+    server.set_version("1.3.7.0");  // packs like the minimum 1.3.6.16
+    conn.SetEnforceMinimumServerVersion(true);
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return conn.Connected(); }));
+    EXPECT_EQ(observer.got, (std::vector<std::string>{"45:0", "44:0", "45:1", "45:2"}));
+    conn.Disconnect();
+    loop.run_until([] { return false; }, 50);
+
+    server.set_version("1.3.5.9");
+    observer.got.clear();
+    std::vector<std::string> failed;
+    conn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
+        failed.push_back(std::to_string(code) + " " + text);
+    };
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return !failed.empty(); }));
+    EXPECT_EQ(failed.front(), "11 This program is not compatible with the server specified.");
+    EXPECT_EQ(observer.got.back(), "46:11");
+    loop.run_until([] { return false; }, 50);
+    EXPECT_FALSE(conn.Connected());
+    conn.UnSubscribe(&observer);
+    server.set_version("1.3.14.2");
+    stopServer(host);
+}
