@@ -471,6 +471,7 @@ std::vector<Golden> cases() {
         {"AssignFromElement", "x = y(a)\r\n", W({36, A, 46, Y, 47, X, 39})},
         {"AssignFunction", "x = ATN2(a, b) MOD 4\r\n",
          W({36, A, 36, B, 3, 16, 0, 35, 0, 0x4080, 9, 47, X, 39})},
+        {"LogAndLnAreOneFunction", "x = LN(a) + LOG(b)\r\n", W({36, A, 3, 7, 0, 36, B, 3, 7, 0, 5, 47, X, 39})},
         {"AssignComparisonValue", "x = a <> b\r\n", W({36, A, 36, B, 17, 47, X, 39})},
         {"NotBindsTighterThanEquals", "x = NOT a = b\r\n", W({36, A, 14, 36, B, 20, 47, X, 39})},
         {"LogicalOperatorsLeftToRight", "x = a > 1 AND b <= 2 OR a >= b\r\n",
@@ -547,13 +548,17 @@ std::vector<Golden> cases() {
                  .results = kOk,
                  .code = scanCode(W({32, 22, 4, 0, 16, 10, 22, 28}) + W({31, 28, 12})),
                  .pool = W({49, A}) + W({40, 0, 0x4120}) + W({40, 0, 0x3F80}) + W({35, 0, 0x3F80, 10, 39})});
-    c.push_back({.name = "SubAndCall", .args = std,
-                 .source = "Public x\r\nSub Tick\r\nx = x + 1\r\nExitSub\r\nEndSub\r\nBeginProg\r\nScan(1,Sec)\r\n"
-                           "Tick\r\nCall tick\r\nNextScan\r\nEndProg\r\n",
-                 .results = kOk,
-                 .code = W({41, 4}) + assign(4, 0) + W({43, 14}) + W({42, 18}) + W({2, 24, 1}) +
-                         W({40, 4, 30}) + W({40, 4, 36}) + W({0, 40}),
-                 .pool = W({36, X, 35, 0, 0x3F80, 5, 47, X, 39})});
+    {
+        // Program start and scan offset both lie after the subroutine (offset 18).
+        std::string src = "Public x\r\nSub Tick\r\nx = x + 1\r\nExitSub\r\nEndSub\r\nBeginProg\r\nScan(1,Sec)\r\n"
+                          "Tick\r\nCall tick\r\nNextScan\r\nEndProg\r\n";
+        Bytes code = W({41, 4}) + assign(4, 0) + W({43, 14}) + W({42, 18}) + W({2, 24, 1}) + W({40, 4, 30}) +
+                     W({40, 4, 36}) + W({0, 40});
+        Bytes pool = W({36, X, 35, 0, 0x3F80, 5, 47, X, 39});
+        ImageSpec spec{"LX105c.Std.04", code, pool, kPublicX, 1, 18, 18, 1, "prog.qpb", src};
+        c.push_back({.name = "SubAndCall", .args = std, .source = src, .results = kOk, .lx105c = true,
+                     .image = image(spec)});
+    }
     c.push_back({.name = "InterruptSequenceWithLoop", .args = std,
                  .source = "Public x\r\nBeginProg\r\nScan(1,Sec)\r\nx = 1\r\nNextScan\r\nInterruptSequence\r\n"
                            "Do\r\nx = 2\r\nLoop\r\nEndProg\r\n",
