@@ -45,6 +45,11 @@ LiveList& live() {
     return list;
 }
 
+// The library's buffer return, for frames that arrive after their transport
+// is gone (replies to a last Session Close, say). The library stays loaded
+// while the server runs, and only a running server sends frames.
+std::atomic<TMirexMessagingBufferDelete> lastBufferDelete{nullptr};
+
 constexpr std::uint32_t kFrameHeader = 8;
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -69,6 +74,7 @@ TQelDLLConnection::TQelDLLConnection(const std::string& DllFileName) {
             ::dlsym(MirexlibHandle, "mirex_messaging_call_forward"));
         buffer_delete = reinterpret_cast<TMirexMessagingBufferDelete>(
             ::dlsym(MirexlibHandle, "mirex_messaging_buffer_delete"));
+        if (buffer_delete) lastBufferDelete = buffer_delete;
     }
     std::lock_guard lock(live().lock);
     live().items.push_back(this);
@@ -101,11 +107,7 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
     if (!found || !qel::platform::has_main_loop()) {
         // Nobody takes the frame: give it back at once.
         if (event == 1 && buffer) {
-            for (auto* c : live().items)
-                if (c->buffer_delete) {
-                    c->buffer_delete(buffer);
-                    break;
-                }
+            if (auto del = lastBufferDelete.load()) del(buffer);
         }
         return 1;
     }
