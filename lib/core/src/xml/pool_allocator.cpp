@@ -4,6 +4,12 @@
 
 namespace Qel::Xml::Detail {
 
+#if defined(QEL_SANITIZED)
+// Under the sanitizers every node comes from the heap, so that a node used
+// after it was freed is still caught.
+void* pool_allocate(std::size_t bytes) { return ::operator new(bytes); }
+void pool_free(void* p, std::size_t) noexcept { ::operator delete(p); }
+#else
 namespace {
 
 constexpr std::size_t granule = 16;
@@ -37,12 +43,6 @@ inline std::size_t class_of(std::size_t bytes) { return bytes == 0 ? 1 : (bytes 
 
 }  // namespace
 
-#if defined(QEL_SANITIZED)
-// Under the sanitizers every node comes from the heap, so that a node used
-// after it was freed is still caught.
-void* pool_allocate(std::size_t bytes) { return ::operator new(bytes); }
-void pool_free(void* p, std::size_t) noexcept { ::operator delete(p); }
-#else
 void* pool_allocate(std::size_t bytes) {
   const std::size_t c = class_of(bytes);
   if (c > class_count) return ::operator new(bytes);
