@@ -1,7 +1,8 @@
 // A hierarchical key/value store in place of the Windows registry.
 //
 // Key paths use backslashes ("SOFTWARE\\Tarvell\\Quorvel"); key and value
-// names compare without case and keep the case they were first written with.
+// names compare without case (ASCII letters) and keep the case they were
+// first written with.
 // Values are strings or 32-bit numbers.
 //
 // LocalMachine keys live in <config dir>/registry, where the config dir is
