@@ -28,7 +28,7 @@ if(TARGET qel_registry AND TARGET qel_trace AND TARGET qel_qeltypes AND TARGET q
     ${_qcb_dir}/src/QelEncryption.cpp
   )
   target_link_libraries(quorvel_client_base PRIVATE qel_registry qel_trace qel_qeltypes qel_mbedcrypto)
-  set(_qcb_test_libs qel_registry)
+  set(_qcb_test_libs qel_registry qel_trace)
   list(APPEND _qcb_tests
     ${_qcb_dir}/tests/QelTypesTest.cpp
     ${_qcb_dir}/tests/QelDebugTest.cpp

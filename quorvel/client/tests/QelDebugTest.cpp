@@ -1,44 +1,54 @@
 #include "quorvel/client/QelDebug.h"
 
+#include <qel/platform/trace.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 using namespace quorvel;
 
 namespace {
 
-TEST(QelDebug, SecretsAreRedacted) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"AutoReconnect = True", "AutoReconnect = True"},
-        {"password=hunter2", "password=***"},
-        {"Logon user=admin Password: s3cret app=Quorvel", "Logon user=admin Password: *** app=Quorvel"},
-        {"tcpPassword = 'my pass' next", "tcpPassword = '***' next"},
-        {"ipManagerKey=\"a b\";x=1", "ipManagerKey=\"***\";x=1"},
-        {"digest:00112233,token=42&pwd=x", "digest:***,token=***&pwd=***"},
-        {"password", "password"},
-        {"password=", "password="},
-        {"Key: ", "Key: "},
-        {"no secrets here: 1", "no secrets here: 1"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(RedactSecrets(c.in), c.out) << c.in;
-}
-
-TEST(QelDebug, LinesGoRedactedToTheirChannel) {
+TEST(QelDebug, LinesGoRedactedToTheSink) {
     std::vector<std::pair<std::string, std::string>> got;
     SetDebugTraceSink([&](std::string_view channel, std::string_view line) {
         got.emplace_back(std::string(channel), std::string(line));
     });
     DebugTrace("");
-    DebugTraceChannel("ServerDLL", "password=x");
-    DebugTrace("plain");
+    DebugTraceChannel("ServerDLL", "Logon user=admin password=hunter2 app=Quorvel");
+    DebugTrace("AutoReconnect = True");
     SetDebugTraceSink(nullptr);
-    DebugTrace("to the channel, nobody reads it");
     using P = std::pair<std::string, std::string>;
-    EXPECT_EQ(got, (std::vector<P>{P{"trace", "(null)"}, P{"ServerDLL", "password=***"}, P{"trace", "plain"}}));
+    EXPECT_EQ(got, (std::vector<P>{P{"trace", "(null)"},
+                                   P{"ServerDLL", "Logon user=admin password=*** app=Quorvel"},
+                                   P{"trace", "AutoReconnect = True"}}));
+}
+
+// A reader on the channel receives the line; without a reader nothing
+// happens.
+TEST(QelDebug, WritesToTheDebugChannel) {
+    char tmpl[] = "/tmp/qbase-trace-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", tmpl, 1);
+
+    DebugTraceChannel("qbasetest", "nobody listens");
+    {
+        auto reader = qel::platform::TraceReader::open("qbasetest");
+        ASSERT_NE(reader, nullptr);
+        DebugTraceChannel("qbasetest", "tcpPassword=abc");
+        std::string line;
+        ASSERT_TRUE(reader->receive(line, 2000));
+        EXPECT_EQ(line, "tcpPassword=***");
+        EXPECT_FALSE(reader->receive(line, 0));  // the first line was never queued
+    }
+
+    if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

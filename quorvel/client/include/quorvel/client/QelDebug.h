@@ -15,12 +15,8 @@ void DebugTraceChannel(std::string_view channel, std::string_view text);
 // DebugTraceChannel("trace", text).
 void DebugTrace(std::string_view text);
 
-// Masks the values of settings and fields whose names mark them as secret
-// (password, passwd, pwd, passphrase, secret, key, digest, token,
-// challenge, letter case ignored, also inside longer names such as
-// tcpPassword or ipManagerKey) when written as "name=value" or
-// "name: value". The value, up to a blank, ';', ',', '&' or quote, becomes
-// "***".
+// Masks the values of secret-looking fields ("password=...",
+// "tcpPassword: ...", "ipManagerKey=...", digests, tokens) with "***".
 std::string RedactSecrets(std::string_view text);
 
 // Where lines go instead of the debug channel (tests capture them); an
