@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -196,11 +197,13 @@ void TQelDLLConnection::closedByLibrary() {
 void TQelDLLConnection::sendMsg(TQelMsg* msg) {
     TraceMsg(*msg, true);
     if (Connected && call_forward) {
-        std::vector<std::uint8_t> frame(kFrameHeader + msg->Size());
-        putBe32(frame.data(), msg->sesNbr);
-        putBe32(frame.data() + 4, msg->msgType);
-        if (msg->Size()) std::memcpy(frame.data() + kFrameHeader, msg->Memory(), msg->Size());
-        call_forward(connection_id, 1, static_cast<std::uint32_t>(frame.size()), frame.data());
+        // The library copies what it needs during the call.
+        const std::size_t size = kFrameHeader + msg->Size();
+        auto frame = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        putBe32(frame.get(), msg->sesNbr);
+        putBe32(frame.get() + 4, msg->msgType);
+        if (msg->Size()) std::memcpy(frame.get() + kFrameHeader, msg->Memory(), msg->Size());
+        call_forward(connection_id, 1, static_cast<std::uint32_t>(size), frame.get());
     }
     const auto hb = TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat);
     TQelOneShot::cancel(hb);
