@@ -123,6 +123,8 @@ struct EvalResult {
     int location = -1;  // variable location for code naming a variable or element
 };
 
+class Params;
+
 class Compiler {
 public:
     Compiler(const ModelBuild& build, FileSystem& fs);
@@ -236,11 +238,62 @@ public:
     int handleEndTable(const Stmt& s);
     int handleCallTable(const Stmt& s);
     int handleDataInterval(const Stmt& s);
+    // measurement, port, clock and calculation
+    int handleVoltSe(const Stmt& s);
+    int handleExDelSE(const Stmt& s);
+    int handleThermSX301(const Stmt& s);
+    int handleExciteV(const Stmt& s);
+    int handlePulsecount(const Stmt& s);
+    int handlePeriodAvg(const Stmt& s);
+    int handleRawWord(const Stmt& s);
+    int handleOneRef(const Stmt& s);
+    int handlePortGet(const Stmt& s);
+    int handlePortSet(const Stmt& s);
+    int handleAnalogPortGet(const Stmt& s);
+    int handleAnalogPortSet(const Stmt& s);
+    int handleDelay(const Stmt& s);
+    int handleScanLEDOff(const Stmt& s);
+    int handleRealTime(const Stmt& s);
+    int handleRectPolar(const Stmt& s);
+    int handleSpatial(const Stmt& s);
+    // communication
+    int handlePrint(const Stmt& s);
+    int handleValueExchange(const Stmt& s);
+    int handleSendGetData(const Stmt& s);
+    int handleReadSendGetInfo(const Stmt& s);
+    int handleSendData(const Stmt& s);
+    int handleSetStatus(const Stmt& s);
+    int handleRFPortTest(const Stmt& s);
+    int handleModBus(const Stmt& s);
+    int handleSdi12Recorder(const Stmt& s);
+    int handleSdi12SensorSetup(const Stmt& s);
+    int handleSdi12SensorResponse(const Stmt& s);
+    int handleSerialInput(const Stmt& s);
+    int handleLoggerIdentify(const Stmt& s);
+    // output processing
+    int handleRunningValue(const Stmt& s);
+    int handleExtreme(const Stmt& s);
+    int handleSample(const Stmt& s);
+    int handleWindVector(const Stmt& s);
+    int handleETo(const Stmt& s);
+    // satellite transmitter
+    int handleGoesData(const Stmt& s);
+    int handleGoesStatus(const Stmt& s);
+    int handleGoesSetup(const Stmt& s);
+    int handleGoesGps(const Stmt& s);
     // Build gate: reports `format` with the gate text when this build refuses it.
     void buildGate(const char* format, bool refused);
     bool interruptCheck();
 
 private:
+    // Lowers the reservation mark by n private locations; returns its low byte.
+    uint8_t reserveLocations(int64_t n);
+    void storeRecord(const std::vector<uint8_t>& r);
+    void putScaling(std::vector<uint8_t>& r, const Params& p, int mult, int off, std::size_t multAt,
+                    std::size_t multFlag, std::size_t offAt, std::size_t offFlag);
+    int exDelCommon(const Params& p, bool therm);
+    bool insideTable(const char* name);
+    bool setUpOutput(const Stmt& s, OutputDesc& d);
     int doCommon(uint32_t kind, uint32_t cond, bool isDo);
     int loopCommon(uint32_t kind, uint32_t cond);
     int blockOpen(uint32_t cond, uint16_t kind);
@@ -352,6 +405,13 @@ private:
     std::vector<BlockEntry> blockStack_;
     int reserveMark_ = kVarLocations;
     uint16_t optionBits_ = 0;
+
+    // program-wide state of the communication instructions
+    std::vector<uint8_t> sdiSetup_;   // record of the first SDI12SensorSetup
+    bool serialInputUsed_ = false;
+    int loggerIdentifyCount_ = 0;
+    int modbusMasters_ = 0;
+    std::array<int, 3> modbusSlaves_{};  // per ComPort 1 to 3
 
     // header fields set by handlers
     uint16_t hdrProgramStart_ = 0, hdrScanOffset_ = 0, hdrScanInterval_ = 0, hdrInterrupt_ = 0;

@@ -300,6 +300,17 @@ void Compiler::addOutput(const OutputDesc& d) {
 void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firstIndex,
                                 const std::string& fieldNames) {
     d.fields.clear();
+    if (sourceVar < 0 && d.processing == 7) {
+        // The computed evapotranspiration: one value of its own, no source.
+        FieldRec f;
+        f.name = "ETo";
+        f.type = d.type;
+        f.size = kTypeSize[f.type % 25];
+        f.offset = t.recordSize;
+        f.desc = "ETo";
+        d.fields.push_back(f);
+        return;
+    }
     if (sourceVar < 0 || d.reps < 1) return;
     const Variable& v = vars_[std::size_t(sourceVar)];
     const std::string suffix = d.processing == 5 || d.processing < 0 || d.processing > 10

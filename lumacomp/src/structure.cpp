@@ -52,6 +52,59 @@ constexpr std::array<Handler, kInstructionRows> makeHandlers() {
     h[kInExit] = &Compiler::handleExit;
     h[kInStationName] = &Compiler::handleNothing;
     h[kInInterruptSequence] = &Compiler::handleInterruptSequence;
+    // measurement, port, clock and calculation
+    h[14] = &Compiler::handleVoltSe;
+    h[15] = &Compiler::handleExDelSE;
+    h[16] = &Compiler::handleThermSX301;
+    h[17] = &Compiler::handleRawWord;        // PanelTemp
+    h[18] = &Compiler::handleRawWord;        // Battery
+    h[19] = &Compiler::handlePeriodAvg;
+    h[20] = &Compiler::handlePulsecount;
+    h[21] = &Compiler::handleRawWord;        // SwBatt
+    h[22] = &Compiler::handleExciteV;
+    h[23] = &Compiler::handleScanLEDOff;
+    h[37] = &Compiler::handlePortGet;
+    h[38] = &Compiler::handlePortSet;
+    h[39] = &Compiler::handleDelay;
+    h[61] = &Compiler::handleRectPolar;
+    for (unsigned row = 62; row <= 67; ++row) h[row] = &Compiler::handleSpatial;
+    h[70] = &Compiler::handleRawWord;        // Randomize
+    h[71] = &Compiler::handleOneRef;         // ClockSet
+    h[72] = &Compiler::handleRealTime;
+    h[74] = &Compiler::handleAnalogPortGet;
+    h[75] = &Compiler::handleAnalogPortSet;
+    h[81] = &Compiler::handleOneRef;         // Ticker250ms
+    // communication
+    h[24] = &Compiler::handleSdi12Recorder;
+    h[69] = &Compiler::handlePrint;
+    h[73] = &Compiler::handleSendGetData;
+    h[76] = &Compiler::handleReadSendGetInfo;
+    h[77] = &Compiler::handleValueExchange;  // SetValue
+    h[78] = &Compiler::handleValueExchange;  // GetValue
+    h[79] = &Compiler::handleSetStatus;
+    h[80] = &Compiler::handleRFPortTest;
+    h[86] = &Compiler::handleSerialInput;
+    h[87] = &Compiler::handleLoggerIdentify;
+    h[89] = &Compiler::handleSdi12SensorSetup;
+    h[90] = &Compiler::handleSdi12SensorResponse;
+    h[91] = &Compiler::handleSendData;
+    h[92] = &Compiler::handleModBus;
+    h[93] = &Compiler::handleModBus;
+    // output processing
+    h[25] = &Compiler::handleRunningValue;   // Totalize
+    h[26] = &Compiler::handleRunningValue;   // Average
+    h[27] = &Compiler::handleExtreme;        // Maximum
+    h[28] = &Compiler::handleExtreme;        // Minimum
+    h[29] = &Compiler::handleRunningValue;   // StdDev
+    h[30] = &Compiler::handleSample;
+    h[31] = &Compiler::handleWindVector;
+    h[kInETo] = &Compiler::handleETo;
+    h[kInEToDaily] = &Compiler::handleETo;
+    // satellite transmitter
+    h[82] = &Compiler::handleGoesData;
+    h[83] = &Compiler::handleGoesStatus;
+    h[84] = &Compiler::handleGoesSetup;
+    h[85] = &Compiler::handleGoesGps;
     return h;
 }
 constexpr std::array<Handler, kInstructionRows> kHandlers = makeHandlers();
