@@ -5,11 +5,20 @@ add_library(qelcore_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/one_shot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/scheduler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/program_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/string_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/string_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/languages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/registry_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/file_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/file_utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/report.cpp
 )
 target_include_directories(qelcore_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop Threads::Threads)
+target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop qel_registry
+                      Threads::Threads)
 
 # Events, threads and timers: kept apart so that they can be built alone
 # under ThreadSanitizer.
@@ -17,4 +26,10 @@ qel_gtest(qelcore_events_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/events_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/one_shot_test.cpp
+  LIBS qelcore_runtime)
+
+qel_gtest(qelcore_runtime_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/scheduler_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/program_runner_test.cpp
   LIBS qelcore_runtime)
