@@ -3,7 +3,6 @@
 // little-endian byte order, the first four bytes being the left half.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>

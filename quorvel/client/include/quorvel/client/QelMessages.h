@@ -2,6 +2,7 @@
 // decision of the program depends on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
