@@ -55,6 +55,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_settings_handlers(*this);
     register_netmap_handlers(*this);
     register_session_handlers(*this);
+    register_router_time_handlers(*this);
 }
 
 Engine::~Engine()

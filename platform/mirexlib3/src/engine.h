@@ -155,6 +155,11 @@ public:
     std::vector<std::uint32_t> link_ids() const;
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
+    const HandlerEntry* find_handler(std::uint32_t type) const
+    {
+        auto it = handlers_.find(type);
+        return it == handlers_.end() ? nullptr : &it->second;
+    }
     const std::string& last_error() const { return last_error_; }
 
 private:
@@ -199,5 +204,6 @@ void register_logon_handlers(Engine& e);
 void register_settings_handlers(Engine& e);
 void register_netmap_handlers(Engine& e);
 void register_session_handlers(Engine& e);
+void register_router_time_handlers(Engine& e);   // after the session handlers
 
 } // namespace qel::mirex
