@@ -2,6 +2,8 @@
 // pugixml and nlohmann-json, on the same generated documents of about 10 MB.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -173,49 +175,71 @@ BENCHMARK(BM_XmlPugi)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(
 BENCHMARK(BM_JsonQel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_JsonNlohmann)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
-// Prints the usual table and then the throughput ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the usual table and remembers the best time of each benchmark.
+class BestTimeReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
       const double seconds = run.GetAdjustedRealTime() / 1000.0;  // reported in ms
-      auto [it, added] = seconds_.emplace(name.substr(0, name.find('/')), seconds);
-      if (!added && seconds < it->second) it->second = seconds;
+      if (best_ == 0 || seconds < best_) best_ = seconds;
     }
   }
-  void print_ratios() const {
-    auto mb_per_s = [&](const char* name, size_t bytes) {
-      auto it = seconds_.find(name);
-      return it == seconds_.end() ? 0.0 : bytes / 1048576.0 / it->second;
-    };
-    const size_t xml = xml_document().size(), json = json_document().size();
-    const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
-                 pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
-                 nlohmann = mb_per_s("BM_JsonNlohmann", json);
-    std::printf("\nbest of the repetitions\nXML document %.1f MB, JSON document %.1f MB\n", xml / 1048576.0,
-                json / 1048576.0);
-    std::printf("XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
-                "(ours x%.2f)\n",
-                qel_xml, expat, expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0);
-    std::printf("JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n", qel_json, nlohmann,
-                nlohmann > 0 ? qel_json / nlohmann : 0);
-  }
+  double best() const { return best_; }
 
 private:
-  std::map<std::string, double> seconds_;
+  double best_ = 0;
 };
+
+// Runs one benchmark in a child process, so that no reader works on a heap
+// that another one has shaped, and returns its best time in seconds.
+double run_isolated(const char* name) {
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    BestTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter, std::string("^") + name + "/");
+    std::fflush(stdout);
+    const double best = reporter.best();
+    ssize_t written = write(fds[1], &best, sizeof(best));
+    _exit(written == sizeof(best) ? 0 : 1);
+  }
+  close(fds[1]);
+  double best = 0;
+  if (child < 0 || read(fds[0], &best, sizeof(best)) != sizeof(best)) best = 0;
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return best;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  const char* names[] = {"BM_XmlQel", "BM_XmlExpatTree", "BM_XmlPugi", "BM_JsonQel",
+                         "BM_JsonNlohmann"};
+  std::map<std::string, double> seconds;
+  for (const char* name : names) seconds[name] = run_isolated(name);
+  auto mb_per_s = [&](const char* name, size_t bytes) {
+    const double s = seconds[name];
+    return s > 0 ? bytes / 1048576.0 / s : 0.0;
+  };
+  const size_t xml = xml_document().size(), json = json_document().size();
+  const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
+               pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
+               nlohmann = mb_per_s("BM_JsonNlohmann", json);
+  std::printf("\nbest of the repetitions, each reader in a process of its own\n");
+  std::printf("XML document %.1f MB, JSON document %.1f MB\n", xml / 1048576.0, json / 1048576.0);
+  std::printf("XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
+              "(ours x%.2f)\n",
+              qel_xml, expat, expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0);
+  std::printf("JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n", qel_json, nlohmann,
+              nlohmann > 0 ? qel_json / nlohmann : 0);
   benchmark::Shutdown();
   return 0;
 }
