@@ -1,0 +1,103 @@
+// The TCP transport under a session router. Each message travels as its
+// length (uint32, big-endian, counting the 8-byte header) followed by the
+// message bytes. Non-blocking sockets watched through the process's main
+// loop: everything runs on the GUI thread.
+#pragma once
+
+#include "qel/core/types.h"
+#include "qel/messaging/byte_queue.h"
+#include "qel/messaging/connection.h"
+
+#include <sys/socket.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Qel {
+
+class SocketAddress {
+public:
+  SocketAddress();
+  SocketAddress(const sockaddr* address, socklen_t length);
+  // Resolves the host and takes the first address found (empty when none).
+  SocketAddress(const std::string& host, uint16 port);
+
+  // Every address of the host, in resolver order, without duplicates.
+  // A failing look-up throws Win32::OsException "address resolution failed".
+  static void resolve(std::vector<SocketAddress>& addresses, const std::string& host, uint16 port,
+                      bool passive = false, bool numeric = false);
+
+  bool empty() const { return length_ == 0; }
+  int family() const { return storage_.ss_family; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage_); }
+  socklen_t length() const { return length_; }
+  std::string get_address() const;
+  uint16 get_port() const;
+  void set_port(uint16 port);
+  // Numeric host ("[...]" for IPv6), ":" and the port.
+  std::string format() const;
+  bool operator==(const SocketAddress& other) const;
+
+private:
+  sockaddr_storage storage_;
+  socklen_t length_;
+};
+
+namespace Win32 {
+
+class SocketConnection : public Messaging::Connection {
+public:
+  static constexpr uint32 piece_size = 2048;
+  static constexpr uint32 min_frame = 8;
+  static constexpr uint32 max_frame = 16u << 20;
+
+  // Connects to host and port when the router opens its first session.
+  SocketConnection(const std::string& host, uint16 port);
+  // Wraps an accepted socket (connected at once).
+  explicit SocketConnection(int accepted_socket);
+  ~SocketConnection() override;
+
+  void on_first_session() override { open(); }
+  void on_last_session_closed() override { close(); }
+  void send(Messaging::Message& message) override;
+  std::string get_peer_address() const override { return get_remote_address(); }
+
+  virtual void open();
+  virtual void close();
+  std::string get_remote_address() const;
+  bool is_connected() const { return connected_; }
+
+  // Replaces name resolution (tests); null restores the system resolver.
+  using Resolver = std::function<std::vector<SocketAddress>(const std::string& host, uint16 port)>;
+  static void set_resolver(Resolver resolver);
+
+private:
+  // Connects to the next address; false when none is left.
+  bool connect_next(std::string& failure);
+  void on_ready(unsigned events);
+  void on_connect_result(int error);
+  void on_readable();
+  void flush();
+  void update_watch();
+  void drop_socket();
+  // Closes the socket and tells the router once.
+  void fail(uint32 cause);
+
+  int socket_ = -1;
+  std::string host_;
+  uint16 port_ = 0;
+  bool accepted_ = false;
+  bool send_blocked_ = false;
+  bool expecting_length_ = true;
+  bool connected_ = false;
+  ByteQueue send_queue_;
+  ByteQueue receive_queue_;
+  uint32 expected_length_ = 0;
+  std::deque<SocketAddress> addresses_;
+  uint64 watch_ = 0;
+};
+
+}  // namespace Win32
+}  // namespace Qel
