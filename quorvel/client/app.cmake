@@ -1,0 +1,33 @@
+# Quorvel client, the rest: device, Trellan-router and data-broker proxies,
+# application information and switches, XML ini files, translated texts and
+# string files (target quorvel_client_app). The wx form filler is the small
+# target quorvel_client_forms, so nothing else here needs wx.
+
+set(_qca_dir ${CMAKE_CURRENT_LIST_DIR})
+
+if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
+  add_library(quorvel_client_app STATIC
+    ${_qca_dir}/src/OrvaneDeviceProxy.cpp
+    ${_qca_dir}/src/OrvaneRouterProxy.cpp
+    ${_qca_dir}/src/OrvaneBrokerProxy.cpp
+    ${_qca_dir}/src/QelAppInfo.cpp
+  )
+  target_compile_definitions(quorvel_client_app PRIVATE
+    QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
+  target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
+  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage)
+
+  qel_gtest(quorvel_client_app_tests
+    SOURCES
+      ${_qca_dir}/tests/SessionProxiesTest.cpp
+    LIBS quorvel_client_app)
+
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_client_app_inprocess_tests
+      SOURCES ${_qca_dir}/tests/SessionProxiesInProcessTest.cpp
+      LIBS quorvel_client_app mirexlib3)
+    if(TARGET quorvel_client_app_inprocess_tests)
+      add_dependencies(quorvel_client_app_inprocess_tests mirexlib3)
+    endif()
+  endif()
+endif()

@@ -1,0 +1,114 @@
+// Building command bodies and reading the leading fields of replies, shared
+// by the device, Trellan-router and data-broker proxies.
+#pragma once
+
+#include "quorvel/client/ProxyReplyKinds.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace quorvel::wire {
+
+struct U31 {
+    std::uint32_t v;
+    void put(TQelStream& s) const { s.appendUInt31(v); }
+};
+struct W2 {
+    std::uint16_t v;
+    void put(TQelStream& s) const { s.appendUint2(v); }
+};
+struct I8 {
+    std::int64_t v;
+    void put(TQelStream& s) const { s.appendInt8(v); }
+};
+struct B1 {
+    bool v;
+    void put(TQelStream& s) const { s.appendBool(v); }
+};
+struct Chr {
+    char v;
+    void put(TQelStream& s) const { s.appendAscii(v); }
+};
+struct Byte {
+    std::uint8_t v;
+    void put(TQelStream& s) const { s.appendByte(v); }
+};
+struct Uni {
+    std::u16string_view v;
+    void put(TQelStream& s) const { s.appendUnicodeString(v); }
+};
+struct Asc {
+    std::string_view v;
+    void put(TQelStream& s) const { s.appendAsciiString(v); }
+};
+// Every byte of a caller's stream, whatever its position, with no count.
+struct Raw {
+    const TQelStream& v;
+    void put(TQelStream& s) const {
+        if (v.Size()) s.Write(v.Memory(), v.Size());
+    }
+};
+// Every byte of a caller's stream as a counted byte array.
+struct Arr {
+    const TQelStream& v;
+    void put(TQelStream& s) const {
+        s.appendByteArray(v.Memory(), static_cast<std::uint32_t>(v.Size()));
+    }
+};
+
+template <class... F>
+TQelMsg* build(std::uint32_t type, const F&... fields) {
+    TQelMsg* m = TQelMsg::createMsg(type);
+    (fields.put(*m), ...);
+    return m;
+}
+
+// Leading fields of each kind of reply; each calls h with what it read.
+template <class H>
+void decodeDEF(TQelMsg* m, H h) {
+    std::uint32_t t, r;
+    ReadTransResp(m, t, r);
+    h(t, r);
+}
+template <class H>
+void decodeDEFMSG(TQelMsg* m, H h) {
+    std::uint32_t t, r;
+    ReadTransResp(m, t, r);
+    h(t, r, m);
+}
+// Transaction and response code; the rest of the body is passed over.
+template <class H>
+void decodeDEFSKIP(TQelMsg* m, H h) {
+    std::uint32_t t, r;
+    ReadTransResp(m, t, r);
+    m->SetPosition(m->Size());
+    h(t, r);
+}
+template <class H>
+void decodeTRANS(TQelMsg* m, H h) {
+    h(m->readUInt4(true));
+}
+template <class H>
+void decodeTRANSMSG(TQelMsg* m, H h) {
+    const std::uint32_t t = m->readUInt4(true);
+    h(t, m);
+}
+// The transaction number read as a signed 32-bit value.
+template <class H>
+void decodeI4TRANSMSG(TQelMsg* m, H h) {
+    const std::int32_t t = m->readInt4(true);
+    h(static_cast<std::uint32_t>(t), m);
+}
+// Transaction number, then a signed 16-bit code widened to 32 bits.
+template <class H>
+void decodeI2DEFMSG(TQelMsg* m, H h) {
+    const std::uint32_t t = m->readUInt4(true);
+    const std::int16_t code = m->readInt2();
+    h(t, static_cast<std::uint32_t>(static_cast<std::int32_t>(code)), m);
+}
+template <class H>
+void decodeANN(TQelMsg* m, H h) {
+    h(m->readUInt4(true));
+}
+
+}  // namespace quorvel::wire
