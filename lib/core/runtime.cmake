@@ -32,4 +32,5 @@ qel_gtest(qelcore_runtime_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/scheduler_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/program_runner_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/file_utils_test.cpp
   LIBS qelcore_runtime)

@@ -29,10 +29,11 @@ constexpr uint32 text_not_directory = 5;
 constexpr uint32 text_temp_failed = 6;
 constexpr uint32 npos = 0xFFFFFFFFu;
 
-uint32 last_separator(const StrAsc& text, uint32 before) {
-  uint32 found = text.rfind('\\', before);
-  if (found == npos) found = text.rfind('/', before);
-  return found;
+// The last separator ("\\" or "/", both separate folders here) at or before
+// position `last`; npos when none.
+uint32 last_separator(const StrAsc& text, uint32 last) {
+  const size_t found = text.view().find_last_of("\\/", last);
+  return found == std::string_view::npos ? npos : uint32(found);
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ void split_file_path(StrAsc* folder, StrAsc* name, const StrAsc& path) {
   if (length >= 3 && p[1] == ':' && p[2] == '\\') {
     root = 2;
   } else if (length >= 4 && p[0] == '\\' && p[1] == '\\') {
-    root = path.find('\\', 2);
-    if (root == npos) root = length;
+    const size_t found = path.view().find('\\', 2);
+    root = found == std::string_view::npos ? length : uint32(found);
   } else if (length >= 1 && p[0] == '/') {
     root = 0;
   } else if (length >= 2 && p[0] == '~' && p[1] == '/') {
@@ -97,8 +98,8 @@ const char* get_name_from_file_path(StrAsc& name, const char* path) {
 bool is_reserved_file_name(const char* path) {
   StrAsc name;
   get_name_from_file_path(name, path);
-  const uint32 dot = name.rfind('.');
-  if (dot != npos) name.cut(dot);
+  const size_t dot = name.view().rfind('.');
+  if (dot != std::string_view::npos) name.cut(uint32(dot));
   static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
   for (const char* device : devices)
     if (name == device) return true;
@@ -112,7 +113,8 @@ bool is_reserved_file_name(const char* path) {
 
 const char* make_short_file_name(StrAsc& out, const char* name) {
   out = name == nullptr ? "" : name;
-  uint32 dot = out.rfind('.');
+  const size_t found = out.view().rfind('.');
+  uint32 dot = found == std::string_view::npos ? npos : uint32(found);
   if (dot != npos) {
     if (out.length() > dot + 4) out.cut(dot + 4);
     if (dot > 8) {

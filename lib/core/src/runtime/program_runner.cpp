@@ -115,7 +115,7 @@ void ProgramRunner::execute() {
   if (!working_directory_.empty())
     posix_spawn_file_actions_addchdir_np(&actions, working_directory_.c_str());
   pid_t pid = 0;
-  const bool search_path = program_.find('/') == 0xFFFFFFFFu;
+  const bool search_path = program_.view().find('/') == std::string_view::npos;
   const int error =
       program_.empty()
           ? ENOENT

@@ -100,7 +100,7 @@ const char* RegistryManager::get_work_dir(StrAsc& out) const {
       out += "/";
     }
   } else if (out.last() != '\\' && out.last() != '/') {
-    out += out.find('/') != 0xFFFFFFFFu ? "/" : "\\";
+    out += out.view().find('/') != std::string_view::npos ? "/" : "\\";
   }
   return out.c_str();
 }

@@ -51,9 +51,10 @@ StrAsc report_file_name() {
   if (state.file_name.empty()) {
     StrAsc program;
     get_program_file_name(program);
-    const uint32 slash = program.rfind('/');
-    const uint32 dot = program.rfind('.');
-    if (dot != 0xFFFFFFFFu && (slash == 0xFFFFFFFFu || dot > slash)) program.cut(dot);
+    const size_t slash = program.view().rfind('/');
+    const size_t dot = program.view().rfind('.');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+      program.cut(uint32(dot));
     program += ".rpt";
     state.file_name = limited(program.c_str());
   }
