@@ -2,14 +2,27 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_POOL_ASAN 1
+#endif
+#endif
+
+#if defined(QEL_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+// A node waiting in a free list stays poisoned, so that a use after free is
+// still reported under the address sanitizer.
+#define QEL_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QEL_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QEL_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define QEL_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace Qel::Xml::Detail {
 
-#if defined(QEL_SANITIZED)
-// Under the sanitizers every node comes from the heap, so that a node used
-// after it was freed is still caught.
-void* pool_allocate(std::size_t bytes) { return ::operator new(bytes); }
-void pool_free(void* p, std::size_t) noexcept { ::operator delete(p); }
-#else
 namespace {
 
 constexpr std::size_t granule = 16;
@@ -25,21 +38,27 @@ struct FreeNode {
 struct ThreadPool {
   FreeNode* heads[class_count] = {};
   std::size_t retained = 0;
+  bool alive = true;
 
   ~ThreadPool() {
+    alive = false;  // nodes freed later (static trees) go straight to the heap
     for (std::size_t c = 0; c < class_count; ++c) {
       while (heads[c] != nullptr) {
         FreeNode* n = heads[c];
+        QEL_POOL_UNPOISON(n, (c + 1) * granule);
         heads[c] = n->next;
         ::operator delete(n);
       }
     }
+    retained = 0;
   }
 };
 
 thread_local ThreadPool pool;
 
-inline std::size_t class_of(std::size_t bytes) { return bytes == 0 ? 1 : (bytes + granule - 1) / granule; }
+inline std::size_t class_of(std::size_t bytes) {
+  return bytes == 0 ? 1 : (bytes + granule - 1) / granule;
+}
 
 }  // namespace
 
@@ -49,6 +68,7 @@ void* pool_allocate(std::size_t bytes) {
   FreeNode*& head = pool.heads[c - 1];
   if (head != nullptr) {
     FreeNode* n = head;
+    QEL_POOL_UNPOISON(n, c * granule);
     head = n->next;
     pool.retained -= c * granule;
     return n;
@@ -59,7 +79,7 @@ void* pool_allocate(std::size_t bytes) {
 void pool_free(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
   const std::size_t c = class_of(bytes);
-  if (c > class_count || pool.retained + c * granule > retained_limit) {
+  if (c > class_count || !pool.alive || pool.retained + c * granule > retained_limit) {
     ::operator delete(p);
     return;
   }
@@ -67,7 +87,7 @@ void pool_free(void* p, std::size_t bytes) noexcept {
   n->next = pool.heads[c - 1];
   pool.heads[c - 1] = n;
   pool.retained += c * granule;
+  QEL_POOL_POISON(n, c * granule);
 }
-#endif
 
 }  // namespace Qel::Xml::Detail

@@ -246,3 +246,14 @@ TEST(XmlRoundTrip, CorpusReadsWritesAndReadsToTheSameTree) {
   }
   EXPECT_GT(documents, 0);
 }
+
+TEST(XmlNodePool, FreedNodesAreHandedOutAgainBySize) {
+  using namespace Qel::Xml::Detail;
+  void* a = pool_allocate(40);
+  pool_free(a, 40);
+  void* b = pool_allocate(48);  // the same size class
+  EXPECT_EQ(a, b);
+  void* big = pool_allocate(4096);  // beyond the classes: the heap
+  pool_free(big, 4096);
+  pool_free(b, 48);
+}
