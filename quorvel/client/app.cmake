@@ -20,6 +20,7 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
   qel_gtest(quorvel_client_app_tests
     SOURCES
       ${_qca_dir}/tests/SessionProxiesTest.cpp
+      ${_qca_dir}/tests/QelAppInfoTest.cpp
     LIBS quorvel_client_app)
 
   if(TARGET mirexlib3)
