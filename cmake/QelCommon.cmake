@@ -68,8 +68,11 @@ function(qel_gtest name)
   if(T_GUI)
     list(APPEND _labels gui)
   endif()
+  # One value per property: a list would lose all but its first entry on
+  # its way through test discovery.
   set(_props TIMEOUT ${T_TIMEOUT}
-             ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TZ=UTC")
+             ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+             ENVIRONMENT_MODIFICATION "TZ=set:UTC")
   if(_labels)
     list(APPEND _props LABELS "${_labels}")
   endif()
