@@ -196,10 +196,25 @@ TEST_F(HostFixture, TwoClientsCloneTheServerSessionAndTalkOnTheirClones) {
     loop.run_until([] { return false; }, 100);
     EXPECT_EQ(b.seen.size(), 1u);  // b's clone got nothing of a's
 
+    // Set while connected: clones at once; with AutoConnect off: never.
+    Client late, off;
+    off.SetAutoConnect(false);
+    off.SetServerConnection(&conn);
+    late.SetServerConnection(&conn);
+    EXPECT_NE(late.Server(), nullptr);
+    EXPECT_EQ(off.Server(), nullptr);
+
     int closedA = 0;
     a.OnSessionClosed = [&](void*, std::int32_t code, const std::string&) { closedA += code == 9; };
     conn.Disconnect();
     EXPECT_EQ(closedA, 1);
+
+    // The closed clone stays until the next connection gives a new one.
+    EXPECT_FALSE(a.Server()->isConnected());
+    conn.Connect();
+    ASSERT_TRUE(loop.run_until([&] { return conn.Connected() && a.Server()->isConnected(); }));
+    EXPECT_EQ(off.Server(), nullptr);
+    conn.Disconnect();
     stopServer(host);
 }
 
