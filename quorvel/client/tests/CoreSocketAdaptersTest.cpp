@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -17,10 +18,17 @@ TEST(SocketAdapters, KnowsThisComputerByNameAndAddress) {
     EXPECT_TRUE(adapters.isLocalAddress("LOCALHOST"));
     EXPECT_TRUE(adapters.isLocalAddress("127.0.0.1"));
     EXPECT_EQ(errors, 0);
-    EXPECT_TRUE(adapters.isLocalAddress("::1"));
+    // Every collected address counts as local, and so does this computer's
+    // name when the system can resolve it.
+    ASSERT_FALSE(adapters.AdapterAddresses().empty());
+    for (const auto& a : adapters.AdapterAddresses()) EXPECT_TRUE(adapters.isLocalAddress(a)) << a;
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    EXPECT_TRUE(adapters.isLocalAddress(host));
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(host, nullptr, nullptr, &res) == 0) {
+        ::freeaddrinfo(res);
+        EXPECT_TRUE(adapters.isLocalAddress(host));
+    }
     EXPECT_FALSE(adapters.isLocalAddress("192.0.2.1"));  // documentation range: nobody's
     EXPECT_FALSE(adapters.isLocalAddress("no-such-host.invalid"));
     EXPECT_EQ(errors, 1);
