@@ -122,6 +122,13 @@ void TnRouterBase::on_message(Router* router, Message& message) {
 void TnRouterBase::on_session_broken(Router* router, uint32 session_no, uint32 reason, const char* text) {
   if (router_session_no_ != 0 && session_no == router_session_no_) {
     router_session_no_ = 0;
+    if (router_state_ == router_opening) {
+      // Refused before the reply came: report once, as the reply would
+      // have, and let the reply that may follow find the client finished.
+      on_router_failure(reason == 1 ? 3 : 2);
+      finish();
+      return;
+    }
     on_router_failure(2);
     return;
   }

@@ -1,0 +1,245 @@
+// The client bases and the server time estimator against the stand-in
+// server over TCP, on the headless loop with a manual clock.
+#include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/server_time_estimator.h"
+#include "qel/messaging/socket_connection.h"
+#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mainloop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+
+using Qel::SharedPtr;
+using Qel::Messaging::Router;
+
+namespace {
+
+class Client : public Mirex::ClientBase {
+public:
+  void on_ready() override { ++ready; }
+  void on_failure(uint32 code) override { failures.push_back(code); }
+  int ready = 0;
+  std::vector<uint32> failures;
+};
+
+class RouterClient : public Mirex::TnRouter::TnRouterBase {
+public:
+  void on_router_ready() override { ++ready; }
+  void on_router_failure(uint32 code) override { failures.push_back(code); }
+  void on_router_address(uint16 address) override { addresses.push_back(address); }
+  int ready = 0;
+  std::vector<uint32> failures;
+  std::vector<uint16> addresses;
+};
+
+class DeviceClient : public Mirex::Device::DeviceBase {
+public:
+  void on_device_ready() override { ++ready; }
+  void on_device_failure(uint32 code) override { failures.push_back(code); }
+  int ready = 0;
+  std::vector<uint32> failures;
+};
+
+class EstimatorClient : public Mirex::Orvane::ServerTimeEstimatorClient {
+public:
+  void on_started(Mirex::Orvane::ServerTimeEstimator* e) override {
+    started = true;
+    state_when_called = e->get_estimator_state();
+  }
+  void on_failure(Mirex::Orvane::ServerTimeEstimator* e, uint32 code) override {
+    failures.push_back(code);
+    state_when_called = e->get_estimator_state();
+  }
+  bool started = false;
+  uint32 state_when_called = 99;
+  std::vector<uint32> failures;
+};
+
+class ClientsTest : public ::testing::Test {
+protected:
+  void SetUp() override { start_server("1.3.14.2"); }
+
+  void start_server(const std::string& version) {
+    server.stop();
+    qel::mirex::StubOptions options;
+    options.port = 0;
+    options.security = true;
+    options.version = version;
+    std::string error;
+    ASSERT_TRUE(server.start(options, &error)) << error;
+    server.add_account("ann", "pw", 3000);
+  }
+
+  SharedPtr<Router> new_router() {
+    return SharedPtr<Router>(new Router(new Qel::Win32::SocketConnection("127.0.0.1", server.port())));
+  }
+
+  template <class C>
+  void log_on(C& client, const std::u16string& password = u"pw") {
+    client.set_logon_name(u"ann");
+    client.set_logon_password(password);
+    client.set_application_name(u"Test");
+  }
+
+  bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 5000); }
+
+  qel::mirex::StubServer server;
+  std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
+  qel::platform::HeadlessLoop loop{clock};
+  qel::platform::ScopedMainLoop scoped{loop};
+};
+
+TEST_F(ClientsTest, LogonByServerVersion) {
+  struct Case {
+    const char* version;
+    std::u16string password;
+    bool ok;
+  } cases[] = {
+      {"1.3.13.1", u"pw", true},   // challenge logon: the stand-in refuses plain ones here
+      {"1.3.13.1", u"px", false},
+      {"1.3.12.9", u"pw", true},   // plain logon: the stand-in rejects the challenge here
+      {"1.3.12.9", u"px", false},
+  };
+  for (auto& c : cases) {
+    server.set_version(c.version);
+    Client client;
+    log_on(client, c.password);
+    client.start(new_router());
+    ASSERT_TRUE(run_until([&] { return client.ready > 0 || !client.failures.empty(); })) << c.version;
+    if (c.ok) {
+      EXPECT_TRUE(client.is_ready()) << c.version;
+      EXPECT_EQ(client.get_server_version(), Qel::VersionNumber(c.version));
+      EXPECT_TRUE(run_until([&] { return client.get_access_level() == 3000; })) << c.version;
+    } else {
+      EXPECT_EQ(client.failures, std::vector<uint32>{1}) << c.version;
+      EXPECT_EQ(client.get_state(), 0u);
+      EXPECT_EQ(client.get_session_no(), 0u);
+    }
+  }
+}
+
+TEST_F(ClientsTest, ClonedClientIsReadyAtOnceAndWorks) {
+  Client first;
+  log_on(first);
+  first.start(new_router());
+  ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+
+  Client clone;
+  clone.start(&first, false);
+  EXPECT_EQ(clone.ready, 1);
+  EXPECT_NE(clone.get_session_no(), first.get_session_no());
+
+  // Work on the cloned session: the estimator asks for settings and clock.
+  EstimatorClient callback;
+  Mirex::Orvane::ServerTimeEstimator estimator;
+  estimator.start(&callback, &clone, false);
+  ASSERT_TRUE(run_until([&] { return callback.started; }));
+
+  // A relogon with other credentials logs on again on the new session.
+  Client other;
+  other.set_logon_name(u"ann");
+  other.set_logon_password(u"wrong");
+  other.start(&first, true);
+  EXPECT_EQ(other.get_state(), 1u);
+  ASSERT_TRUE(run_until([&] { return !other.failures.empty(); }));
+  EXPECT_EQ(other.failures, std::vector<uint32>{1});
+
+  EXPECT_THROW(clone.start(&first, false), Mirex::ClientBase::exc_invalid_state);
+  Client unready;
+  EXPECT_THROW(other.start(&unready, false), std::invalid_argument);
+}
+
+TEST_F(ClientsTest, RouterBaseOpensItsSessionByVersion) {
+  uint16 router_id = 0;
+  for (auto& d : server.devices())
+    if (d.name == "Router_1") router_id = uint16(d.id);
+  ASSERT_NE(router_id, 0);
+  struct Case {
+    const char* version;
+    std::u16string name;
+    std::vector<uint32> failures;
+  } cases[] = {
+      {"1.3.14.2", u"Router_1", {}},                          // 197 by name
+      {"1.3.4.7", std::u16string(u"") + char16_t(u'0' + router_id), {}},  // 182 by address
+      {"1.3.14.2", u"Nowhere", {3}},
+      {"1.3.4.7", u"99", {3}},
+  };
+  for (auto& c : cases) {
+    start_server(c.version);
+    RouterClient client;
+    log_on(client);
+    client.set_router_name(c.name);
+    client.start(new_router());
+    ASSERT_TRUE(run_until([&] { return client.ready > 0 || !client.failures.empty(); })) << c.version;
+    EXPECT_EQ(client.failures, c.failures) << c.version;
+    if (c.failures.empty()) {
+      EXPECT_EQ(client.get_router_state(), 3u);
+      ASSERT_TRUE(run_until([&] { return !client.addresses.empty(); }));
+      EXPECT_EQ(client.addresses, std::vector<uint16>{router_id});
+      EXPECT_EQ(client.get_router_access_level(), 3000u);
+      EXPECT_THROW(client.set_router_name(u"x"), Mirex::ClientBase::exc_invalid_state);
+    } else {
+      EXPECT_EQ(client.get_router_state(), 0u);
+      EXPECT_EQ(client.get_state(), 0u);
+    }
+  }
+}
+
+TEST_F(ClientsTest, DeviceBaseOpensItsSession) {
+  Client first;
+  log_on(first);
+  first.start(new_router());
+  ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+
+  DeviceClient known;
+  known.set_device_name(u"Riverside");
+  known.start(&first);
+  EXPECT_EQ(known.ready, 1);
+  ASSERT_TRUE(run_until([&] { return known.get_device_access_level() == 3000; }));
+
+  DeviceClient unknown;
+  unknown.set_device_name(u"Nowhere");
+  unknown.start(&first);
+  ASSERT_TRUE(run_until([&] { return !unknown.failures.empty(); }));
+  EXPECT_EQ(unknown.failures, std::vector<uint32>{3});
+  std::ostringstream text;
+  Mirex::Device::DeviceBase::format_failure(text, 3);
+  EXPECT_EQ(text.str(), "Specified device is not defined");
+
+  DeviceClient unnamed;
+  EXPECT_THROW(unnamed.start(&first), std::invalid_argument);
+}
+
+TEST_F(ClientsTest, TimeEstimatorAddsElapsedTicks) {
+  EstimatorClient callback;
+  Mirex::Orvane::ServerTimeEstimator estimator;
+  log_on(estimator);
+  estimator.start(&callback, new_router());
+  EXPECT_THROW(estimator.get_estimate(), Mirex::ClientBase::exc_invalid_state);
+  ASSERT_TRUE(run_until([&] { return callback.started; }));
+  EXPECT_EQ(callback.state_when_called, 3u);
+  const int64 first = estimator.get_estimate().get_nanoseconds();
+  using namespace std::chrono;
+  const int64 now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() -
+                    631152000LL * 1000000000;
+  EXPECT_LT(std::llabs(now - first), 60LL * 1000000000);
+  loop.advance(2500);
+  EXPECT_EQ(estimator.get_estimate().get_nanoseconds() - first, 2500000000LL);
+}
+
+TEST_F(ClientsTest, TimeEstimatorReportsRefusedLogonInStandby) {
+  EstimatorClient callback;
+  Mirex::Orvane::ServerTimeEstimator estimator;
+  log_on(estimator, u"wrong");
+  estimator.start(&callback, new_router());
+  ASSERT_TRUE(run_until([&] { return !callback.failures.empty(); }));
+  EXPECT_EQ(callback.failures, std::vector<uint32>{1});
+  EXPECT_EQ(callback.state_when_called, 0u);
+  EXPECT_THROW(estimator.start(nullptr, new_router()), std::invalid_argument);
+}
+
+}  // namespace
