@@ -1,5 +1,7 @@
 #include "quorvel/client/OrvaneProxies.h"
 
+#include "ProxyWire.h"
+
 namespace quorvel {
 
 void ReadTransResp(TQelMsg* msg, std::uint32_t& transNum, std::uint32_t& respCode) {
@@ -14,42 +16,19 @@ void ReadTransBool(TQelMsg* msg, std::uint32_t& transNum, bool& value) {
 
 namespace {
 
-// Body fields of a command, written in order with the codec.
-struct U31 {
-    std::uint32_t v;
-    void put(TQelStream& s) const { s.appendUInt31(v); }
-};
+using wire::Asc;
+using wire::B1;
+using wire::build;
+using wire::I8;
+using wire::U31;
+using wire::Uni;
+using wire::W2;
+
+// The one little-endian field of the protocol (the challenge logon's token).
 struct U4Host {
     std::uint32_t v;
     void put(TQelStream& s) const { s.appendUInt4(v, false); }
 };
-struct W2 {
-    std::uint16_t v;
-    void put(TQelStream& s) const { s.appendUint2(v); }
-};
-struct I8 {
-    std::int64_t v;
-    void put(TQelStream& s) const { s.appendInt8(v); }
-};
-struct B1 {
-    bool v;
-    void put(TQelStream& s) const { s.appendBool(v); }
-};
-struct Uni {
-    std::u16string_view v;
-    void put(TQelStream& s) const { s.appendUnicodeString(v); }
-};
-struct Asc {
-    std::string_view v;
-    void put(TQelStream& s) const { s.appendAsciiString(v); }
-};
-
-template <class... F>
-TQelMsg* build(std::uint32_t type, const F&... fields) {
-    TQelMsg* m = TQelMsg::createMsg(type);
-    (fields.put(*m), ...);
-    return m;
-}
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -111,22 +90,17 @@ QEL_ORVANE_REPLIES(QEL_DEFINE_HANDLER)
 
 namespace {
 
-// Reads the leading fields of a reply of the given kind and calls handler.
-template <class H>
-void decodeDEF(TQelMsg* m, H h) {
-    std::uint32_t t, r;
-    ReadTransResp(m, t, r);
-    h(t, r);
-}
+// Leading fields of the reply kinds only the server session has; the
+// others are shared with the other session proxies.
+using wire::decodeANN;
+using wire::decodeDEF;
+using wire::decodeDEFMSG;
+using wire::decodeTRANS;
+using wire::decodeTRANSMSG;
+
 template <class H>
 void decodeDEF1(TQelMsg* m, H h) {
     h(m->readUInt4(true), 0u);
-}
-template <class H>
-void decodeDEFMSG(TQelMsg* m, H h) {
-    std::uint32_t t, r;
-    ReadTransResp(m, t, r);
-    h(t, r, m);
 }
 template <class H>
 void decodeDEFSET(TQelMsg* m, H h) {
@@ -135,15 +109,6 @@ void decodeDEFSET(TQelMsg* m, H h) {
 template <class H>
 void decodeMSG(TQelMsg* m, H h) {
     h(m);
-}
-template <class H>
-void decodeTRANS(TQelMsg* m, H h) {
-    h(m->readUInt4(true));
-}
-template <class H>
-void decodeTRANSMSG(TQelMsg* m, H h) {
-    const std::uint32_t t = m->readUInt4(true);
-    h(t, m);
 }
 template <class H>
 void decodeLOGON(TQelMsg* m, H h) {
@@ -166,10 +131,6 @@ void decodeOPENSES(TQelMsg* m, H h) {
     ReadTransResp(m, t, r);
     const std::uint32_t ses = m->readUInt31();
     h(t, r, ses);
-}
-template <class H>
-void decodeANN(TQelMsg* m, H h) {
-    h(m->readUInt4(true));
 }
 
 }  // namespace
@@ -258,9 +219,7 @@ void TQelOrvaneProxy::OpenTasksSessionCmd(std::uint32_t transNum, std::uint32_t 
 void TQelOrvaneProxy::GetSettingsCmd() { sendMsg(build(101)); }
 
 void TQelOrvaneProxy::SetSettingsCmd(std::uint32_t transNum, const TQelStream& settings) {
-    TQelMsg* m = build(103, U31{transNum});
-    m->Write(settings.Memory(), settings.Size());
-    sendMsg(m);
+    sendMsg(build(103, U31{transNum}, wire::Raw{settings}));
 }
 
 void TQelOrvaneProxy::ListDeviceDefaultSettingsCmd(std::uint32_t transNum,
