@@ -33,4 +33,5 @@ qel_gtest(qelcore_runtime_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/scheduler_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/program_runner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/file_utils_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/string_files_test.cpp
   LIBS qelcore_runtime)

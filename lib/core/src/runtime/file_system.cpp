@@ -129,6 +129,11 @@ void FileSystemObject::get_children(std::list<FileSystemObject>& children,
     children.push_back(child);
   }
   closedir(listing);
+  // Listed in name order, ignoring case, as the tools' original file system
+  // lists a folder: callers that take the first match rely on it.
+  children.sort([](const FileSystemObject& a, const FileSystemObject& b) {
+    return a.name.compare(b.name, false) < 0;
+  });
 }
 
 StrAsc& FileSystemObject::get_drive_root(StrAsc& out) const {
