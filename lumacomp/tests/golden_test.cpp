@@ -267,6 +267,7 @@ struct Golden {
     std::set<std::string> unwritable;
     bool noImage = false;           // prog.bin must not exist
     bool noFiles = false;           // nothing at all may be written
+    std::map<std::size_t, uint16_t> header;  // image header words by byte offset
 };
 
 void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
@@ -630,12 +631,381 @@ std::vector<Golden> cases() {
                            "EndProg\r\n",
                  .results = kOk});
 
-    // ---- the model builds differ in the satellite-transmitter instructions
-    c.push_back({.name = "SatelliteRefusedByLx105c", .args = std, .source = prog("GOESStatus(x, 1)\r\n"),
+    return c;
+}
+
+// ---- instruction families: each case compiles prog(body) (body from line 5)
+// or its own source and gives the expected records or messages.
+
+// A record of `size` zero bytes with `parts` laid over it at their offsets.
+Bytes rec(std::size_t size, std::initializer_list<std::pair<std::size_t, Bytes>> parts) {
+    Bytes b(size, 0);
+    for (const auto& [at, bytes] : parts) std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(at));
+    return b;
+}
+Bytes txt(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
+std::string lines(int first, std::initializer_list<const char*> msgs) {
+    std::string out;
+    for (const char* m : msgs) out += (out.empty() ? "" : "\r\n") + ("line " + std::to_string(first) + ": ") + m;
+    return out;
+}
+std::string withScan(const std::string& decl, const std::string& body) {
+    return decl + "BeginProg\r\nScan(1,Sec)\r\n" + body + "NextScan\r\nEndProg\r\n";
+}
+
+// Pool of the prog() variables: x 0x0100, a 0x0101, b 0x0102, y 0x0303.
+std::vector<Golden> measurementCases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    std::vector<Golden> c;
+    // pool: y 0, 1.5 at 4, a at 10
+    c.push_back({.name = "VoltSeFitsSix", .args = std, .source = prog("VoltSe(y(), 3, 3, 1.5, a)\r\n"),
+                 .results = kOk, .code = scanCode(W({5, 22, 0x0200, 0, 10, 4, 3, 0}))});
+    c.push_back({.name = "VoltSeBoundary", .args = std, .source = prog("VoltSe(y(), 5, 2, 1, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Reps too large for Destination variable.",
+                                             "Reps 5 plus channel 2 is outside of measurement boundry"}))});
+    c.push_back({.name = "VoltSeChannel", .args = std, .source = prog("VoltSe(x, 1, 7, 1, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Channel 7, must be 1..6.",
+                                             "Reps 1 plus channel 7 is outside of measurement boundry"}))});
+    // pool: x 0, 1 at 4, 0 at 10; delay 65000 stored less 400
+    c.push_back({.name = "ExDelSE", .args = std, .source = prog("ExDelSE(x, 1, 1, 2, mv5000, 65000, 1, 0)\r\n"),
+                 .results = kOk, .code = scanCode(W({6, 26, 0, 0x0105, 0, 10, 4, 64600, 0x0001, 0}))});
+    c.push_back({.name = "ExDelSEDelayTooSmall", .args = std, .source = prog("ExDelSE(x, 1, 1, 1, 2500, 400, 1, 0)\r\n"),
+                 .exitCode = 1, .results = failed(lines(5, {"Delay 400 too small, must be at least 500uSec."}))});
+    c.push_back({.name = "ExDelSEDelayTooLarge", .args = std,
+                 .source = prog("ExDelSE(x, 1, 1, 3, 1000, 70000, 1, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Excitation channel 3, must be 1 or 2.",
+                                             "Invalid Excitation voltage 1000, must be 2500 or 5000.",
+                                             "Delay 70000 too large, must be less than 65000uSec."}))});
+    c.push_back({.name = "ThermSX301NoBoundary", .args = std, .source = prog("ThermSX301(x, 1, 6, 1, 1, 0)\r\n"),
+                 .results = kOk, .code = scanCode(W({6, 26, 0x0500, 0x0002, 0, 10, 4, 6000, 0x0101, 0}))});
+    c.push_back({.name = "ExciteV", .args = std, .source = prog("ExciteV(2, 5000)\r\nExciteV(1, mv2500)\r\n"),
+                 .results = kOk, .code = scanCode(W({12, 12, 0x0105, 12, 18, 0x0002}))});
+    c.push_back({.name = "ExciteVRefused", .args = std, .source = prog("ExciteV(3, 0)\r\nExciteV(1, 100)\r\n"),
                  .exitCode = 1,
-                 .results = failed("line 5: GOESStatus is not accepted, requires different OS version\r\n"
-                                   "line 5: GOESStatus is not supported by this compiler yet."),
+                 .results = failed(lines(5, {"Incorrect Excitation channel 3 must be 1 or 2."}) + "\r\n" +
+                                   lines(6, {"Incorrect excitation voltage level 100 must be 0, 2500 or 5000."}))});
+    // pool: x 0, 1 at 4, 0 at 10, a 16, 1 at 20, 0 at 26; one location reserved each
+    c.push_back({.name = "PulsecountOptionWord", .args = std,
+                 .source = prog("Pulsecount(x, 1, 0, 0, 1, 0)\r\nPulsecount(a, 6, 2, 1, 1, 0)\r\n"), .results = kOk,
+                 .code = scanCode(W({10, 20, 0x0001, 0, 10, 4, 253, 10, 34, 0x2106, 16, 26, 20, 252})),
+                 .header = {{22, 252}, {38, 0x004C}}});
+    // pool: x 0, 1 at 4, 0 at 10
+    c.push_back({.name = "PeriodAvg", .args = std, .source = prog("PeriodAvg(x, 2, 7, 10, 100, 2, 1, 0)\r\n"),
+                 .results = kOk, .code = scanCode(W({9, 24, 0, 4, 10, 10, 100, 0x8000, 0x0702})),
+                 .header = {{38, 0x8000}}});
+    c.push_back({.name = "PeriodAvgRefused", .args = std, .source = prog("PeriodAvg(x, 5, 0, 65001, 0, 9, 1, 0)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid channel 5, must be 1..4.",
+                                             "Max number of cycles for PeriodAvg is 65000.",
+                                             "Time out must be greater than zero."}))});
+    c.push_back({.name = "PulsecountChannels", .args = std,
+                 .source = prog("Pulsecount(x, 0, 2, 0, 1, 0)\r\nPulsecount(x, 3, 0, 2, 1, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Channel 0 cannot be used for Switch Closure."}) + "\r\n" +
+                                   lines(6, {"Invalid Channel 3, must be 0..2, or 6.",
+                                             "Invalid POption 2, POption must be 0 or 1."}))});
+    c.push_back({.name = "PulsecountInBlockWarns", .args = std,
+                 .source = prog("If a > 1 Then\r\nPulsecount(x, 1, 0, 0, 1, 0)\r\nEndIf\r\n"),
+                 .results = kOk + "Warning: PulseCount will not work within WHILE or FOR loop."});
+    c.push_back({.name = "Ports", .args = std,
+                 .source = prog("PortSet(2, a)\r\nPortGet(x, 1)\r\nAnalogPortGet(x, 6)\r\nAnalogPortSet(6, b)\r\n"),
+                 .results = kOk,
+                 // pool: a 0, x 4, x 8, b 12
+                 .code = scanCode(W({21, 14, 0, 0x8000, 20, 22, 1, 4, 36, 30, 256, 8, 37, 38, 8192, 12}))});
+    c.push_back({.name = "PortsRefused", .args = std,
+                 .source = prog("PortSet(3, a)\r\nPortGet(x, 0)\r\nAnalogPortGet(x, 7)\r\nAnalogPortSet(0, b)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Incorrect Control Port Channel in SetPort() 3."}) + "\r\n" +
+                                   lines(6, {"Incorrect Control Port Channel in GetPort() 0."}) + "\r\n" +
+                                   lines(7, {"Incorrect Analog Channel in AnalogPortGet() 7."}) + "\r\n" +
+                                   lines(8, {"Incorrect Analog Channel in AnalogPortSet() 0."}))});
+    c.push_back({.name = "DelayUnits", .args = std, .source = prog("Delay(150, msec)\r\nDelay(150, sec)\r\nDelay(1, 3)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(6, {"Delay cannot be greater than 100 seconds: value entered=150."}) + "\r\n" +
+                                   lines(7, {"Invalid units in Delay function=3."}))});
+    // pool: x 0, y 4, 1 at 8, x 14, 2 at 18, 3 at 24
+    c.push_back({.name = "ClockAndSimpleRecords", .args = std,
+                 .source = prog("RealTime(x)\r\nRealTime(y(), 8)\r\nScanLEDOff\r\nClockSet(1)\r\nPanelTemp(x)\r\n"
+                                "Ticker250ms(2)\r\nRandomize(3)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({45, 14, 0, 0, 45, 22, 4, 8, 13, 26, 46, 32, 8, 7, 38, 14, 52, 44, 18, 35, 50,
+                                     24}))});
+    c.push_back({.name = "RealTimeElement", .args = std, .source = prog("RealTime(y(), 9)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid element requested from realtime (must be < 9)."}))});
+    // pool: x 0, y 4, a 8, b 12
+    c.push_back({.name = "SpatialAndRectPolar", .args = std,
+                 .source = prog("AvgSpa(x, 3, y())\r\nRectPolar(a, b)\r\n"), .results = kOk,
+                 // AvgSpa: source, (unset), dest, 3 values, 1 result, kind 2; RectPolar: ref b, ref a
+                 .code = scanCode(W({34, 22, 4, 0, 0, 3, 1, 2, 44, 30, 12, 8}))});
+    c.push_back({.name = "MaxSpaScalarDest", .args = std, .source = prog("MaxSpa(x, 3, y())\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"MaxSpa requires a dest array with at least 2 elements."}))});
+    return c;
+}
+
+std::vector<Golden> communicationCases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    std::vector<Golden> c;
+    // pool: 9600 at 0 (the port is evaluated, not stored), x at 6
+    c.push_back({.name = "PrintControlPort", .args = std, .source = prog("Print(C1, 9600, \"ab\"; x)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(130, {{0, W({33, 136, 0, 6})}, {14, W({2, 9600})}, {18, txt("ab")},
+                                            {118, B({1, 0})}, {123, B({59, 0})}, {128, B({2, 0})}}))});
+    c.push_back({.name = "PrintRfBaud", .args = std, .source = prog("Print(1, 1200, x)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"RF port must use baud rate of 9600."}))});
+    c.push_back({.name = "PrintWithoutPort", .args = std, .source = prog("Print(\"a\", \"b\")\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Port.", "Invalid Port."}))});
+    c.push_back({.name = "PrintTooMany", .args = std, .source = prog("Print(2, 9600, 1, 2, 3, 4, 5, 6)\r\n"),
+                 .exitCode = 1, .results = failed(lines(5, {"Too many parameters in Print(), max is 5."}))});
+    c.push_back({.name = "PrintLongText", .args = std, .source = prog("Print(2, 9600, \"12345678901234567890\")\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Print string 12345678901234567890 is too long, max is 19."}))});
+    // pool: x 0, y 4, a 8; the request packet is big-endian
+    c.push_back({.name = "GetValuePacket", .args = std, .source = prog("GetValue(x, y(), a, Temp, 1, 5, 7, 3)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(62, {{0, W({49, 68, 0, 8, 0x0303, 5, 7})},
+                                           {14, B({0xA0, 7, 0, 7, 0x10, 5, 0, 5, 26, 1, 0, 3}) + txt("Public") +
+                                                    B({0, 9}) + txt("Temp")},
+                                           {60, B({25, 0})}}))});
+    c.push_back({.name = "SetValueRefused", .args = std,
+                 .source = prog("SetValue(x, y(), a, Temp, 3, 0, 4095, 3)\r\nGetValue(x, y(), a, ABCDEFGHIJKLMNOPQ, 1, 5, 7, 3)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Port 3 must be either 1-RF or 2-RS232.",
+                                             "Invalid host address 0 must greater than zero or less than 4095.",
+                                             "Invalid repeater address 4095 must be (0 < address < 4095)."}) +
+                                   "\r\n" + lines(6, {"Invalid FieldName string. The Max characters is 16 & Min is 1)."}))});
+    c.push_back({.name = "SendGetDataTooMany", .args = std,
+                 .source = withScan("Public x\r\nDim g(18)\r\n", "SendGetData(x, g(), x, 1, 5, 7, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"The LX105f cannot get 18 number of variables, must be <= 17."}))});
+    c.push_back({.name = "SendDataToPublic", .args = std, .source = prog("SendData(2, -1, 12, Public)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(26, {{0, W({62, 32, 12, 12, 1})},
+                                           {10, B({0x80, 12, 0x20, 12, 0x10, 12, 0, 12, 0x14, 0x01})},
+                                           {25, B({1})}}))});
+    c.push_back({.name = "SendDataUnknownTable", .args = std, .source = prog("SendData(1, 3, 12, Nope)\r\n"),
+                 .exitCode = 1, .results = failed(lines(5, {"Table Nope, not found"}))});
+    // pool: 6 at 0, a at 6; RfPwrMode follows 14 writable bytes, SkipScan 34
+    c.push_back({.name = "SetStatus", .args = std, .source = prog("SetStatus(RfPwrMode, 6)\r\nSetStatus(SkipScan, a)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(16, {{0, W({50, 22})}, {6, B({11, 14})}, {8, txt("NO_RF")}}) +
+                                  W({50, 38, 6, uint16_t(21 | (34 << 8)), 0, 0, 0, 0}))});
+    c.push_back({.name = "SetStatusRefused", .args = std,
+                 .source = prog("SetStatus(RfPwrMode, 8)\r\nSetStatus(OSversion, 1)\r\nSetStatus(Nope, 1)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid setting for RfPwrMode."}) + "\r\n" +
+                                   lines(6, {"Field OSversion cannot be written to."}) + "\r\n" +
+                                   lines(7, {"Field Nope not found in status table."}))});
+    // pool: x 0, a 4, y 8, b 12, 0 at 16; 76-byte buffer reserves 25 locations
+    c.push_back({.name = "ModBusMasterDataType", .args = std,
+                 .source = prog("ModBusMaster(x, 2, 9600, a, 103, y(), b, 0, 1, 100)\r\n"), .results = kOk,
+                 .code = scanCode(W({63, 34, 8, 0, 4, 1, 3, 9600, 12, 16, 100, 76, 0x01E5, 0x0001})),
+                 .header = {{22, 229}}});
+    c.push_back({.name = "ModBusMasterNegativeFunction", .args = std,
+                 .source = prog("ModBusMaster(x, 2, 9600, a, -3, y(), b, 0, 1, 100)\r\n"), .results = kOk,
+                 .code = scanCode(W({63, 34, 8, 0, 4, 1, 3, 9600, 12, 16, 100, 76, 0x01E5, 0x0100}))});
+    // pool: a 0, y 4, b 8; buffer 4 * 3 + 12
+    c.push_back({.name = "ModBusSlave", .args = std, .source = prog("ModBusSlave(3, 1200, a, y(), b, 1, 7)\r\n"),
+                 .results = kOk, .code = scanCode(W({63, 34, 4, 8, 0, 2, 0, 1200, 7, 0, 0, 24, 242, 0x0100}))});
+    c.push_back({.name = "ModBusTwoSlavesOnePort", .args = std,
+                 .source = prog("ModBusSlave(2, 9600, a, y(), 0)\r\nModBusSlave(2, 9600, a, y(), 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(6, {"Only one ModBusSlave() instruction can be used for this COM port"}))});
+    c.push_back({.name = "ModBusMasterAfterSlave", .args = std,
+                 .source = prog("ModBusSlave(2, 9600, a, y(), 0)\r\nModBusMaster(x, 1, 9600, a, 3, y(), b, 0, 1, 100)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(6, {"Can't use both Slave and Master instructions in one program"}))});
+    // pool: y 0, 1 at 4, 0 at 10
+    c.push_back({.name = "Sdi12Command", .args = std, .source = prog("SDI12Recorder(y(), \"0M!\", 1, 0)\r\n"),
+                 .results = kOk, .code = scanCode(rec(26, {{0, W({14, 32, 0, 4, 10, 0})}, {12, txt("0M!")}}))});
+    c.push_back({.name = "Sdi12CommandNamesVariable", .args = std, .source = prog("SDI12Recorder(y(), \"0R%2b%!\", 1, 0)\r\n"),
+                 .results = kOk, .code = scanCode(rec(26, {{0, W({14, 32, 0, 4, 10, 2})}, {12, txt("0R%%!")}}))});
+    c.push_back({.name = "Sdi12CommandUnknownVariable", .args = std,
+                 .source = prog("SDI12Recorder(y(), \"0R%1zz%!\", 1, 0)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Could not find variable zz."}))});
+    // pool: a 0, y 4; the response copies the set-up's fields and reserved locations
+    c.push_back({.name = "Sdi12Sensor", .args = std,
+                 .source = prog("SDI12SensorSetup(2, 1, a, 10)\r\nSDI12SensorResponse(y())\r\n"), .results = kOk,
+                 .code = scanCode(W({60, 24, 0, 0, 10, 0x0002, 0xF5FB, 0, 0, 61, 42, 0, 4, 10, 0x0002, 0xF5FB, 0, 0})),
+                 .header = {{22, 245}}});
+    c.push_back({.name = "Sdi12ResponseWithoutSetup", .args = std, .source = prog("SDI12SensorResponse(y())\r\n"),
+                 .exitCode = 1, .results = failed(lines(5, {"SDI12SensorReponse must be preceeded by SDI12Setup."}))});
+    c.push_back({.name = "SerialInputDefaults", .args = std, .source = prog("SerialInput(y(), 3, 0, \"ab\", 2)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(48, {{0, W({57, 54, 0, 3, 9600})}, {10, txt("ab")}, {43, B({245, 1, 241})}}))});
+    c.push_back({.name = "SerialInputRefused", .args = std,
+                 .source = prog("SerialInput(y(), 3, 0, ab, 3)\r\nSerialInput(y(), 3, 0, ab)\r\nSerialInput(y(), 3, 0, ab)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Port"}) + "\r\n" + lines(6, {"Only one SerialInput can be defined."}))});
+    c.push_back({.name = "LoggerIdentifyEscapes", .args = std, .source = prog("LoggerIdentify(ab, \"xy\\r\\n\")\r\n"),
+                 .results = kOk, .code = scanCode(rec(50, {{0, W({58, 56})}, {4, txt("ab")}, {10, txt("xy\r\n")}}))});
+    c.push_back({.name = "LoggerIdentifyTrailingBackslash", .args = std, .source = prog("LoggerIdentify(ab, \"xy\\\")\r\n"),
+                 .results = kOk, .code = scanCode(rec(50, {{0, W({58, 56})}, {4, txt("ab")}, {10, txt("xy")}}))});
+    c.push_back({.name = "LoggerIdentifyRefused", .args = std,
+                 .source = prog("LoggerIdentify(abcde, x)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Input identify filter string abcde too long, limit to 4 characters"}))});
+    return c;
+}
+
+struct TdfField {
+    uint8_t type;
+    std::string name, desc, units;
+    uint32_t first, count, dim;
+};
+// Table entry of the table-definition block; program tables carry FF FF FF FF.
+Bytes tdfEntry(const std::string& name, bool builtIn, const std::vector<TdfField>& fields) {
+    Bytes b;
+    cstr(b, name);
+    be32(b, builtIn ? 1 : 0xFFFFFFFF);
+    b.push_back(12);
+    b.insert(b.end(), 16, 0);
+    for (const TdfField& f : fields) {
+        b.push_back(f.type);
+        cstr(b, f.name);
+        b.push_back(0);
+        cstr(b, f.desc);
+        cstr(b, f.units);
+        b.push_back(0);
+        be32(b, f.first);
+        be32(b, f.count);
+        if (f.dim > 1) be32(b, f.dim);
+        b.insert(b.end(), 4, 0);
+    }
+    b.push_back(0);
+    return b;
+}
+std::string dashes() { return std::string(52, '-') + "\r\n"; }
+
+std::vector<Golden> outputCases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    std::vector<Golden> c;
+    // pool: trigger 1 at 0, disables 0 at 6, 12, 18; sources y at 24, 28, 32, 36 (compiled in pass 2).
+    // Reserved: Average 1 + 3, StdDev 1 + 9, Maximum with time 1 + 6, Sample none.
+    c.push_back({.name = "RunningValuesReserve", .args = std,
+                 .source = withScan("Public x, a, b\r\nDim y(3)\r\nDataTable(T, 1, 10)\r\nAverage(3, y, 0)\r\n"
+                                    "StdDev(3, y, 0)\r\nMaximum(3, y, 0, 1)\r\nSample(3, y)\r\nEndTable\r\n",
+                                    "CallTable T\r\n"),
+                 .results = kOk,
+                 .code = W({39, 8, 0, 0}) + W({15, 22, 24, 6, 3, 0, 0x01FA}) + W({15, 36, 28, 12, 3, 0, 0x00F0}) +
+                         W({16, 52, 32, 18, 0, 3, 0x01E9, 0x0001}) + W({17, 62, 36, 0, 3}) + W({23, 68, 0}) +
+                         W({2, 74, 1}) + W({1, 0, 80}) + W({0, 84}),
+                 .header = {{22, 233}}});
+    {
+        // Each table's records carry its own number; the listing and the
+        // table-definition file describe both tables.
+        const std::string src = withScan(
+            "Public t\r\nUnits t = mm\r\nDataTable(A, 1, 10)\r\nDataInterval(0, 10, min)\r\nTotalize(1, t, 0)\r\n"
+            "EndTable\r\nDataTable(B, 1, 10)\r\nTotalize(1, t, 0)\r\nEndTable\r\n",
+            "CallTable A\r\nCallTable B\r\n");
+        const std::string listing = dashes() + "Table: A\r\nInterval: 600 Seconds\r\nFields:\r\n t_Tot\tUnits: mm\r\n\r\n" +
+                                    dashes() + "Table: B\r\nInterval: Event\r\nFields:\r\n t_Tot\tUnits: mm\r\n\r\n" +
+                                    dashes() + "Table: Public\r\nInterval: Event\r\nFields:\r\n t\tUnits: mm\r\n\r\n";
+        const TdfField tot{9, "t_Tot", "Tot", "mm", 1, 1, 1};
+        const Bytes tdf = Bytes{1, 1} + tdbEntry("Status", kStatus) + tdfEntry("A", false, {tot}) +
+                          tdfEntry("B", false, {tot}) + tdfEntry("Public", true, {{9, "t", "", "mm", 1, 1, 1}});
+        c.push_back({.name = "TwoTablesOwnNumbers", .args = {"-lt.lst", "-zt.tdf", "prog.qpb", "res.txt"},
+                     .source = src, .results = kOk,
+                     .code = W({39, 8, 0, 0}) + W({15, 22, 24, 6, 1, 0, 0x02FC}) + W({23, 28, 0}) +
+                             W({39, 36, 1, 12}) + W({15, 50, 28, 18, 1, 1, 0x02FA}) + W({23, 56, 1}) +
+                             W({2, 62, 1}) + W({1, 0, 68}) + W({1, 28, 74}) + W({0, 78}),
+                     .files = {{"t.lst", listing}, {"t.tdf", std::string(tdf.begin(), tdf.end())}}});
+    }
+    // pool: trigger 0, parameters 5 to 8 at 6, 12, 18, 24; sources t1 30, t1 34, t2 38, t2 42, t3 46, t4 50
+    c.push_back({.name = "EToDailyOutputs", .args = {"-lt.lst", "prog.qpb", "res.txt"},
+                 .source = withScan("Public t1, t2, t3, t4\r\nDataTable(E, 1, 10)\r\nEToDaily(t1, t2, t3, t4, 1, 2, 3, 4)\r\n"
+                                    "EndTable\r\n",
+                                    "CallTable E\r\n"),
+                 .results = kOk,
+                 .code = W({39, 8, 0, 0}) + W({19, 32, 30, 38, 46, 50, 24, 6, 12, 18, 0xF300, 0x0100}) +
+                         W({23, 38, 0}) + W({2, 44, 1}) + W({1, 0, 50}) + W({0, 54}),
+                 .files = {{"t.lst", dashes() + "Table: E\r\nInterval: Event\r\nFields:\r\n t1_Max\r\n t1_TMx\r\n"
+                                                " t1_Min\r\n t1_TMn\r\n t2_Max\r\n t2_Min\r\n t3_Avg\r\n t4_Tot\r\n"
+                                                " ETo\r\n\r\n" +
+                                         dashes() + "Table: Public\r\nInterval: Event\r\nFields:\r\n t1\r\n t2\r\n"
+                                                " t3\r\n t4\r\n\r\n"}}});
+    c.push_back({.name = "EToHourlyOutputs", .args = {"-lt.lst", "prog.qpb", "res.txt"},
+                 .source = withScan("Public t1, t2, t3, t4\r\nDataTable(E, 1, 10)\r\nETo(t1, t2, t3, t4, 1, 2, 3, 4)\r\n"
+                                    "EndTable\r\n",
+                                    "CallTable E\r\n"),
+                 .results = kOk,
+                 .files = {{"t.lst", dashes() + "Table: E\r\nInterval: Event\r\nFields:\r\n t1_Avg\r\n t2_Avg\r\n"
+                                                " t3_Avg\r\n t4_Avg\r\n ETo\r\n\r\n" +
+                                         dashes() + "Table: Public\r\nInterval: Event\r\nFields:\r\n t1\r\n t2\r\n"
+                                                " t3\r\n t4\r\n\r\n"}}});
+    // pool: trigger 0, b 6, 0 at 10, source a 16 (pass 2); option 2 gives four values
+    c.push_back({.name = "WindVectorFourValues", .args = {"-lt.lst", "prog.qpb", "res.txt"},
+                 .source = withScan("Public a, b\r\nDataTable(W, 1, 10)\r\nWindVector(a, b, 0, 5, 2)\r\nEndTable\r\n",
+                                    "CallTable W\r\n"),
+                 .results = kOk,
+                 .code = W({39, 8, 0, 0}) + W({18, 22, 16, 6, 10, 0xF900, 0x0502}) + W({23, 28, 0}) +
+                         W({2, 34, 1}) + W({1, 0, 40}) + W({0, 44}),
+                 .files = {{"t.lst", dashes() + "Table: W\r\nInterval: Event\r\nFields:\r\n a_WVc(1)\r\n a_WVc(2)\r\n"
+                                                " a_WVc(3)\r\n a_WVc(4)\r\n\r\n" +
+                                         dashes() + "Table: Public\r\nInterval: Event\r\nFields:\r\n a\r\n b\r\n\r\n"}}});
+    c.push_back({.name = "WindVectorBadOption", .args = std,
+                 .source = withScan("Public a, b\r\nDataTable(W, 1, 10)\r\nWindVector(a, b, 0, 5, 3)\r\nEndTable\r\n",
+                                    "CallTable W\r\n"),
+                 .exitCode = 1, .results = failed(lines(3, {"Invalid Output Option in WindVector"}))});
+    c.push_back({.name = "SampleOutsideTable", .args = std, .source = prog("Sample(1, x)\r\nx = 1\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"Sample must be used inside a table declaration."}))});
+    return c;
+}
+
+std::vector<Golden> satelliteCases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    const std::string gps = withScan("Public g(6), h(7)\r\n", "GOESGPS(g(), h())\r\n");
+    std::vector<Golden> c;
+    c.push_back({.name = "GpsRefusedByLx105c", .args = std, .source = gps, .exitCode = 1,
+                 .results = failed(lines(4, {"GOESgpsData is not accepted, requires different OS version"})),
                  .lx105c = true});
+    c.push_back({.name = "GpsCompiledByLx107", .args = std, .source = gps, .results = kOk,
+                 .code = scanCode(W({56, 14, 0, 4}))});
+    c.push_back({.name = "GpsArraysTooSmall", .args = std,
+                 .source = withScan("Public g(5), h(6)\r\n", "GOESGPS(g(), h())\r\n"), .exitCode = 1,
+                 .results = failed(lines(4, {"First array 5 must be at least 6", "Second array 6 must be at least 7"}))});
+    c.push_back({.name = "StatusRefusedByLx105c", .args = std, .source = prog("GOESStatus(x, 3)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"GOESStatus is not accepted, requires different OS version"})),
+                 .lx105c = true});
+    c.push_back({.name = "StatusRecord", .args = std, .source = prog("GOESStatus(x, 3)\r\n"), .results = kOk,
+                 .code = scanCode(W({54, 16, 0, 0x0000, 0x0301}))});
+    c.push_back({.name = "StatusDestTooSmall", .args = std, .source = prog("GOESStatus(y(), 1)\r\n"), .exitCode = 1,
+                 .results = failed(lines(5, {"GOESStatus requires a dest array with at least 13 elements."}))});
+    // three blocks, each closed by the big-endian 16-bit sum of its bytes
+    c.push_back({.name = "SetupBlocks", .args = std,
+                 .source = prog("GOESSetup(x, 1234, 60, 100, 300, 200, 1200, \"0_1_0_0\", \"0_0_30\", \"1_0_0\")\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(40, {{0, W({55, 46, 0})},
+                                           {6, B({2, 2, 0, 100, 0, 1, 0, 0, 0, 0, 30, 60, 0, 0, 0, 195})},
+                                           {22, B({3, 3, 0, 200, 1, 0, 0, 0, 0, 207})},
+                                           {32, B({1, 0, 0, 4, 0xD2, 0, 215})}}))});
+    c.push_back({.name = "SetupRefused", .args = std,
+                 .source = prog("GOESSetup(x, 1235, 0, 567, 300, 1, 2400, \"0_0_5_0\", \"24_0_0\", \"0_5_0\")\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"PlatFormID = 4d3 must be an even address",
+                                             "Invalid MsgWindow = 0 only 1 to 120 are accepted",
+                                             "STChannel 567 must be 0-566", "Invalid STBaud 2400 must be 100,300 or 1200",
+                                             "Interval must be greater than 10 minutes",
+                                             "Invalid STOffset Hours 24 must be 0-23",
+                                             "Interval must be greater than 10 Minutes"}))});
+    c.push_back({.name = "SetupFourteenDays", .args = std,
+                 .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"14_0_0_1\", \"0_0_0\", \"1_0_0\")\r\n"),
+                 .exitCode = 1, .results = failed(lines(5, {"Interval can not be greater than 14 days"}))});
+    c.push_back({.name = "SetupIntervalFormatStops", .args = std,
+                 .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"1_0\", \"0_0_0\", \"1_0_0\")\r\nExciteV(3, 0)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid STInterval string must be in the format xx_xx_xx_xx"}))});
+    {
+        // pool: trigger 0, r 6, p 10, source r 14 (pass 2)
+        const std::string decl = "Public p\r\nDim r(2)\r\nDataTable(G, 1, 10)\r\nSample(2, r)\r\n"
+                                 "FieldNames \"a:u:cm, b:u:mmm\"\r\nEndTable\r\n";
+        c.push_back({.name = "DataFieldTexts", .args = std,
+                     .source = withScan(decl, "CallTable G\r\nGOESData(r(), G, p, 0, 0)\r\n"), .results = kOk,
+                     .code = W({39, 8, 0, 0}) + W({17, 18, 14, 0, 2}) + W({23, 24, 0}) + W({2, 30, 1}) +
+                             W({1, 0, 36}) +
+                             rec(176, {{0, W({53, 212, 6, 10, 1, 2, 2})}, {14, txt("cm")}, {28, W({3})},
+                                       {30, txt("mmm")}, {172, B({253})}}) +
+                             W({0, 216})});
+        c.push_back({.name = "DataOnPublicStops", .args = std,
+                     .source = withScan(decl, "CallTable G\r\nGOESData(r(), Public, p, 0, 0)\r\nExciteV(3, 0)\r\n"),
+                     .exitCode = 1, .results = failed(lines(10, {"Could not find DataTable Public"}))});
+    }
     return c;
 }
 
@@ -697,9 +1067,20 @@ TEST_P(GoldenTest, Produces) {
         EXPECT_EQ(Bytes(got.begin() + std::ptrdiff_t(poolOff), got.begin() + std::ptrdiff_t(headersOff - 108)),
                   g.pool);
     }
+    for (const auto& [at, word] : g.header) {
+        EXPECT_EQ(got[at] | (got[at + 1] << 8), word) << "header offset " << at;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumacomp, GoldenTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Measurement, GoldenTest, ::testing::ValuesIn(measurementCases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Communication, GoldenTest, ::testing::ValuesIn(communicationCases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(OutputProcessing, GoldenTest, ::testing::ValuesIn(outputCases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Satellite, GoldenTest, ::testing::ValuesIn(satelliteCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 
 TEST(LumacompSignature, MatchesKnownValue) {
