@@ -247,10 +247,7 @@ public:
     int handlePeriodAvg(const Stmt& s);
     int handleRawWord(const Stmt& s);
     int handleOneRef(const Stmt& s);
-    int handlePortGet(const Stmt& s);
-    int handlePortSet(const Stmt& s);
-    int handleAnalogPortGet(const Stmt& s);
-    int handleAnalogPortSet(const Stmt& s);
+    int handlePort(const Stmt& s);
     int handleDelay(const Stmt& s);
     int handleScanLEDOff(const Stmt& s);
     int handleRealTime(const Stmt& s);

@@ -176,49 +176,34 @@ int Compiler::handleOneRef(const Stmt& s) {
     return 1;
 }
 
-int Compiler::handlePortGet(const Stmt& s) {
+// PortGet, PortSet, AnalogPortGet, AnalogPortSet: a raw word and a port or
+// line, stored as the port itself (base 0) or as `base` shifted left by it.
+int Compiler::handlePort(const Stmt& s) {
+    struct PortRow {
+        unsigned row;
+        uint16_t op;
+        int rawParam, portParam;
+        std::size_t rawAt, portAt;
+        uint16_t initial, base;
+        int32_t last;
+        const char* message;
+    };
+    static constexpr PortRow kRows[] = {
+        {37, 20, 1, 2, 6, 4, 0, 0, 2, "Incorrect Control Port Channel in GetPort() %d."},
+        {38, 21, 2, 1, 4, 6, 0x2000, 0x2000, 2, "Incorrect Control Port Channel in SetPort() %d."},
+        {74, 36, 1, 2, 6, 4, 4, 4, 6, "Incorrect Analog Channel in AnalogPortGet() %d."},
+        {75, 37, 2, 1, 6, 4, 128, 128, 6, "Incorrect Analog Channel in AnalogPortSet() %d."},
+    };
+    const PortRow* row = &kRows[0];
+    for (const PortRow& k : kRows)
+        if (k.row == s.instruction()) row = &k;
     Params p(s);
-    auto r = record(20, 8);
-    st16(r, 6, p.raw(1));
-    int32_t port = p.value(2);
-    if (port == 1 || port == 2) st16(r, 4, uint32_t(port));
-    else reportError("Incorrect Control Port Channel in GetPort() %d.", port);
-    storeRecord(r);
-    return 1;
-}
-
-int Compiler::handlePortSet(const Stmt& s) {
-    Params p(s);
-    auto r = record(21, 8);
-    st16(r, 6, 0x2000);
-    st16(r, 4, p.raw(2));
-    int32_t port = p.value(1);
-    if (port == 1 || port == 2) st16(r, 6, 0x2000u << port);
-    else reportError("Incorrect Control Port Channel in SetPort() %d.", port);
-    storeRecord(r);
-    return 1;
-}
-
-int Compiler::handleAnalogPortGet(const Stmt& s) {
-    Params p(s);
-    auto r = record(36, 8);
-    st16(r, 6, p.raw(1));
-    st16(r, 4, 4);
-    int32_t line = p.value(2);
-    if (line >= 1 && line <= 6) st16(r, 4, 4u << line);
-    else reportError("Incorrect Analog Channel in AnalogPortGet() %d.", line);
-    storeRecord(r);
-    return 1;
-}
-
-int Compiler::handleAnalogPortSet(const Stmt& s) {
-    Params p(s);
-    auto r = record(37, 8);
-    st16(r, 6, p.raw(2));
-    st16(r, 4, 128);
-    int32_t line = p.value(1);
-    if (line >= 1 && line <= 6) st16(r, 4, 128u << line);
-    else reportError("Incorrect Analog Channel in AnalogPortSet() %d.", line);
+    auto r = record(row->op, 8);
+    st16(r, row->rawAt, p.raw(row->rawParam));
+    st16(r, row->portAt, row->initial);
+    int32_t port = p.value(row->portParam);
+    if (port >= 1 && port <= row->last) st16(r, row->portAt, row->base ? uint32_t(row->base) << port : uint32_t(port));
+    else reportError(row->message, port);
     storeRecord(r);
     return 1;
 }

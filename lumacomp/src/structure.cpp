@@ -63,16 +63,16 @@ constexpr std::array<Handler, kInstructionRows> makeHandlers() {
     h[21] = &Compiler::handleRawWord;        // SwBatt
     h[22] = &Compiler::handleExciteV;
     h[23] = &Compiler::handleScanLEDOff;
-    h[37] = &Compiler::handlePortGet;
-    h[38] = &Compiler::handlePortSet;
+    h[37] = &Compiler::handlePort;
+    h[38] = &Compiler::handlePort;
     h[39] = &Compiler::handleDelay;
     h[61] = &Compiler::handleRectPolar;
     for (unsigned row = 62; row <= 67; ++row) h[row] = &Compiler::handleSpatial;
     h[70] = &Compiler::handleRawWord;        // Randomize
     h[71] = &Compiler::handleOneRef;         // ClockSet
     h[72] = &Compiler::handleRealTime;
-    h[74] = &Compiler::handleAnalogPortGet;
-    h[75] = &Compiler::handleAnalogPortSet;
+    h[74] = &Compiler::handlePort;
+    h[75] = &Compiler::handlePort;
     h[81] = &Compiler::handleOneRef;         // Ticker250ms
     // communication
     h[24] = &Compiler::handleSdi12Recorder;

@@ -104,27 +104,38 @@ const std::vector<Field> kStatus = {
     {"BattVoltage", 24, 150, 4, 1, 1},      {"SerialNum", 22, 154, 4, 1, 1},
 };
 
-// Table entry of the table-definition block, with its final marker 00 00 00 01.
-Bytes tdbEntry(const std::string& name, const std::vector<Field>& fields) {
+struct TdfField {
+    uint8_t type;
+    std::string name, desc, units;
+    uint32_t first, count, dim;
+};
+// Table entry of the table-definition block; program tables carry FF FF FF FF.
+Bytes tdfEntry(const std::string& name, bool builtIn, const std::vector<TdfField>& fields) {
     Bytes b;
     cstr(b, name);
-    be32(b, 1);
+    be32(b, builtIn ? 1 : 0xFFFFFFFF);
     b.push_back(12);
     b.insert(b.end(), 16, 0);
-    for (const Field& f : fields) {
+    for (const TdfField& f : fields) {
         b.push_back(f.type);
         cstr(b, f.name);
         b.push_back(0);
-        cstr(b, "");  // description
-        cstr(b, "");  // units
+        cstr(b, f.desc);
+        cstr(b, f.units);
         b.push_back(0);
-        be32(b, 1);
+        be32(b, f.first);
         be32(b, f.count);
         if (f.dim > 1) be32(b, f.dim);
         b.insert(b.end(), 4, 0);
     }
     b.push_back(0);
     return b;
+}
+// Entry of a built-in table whose fields have no description or units.
+Bytes tdbEntry(const std::string& name, const std::vector<Field>& fields) {
+    std::vector<TdfField> f;
+    for (const Field& x : fields) f.push_back({x.type, x.name, "", "", 1, x.count, x.dim});
+    return tdfEntry(name, true, f);
 }
 
 Bytes tableDefinitions(const std::vector<Field>& pub) {
@@ -844,33 +855,6 @@ std::vector<Golden> communicationCases() {
     return c;
 }
 
-struct TdfField {
-    uint8_t type;
-    std::string name, desc, units;
-    uint32_t first, count, dim;
-};
-// Table entry of the table-definition block; program tables carry FF FF FF FF.
-Bytes tdfEntry(const std::string& name, bool builtIn, const std::vector<TdfField>& fields) {
-    Bytes b;
-    cstr(b, name);
-    be32(b, builtIn ? 1 : 0xFFFFFFFF);
-    b.push_back(12);
-    b.insert(b.end(), 16, 0);
-    for (const TdfField& f : fields) {
-        b.push_back(f.type);
-        cstr(b, f.name);
-        b.push_back(0);
-        cstr(b, f.desc);
-        cstr(b, f.units);
-        b.push_back(0);
-        be32(b, f.first);
-        be32(b, f.count);
-        if (f.dim > 1) be32(b, f.dim);
-        b.insert(b.end(), 4, 0);
-    }
-    b.push_back(0);
-    return b;
-}
 std::string dashes() { return std::string(52, '-') + "\r\n"; }
 
 std::vector<Golden> outputCases() {
