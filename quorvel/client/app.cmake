@@ -12,17 +12,20 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
     ${_qca_dir}/src/OrvaneBrokerProxy.cpp
     ${_qca_dir}/src/QelAppInfo.cpp
     ${_qca_dir}/src/QELXMLIniFile.cpp
+    ${_qca_dir}/src/StringLoader.cpp
+    ${_qca_dir}/src/StringFiles.cpp
   )
   target_compile_definitions(quorvel_client_app PRIVATE
     QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
   target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
-  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml)
+  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT)
 
   qel_gtest(quorvel_client_app_tests
     SOURCES
       ${_qca_dir}/tests/SessionProxiesTest.cpp
       ${_qca_dir}/tests/QelAppInfoTest.cpp
       ${_qca_dir}/tests/QELXMLIniFileTest.cpp
+      ${_qca_dir}/tests/StringLoaderTest.cpp
     LIBS quorvel_client_app)
 
   if(TARGET mirexlib3)
