@@ -26,6 +26,7 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
       ${_qca_dir}/tests/QelAppInfoTest.cpp
       ${_qca_dir}/tests/QELXMLIniFileTest.cpp
       ${_qca_dir}/tests/StringLoaderTest.cpp
+      ${_qca_dir}/tests/StringFilesTest.cpp
     LIBS quorvel_client_app)
 
   if(TARGET mirexlib3)
