@@ -14,6 +14,7 @@ add_library(qelcore_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/file_utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/login_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/data_file_headers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/report.cpp
 )
@@ -36,4 +37,5 @@ qel_gtest(qelcore_runtime_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/file_utils_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/string_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/login_manager_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/data_file_headers_test.cpp
   LIBS qelcore_runtime)
