@@ -47,6 +47,10 @@ public:
     std::unique_ptr<OutputFile> create(const std::string& path) override;
 };
 
+// Compiles `source` as a program held in memory and writes nothing; returns
+// the number of errors. Any bytes at all are a valid input.
+int compileSource(std::string_view source, const ModelBuild& build);
+
 // Runs the whole command-line program: args[0] is the invoking name.
 // Returns the process exit code.
 int runDriver(const std::vector<std::string>& args, const ModelBuild& build,
