@@ -146,7 +146,7 @@ SocketConnection::SocketConnection(int accepted_socket)
 SocketConnection::~SocketConnection() { drop_socket(); }
 
 void SocketConnection::drop_socket() {
-  if (watch_ != 0) platform::main_loop().unwatch(watch_);
+  if (watch_ != 0 && platform::has_main_loop()) platform::main_loop().unwatch(watch_);
   watch_ = 0;
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;

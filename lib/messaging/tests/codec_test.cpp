@@ -1,5 +1,7 @@
 // Wire forms of packets and messages, bytes written out by hand from the
 // message layouts.
+#include "test_support.h"
+
 #include "qel/messaging/message.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +12,10 @@
 #include <vector>
 
 using Qel::Messaging::Message;
-using Bytes = std::vector<uint8>;
+using msgtest::Bytes;
+using msgtest::hex;
 
 namespace {
-
-Bytes hex(const std::string& text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    if (c == ' ') continue;
-    const int v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(uint8(high << 4 | v));
-      high = -1;
-    }
-  }
-  return out;
-}
 
 Bytes body_of(const Message& m) {
   Bytes all = m.to_bytes();

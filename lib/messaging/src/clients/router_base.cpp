@@ -159,14 +159,26 @@ void RouterResetter::start(RouterResetterClient* client, Qel::SharedPtr<Router> 
   check_start(client);
   client_ = client;
   resetter_state_ = started;
-  TnRouterBase::start(router);
+  try {
+    TnRouterBase::start(router);
+  } catch (...) {
+    client_ = nullptr;
+    resetter_state_ = standby;
+    throw;
+  }
 }
 
 void RouterResetter::start(RouterResetterClient* client, ClientBase* other_client) {
   check_start(client);
   client_ = client;
   resetter_state_ = started;
-  TnRouterBase::start(other_client);
+  try {
+    TnRouterBase::start(other_client);
+  } catch (...) {
+    client_ = nullptr;
+    resetter_state_ = standby;
+    throw;
+  }
 }
 
 void RouterResetter::finish() {
