@@ -68,7 +68,13 @@ bool names_equal(const StrUni& a, const StrUni& b) {
   const char16_t* p = a.storage();
   const char16_t* q = b.storage();
   for (uint32_t i = 0; i < a.length(); ++i) {
-    if (p[i] != q[i] && std::towupper(p[i]) != std::towupper(q[i])) return false;
+    uint32_t x = p[i], y = q[i];
+    if (x == y) continue;
+    if (x < 0x80 && y < 0x80) {
+      if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
+    } else if (char16_t(std::towupper(wint_t(x))) != char16_t(std::towupper(wint_t(y)))) {
+      return false;
+    }
   }
   return true;
 }

@@ -257,3 +257,15 @@ TEST(XmlNodePool, FreedNodesAreHandedOutAgainBySize) {
   pool_free(big, 4096);
   pool_free(b, 48);
 }
+
+TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {
+  const char* names[] = {"", "a", "A", "[", "_", "ab", "aB", "abc", "z", "\xC3\xA9", "\xC3\x89",
+                         "\xC3\xA9t", "\xCE\xB1", "\xCE\x91", "1", "Z1"};
+  Qel::Xml::NameLess less;
+  for (const char* x : names) {
+    for (const char* y : names) {
+      EXPECT_EQ(less(u(x), u(y)), u(x) < u(y)) << x << " / " << y;
+      EXPECT_EQ(Element(u(x)) == Element(u(y)), u(x) == u(y)) << x << " / " << y;
+    }
+  }
+}

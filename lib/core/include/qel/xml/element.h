@@ -45,9 +45,16 @@ void decode_entities(StrAsc& out, const char* bytes, uint32_t length);
 void encode_entities(std::ostream& out, const StrUni& text);
 void encode_entities(std::wostream& out, const StrUni& text);
 
+// The order of attribute names: each UTF-16 unit upper-cased, then compared
+// as unsigned values; a text that is a prefix of another sorts first (the
+// order of StrUni's operator<, with a quick path for ASCII).
+struct NameLess {
+  bool operator()(const StrUni& a, const StrUni& b) const noexcept;
+};
+
 class Element : public Detail::PooledObject {
 public:
-  using attributes_type = std::map<StrUni, StrUni, std::less<StrUni>,
+  using attributes_type = std::map<StrUni, StrUni, NameLess,
                                    Detail::PoolAllocator<std::pair<const StrUni, StrUni>>>;
   using children_type = std::list<ElementPtr, Detail::PoolAllocator<ElementPtr>>;
   using iterator = children_type::iterator;
