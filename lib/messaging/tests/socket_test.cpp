@@ -100,7 +100,7 @@ protected:
   Bytes read_peer(size_t n) {
     Bytes b(n);
     size_t got = 0;
-    for (int turns = 0; got < n && turns < 400; ++turns) {
+    for (int turns = 0; got < n && turns < 2000; ++turns) {
       loop.run_until_idle();
       const ssize_t r = ::recv(peer, b.data() + got, n - got, MSG_DONTWAIT);
       if (r > 0) got += size_t(r);
@@ -128,6 +128,22 @@ TEST_F(SocketTest, SendsFramedMessages) {
   EXPECT_EQ(read_peer(14), hex("0000000A 00000001 00000065 ABCD"));
   EXPECT_EQ(router->get_peer_address(), "127.0.0.1:" + std::to_string(port));
   EXPECT_FALSE(router->is_remote());
+}
+
+TEST_F(SocketTest, LargeMessagesLeaveWholeWhenTheSocketPushesBack) {
+  connect();
+  Message m(1, 0x65);
+  Bytes body(1 << 20);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = uint8(i * 7);
+  m.write_bytes(body.data(), uint32(body.size()));
+  Message after(1, 0x66);
+  router->send(m);
+  router->send(after);
+  const Bytes got = read_peer(4 + 8 + body.size() + 12);
+  ASSERT_EQ(got.size(), 4 + 8 + body.size() + 12);
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + 12), hex("00100008 00000001 00000065"));
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), got.begin() + 12));
+  EXPECT_EQ(Bytes(got.end() - 12, got.end()), hex("00000008 00000001 00000066"));
 }
 
 TEST_F(SocketTest, SplitAndJoinedFramesArriveOnceInOrder) {
