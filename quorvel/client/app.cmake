@@ -38,3 +38,14 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
     endif()
   endif()
 endif()
+
+# The form filler walks wx windows; only it and its test need wx.
+if(TARGET quorvel_client_app AND wxWidgets_FOUND)
+  include(${wxWidgets_USE_FILE})
+  add_library(quorvel_client_forms STATIC ${_qca_dir}/src/TranslatedForms.cpp)
+  target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app ${wxWidgets_LIBRARIES})
+  qel_gtest(quorvel_client_forms_tests
+    SOURCES ${_qca_dir}/tests/TranslatedFormsTest.cpp
+    LIBS quorvel_client_forms
+    GUI TIMEOUT 60)
+endif()
