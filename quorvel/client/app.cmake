@@ -14,6 +14,7 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
     ${_qca_dir}/src/QELXMLIniFile.cpp
     ${_qca_dir}/src/StringLoader.cpp
     ${_qca_dir}/src/StringFiles.cpp
+    ${_qca_dir}/src/StringExtract.cpp
   )
   target_compile_definitions(quorvel_client_app PRIVATE
     QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
@@ -27,6 +28,7 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
       ${_qca_dir}/tests/QELXMLIniFileTest.cpp
       ${_qca_dir}/tests/StringLoaderTest.cpp
       ${_qca_dir}/tests/StringFilesTest.cpp
+      ${_qca_dir}/tests/StringExtractTest.cpp
     LIBS quorvel_client_app)
 
   if(TARGET mirexlib3)

@@ -180,6 +180,14 @@ public:
     bool writeStrings(pugi::xml_node element, const std::string& product, const TGroupList& groups,
                       std::uint32_t languageID, const std::string& version);
     static std::unique_ptr<TLanguageFile> createLanguageFile(const std::string& path);
+
+    // The English texts of a form description in text form; groupName
+    // becomes the outermost object's name.
+    static bool readDFMStrings(const std::string& path, std::string& groupName, TGroupList& target);
+    // The resource strings of a source file, grouped under the file's name.
+    static bool readPasStrings(const std::string& path, TGroupList& target);
+    // A quoted text expression: 'a''b' #13#10 + 'c' -> a'b CR LF c.
+    static std::string parseStringExpression(std::string_view text);
     static bool isProjectFile(const std::string& path);
 
     std::string DeployXML;
