@@ -283,6 +283,22 @@ void Element::input(std::istream& in) {
     frames.pop_back();
     buffer.clear();
   };
+  // Appends the bytes before the next stop byte (or the end of input) to the
+  // buffer, counting them like the main loop does.
+  auto append_until = [&](char stop) {
+    for (;;) {
+      const int next = sb->sgetc();
+      if (next == std::char_traits<char>::eof() || next == static_cast<unsigned char>(stop)) return;
+      sb->sbumpc();
+      if (next == '\n') {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+      buffer += char(next);
+    }
+  };
 
   while (!frames.empty()) {
     int ci;
@@ -446,6 +462,7 @@ void Element::input(std::istream& in) {
           top.state = 19;
         } else {
           buffer += c;
+          append_until(top.state == 23 ? '"' : '\'');
         }
         break;
       case 25:
@@ -455,6 +472,7 @@ void Element::input(std::istream& in) {
           top.state = 3;
         } else {
           buffer += c;
+          append_until('<');
         }
         break;
       case 26:
