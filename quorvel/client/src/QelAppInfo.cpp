@@ -1,5 +1,7 @@
 #include "quorvel/client/QelAppInfo.h"
 
+#include "quorvel/client/StringLoader.h"
+
 #include "qel/platform/registry.h"
 
 #include <spawn.h>
@@ -204,6 +206,21 @@ std::string TQelAppInfo::updateUrl(const std::string& product, const std::string
     if (site.empty()) site = QEL_APP_UPDATE_SITE;
     return withSlash(site) + "downloads?command=updates&product=" + encode(product) +
            "&version=" + encode(version);
+}
+
+std::string TQelAppInfo::checkForUpdates() const {
+    return checkForUpdates(FStrings[ProductName], FStrings[ProductVersion]);
+}
+
+std::string TQelAppInfo::checkForUpdates(const std::string& product, const std::string& version) {
+    const std::string url = updateUrl(product, version);
+    try {
+        // The address goes to the opener as one argument, never through a shell.
+        TFileUtils::ExecuteFile("/usr/bin/xdg-open", "\"" + url + "\"", false);
+    } catch (const std::exception&) {
+        return GetTranslatedString("STR_UnableToAccessWebSite", "QelAppInfo", "Unable to access web site.");
+    }
+    return {};
 }
 
 // ---- command line -----------------------------------------------------------

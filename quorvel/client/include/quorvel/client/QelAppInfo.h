@@ -57,6 +57,10 @@ public:
 
     // The update page for a product and version, the values percent-encoded.
     static std::string updateUrl(const std::string& product, const std::string& version);
+    // Opens the update page with the desktop's opener; the text to show
+    // the user when that cannot start, else empty.
+    std::string checkForUpdates() const;
+    static std::string checkForUpdates(const std::string& product, const std::string& version);
 
     // The parameters the switches are read from (argv without the program).
     static void SetCommandLine(std::vector<std::string> params);

@@ -30,6 +30,10 @@ void fillComponent(const TStringLoader& loader, wxWindow* control, const std::st
                    const std::string& group);
 // An empty name stands for the form's own name.
 void fillForm(const TStringLoader& loader, wxWindow* form, const std::string& formName);
+// A reusable panel fills itself the same way under its own name.
+inline void fillFrame(const TStringLoader& loader, wxWindow* frame, const std::string& frameName) {
+    fillForm(loader, frame, frameName);
+}
 // Every top-level window.
 void fillApplicationForms(const TStringLoader& loader);
 // fillForm with the loader, when there is one.
