@@ -38,4 +38,5 @@ qel_gtest(qelcore_runtime_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/string_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/login_manager_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/data_file_headers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/registry_process_test.cpp
   LIBS qelcore_runtime)

@@ -71,7 +71,7 @@ TEST_F(EventsTest, EventsFromEightThreadsArriveInOrder) {
       for (int n = 0; n < per_thread; ++n) (new NumberedEvent(&receiver, t, n))->post();
     });
   }
-  ASSERT_TRUE(loop_.run_until(
+  ASSERT_TRUE(run_until(
       [&] { return receiver.received.size() == size_t(threads) * per_thread; }, 60000));
   for (auto& poster : posters) poster.join();
   loop_.run_until_idle();

@@ -32,7 +32,7 @@ TEST_F(OneShotRealTime, TimersFireWithinTheirIntervalPlus150ms) {
   const uint32 fast = service.arm(&client, 50);
   const uint32 slow = service.arm(&client, 400);
   EXPECT_EQ(slow, fast + 1);
-  ASSERT_TRUE(loop_.run_until([&] { return client.fired.size() == 2; }, 5000));
+  ASSERT_TRUE(run_until([&] { return client.fired.size() == 2; }, 5000));
   EXPECT_EQ(client.fired, (std::vector<uint32>{fast, slow}));
   EXPECT_GE(ms_between(armed, client.when[0]), 50);
   EXPECT_LE(ms_between(armed, client.when[0]), 50 + 150);
@@ -43,7 +43,7 @@ TEST_F(OneShotRealTime, TimersFireWithinTheirIntervalPlus150ms) {
   // Re-armed from inside a pass, a timer gets a new id.
   const uint32 again = service.arm(&client, 20);
   EXPECT_EQ(again, slow + 1);
-  ASSERT_TRUE(loop_.run_until([&] { return client.fired.size() == 3; }, 5000));
+  ASSERT_TRUE(run_until([&] { return client.fired.size() == 3; }, 5000));
 }
 
 TEST_F(OneShotRealTime, DestroyedClientAndDestroyedServiceAreNeverCalled) {
@@ -53,7 +53,7 @@ TEST_F(OneShotRealTime, DestroyedClientAndDestroyedServiceAreNeverCalled) {
   service.arm(gone, 30);
   service.arm(&stays, 60);
   delete gone;
-  ASSERT_TRUE(loop_.run_until([&] { return stays.fired.size() == 1; }, 5000));
+  ASSERT_TRUE(run_until([&] { return stays.fired.size() == 1; }, 5000));
 
   Client pending;
   {

@@ -31,7 +31,7 @@ protected:
     runner_ = std::make_unique<ProgramRunner>(&listener_, program, parameters, limit, 1, true,
                                               no_wait);
     runner_->start();
-    ASSERT_TRUE(loop_.run_until([&] { return listener_.events == 1; }, 10000));
+    ASSERT_TRUE(run_until([&] { return listener_.events == 1; }, 10000));
   }
   Listener listener_;
   std::unique_ptr<ProgramRunner> runner_;
@@ -86,7 +86,7 @@ TEST_F(ProgramRunnerTest, NoWaitAndDestroyWhileRunning) {
   const auto started = std::chrono::steady_clock::now();
   runner.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  ASSERT_TRUE(loop_.run_until([&] { return listener_.events == 1; }, 5000));
+  ASSERT_TRUE(run_until([&] { return listener_.events == 1; }, 5000));
   EXPECT_EQ(listener_.outcome, ProgramRunner::outcome_not_waited);
 }
 

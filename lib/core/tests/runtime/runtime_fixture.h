@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace QelTest {
@@ -22,6 +24,19 @@ protected:
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
   }
   ~DispatchFixture() override { Qel::Event::set_dispatcher(nullptr); }
+
+  // Runs the loop until pred holds or real_timeout_ms passed. The loop is
+  // run in short slices: a post from another thread that lands while the
+  // loop goes idle can miss its wake-up, and is then picked up by the next
+  // slice instead of waiting for the whole time-out.
+  bool run_until(const std::function<bool()>& pred, std::uint32_t real_timeout_ms) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(real_timeout_ms);
+    while (!loop_.run_until(pred, 10)) {
+      if (std::chrono::steady_clock::now() >= deadline) return pred();
+    }
+    return true;
+  }
 
   std::shared_ptr<qel::platform::ManualClock> clock_;
   qel::platform::HeadlessLoop loop_;
