@@ -111,11 +111,6 @@ constexpr std::array<Handler, kInstructionRows> kHandlers = makeHandlers();
 
 namespace {
 
-// Satellite-transmitter rows and their gate message formats.
-struct Gate { unsigned row; const char* format; };
-constexpr Gate kSatelliteGates[] = {
-    {82, "GOESData %s"}, {83, "GOESStatus %s"}, {84, "GOESSetup %s"}, {85, "GOESgpsData %s"}};
-
 constexpr const char* kGateText = "is not accepted, requires different OS version";
 }  // namespace
 
@@ -148,8 +143,6 @@ bool Compiler::interruptCheck() {
 }
 
 int Compiler::handleNotYetSupported(const Stmt& s) {
-    for (const Gate& g : kSatelliteGates)
-        if (g.row == s.instruction()) buildGate(g.format, build_.rejectSatellite);
     reportError("%s is not supported by this compiler yet.", kInstructions[s.instruction()].name);
     return 0;
 }

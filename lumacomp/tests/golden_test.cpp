@@ -1058,13 +1058,13 @@ TEST_P(GoldenTest, Produces) {
 
 INSTANTIATE_TEST_SUITE_P(Lumacomp, GoldenTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
-INSTANTIATE_TEST_SUITE_P(Measurement, GoldenTest, ::testing::ValuesIn(measurementCases()),
+INSTANTIATE_TEST_SUITE_P(LumacompMeasurement, GoldenTest, ::testing::ValuesIn(measurementCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
-INSTANTIATE_TEST_SUITE_P(Communication, GoldenTest, ::testing::ValuesIn(communicationCases()),
+INSTANTIATE_TEST_SUITE_P(LumacompCommunication, GoldenTest, ::testing::ValuesIn(communicationCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
-INSTANTIATE_TEST_SUITE_P(OutputProcessing, GoldenTest, ::testing::ValuesIn(outputCases()),
+INSTANTIATE_TEST_SUITE_P(LumacompOutputProcessing, GoldenTest, ::testing::ValuesIn(outputCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
-INSTANTIATE_TEST_SUITE_P(Satellite, GoldenTest, ::testing::ValuesIn(satelliteCases()),
+INSTANTIATE_TEST_SUITE_P(LumacompSatellite, GoldenTest, ::testing::ValuesIn(satelliteCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 
 TEST(LumacompSignature, MatchesKnownValue) {
