@@ -986,6 +986,14 @@ std::vector<Golden> satelliteCases() {
                              rec(176, {{0, W({53, 212, 6, 10, 1, 2, 2})}, {14, txt("cm")}, {28, W({3})},
                                        {30, txt("mmm")}, {172, B({253})}}) +
                              W({0, 216})});
+        std::string nine = decl;
+        nine.replace(nine.find("a:u:cm, b:u:mmm"), 15, "a:u:12, b:u:3");
+        c.push_back({.name = "DataFormatNineValues", .args = std,
+                     .source = withScan(nine, "CallTable G\r\nGOESData(r(), G, p, 0, 9)\r\n"), .results = kOk,
+                     .code = W({39, 8, 0, 0}) + W({17, 18, 14, 0, 2}) + W({23, 24, 0}) + W({2, 30, 1}) +
+                             W({1, 0, 36}) +
+                             rec(176, {{0, W({53, 212, 6, 10, 1, 2, 12})}, {28, W({3})}, {172, B({253, 0, 9})}}) +
+                             W({0, 216})});
         c.push_back({.name = "DataOnPublicStops", .args = std,
                      .source = withScan(decl, "CallTable G\r\nGOESData(r(), Public, p, 0, 0)\r\nExciteV(3, 0)\r\n"),
                      .exitCode = 1, .results = failed(lines(10, {"Could not find DataTable Public"}))});
