@@ -216,3 +216,36 @@ TEST(Threads, AutomaticResetConditionIsConsumedByOneWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver that runs a modal loop inside its first event, as a dialog does.
+struct ModalReceiver : EventReceiver {
+  explicit ModalReceiver(qel::platform::HeadlessLoop& loop) : loop(loop) {}
+  void receive(SharedPtr<Event>& event) override {
+    const int number = static_cast<NumberedEvent*>(event.get())->number;
+    order.push_back(std::to_string(number));
+    if (number == 1) {
+      (new NumberedEvent(this, 0, 2))->post();
+      loop.run_until_idle();
+      order.push_back("1-end");
+    }
+  }
+  qel::platform::HeadlessLoop& loop;
+  std::vector<std::string> order;
+};
+
+TEST_F(EventsTest, NestedDeliveryFollowsTheDispatchersFlag) {
+  for (bool nested : {true, false}) {
+    Event::set_dispatcher(new Qel::Win32Dispatch(nested));
+    ModalReceiver receiver(loop_);
+    (new NumberedEvent(&receiver, 0, 1))->post();
+    (new NumberedEvent(&receiver, 0, 3))->post();
+    loop_.run_until_idle();
+    const std::vector<std::string> inside{"1", "3", "2", "1-end"};
+    const std::vector<std::string> after{"1", "1-end", "3", "2"};
+    EXPECT_EQ(receiver.order, nested ? inside : after) << nested;
+  }
+}
+
+}  // namespace

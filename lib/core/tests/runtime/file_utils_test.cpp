@@ -2,6 +2,8 @@
 #include "qel/core/file_system.h"
 #include "qel/core/file_utils.h"
 
+#include "runtime_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,8 +20,7 @@ using Qel::Win32::FileSystemObject;
 class TempTree : public ::testing::Test {
 protected:
   TempTree() {
-    std::string pattern = ::testing::TempDir() + "qel_files_XXXXXX";
-    root_ = mkdtemp(pattern.data());
+    root_ = QelTest::make_temp_folder("qel_files");
   }
   ~TempTree() override {
     chmod_all(root_);

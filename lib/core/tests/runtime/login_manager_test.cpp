@@ -1,6 +1,8 @@
 #include "qel/core/file_utils.h"
 #include "qel/core/login_manager.h"
 
+#include "runtime_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,8 +18,7 @@ using Qel::LoginManager;
 class LoginStore : public ::testing::Test {
 protected:
   LoginStore() {
-    std::string pattern = ::testing::TempDir() + "qel_login_XXXXXX";
-    folder_ = std::string(mkdtemp(pattern.data())) + "/sys/inifiles/";
+    folder_ = QelTest::make_temp_folder("qel_login") + "/sys/inifiles/";
   }
   ~LoginStore() override {
     Qel::remove_directory(folder_.substr(0, folder_.size() - 14).c_str(), true);

@@ -4,6 +4,8 @@
 #include "qel/core/report.h"
 #include "qel/platform/registry.h"
 
+#include "runtime_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,8 +24,7 @@ using Qel::Win32::RegistryManager;
 class RegistryStore : public ::testing::Test {
 protected:
   RegistryStore() {
-    std::string pattern = ::testing::TempDir() + "qel_registry_XXXXXX";
-    folder_ = mkdtemp(pattern.data());
+    folder_ = QelTest::make_temp_folder("qel_registry");
     Registry::set_store_files(folder_ + "/machine", folder_ + "/user");
   }
   ~RegistryStore() override {

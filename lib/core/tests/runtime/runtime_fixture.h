@@ -10,8 +10,20 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <stdlib.h>
 
 namespace QelTest {
+
+// A new, empty folder below the test's temporary folder.
+inline std::string make_temp_folder(const char* prefix) {
+  std::string pattern = ::testing::TempDir() + prefix + "_XXXXXX";
+  const char* made = mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return made;
+}
 
 class DispatchFixture : public ::testing::Test {
 protected:

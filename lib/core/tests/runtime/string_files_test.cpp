@@ -2,6 +2,8 @@
 #include "qel/core/languages.h"
 #include "qel/core/string_context.h"
 
+#include "runtime_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -37,8 +39,7 @@ std::string read_file(const std::string& name) {
 class StringFiles : public ::testing::Test {
 protected:
   StringFiles() {
-    std::string pattern = ::testing::TempDir() + "qel_strings_XXXXXX";
-    base_ = mkdtemp(pattern.data());
+    base_ = QelTest::make_temp_folder("qel_strings");
   }
   ~StringFiles() override {
     Qel::remove_directory(base_.c_str(), true);
