@@ -169,7 +169,9 @@ TEST_F(AppInfoFixture, VersionFactsAndUpdatePage) {
     EXPECT_FALSE(info.Valid());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(info.GetByIndex(i), "");
     EXPECT_EQ(info.MajorVer, 1u);
-    if (!fs::exists("/usr/bin/xdg-open")) EXPECT_EQ(info.checkForUpdates(), "Unable to access web site.");
+    if (!fs::exists("/usr/bin/xdg-open")) {
+        EXPECT_EQ(info.checkForUpdates(), "Unable to access web site.");
+    }
     EXPECT_EQ(TQelAppInfo::updateUrl("Quorvel X", "1.0&a=b"),
               "https://www.tarvell.com/downloads?command=updates&product=Quorvel%20X&version=1.0%26a%3Db");
 }
