@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -171,6 +172,26 @@ TEST_F(LoaderFixture, LanguageTagsAndCharacterSets) {
     EXPECT_EQ(TStringLoader::getCharacterSet(1041), 128);
     EXPECT_EQ(TStringLoader::getCharacterSet(1041 + 1024), 128);
     EXPECT_EQ(TStringLoader::getCharacterSet(1031), 1);
+}
+
+TEST(SystemLanguage, DefaultIdFromTheEnvironment) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    const struct {
+        const char* lcAll;
+        std::uint32_t id;
+    } rows[] = {
+        {"de_DE.UTF-8", 1031}, {"de_CH", 2055}, {"en_US.UTF-8", 1033}, {"fr_CA@euro", 3084},
+        {"ja_JP", 1041}, {"C", 1033}, {"POSIX", 1033},
+    };
+    for (const auto& row : rows) {
+        ::setenv("LC_ALL", row.lcAll, 1);
+        EXPECT_EQ(SystemDefaultLangID(), row.id) << row.lcAll;
+    }
+    SetSystemDefaultLangID(1036);
+    EXPECT_EQ(SystemDefaultLangID(), 1036u);
+    SetSystemDefaultLangID(0);
+    if (saved) ::setenv("LC_ALL", keep.c_str(), 1); else ::unsetenv("LC_ALL");
 }
 
 TEST(StringLoaderLifetime, OneCountedInstance) {
