@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -70,6 +71,26 @@ void ProgramRunner::wait_for_end() {
   Thread::wait_for_end();
 }
 
+std::string ProgramRunner::expand_environment(const char* text) {
+  std::string result;
+  if (text == nullptr) return result;
+  const std::string source(text);
+  size_t i = 0;
+  while (i < source.size()) {
+    const size_t close = source[i] == '%' ? source.find('%', i + 1) : std::string::npos;
+    if (close != std::string::npos && close > i + 1) {
+      const std::string name = source.substr(i + 1, close - i - 1);
+      if (const char* value = std::getenv(name.c_str())) {
+        result += value;
+        i = close + 1;
+        continue;
+      }
+    }
+    result += source[i++];
+  }
+  return result;
+}
+
 std::vector<std::string> ProgramRunner::split_parameters(const char* parameters) {
   std::vector<std::string> arguments;
   if (parameters == nullptr) return arguments;
@@ -104,7 +125,8 @@ void ProgramRunner::execute() {
   StrAsc failure;
 
   std::vector<std::string> arguments{program_.to_string()};
-  for (std::string& argument : split_parameters(parameters_.c_str()))
+  const std::string expanded = expand_environment(parameters_.c_str());
+  for (std::string& argument : split_parameters(expanded.c_str()))
     arguments.push_back(std::move(argument));
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -59,6 +59,9 @@ TEST_F(ProgramRunnerTest, ArgumentsAreNeverSeenByAShell) {
   EXPECT_NE(std::remove(marker.c_str()), 0);
   EXPECT_EQ(ProgramRunner::split_parameters("a \"b c\" d\\\"e  "),
             (std::vector<std::string>{"a", "b c", "d\"e"}));
+  ::setenv("QEL_RUNNER_TEST", "x y;z", 1);
+  EXPECT_EQ(ProgramRunner::expand_environment("%QEL_RUNNER_TEST%/%QEL_NOT_SET%/100%"),
+            "x y;z/%QEL_NOT_SET%/100%");
 }
 
 TEST_F(ProgramRunnerTest, TimeLimitTerminatesTheProgram) {

@@ -34,9 +34,11 @@ public:
     ProgramRunner* runner;
   };
 
-  // parameters: one text split into arguments the way a command line is
-  // (blanks separate, double quotes group, \" is a quote). The show command
-  // and verb are kept for the callers' sake; programs always start plainly.
+  // parameters: one text in which %NAME% is replaced by the environment
+  // variable NAME when it is set, then split into arguments the way a
+  // command line is (blanks separate, double quotes group, \" is a quote).
+  // No shell sees them. The show command and verb are kept for the callers'
+  // sake; programs always start plainly.
   ProgramRunner(EventReceiver* receiver, const char* program, const char* parameters,
                 uint32 time_limit_ms = no_limit, int32 show_command = 1,
                 bool run_on_thread = true, bool no_wait = false, const char* verb = nullptr);
@@ -53,6 +55,7 @@ public:
   int32 get_outcome() const { return outcome_; }
 
   static std::vector<std::string> split_parameters(const char* parameters);
+  static std::string expand_environment(const char* text);
 
 protected:
   void execute() override;
