@@ -128,7 +128,7 @@ int Compiler::handleValueExchange(const Stmt& s) {
         reportError("Invalid FieldName string. The Max characters is %d & Min is 1).", 16);
         return 0;
     }
-    uint8_t port = uint8_t(p.value(5) - 1);
+    uint8_t port = uint8_t(uint32_t(p.value(5)) - 1);
     if (port > 1) reportError("Invalid Port %d must be either 1-RF or 2-RS232.", port + 1);
     uint16_t host = uint16_t(p.value(6)), repeater = uint16_t(p.value(7));
     if (badAddress(host)) reportError("Invalid host address %d must greater than zero or less than 4095.", int(host));
@@ -181,7 +181,7 @@ int Compiler::handleSendGetData(const Stmt& s) {
     st16(r, 8, src);
     if ((src >> 8) > 48)
         reportError("The LX105f cannot send %d number of variables, must be <= %d.", src >> 8, 48);
-    uint8_t port = uint8_t(p.value(4) - 1);
+    uint8_t port = uint8_t(uint32_t(p.value(4)) - 1);
     if (port > 1) reportError("Invalid Port %d must be either 1->RF or 2->RS232.", port + 1);
     uint16_t host = uint16_t(p.value(5)), repeater = uint16_t(p.value(6));
     if (badAddress(host)) reportError("Invalid host address %d must be (0 < address < 4095).", int(host));
@@ -204,7 +204,7 @@ int Compiler::handleReadSendGetInfo(const Stmt& s) {
     st16(r, 4, resolveParamRef(p.word(1)));
     int32_t port = p.value(2);
     if (port == 0 || port > 2) reportError("Invalid Port: %d, must be 1 or 2.", port);
-    st16(r, 6, uint32_t(port - 1));
+    st16(r, 6, uint32_t(port) - 1);
     storeRecord(r);
     return 1;
 }
@@ -213,7 +213,7 @@ int Compiler::handleSendData(const Stmt& s) {
     buildGate("SendData %s  S version", false);
     interruptCheck();
     Params p(s);
-    uint8_t port = uint8_t(p.value(1) - 1);
+    uint8_t port = uint8_t(uint32_t(p.value(1)) - 1);
     if (port > 1) reportError("Invalid Port %d must be either 1-RF or 2-RS232.", port + 1);
     uint16_t host = uint16_t(p.value(3));
     if (badAddress(host)) reportError("Invalid host address %d must be must be (0 < address < 4095).", int(host));
@@ -290,7 +290,7 @@ int Compiler::handleModBus(const Stmt& s) {
     auto r = record(63, 28);
     st16(r, 8, resolveParamRef(p.word(3 + b)));
     buildGate("Modbus Instruction %s", false);
-    int16_t comPort = int16_t(p.value(1 + b) - 1);
+    int16_t comPort = int16_t(uint32_t(p.value(1 + b)) - 1);
     st16(r, 10, uint16_t(comPort));
     if (comPort < 0 || comPort > 2) reportError("ComPort %d illegal.", comPort + 1);
     uint16_t baud = uint16_t(p.value(2 + b));

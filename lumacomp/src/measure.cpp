@@ -7,10 +7,10 @@
 namespace lumacomp {
 
 namespace {
-uint16_t analogChannel(int32_t c) { return uint16_t((c - 1) * 256); }
+uint16_t analogChannel(int32_t c) { return uint16_t((uint32_t(c) - 1) * 256); }
 uint16_t excitation(int32_t channel, int32_t mv) {
     uint16_t code = mv == 2500 ? 2 : mv == 5000 ? 5 : 0;
-    return uint16_t((channel - 1) * 256 + code);
+    return uint16_t((uint32_t(channel) - 1) * 256 + code);
 }
 }  // namespace
 

@@ -289,7 +289,9 @@ int Compiler::outputSetup(const Stmt& s, OutputDesc& d) {
     }
     int values = d.valuesPerRep < 0 ? -d.valuesPerRep + 1 : d.valuesPerRep;
     makeOutputFields(t, d, sourceVar, firstIndex, fieldNames);
-    t.recordSize += uint32_t(values * 4 * std::max(d.reps, 0));
+    // Repetitions beyond the source are reported by the handler's source
+    // check; the record size only needs bounding here.
+    t.recordSize += uint32_t(int64_t(values) * 4 * std::clamp(d.reps, 0, kVarLocations));
     return int(d.fields.size());
 }
 
@@ -344,7 +346,10 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
     // Runs of the source: FieldNames items first, then variable or alias names.
     struct Run { std::string name; int first, count; bool listed; std::string desc; };
     std::vector<Run> runs;
-    int index = firstIndex, end = firstIndex + d.reps;
+    // Fields cover the source's elements only (more repetitions than the
+    // source holds are reported by the handler's source check).
+    const int reps = int(std::clamp<int64_t>(d.reps, 0, std::max(v.dim - firstIndex + 1, 0)));
+    int index = firstIndex, end = firstIndex + reps;
     std::size_t cur = 0;
     while (cur < fieldNames.size() && index < end) {
         std::size_t comma = fieldNames.find(',', cur);
@@ -367,7 +372,7 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
             n = value;
             item = trim(item.substr(0, open));
         }
-        if (n <= 0 || index + n > end) {
+        if (n <= 0 || int64_t(index) + n > end) {
             reportError("FieldNames array sizes out of bounds.");
             return;
         }

@@ -103,8 +103,8 @@ bool decodeCode(const std::vector<uint16_t>& c, bool elementKeepsVar, uint16_t& 
         if (elementKeepsVar) {
             word = var;
         } else {
-            int loc = (var & 0xFF) + i - 1;
-            int n = (var >> 8) - (i - 1);
+            int64_t loc = int64_t(var & 0xFF) + i - 1;
+            int64_t n = int64_t(var >> 8) - (int64_t(i) - 1);
             word = uint16_t((loc & 0xFF) | ((n & 0xFF) << 8));
         }
         return true;
@@ -132,7 +132,7 @@ uint16_t Compiler::checkRepsFit(uint32_t word, int kind, int reps) {
     if (!decodeCode(c, true, loc, index)) return 0xFFFF;
     if (loc == 0 && c[0] == kOpConstIs) return 0;
     int dim = loc >> 8;
-    if (dim < index + reps - 1) {
+    if (dim < int64_t(index) + reps - 1) {
         if (kind == 1) reportError("Reps too large for Destination variable.");
         else if (kind == 2) reportError("Reps too large for Source variable.");
         else reportError("Source variable array not big enough.");
