@@ -148,7 +148,8 @@ uint32 MessageWindow::register_message(const char* name) {
   return id;
 }
 
-MessageWindow::MessageWindow(const char*) : handle_(0), loop_(nullptr) {
+MessageWindow::MessageWindow(const char* window_name)
+    : handle_(0), loop_(nullptr), name_(window_name == nullptr ? "" : window_name) {
   if (!is_initialised()) throw ExcNotInitialised();
   if (!qel::platform::has_main_loop()) throw ExcCreateFailed();
   loop_ = &qel::platform::main_loop();
@@ -182,7 +183,46 @@ uint32 MessageWindow::window_procedure(const std::shared_ptr<Target>& target, ui
   MessageWindow* window = target->window;
   if (window == nullptr) return 0;
   if (!is_valid<MessageWindow>(window) || window->handle_ != target->handle) return 0;
-  return window->on_message(message, wparam, lparam);
+  try {
+    return window->on_message(message, wparam, lparam);
+  } catch (...) {
+    // Recorded for the maintainers, then passed on unchanged.
+    write_fault_report(target->handle, message, wparam, lparam, target->window);
+    throw;
+  }
+}
+
+void MessageWindow::write_fault_report(uint64 handle, uint32 message, uint32 wparam,
+                                       uint32 lparam, const MessageWindow* window) {
+  std::FILE* report = open_report_file();
+  if (report == nullptr) return;
+  std::fprintf(report, "%s\nMessageWindowWndProc caught a structured exception\n",
+               std::string(60, '/').c_str());
+  std::fprintf(report, "  window_handle: %p\n", reinterpret_cast<void*>(uintptr_t(handle)));
+  std::fprintf(report, "  message: %u (0x%x)\n", message, message);
+  std::fprintf(report, "  wparam: %u (0x%x)\n", wparam, wparam);
+  std::fprintf(report, "  lparam: %u (0x%x)\n", lparam, lparam);
+  std::fputs("Window details:\n", report);
+  if (window != nullptr) {
+    const auto user_data = uint32(reinterpret_cast<uintptr_t>(window));
+    std::fprintf(report, "  user data: %u (0x%x)\n", user_data, user_data);
+    std::string class_name;
+    {
+      WindowClass& state = window_class();
+      std::lock_guard<std::mutex> guard(state.lock);
+      class_name = StrUni(std::u16string_view(state.name)).to_utf8().to_string();
+    }
+    std::fprintf(report, "  class name: %s\n", class_name.c_str());
+    std::fprintf(report, "  window text: %s\n", window->name_.c_str());
+    if (is_valid<MessageWindow>(window))
+      std::fprintf(report, "  user data type: %s\n",
+                   Detail::type_display_name(typeid(*window), true).c_str());
+    else
+      std::fputs("  user data is NOT a valid instance of MessageWindow", report);
+  } else {
+    std::fputs("  window handle is NOT a window\n", report);
+  }
+  std::fclose(report);
 }
 
 // -------------------------------------------------------- Win32Dispatch

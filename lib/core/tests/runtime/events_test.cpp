@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <stdexcept>
 #include <new>
 #include <string>
 #include <thread>
@@ -246,6 +249,37 @@ TEST_F(EventsTest, NestedDeliveryFollowsTheDispatchersFlag) {
     const std::vector<std::string> after{"1", "1-end", "3", "2"};
     EXPECT_EQ(receiver.order, nested ? inside : after) << nested;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct FaultyWindow : Qel::MessageWindow {
+  FaultyWindow() : MessageWindow("Faulty Window") {}
+  uint32 on_message(uint32, uint32, uint32) override { throw std::runtime_error("fault"); }
+};
+
+TEST_F(EventsTest, FaultsInAMessageHandlerAreReportedAndPassedOn) {
+  const std::string name = ::testing::TempDir() + "qel_window_fault.rpt";
+  std::remove(name.c_str());
+  Qel::set_report_file_name(name.c_str());
+  FaultyWindow window;
+  for (uint32 message : {0x401u, 0x402u}) {
+    window.post(message, 7, 0x10);
+    EXPECT_THROW(loop_.run_until_idle(), std::runtime_error);
+  }
+  std::ifstream in(name);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  for (const char* line :
+       {"MessageWindowWndProc caught a structured exception\n  window_handle: ",
+        "\n  message: 1025 (0x401)\n  wparam: 7 (0x7)\n  lparam: 16 (0x10)\nWindow details:\n",
+        "\n  class name: Qel::MessageWindow::DefClassName\n  window text: Faulty Window\n"
+        "  user data type: class (anonymous namespace)::FaultyWindow\n",
+        "\n  message: 1026 (0x402)\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
+  EXPECT_NE(text.find("Current time: "), text.rfind("Current time: "));
+  std::remove(name.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "qel/core/instance_validator.h"
 #include "qel/core/shared_ptr.h"
+#include "qel/core/strings.h"
 #include "qel/core/types.h"
 
 #include <atomic>
@@ -129,8 +130,12 @@ private:
   struct Target;
   static uint32 window_procedure(const std::shared_ptr<Target>& target, uint32 message,
                                  uint32 wparam, uint32 lparam);
+  // Appends a report of an exception that left on_message to the report file.
+  static void write_fault_report(uint64 handle, uint32 message, uint32 wparam, uint32 lparam,
+                                 const MessageWindow* window);
   uint64 handle_;
   qel::platform::MainLoop* loop_;
+  StrAsc name_;
   std::shared_ptr<Target> target_;
 };
 
