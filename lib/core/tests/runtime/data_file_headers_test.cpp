@@ -28,8 +28,9 @@ TEST(DataFileTypes, DetectionOverTheSamples) {
     uint64 data_end = 0;
     EXPECT_EQ(Qel::detect_data_file_type((samples + c.file).c_str(), &data_end), c.type) << c.file;
     EXPECT_EQ(data_end, c.data_end) << c.file;
-    if (c.type >= 0)
+    if (c.type >= 0) {
       EXPECT_EQ(Qel::detect_data_file_type((samples + c.file).c_str(), nullptr), c.type);
+    }
   }
   EXPECT_STREQ(Qel::get_data_file_type_name(8), "PRINTABLE");
   EXPECT_STREQ(Qel::get_data_file_type_name(42), "unknown");
