@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -20,7 +22,13 @@
 
 namespace {
 
-constexpr size_t target_size = 10 * 1024 * 1024;
+// About 10 MB; QEL_BENCH_BYTES sets another size (smaller documents make
+// runs under an instruction counter short).
+const size_t target_size = [] {
+  const char* bytes = std::getenv("QEL_BENCH_BYTES");
+  const long long n = bytes != nullptr ? std::atoll(bytes) : 0;
+  return n > 0 ? size_t(n) : size_t(10) * 1024 * 1024;
+}();
 
 const std::string& xml_document() {
   static const std::string doc = [] {
@@ -216,9 +224,57 @@ double run_isolated(const char* name) {
   return best;
 }
 
+// "--once NAME" reads the document once with one reader and prints nothing
+// else, for counting its instructions under callgrind.
+// The document is made before, so that --toggle-collect=*read_once* counts
+// the reading alone.
+[[gnu::noinline]] int read_once(const std::string& which) {
+  if (which == "BM_XmlQel") {
+    const std::string& doc = xml_document();
+    Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
+    Qel::Xml::Element root;
+    root.input(in);
+    return root.size() > 0 ? 0 : 1;
+  }
+  if (which == "BM_XmlExpatTree") {
+    const std::string& doc = xml_document();
+    ExpatBuilder builder;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, ExpatBuilder::start, ExpatBuilder::end);
+    XML_SetCharacterDataHandler(parser, ExpatBuilder::text);
+    const bool ok = XML_Parse(parser, doc.data(), int(doc.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok ? 0 : 1;
+  }
+  if (which == "BM_XmlPugi") {
+    const std::string& doc = xml_document();
+    pugi::xml_document d;
+    return d.load_buffer(doc.data(), doc.size()) ? 0 : 1;
+  }
+  if (which == "BM_JsonQel") {
+    const std::string& doc = json_document();
+    Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
+    return Qel::Json::read_document(in).get_rep() != nullptr ? 0 : 1;
+  }
+  if (which == "BM_JsonNlohmann") {
+    return nlohmann::json::parse(json_document()).size() > 0 ? 0 : 1;
+  }
+  return 2;
+}
+
+int run_once(const char* name) {
+  xml_document();
+  json_document();
+  const int r = read_once(name);
+  if (r == 2) std::fprintf(stderr, "unknown reader %s\n", name);
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--once") == 0) return run_once(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const char* names[] = {"BM_XmlQel", "BM_XmlExpatTree", "BM_XmlPugi", "BM_JsonQel",

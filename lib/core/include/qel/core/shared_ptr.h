@@ -1,16 +1,19 @@
 // Reference-counted pointers.
 //
-// SharedPtr<T> keeps the object, a heap count and a heap critical section
-// that guards the count; copies share all three, and the last holder deletes
-// the object. UnlockedSharedPtr<T> is the same without the lock, for data
-// that stays on one thread. Dereferencing an empty pointer throws
+// SharedPtr<T> keeps the object and a heap count that copies share; the
+// count changes atomically, so pointers to one object may be copied and
+// released on different threads, and the last holder deletes the object.
+// UnlockedSharedPtr<T> keeps a plain count, for data that stays on one
+// thread. Dereferencing an empty pointer throws
 // SharedPtrException<T>.
 #pragma once
 
 #include "qel/core/critical_section.h"
 #include "qel/core/types.h"
 
+#include <atomic>
 #include <cstring>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -42,13 +45,29 @@ private:
 
 namespace Detail {
 
-// A lock type that does nothing, for the unlocked pointer.
-struct NoLock {
-  void enter() {}
-  void leave() {}
+// The count of a pointer shared between threads: one heap block whose
+// changes are atomic, so copying and releasing take no lock.
+struct AtomicCount {
+  std::atomic<int32> value;
+  explicit AtomicCount(int32 n) noexcept : value(n) {}
+  void add() noexcept { value.fetch_add(1, std::memory_order_relaxed); }
+  // Takes one holder away; returns the number of holders before.
+  int32 drop() noexcept { return value.fetch_sub(1, std::memory_order_acq_rel); }
+  void reset() noexcept { value.store(1, std::memory_order_relaxed); }
+  int32 get() const noexcept { return value.load(std::memory_order_acquire); }
 };
 
-template <class T, class Lock>
+// The count of a pointer whose holders all live on one thread.
+struct PlainCount {
+  int32 value;
+  explicit PlainCount(int32 n) noexcept : value(n) {}
+  void add() noexcept { ++value; }
+  int32 drop() noexcept { return value--; }
+  void reset() noexcept { value = 1; }
+  int32 get() const noexcept { return value; }
+};
+
+template <class T, class Count>
 class CountedPtr {
   template <class, class>
   friend class CountedPtr;
@@ -56,35 +75,27 @@ class CountedPtr {
 public:
   using element_type = T;
 
-  CountedPtr() : object_(nullptr), count_(new int32(1)), lock_(new Lock) {}
-  CountedPtr(T* raw) : object_(raw), count_(nullptr), lock_(nullptr) {
+  CountedPtr() : object_(nullptr), count_(new Count(1)) {}
+  CountedPtr(T* raw) : object_(raw), count_(nullptr) {
     try {
-      count_ = new int32(1);
-      lock_ = new Lock;
+      count_ = new Count(1);
     } catch (...) {
-      delete count_;
       delete raw;
       throw;
     }
   }
   CountedPtr(std::nullptr_t) : CountedPtr() {}
-  CountedPtr(const CountedPtr& other) { share_from(other); }
+  CountedPtr(const CountedPtr& other) noexcept { share_from(other); }
 
   // Shares an object of a related class; a non-null object that is not a T
   // throws std::bad_cast.
   template <class U>
-  CountedPtr(const CountedPtr<U, Lock>& other) {
-    other.lock_->enter();
+  CountedPtr(const CountedPtr<U, Count>& other) {
     T* converted = convert(other.object_);
-    if (converted == nullptr && other.object_ != nullptr) {
-      other.lock_->leave();
-      throw std::bad_cast();
-    }
+    if (converted == nullptr && other.object_ != nullptr) throw std::bad_cast();
     object_ = converted;
     count_ = other.count_;
-    lock_ = other.lock_;
-    ++*count_;
-    other.lock_->leave();
+    if (count_ != nullptr) count_->add();
   }
 
   ~CountedPtr() { clear(); }
@@ -93,11 +104,14 @@ public:
     if (object_ == other.object_) return *this;
     CountedPtr keep(other);  // other may be owned by our own object
     clear();
-    share_from(keep);
+    object_ = keep.object_;
+    count_ = keep.count_;
+    keep.object_ = nullptr;  // the share taken by keep passes to us
+    keep.count_ = nullptr;
     return *this;
   }
   template <class U>
-  CountedPtr& operator=(const CountedPtr<U, Lock>& other) {
+  CountedPtr& operator=(const CountedPtr<U, Count>& other) {
     CountedPtr converted(other);
     return *this = converted;
   }
@@ -109,46 +123,35 @@ public:
   // Owns a new object; other holders of the old one keep it.
   void bind(T* raw) {
     if (raw == object_) return;
-    if (lock_ == nullptr) {
-      count_ = new int32(1);
-      lock_ = new Lock;
+    if (count_ == nullptr) {
+      count_ = new Count(1);
       object_ = raw;
       return;
     }
-    lock_->enter();
-    if (--*count_ > 0) {
-      lock_->leave();
+    if (count_->drop() > 1) {
+      // The others keep the old object and count; this pointer starts anew.
       count_ = nullptr;
-      lock_ = nullptr;
       object_ = raw;
-      count_ = new int32(1);
-      lock_ = new Lock;
+      count_ = new Count(1);
       return;
     }
     T* old = object_;
     object_ = raw;
+    count_->reset();
     delete old;
-    *count_ = 1;
-    lock_->leave();
   }
 
   // Gives up this holder's share; the last holder deletes the object.
   void clear() {
-    if (lock_ == nullptr) return;
-    Lock* lock = lock_;
-    lock->enter();
-    if (*count_ > 1) {
-      --*count_;
-      lock->leave();
-    } else {
-      delete object_;
-      delete count_;
-      lock->leave();
-      delete lock;
-    }
+    Count* count = count_;
+    if (count == nullptr) return;
+    T* object = object_;
     object_ = nullptr;
     count_ = nullptr;
-    lock_ = nullptr;
+    if (count->drop() <= 1) {
+      delete object;
+      delete count;
+    }
   }
 
   T* operator->() const {
@@ -160,22 +163,16 @@ public:
   T* get() const noexcept { return object_; }
   explicit operator bool() const noexcept { return object_ != nullptr; }
   bool operator!() const noexcept { return object_ == nullptr; }
-  int32 use_count() const {
-    if (lock_ == nullptr) return 0;
-    lock_->enter();
-    const int32 n = *count_;
-    lock_->leave();
-    return n;
-  }
+  int32 use_count() const { return count_ == nullptr ? 0 : count_->get(); }
 
   template <class U>
-  bool operator==(const CountedPtr<U, Lock>& other) const noexcept {
+  bool operator==(const CountedPtr<U, Count>& other) const noexcept {
     return object_ == other.get_rep();
   }
   bool operator==(std::nullptr_t) const noexcept { return object_ == nullptr; }
   bool operator==(const T* raw) const noexcept { return object_ == raw; }
   template <class U>
-  bool operator<(const CountedPtr<U, Lock>& other) const noexcept {
+  bool operator<(const CountedPtr<U, Count>& other) const noexcept {
     return object_ < other.get_rep();
   }
 
@@ -189,25 +186,21 @@ private:
     }
   }
 
-  void share_from(const CountedPtr& other) {
-    other.lock_->enter();
+  void share_from(const CountedPtr& other) noexcept {
     object_ = other.object_;
     count_ = other.count_;
-    lock_ = other.lock_;
-    ++*count_;
-    other.lock_->leave();
+    if (count_ != nullptr) count_->add();
   }
 
   T* object_;
-  int32* count_;
-  Lock* lock_;
+  Count* count_;
 };
 
 }  // namespace Detail
 
 template <class T>
-class SharedPtr : public Detail::CountedPtr<T, Win32::Win32CriticalSection> {
-  using Base = Detail::CountedPtr<T, Win32::Win32CriticalSection>;
+class SharedPtr : public Detail::CountedPtr<T, Detail::AtomicCount> {
+  using Base = Detail::CountedPtr<T, Detail::AtomicCount>;
 
 public:
   using Base::Base;
@@ -218,8 +211,8 @@ public:
 };
 
 template <class T>
-class UnlockedSharedPtr : public Detail::CountedPtr<T, Detail::NoLock> {
-  using Base = Detail::CountedPtr<T, Detail::NoLock>;
+class UnlockedSharedPtr : public Detail::CountedPtr<T, Detail::PlainCount> {
+  using Base = Detail::CountedPtr<T, Detail::PlainCount>;
 
 public:
   using Base::Base;
