@@ -34,9 +34,10 @@ TEST_F(OneShotRealTime, TimersFireWithinTheirIntervalPlus150ms) {
   EXPECT_EQ(slow, fast + 1);
   ASSERT_TRUE(run_until([&] { return client.fired.size() == 2; }, 5000));
   EXPECT_EQ(client.fired, (std::vector<uint32>{fast, slow}));
-  EXPECT_GE(ms_between(armed, client.when[0]), 50);
+  // Never early, to within the millisecond tick's resolution.
+  EXPECT_GE(ms_between(armed, client.when[0]), 50 - 1);
   EXPECT_LE(ms_between(armed, client.when[0]), 50 + 150);
-  EXPECT_GE(ms_between(armed, client.when[1]), 400);
+  EXPECT_GE(ms_between(armed, client.when[1]), 400 - 1);
   EXPECT_LE(ms_between(armed, client.when[1]), 400 + 150);
   EXPECT_TRUE(service.is_running());
 
