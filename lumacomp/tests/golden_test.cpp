@@ -777,6 +777,18 @@ std::vector<Golden> communicationCases() {
                                            {14, B({0xA0, 7, 0, 7, 0x10, 5, 0, 5, 26, 1, 0, 3}) + txt("Public") +
                                                     B({0, 9}) + txt("Temp")},
                                            {60, B({25, 0})}}))});
+    c.push_back({.name = "SetValuePacket", .args = std, .source = prog("SetValue(x, y(), a, Temp, 2, 5, 7, 3)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(rec(64, {{0, W({48, 70, 5, 7})},
+                                           {8, B({0xA0, 7, 0, 7, 0x10, 5, 0, 5, 27, 1, 0, 3}) + txt("Public") +
+                                                   B({0, 9}) + txt("Temp")},
+                                           {54, W({0, 8, 0x0303, 25})}, {62, B({1})}}))});
+    // pool: x 0, y 4, y(2) 8 (10 bytes), x 18, a 22
+    c.push_back({.name = "SendGetDataAndInfo", .args = std,
+                 .source = prog("SendGetData(x, y(), y(2), 2, 5, 7, 9)\r\nReadSendGetInfo(x, 2)\r\nRFPortTest(a)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({38, 36, 0, 0x0303, 0x0204, 0xB007, 0, 0x1005, 0, 0x2200, 9, 0, 3, 2, 0x0001}) +
+                                  W({47, 44, 18, 1}) + W({51, 50, 22}))});
     c.push_back({.name = "SetValueRefused", .args = std,
                  .source = prog("SetValue(x, y(), a, Temp, 3, 0, 4095, 3)\r\nGetValue(x, y(), a, ABCDEFGHIJKLMNOPQ, 1, 5, 7, 3)\r\n"),
                  .exitCode = 1,
