@@ -1,6 +1,7 @@
 // Reading an element tree from XML text and writing it back.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <exception>
 #include <stdexcept>
@@ -84,17 +85,17 @@ ParsingError::ParsingError(const StrAsc& fault, int32_t line, int32_t column)
       column_(column) {}
 
 void decode_entities(StrUni& out, const char* bytes, uint32_t length) {
-  uint32_t run = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    if (bytes[i] != '&') continue;
-    if (i > run) XmlDetail::append_utf8(out, bytes + run, i - run);
-    uint32_t end = i + 1;
+  uint32_t run = 0;  // start of the text before the next reference
+  while (run < length) {
+    const void* amp = std::memchr(bytes + run, '&', length - run);
+    const uint32_t at = amp != nullptr ? uint32_t(static_cast<const char*>(amp) - bytes) : length;
+    if (at > run) XmlDetail::append_utf8(out, bytes + run, at - run);
+    if (amp == nullptr) break;
+    uint32_t end = at + 1;
     while (end < length && bytes[end] != ';') ++end;
-    append_code_point(out, decode_reference(bytes + i + 1, end - i - 1));
-    i = end;  // past the ';' after the loop's increment
-    run = end + 1;
+    append_code_point(out, decode_reference(bytes + at + 1, end - at - 1));
+    run = end + 1;  // past the ';'
   }
-  if (run < length) XmlDetail::append_utf8(out, bytes + run, length - run);
 }
 
 void decode_entities(StrAsc& out, const char* bytes, uint32_t length) {
@@ -283,22 +284,60 @@ void Element::input(std::istream& in) {
     frames.pop_back();
     buffer.clear();
   };
+  // Counts a run of bytes taken from the input like the main loop does.
+  auto count_run = [&](const char* p, const char* q) {
+    const char* last_break = nullptr;
+    for (const char* s = p; s < q; ++s) {
+      s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
+      if (s == nullptr) break;
+      ++line;
+      last_break = s;
+    }
+    column = last_break != nullptr ? int32_t(q - last_break - 1) : column + int32_t(q - p);
+  };
   // Appends the bytes before the next stop byte (or the end of input) to the
-  // buffer, counting them like the main loop does.
+  // buffer, scanning the stream buffer's bytes in place where it has them.
   auto append_until = [&](char stop) {
     for (;;) {
-      const int next = sb->sgetc();
-      if (next == std::char_traits<char>::eof() || next == static_cast<unsigned char>(stop)) return;
-      sb->sbumpc();
-      if (next == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
+      const char* p = XmlDetail::GetArea::next(sb);
+      const char* e = XmlDetail::GetArea::end(sb);
+      if (p == e) {
+        const int next = sb->sgetc();
+        if (next == std::char_traits<char>::eof() || next == static_cast<unsigned char>(stop))
+          return;
+        if (XmlDetail::GetArea::next(sb) == XmlDetail::GetArea::end(sb)) {
+          // a stream buffer without a get area: one character at a time
+          const char one = char(sb->sbumpc());
+          count_run(&one, &one + 1);
+          buffer += one;
+        }
+        continue;
       }
-      buffer += char(next);
+      const char* hit = static_cast<const char*>(std::memchr(p, stop, size_t(e - p)));
+      const char* q = hit != nullptr ? hit : e;
+      count_run(p, q);
+      buffer.append(p, size_t(q - p));
+      XmlDetail::GetArea::advance(sb, size_t(q - p));
+      if (hit != nullptr) return;
     }
   };
+  // Appends the following bytes that belong to a name (none is a line break).
+  auto append_while = [&](auto belongs) {
+    for (;;) {
+      const char* p = XmlDetail::GetArea::next(sb);
+      const char* e = XmlDetail::GetArea::end(sb);
+      const char* q = p;
+      while (q < e && belongs(*q)) ++q;
+      if (q == p) return;  // the main loop takes the next byte
+      column += int32_t(q - p);
+      buffer.append(p, size_t(q - p));
+      XmlDetail::GetArea::advance(sb, size_t(q - p));
+      if (q < e) return;
+    }
+  };
+  const auto in_element_name = [](char x) { return x != '>' && x != '/' && !XmlDetail::is_space(x); };
+  const auto in_attribute_name = [](char x) { return x != '=' && !XmlDetail::is_space(x); };
+  const auto in_end_name = [](char x) { return x != '>' && !XmlDetail::is_space(x); };
 
   while (!frames.empty()) {
     int ci;
@@ -346,6 +385,7 @@ void Element::input(std::istream& in) {
         } else if (name_.empty() && frames.size() == 1) {
           buffer.clear();
           buffer += c;
+          append_while(in_element_name);
           top.state = 18;
         } else {
           if (int(frames.size()) >= max_read_depth) fail("Element nesting too deep");
@@ -357,6 +397,7 @@ void Element::input(std::istream& in) {
           frames.push_back({18, raw});
           buffer.clear();
           buffer += c;
+          append_while(in_element_name);
         }
         break;
       case 4:
@@ -420,6 +461,7 @@ void Element::input(std::istream& in) {
           top.state = 19;
         } else {
           buffer += c;
+          append_while(in_element_name);
         }
         break;
       case 19:
@@ -430,6 +472,7 @@ void Element::input(std::istream& in) {
         } else if (!XmlDetail::is_space(c)) {
           buffer.clear();
           buffer += c;
+          append_while(in_attribute_name);
           top.state = 20;
         }
         break;
@@ -440,6 +483,7 @@ void Element::input(std::istream& in) {
           top.state = c == '=' ? 22 : 21;
         } else {
           buffer += c;
+          append_while(in_attribute_name);
         }
         break;
       case 21:
@@ -488,6 +532,7 @@ void Element::input(std::istream& in) {
           else top.state = 28;
         } else {
           buffer += c;
+          append_while(in_end_name);
         }
         break;
       case 28:

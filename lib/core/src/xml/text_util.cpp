@@ -2,29 +2,64 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Qel::XmlDetail {
 
-void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
+namespace {
+
+// Whether all bytes are below 0x80, eight at a time.
+bool all_ascii(const char* bytes, uint32_t length) {
   uint32_t i = 0;
-  while (i < length && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-  if (i == length) {
-    // ASCII: one element per byte
-    char16_t buf[256];
-    uint32_t done = 0;
-    while (done < length) {
-      uint32_t n = std::min<uint32_t>(256, length - done);
-      for (uint32_t k = 0; k < n; ++k) buf[k] = static_cast<unsigned char>(bytes[done + k]);
-      out.append(buf, n);
-      done += n;
-    }
+  uint64_t high = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+// Widens ASCII bytes to UTF-16 units.
+void widen(char16_t* out, const char* bytes, uint32_t n) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; k < n; ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+}
+
+}  // namespace
+
+void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
+  if (length == 0) return;
+  if (!all_ascii(bytes, length)) {
+    out.append_utf8(bytes, length);
     return;
   }
-  out.append_utf8(bytes, length);
+  // ASCII: one unit per byte
+  char16_t buf[1024];
+  out.reserve(length);
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t n = std::min<uint32_t>(1024, length - done);
+    widen(buf, bytes + done, n);
+    out.append(buf, n);
+    done += n;
+  }
 }
 
 StrUni from_utf8(std::string_view bytes) {

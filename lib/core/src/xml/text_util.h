@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 #include <optional>
+#include <streambuf>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,23 @@ StrUni from_utf8(std::string_view bytes);
 StrAsc to_utf8(const StrUni& text);
 void write_utf8(std::ostream& out, const StrUni& text);
 std::u16string to_u16(const StrUni& text);
+
+// The bytes a stream buffer holds ready to be read, so that readers can scan
+// runs of text in place instead of taking one character at a time.
+class GetArea : private std::streambuf {
+public:
+  static const char* next(std::streambuf* sb) { return (sb->*(&GetArea::gptr))(); }
+  static const char* end(std::streambuf* sb) { return (sb->*(&GetArea::egptr))(); }
+  // Consumes n bytes of the area.
+  static void advance(std::streambuf* sb, std::size_t n) {
+    void (std::streambuf::*bump)(int) = &GetArea::gbump;
+    while (n > 0) {
+      const int step = n > 0x40000000 ? 0x40000000 : int(n);
+      (sb->*bump)(step);
+      n -= std::size_t(step);
+    }
+  }
+};
 
 // Whitespace of the XML and JSON readers: space, tab, LF, VT, FF, CR.
 inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
