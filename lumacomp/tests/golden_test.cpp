@@ -761,6 +761,11 @@ std::vector<Golden> communicationCases() {
                  .results = kOk,
                  .code = scanCode(rec(130, {{0, W({33, 136, 0, 6})}, {14, W({2, 9600})}, {18, txt("ab")},
                                             {118, B({1, 0})}, {123, B({59, 0})}, {128, B({2, 0})}}))});
+    c.push_back({.name = "PrintCharacterAndLongestText", .args = std,
+                 .source = prog("Print(2, 9600, CHR$(13), \"1234567890123456789\")\r\n"), .results = kOk,
+                 .code = scanCode(rec(130, {{0, W({33, 136})}, {14, W({2, 9600})}, {18, B({13})},
+                                            {38, txt("1234567890123456789")}, {118, B({2, 1})}, {123, B({44, 0})},
+                                            {128, B({1, 0})}}))});
     c.push_back({.name = "PrintRfBaud", .args = std, .source = prog("Print(1, 1200, x)\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"RF port must use baud rate of 9600."}))});
     c.push_back({.name = "PrintWithoutPort", .args = std, .source = prog("Print(\"a\", \"b\")\r\n"), .exitCode = 1,
