@@ -226,9 +226,7 @@ double run_isolated(const char* name) {
 
 // "--once NAME" reads the document once with one reader and prints nothing
 // else, for counting its instructions under callgrind.
-// The document is made before, so that --toggle-collect=*read_once* counts
-// the reading alone.
-[[gnu::noinline]] int read_once(const std::string& which) {
+int read_with(const std::string& which) {
   if (which == "BM_XmlQel") {
     const std::string& doc = xml_document();
     Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
@@ -263,9 +261,20 @@ double run_isolated(const char* name) {
   return 2;
 }
 
+// Like the benchmarks, a first untimed reading grows the heap; the document
+// is made before, so that --toggle-collect=*read_once* counts the second
+// reading alone.
+[[gnu::noinline]] void warm_up(const std::string& which) { read_with(which); }
+[[gnu::noinline]] int read_once(const std::string& which) {
+  int r = read_with(which);
+  benchmark::DoNotOptimize(r);  // keeps this frame (no tail call) for the counter
+  return r;
+}
+
 int run_once(const char* name) {
   xml_document();
   json_document();
+  warm_up(name);
   const int r = read_once(name);
   if (r == 2) std::fprintf(stderr, "unknown reader %s\n", name);
   return r;

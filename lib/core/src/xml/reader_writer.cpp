@@ -500,9 +500,11 @@ void Element::input(std::istream& in) {
         if (c == (top.state == 23 ? '"' : '\'')) {
           StrUni value;
           decoded(value);
-          auto [it, inserted] =
-              current.attributes_.try_emplace(std::move(attr_name), std::move(value));
-          if (!inserted) it->second = std::move(value);
+          // attributes often come in order: the hint makes that a single comparison
+          const size_t before = current.attributes_.size();
+          auto it = current.attributes_.try_emplace(current.attributes_.end(),
+                                                    std::move(attr_name), std::move(value));
+          if (current.attributes_.size() == before) it->second = std::move(value);  // repeated name
           top.state = 19;
         } else {
           buffer += c;

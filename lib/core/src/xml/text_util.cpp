@@ -16,49 +16,62 @@ namespace Qel::XmlDetail {
 
 namespace {
 
-// Whether all bytes are below 0x80, eight at a time.
-bool all_ascii(const char* bytes, uint32_t length) {
-  uint32_t i = 0;
-  uint64_t high = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    high |= word;
-  }
-  for (; i < length; ++i) high |= static_cast<unsigned char>(bytes[i]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
-// Widens ASCII bytes to UTF-16 units.
-void widen(char16_t* out, const char* bytes, uint32_t n) {
+// Widens bytes to UTF-16 units; returns false when one of them is not ASCII
+// (the units written are then of no use).
+bool widen_ascii(char16_t* out, const char* bytes, uint32_t n) {
   uint32_t k = 0;
+  uint32_t high = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    high |= uint32_t(_mm_movemask_epi8(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(v, zero));
   }
+  // the rest as one or two blocks of eight that may overlap what is done
+  auto eight = [&](uint32_t at) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+    high |= uint32_t(_mm_movemask_epi8(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
+  };
+  if (k < n && n >= 8) {
+    if (n - k > 8) eight(k);
+    eight(n - 8);
+    k = n;
+  }
+  high = high != 0 ? 0x80 : 0;  // as the byte loop below marks them
 #endif
-  for (; k < n; ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+  for (; k < n; ++k) {
+    const unsigned char b = static_cast<unsigned char>(bytes[k]);
+    high |= b;
+    out[k] = b;
+  }
+  return (high & 0x80) == 0;
 }
 
 }  // namespace
 
 void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
-  if (length == 0) return;
-  if (!all_ascii(bytes, length)) {
-    out.append_utf8(bytes, length);
+  // ASCII (the usual case) gives one unit per byte; anything else is
+  // decoded as a whole.
+  char16_t buf[512];
+  if (length <= 512) {
+    if (length == 0) return;
+    if (widen_ascii(buf, bytes, length)) out.append(buf, length);
+    else out.append_utf8(bytes, length);
     return;
   }
-  // ASCII: one unit per byte
-  char16_t buf[1024];
-  out.reserve(length);
-  for (uint32_t done = 0; done < length;) {
-    const uint32_t n = std::min<uint32_t>(1024, length - done);
-    widen(buf, bytes + done, n);
+  for (uint32_t done = 0; done < length; done += 512) {
+    if (!widen_ascii(buf, bytes + done, std::min<uint32_t>(512, length - done))) {
+      out.append_utf8(bytes, length);
+      return;
+    }
+  }
+  for (uint32_t done = 0; done < length; done += 512) {
+    const uint32_t n = std::min<uint32_t>(512, length - done);
+    widen_ascii(buf, bytes + done, n);
     out.append(buf, n);
-    done += n;
   }
 }
 
