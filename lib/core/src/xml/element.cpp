@@ -28,6 +28,8 @@ bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
   return a.length() < b.length();
 }
 
+Element::Element() = default;
+
 Element::Element(const StrUni& name, const StrUni& cdata) : name_(name), cdata_(cdata) {}
 
 Element::~Element() {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qel/xml/element.h"
@@ -107,6 +108,20 @@ void decode_entities(StrAsc& out, const char* bytes, uint32_t length) {
 }
 
 namespace {
+
+// Compares an ASCII name in bytes with a name by the rule of names_equal:
+// 1 when equal, 0 when not, -1 when only the full rule can tell.
+int ascii_name_equal(std::string_view bytes, const StrUni& name) {
+  if (bytes.size() != name.length()) return -1;
+  const char16_t* q = name.storage();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint32_t x = static_cast<unsigned char>(bytes[i]), y = q[i];
+    if (x >= 0x80 || y >= 0x80) return -1;
+    if (x == y) continue;
+    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return 0;
+  }
+  return 1;
+}
 
 [[noreturn]] void refuse_character(uint32_t unit) {
   char text[80];
@@ -267,9 +282,9 @@ void Element::input(std::istream& in) {
   int32_t column = 0;
 
   auto fail = [&](const char* fault) -> void { throw ParsingError(StrAsc(fault), line, column); };
-  auto decoded = [&](StrUni& out) {
+  auto decoded = [&](StrUni& out, std::string_view text) {
     try {
-      decode_entities(out, buffer.data(), uint32_t(buffer.size()));
+      decode_entities(out, text.data(), uint32_t(text.size()));
     } catch (const ParsingError&) {
       throw;
     } catch (const std::exception& e) {
@@ -334,6 +349,21 @@ void Element::input(std::istream& in) {
       XmlDetail::GetArea::advance(sb, size_t(q - p));
       if (q < e) return;
     }
+  };
+  // A run of text that began with the byte just taken and ends before the
+  // next stop byte, when the stream buffer holds all of it: the run and the
+  // stop byte are consumed and the run is read in place. Otherwise nothing
+  // is consumed and the view is null.
+  auto run_in_area = [&](char stop) -> std::string_view {
+    if (!buffer.empty()) return {};
+    const char* p = XmlDetail::GetArea::next(sb);
+    if (p == nullptr || p == XmlDetail::GetArea::begin(sb)) return {};
+    const char* e = XmlDetail::GetArea::end(sb);
+    const char* hit = static_cast<const char*>(std::memchr(p, stop, size_t(e - p)));
+    if (hit == nullptr) return {};
+    count_run(p, hit + 1);
+    XmlDetail::GetArea::advance(sb, size_t(hit + 1 - p));
+    return {p - 1, size_t(hit - p + 1)};
   };
   const auto in_element_name = [](char x) { return x != '>' && x != '/' && !XmlDetail::is_space(x); };
   const auto in_attribute_name = [](char x) { return x != '=' && !XmlDetail::is_space(x); };
@@ -496,40 +526,55 @@ void Element::input(std::istream& in) {
         else if (!XmlDetail::is_space(c)) fail("Attribute value improperly quoted");
         break;
       case 23:
-      case 24:
-        if (c == (top.state == 23 ? '"' : '\'')) {
-          StrUni value;
-          decoded(value);
-          // attributes often come in order: the hint makes that a single comparison
-          const size_t before = current.attributes_.size();
-          auto it = current.attributes_.try_emplace(current.attributes_.end(),
-                                                    std::move(attr_name), std::move(value));
-          if (current.attributes_.size() == before) it->second = std::move(value);  // repeated name
-          top.state = 19;
-        } else {
-          buffer += c;
-          append_until(top.state == 23 ? '"' : '\'');
+      case 24: {
+        const char quote = top.state == 23 ? '"' : '\'';
+        std::string_view text = buffer;
+        if (c != quote) {
+          text = run_in_area(quote);
+          if (text.data() == nullptr) {
+            buffer += c;
+            append_until(quote);
+            break;
+          }
         }
+        StrUni value;
+        decoded(value, text);
+        // attributes often come in order: the hint makes that a single comparison
+        const size_t before = current.attributes_.size();
+        auto it = current.attributes_.try_emplace(current.attributes_.end(),
+                                                  std::move(attr_name), std::move(value));
+        if (current.attributes_.size() == before) it->second = std::move(value);  // repeated name
+        top.state = 19;
         break;
-      case 25:
-        if (c == '<') {
-          current.cdata_.clear();
-          decoded(current.cdata_);
-          top.state = 3;
-        } else {
-          buffer += c;
-          append_until('<');
+      }
+      case 25: {
+        std::string_view text = buffer;
+        if (c != '<') {
+          text = run_in_area('<');
+          if (text.data() == nullptr) {
+            buffer += c;
+            append_until('<');
+            break;
+          }
         }
+        current.cdata_.clear();
+        decoded(current.cdata_, text);
+        top.state = 3;
         break;
+      }
       case 26:
         if (c == '>') close_element();
         else if (!XmlDetail::is_space(c)) fail("Invalid content in end tag");
         break;
       case 27:
         if (c == '>' || XmlDetail::is_space(c)) {
-          StrUni end_name;
-          take_name(end_name);
-          if (!XmlDetail::names_equal(end_name, current.name_)) fail("End tag mismatch");
+          const int same = ascii_name_equal(buffer, current.name_);
+          if (same == 0) fail("End tag mismatch");
+          if (same < 0) {
+            StrUni end_name;
+            take_name(end_name);
+            if (!XmlDetail::names_equal(end_name, current.name_)) fail("End tag mismatch");
+          }
           if (c == '>') close_element();
           else top.state = 28;
         } else {

@@ -28,6 +28,7 @@ std::u16string to_u16(const StrUni& text);
 // runs of text in place instead of taking one character at a time.
 class GetArea : private std::streambuf {
 public:
+  static const char* begin(std::streambuf* sb) { return (sb->*(&GetArea::eback))(); }
   static const char* next(std::streambuf* sb) { return (sb->*(&GetArea::gptr))(); }
   static const char* end(std::streambuf* sb) { return (sb->*(&GetArea::egptr))(); }
   // Consumes n bytes of the area.

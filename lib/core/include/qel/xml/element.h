@@ -61,7 +61,8 @@ public:
   using const_iterator = children_type::const_iterator;
   using attr_iterator = attributes_type::iterator;
 
-  explicit Element(const StrUni& name = StrUni(), const StrUni& cdata = StrUni());
+  Element();
+  explicit Element(const StrUni& name, const StrUni& cdata = StrUni());
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
   virtual ~Element();
