@@ -96,7 +96,10 @@ struct HeadlessLoop::Impl {
     }
 
     // Polls the wake descriptor and every watch; dispatches what is ready.
-    std::size_t poll_once(int timeout_ms) {
+    // Sets *woke when the wake descriptor was drained, so the caller looks at
+    // the posted queue again: a post that raced with the last run_posted()
+    // is only seen that way.
+    std::size_t poll_once(int timeout_ms, bool* woke = nullptr) {
         std::vector<pollfd> fds;
         std::vector<WatchId> ids;
         fds.push_back({wake_fd, POLLIN, 0});
@@ -106,7 +109,10 @@ struct HeadlessLoop::Impl {
         }
         int rc = ::poll(fds.data(), fds.size(), timeout_ms);
         if (rc <= 0) return 0;
-        if (fds[0].revents) drain_wake();
+        if (fds[0].revents) {
+            drain_wake();
+            if (woke) *woke = true;
+        }
         std::size_t ran = 0;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const unsigned ready = detail::from_poll_events(fds[i + 1].revents);
@@ -133,8 +139,9 @@ struct HeadlessLoop::Impl {
             }
             std::size_t ran = run_posted();
             ran += run_due_timers();
-            ran += poll_once(0);
-            if (ran == 0) break;
+            bool woke = false;
+            ran += poll_once(0, &woke);
+            if (ran == 0 && !woke) break;
             total += ran;
         }
         return total;

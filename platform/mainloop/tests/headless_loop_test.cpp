@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -118,6 +120,40 @@ TEST_F(LoopFixture, PostsFromOtherThreadsWakeABlockingRun) {
     bool other = true;
     std::thread([&] { other = loop.on_main_thread(); }).join();
     EXPECT_FALSE(other);
+}
+
+// With the real clock and no timers a run waits on descriptors alone, so a
+// post that lands while the loop is between its queue and its poll must still
+// wake it. Many quick round trips give that window plenty of chances.
+TEST(HeadlessLoopRealClock, APostRacingTheIdleCheckIsNeverLost) {
+    HeadlessLoop loop;
+    std::atomic<int> requested{0};
+    std::atomic<int> answered{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        int seen = 0;
+        while (!stop) {
+            if (requested > seen) {
+                ++seen;
+                // Spread the post over the loop's pass.
+                for (volatile int spin = (seen * 37) % 3000; spin > 0; --spin) {
+                }
+                loop.post([&] { ++answered; });
+            }
+        }
+    });
+    int lost_at = 0;
+    for (int round = 1; round <= 2000 && lost_at == 0; ++round) {
+        requested = round;
+        const auto start = std::chrono::steady_clock::now();
+        const bool seen = loop.run_until([&] { return answered == round; }, 3000);
+        // A lost wake-up shows as a wait that lasts until the poll times out.
+        if (!seen || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000))
+            lost_at = round;
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(lost_at, 0) << "a post was not seen until the wait timed out";
 }
 
 TEST_F(LoopFixture, WatchesReportReadabilityWritabilityAndHangUp) {
