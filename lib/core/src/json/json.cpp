@@ -3,6 +3,7 @@
 #include <charconv>
 #include <typeinfo>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,22 @@ inline int get(std::streambuf* sb, std::istream& in, uint32_t* row, uint32_t* co
     ++*row;
   }
   return c;
+}
+
+// Counts a run of characters taken without get, the way get counts them.
+void count_run(const char* p, const char* q, uint32_t* row, uint32_t* column) {
+  const char* last_break = nullptr;
+  if (row != nullptr) {
+    for (const char* s = p; s < q; ++s) {
+      s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
+      if (s == nullptr) break;
+      ++*row;
+      last_break = s;
+    }
+  }
+  if (column == nullptr) return;
+  if (last_break != nullptr) *column = uint32_t(q - last_break - 1);
+  else *column += uint32_t(q - p);
 }
 
 inline bool is_space(int c) { return c != end_of_input && XmlDetail::is_space(c); }
@@ -366,6 +383,17 @@ void read_string_body(std::istream& in, StrAsc& out, uint32_t* row, uint32_t* co
     n = 0;
   };
   for (;;) {
+    // plain text that the stream buffer holds is taken in place
+    const char* p = XmlDetail::GetArea::next(sb);
+    const char* e = XmlDetail::GetArea::end(sb);
+    const char* q = p;
+    while (q < e && *q != '"' && *q != '\\') ++q;
+    if (q != p) {
+      flush();
+      count_run(p, q, row, column);
+      out.append(p, uint32_t(q - p));
+      XmlDetail::GetArea::advance(sb, size_t(q - p));
+    }
     int c = get(sb, in, row, column);
     if (c == end_of_input) fail("improperly terminated string value", row, column);
     if (c == '"') {
