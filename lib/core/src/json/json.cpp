@@ -33,17 +33,12 @@ inline int get(std::streambuf* sb, std::istream& in, uint32_t* row, uint32_t* co
 
 // Counts a run of characters taken without get, the way get counts them.
 void count_run(const char* p, const char* q, uint32_t* row, uint32_t* column) {
-  const char* last_break = nullptr;
-  if (row != nullptr) {
-    for (const char* s = p; s < q; ++s) {
-      s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
-      if (s == nullptr) break;
-      ++*row;
-      last_break = s;
-    }
-  }
+  // as in get, a line break resets the column only where lines are counted
+  const XmlDetail::LineBreaks breaks =
+      row != nullptr ? XmlDetail::find_line_breaks(p, q) : XmlDetail::LineBreaks();
+  if (row != nullptr) *row += breaks.count;
   if (column == nullptr) return;
-  if (last_break != nullptr) *column = uint32_t(q - last_break - 1);
+  if (breaks.last != nullptr) *column = uint32_t(q - breaks.last - 1);
   else *column += uint32_t(q - p);
 }
 

@@ -301,14 +301,9 @@ void Element::input(std::istream& in) {
   };
   // Counts a run of bytes taken from the input like the main loop does.
   auto count_run = [&](const char* p, const char* q) {
-    const char* last_break = nullptr;
-    for (const char* s = p; s < q; ++s) {
-      s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
-      if (s == nullptr) break;
-      ++line;
-      last_break = s;
-    }
-    column = last_break != nullptr ? int32_t(q - last_break - 1) : column + int32_t(q - p);
+    const XmlDetail::LineBreaks breaks = XmlDetail::find_line_breaks(p, q);
+    line += int32_t(breaks.count);
+    column = breaks.last != nullptr ? int32_t(q - breaks.last - 1) : column + int32_t(q - p);
   };
   // Appends the bytes before the next stop byte (or the end of input) to the
   // buffer, scanning the stream buffer's bytes in place where it has them.

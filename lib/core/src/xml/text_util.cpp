@@ -75,6 +75,17 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
   }
 }
 
+LineBreaks find_line_breaks(const char* p, const char* q) {
+  LineBreaks found;
+  for (const char* s = p; s < q; ++s) {
+    s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
+    if (s == nullptr) break;
+    ++found.count;
+    found.last = s;
+  }
+  return found;
+}
+
 StrUni from_utf8(std::string_view bytes) {
   StrUni rtn;
   append_utf8(rtn, bytes);

@@ -42,6 +42,14 @@ public:
   }
 };
 
+// The line breaks in a run of bytes: how many, and the last one (null when
+// none), so that a reader can count lines and columns over the run at once.
+struct LineBreaks {
+  uint32_t count = 0;
+  const char* last = nullptr;
+};
+LineBreaks find_line_breaks(const char* p, const char* q);
+
 // Whitespace of the XML and JSON readers: space, tab, LF, VT, FF, CR.
 inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
