@@ -45,12 +45,8 @@ endif()
 if(TARGET quorvel_client_app AND wxWidgets_FOUND)
   # wx settings on these targets only, not on the whole folder.
   add_library(quorvel_client_forms STATIC ${_qca_dir}/src/TranslatedForms.cpp)
-  target_include_directories(quorvel_client_forms SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
-  target_compile_definitions(quorvel_client_forms PUBLIC ${wxWidgets_DEFINITIONS}
-                             $<$<CONFIG:Debug>:${wxWidgets_DEFINITIONS_DEBUG}>)
-  separate_arguments(_qca_wx_flags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
-  target_compile_options(quorvel_client_forms PUBLIC ${_qca_wx_flags})
-  target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app ${wxWidgets_LIBRARIES})
+  target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app)
+  qel_wx_target(quorvel_client_forms)
   qel_gtest(quorvel_client_forms_tests
     SOURCES ${_qca_dir}/tests/TranslatedFormsTest.cpp
     LIBS quorvel_client_forms
