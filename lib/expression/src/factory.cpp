@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "qel/expression/control.h"
+#include "qel/expression/math.h"
 #include "qel/expression/operators.h"
 
 namespace Qel::Expression {
@@ -14,6 +15,7 @@ TokenFactory::TokenFactory() {
   add_constant_tokens(*this);
   add_operator_tokens(*this);
   add_control_tokens(*this);
+  add_math_tokens(*this);
 }
 
 TokenFactory::~TokenFactory() = default;

@@ -64,3 +64,45 @@ inline std::shared_ptr<Operand> T(std::int64_t nsec, TimeStamp stamp = 0) {
 constexpr std::int64_t sec = 1000000000;
 
 }  // namespace qel_test
+
+namespace qel_test {
+
+// The result of an expression without variables, as an operand.
+inline std::shared_ptr<Operand> eval(const std::string& text) {
+  ExpressionHandler handler;
+  handler.tokenize(text.c_str());
+  return std::dynamic_pointer_cast<Operand>(handler.evaluate());
+}
+
+// One row of a function table: the expression, the result kind, the value
+// as text (doubles with 7 digits, "NAN", "INF") and the time stamp.
+struct ResultRow {
+  const char* text;
+  std::uint32_t kind;
+  const char* value;
+  TimeStamp stamp = 0;
+};
+
+inline void expect_results(std::initializer_list<ResultRow> rows) {
+  for (const ResultRow& row : rows) {
+    std::shared_ptr<Operand> result;
+    const std::string error = error_of([&] { result = eval(row.text); });
+    ASSERT_EQ(error, "no exception") << row.text;
+    ASSERT_TRUE(result) << row.text;
+    EXPECT_EQ(result->get_value_kind(), row.kind) << row.text;
+    EXPECT_EQ(result->get_value_string(), row.value) << row.text;
+    EXPECT_EQ(result->get_timestamp(), row.stamp) << row.text;
+  }
+}
+
+// Rows of expressions that fail, with the message each raises.
+struct ErrorRow {
+  const char* text;
+  const char* message;
+};
+
+inline void expect_errors(std::initializer_list<ErrorRow> rows) {
+  for (const ErrorRow& row : rows) EXPECT_EQ(error_of([&] { eval(row.text); }), row.message) << row.text;
+}
+
+}  // namespace qel_test

@@ -1,0 +1,284 @@
+#include "qel/expression/math.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <stdexcept>
+
+#include "evaluation.h"
+#include "qel/core/float_text.h"
+#include "qel/expression/factory.h"
+#include "qel/expression/operators.h"
+#include "qel/platform/crt.h"
+
+namespace Qel::Expression {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::int64_t most_negative = std::numeric_limits<std::int64_t>::min();
+
+[[noreturn]] void throw_unary_count(const char* name) {
+  throw_msg(std::string("Unable to perform ") + name + ", stack size must be >= 1 to perform unary operations");
+}
+
+TokenPtr pop_one(ValueStack& stack, const char* count_name) {
+  if (stack.empty()) throw_unary_count(count_name);
+  return pop(stack);
+}
+
+TokenPtr pop_one_invalid(ValueStack& stack, const char* count_text) {
+  if (stack.empty()) throw std::invalid_argument(count_text);
+  return pop(stack);
+}
+
+// A whole double as a 64-bit integer; NaN, the infinities and values outside
+// the range give the most negative integer.
+std::int64_t whole_to_int8(double value) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return most_negative;
+  return static_cast<std::int64_t>(value);
+}
+
+// One argument read as double through a C library function.
+struct LibraryCall {
+  const char* count_name;
+  const char* checked_name;  // null: no operand test
+  const char* text_error;    // null: text is parsed
+  double (*compute)(double);
+};
+
+void call_library(ValueStack& stack, const LibraryCall& call) {
+  const TokenPtr token = pop_one(stack, call.count_name);
+  const Operand& x = operand_of(token, call.checked_name);
+  if (call.text_error && x.get_value_kind() == kind_string) throw_msg(call.text_error);
+  auto result = new_operand();
+  result->set_value_double(call.compute(x.get_value_double()), x.get_timestamp());
+  stack.push_back(std::move(result));
+}
+
+// The argument of ABS, SGN, FRAC and IsFinite: an operand that is not text.
+const Operand& checked_number(const TokenPtr& token, const char* syntax_name, const char* text_error) {
+  const Operand& x = operand_of(token, syntax_name);
+  if (x.get_value_kind() == kind_string) throw_msg(text_error);
+  return x;
+}
+
+template <class T>
+void push_constant(ValueStack& stack, T value, TimeStamp stamp) {
+  auto result = new_constant();
+  if constexpr (std::is_same_v<T, double>) result->set_value_double(value, stamp);
+  else result->set_value_int8(value, stamp);
+  stack.push_back(std::move(result));
+}
+
+double c_acos(double x) { return std::acos(x); }
+double c_asin(double x) { return std::asin(x); }
+double c_atan(double x) { return std::atan(x); }
+double c_cos(double x) { return std::cos(x); }
+double c_cosh(double x) { return std::cosh(x); }
+double c_exp(double x) { return std::exp(x); }
+double c_log(double x) { return std::log(x); }
+double c_log10(double x) { return std::log10(x); }
+double c_sin(double x) { return std::sin(x); }
+double c_sinh(double x) { return std::sinh(x); }
+double c_sqrt(double x) { return std::sqrt(x); }
+double c_tan(double x) { return std::tan(x); }
+double c_tanh(double x) { return std::tanh(x); }
+
+const std::vector<const char16_t*> number{u"number"};
+const std::vector<const char16_t*> angle{u"angle"};
+
+}  // namespace
+
+const FunctionInfo AbsoluteValue::info{"ABS", cat_math, 1, 1, number, {}};
+const FunctionInfo ArcCosine::info{"ACOS", cat_math, 1, 1, number, {}};
+const FunctionInfo ArcSine::info{"ASIN", cat_math, 1, 1, number, {}};
+const FunctionInfo ArcTangent::info{"ATN", cat_math, 1, 1, number, {}};
+const FunctionInfo ArcTangent2::info{"ATN2", cat_math, 2, 2, {u"y", u"x"}, {}};
+const FunctionInfo Cosine::info{"COS", cat_math, 1, 1, angle, {}};
+const FunctionInfo HyperbolicCosine::info{"COSH", cat_math, 1, 1, angle, {}};
+const FunctionInfo Sine::info{"SIN", cat_math, 1, 1, angle, {}};
+const FunctionInfo HyperbolicSine::info{"SINH", cat_math, 1, 1, angle, {}};
+const FunctionInfo Tangent::info{"TAN", cat_math, 1, 1, angle, {}};
+const FunctionInfo HyperbolicTangent::info{"TANH", cat_math, 1, 1, angle, {}};
+const FunctionInfo CsgnFunction::info{"CSGN", cat_math, 1, 1, number, {arg_number}};
+const FunctionInfo EtoPower::info{"EXP", cat_math, 1, 1, {u"exponent"}, {}};
+const FunctionInfo Fix::info{"FIX", cat_math, 1, 1, number, {}};
+const FunctionInfo FractionalPart::info{"FRAC", cat_math, 1, 1, number, {}};
+const FunctionInfo Int::info{"INT", cat_math, 1, 1, number, {}};
+const FunctionInfo NaturalLog::info{"LN", cat_math, 1, 1, number, {}};
+const FunctionInfo LogBase10::info{"LOG10", cat_math, 1, 1, number, {}};
+const FunctionInfo PwrFunction::info{"PWR", cat_math, 2, 2, {u"base", u"exponent"}, {arg_number, arg_number}};
+const FunctionInfo Random::info{"RND", cat_math, 0, 0, {}, {}};
+const FunctionInfo Sign::info{"SGN", cat_math, 1, 1, number, {}};
+const FunctionInfo SquareRoot::info{"SQR", cat_math, 1, 1, number, {}};
+const FunctionInfo Ceiling::info{"CEILING", cat_math, 1, 1, number, {}};
+const FunctionInfo Floor::info{"FLOOR", cat_math, 1, 1, number, {}};
+const FunctionInfo Round::info{"ROUND", cat_math, 2, 2, {u"number", u"decimalPlaces"}, {}};
+const FunctionInfo IsFinite::info{"IsFinite", cat_math, 1, 1, {u"value"}, {}};
+
+void ArcCosine::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"ACOS", "ACOS", "Incompatible acos operand", c_acos});
+}
+void ArcSine::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"ASIN", "ASIN", "Incompatible asin operand type", c_asin});
+}
+void ArcTangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"ATN", "ATAN", nullptr, c_atan}); }
+void Cosine::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"COS", nullptr, nullptr, c_cos}); }
+void HyperbolicCosine::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"COSH", nullptr, nullptr, c_cosh});
+}
+void EtoPower::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"EXP", nullptr, nullptr, c_exp}); }
+void NaturalLog::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"LOG", nullptr, nullptr, c_log}); }
+void NaturalLog::format(std::ostream& out) const { out << to_utf8(name_); }
+void LogBase10::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"LOG10", nullptr, nullptr, c_log10});
+}
+void Sine::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"SIN", nullptr, nullptr, c_sin}); }
+void HyperbolicSine::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"SINH", nullptr, nullptr, c_sinh});
+}
+void SquareRoot::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"SQR", nullptr, nullptr, c_sqrt}); }
+void Tangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"TAN", nullptr, nullptr, c_tan}); }
+void HyperbolicTangent::evaluate(ValueStack& s, ExpressionHandler&) {
+  call_library(s, {"TANH", nullptr, nullptr, c_tanh});
+}
+
+void ArcTangent2::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2)
+    throw_msg("Unable to perform ATN2, stack size must be >= 2 to perform binary operations");
+  const TokenPtr x_token = pop(stack), y_token = pop(stack);
+  const Operand& x = operand_of(x_token, "ATAN2");
+  const Operand& y = operand_of(y_token, nullptr);
+  auto result = new_operand();
+  result->set_value_double(std::atan2(y.get_value_double(), x.get_value_double()),
+                           later_of(y.get_timestamp(), x.get_timestamp()));
+  stack.push_back(std::move(result));
+}
+
+void PwrFunction::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2)
+    throw_msg("Unable to perform Exponentiation, stack size must be >= 2 to perform binary operations");
+  const TokenPtr y_token = pop(stack), x_token = pop(stack);
+  const Operand& y = operand_of(y_token, nullptr);
+  const Operand& x = operand_of(x_token, nullptr);
+  auto result = new_operand();
+  result->set_value_double(std::pow(x.get_value_double(), y.get_value_double()),
+                           later_of(x.get_timestamp(), y.get_timestamp()));
+  stack.push_back(std::move(result));
+}
+
+void Ceiling::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one_invalid(stack, "Ceiling() requires one argument");
+  const Operand& x = operand_of(token, nullptr);
+  push_constant(stack, whole_to_int8(std::ceil(x.get_value_double())), x.get_timestamp());
+}
+
+void Floor::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one_invalid(stack, "Floor() requires one argument");
+  const Operand& x = operand_of(token, nullptr);
+  push_constant(stack, whole_to_int8(std::floor(x.get_value_double())), x.get_timestamp());
+}
+
+void Int::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "INT");
+  const Operand& x = operand_of(token, nullptr);
+  const double value = x.get_value_double();
+  double whole = 0.0;
+  const double fraction = std::modf(value, &whole);
+  if (whole < 0 && fraction != 0.0) whole -= 1.0;
+  auto result = new_operand();
+  result->set_value_int8(whole_to_int8(whole), x.get_timestamp());
+  stack.push_back(std::move(result));
+}
+
+void Fix::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "FIX");
+  const Operand& x = operand_of(token, nullptr);
+  auto result = new_operand();
+  result->set_value_int8(x.get_value_int8(), x.get_timestamp());
+  stack.push_back(std::move(result));
+}
+
+void AbsoluteValue::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "ABS");
+  const Operand& x = checked_number(token, "ABS", "Incompatible abs operand type");
+  if (x.get_value_kind() == kind_double) {
+    push_constant(stack, std::fabs(x.get_value_double()), x.get_timestamp());
+  } else {
+    const auto value = static_cast<std::uint64_t>(x.get_value_int8());
+    const std::uint64_t magnitude = static_cast<std::int64_t>(value) < 0 ? 0 - value : value;
+    push_constant(stack, static_cast<std::int64_t>(magnitude), x.get_timestamp());
+  }
+}
+
+void Sign::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "SIGN");
+  const Operand& x = checked_number(token, "SIGN", "Incompatible SIGN operand type");
+  const double value = x.get_value_double();
+  const int sign = value > 0 ? 1 : (value < 0 ? -1 : 0);
+  if (x.get_value_kind() == kind_double) push_constant(stack, static_cast<double>(sign), x.get_timestamp());
+  else push_constant(stack, static_cast<std::int64_t>(sign), x.get_timestamp());
+}
+
+void FractionalPart::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "FRAC");
+  const Operand& x = checked_number(token, "FRAC", "Invalid FRAC operand type");
+  if (x.get_value_kind() == kind_double) {
+    double whole = 0.0;
+    const double value = x.get_value_double();
+    push_constant(stack, std::isinf(value) ? 0.0 : std::modf(value, &whole), x.get_timestamp());
+  } else {
+    push_constant(stack, std::int64_t{0}, x.get_timestamp());
+  }
+}
+
+void IsFinite::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const TokenPtr token = pop_one(stack, "IsFinite");
+  const Operand& x = checked_number(token, "IsFinite", "Invalid IsFinite operand type");
+  push_constant(stack, std::isfinite(x.get_value_double()) ? -1.0 : 0.0, x.get_timestamp());
+}
+
+void CsgnFunction::evaluate(ValueStack& stack, ExpressionHandler& handler) {
+  Negation(u"(-)").evaluate(stack, handler);
+}
+
+void Round::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2) throw std::invalid_argument("Round(val, deci) requires two arguments");
+  const TokenPtr deci_token = pop(stack), val_token = pop(stack);
+  const Operand& deci = operand_of(deci_token, nullptr);
+  const Operand& val = operand_of(val_token, nullptr);
+  const auto places = static_cast<std::int32_t>(static_cast<std::uint32_t>(deci.get_value_int8()));
+  push_constant(stack, Qel::round_double(val.get_value_double(), places), val.get_timestamp());
+}
+
+void Random::evaluate(ValueStack& stack, ExpressionHandler&) {
+  push_constant(stack, qel::platform::crt::rand() / 32766.0, TimeStamp{0});
+}
+
+void add_math_tokens(TokenFactory& factory) {
+  const struct {
+    const char16_t* name;
+    TokenPtr token;
+  } entries[] = {
+      {u"ABS", std::make_shared<AbsoluteValue>()},   {u"ACOS", std::make_shared<ArcCosine>()},
+      {u"ASIN", std::make_shared<ArcSine>()},        {u"ATN", std::make_shared<ArcTangent>()},
+      {u"ATN2", std::make_shared<ArcTangent2>()},    {u"COS", std::make_shared<Cosine>()},
+      {u"COSH", std::make_shared<HyperbolicCosine>()}, {u"CSGN", std::make_shared<CsgnFunction>()},
+      {u"EXP", std::make_shared<EtoPower>()},        {u"FIX", std::make_shared<Fix>()},
+      {u"FRAC", std::make_shared<FractionalPart>()}, {u"INT", std::make_shared<Int>()},
+      {u"LN", std::make_shared<NaturalLog>(u"LN")},  {u"LOG", std::make_shared<NaturalLog>(u"LOG")},
+      {u"LOG10", std::make_shared<LogBase10>()},     {u"PWR", std::make_shared<PwrFunction>()},
+      {u"SGN", std::make_shared<Sign>()},            {u"SIN", std::make_shared<Sine>()},
+      {u"SINH", std::make_shared<HyperbolicSine>()}, {u"SQR", std::make_shared<SquareRoot>()},
+      {u"TAN", std::make_shared<Tangent>()},         {u"TANH", std::make_shared<HyperbolicTangent>()},
+      {u"IsFinite", std::make_shared<IsFinite>()},   {u"Ceiling", std::make_shared<Ceiling>()},
+      {u"Floor", std::make_shared<Floor>()},         {u"Round", std::make_shared<Round>()},
+  };
+  for (const auto& entry : entries) factory.add_token(entry.name, entry.token);
+  qel::platform::crt::srand(static_cast<std::uint32_t>(std::time(nullptr)));
+  factory.add_token(u"RND", std::make_shared<Random>());
+}
+
+}  // namespace Qel::Expression
