@@ -1,6 +1,7 @@
 // Private helpers shared by the evaluations of operators and functions.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,15 @@ inline const Operand& operand_of(const TokenPtr& token, const char* name) {
     throw_msg(std::string("Expression syntax error - unable to perform ") + name);
   }
   return *operand;
+}
+
+// Removes the top n entries; the result lists them in source order (the
+// caller has checked the size).
+template <std::size_t N>
+std::array<TokenPtr, N> take(ValueStack& stack) {
+  std::array<TokenPtr, N> args;
+  for (std::size_t i = N; i-- > 0;) args[i] = pop(stack);
+  return args;
 }
 
 // A fresh result token of the kind the operators push.

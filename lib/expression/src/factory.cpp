@@ -6,6 +6,7 @@
 
 #include "qel/expression/control.h"
 #include "qel/expression/math.h"
+#include "qel/expression/strings.h"
 #include "qel/expression/operators.h"
 
 namespace Qel::Expression {
@@ -16,6 +17,7 @@ TokenFactory::TokenFactory() {
   add_operator_tokens(*this);
   add_control_tokens(*this);
   add_math_tokens(*this);
+  add_string_tokens(*this);
 }
 
 TokenFactory::~TokenFactory() = default;

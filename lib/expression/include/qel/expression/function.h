@@ -33,4 +33,12 @@ class CountingFunction : public CatalogFunction {
   std::int32_t argument_count_ = 0;
 };
 
+// Declares a catalogue function without state: its FunctionInfo and evaluate.
+#define QEL_EXPRESSION_FUNCTION(Name)                                   \
+  class Name : public StatelessFunction<Name> {                         \
+   public:                                                              \
+    static const FunctionInfo info;                                     \
+    void evaluate(ValueStack& stack, ExpressionHandler& handler) override; \
+  };
+
 }  // namespace Qel::Expression

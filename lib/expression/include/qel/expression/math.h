@@ -10,13 +10,6 @@ namespace Qel::Expression {
 
 class TokenFactory;
 
-#define QEL_EXPRESSION_FUNCTION(Name)                                   \
-  class Name : public StatelessFunction<Name> {                         \
-   public:                                                              \
-    static const FunctionInfo info;                                     \
-    void evaluate(ValueStack& stack, ExpressionHandler& handler) override; \
-  };
-
 QEL_EXPRESSION_FUNCTION(AbsoluteValue)
 QEL_EXPRESSION_FUNCTION(ArcCosine)
 QEL_EXPRESSION_FUNCTION(ArcSine)
