@@ -1,0 +1,373 @@
+#include "quorvel/netmap/QelNetworkMap.h"
+
+#include "../../client/tests/TestBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using testing::Hex;
+
+// Records what the list tells its owner.
+class RecordingOwner : public iNetMapOwner {
+public:
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> updates;
+    std::vector<TNameHolder> renames;
+    int disabled = 0;
+    const TDeviceRelationMap* relations = nullptr;
+
+    void NotifyUpdate(std::uint32_t code, std::intptr_t tag) override {
+        if (disabled == 0) updates.emplace_back(code, tag);
+    }
+    void NotifySubscribers(void*, std::uint32_t code, std::intptr_t tag) override {
+        if (code == nmDeviceRenamed) renames.push_back(*reinterpret_cast<TNameHolder*>(tag));
+    }
+    void DisableNotifications() override { ++disabled; }
+    void EnableNotifications() override { --disabled; }
+    const TDeviceRelationMap* DeviceRelationMap() const override { return relations; }
+};
+
+// version 7, agent transaction 9, six devices with levels 0 1 2 1 0 1:
+//   A ComPort(11) id 1, B PhoneBase(12) id 2, C LX103(1) id 3,
+//   D LX103 id 4, E IPComPort(23) id 5, F LX103 id 6.
+const char* const kSixDevices =
+    "00 00 00 07 00 00 00 09 00 00 00 06 "
+    "00 00 00 0B 00 00 00 01 00 00 00 01 00 41 00 00 00 00 "
+    "00 00 00 0C 00 00 00 02 00 00 00 01 00 42 00 00 00 01 "
+    "00 00 00 01 00 00 00 03 00 00 00 01 00 43 00 00 00 02 "
+    "00 00 00 01 00 00 00 04 00 00 00 01 00 44 00 00 00 01 "
+    "00 00 00 17 00 00 00 05 00 00 00 01 00 45 00 00 00 00 "
+    "00 00 00 01 00 00 00 06 00 00 00 01 00 46 00 00 00 01";
+
+bool Load(TNetmapDeviceList& list, const char* hex) {
+    TQelStream s(Hex(hex));
+    return list.LoadFromNotification(s);
+}
+
+std::string Names(const TNetmapDeviceList& list) {
+    std::string s;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TNetMapDevice* d = list.GetItem(i);
+        s += d->name + std::to_string(d->Level) + "(" + d->ParentName + ") ";
+    }
+    return s;
+}
+
+std::string Children(const TNetMapDevice* d) { return d->ChildList.Text(); }
+
+class NetmapListTest : public ::testing::Test {
+protected:
+    RecordingOwner owner;
+    TNetmapDeviceList list{&owner, 1000};
+    void SetUp() override { ASSERT_TRUE(Load(list, kSixDevices)); }
+};
+
+TEST_F(NetmapListTest, NotificationGivesTreeInPreOrder) {
+    EXPECT_EQ(list.NetMapVersion(), 7u);
+    EXPECT_EQ(list.AgentTranID(), 9u);
+    EXPECT_EQ(list.NumDevices(), 6u);
+    EXPECT_EQ(Names(list), "A0() B1(A) C2(B) D1(A) E0() F1(E) ");
+    const std::uint32_t parentIds[] = {0, 1, 2, 1, 0, 5};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(list.GetItem(i)->ParentID, parentIds[i]) << i;
+        EXPECT_TRUE(list.GetItem(i)->InServer);
+        EXPECT_TRUE(list.GetItem(i)->Expanded);
+    }
+    EXPECT_EQ(list.GetItem(0)->DeviceType, TOvsDevType::ldiComPort);
+    EXPECT_EQ(list.GetItem(4)->DeviceType, TOvsDevType::ldiIPComPort);
+    EXPECT_EQ(Children(list.GetItem(0)), "2,4");
+    EXPECT_EQ(Children(list.GetItem(1)), "3");
+    EXPECT_EQ(Children(list.GetItem(4)), "6");
+    EXPECT_EQ(Children(list.GetItem(2)), "");
+    EXPECT_EQ(list.InServerCount(), 6);
+    // Nothing was selected: the first device is, then it is selected again
+    // by its name; the owner hears of both.
+    EXPECT_EQ(list.SelectedDeviceIndex(), 0);
+    EXPECT_EQ(owner.updates, (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{4, 1}, {4, 1}}));
+}
+
+TEST_F(NetmapListTest, LevelJumpHangsUnderPreviousDevice) {
+    ASSERT_TRUE(Load(list,
+                     "00 00 00 08 00 00 00 00 00 00 00 02 "
+                     "00 00 00 0B 00 00 00 0A 00 00 00 01 00 50 00 00 00 00 "
+                     "00 00 00 01 00 00 00 0B 00 00 00 01 00 51 00 00 00 02"));
+    EXPECT_EQ(Names(list), "P0() Q2(P) ");
+    EXPECT_EQ(list.GetItem(1)->ParentID, 10u);
+    EXPECT_EQ(Children(list.GetItem(0)), "11");
+}
+
+TEST_F(NetmapListTest, NewNotificationRestoresSelectionByName) {
+    list.SelectDevice("d");
+    EXPECT_EQ(list.SelectedDeviceIndex(), 3);
+    owner.updates.clear();
+    // D now comes first (one device, version 8).
+    ASSERT_TRUE(Load(list,
+                     "00 00 00 08 00 00 00 00 00 00 00 02 "
+                     "00 00 00 0B 00 00 00 04 00 00 00 01 00 44 00 00 00 00 "
+                     "00 00 00 0B 00 00 00 01 00 00 00 01 00 41 00 00 00 00"));
+    EXPECT_EQ(list.SelectedDeviceIndex(), 0);
+    EXPECT_EQ(list.SelectedDevice()->name, "D");
+    // D gone: the previous index stays.
+    list.SetSelectedDeviceIndex(1);
+    ASSERT_TRUE(Load(list,
+                     "00 00 00 09 00 00 00 00 00 00 00 03 "
+                     "00 00 00 0B 00 00 00 07 00 00 00 01 00 58 00 00 00 00 "
+                     "00 00 00 0B 00 00 00 08 00 00 00 01 00 59 00 00 00 00 "
+                     "00 00 00 0B 00 00 00 09 00 00 00 01 00 5A 00 00 00 00"));
+    EXPECT_EQ(list.SelectedDeviceIndex(), 1);
+    EXPECT_EQ(list.SelectedDevice()->name, "Y");
+}
+
+TEST_F(NetmapListTest, EmptyNotificationKeepsSelectionIndexSilently) {
+    list.SetSelectedDeviceIndex(2);
+    owner.updates.clear();
+    ASSERT_TRUE(Load(list, "00 00 00 08 00 00 00 01 00 00 00 00"));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.SelectedDeviceIndex(), 2);
+    EXPECT_EQ(list.SelectedDevice(), nullptr);
+    EXPECT_TRUE(owner.updates.empty());
+    EXPECT_EQ(list.GetDeviceById(1), nullptr);
+}
+
+TEST_F(NetmapListTest, MalformedNotificationChangesNothing) {
+    const char* bad[] = {
+        "00 00 00 08 00 00",                                      // header cut short
+        "00 00 00 08 00 00 00 00 FF FF FF FF",                    // huge count, no records
+        "00 00 00 08 00 00 00 00 00 00 00 02 "                    // second record missing
+        "00 00 00 0B 00 00 00 0A 00 00 00 01 00 50 00 00 00 00",
+        "00 00 00 08 00 00 00 00 00 00 00 01 "                    // name longer than the body
+        "00 00 00 0B 00 00 00 0A 7F FF FF FF 00 50 00 00 00 00",
+        "00 00 00 08 00 00 00 00 00 00 00 01 "                    // level is no Integer
+        "00 00 00 0B 00 00 00 0A 00 00 00 01 00 50 80 00 00 00",
+    };
+    for (const char* hex : bad) {
+        EXPECT_FALSE(Load(list, hex)) << hex;
+        EXPECT_EQ(list.NetMapVersion(), 7u) << hex;
+        EXPECT_EQ(Names(list), "A0() B1(A) C2(B) D1(A) E0() F1(E) ") << hex;
+    }
+}
+
+TEST_F(NetmapListTest, LookUps) {
+    EXPECT_EQ(list.IndexOf("c"), 2);
+    EXPECT_EQ(list.IndexOf("nothing"), -1);
+    EXPECT_EQ(list.IndexOf(list.GetItem(4)), 4);
+    EXPECT_EQ(list.IndexOfLastChild("A"), 3);
+    EXPECT_EQ(list.IndexOfLastChild("B"), 2);
+    EXPECT_EQ(list.IndexOfLastChild("C"), 2);
+    EXPECT_EQ(list.IndexOfLastChild(""), 5);
+    EXPECT_EQ(list.IndexOfLastChild("nothing"), -1);
+    EXPECT_EQ(list.GetDeviceById(3)->name, "C");
+    EXPECT_EQ(list.GetDeviceById(99), nullptr);
+    EXPECT_EQ(list.GetDeviceParent("C")->name, "B");
+    EXPECT_EQ(list.GetDeviceParent("A"), nullptr);
+    EXPECT_EQ(list.GetDeviceParent(6u)->name, "E");
+    EXPECT_EQ(list.GetDeviceParentArray(3), (Uint31Array{1, 12, 11}));
+    EXPECT_TRUE(list.GetDeviceParentArray(99).empty());
+    EXPECT_EQ(list.GetBranch(1).size(), 2u);
+    EXPECT_TRUE(list.GetBranch(-1).empty());
+    EXPECT_TRUE(list.GetBranch(6).empty());
+
+    TNetmapDeviceList byName, byId;
+    list.GetChildList("a", byName);
+    list.GetChildList(1u, byId);
+    EXPECT_EQ(Names(byName), "B1(A) D1(A) ");
+    EXPECT_EQ(Names(byId), "B1(A) D1(A) ");
+
+    EXPECT_EQ(list.DeviceNames(), "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+    EXPECT_EQ(list.LoggerNames(), "C\r\nD\r\nF\r\n");
+
+    auto sub = list.GetSubTree(3, TOvsDevType::ldiPHModem);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(Names(*sub), "B1(A) C2(B) ");
+    EXPECT_EQ(sub->SelectedDeviceIndex(), 0);
+    EXPECT_EQ(list.GetSubTree(3, TOvsDevType::ldiIPComPort), nullptr);
+    EXPECT_EQ(Names(*list.GetSubTree(6, TOvsDevType::ldiNull)), "A0() B1(A) C2(B) D1(A) ");
+}
+
+TEST(NetmapList, CaseSensitiveLookUpStopsAtFirstMatch) {
+    TNetMapDevice first, second;
+    first.name = "Logger";
+    first.DevObjID = 1;
+    second.name = "LOGGER";
+    second.DevObjID = 2;
+    TNetmapDeviceList list;
+    list.Add(&first);
+    list.Add(&second);
+    EXPECT_EQ(list.GetDevice("LOGGER"), &first);
+    EXPECT_EQ(list.GetDevice("LOGGER", true), nullptr);
+    EXPECT_EQ(list.GetDevice("Logger", true), &first);
+}
+
+TEST_F(NetmapListTest, SelectionAndIteration) {
+    owner.updates.clear();
+    list.SetSelectedDeviceIndex(7);
+    EXPECT_EQ(list.SelectedDeviceIndex(), 5);
+    list.SetSelectedDeviceIndex(-1);
+    EXPECT_EQ(list.SelectedDevice(), nullptr);
+    list.SetSelectedDeviceByID(4);
+    EXPECT_EQ(list.SelectedDeviceIndex(), 3);
+    list.SetSelectedDeviceByID(99);
+    EXPECT_EQ(list.SelectedDeviceIndex(), 0);
+    list.SelectDevice("nothing");
+    EXPECT_EQ(list.SelectedDeviceIndex(), 0);
+    const std::vector<std::pair<std::uint32_t, std::intptr_t>> expected = {
+        {4, 6}, {4, 0}, {4, 4}, {4, 1}};
+    EXPECT_EQ(owner.updates, expected);
+
+    std::string seen;
+    list.Reset();
+    EXPECT_EQ(list.Current(), nullptr);
+    while (list.HasNext()) seen += list.Next()->name;
+    EXPECT_EQ(seen, "ABCDEF");
+    EXPECT_EQ(list.Next(), nullptr);
+
+    RecordingOwner emptyOwner;
+    TNetmapDeviceList empty(&emptyOwner, 0);
+    empty.SetSelectedDeviceIndex(7);
+    EXPECT_EQ(empty.SelectedDeviceIndex(), -1);
+    EXPECT_TRUE(emptyOwner.updates.empty());
+}
+
+TEST(NetmapNames, DeviceAndStationNameRules) {
+    struct Case {
+        const char* name;
+        bool device;
+        bool station;
+    };
+    const Case cases[] = {
+        {"com1", true, false},   {"LPT9", true, false}, {"COM0", true, true},
+        {"COM10", true, true},   {"LPT", true, true},   {"con", true, false},
+        {"con1", true, true},    {"Nul", true, false},  {"a^b", false, false},
+        {"a\"b", false, false},  {"a/b", false, false}, {"a|b", false, false},
+        {"", true, true},        {"CR1000 #2", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TNetmapDeviceList::IsValidDeviceName(c.name), c.device) << c.name;
+        EXPECT_EQ(TNetmapDeviceList::IsValidStationName(c.name), c.station) << c.name;
+    }
+}
+
+TEST_F(NetmapListTest, InsertDevicePlacesRecordByAnchorCode) {
+    struct Case {
+        const char* anchor;
+        std::uint32_t code;
+        const char* order;
+        std::uint32_t parentId;
+    };
+    const Case cases[] = {
+        {"B", acBefore, "A0() N1(A) B1(A) C2(B) D1(A) E0() F1(E) ", 1},
+        {"B", acAsChild, "A0() B1(A) C2(B) N2(B) D1(A) E0() F1(E) ", 2},
+        {"B", acAfter, "A0() B1(A) C2(B) N1(A) D1(A) E0() F1(E) ", 1},
+        {"A", acAfter, "A0() B1(A) C2(B) D1(A) N0() E0() F1(E) ", 0},
+        {"", acAsChild, "A0() B1(A) C2(B) D1(A) E0() F1(E) N0() ", 0},
+    };
+    for (const Case& c : cases) {
+        RecordingOwner o;
+        TNetmapDeviceList l(&o, 100);
+        ASSERT_TRUE(Load(l, kSixDevices));
+        o.updates.clear();
+        l.InsertDevice(c.anchor, c.code, 0, "N", TOvsDevType::ldiLX103);
+        EXPECT_EQ(Names(l), c.order) << c.anchor << c.code;
+        TNetMapDevice* n = l.GetDevice("N");
+        EXPECT_EQ(n->ParentID, c.parentId);
+        EXPECT_FALSE(n->InServer);
+        EXPECT_EQ(n->DevObjID, 101u);  // first free id after the seed
+        EXPECT_EQ(l.GetDeviceById(101), n);
+        if (c.parentId != 0) {
+            EXPECT_EQ(l.GetDeviceById(c.parentId)->ChildList.Last(), 101);
+        }
+        EXPECT_EQ(o.updates, (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{2, 0}}));
+    }
+}
+
+TEST_F(NetmapListTest, NewDeviceIdSkipsIdsInUse) {
+    TNetmapDeviceList l(nullptr, 2);
+    ASSERT_TRUE(Load(l, kSixDevices));
+    EXPECT_EQ(l.NewDeviceId(), 7u);
+    l.InsertDevice("", acAsChild, 40, "X", TOvsDevType::ldiComPort);
+    EXPECT_EQ(l.GetDeviceById(40)->name, "X");
+}
+
+TEST_F(NetmapListTest, RemoveBranchDropsSubtreeAndParentLink) {
+    list.SetSelectedDeviceIndex(0);
+    owner.updates.clear();
+    TNetMapDevice* b = list.GetDevice("B");
+    list.RemoveBranch("b");
+    EXPECT_EQ(Names(list), "A0() D1(A) E0() F1(E) ");
+    EXPECT_EQ(Children(list.GetDevice("A")), "4");
+    EXPECT_EQ(list.GetDeviceById(3), nullptr);
+    EXPECT_EQ(b->name, "B");  // the record stays alive
+    EXPECT_EQ(owner.updates,
+              (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{2, 0}, {4, 1}}));
+    list.RemoveBranch("nothing");
+    list.RemoveBranchAt(-1);
+    list.RemoveBranchAt(99);
+    EXPECT_EQ(list.Count(), 4);
+}
+
+TEST_F(NetmapListTest, RelocateBranchMovesSubtreeWithLevels) {
+    struct Case {
+        const char* device;
+        const char* anchor;
+        std::uint32_t code;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"B", "F", acAsChild, "A0() D1(A) E0() F1(E) B2(F) C3(B) "},
+        {"B", "E", acBefore, "A0() D1(A) B0() C1(B) E0() F1(E) "},
+        {"E", "B", acAfter, "A0() B1(A) C2(B) E1(A) F2(E) D1(A) "},
+        {"A", "C", acAsChild, "A0() B1(A) C2(B) D1(A) E0() F1(E) "},  // into itself: no move
+    };
+    for (const Case& c : cases) {
+        RecordingOwner o;
+        TNetmapDeviceList l(&o, 100);
+        ASSERT_TRUE(Load(l, kSixDevices));
+        o.updates.clear();
+        l.RelocateBranch(c.device, c.anchor, c.code);
+        EXPECT_EQ(Names(l), c.order) << c.device << c.anchor << c.code;
+        EXPECT_EQ(o.disabled, 0);
+        for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l.GetDeviceById(l.GetItem(i)->DevObjID), l.GetItem(i));
+    }
+    RecordingOwner o;
+    TNetmapDeviceList l(&o, 100);
+    ASSERT_TRUE(Load(l, kSixDevices));
+    o.updates.clear();
+    l.RelocateBranch("B", "F", acAsChild);
+    EXPECT_EQ(Children(l.GetDevice("A")), "4");
+    EXPECT_EQ(Children(l.GetDevice("F")), "2");
+    EXPECT_EQ(l.GetDevice("B")->ParentID, 6u);
+    EXPECT_EQ(o.updates, (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{2, 0}}));
+}
+
+TEST_F(NetmapListTest, SetDeviceNameTellsSubscribers) {
+    owner.updates.clear();
+    list.SetDeviceName(3, "Station 3");
+    EXPECT_EQ(list.GetDeviceById(3)->name, "Station 3");
+    ASSERT_EQ(owner.renames.size(), 1u);
+    EXPECT_EQ(owner.renames[0].name, "Station 3");
+    EXPECT_EQ(owner.renames[0].Id, 3u);
+    EXPECT_EQ(owner.updates, (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{2, 0}}));
+    list.SetDeviceName(99, "x");
+    EXPECT_EQ(owner.renames.size(), 1u);
+}
+
+TEST_F(NetmapListTest, ClipboardText) {
+    EXPECT_EQ(list.GetItem(0)->ClipboardString(),
+              "Add-Device ComPort <DeviceName>\"A\" after <AnchorName>;");
+    EXPECT_EQ(list.GetItem(2)->ClipboardString(),
+              "Add-Device LX103 <DeviceName>\"C\" as-child <AnchorName>;");
+    EXPECT_EQ(list.GetBranchClipboardString(1),
+              "Add-Device ComPort <DeviceName>\"A\" after <AnchorName>;\r\n"
+              "Add-Device PhoneBase <DeviceName>\"B\" as-child <DeviceName>\"A\";\r\n"
+              "Add-Device LX103 <DeviceName>\"C\" as-child <DeviceName>\"B\";\r\n"
+              "Add-Device LX103 <DeviceName>\"D\" as-child <DeviceName>\"A\";\r\n");
+    EXPECT_EQ(list.GetBranchClipboardString(99), "");
+}
+
+}  // namespace
+}  // namespace quorvel
