@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,14 @@ std::array<TokenPtr, N> take(ValueStack& stack) {
   std::array<TokenPtr, N> args;
   for (std::size_t i = N; i-- > 0;) args[i] = pop(stack);
   return args;
+}
+
+// A whole double as a 64-bit integer; NaN, the infinities and values outside
+// the range give the most negative integer.
+inline std::int64_t whole_to_int8(double value) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+    return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
 }
 
 // A fresh result token of the kind the operators push.

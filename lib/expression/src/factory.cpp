@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "qel/expression/control.h"
+#include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
 #include "qel/expression/strings.h"
 #include "qel/expression/operators.h"
@@ -18,6 +19,7 @@ TokenFactory::TokenFactory() {
   add_control_tokens(*this);
   add_math_tokens(*this);
   add_string_tokens(*this);
+  add_conversion_tokens(*this);
 }
 
 TokenFactory::~TokenFactory() = default;

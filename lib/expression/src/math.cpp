@@ -17,8 +17,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::int64_t most_negative = std::numeric_limits<std::int64_t>::min();
-
 [[noreturn]] void throw_unary_count(const char* name) {
   throw_msg(std::string("Unable to perform ") + name + ", stack size must be >= 1 to perform unary operations");
 }
@@ -31,13 +29,6 @@ TokenPtr pop_one(ValueStack& stack, const char* count_name) {
 TokenPtr pop_one_invalid(ValueStack& stack, const char* count_text) {
   if (stack.empty()) throw std::invalid_argument(count_text);
   return pop(stack);
-}
-
-// A whole double as a 64-bit integer; NaN, the infinities and values outside
-// the range give the most negative integer.
-std::int64_t whole_to_int8(double value) {
-  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return most_negative;
-  return static_cast<std::int64_t>(value);
 }
 
 // One argument read as double through a C library function.
