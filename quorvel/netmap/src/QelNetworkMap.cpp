@@ -499,4 +499,243 @@ void TNetmapDeviceList::ShiftBranchLevels(const TDeviceRefList& Branch, int NewR
     for (TNetMapDevice* d : Branch) d->Level += delta;
 }
 
+// ---- device relations -------------------------------------------------------------
+
+void TChildList::Add(TOvsDevType DeviceTypeId, std::uint32_t NumAllowed, std::uint32_t MaxDepth) {
+    const auto key = static_cast<std::int32_t>(DeviceTypeId);
+    if (FTree.Find(key)) return;
+    FTree.Add(key, new TChildDevice{DeviceTypeId, NumAllowed, MaxDepth});
+}
+
+bool TChildList::Find(TOvsDevType DeviceTypeId, std::uint32_t& NumAllowed,
+                      std::uint32_t& MaxDepth) const {
+    const TChildDevice* c = FTree.Find(static_cast<std::int32_t>(DeviceTypeId));
+    if (!c) return false;
+    NumAllowed = c->NumAllowed;
+    MaxDepth = c->MaxDepth;
+    return true;
+}
+
+bool TChildList::Includes(TOvsDevType DeviceTypeId) const {
+    return FTree.Find(static_cast<std::int32_t>(DeviceTypeId)) != nullptr;
+}
+
+std::vector<TChildDevice> TChildList::Items() const {
+    std::vector<TChildDevice> out;
+    for (std::int32_t code = 0; code < static_cast<std::int32_t>(TOvsDevTypeSet().size()); ++code)
+        if (const TChildDevice* c = FTree.Find(code)) out.push_back(*c);
+    return out;
+}
+
+TChildList* TSupportedDevice::Add(const TOvsDevTypeSet& AllowedChildTypes, std::uint32_t NumAllowed,
+                                  std::uint32_t MaxDepth) {
+    auto slot = std::make_unique<TChildList>();
+    for (int code = 1; code <= DevTypeCount; ++code)
+        if (AllowedChildTypes.test(static_cast<std::size_t>(code)))
+            slot->Add(TOrvaneDevice::IntToDevType(code), NumAllowed, MaxDepth);
+    Slot.push_back(std::move(slot));
+    return Slot.back().get();
+}
+
+TChildList* TSupportedDevice::Next() {
+    if (FCurrentSlot < static_cast<int>(Slot.size())) ++FCurrentSlot;
+    return Current();
+}
+
+TChildList* TSupportedDevice::Current() const {
+    return FCurrentSlot >= 0 && FCurrentSlot < static_cast<int>(Slot.size()) ? Slot[FCurrentSlot].get()
+                                                                             : nullptr;
+}
+
+void TSupportedDevice::EndAccess() {
+    if (FAccessStack.empty()) return;
+    FCurrentSlot = FAccessStack.back();
+    FAccessStack.pop_back();
+}
+
+TDeviceRelationMap::TDeviceRelationMap(TQelStream& msg) {
+    if (!Read(msg)) {
+        nSupportedDevices = 0;
+        SupportedDevices.clear();
+        FSupportedDeviceTypes.reset();
+        FMalformed = true;
+    }
+}
+
+bool TDeviceRelationMap::Read(TQelStream& msg) {
+    const TOvsDevTypeSet typeCodes;  // the codes a relations reply names
+    auto have = [&msg](std::uint64_t words) { return msg.Remaining() / 4 >= words; };
+    if (!have(1)) return false;
+    nSupportedDevices = msg.readUInt31();
+    for (std::uint32_t i = 0; i < nSupportedDevices; ++i) {
+        if (!have(3)) return false;
+        auto entry = std::make_unique<TSupportedDevice>();
+        const std::uint32_t type = msg.readUInt31();
+        entry->DeviceTypeID = TOrvaneDevice::IntToDevType(static_cast<std::int32_t>(type));
+        if (type < FSupportedDeviceTypes.size()) FSupportedDeviceTypes.set(type);
+        const std::uint32_t disallowed = msg.readUInt31();
+        if (!have(std::uint64_t{disallowed} + 1)) return false;
+        for (std::uint32_t k = 0; k < disallowed; ++k) {
+            const std::uint32_t code = msg.readUInt31();
+            if (code < entry->DisallowedDescendants.size()) entry->DisallowedDescendants.set(code);
+        }
+        entry->SlotsCount = msg.readUInt31();
+        for (std::uint32_t s = 0; s < entry->SlotsCount; ++s) {
+            if (!have(1)) return false;
+            const std::uint32_t children = msg.readUInt31();
+            if (children == 0) continue;
+            if (!have(std::uint64_t{children} + 2)) return false;
+            TOvsDevTypeSet types;
+            for (std::uint32_t k = 0; k < children; ++k) {
+                const std::uint32_t code = msg.readUInt31();
+                if (code < typeCodes.size()) types.set(code);
+            }
+            const std::uint32_t numAllowed = msg.readUInt31();
+            const std::uint32_t maxDepth = msg.readUInt31();
+            entry->Add(types, numAllowed, maxDepth);
+        }
+        SupportedDevices.push_back(std::move(entry));
+    }
+    for (const auto& d : SupportedDevices) {
+        const auto dType = static_cast<std::uint32_t>(d->DeviceTypeID);
+        if (dType >= typeCodes.size()) continue;
+        for (const auto& e : SupportedDevices)
+            if (std::any_of(d->Slot.begin(), d->Slot.end(),
+                            [&e](const auto& slot) { return slot->Includes(e->DeviceTypeID); }))
+                e->Parents.set(dType);
+    }
+    return true;
+}
+
+TSupportedDevice* TDeviceRelationMap::GetChildDeviceList(TOvsDevType Type) const {
+    for (const auto& d : SupportedDevices)
+        if (d->DeviceTypeID == Type) return d.get();
+    return nullptr;
+}
+
+TOvsDevTypeSet TDeviceRelationMap::GetParentDeviceList(TOvsDevType Type) const {
+    const TSupportedDevice* d = GetChildDeviceList(Type);
+    return d ? d->Parents : TOvsDevTypeSet();
+}
+
+int TDeviceRelationMap::SlotCount(TOvsDevType Type) const {
+    const TSupportedDevice* d = GetChildDeviceList(Type);
+    return d ? static_cast<int>(d->SlotsCount) : 0;
+}
+
+TDisallowedSet TDeviceRelationMap::DisallowedDescendants(TOvsDevType Type) const {
+    const TSupportedDevice* d = GetChildDeviceList(Type);
+    return d ? d->DisallowedDescendants : TDisallowedSet();
+}
+
+// ---- edit checks ------------------------------------------------------------------
+
+bool TNetmapDeviceList::CanAttachDevice(std::uint32_t ParentId, TOvsDevType ChildType) const {
+    const TNetMapDevice* parent = GetDeviceById(ParentId);
+    if (!parent) return false;
+    const TDeviceRelationMap* relations = FOwner ? FOwner->DeviceRelationMap() : nullptr;
+    TSupportedDevice* entry = relations ? relations->GetChildDeviceList(parent->DeviceType) : nullptr;
+    if (!entry) return false;
+
+    // Run of devices of the parent's type, from the parent upward.
+    std::uint64_t run = 0;
+    for (const TNetMapDevice* d = parent; d && d->DeviceType == parent->DeviceType && run <= FList.size();
+         d = GetDeviceParent(d))
+        ++run;
+    const TDeviceRefList branch = GetBranch(IndexOf(parent));
+
+    bool allowed = false;
+    entry->BeginAccess();
+    entry->Reset();
+    while (!allowed && entry->HasNext()) {
+        const TChildList* slot = entry->Next();
+        std::uint32_t numAllowed = 0, maxDepth = 0;
+        if (!slot->Find(ChildType, numAllowed, maxDepth)) continue;
+        if (numAllowed < NoChildLimit) {
+            const auto taken = std::count_if(branch.begin(), branch.end(), [&](const TNetMapDevice* d) {
+                return d->Level == parent->Level + 1 && slot->Includes(d->DeviceType);
+            });
+            if (static_cast<std::uint64_t>(taken) >= numAllowed) continue;
+        }
+        allowed = run <= maxDepth;
+    }
+    entry->EndAccess();
+    return allowed;
+}
+
+std::uint32_t TNetmapDeviceList::CanAddDevice(std::string_view AnchorName, std::uint32_t AnchorCode,
+                                              std::string_view Name, TOvsDevType Type) const {
+    std::uint32_t code = ecAllowed;
+    if (IndexOf(Name) >= 0) code = ecNameInvalid;
+    if (Name.find_first_of("\\/:*?<>|\"") != std::string_view::npos) code = ecNameInvalid;
+    const TNetMapDevice* anchor = GetDevice(AnchorName);
+    if (!anchor) {
+        if (!AnchorName.empty()) code = ecCannotAttach;
+    } else if (AnchorCode == acBefore || AnchorCode == acAfter) {
+        const TNetMapDevice* parent = anchor->ParentName.empty() ? nullptr : GetDevice(anchor->ParentName);
+        if (parent && !CanAttachDevice(parent->DevObjID, Type)) code = ecCannotAttach;
+    } else if (AnchorCode == acAsChild) {
+        if (!CanAttachDevice(anchor->DevObjID, Type)) code = ecCannotAttach;
+    }
+    if (static_cast<std::int32_t>(Type) >= DevTypeCount || static_cast<std::int32_t>(Type) < 0)
+        code = ecUnknownType;
+    return code;
+}
+
+std::uint32_t TNetmapDeviceList::CanDeleteBranch(std::string_view Name) const {
+    return IndexOf(Name) < 0 ? ecNotFound : ecAllowed;
+}
+
+std::uint32_t TNetmapDeviceList::CanMoveBranch(std::string_view DeviceName, std::string_view AnchorName,
+                                               std::uint32_t AnchorCode) const {
+    const TNetMapDevice* root = GetDevice(DeviceName);
+    if (!root) return ecNameInvalid;
+    const TNetMapDevice* anchor = GetDevice(AnchorName);
+    if (!anchor) return ecNotFound;
+    bool inBranch = false;
+    std::size_t steps = 0;
+    for (const TNetMapDevice* d = anchor; d && !inBranch && steps <= FList.size(); ++steps) {
+        inBranch = d->DevObjID == root->DevObjID;
+        d = d->ParentID == 0 ? nullptr : GetDeviceById(d->ParentID);
+    }
+    if (AnchorCode == acBefore || AnchorCode == acAfter) {
+        const TNetMapDevice* parent = anchor->ParentName.empty() ? nullptr : GetDevice(anchor->ParentName);
+        if ((parent && !CanAttachDevice(parent->DevObjID, root->DeviceType)) || inBranch)
+            return ecCannotAttach;
+    } else if (AnchorCode == acAsChild) {
+        if (inBranch || !CanAttachDevice(anchor->DevObjID, root->DeviceType)) return ecCannotAttach;
+    }
+    return ecAllowed;
+}
+
+std::uint32_t TNetmapDeviceList::CanRenameDevice(std::uint32_t Id, std::string_view NewName) const {
+    std::uint32_t code = ecAllowed;
+    if (const TNetMapDevice* same = GetDevice(NewName)) {
+        if (same->DevObjID == Id) code = same->name == NewName ? ecSameName : ecAllowed;
+        else code = ecNameUsed;
+    }
+    const TNetMapDevice* d = GetDeviceById(Id);
+    if (!d) code = ecNotFound;
+    else if (TOrvaneDevice::IsALogger(d->DeviceType) ? !IsValidStationName(NewName)
+                                                      : !IsValidDeviceName(NewName))
+        code = ecNameInvalid;
+    if (NewName.empty() || NewName.front() == ' ' || NewName.back() == ' ') code = ecNameInvalid;
+    return code;
+}
+
+std::unique_ptr<TChildList> TNetmapDeviceList::GetChildDeviceList(std::uint32_t AnchorId,
+                                                                  TOvsDevType /*Type*/) const {
+    auto result = std::make_unique<TChildList>();
+    const TNetMapDevice* anchor = GetDeviceById(AnchorId);
+    const TDeviceRelationMap* relations = FOwner ? FOwner->DeviceRelationMap() : nullptr;
+    const TSupportedDevice* entry =
+        anchor && relations ? relations->GetChildDeviceList(anchor->DeviceType) : nullptr;
+    if (!entry) return result;
+    for (const auto& slot : entry->Slot)
+        for (const TChildDevice& c : slot->Items())
+            if (!result->Includes(c.DeviceTypeID) && CanAttachDevice(AnchorId, c.DeviceTypeID))
+                result->Add(c.DeviceTypeID, c.NumAllowed, c.MaxDepth);
+    return result;
+}
+
 }  // namespace quorvel

@@ -369,5 +369,243 @@ TEST_F(NetmapListTest, ClipboardText) {
     EXPECT_EQ(list.GetBranchClipboardString(99), "");
 }
 
+// ---- device relations and edit checks ----------------------------------------------
+
+// Four supported types:
+//   ComPort(11): disallowed 45 and 300 (skipped); two slots, the first empty,
+//                the second {12, 1, 45}, no count limit, depth 1.
+//   PhoneBase(12): one slot {5, 6, 80 (skipped)}, one child, depth 1.
+//   tnRouter(45): one slot {45, 1}, no count limit (FFFFFFFF), depth 2.
+//   LX103(1): no slots.
+const char* const kRelations =
+    "00 00 00 04 "
+    "00 00 00 0B 00 00 00 02 00 00 00 2D 00 00 01 2C 00 00 00 02 "
+    "00 00 00 00 "
+    "00 00 00 03 00 00 00 0C 00 00 00 01 00 00 00 2D 7F FF FF FF 00 00 00 01 "
+    "00 00 00 0C 00 00 00 00 00 00 00 01 "
+    "00 00 00 03 00 00 00 05 00 00 00 06 00 00 00 50 00 00 00 01 00 00 00 01 "
+    "00 00 00 2D 00 00 00 00 00 00 00 01 "
+    "00 00 00 02 00 00 00 2D 00 00 00 01 FF FF FF FF 00 00 00 02 "
+    "00 00 00 01 00 00 00 00 00 00 00 00";
+
+TOvsDevTypeSet Types(std::initializer_list<int> codes) {
+    TOvsDevTypeSet set;
+    for (int c : codes) set.set(static_cast<std::size_t>(c));
+    return set;
+}
+
+TEST(DeviceRelations, ReplyDecodes) {
+    TQelStream s(Hex(kRelations));
+    TDeviceRelationMap map(s);
+    EXPECT_FALSE(map.Malformed());
+    EXPECT_EQ(map.nSupportedDevices, 4u);
+    ASSERT_EQ(map.SupportedDevices.size(), 4u);
+    TOrvaneDeviceTypeSet supported;
+    for (int c : {1, 11, 12, 45}) supported.set(c);
+    EXPECT_EQ(map.SupportedDeviceTypes(), supported);
+
+    EXPECT_EQ(map.SlotCount(TOvsDevType::ldiComPort), 2);
+    EXPECT_EQ(map.GetChildDeviceList(TOvsDevType::ldiComPort)->Slot.size(), 1u);
+    EXPECT_EQ(map.SlotCount(TOvsDevType::ldiLX103), 0);
+    EXPECT_EQ(map.SlotCount(TOvsDevType::ldiLX110), 0);
+    TDisallowedSet disallowed;
+    disallowed.set(45);
+    EXPECT_EQ(map.DisallowedDescendants(TOvsDevType::ldiComPort), disallowed);
+    EXPECT_TRUE(map.DisallowedDescendants(TOvsDevType::ldiLX110).none());
+
+    EXPECT_EQ(map.GetParentDeviceList(TOvsDevType::ldiPHModem), Types({11}));
+    EXPECT_EQ(map.GetParentDeviceList(TOvsDevType::lditnRouter), Types({11, 45}));
+    EXPECT_EQ(map.GetParentDeviceList(TOvsDevType::ldiLX103), Types({11, 45}));
+    EXPECT_EQ(map.GetParentDeviceList(TOvsDevType::ldiComPort), Types({}));
+    EXPECT_EQ(map.GetParentDeviceList(TOvsDevType::ldiLX110), Types({}));
+
+    const TChildList& modemSlot = *map.GetChildDeviceList(TOvsDevType::ldiPHModem)->Slot[0];
+    EXPECT_EQ(modemSlot.Count(), 2);
+    std::uint32_t numAllowed = 0, maxDepth = 0;
+    ASSERT_TRUE(modemSlot.Find(TOvsDevType::ldiLX103c, numAllowed, maxDepth));
+    EXPECT_EQ(numAllowed, 1u);
+    EXPECT_EQ(maxDepth, 1u);
+    const TChildList& routerSlot = *map.GetChildDeviceList(TOvsDevType::lditnRouter)->Slot[0];
+    ASSERT_TRUE(routerSlot.Find(TOvsDevType::lditnRouter, numAllowed, maxDepth));
+    EXPECT_EQ(numAllowed, 0xFFFFFFFFu);
+    EXPECT_EQ(maxDepth, 2u);
+}
+
+TEST(DeviceRelations, MalformedReplyGivesEmptyMap) {
+    const char* bad[] = {
+        "00 00",
+        "FF FF FF FF",                                                // entries missing
+        "00 00 00 01 00 00 00 0B FF FF FF FF 00 00 00 00",            // huge disallowed count
+        "00 00 00 01 00 00 00 0B 00 00 00 00 FF FF FF FF",            // slots missing
+        "00 00 00 01 00 00 00 0B 00 00 00 00 00 00 00 01 "            // limits missing
+        "00 00 00 01 00 00 00 0C",
+    };
+    for (const char* hex : bad) {
+        TQelStream s(Hex(hex));
+        TDeviceRelationMap map(s);
+        EXPECT_TRUE(map.Malformed()) << hex;
+        EXPECT_TRUE(map.SupportedDevices.empty()) << hex;
+        EXPECT_TRUE(map.SupportedDeviceTypes().none()) << hex;
+    }
+    TQelStream empty(Hex("00 00 00 00"));
+    TDeviceRelationMap none(empty);
+    EXPECT_FALSE(none.Malformed());
+    EXPECT_TRUE(none.SupportedDevices.empty());
+}
+
+TEST(DeviceRelations, SlotCursorNests) {
+    TSupportedDevice d;
+    d.Add(Types({5}), 1, 1);
+    d.Add(Types({6}), 1, 1);
+    d.Reset();
+    EXPECT_EQ(d.Next(), d.Slot[0].get());
+    d.BeginAccess();
+    d.Reset();
+    while (d.HasNext()) d.Next();
+    EXPECT_EQ(d.Current(), d.Slot[1].get());
+    d.EndAccess();
+    EXPECT_EQ(d.CurrentSlot(), 0);
+    EXPECT_EQ(d.Next(), d.Slot[1].get());
+    EXPECT_EQ(d.Next(), nullptr);
+}
+
+// COM1 (11, id 1) with Modem (12, id 2) holding M5 (LX110, id 3), a chain
+// of routers R1 (id 4) > R2 (id 5) > R3 (id 6) and the logger L (LX103, id 7).
+class EditChecksTest : public ::testing::Test {
+protected:
+    RecordingOwner owner;
+    TNetmapDeviceList list{&owner, 100};
+    std::unique_ptr<TDeviceRelationMap> relations;
+    void SetUp() override {
+        TQelStream s(Hex(kRelations));
+        relations = std::make_unique<TDeviceRelationMap>(s);
+        owner.relations = relations.get();
+        list.InsertDevice("", acAsChild, 1, "COM1", TOvsDevType::ldiComPort);
+        list.InsertDevice("COM1", acAsChild, 2, "Modem", TOvsDevType::ldiPHModem);
+        list.InsertDevice("Modem", acAsChild, 3, "M5", TOvsDevType::ldiLX110);
+        list.InsertDevice("COM1", acAsChild, 4, "R1", TOvsDevType::lditnRouter);
+        list.InsertDevice("R1", acAsChild, 5, "R2", TOvsDevType::lditnRouter);
+        list.InsertDevice("R2", acAsChild, 6, "R3", TOvsDevType::lditnRouter);
+        list.InsertDevice("COM1", acAsChild, 7, "L", TOvsDevType::ldiLX103);
+    }
+};
+
+TEST_F(EditChecksTest, CanAttachDevice) {
+    struct Case {
+        std::uint32_t parent;
+        TOvsDevType child;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {2, TOvsDevType::ldiLX103c, false},   // the slot's one child is taken by M5
+        {2, TOvsDevType::ldiLX110, false},
+        {4, TOvsDevType::lditnRouter, true},  // run of 1
+        {5, TOvsDevType::lditnRouter, true},  // run of 2
+        {6, TOvsDevType::lditnRouter, false}, // run of 3
+        {6, TOvsDevType::ldiLX103, false},    // the depth limit holds for every type of the slot
+        {1, TOvsDevType::lditnRouter, true},  // another type starts a run of 1
+        {1, TOvsDevType::ldiLX110, false},    // not in a slot
+        {7, TOvsDevType::ldiPHModem, false},  // a type without slots
+        {999, TOvsDevType::ldiPHModem, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.CanAttachDevice(c.parent, c.child), c.allowed)
+            << c.parent << " " << static_cast<int>(c.child);
+
+    // Before M5 the modem takes either type of its slot.
+    list.RemoveBranch("M5");
+    EXPECT_TRUE(list.CanAttachDevice(2, TOvsDevType::ldiLX103c));
+    EXPECT_TRUE(list.CanAttachDevice(2, TOvsDevType::ldiLX110));
+    // Without relations nothing may be attached.
+    owner.relations = nullptr;
+    EXPECT_FALSE(list.CanAttachDevice(1, TOvsDevType::ldiPHModem));
+}
+
+TEST_F(EditChecksTest, CanAddDevice) {
+    struct Case {
+        const char* anchor;
+        std::uint32_t code;
+        const char* name;
+        int type;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"", acAsChild, "New", 11, 0},
+        {"Nowhere", acAsChild, "New", 12, 108},
+        {"com1", acAsChild, "New", 12, 0},
+        {"COM1", acAsChild, "modem", 12, 102},  // duplicate at an attachable place
+        {"L", acAsChild, "modem", 12, 108},     // duplicate where it cannot go
+        {"COM1", acAsChild, "a:b", 12, 102},
+        {"COM1", acAsChild, "a\"b", 12, 102},
+        {"COM1", acAsChild, "a^b", 12, 0},
+        {"Modem", acAfter, "New", 1, 0},
+        {"Modem", acBefore, "New", 5, 108},
+        {"COM1", acBefore, "New", 5, 0},        // a root anchor has no parent to test
+        {"COM1", 7, "New", 5, 0},
+        {"", acAsChild, "New", 68, 109},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.CanAddDevice(c.anchor, c.code, c.name, TOrvaneDevice::IntToDevType(c.type)),
+                  c.expected)
+            << c.anchor << " " << c.code << " " << c.name;
+}
+
+TEST_F(EditChecksTest, CanDeleteAndMoveBranch) {
+    EXPECT_EQ(list.CanDeleteBranch("r2"), 0u);
+    EXPECT_EQ(list.CanDeleteBranch("x"), 103u);
+    struct Case {
+        const char* device;
+        const char* anchor;
+        std::uint32_t code;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"x", "COM1", acAsChild, 102},
+        {"R1", "x", acAsChild, 103},
+        {"R1", "R3", acAsChild, 108},  // under its own descendant
+        {"R1", "R1", acAfter, 108},
+        {"R3", "COM1", acAsChild, 0},
+        {"Modem", "R1", acAsChild, 108},
+        {"R3", "Modem", acAfter, 0},
+        {"L", "M5", acBefore, 108},
+        {"R3", "COM1", 9, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.CanMoveBranch(c.device, c.anchor, c.code), c.expected)
+            << c.device << " " << c.anchor << " " << c.code;
+}
+
+TEST_F(EditChecksTest, CanRenameDevice) {
+    struct Case {
+        std::uint32_t id;
+        const char* name;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {2, "MODEM", 0},   {2, "Modem", 111}, {2, "L", 110},   {2, "Modem ", 102},
+        {2, " x", 102},    {2, "", 102},      {999, "y", 103}, {7, "COM3", 102},
+        {2, "COM3", 0},    {2, "a|b", 102},   {2, "a^b", 102}, {7, "Station 7", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.CanRenameDevice(c.id, c.name), c.expected) << c.id << " '" << c.name << "'";
+}
+
+TEST_F(EditChecksTest, ChildDeviceListShowsWhatFitsNow) {
+    auto codes = [](const TChildList& l) {
+        std::vector<int> out;
+        for (const TChildDevice& c : l.Items()) out.push_back(static_cast<int>(c.DeviceTypeID));
+        return out;
+    };
+    EXPECT_EQ(codes(*list.GetChildDeviceList(1, TOvsDevType::ldiNull)), (std::vector<int>{1, 12, 45}));
+    EXPECT_EQ(codes(*list.GetChildDeviceList(2, TOvsDevType::ldiNull)), (std::vector<int>{}));
+    EXPECT_EQ(codes(*list.GetChildDeviceList(6, TOvsDevType::ldiNull)), (std::vector<int>{}));
+    EXPECT_EQ(codes(*list.GetChildDeviceList(5, TOvsDevType::ldiNull)), (std::vector<int>{1, 45}));
+    EXPECT_EQ(codes(*list.GetChildDeviceList(999, TOvsDevType::ldiNull)), (std::vector<int>{}));
+    std::uint32_t numAllowed = 0, maxDepth = 0;
+    ASSERT_TRUE(list.GetChildDeviceList(1, TOvsDevType::ldiNull)->Find(TOvsDevType::ldiPHModem, numAllowed, maxDepth));
+    EXPECT_EQ(numAllowed, 0x7FFFFFFFu);
+    EXPECT_EQ(maxDepth, 1u);
+}
+
 }  // namespace
 }  // namespace quorvel
