@@ -16,19 +16,6 @@ using namespace detail;
 
 namespace {
 
-// The locale the user's settings name, built once; the classic locale when
-// the environment names none that the C library knows.
-const std::locale& user_locale() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();
-    }
-  }();
-  return locale;
-}
-
 void push_result(ValueStack& stack, const OperandValue& value, TimeStamp stamp) {
   auto result = new_constant();
   result->set_value(value, stamp);

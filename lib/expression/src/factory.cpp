@@ -8,6 +8,7 @@
 #include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
 #include "qel/expression/strings.h"
+#include "qel/expression/time.h"
 #include "qel/expression/operators.h"
 
 namespace Qel::Expression {
@@ -20,6 +21,7 @@ TokenFactory::TokenFactory() {
   add_math_tokens(*this);
   add_string_tokens(*this);
   add_conversion_tokens(*this);
+  add_time_tokens(*this);
 }
 
 TokenFactory::~TokenFactory() = default;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <stdexcept>
 #include <limits>
 #include <locale.h>
 #include <stdexcept>
@@ -191,6 +192,17 @@ std::int64_t double_to_int8(double value) {
 }
 
 void throw_msg(const std::string& text) { throw MsgExcept(text); }
+
+const std::locale& user_locale() {
+  static const std::locale locale = [] {
+    try {
+      return std::locale("");
+    } catch (const std::runtime_error&) {
+      return std::locale::classic();
+    }
+  }();
+  return locale;
+}
 
 }  // namespace detail
 }  // namespace Qel::Expression

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <locale>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ double text_to_double(std::string_view text, bool* ok = nullptr);
 std::int64_t double_to_int8(double value);
 // The truncating conversion alone (used where NaN is not special).
 std::int64_t truncate_double(double value);
+
+// The locale the user's settings name, built once; the classic locale when
+// the environment names none that the C library knows.
+const std::locale& user_locale();
 
 // Raise the message exception of the library with the given text.
 [[noreturn]] void throw_msg(const std::string& text);
