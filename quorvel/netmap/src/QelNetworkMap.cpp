@@ -1,6 +1,7 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 
 #include "qel/platform/codepage.h"
+#include "qel/platform/mainloop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,11 +75,17 @@ std::string TNetMapDevice::ClipboardString() const {
 
 // ---- TNetmapDeviceList: contents ----------------------------------------------
 
-TNetmapDeviceList::TNetmapDeviceList(iNetMapOwner* Owner)
-    : TNetmapDeviceList(Owner, static_cast<std::uint32_t>(
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count())) {}
+namespace {
+// Milliseconds of the main loop's clock, or of the steady clock without a loop.
+std::uint32_t TickCount() {
+    if (qel::platform::has_main_loop()) return qel::platform::main_loop().tick_ms();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+}  // namespace
+
+TNetmapDeviceList::TNetmapDeviceList(iNetMapOwner* Owner) : TNetmapDeviceList(Owner, TickCount()) {}
 
 TNetmapDeviceList::TNetmapDeviceList(iNetMapOwner* Owner, std::uint32_t tickCount)
     : FOwner(Owner), FNextDeviceId(tickCount) {}

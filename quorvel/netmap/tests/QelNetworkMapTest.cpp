@@ -1,6 +1,7 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 
 #include "../../client/tests/TestBytes.h"
+#include "qel/platform/mainloop.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,7 @@ TEST_F(NetmapListTest, InsertDevicePlacesRecordByAnchorCode) {
         {"B", acAfter, "A0() B1(A) C2(B) N1(A) D1(A) E0() F1(E) ", 1},
         {"A", acAfter, "A0() B1(A) C2(B) D1(A) N0() E0() F1(E) ", 0},
         {"", acAsChild, "A0() B1(A) C2(B) D1(A) E0() F1(E) N0() ", 0},
+        {"", acBefore, "A0() B1(A) C2(B) D1(A) E0() F1(E) N0() ", 0},  // no anchor: a new root
     };
     for (const Case& c : cases) {
         RecordingOwner o;
@@ -291,6 +293,14 @@ TEST_F(NetmapListTest, NewDeviceIdSkipsIdsInUse) {
     EXPECT_EQ(l.NewDeviceId(), 7u);
     l.InsertDevice("", acAsChild, 40, "X", TOvsDevType::ldiComPort);
     EXPECT_EQ(l.GetDeviceById(40)->name, "X");
+}
+
+TEST(NetmapList, LocalIdsStartFromTheLoopsTickCount) {
+    qel::platform::HeadlessLoop loop(std::make_shared<qel::platform::ManualClock>(5000));
+    qel::platform::set_main_loop(&loop);
+    TNetmapDeviceList l;
+    qel::platform::set_main_loop(nullptr);
+    EXPECT_EQ(l.NewDeviceId(), 5001u);
 }
 
 TEST_F(NetmapListTest, RemoveBranchDropsSubtreeAndParentLink) {

@@ -121,8 +121,8 @@ class TChildList;
 
 class TNetmapDeviceList : public iNetMapDeviceList {
 public:
-    // tickCount seeds the ids of locally added devices (the system's
-    // millisecond tick count in the program).
+    // The ids of locally added devices start from the millisecond tick
+    // count (the main loop's clock when one is installed), or from tickCount.
     explicit TNetmapDeviceList(iNetMapOwner* Owner = nullptr);
     TNetmapDeviceList(iNetMapOwner* Owner, std::uint32_t tickCount);
     TNetmapDeviceList(const TNetmapDeviceList&) = delete;
