@@ -49,6 +49,12 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Level arithmetic that cannot overflow, whatever levels a map came with.
+int ShiftedLevel(std::int64_t level, std::int64_t delta) {
+    return static_cast<int>(std::clamp<std::int64_t>(level + delta, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
 constexpr std::string_view kForbiddenNameChars = "\"*/:<>?\\^|";
 
 std::string Quoted(std::string_view s) {
@@ -410,7 +416,7 @@ void TNetmapDeviceList::InsertDevice(std::string_view AnchorName, std::uint32_t 
         AppendChildId(anchor->ParentID, d->DevObjID);
         at = AnchorCode == acBefore ? IndexOf(anchor) : LastDescendantIndex(IndexOf(anchor)) + 1;
     } else if (anchor) {
-        d->Level = anchor->Level + 1;
+        d->Level = ShiftedLevel(anchor->Level, 1);
         d->ParentName = anchor->name;
         d->ParentID = anchor->DevObjID;
         anchor->ChildList.Add(d->DevObjID);
@@ -456,7 +462,7 @@ void TNetmapDeviceList::RelocateBranch(std::string_view DeviceName, std::string_
     int at;
     if (AnchorCode == acAsChild) {
         at = LastDescendantIndex(IndexOf(anchor)) + 1;
-        ShiftBranchLevels(branch, anchor->Level + 1);
+        ShiftBranchLevels(branch, ShiftedLevel(anchor->Level, 1));
         root->ParentName = anchor->name;
         root->ParentID = anchor->DevObjID;
         anchor->ChildList.Add(root->DevObjID);
@@ -502,8 +508,8 @@ std::uint32_t TNetmapDeviceList::NewDeviceId() {
 
 void TNetmapDeviceList::ShiftBranchLevels(const TDeviceRefList& Branch, int NewRootLevel) {
     if (Branch.empty()) return;
-    const int delta = NewRootLevel - Branch.front()->Level;
-    for (TNetMapDevice* d : Branch) d->Level += delta;
+    const std::int64_t delta = std::int64_t{NewRootLevel} - Branch.front()->Level;
+    for (TNetMapDevice* d : Branch) d->Level = ShiftedLevel(d->Level, delta);
 }
 
 // ---- device relations -------------------------------------------------------------
@@ -660,7 +666,7 @@ bool TNetmapDeviceList::CanAttachDevice(std::uint32_t ParentId, TOvsDevType Chil
         if (!slot->Find(ChildType, numAllowed, maxDepth)) continue;
         if (numAllowed < NoChildLimit) {
             const auto taken = std::count_if(branch.begin(), branch.end(), [&](const TNetMapDevice* d) {
-                return d->Level == parent->Level + 1 && slot->Includes(d->DeviceType);
+                return std::int64_t{d->Level} == std::int64_t{parent->Level} + 1 && slot->Includes(d->DeviceType);
             });
             if (static_cast<std::uint64_t>(taken) >= numAllowed) continue;
         }

@@ -153,6 +153,21 @@ TEST_F(NetmapListTest, MalformedNotificationChangesNothing) {
     }
 }
 
+TEST(NetmapList, HighestLevelStaysDefinedThroughEdits) {
+    TNetmapDeviceList l(nullptr, 100);
+    // P at level 0, Q at level 2^31 - 1 (a jump: Q hangs under P).
+    ASSERT_TRUE(Load(l,
+                     "00 00 00 08 00 00 00 00 00 00 00 02 "
+                     "00 00 00 0B 00 00 00 0A 00 00 00 01 00 50 00 00 00 00 "
+                     "00 00 00 01 00 00 00 0B 00 00 00 01 00 51 7F FF FF FF"));
+    l.InsertDevice("Q", acAsChild, 0, "N", TOvsDevType::ldiLX103);
+    EXPECT_EQ(l.GetDevice("N")->Level, 2147483647);
+    l.InsertDevice("", acAsChild, 0, "R", TOvsDevType::ldiComPort);
+    l.RelocateBranch("P", "R", acAsChild);
+    EXPECT_EQ(l.GetDevice("P")->Level, 1);
+    EXPECT_EQ(l.GetDevice("Q")->Level, 2147483647);
+}
+
 TEST_F(NetmapListTest, LookUps) {
     EXPECT_EQ(list.IndexOf("c"), 2);
     EXPECT_EQ(list.IndexOf("nothing"), -1);
