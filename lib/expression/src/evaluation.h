@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qel/expression/token.h"
 #include "support.h"
@@ -50,6 +51,24 @@ inline std::int64_t whole_to_int8(double value) {
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
     return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(value);
+}
+
+// ASCII letters folded to upper case; other bytes as signed numbers.
+inline int fold_ascii(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return static_cast<signed char>(c);
+}
+
+// -1, 0 or 1: byte by byte without ASCII case over the shorter length, then
+// the longer text is the greater.
+inline int compare_folded(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ca = fold_ascii(a[i]), cb = fold_ascii(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 // A fresh result token of the kind the operators push.

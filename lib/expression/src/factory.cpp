@@ -7,6 +7,7 @@
 #include "qel/expression/control.h"
 #include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
+#include "qel/expression/statistics.h"
 #include "qel/expression/strings.h"
 #include "qel/expression/time.h"
 #include "qel/expression/operators.h"
@@ -22,6 +23,7 @@ TokenFactory::TokenFactory() {
   add_string_tokens(*this);
   add_conversion_tokens(*this);
   add_time_tokens(*this);
+  add_statistics_tokens(*this);
 }
 
 TokenFactory::~TokenFactory() = default;

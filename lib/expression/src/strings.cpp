@@ -35,14 +35,9 @@ void push_integer(ValueStack& stack, std::int64_t value, TimeStamp stamp) {
   stack.push_back(std::move(result));
 }
 
-int fold(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return static_cast<signed char>(c);
-}
-
 bool matches_at(const std::string& text, std::size_t at, std::string_view pattern) {
   for (std::size_t k = 0; k < pattern.size(); ++k)
-    if (fold(text[at + k]) != fold(pattern[k])) return false;
+    if (fold_ascii(text[at + k]) != fold_ascii(pattern[k])) return false;
   return true;
 }
 
@@ -159,11 +154,7 @@ void StrReverse::evaluate(ValueStack& stack, ExpressionHandler&) {
 void StrComp::evaluate(ValueStack& stack, ExpressionHandler&) {
   const auto args = take_checked<2>(stack, "two operands required for StrComp()");
   const std::string a = text_of(args[0]), b = text_of(args[1]);
-  int result = 0;
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n && result == 0; ++i)
-    if (fold(a[i]) != fold(b[i])) result = fold(a[i]) < fold(b[i]) ? -1 : 1;
-  if (result == 0 && a.size() != b.size()) result = a.size() > b.size() ? 1 : -1;
+  const int result = compare_folded(a, b);
   push_integer(stack, result, later_of(stamp_of(args[0]), stamp_of(args[1])));
 }
 

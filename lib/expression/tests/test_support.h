@@ -106,3 +106,49 @@ inline void expect_errors(std::initializer_list<ErrorRow> rows) {
 }
 
 }  // namespace qel_test
+
+namespace qel_test {
+
+// One evaluation of a series: the value given to x (kind and text), its time
+// stamp, and the result expected (value as text and time stamp).
+struct SeriesStep {
+  std::uint32_t kind;
+  const char* in;
+  TimeStamp stamp;
+  const char* out;
+  TimeStamp out_stamp;
+};
+
+inline OperandValue value_of(std::uint32_t kind, const std::string& text) {
+  OperandValue value;
+  value.kind = kind;
+  if (kind == kind_double) value.value_double = std::stod(text);
+  else if (kind == kind_int8) value.value_int8 = std::stoll(text);
+  else if (kind == kind_string) value.value_string = text;
+  else value.value_int8 = S(text)->get_value_nsec();
+  return value;
+}
+
+// Evaluates one compiled expression once per step, x taking the step's value.
+inline void expect_series(ExpressionHandler& handler, std::initializer_list<SeriesStep> steps) {
+  auto x = handler.find_variable(u"x");
+  int index = 0;
+  for (const SeriesStep& step : steps) {
+    x->set_value(value_of(step.kind, step.in), step.stamp);
+    std::shared_ptr<Operand> result;
+    ASSERT_EQ(error_of([&] { result = std::dynamic_pointer_cast<Operand>(handler.evaluate()); }), "no exception")
+        << "step " << index;
+    EXPECT_EQ(result->get_value_string(), step.out) << "step " << index;
+    EXPECT_EQ(result->get_timestamp(), step.out_stamp) << "step " << index;
+    ++index;
+  }
+}
+
+inline void expect_series(const char* text, std::initializer_list<SeriesStep> steps) {
+  ExpressionHandler handler;
+  handler.tokenize(text);
+  SCOPED_TRACE(text);
+  expect_series(handler, steps);
+}
+
+}  // namespace qel_test

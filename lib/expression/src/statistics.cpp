@@ -1,0 +1,193 @@
+#include "qel/expression/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "evaluation.h"
+#include "qel/expression/factory.h"
+
+namespace Qel::Expression {
+
+using namespace detail;
+
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+void push_double(ValueStack& stack, std::shared_ptr<Operand> result, double value, TimeStamp stamp) {
+  result->set_value_double(value, stamp);
+  stack.push_back(std::move(result));
+}
+
+void push_value(ValueStack& stack, const OperandValue& value, TimeStamp stamp) {
+  auto result = new_operand();
+  result->set_value(value, stamp);
+  stack.push_back(std::move(result));
+}
+
+const std::vector<const char16_t*> number_count{u"number", u"count"};
+const std::vector<const char16_t*> number{u"number"};
+
+}  // namespace
+
+const FunctionInfo AvgRun::info{"AvgRun", cat_statistics, 2, 2, number_count, {}};
+const FunctionInfo MedianRun::info{"MedianRun", cat_statistics, 2, 2, number_count, {}};
+const FunctionInfo StdDev::info{"StdDev", cat_statistics, 2, 2, number_count, {}};
+const FunctionInfo MaxRun::info{"MaxRun", cat_statistics, 1, 1, number, {}};
+const FunctionInfo MinRun::info{"MinRun", cat_statistics, 1, 1, number, {}};
+const FunctionInfo Total::info{"Total", cat_statistics, 1, 1, number, {}};
+const FunctionInfo Last::info{"Last", cat_statistics, 1, 1, {u"value"}, {}};
+
+void AvgRun::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2) throw_msg("AvgRun() requires two parameters");
+  const auto args = take<2>(stack);
+  const Operand& x = operand_of(args[0], nullptr);
+  // Only the low 32 bits count; a count of 0 keeps one value.
+  const std::uint32_t n = std::max<std::uint32_t>(static_cast<std::uint32_t>(operand_of(args[1], nullptr).get_value_int8()), 1);
+  const double v = x.get_value_double();
+  if (std::isfinite(v)) {
+    sum_ = std::isfinite(sum_) ? sum_ + v : v;
+    if (window_.size() < n) {
+      window_.push_back(v);
+    } else {
+      sum_ -= window_[next_slot_];
+      window_[next_slot_] = v;
+      if (++next_slot_ >= n) next_slot_ = 0;
+    }
+  }
+  push_double(stack, new_operand(), window_.empty() ? nan_value : sum_ / static_cast<double>(window_.size()),
+              x.get_timestamp());
+}
+
+void AvgRun::reset() {
+  window_.clear();
+  next_slot_ = 0;
+  sum_ = nan_value;
+}
+
+void MedianRun::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2) throw_msg("MedianRun() requires two parameters");
+  const auto args = take<2>(stack);
+  const Operand& x = operand_of(args[0], nullptr);
+  const std::int64_t n = std::max<std::int64_t>(operand_of(args[1], nullptr).get_value_int8(), 1);
+  const double v = x.get_value_double();
+  if (std::isfinite(v)) {
+    while (static_cast<std::int64_t>(window_.size()) >= n) window_.pop_front();
+    window_.push_back(v);
+  }
+  double result = nan_value;
+  if (!window_.empty()) {
+    std::vector<double> sorted(window_.begin(), window_.end());
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t half = sorted.size() / 2;
+    result = sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) * 0.5;
+  }
+  push_double(stack, new_operand(), result, x.get_timestamp());
+}
+
+void StdDev::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 2) throw std::invalid_argument("StdDev(val, range) requires two argments");
+  const auto args = take<2>(stack);
+  const Operand& x = operand_of(args[0], nullptr);
+  const std::int64_t count = operand_of(args[1], nullptr).get_value_int8();
+  const std::int64_t n = count < 0 ? 1 : count;
+  const double v = x.get_value_double();
+  if (std::isfinite(v)) {
+    window_.push_back(v);
+    while (static_cast<std::int64_t>(window_.size()) > n) window_.pop_front();
+  }
+  double result = nan_value;
+  if (!window_.empty()) {
+    double sum = 0.0, squares = 0.0;
+    for (const double value : window_) {
+      sum += value;
+      squares += value * value;
+    }
+    const auto size = static_cast<double>(window_.size());
+    result = std::sqrt((squares - sum * sum / size) / size);
+  }
+  push_double(stack, new_constant(), result, x.get_timestamp());
+}
+
+template <class Derived, bool greatest>
+void ExtremeRun<Derived, greatest>::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.empty()) throw_msg(greatest ? "MaxRun() requires one parameter" : "MinRun() requires one parameter");
+  const TokenPtr token = pop(stack);
+  const Operand& x = operand_of(token, nullptr);
+  const OperandValue& value = x.get_value();
+  auto beats = [](auto candidate, auto current) { return greatest ? candidate > current : candidate < current; };
+  // A text against a text extreme: the order without case decides.
+  auto beats_text = [&](const std::string& text) { return beats(0, compare_folded(extreme_.value_string, text)); };
+  bool replace = false;
+  switch (value.kind) {
+    case kind_double:
+      replace = std::isfinite(value.value_double) && extreme_.kind == kind_double &&
+                (!std::isfinite(extreme_.value_double) || beats(value.value_double, extreme_.value_double));
+      break;
+    case kind_int8:
+      if (extreme_.kind == kind_double)
+        replace = !std::isfinite(extreme_.value_double) ||
+                  beats(static_cast<double>(value.value_int8), extreme_.value_double);
+      else if (extreme_.kind == kind_string) replace = beats_text(x.get_value_string());
+      else replace = beats(value.value_int8, extreme_.value_int8);
+      break;
+    case kind_string:
+      replace = extreme_.kind != kind_string || beats_text(value.value_string);
+      break;
+    default:
+      break;
+  }
+  if (replace) {
+    extreme_ = value;
+    extreme_stamp_ = x.get_timestamp();
+  }
+  push_value(stack, extreme_, extreme_stamp_);
+}
+
+template <class Derived, bool greatest>
+void ExtremeRun<Derived, greatest>::reset() {
+  extreme_ = OperandValue{kind_double, nan_value, 0, {}};
+  extreme_stamp_ = 0;
+}
+
+template class ExtremeRun<MaxRun, true>;
+template class ExtremeRun<MinRun, false>;
+
+void Total::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.empty()) throw_msg("Total(value) requires one parameter");
+  const TokenPtr token = pop(stack);
+  const Operand& x = operand_of(token, nullptr);
+  const double v = x.get_value_double();
+  if (std::isfinite(v)) total_ = std::isfinite(total_) ? total_ + v : v;
+  push_double(stack, new_constant(), total_, x.get_timestamp());
+}
+
+void Last::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.empty()) throw_msg("Last requires one parameter");
+  const TokenPtr token = pop(stack);
+  const Operand& x = operand_of(token, nullptr);
+  if (has_value_) push_value(stack, last_value_, last_stamp_);
+  else push_value(stack, x.get_value(), x.get_timestamp());
+  last_value_ = x.get_value();
+  last_stamp_ = x.get_timestamp();
+  has_value_ = true;
+}
+
+void Last::reset() {
+  last_value_ = OperandValue{kind_double, nan_value, 0, {}};
+  last_stamp_ = 0;
+  has_value_ = false;
+}
+
+void add_statistics_tokens(TokenFactory& factory) {
+  factory.add_token(u"AvgRun", std::make_shared<AvgRun>());
+  factory.add_token(u"MedianRun", std::make_shared<MedianRun>());
+  factory.add_token(u"StdDev", std::make_shared<StdDev>());
+  factory.add_token(u"MaxRun", std::make_shared<MaxRun>());
+  factory.add_token(u"MinRun", std::make_shared<MinRun>());
+  factory.add_token(u"Total", std::make_shared<Total>());
+  factory.add_token(u"Last", std::make_shared<Last>());
+}
+
+}  // namespace Qel::Expression

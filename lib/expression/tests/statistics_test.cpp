@@ -1,0 +1,89 @@
+// Running statistics over a count of values: state across evaluations.
+#include "qel/expression/statistics.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace qel_test;
+
+constexpr auto D8 = kind_double;
+constexpr auto I8 = kind_int8;
+constexpr auto TX = kind_string;
+
+TEST(CountStatistics, Series) {
+  expect_series("AvgRun(x, 3)", {{D8, "1", 1, "1", 1},
+                                 {D8, "2", 2, "1.5", 2},
+                                 {D8, "3", 3, "2", 3},
+                                 {D8, "4", 4, "3", 4},
+                                 {D8, "nan", 5, "3", 5}});
+  expect_series("AvgRun(x, 3)", {{D8, "nan", 1, "NAN", 1}});
+  expect_series("AvgRun(x, 0)", {{D8, "1", 1, "1", 1}, {D8, "5", 2, "5", 2}});
+  expect_series("MedianRun(x, 4)", {{D8, "5", 1, "5", 1},
+                                    {D8, "1", 2, "3", 2},
+                                    {D8, "3", 3, "3", 3},
+                                    {D8, "2", 4, "2.5", 4},
+                                    {D8, "9", 5, "2.5", 5}});
+  expect_series("MedianRun(x, 0)", {{D8, "5", 1, "5", 1}, {D8, "7", 2, "7", 2}});
+  expect_series("StdDev(x, 2)", {{D8, "1", 1, "0", 1}, {D8, "3", 2, "1", 2}, {D8, "5", 3, "1", 3}});
+  expect_series("StdDev(x, -1)", {{D8, "1", 1, "0", 1}, {D8, "3", 2, "0", 2}});
+  expect_series("StdDev(x, 0)", {{D8, "1", 1, "NAN", 1}});
+  expect_series("MaxRun(x)", {{D8, "2", 1, "2", 1}, {I8, "5", 2, "5", 2}, {D8, "4", 3, "5", 2}});
+  expect_series("MaxRun(x)", {{I8, "3", 1, "3", 1}, {D8, "9", 2, "3", 1}, {I8, "3", 3, "3", 1}});
+  expect_series("MaxRun(x)", {{TX, "m", 1, "m", 1},
+                              {D8, "99", 2, "m", 1},
+                              {I8, "5", 3, "m", 1},
+                              {TX, "N", 4, "N", 4},
+                              {TX, "n", 5, "N", 4}});
+  expect_series("MinRun(x)", {{D8, "nan", 1, "NAN", 0},
+                              {D8, "4", 2, "4", 2},
+                              {D8, "6", 3, "4", 2},
+                              {D8, "-1", 4, "-1", 4},
+                              {kind_date, "2000-01-01", 5, "-1", 4}});
+  expect_series("MinRun(x)", {{TX, "b", 1, "b", 1}, {I8, "5", 2, "5", 2}});
+  expect_series("Total(x)", {{D8, "nan", 1, "NAN", 1}, {D8, "1", 2, "1", 2}, {D8, "nan", 3, "1", 3}, {D8, "2", 4, "3", 4}});
+  expect_series("Last(x)", {{TX, "a", 1, "a", 1}, {TX, "b", 2, "a", 1}, {D8, "nan", 3, "b", 2}, {I8, "4", 4, "NAN", 3}});
+}
+
+TEST(CountStatistics, AvgRunWindowFollowsTheCount) {
+  ExpressionHandler handler;
+  handler.tokenize("AvgRun(x, n)");
+  auto n = handler.find_variable(u"n");
+  n->set_value_int8(2, 0);
+  expect_series(handler, {{D8, "1", 1, "1", 1}, {D8, "3", 2, "2", 2}});
+  n->set_value_int8(3, 0);  // grows to the new count
+  expect_series(handler, {{D8, "5", 3, "3", 3}, {D8, "7", 4, "5", 4}});
+  n->set_value_int8(1, 0);  // keeps three values, replacing only the first
+  expect_series(handler, {{D8, "10", 5, "7.333333", 5}, {D8, "13", 6, "9.333333", 6}});
+}
+
+TEST(CountStatistics, EachUseKeepsItsOwnStateAndResets) {
+  ExpressionHandler handler;
+  handler.tokenize("Total(x) + Total(x * 2)");
+  expect_series(handler, {{D8, "1", 1, "3", 1}, {D8, "2", 2, "9", 2}});
+  for (const TokenPtr& token : handler.program())
+    if (token->is_function()) token->reset();
+  expect_series(handler, {{D8, "nan", 3, "0", 3}, {D8, "1", 4, "3", 4}});
+
+  Last last;
+  ExpressionHandler h;
+  ValueStack stack{D(1.0, 5)};
+  last.evaluate(stack, h);
+  stack = {D(2.0, 6)};
+  last.reset();
+  last.evaluate(stack, h);
+  EXPECT_EQ(stack.back()->to_text(), "2");
+}
+
+TEST(CountStatistics, Errors) {
+  expect_errors({
+      {"AvgRun(1)", "AvgRun() requires two parameters"},
+      {"MedianRun(1)", "MedianRun() requires two parameters"},
+      {"StdDev(1)", "StdDev(val, range) requires two argments"},
+      {"MaxRun()", "MaxRun() requires one parameter"},
+      {"MinRun()", "MinRun() requires one parameter"},
+      {"Total()", "Total(value) requires one parameter"},
+      {"Last()", "Last requires one parameter"},
+  });
+}
+
+}  // namespace
