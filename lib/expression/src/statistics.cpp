@@ -180,7 +180,173 @@ void Last::reset() {
   has_value_ = false;
 }
 
+namespace {
+
+// newest - stamp compared with the interval, without overflow: -1, 0 or 1.
+int compare_age(TimeStamp newest, TimeStamp stamp, std::int64_t interval) {
+  const __int128 age = static_cast<__int128>(newest) - stamp;
+  return age < interval ? -1 : (age == interval ? 0 : 1);
+}
+
+struct WindowText {
+  const char* name;
+  const char* count_error;
+};
+
+constexpr WindowText window_text(WindowStatistic statistic) {
+  switch (statistic) {
+    case WindowStatistic::average:
+      return {"AvgRunOverTime", "AvgRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"};
+    case WindowStatistic::total:
+      return {"TotalOverTime", "TotalOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"};
+    case WindowStatistic::maximum:
+      return {"MaxRunOverTime", "MaxRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"};
+    case WindowStatistic::minimum:
+      return {"MinRunOverTime", "MinRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"};
+    case WindowStatistic::median:
+      return {"MedianRunOverTime",
+              "MedianRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"};
+    case WindowStatistic::deviation:
+      return {"StdDevOverTime", "StdDevOverTime(val, time, range) requires three arguments"};
+  }
+  return {"", ""};
+}
+
+// A stored value read as a double; dates as their nanoseconds or as 0.
+double stored_double(const OperandValue& value, bool dates_as_nsec) {
+  switch (value.kind) {
+    case kind_double: return value.value_double;
+    case kind_int8: return static_cast<double>(value.value_int8);
+    case kind_string: return text_to_double(value.value_string);
+    default: return dates_as_nsec ? static_cast<double>(value.value_int8) : 0.0;
+  }
+}
+
+const std::vector<const char16_t*> window_names{u"number", u"valueTimestamp", u"interval"};
+
+}  // namespace
+
+const FunctionInfo AvgRunOverTime::info{"AvgRunOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo TotalOverTime::info{"TotalOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo MaxRunOverTime::info{"MaxRunOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo MinRunOverTime::info{"MinRunOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo MedianRunOverTime::info{"MedianRunOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo StdDevOverTime::info{"StdDevOverTime", cat_statistics, 3, 3, window_names, {}};
+const FunctionInfo ValueAtTime::info{
+    "ValueAtTime", cat_statistics, 4, 4, {u"value", u"valueTimestamp", u"interval", u"defaultValue"}, {}};
+
+template <class Derived, WindowStatistic statistic>
+void OverTime<Derived, statistic>::evaluate(ValueStack& stack, ExpressionHandler&) {
+  constexpr WindowText text = window_text(statistic);
+  if (stack.size() < 3) {
+    if (statistic == WindowStatistic::deviation) throw std::invalid_argument(text.count_error);
+    throw_msg(text.count_error);
+  }
+  const auto args = take<3>(stack);
+  const Operand& number = operand_of(args[0], nullptr);
+  const Operand& stamp_arg = operand_of(args[1], nullptr);
+  const TimeStamp t =
+      statistic == WindowStatistic::deviation ? stamp_arg.get_value_nsec() : stamp_arg.get_value_int8();
+  const std::int64_t interval = operand_of(args[2], nullptr).get_value_int8();
+
+  const double v = number.get_value_double();
+  bool admitted = true;
+  if (statistic == WindowStatistic::average || statistic == WindowStatistic::total) admitted = !std::isnan(v);
+  else if (statistic != WindowStatistic::minimum) admitted = std::isfinite(v);
+  if (admitted) {
+    OperandValue stored = number.get_value();
+    if (statistic == WindowStatistic::median || statistic == WindowStatistic::deviation)
+      stored = OperandValue{kind_double, v, 0, {}};
+    window_.emplace(t, std::move(stored));
+    const TimeStamp newest = window_.rbegin()->first;
+    const int keep_below = statistic == WindowStatistic::deviation ? 1 : 0;
+    while (!window_.empty() && compare_age(newest, window_.begin()->first, interval) >= keep_below)
+      window_.erase(window_.begin());
+  }
+
+  double result = nan_value;
+  TimeStamp stamp = t;
+  std::shared_ptr<Operand> token = statistic == WindowStatistic::deviation ? new_constant() : new_operand();
+  if (statistic == WindowStatistic::median) stamp = number.get_timestamp();
+  if (statistic == WindowStatistic::maximum || statistic == WindowStatistic::minimum) {
+    constexpr bool greatest = statistic == WindowStatistic::maximum;
+    double best = greatest ? -1.7976931348623157e308 : 1.7976931348623157e308;
+    bool found = false;
+    for (const auto& [entry_stamp, value] : window_) {
+      const double d = stored_double(value, true);
+      if (greatest ? d > best : d < best) {
+        best = d;
+        stamp = entry_stamp;
+        found = true;
+      }
+    }
+    if (found) result = best;
+    else if (!greatest) stamp = number.get_timestamp();
+  } else if (!window_.empty()) {
+    std::vector<double> values;
+    values.reserve(window_.size());
+    for (const auto& entry : window_) values.push_back(stored_double(entry.second, false));
+    double sum = 0.0, squares = 0.0;
+    for (const double d : values) {
+      sum += d;
+      squares += d * d;
+    }
+    const auto n = static_cast<double>(values.size());
+    switch (statistic) {
+      case WindowStatistic::average: result = sum / n; break;
+      case WindowStatistic::total: result = sum; break;
+      case WindowStatistic::deviation: result = std::sqrt((squares - sum * sum / n) / n); break;
+      default: {
+        std::stable_sort(values.begin(), values.end());
+        const std::size_t half = values.size() / 2;
+        result = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) * 0.5;
+      }
+    }
+  }
+  push_double(stack, std::move(token), result, stamp);
+}
+
+template class OverTime<AvgRunOverTime, WindowStatistic::average>;
+template class OverTime<TotalOverTime, WindowStatistic::total>;
+template class OverTime<MaxRunOverTime, WindowStatistic::maximum>;
+template class OverTime<MinRunOverTime, WindowStatistic::minimum>;
+template class OverTime<MedianRunOverTime, WindowStatistic::median>;
+template class OverTime<StdDevOverTime, WindowStatistic::deviation>;
+
+void ValueAtTime::evaluate(ValueStack& stack, ExpressionHandler&) {
+  if (stack.size() < 4)
+    throw_msg("ValueAtTime(value, stamp_nsec, time_range_nsec, default_value) requires four parameters");
+  const auto args = take<4>(stack);
+  const Operand& value = operand_of(args[0], nullptr);
+  const TimeStamp t = operand_of(args[1], nullptr).get_value_nsec();
+  const std::int64_t interval = operand_of(args[2], nullptr).get_value_int8();
+  const Operand& default_value = operand_of(args[3], nullptr);
+  history_.insert_or_assign(t, value.get_value());
+  const TimeStamp newest = history_.rbegin()->first;
+  while (!history_.empty()) {
+    const int age = compare_age(newest, history_.begin()->first, interval);
+    if (age < 0) break;
+    filling_ = false;
+    if (age == 0) break;
+    history_.erase(history_.begin());
+  }
+  if (filling_ || history_.empty()) push_value(stack, default_value.get_value(), value.get_timestamp());
+  else push_value(stack, history_.begin()->second, history_.begin()->first);
+}
+
+void ValueAtTime::reset() {
+  history_.clear();
+  filling_ = true;
+}
+
 void add_statistics_tokens(TokenFactory& factory) {
+  factory.add_token(u"AvgRunOverTime", std::make_shared<AvgRunOverTime>());
+  factory.add_token(u"TotalOverTime", std::make_shared<TotalOverTime>());
+  factory.add_token(u"MaxRunOverTime", std::make_shared<MaxRunOverTime>());
+  factory.add_token(u"MinRunOverTime", std::make_shared<MinRunOverTime>());
+  factory.add_token(u"MedianRunOverTime", std::make_shared<MedianRunOverTime>());
+  factory.add_token(u"StdDevOverTime", std::make_shared<StdDevOverTime>());
+  factory.add_token(u"ValueAtTime", std::make_shared<ValueAtTime>());
   factory.add_token(u"AvgRun", std::make_shared<AvgRun>());
   factory.add_token(u"MedianRun", std::make_shared<MedianRun>());
   factory.add_token(u"StdDev", std::make_shared<StdDev>());

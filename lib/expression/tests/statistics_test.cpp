@@ -86,4 +86,55 @@ TEST(CountStatistics, Errors) {
   });
 }
 
+TEST(TimeWindowStatistics, Series) {
+  // x carries the time stamp that is passed on as the window's clock.
+  expect_series("AvgRunOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "1", 0, "1", 0}, {D8, "2", 5 * sec, "1.5", 5 * sec}, {D8, "3", 10 * sec, "2.5", 10 * sec}});
+  expect_series("StdDevOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "1", 0, "0", 0}, {D8, "3", 5 * sec, "1", 5 * sec}, {D8, "5", 10 * sec, "1.632993", 10 * sec}});
+  expect_series("TotalOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "1", 8 * sec, "1", 8 * sec},
+                 {D8, "2", 2 * sec, "3", 2 * sec},    // older, still within 10 s of the newest
+                 {D8, "4", 8 * sec, "7", 8 * sec},    // same stamp: both stay
+                 {D8, "nan", 30 * sec, "7", 30 * sec},  // not admitted: nothing leaves
+                 {TX, "5", 12 * sec, "10", 12 * sec}});  // the entry stamped 2 s leaves
+  expect_series("AvgRunOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "1", 0, "1", 0}, {D8, "inf", sec, "INF", sec}});
+  expect_series("MaxRunOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "3", sec, "3", sec}, {D8, "3", 2 * sec, "3", sec}, {D8, "inf", 3 * sec, "3", sec},
+                 {D8, "nan", 4 * sec, "3", sec}});
+  expect_series("MaxRunOverTime(x, Timestamp(x), 0)", {{D8, "3", sec, "NAN", sec}});
+  expect_series("MinRunOverTime(SetTimestamp(x, 7), Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "nan", sec, "NAN", 7}, {D8, "nan", 2 * sec, "NAN", 7}});
+  expect_series("MinRunOverTime(x, Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "4", sec, "4", sec}, {D8, "nan", 2 * sec, "4", sec}, {D8, "2", 3 * sec, "2", 3 * sec}});
+  expect_series("MedianRunOverTime(SetTimestamp(x, 7), Timestamp(x), 10 * nsecPerSec)",
+                {{D8, "5", sec, "5", 7}, {D8, "1", 2 * sec, "3", 7}, {D8, "inf", 3 * sec, "3", 7},
+                 {D8, "2", 4 * sec, "2", 7}});
+  expect_series("ValueAtTime(x, Timestamp(x), 10 * nsecPerSec, -1)",
+                {{D8, "1", 0, "-1", 0},
+                 {D8, "2", 4 * sec, "-1", 4 * sec},
+                 {D8, "3", 8 * sec, "-1", 8 * sec},
+                 {D8, "4", 10 * sec, "1", 0},
+                 {D8, "5", 12 * sec, "2", 4 * sec},
+                 {D8, "6", 12 * sec, "2", 4 * sec}});
+  expect_series("ValueAtTime(x, Timestamp(x), 2 * nsecPerSec, -1)",
+                {{TX, "a", 0, "-1", 0}, {TX, "b", 0, "-1", 0}, {TX, "c", 2 * sec, "b", 0}});
+}
+
+TEST(TimeWindowStatistics, Errors) {
+  expect_errors({
+      {"AvgRunOverTime(1, 2)", "AvgRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"},
+      {"TotalOverTime(1, 2)", "TotalOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"},
+      {"MaxRunOverTime(1, 2)", "MaxRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"},
+      {"MinRunOverTime(1, 2)", "MinRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"},
+      {"MedianRunOverTime(1, 2)",
+       "MedianRunOverTime(value, stamp_nsec, time_range_nsec) requires three parameters"},
+      {"StdDevOverTime(1, 2)", "StdDevOverTime(val, time, range) requires three arguments"},
+      {"ValueAtTime(1, 2, 3)",
+       "ValueAtTime(value, stamp_nsec, time_range_nsec, default_value) requires four parameters"},
+      {"StdDevOverTime(1, $\"abc\", 3)", "Unknown date format"},
+  });
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 #include <list>
+#include <map>
 
 #include "qel/expression/function.h"
 
@@ -83,6 +84,44 @@ class Last : public CountingFunction<Last> {
   OperandValue last_value_{kind_double, std::numeric_limits<double>::quiet_NaN(), 0, {}};
   TimeStamp last_stamp_ = 0;
   bool has_value_ = false;
+};
+
+// Statistics over the values whose time stamps lie within an interval of
+// the newest one; the time stamps and the interval are arguments.
+enum class WindowStatistic { average, total, maximum, minimum, median, deviation };
+
+template <class Derived, WindowStatistic statistic>
+class OverTime : public CountingFunction<Derived> {
+ public:
+  void evaluate(ValueStack& stack, ExpressionHandler& handler) override;
+  void reset() override { window_.clear(); }
+
+ private:
+  std::multimap<TimeStamp, OperandValue> window_;  // equal stamps in arrival order
+};
+
+#define QEL_OVER_TIME(Name, statistic)                 \
+  class Name : public OverTime<Name, statistic> {       \
+   public:                                              \
+    static const FunctionInfo info;                     \
+  };
+QEL_OVER_TIME(AvgRunOverTime, WindowStatistic::average)
+QEL_OVER_TIME(TotalOverTime, WindowStatistic::total)
+QEL_OVER_TIME(MaxRunOverTime, WindowStatistic::maximum)
+QEL_OVER_TIME(MinRunOverTime, WindowStatistic::minimum)
+QEL_OVER_TIME(MedianRunOverTime, WindowStatistic::median)
+QEL_OVER_TIME(StdDevOverTime, WindowStatistic::deviation)
+#undef QEL_OVER_TIME
+
+// The value from an interval before the newest, or a default until the
+// history reaches that far back.
+class ValueAtTime : public CountingFunction<ValueAtTime> {
+  QEL_STATEFUL_FUNCTION_MEMBERS
+  void reset() override;
+
+ private:
+  std::map<TimeStamp, OperandValue> history_;
+  bool filling_ = true;
 };
 
 void add_statistics_tokens(TokenFactory& factory);
