@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "qel/core/lgr_date.h"
 #include "qel/expression/factory.h"
 
 namespace Qel::Expression {
@@ -339,7 +340,194 @@ void ValueAtTime::reset() {
   filling_ = true;
 }
 
+namespace {
+
+constexpr std::int64_t nsec_per_second = 1000000000;
+constexpr std::int64_t nsec_per_day = 86400 * nsec_per_second;
+
+TimeStamp shifted(TimeStamp stamp, std::int64_t by) {
+  return static_cast<TimeStamp>(static_cast<std::uint64_t>(stamp) + static_cast<std::uint64_t>(by));
+}
+
+bool same_period(TimeStamp a, TimeStamp b, std::int64_t option) {
+  const LgrDate x(a), y(b);
+  if (x.year() != y.year()) return false;
+  if (option == 4) return true;
+  if (x.month() != y.month()) return false;
+  if (option == 3) return true;
+  if (x.day() != y.day()) return false;
+  return option == 2 || x.hour() == y.hour();
+}
+
+const std::vector<const char16_t*> reset_names{u"number", u"valueTimestamp", u"resetOption", u"resetFlag"};
+
+}  // namespace
+
+void ResettableBase::add_value(double number, TimeStamp stamp, std::int64_t option, std::int64_t flag) {
+  if (std::isnan(number)) return;
+  const TimeStamp key = shifted(stamp, -nsec_per_second);
+  if (!values_.empty()) {
+    const TimeStamp newest = values_.rbegin()->first;
+    bool clear = false;
+    if (option >= 1 && option <= 4) {
+      if (!same_period(key, newest, option)) {
+        if (key <= newest) return;
+        clear = true;
+      }
+    } else if (option == 5) {
+      const __int128 days = (static_cast<__int128>(key) - newest) / nsec_per_day;
+      clear = LgrDate(key).day_of_week() < LgrDate(newest).day_of_week() || days > 7 || days < -7;
+    } else if (option == 6) {
+      clear = flag != 0;
+    } else {
+      return;
+    }
+    if (clear) values_.clear();
+  }
+  values_.emplace(key, number);
+}
+
+TimeStamp ResettableBase::take_value(ValueStack& stack, const char* count_error) {
+  if ((argument_count_ != 3 && argument_count_ != 4) || stack.size() < static_cast<std::size_t>(argument_count_))
+    throw std::invalid_argument(count_error);
+  std::int64_t flag = 0;
+  TokenPtr flag_token;
+  if (argument_count_ == 4) {
+    flag_token = pop(stack);
+    flag = operand_of(flag_token, nullptr).get_value_int8();
+  }
+  const auto args = take<3>(stack);
+  const std::int64_t option = operand_of(args[2], nullptr).get_value_int8();
+  const TimeStamp stamp = operand_of(args[1], nullptr).get_value_nsec();
+  const double number = operand_of(args[0], nullptr).get_value_double();
+  add_value(number, stamp, option, flag);
+  return stamp;
+}
+
+const FunctionInfo AvgRunOverTimeWithReset::info{
+    "AvgRunOverTimeWithReset", cat_statistics, 3, 4, reset_names, {}};
+const FunctionInfo TotalOverTimeWithReset::info{"TotalOverTimeWithReset", cat_statistics, 3, 4, reset_names, {}};
+const FunctionInfo MaxRunOverTimeWithReset::info{
+    "MaxRunOverTimeWithReset", cat_statistics, 3, 4, reset_names, {}};
+const FunctionInfo MinRunOverTimeWithReset::info{
+    "MinRunOverTimeWithReset", cat_statistics, 3, 4, reset_names, {}};
+const FunctionInfo StdDevOverTimeWithReset::info{
+    "StdDevOverTimeWithReset", cat_statistics, 3, 4, reset_names, {}};
+
+template <class Derived, PeriodStatistic statistic>
+const char16_t* WithReset<Derived, statistic>::get_argument_name(std::int32_t index) const {
+  if (index < 0 || index >= 4) throw std::invalid_argument("invalid argument index");
+  return reset_names[static_cast<std::size_t>(index)];
+}
+
+template <class Derived, PeriodStatistic statistic>
+void WithReset<Derived, statistic>::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const char* count_error = "";
+  switch (statistic) {
+    case PeriodStatistic::average: count_error = "AvgRunOverTimeWithReset: invalid number of arguments"; break;
+    case PeriodStatistic::maximum: count_error = "MaxRunOverTimeWithReset: invalid number of arguments"; break;
+    case PeriodStatistic::minimum: count_error = "MinRunOverTimeWithReset: invalid number of arguments"; break;
+    case PeriodStatistic::total: count_error = "TotalOverTimeWithReset insufficent arguments"; break;
+    case PeriodStatistic::deviation: count_error = "StdDevOverTimeWithReset insufficent arguments"; break;
+  }
+  const TimeStamp value_stamp = take_value(stack, count_error);
+  double result = nan_value;
+  TimeStamp stamp = statistic == PeriodStatistic::deviation ? value_stamp : 0;
+  if (!values_.empty()) {
+    if (statistic == PeriodStatistic::maximum || statistic == PeriodStatistic::minimum) {
+      constexpr bool greatest = statistic == PeriodStatistic::maximum;
+      result = greatest ? -1.7976931348623157e308 : 1.7976931348623157e308;
+      for (const auto& [key, value] : values_) {
+        if (greatest ? value > result : value < result) {
+          result = value;
+          stamp = shifted(key, 1);
+        }
+      }
+    } else {
+      double sum = 0.0, squares = 0.0;
+      for (const auto& entry : values_) {
+        sum += entry.second;
+        squares += entry.second * entry.second;
+      }
+      const auto n = static_cast<double>(values_.size());
+      stamp = value_stamp;
+      if (statistic == PeriodStatistic::average) result = sum / n;
+      else if (statistic == PeriodStatistic::total) result = sum;
+      else result = std::sqrt((squares - sum * sum / n) / n);
+    }
+  }
+  push_double(stack, new_constant(), result, stamp);
+}
+
+template class WithReset<AvgRunOverTimeWithReset, PeriodStatistic::average>;
+template class WithReset<TotalOverTimeWithReset, PeriodStatistic::total>;
+template class WithReset<MaxRunOverTimeWithReset, PeriodStatistic::maximum>;
+template class WithReset<MinRunOverTimeWithReset, PeriodStatistic::minimum>;
+template class WithReset<StdDevOverTimeWithReset, PeriodStatistic::deviation>;
+
+const FunctionInfo AvgSpa::info{"AvgSpa", cat_statistics, 2, -1, {u"number"}, {}};
+const FunctionInfo MaxSpa::info{"MaxSpa", cat_statistics, 1, -1, {u"number"}, {}};
+const FunctionInfo MinSpa::info{"MinSpa", cat_statistics, 1, -1, {u"number"}, {}};
+
+template <class Derived>
+std::vector<TokenPtr> SpatialFunction<Derived>::take_all(ValueStack& stack, const char* name) const {
+  const std::int32_t count = this->argument_count_;
+  if (count > 0 && stack.size() < static_cast<std::size_t>(count))
+    throw std::invalid_argument(std::string(name) + "() requires at least " + std::to_string(count) + " arguments");
+  std::vector<TokenPtr> args;
+  for (std::int32_t i = 0; i < count; ++i) {
+    args.push_back(pop(stack));
+    operand_of(args.back(), nullptr);
+  }
+  return args;
+}
+
+void AvgSpa::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const std::vector<TokenPtr> args = take_all(stack, "AvgSpa");
+  TimeStamp latest = 0;
+  double sum = 0.0;
+  std::int64_t finite = 0;
+  for (const TokenPtr& token : args) {
+    const Operand& x = operand_of(token, nullptr);
+    latest = later_of(latest, x.get_timestamp());
+    const double v = x.get_value_double();
+    if (std::isfinite(v)) {
+      sum += v;
+      ++finite;
+    }
+  }
+  push_double(stack, new_operand(), finite ? sum / static_cast<double>(finite) : nan_value, latest);
+}
+
+template <class Derived, bool greatest>
+void ExtremeSpa<Derived, greatest>::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const std::vector<TokenPtr> args = this->take_all(stack, greatest ? "MaxSpa" : "MinSpa");
+  TokenPtr best;
+  double best_value = 0.0;
+  for (const TokenPtr& token : args) {
+    const double v = operand_of(token, nullptr).get_value_double();
+    if (!std::isfinite(v)) continue;
+    if (!best || (greatest ? v > best_value : v < best_value)) {
+      best = token;
+      best_value = v;
+    }
+  }
+  if (best) stack.push_back(std::move(best));
+  else push_double(stack, new_operand(), nan_value, LgrDate::now().get_nanoseconds());
+}
+
+template class ExtremeSpa<MaxSpa, true>;
+template class ExtremeSpa<MinSpa, false>;
+
 void add_statistics_tokens(TokenFactory& factory) {
+  factory.add_token(u"AvgRunOverTimeWithReset", std::make_shared<AvgRunOverTimeWithReset>());
+  factory.add_token(u"TotalOverTimeWithReset", std::make_shared<TotalOverTimeWithReset>());
+  factory.add_token(u"MaxRunOverTimeWithReset", std::make_shared<MaxRunOverTimeWithReset>());
+  factory.add_token(u"MinRunOverTimeWithReset", std::make_shared<MinRunOverTimeWithReset>());
+  factory.add_token(u"StdDevOverTimeWithReset", std::make_shared<StdDevOverTimeWithReset>());
+  factory.add_token(u"AvgSpa", std::make_shared<AvgSpa>());
+  factory.add_token(u"MaxSpa", std::make_shared<MaxSpa>());
+  factory.add_token(u"MinSpa", std::make_shared<MinSpa>());
   factory.add_token(u"AvgRunOverTime", std::make_shared<AvgRunOverTime>());
   factory.add_token(u"TotalOverTime", std::make_shared<TotalOverTime>());
   factory.add_token(u"MaxRunOverTime", std::make_shared<MaxRunOverTime>());

@@ -138,3 +138,100 @@ TEST(TimeWindowStatistics, Errors) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qel_test;
+
+constexpr TimeStamp hour = 3600 * sec;
+constexpr TimeStamp day = 24 * hour;
+// 2020-01-04 was a Saturday.
+constexpr TimeStamp saturday = (10957LL + 3) * day;
+
+TEST(ResetStatistics, Series) {
+  constexpr auto D8 = kind_double;
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_HOURLY)",
+                {{D8, "1", hour / 2, "1", hour / 2}, {D8, "2", hour, "3", hour}, {D8, "4", hour + sec, "4", hour + sec}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_DAILY)",
+                {{D8, "1", saturday + hour, "1", saturday + hour},
+                 {D8, "2", saturday + 2 * hour, "3", saturday + 2 * hour},
+                 {D8, "9", saturday - hour, "3", saturday - hour},
+                 {D8, "nan", saturday + 3 * hour, "3", saturday + 3 * hour}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_WEEKLY)",
+                {{D8, "1", saturday + hour, "1", saturday + hour},
+                 {D8, "2", saturday + day, "3", saturday + day},              // Sunday 00:00:00: same week
+                 {D8, "4", saturday + day + sec, "4", saturday + day + sec},  // Sunday 00:00:01: new week
+                 {D8, "8", saturday + 2 * day + hour, "12", saturday + 2 * day + hour},
+                 {D8, "16", saturday + day + hour, "16", saturday + day + hour}});  // smaller weekday: clears
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_MONTHLY)",
+                {{D8, "1", saturday, "1", saturday}, {D8, "2", saturday + 40 * day, "2", saturday + 40 * day}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_YEARLY)",
+                {{D8, "1", saturday, "1", saturday}, {D8, "2", saturday + 40 * day, "3", saturday + 40 * day}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_CUSTOM)",
+                {{D8, "1", 5 * sec, "1", 5 * sec}, {D8, "2", 9 * day, "3", 9 * day}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_CUSTOM, x > 3)",
+                {{D8, "1", 5 * sec, "1", 5 * sec}, {D8, "4", 6 * sec, "4", 6 * sec}, {D8, "2", 7 * sec, "6", 7 * sec}});
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), 7)",
+                {{D8, "1", 5 * sec, "1", 5 * sec}, {D8, "2", 6 * sec, "1", 6 * sec}});
+  expect_series("AvgRunOverTimeWithReset(x, Timestamp(x), RESET_DAILY)",
+                {{D8, "nan", 5 * sec, "NAN", 0}, {D8, "1", 6 * sec, "1", 6 * sec}, {D8, "inf", 7 * sec, "INF", 7 * sec}});
+  expect_series("MaxRunOverTimeWithReset(x, Timestamp(x), RESET_DAILY)",
+                {{D8, "-inf", 5 * sec, "-1.797693e+308", 0},
+                 {D8, "5", 10 * hour, "5", 10 * hour - sec + 1},
+                 {D8, "5", 11 * hour, "5", 10 * hour - sec + 1}});
+  expect_series("MinRunOverTimeWithReset(x, Timestamp(x), RESET_DAILY)",
+                {{D8, "5", 2 * sec, "5", sec + 1}, {D8, "3", 4 * sec, "3", 3 * sec + 1}});
+  expect_series("StdDevOverTimeWithReset(x, Timestamp(x), RESET_DAILY)",
+                {{D8, "nan", 5 * sec, "NAN", 5 * sec}, {D8, "1", 6 * sec, "0", 6 * sec}, {D8, "3", 7 * sec, "1", 7 * sec}});
+}
+
+TEST(ResetStatistics, CountsItsArguments) {
+  ExpressionHandler handler;
+  handler.tokenize("TotalOverTimeWithReset(1, 2, 3, 4)");
+  auto token = std::dynamic_pointer_cast<Function>(handler.program().back());
+  auto copy = std::dynamic_pointer_cast<ResettableBase>(token->clone());
+  ValueStack stack{D(1.0), I(10 * sec), I(6), I(0)};
+  copy->evaluate(stack, handler);  // four arguments are taken
+  EXPECT_TRUE(stack.size() == 1);
+  EXPECT_EQ(u8(token->get_argument_name(3)), "resetFlag");
+  EXPECT_EQ(token->get_max_arguments(), 4);
+  expect_errors({
+      {"AvgRunOverTimeWithReset(1, 2)", "AvgRunOverTimeWithReset: invalid number of arguments"},
+      {"MaxRunOverTimeWithReset(1, 2, 3, 4, 5)", "MaxRunOverTimeWithReset: invalid number of arguments"},
+      {"MinRunOverTimeWithReset(1, 2)", "MinRunOverTimeWithReset: invalid number of arguments"},
+      {"TotalOverTimeWithReset(1, 2)", "TotalOverTimeWithReset insufficent arguments"},
+      {"StdDevOverTimeWithReset(1, 2)", "StdDevOverTimeWithReset insufficent arguments"},
+      {"TotalOverTimeWithReset(1, $\"abc\", 1)", "Unknown date format"},
+  });
+}
+
+TEST(SpatialStatistics, Results) {
+  ExpressionHandler avg;
+  avg.tokenize("AvgSpa(a, b, c)");
+  avg.find_variable(u"a")->set_value_double(1, 3 * sec);
+  avg.find_variable(u"b")->set_value_double(std::numeric_limits<double>::quiet_NaN(), 9 * sec);
+  avg.find_variable(u"c")->set_value_double(3, 5 * sec);
+  auto mean = std::dynamic_pointer_cast<Operand>(avg.evaluate());
+  EXPECT_EQ(mean->get_value_string(), "2");
+  EXPECT_EQ(mean->get_timestamp(), 9 * sec);
+  expect_results({{"AvgSpa(NAN, NAN)", kind_double, "NAN"}, {"MinSpa(2, 2.5)", kind_int8, "2"},
+                  {"MaxSpa(NAN, 1, INF)", kind_int8, "1"}, {"AvgSpa(1, INF, 2)", kind_double, "1.5"}});
+
+  ExpressionHandler max;
+  max.tokenize("MaxSpa(a, b, c)");
+  for (const char* name : {"a", "b", "c"})
+    max.find_variable(u16(name))->set_value_double(name[0] == 'a' ? 4 : 7, (name[0] - 'a' + 1) * sec);
+  EXPECT_EQ(max.evaluate(), max.find_variable(u"c"));  // the last of the equal extremes itself
+
+  auto nan_result = eval("MaxSpa(NAN)");
+  EXPECT_EQ(nan_result->get_value_string(), "NAN");
+  EXPECT_GT(nan_result->get_timestamp(), 0);  // stamped with the current time
+  ValueStack short_stack{D(1.0)};
+  AvgSpa spa;
+  spa.begin_arguments();
+  spa.add_argument();
+  EXPECT_EQ(error_of([&] { spa.evaluate(short_stack, avg); }), "AvgSpa() requires at least 2 arguments");
+  EXPECT_EQ(MinSpa().get_max_arguments(), -1);
+}
+
+}  // namespace
