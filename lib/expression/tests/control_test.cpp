@@ -221,6 +221,7 @@ TEST(QueryOptions, DirectiveRunsOnceThenTheExpressionComputes) {
       {"StartAtTime(1)", "StartAtTime() requires at least two operands"},
       {"StartRelativeToNewest(1)", "StartRelativeToNewest() requires at least two operands"},
       {"ReportOffset()", "ReportOffset() requires one operand"},
+      {"StartAtOffsetFromNewest(1)", "StartAtOffsetFromNewest() requires at least two operands"},
       {"1; StartAtNewest(1)", "Qel::Expression::ExpressionHandler: Invalid state"},
   };
   for (const auto& row : errors) {
@@ -234,6 +235,20 @@ TEST(QueryOptions, DirectiveRunsOnceThenTheExpressionComputes) {
   EXPECT_EQ(bad_order.options().start_option, 4);
   EXPECT_EQ(bad_order.options().order_option, 4);
   EXPECT_TRUE(bad_order.options().options_set);
+
+  ExpressionHandler handler_for_tokens;  // a stack entry that is no operand
+  const struct {
+    std::shared_ptr<Function> token;
+    const char* message;
+  } not_operands[] = {{std::make_shared<StartAtNewestFunction>(), "invalid operands for StartAtNewest"},
+                      {std::make_shared<StartAtOffsetFromNewestFunction>(),
+                       "invalid operands for StartAtOffsetFromNewest()"},
+                      {std::make_shared<ReportOffsetFunction>(), "invalid operand type for ReportOffset()"}};
+  for (const auto& row : not_operands) {
+    ValueStack stack{std::make_shared<Comma>(), std::make_shared<Comma>()};
+    EXPECT_EQ(error_of([&] { row.token->evaluate(stack, handler_for_tokens); }), row.message);
+    EXPECT_FALSE(handler_for_tokens.options().options_set);
+  }
 }
 
 TEST(Catalogue, TokensDescribeThemselves) {
