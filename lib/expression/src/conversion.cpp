@@ -36,6 +36,25 @@ OperandValue int_value(std::int64_t number) {
   return value;
 }
 
+// Widths and precisions of a format are kept to a size a text can sensibly
+// hold; a larger one would make the stream allocate that many characters.
+constexpr long max_format_field = 4096;
+
+void check_format_fields(const std::string& format) {
+  bool in_directive = false;
+  long field = 0;
+  for (const char c : format) {
+    if (c >= '0' && c <= '9') {
+      if (in_directive && (field = field * 10 + (c - '0')) > max_format_field)
+        throw_msg("FormatFloat() width or precision too large");
+      continue;
+    }
+    field = 0;
+    if (c == '%') in_directive = !in_directive;
+    else if (in_directive && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) in_directive = false;
+  }
+}
+
 void format_float(ValueStack& stack, const std::locale& locale) {
   if (stack.size() < 2) throw_msg("FormatFloat() requires two parameters");
   const auto args = take<2>(stack);
@@ -47,7 +66,9 @@ void format_float(ValueStack& stack, const std::locale& locale) {
   } else if (std::isinf(x)) {
     text = x < 0 ? "-INF" : "INF";
   } else {
-    boost::format format(operand_of(args[1], nullptr).get_value_string(), locale);
+    const std::string pattern = operand_of(args[1], nullptr).get_value_string();
+    check_format_fields(pattern);
+    boost::format format(pattern, locale);
     format.exceptions(boost::io::all_error_bits);
     format % x;
     std::ostringstream out;

@@ -16,6 +16,7 @@ TEST(ConversionFunctions, Results) {
       {"FormatFloat(3.7, $\"%d\")", kind_string, "3.7"},
       {"FormatFloat(1234.5, $\"%.2f\")", kind_string, "1234.50"},
       {"FormatFloat(2.5, $\"%1% %1%\")", kind_string, "2.5 2.5"},
+      {"FormatFloat(2.5, $\"12345 %6.1f 99999\")", kind_string, "12345    2.5 99999"},
       {"FormatFloat(1, $\"%|.1e|\")", kind_string, "1.0e+00"},
       {"FormatFloat(NAN, $\"%q\")", kind_string, "NAN"},
       {"FormatFloat(INF, $\"abc\")", kind_string, "INF"},
@@ -64,6 +65,8 @@ TEST(ConversionFunctions, Errors) {
       {"HexToDec()", "HexToDec(str) requires one string argument"},
       {"ToFloat()", "ToFloat() requires one parameter"},
       {"ToInt()", "ToInt() requires one parameter"},
+      {"FormatFloat(1, $\"%.100000000f\")", "FormatFloat() width or precision too large"},
+      {"FormatFloat(1, $\"%|99999|\")", "FormatFloat() width or precision too large"},
   });
   // The format library's own errors; both arguments are gone.
   for (const char* format : {"abc", "%1% %2%", "%.2f %.2f", "%"}) {
