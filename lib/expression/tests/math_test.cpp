@@ -149,6 +149,8 @@ TEST(MathFunctions, SelfDescription) {
   EXPECT_EQ(round->get_category(), cat_math);
   EXPECT_EQ(u8(round->get_argument_name(1)), "decimalPlaces");
   EXPECT_EQ(PwrFunction().get_argument_kind(1), arg_number);
+  EXPECT_EQ(CsgnFunction().get_argument_kind(5), arg_number);
+  EXPECT_EQ(Cosine().get_argument_kind(0), arg_any);
 }
 
 }  // namespace

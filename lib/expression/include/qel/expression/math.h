@@ -18,7 +18,6 @@ QEL_EXPRESSION_FUNCTION(ArcTangent2)
 QEL_EXPRESSION_FUNCTION(Ceiling)
 QEL_EXPRESSION_FUNCTION(Cosine)
 QEL_EXPRESSION_FUNCTION(HyperbolicCosine)
-QEL_EXPRESSION_FUNCTION(CsgnFunction)
 QEL_EXPRESSION_FUNCTION(EtoPower)
 QEL_EXPRESSION_FUNCTION(Fix)
 QEL_EXPRESSION_FUNCTION(Floor)
@@ -26,7 +25,6 @@ QEL_EXPRESSION_FUNCTION(FractionalPart)
 QEL_EXPRESSION_FUNCTION(Int)
 QEL_EXPRESSION_FUNCTION(IsFinite)
 QEL_EXPRESSION_FUNCTION(LogBase10)
-QEL_EXPRESSION_FUNCTION(PwrFunction)
 QEL_EXPRESSION_FUNCTION(Random)
 QEL_EXPRESSION_FUNCTION(Round)
 QEL_EXPRESSION_FUNCTION(Sign)
@@ -35,6 +33,25 @@ QEL_EXPRESSION_FUNCTION(HyperbolicSine)
 QEL_EXPRESSION_FUNCTION(SquareRoot)
 QEL_EXPRESSION_FUNCTION(Tangent)
 QEL_EXPRESSION_FUNCTION(HyperbolicTangent)
+
+// Functions whose arguments are all numbers.
+template <class Derived>
+class NumericFunction : public StatelessFunction<Derived> {
+ public:
+  ArgumentKind get_argument_kind(std::int32_t) const override { return arg_number; }
+};
+
+class CsgnFunction : public NumericFunction<CsgnFunction> {
+ public:
+  static const FunctionInfo info;
+  void evaluate(ValueStack& stack, ExpressionHandler& handler) override;
+};
+
+class PwrFunction : public NumericFunction<PwrFunction> {
+ public:
+  static const FunctionInfo info;
+  void evaluate(ValueStack& stack, ExpressionHandler& handler) override;
+};
 
 // "LN" and "LOG": the token writes the name it was made under.
 class NaturalLog : public CatalogFunction {
