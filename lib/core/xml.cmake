@@ -23,6 +23,7 @@ qel_gtest(qelcore_xml_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/json_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/html_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/xml/fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/stream_buffer_test.cpp
   LIBS qelcore_xml qelcore_xml_fuzz)
 
 # Fuzz entry points, their replay program and (with clang) libFuzzer targets.

@@ -133,23 +133,9 @@ TEST(XmlReader, ReadsWhatTheToolsWrite) {
 }
 
 TEST(XmlReader, ErrorsCarryLineAndColumn) {
-  const ReadCase cases[] = {
-      {"\xEF\xBB\x41", R"(XML Parsing Error","Invalid character in byte order mark","0","3")"},
-      {"x<a/>", R"(XML Parsing Error","Invalid character","0","1")"},
-      {"</a>", R"(XML Parsing Error","End tag mismatch","0","4")"},
-      {"<a>", R"(XML Parsing Error","Element never started","0","3")"},
-      {"<a><b>", R"(XML Parsing Error","Element started but not stopped","0","6")"},
-      {"<a>\n  <b>\n  </c>", R"(XML Parsing Error","End tag mismatch","2","6")"},
-      {"<a x=1/>", R"(XML Parsing Error","Attribute value improperly quoted","0","6")"},
-      {"<a x y=\"1\"/>", R"(XML Parsing Error","No equal sign for an attribute","0","6")"},
-      {"<a/ x>", R"(XML Parsing Error","Invalid content in end tag","0","5")"},
-      {"<a>&bogus;</a>", R"(XML Parsing Error","invalid XML entity","0","11")"},
-      {"<a><!-- c -->text</a>", R"(XML Parsing Error","Invalid character","0","14")"},
-      {"<a>&#x110000;</a>", R"(XML Parsing Error","invalid XML entity","0","14")"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& [text, expected] : xml_error_cases) {
     Element root;
-    EXPECT_EQ(error_of([&] { parse(root, c.text); }), c.expected) << c.text;
+    EXPECT_EQ(error_of([&] { parse(root, text); }), expected) << text;
   }
   Element root;
   try {

@@ -4,10 +4,28 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "qel/xml/element.h"
 
 namespace xmltest {
+
+// Documents the XML reader refuses, with the error each gives (line and
+// column count from 0).
+inline const std::pair<const char*, const char*> xml_error_cases[] = {
+    {"\xEF\xBB\x41", R"(XML Parsing Error","Invalid character in byte order mark","0","3")"},
+    {"x<a/>", R"(XML Parsing Error","Invalid character","0","1")"},
+    {"</a>", R"(XML Parsing Error","End tag mismatch","0","4")"},
+    {"<a>", R"(XML Parsing Error","Element never started","0","3")"},
+    {"<a><b>", R"(XML Parsing Error","Element started but not stopped","0","6")"},
+    {"<a>\n  <b>\n  </c>", R"(XML Parsing Error","End tag mismatch","2","6")"},
+    {"<a x=1/>", R"(XML Parsing Error","Attribute value improperly quoted","0","6")"},
+    {"<a x y=\"1\"/>", R"(XML Parsing Error","No equal sign for an attribute","0","6")"},
+    {"<a/ x>", R"(XML Parsing Error","Invalid content in end tag","0","5")"},
+    {"<a>&bogus;</a>", R"(XML Parsing Error","invalid XML entity","0","11")"},
+    {"<a><!-- c -->text</a>", R"(XML Parsing Error","Invalid character","0","14")"},
+    {"<a>&#x110000;</a>", R"(XML Parsing Error","invalid XML entity","0","14")"},
+};
 
 inline StrUni u(const char* utf8) { return StrUni(utf8, true); }
 
