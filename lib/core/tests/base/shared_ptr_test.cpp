@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -125,6 +127,46 @@ TEST(SharedPtrTest, CopyAndReleaseFromEightThreads) {
   EXPECT_EQ(origin.use_count(), 1);
   origin.clear();
   EXPECT_EQ(live_objects, 0);
+}
+
+// Records where and how often it is destroyed.
+struct Tracked {
+  std::atomic<int>* destructions;
+  std::thread::id* destroyed_on;
+  ~Tracked() {
+    *destroyed_on = std::this_thread::get_id();
+    ++*destructions;
+  }
+};
+
+TEST(SharedPtrTest, WorkerThreadAsLastHolderDestroysTheObjectOnceThere) {
+  using Ptr = Qel::SharedPtr<Tracked>;
+  const std::pair<const char*, std::function<void(Ptr&)>> releases[] = {
+      {"going out of scope", [](Ptr& last) { Ptr gone(last); last.clear(); }},
+      {"clear", [](Ptr& last) { last.clear(); }},
+      {"bind to nothing", [](Ptr& last) { last.bind(nullptr); }},
+      {"assignment", [](Ptr& last) { last = Ptr(); }},
+  };
+  for (const auto& [how, release] : releases) {
+    std::atomic<int> destructions{0};
+    std::thread::id destroyed_on;
+    Ptr origin(new Tracked{&destructions, &destroyed_on});
+    std::promise<void> others_gone;
+    std::thread worker([held = origin, go = others_gone.get_future(), &release]() mutable {
+      go.wait();
+      EXPECT_EQ(held.use_count(), 1);
+      release(held);
+    });
+    const std::thread::id worker_id = worker.get_id();
+    Ptr copy(origin);
+    copy.clear();
+    origin.clear();
+    EXPECT_EQ(destructions, 0) << how;
+    others_gone.set_value();
+    worker.join();
+    EXPECT_EQ(destructions, 1) << how;
+    EXPECT_EQ(destroyed_on, worker_id) << how;
+  }
 }
 
 struct Client : Qel::InstanceValidator {};
