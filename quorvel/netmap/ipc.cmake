@@ -1,0 +1,15 @@
+# Local IPC between the suite's programs: the shared block, the link
+# messages, and the server and client of the link (target quorvel_ipc).
+
+if(TARGET quorvel_client_base AND TARGET qel_shm)
+  add_library(quorvel_ipc STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/src/IPCConstants.cpp
+  )
+  target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+  target_link_libraries(quorvel_ipc PUBLIC quorvel_client_base qel_shm)
+
+  qel_gtest(quorvel_ipc_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/IPCConstantsTest.cpp
+    LIBS quorvel_ipc)
+endif()
