@@ -1,0 +1,16 @@
+# Setting values and records, the settings schema language with its built-in
+# schema, and the settings block (target quorvel_settings).
+
+if(TARGET quorvel_client_base)
+  set(_qset_dir ${CMAKE_CURRENT_LIST_DIR})
+  add_library(quorvel_settings STATIC
+    ${_qset_dir}/src/Settings.cpp
+  )
+  target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
+  target_link_libraries(quorvel_settings PUBLIC quorvel_client_base)
+
+  qel_gtest(quorvel_settings_tests
+    SOURCES
+      ${_qset_dir}/tests/SettingsTest.cpp
+    LIBS quorvel_settings)
+endif()
