@@ -5,6 +5,7 @@ if(TARGET quorvel_client_base)
   set(_qset_dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(quorvel_settings STATIC
     ${_qset_dir}/src/Settings.cpp
+    ${_qset_dir}/src/SettingsDef.cpp
   )
   target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
   target_link_libraries(quorvel_settings PUBLIC quorvel_client_base)
@@ -12,5 +13,6 @@ if(TARGET quorvel_client_base)
   qel_gtest(quorvel_settings_tests
     SOURCES
       ${_qset_dir}/tests/SettingsTest.cpp
+      ${_qset_dir}/tests/SettingsDefTest.cpp
     LIBS quorvel_settings)
 endif()
