@@ -3,9 +3,7 @@
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/clients/router_base.h"
 #include "qel/messaging/clients/server_time_estimator.h"
-#include "qel/messaging/socket_connection.h"
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mainloop.h"
+#include "server_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,39 +57,7 @@ public:
   std::vector<uint32> failures;
 };
 
-class ClientsTest : public ::testing::Test {
-protected:
-  void SetUp() override { start_server("1.3.14.2"); }
-
-  void start_server(const std::string& version) {
-    server.stop();
-    qel::mirex::StubOptions options;
-    options.port = 0;
-    options.security = true;
-    options.version = version;
-    std::string error;
-    ASSERT_TRUE(server.start(options, &error)) << error;
-    server.add_account("ann", "pw", 3000);
-  }
-
-  SharedPtr<Router> new_router() {
-    return SharedPtr<Router>(new Router(new Qel::Win32::SocketConnection("127.0.0.1", server.port())));
-  }
-
-  template <class C>
-  void log_on(C& client, const std::u16string& password = u"pw") {
-    client.set_logon_name(u"ann");
-    client.set_logon_password(password);
-    client.set_application_name(u"Test");
-  }
-
-  bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 5000); }
-
-  qel::mirex::StubServer server;
-  std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
-  qel::platform::HeadlessLoop loop{clock};
-  qel::platform::ScopedMainLoop scoped{loop};
-};
+using ClientsTest = msgtest::ServerFixture;
 
 TEST_F(ClientsTest, LogonByServerVersion) {
   struct Case {
