@@ -1,5 +1,7 @@
 #include "quorvel/netmap/SettingsDef.h"
 
+#include "qel/platform/codepage.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -381,7 +383,8 @@ void TSettingsLibrary::LoadFromFile(const std::string& Filename)
         std::ifstream in(Filename, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.bad()) {
-            LoadFromText(text);
+            // The file is in the ANSI code page; names and texts are kept as UTF-8.
+            LoadFromText(qel::platform::codepage::cp1252_to_utf8(text));
             return;
         }
         if (OnError) OnError("Unable to read \"" + Filename + "\"; using the built-in settings.");

@@ -64,12 +64,13 @@ TEST(SettingsSchema, SettingsFileOverridesBuiltIn)
     auto dir = std::filesystem::temp_directory_path() / "qset_schema_test";
     std::filesystem::create_directories(dir);
     auto file = (dir / "Settings.txt").string();
-    std::ofstream(file) << "setting only {\r\n Id = 3;\r\n Field(v, Uint2, 9);\r\n}\r\nEnd\r\n";
+    std::ofstream(file) << "setting only {\r\n Id = 3;\r\n Field(v, Uint2, 9);\r\n Field(t, AsciiString, 'caf\xE9');\r\n}\r\nEnd\r\n";
     TSettingsLibrary lib;
     lib.LoadFromFile(file);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(lib.SettingDefinitions().size(), 1u);
     EXPECT_EQ(lib.GetSettingDefinitionByID(3)->Fields.at(0).DefaultValue.AsWord, 9);
+    EXPECT_EQ(lib.GetSettingDefinitionByID(3)->Fields.at(1).DefaultValue.Text, u"caf\u00e9");
     EXPECT_TRUE(lib.OrvaneSettingDefinitions().empty());
 }
 
