@@ -1,0 +1,139 @@
+#include "quorvel/netmap/QelSocketIPCClient.h"
+
+#include <gtest/gtest.h>
+
+#include "IPCTestSupport.h"
+#include "quorvel/client/QelMsg.h"
+#include "quorvel/netmap/QelSocketIPCServer.h"
+
+using namespace quorvel;
+using namespace ipctest;
+
+namespace {
+
+class IPCClientTest : public ::testing::Test {
+protected:
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope{loop};
+    MapNames names{"client"};
+    std::unique_ptr<TQelSocketIPCServer> server;
+
+    void SetUp() override {
+        server = std::make_unique<TQelSocketIPCServer>(names.global, names.local);
+        bool portSet = false;
+        server->OnPortSet = [&] { portSet = true; };
+        server->setPort(0);
+        server->setServerWorkingDirectory("C:\\Work");
+        server->setHostIP("Localhost");
+        server->setHostPort(6790);
+        server->UserName = u"admin";
+        server->Password = u"s3cret";
+        server->setActive(true);
+        ASSERT_TRUE(loop.run_until([&] { return portSet; }, 10000));
+        server->OnPortSet = nullptr;
+    }
+
+    std::unique_ptr<TQelSocketIPCClient> client(const std::string& name) {
+        auto c = std::make_unique<TQelSocketIPCClient>(names.global, names.local);
+        c->ClientName = name;
+        c->setActive(true);
+        EXPECT_TRUE(loop.run_until([&] { return c->Registered(); }, 10000));
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(IPCClientTest, RegistersFromTheBlockPortAndLearnsTheServer) {
+    auto c = std::make_unique<TQelSocketIPCClient>(names.global, names.local);
+    EXPECT_TRUE(c->IPCServerActive());
+    EXPECT_EQ(c->IpPort, server->Port());
+    c->ClientName = "Quorvel";
+    int received = 0;
+    c->OnReceivedWorkingDirectory = [&] { ++received; };
+    c->setActive(true);
+    ASSERT_TRUE(loop.run_until([&] { return received == 1; }, 10000));
+    EXPECT_EQ(c->ServerWorkingDirectory(), "C:\\Work");
+    EXPECT_EQ(c->HostPort(), 6790u);
+    EXPECT_EQ(c->UserName(), u"admin");
+    EXPECT_EQ(c->Password(), u"s3cret");
+    EXPECT_TRUE(server->ClientIsRegistered("Quorvel"));
+    // A quarter second later the client asks for the list and keeps it.
+    ASSERT_TRUE(loop.run_until([&] { return c->RegisteredClients().size() == 1; }, 10000));
+    EXPECT_EQ(c->RegisteredClients(), (std::vector<std::string>{"Quorvel"}));
+    c->setActive(false);
+    EXPECT_FALSE(c->Registered());
+    ASSERT_TRUE(loop.run_until([&] { return !server->ClientIsRegistered("Quorvel"); }, 10000));
+}
+
+TEST_F(IPCClientTest, ForwardedMessagesArriveWithSourceAndAreAcknowledged) {
+    auto a = client("A");
+    auto b = client("B");
+    std::vector<std::pair<std::string, Bytes>> got;
+    b->OnForwardedMsg = [&](const std::string& source, TQelMsg* msg) {
+        EXPECT_EQ(msg->msgType, 1516u);
+        got.emplace_back(source, msg->Bytes());
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> acks;
+    a->OnForwardedMessageAck = [&](std::uint32_t tran, std::uint32_t code) { acks.emplace_back(tran, code); };
+    for (std::uint8_t i = 1; i <= 2; ++i) {
+        TQelMsg* m = TQelMsg::createMsg(900);
+        m->appendByte(i);
+        a->SendClientMessage("b", m);
+        EXPECT_EQ(m->msgType, 1515u);
+        m->release();
+    }
+    ASSERT_TRUE(loop.run_until([&] { return acks.size() == 2; }, 10000));
+    EXPECT_EQ(acks, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {2, 1}}));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (std::pair<std::string, Bytes>{"A", {1}}));
+    EXPECT_EQ(got[1].second, Bytes{2});
+}
+
+TEST_F(IPCClientTest, RestoreAndCloseRequestsReachTheEvents) {
+    auto a = client("A");
+    auto b = client("B");
+    int restored = 0, closed = 0, approved = 0;
+    std::vector<std::uint32_t> errors;
+    b->OnRestore = [&](bool& success) { ++restored; success = true; };
+    b->OnError = [&](std::uint32_t code, const std::string&) { errors.push_back(code); };
+    a->RestoreClient("B");
+    ASSERT_TRUE(loop.run_until([&] { return restored == 1; }, 10000));
+    // The server does not handle the window-state answer and rejects it.
+    ASSERT_TRUE(loop.run_until([&] { return !errors.empty(); }, 10000));
+
+    a->OnClose = [&] { ++closed; };
+    b->OnCloseQuery = [&](TIPCCloseResponse& r) { r = TIPCCloseResponse::crOk; };
+    server->OnCloseApproved = [&] { ++approved; };
+    server->CloseClients();
+    ASSERT_TRUE(loop.run_until([&] { return approved == 1; }, 10000));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(restored, 2);  // asked to close, the window comes up first
+}
+
+TEST_F(IPCClientTest, InactiveClientSendsNothingAndFailedConnectDeactivates) {
+    TQelSocketIPCClient idle(names.global, names.local);
+    TQelMsg* m = TQelMsg::createMsg(900);
+    idle.SendClientMessage("x", m);
+    EXPECT_EQ(m->msgType, 900u);
+    m->release();
+    idle.RestoreClient("x");
+
+    // A port bound but never listened on refuses connections and stays ours.
+    int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::uint32_t deadPort = ntohs(addr.sin_port);
+    TQelSocketIPCClient c(names.global + "-none", names.local + "-none");
+    c.IpPort = deadPort;
+    std::uint32_t code = 0;
+    c.OnDisconnected = [&](std::uint32_t cd, const std::string&) { code = cd; };
+    c.setActive(true);
+    ASSERT_TRUE(loop.run_until([&] { return !c.Active(); }, 10000));
+    EXPECT_EQ(code, ccConnectFailed);
+    ::close(held);
+}
