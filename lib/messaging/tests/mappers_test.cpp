@@ -1,7 +1,9 @@
 // The network-map clients against the stand-in server over TCP, on the
 // headless loop with a manual clock and the event dispatcher.
+#include "qel/messaging/clients/device_mapper.h"
 #include "qel/messaging/clients/network_mapper.h"
 #include "server_fixture.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -178,3 +180,203 @@ TEST_F(MapperTest, NetworkMapperDropsEventsOfAnEarlierClient) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Device mapper
+
+namespace {
+
+using Mirex::Orvane::DeviceMapper;
+using Handle = DeviceMapper::device_handle;
+
+class DeviceClient : public Mirex::Orvane::DeviceMapperClient {
+public:
+  void on_change_start(DeviceMapper*) override { log.push_back("start"); }
+  void on_change_complete(DeviceMapper*) override {
+    log.push_back("complete");
+    ++completes;
+  }
+  void on_device_added(DeviceMapper*, Handle& d) override {
+    log.push_back("add " + name(d) + " parent " + std::to_string(d->get_parent_id()));
+  }
+  void on_device_deleted(DeviceMapper*, Handle& d) override { log.push_back("delete " + name(d)); }
+  void on_device_renamed(DeviceMapper*, Handle& d, const StrUni& old_name) override {
+    log.push_back("rename " + old_name.to_utf8().to_string() + " " + name(d));
+  }
+  void on_device_parent_change(DeviceMapper*, Handle& d, uint32 old_parent) override {
+    log.push_back("parent " + name(d) + " " + std::to_string(old_parent) + ">" + std::to_string(d->get_parent_id()));
+  }
+  void on_failure(DeviceMapper* m, uint32 code) override {
+    failures.push_back(code);
+    state_on_failure = m->get_mapper_state();
+  }
+  static std::string name(const Handle& d) { return d->get_name().to_utf8().to_string(); }
+  std::vector<std::string> log;
+  std::vector<uint32> failures;
+  int completes = 0;
+  uint32 state_on_failure = 99;
+};
+
+// Takes hand-written notifications as if they came from its session.
+class FedMapper : public DeviceMapper {
+public:
+  void feed(const std::string& body_hex) {
+    const auto bytes = msgtest::hex("00000000 00000069" + body_hex);
+    Qel::Messaging::Message message(bytes.data(), uint32(bytes.size()), true);
+    message.set_read_position(Qel::Messaging::Message::header_size);
+    on_message(nullptr, message);
+  }
+};
+
+// One record: type, identifier, name (count, UTF-16 units), level.
+std::string record(const char* type, const char* id, const char* name_hex, const char* level) {
+  return std::string(type) + id + name_hex + level;
+}
+
+class DeviceMapperTest : public MapperTest {
+protected:
+  // A mapper on a session cloned from a logged-on client, past the first
+  // notification of the stand-in's own map.
+  void start_mapper() {
+    log_on(first);
+    first.start(new_router());
+    ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+    mapper.start(&client, &first);
+    ASSERT_TRUE(run_until([&] { return client.completes == 1; }));
+    client.log.clear();
+  }
+  std::vector<std::string> feed(const std::string& body_hex) {
+    const int before = client.completes;
+    mapper.feed(body_hex);
+    EXPECT_TRUE(run_until([&] { return client.completes > before; }));
+    auto log = client.log;
+    client.log.clear();
+    return log;
+  }
+  Logon first;
+  DeviceClient client;
+  FedMapper mapper;
+};
+
+const char* const kA = "00000001 0041";   // "A"
+const char* const kB = "00000001 0042";   // "B"
+const char* const kC = "00000001 0043";   // "C"
+const char* const kc = "00000001 0063";   // "c"
+const char* const kD = "00000001 0044";   // "D"
+
+}  // namespace
+
+TEST_F(DeviceMapperTest, FirstNotificationMirrorsTheServersMap) {
+  log_on(mapper);
+  auto router = new_router();
+  mapper.start(&client, router);
+  EXPECT_EQ(mapper.get_mapper_state(), 1u);
+  ASSERT_TRUE(run_until([&] { return client.completes == 1; }));
+  EXPECT_EQ(mapper.get_mapper_state(), 2u);
+  const auto devices = server.devices();
+  ASSERT_EQ(mapper.get_devices().size(), devices.size());
+  for (auto& d : devices) {
+    Handle found;
+    ASSERT_TRUE(mapper.find_device(d.id, found)) << d.name;
+    EXPECT_EQ(DeviceClient::name(found), d.name);
+    EXPECT_EQ(found->get_device_type(), d.type);
+    EXPECT_EQ(found->get_level(), d.level);
+    Handle by_name;
+    ASSERT_TRUE(mapper.find_device(StrUni(d.name.c_str()), by_name));
+    EXPECT_EQ(by_name.get_rep(), found.get_rep());
+  }
+  EXPECT_EQ(client.log.front(), "start");
+  EXPECT_EQ(client.log.back(), "complete");
+
+  // A rename on the server reaches the client as a rename.
+  client.log.clear();
+  ASSERT_TRUE(server.rename_device(devices.back().name, "Renamed"));
+  ASSERT_TRUE(run_until([&] { return client.completes == 2; }));
+  EXPECT_EQ(client.log, (std::vector<std::string>{"start", "rename " + devices.back().name + " Renamed", "complete"}));
+
+  Handle none(mapper.get_devices().front());
+  EXPECT_FALSE(mapper.find_device(u"Nowhere", none));
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(mapper.find_device(0xfffffff0u, none));
+  EXPECT_THROW(mapper.start(&client, router), Mirex::ClientBase::exc_invalid_state);
+  DeviceMapper other;
+  EXPECT_THROW(other.start(nullptr, &mapper), std::invalid_argument);
+}
+
+TEST_F(DeviceMapperTest, ChangesBetweenNotifications) {
+  start_mapper();
+  // Version 1: A and B at the top, C under B.
+  const std::string v1 = "00000101 00000000 00000003" + record("00000005", "00000064", kA, "00000000") +
+                         record("00000005", "000000c8", kB, "00000000") +
+                         record("00000006", "0000012c", kC, "00000001");
+  auto log = feed(v1);
+  ASSERT_GE(log.size(), 2u);
+  // Every earlier device is gone; the new ones follow the records.
+  std::vector<std::string> adds, parents;
+  for (auto& line : log) {
+    if (line.rfind("add", 0) == 0) adds.push_back(line);
+    if (line.rfind("parent", 0) == 0) parents.push_back(line);
+  }
+  // Added devices are seen after the parent pass.
+  EXPECT_EQ(adds, (std::vector<std::string>{"add A parent 100", "add B parent 100", "add C parent 200"}));
+  EXPECT_EQ(parents, (std::vector<std::string>{"parent A 0>100", "parent B 0>100", "parent C 0>200"}));
+  Handle a;
+  ASSERT_TRUE(mapper.find_device(100, a));
+  EXPECT_EQ(a->get_children(), (std::list<uint32>{100, 200}));
+
+  // The same map under a new version: nothing to report.
+  EXPECT_EQ(feed("00000102 00000000 00000003" + record("00000005", "00000064", kA, "00000000") +
+                 record("00000005", "000000c8", kB, "00000000") + record("00000006", "0000012c", kC, "00000001")),
+            (std::vector<std::string>{"start", "complete"}));
+
+  // C changes only its letter case and its type, and moves under A; D is
+  // new; B is gone.
+  EXPECT_EQ(feed("00000103 00000000 00000003" + record("00000005", "00000064", kA, "00000000") +
+                 record("00000009", "0000012c", kc, "00000001") + record("00000005", "00000190", kD, "00000000")),
+            (std::vector<std::string>{"start", "add D parent 100", "delete B", "parent C 200>100", "parent D 0>100", "complete"}));
+  Handle c;
+  ASSERT_TRUE(mapper.find_device(300, c));
+  EXPECT_EQ(DeviceClient::name(c), "C");
+  EXPECT_EQ(c->get_device_type(), 6u);
+  EXPECT_EQ(a->get_children(), (std::list<uint32>{100, 300, 400}));
+
+  // A real rename.
+  EXPECT_EQ(feed("00000104 00000000 00000003" + record("00000005", "00000064", kA, "00000000") +
+                 record("00000006", "0000012c", kD, "00000001") + record("00000005", "00000190", kB, "00000000")),
+            (std::vector<std::string>{"start", "rename C D", "rename D B", "complete"}));
+
+  // An empty map deletes everything, ascending by identifier.
+  EXPECT_EQ(feed("00000105 00000000 00000000"),
+            (std::vector<std::string>{"start", "delete A", "delete D", "delete B", "complete"}));
+  EXPECT_TRUE(mapper.get_devices().empty());
+
+  // A short notification is still processed as far as it goes.
+  feed("00000106 00000000 00000002" + record("00000005", "00000064", kA, "00000000"));
+  EXPECT_EQ(mapper.get_devices().size(), 2u);
+}
+
+TEST_F(DeviceMapperTest, FailuresAndForeignEvents) {
+  log_on(mapper, u"wrong");
+  auto router = new_router();
+  mapper.start(&client, router);
+  ASSERT_TRUE(run_until([&] { return !client.failures.empty(); }));
+  EXPECT_EQ(client.failures, std::vector<uint32>{1});
+  EXPECT_EQ(client.state_on_failure, 0u);
+  struct {
+    uint32 code;
+    const char* text_of;
+  } cases[] = {{3, nullptr}, {77, nullptr}};
+  for (auto& c : cases) {
+    std::ostringstream mine, base;
+    DeviceMapper::format_failure(mine, c.code);
+    Mirex::ClientBase::format_failure(base, c.code <= 4 ? c.code : 0);
+    EXPECT_EQ(mine.str(), base.str());
+  }
+
+  // An event left from another client finishes the mapper, undelivered.
+  DeviceClient old_client;
+  start_mapper();
+  (new Mirex::Orvane::DeviceMapperHelpers::event_change_start(&mapper, &old_client))->post();
+  ASSERT_TRUE(run_until([&] { return mapper.get_mapper_state() == 0; }));
+  EXPECT_TRUE(old_client.log.empty());
+  EXPECT_TRUE(client.log.empty());
+}

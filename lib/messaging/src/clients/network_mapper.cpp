@@ -1,5 +1,7 @@
 #include "qel/messaging/clients/network_mapper.h"
 
+#include "guarded_start.h"
+
 #include <stdexcept>
 
 namespace Mirex::Orvane {
@@ -56,28 +58,12 @@ void NetworkMapper::check_start(NetworkMapperClient* client) {
 
 void NetworkMapper::start(NetworkMapperClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  client_ = client;
-  mapper_state_ = state_starting;
-  try {
-    ClientBase::start(router);
-  } catch (...) {
-    mapper_state_ = state_mapper_standby;
-    client_ = nullptr;
-    throw;
-  }
+  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(router); });
 }
 
 void NetworkMapper::start(NetworkMapperClient* client, ClientBase* other_client) {
   check_start(client);
-  client_ = client;
-  mapper_state_ = state_starting;
-  try {
-    ClientBase::start(other_client, false);
-  } catch (...) {
-    mapper_state_ = state_mapper_standby;
-    client_ = nullptr;
-    throw;
-  }
+  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(other_client, false); });
 }
 
 void NetworkMapper::finish() {
