@@ -56,6 +56,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_netmap_handlers(*this);
     register_session_handlers(*this);
     register_router_time_handlers(*this);
+    register_router_list_handlers(*this);
 }
 
 Engine::~Engine()

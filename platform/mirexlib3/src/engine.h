@@ -205,5 +205,6 @@ void register_settings_handlers(Engine& e);
 void register_netmap_handlers(Engine& e);
 void register_session_handlers(Engine& e);
 void register_router_time_handlers(Engine& e);   // after the session handlers
+void register_router_list_handlers(Engine& e);
 
 } // namespace qel::mirex

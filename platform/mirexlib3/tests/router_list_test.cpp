@@ -1,0 +1,47 @@
+// Listing the Trellan routers, raw frames written from the message layouts.
+// World: Com1 (id 1), Log (id 2), then routers Rtr (id 3) and Hub (id 4).
+#include "peer.h"
+
+#include <gtest/gtest.h>
+
+using namespace wire;
+using qel::mirex::StubServer;
+
+namespace {
+
+class RouterListTest : public ::testing::TestWithParam<Transport> {
+protected:
+    void SetUp() override
+    {
+        std::string err;
+        ASSERT_TRUE(server.start(test_world(false), &err)) << err;
+        ASSERT_EQ(server.add_device(45, "Rtr", "Com1"), 3u);
+        ASSERT_EQ(server.add_device(45, "Hub", ""), 4u);
+        peer = make_peer(GetParam(), server);
+        peer->send("00000001 00000005");
+        ASSERT_TRUE(peer->frame());
+    }
+    StubServer server;
+    std::unique_ptr<Peer> peer;
+};
+
+TEST_P(RouterListTest, ListsRoutersByAddressAndByName)
+{
+    peer->send("00000001 000000B1 00000007");
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000B2 00000007 00000001 00000002 0003 0004")));
+    peer->send("00000001 000000C0 00000008");
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000C1 00000008 00000001")));
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000C2 00000008 00000001 00000003 005200740072")));
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000C2 00000008 00000001 00000003 004800750062")));
+}
+
+TEST_P(RouterListTest, ShortCommandIsRejected)
+{
+    peer->send("00000001 000000B1 0007");
+    const std::string reply = peer->next();
+    EXPECT_EQ(reply.substr(0, show(hex("00000001 00000004")).size()), show(hex("00000001 00000004")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RouterListTest, ::testing::Values(Transport::Tcp, Transport::InProcess));
+
+} // namespace
