@@ -1,6 +1,7 @@
 #include "quorvel/netmap/QelSocketIPCServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "IPCTestSupport.h"
 
@@ -189,4 +190,37 @@ TEST(IPCServerBlock, NoClientsApprovesAtOnceAndOwnerClearsTheBlockOnExit) {
     server.reset();
     EXPECT_FALSE(view.IPCActive());
     EXPECT_EQ(view.MapOwner(), "");
+}
+
+TEST_F(IPCServerTest, ProgramsOfAnotherUserAreTurnedAway) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    int errors = 0;
+    server->OnError = [&](std::uint32_t, const std::string&) { ++errors; };
+    std::uint32_t port = server->Port();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(4);
+        const std::uint8_t reg[] = {0, 0, 0, 13, 0, 0, 0, 1, 0, 0, 0x05, 0xDD, 0, 0, 0, 1, 'X'};
+        (void)::send(fd, reg, sizeof reg, MSG_NOSIGNAL);
+        timeval tv{20, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::uint8_t b[64];
+        ssize_t n = ::recv(fd, b, sizeof b, 0);
+        _exit(n <= 0 ? 0 : 1);  // closed without a registration answer
+    }
+    ASSERT_GT(child, 0);
+    // Once turned away the child needs nothing more from this loop.
+    EXPECT_TRUE(loop.run_until([&] { return errors == 1; }, 20000));
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(server->ClientIsRegistered("X"));
 }
