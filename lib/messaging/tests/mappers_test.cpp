@@ -2,6 +2,7 @@
 // headless loop with a manual clock and the event dispatcher.
 #include "qel/messaging/clients/device_mapper.h"
 #include "qel/messaging/clients/network_mapper.h"
+#include "qel/messaging/clients/trellan_routers_enumerator.h"
 #include "server_fixture.h"
 #include "test_support.h"
 
@@ -379,4 +380,126 @@ TEST_F(DeviceMapperTest, FailuresAndForeignEvents) {
   ASSERT_TRUE(run_until([&] { return mapper.get_mapper_state() == 0; }));
   EXPECT_TRUE(old_client.log.empty());
   EXPECT_TRUE(client.log.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Trellan routers enumerator
+
+namespace {
+
+using Mirex::Orvane::TrellanRoutersEnumerator;
+
+class RoutersClient : public Mirex::Orvane::TrellanRoutersEnumeratorClient {
+public:
+  void on_router_added(TrellanRoutersEnumerator*, const StrUni& name) override {
+    log.push_back("+" + name.to_utf8().to_string());
+  }
+  void on_router_deleted(TrellanRoutersEnumerator*, const StrUni& name) override {
+    log.push_back("-" + name.to_utf8().to_string());
+  }
+  void on_started(TrellanRoutersEnumerator*) override { log.push_back("started"); }
+  void on_failure(TrellanRoutersEnumerator* e, uint32 code) override {
+    log.push_back("failure " + std::to_string(code) + " in state " + std::to_string(e->get_enumerator_state()));
+  }
+  std::vector<std::string> log;
+};
+
+struct Sentinel : Qel::EventReceiver {
+  void receive(Qel::SharedPtr<Qel::Event>&) override { reached = true; }
+  bool reached = false;
+};
+
+class FedEnumerator : public TrellanRoutersEnumerator {
+public:
+  void feed(const std::string& frame_hex) {
+    const auto bytes = msgtest::hex(frame_hex);
+    Qel::Messaging::Message message(bytes.data(), uint32(bytes.size()), true);
+    message.set_read_position(Qel::Messaging::Message::header_size);
+    on_message(nullptr, message);
+  }
+};
+
+}  // namespace
+
+TEST_F(MapperTest, RoutersEnumeratorAsksByNameOrByAddressByServerVersion) {
+  uint32 router_id = 0;
+  for (auto& d : server.devices())
+    if (d.name == "Router_1") router_id = d.id;
+  ASSERT_NE(router_id, 0u);
+  const std::string by_address = "+" + std::to_string(router_id);
+  struct Case {
+    const char* version;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"1.3.4.7", {by_address, "started"}},
+      {"1.3.4", {by_address, "started"}},
+      {"1.3.4.7.1", {"started", "+Router_1"}},
+      {"1.3.5", {"started", "+Router_1"}},
+  };
+  for (auto& c : cases) {
+    start_server(c.version);
+    RoutersClient client;
+    TrellanRoutersEnumerator enumerator;
+    log_on(enumerator);
+    auto router = new_router();
+    enumerator.start(&client, router);
+    ASSERT_TRUE(run_until([&] { return client.log.size() >= c.log.size(); })) << c.version;
+    EXPECT_EQ(client.log, c.log) << c.version;
+    EXPECT_EQ(enumerator.get_enumerator_state(), 2u);
+  }
+}
+
+TEST_F(MapperTest, RoutersEnumeratorNotificationsAndFailures) {
+  Logon first;
+  log_on(first);
+  first.start(new_router());
+  ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+  RoutersClient client;
+  FedEnumerator enumerator;
+  enumerator.start(&client, &first);
+  ASSERT_TRUE(run_until([&] { return client.log.size() == 2; }));  // the stand-in's own list
+  client.log.clear();
+  const std::string session = "00000000";
+  enumerator.feed(session + "000000B2 00000001 00000001 00000002 0001 0FFE");
+  enumerator.feed(session + "000000B3 00000001 00000002 0004");
+  enumerator.feed(session + "000000B3 00000001 00000007 0005");
+  enumerator.feed(session + "000000B3 00000001 00000001 0006");
+  enumerator.feed(session + "000000C2 00000001 00000002 00000002 00410042");
+  ASSERT_TRUE(run_until([&] { return client.log.size() == 7; }));
+  EXPECT_EQ(client.log, (std::vector<std::string>{"+1", "+4094", "started", "-4", "-5", "+6", "-AB"}));
+
+  // Each of these ends the enumeration; later events of it are dropped.
+  struct Case {
+    const char* frame;
+    const char* failure;
+  } cases[] = {
+      {"000000B5", "failure 1 in state 0"},
+      {"000000C4", "failure 1 in state 0"},
+      {"000000B2 00000001 00000000 00000000", "failure 0 in state 0"},
+      {"000000B2 00000001", "failure 0 in state 0"},
+  };
+  for (auto& c : cases) {
+    RoutersClient fresh;
+    FedEnumerator fed;
+    fed.start(&fresh, &first);
+    ASSERT_TRUE(run_until([&] { return fresh.log.size() == 2; }));
+    fresh.log.clear();
+    fed.feed(session + c.frame);
+    fed.feed(session + "000000B3 00000001 00000001 0006");
+    Sentinel sentinel;
+    (new Qel::Event(1, &sentinel))->post();  // delivered after everything posted before it
+    ASSERT_TRUE(run_until([&] { return sentinel.reached; })) << c.frame;
+    EXPECT_EQ(fed.get_enumerator_state(), 0u);
+    EXPECT_EQ(fresh.log, std::vector<std::string>{c.failure}) << c.frame;
+  }
+
+  // A refused logon.
+  RoutersClient refused;
+  TrellanRoutersEnumerator other;
+  log_on(other, u"wrong");
+  auto router = new_router();
+  other.start(&refused, router);
+  ASSERT_TRUE(run_until([&] { return !refused.log.empty(); }));
+  EXPECT_EQ(refused.log, std::vector<std::string>{"failure 2 in state 0"});
+  EXPECT_THROW(other.start(nullptr, router), std::invalid_argument);
 }
