@@ -57,6 +57,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_session_handlers(*this);
     register_router_time_handlers(*this);
     register_router_list_handlers(*this);
+    register_router_nodes_handlers(*this);
 }
 
 Engine::~Engine()

@@ -206,5 +206,6 @@ void register_netmap_handlers(Engine& e);
 void register_session_handlers(Engine& e);
 void register_router_time_handlers(Engine& e);   // after the session handlers
 void register_router_list_handlers(Engine& e);
+void register_router_nodes_handlers(Engine& e);
 
 } // namespace qel::mirex

@@ -45,3 +45,21 @@ TEST_P(RouterListTest, ShortCommandIsRejected)
 INSTANTIATE_TEST_SUITE_P(Transports, RouterListTest, ::testing::Values(Transport::Tcp, Transport::InProcess));
 
 } // namespace
+
+namespace {
+
+TEST(RouterNodes, ListsTheDevicesRightBelowRouters)
+{
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(test_world(false), &err)) << err;
+    ASSERT_EQ(server.add_device(45, "Rtr", "Com1"), 3u);
+    ASSERT_EQ(server.add_device(7, "St", "Rtr"), 4u);
+    auto peer = make_peer(Transport::InProcess, server);
+    peer->send("00000001 00000005");
+    ASSERT_TRUE(peer->frame());
+    peer->send("00000001 000001F5 00000009");
+    EXPECT_EQ(peer->next(), show(hex("00000001 000001F6 00000009 00000001 0004 0004 00000000 00000002 00530074")));
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// Listing the nodes a Trellan router reaches. The stand-in's routers share
+// one Trellan network: every device right below a router is a neighbour of
+// it, with the Trellan address equal to its object id and no delay.
+#include "engine.h"
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kListNodes = 501;
+constexpr std::uint32_t kListNodesAck = 502;
+constexpr std::uint32_t kRouterType = 45;
+
+void list_nodes(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    const auto& devices = c.engine.world().devices();
+    auto is_router = [&](std::uint32_t id) {
+        for (auto& d : devices)
+            if (d.id == id)
+                return d.type == kRouterType;
+        return false;
+    };
+    Writer nodes;
+    std::uint32_t count = 0;
+    for (auto& d : devices)
+        if (d.parent != 0 && is_router(d.parent)) {
+            nodes.u16(std::uint16_t(d.id)).u16(std::uint16_t(d.id)).u32(0).wstr(d.name);
+            ++count;
+        }
+    Writer w;
+    w.u32(transaction).u32(count).raw(nodes.take());
+    c.reply(kListNodesAck, w);
+}
+
+} // namespace
+
+void register_router_nodes_handlers(Engine& e)
+{
+    e.add_handler(kListNodes, {list_nodes, false, false, false});
+}
+
+} // namespace qel::mirex
