@@ -7,6 +7,8 @@
 #include "qel/messaging/clients/server_time_estimator.h"
 #include "qel/platform/mainloop.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <mbedtls/md5.h>
 #include <mbedtls/version.h>
@@ -86,7 +88,7 @@ protected:
   }
   Bytes last() const { return connection->sent.back(); }
 
-  qel::platform::HeadlessLoop loop;
+  qel::platform::HeadlessLoop loop{std::make_shared<qel::platform::ManualClock>(1000)};
   qel::platform::ScopedMainLoop scoped{loop};
   FakeConnection* connection = new FakeConnection;
   SharedPtr<Router> router{new Router(connection)};
