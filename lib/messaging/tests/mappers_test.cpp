@@ -2,6 +2,7 @@
 // headless loop with a manual clock and the event dispatcher.
 #include "qel/messaging/clients/device_mapper.h"
 #include "qel/messaging/clients/network_mapper.h"
+#include "qel/messaging/clients/nodes_lister.h"
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
 #include "server_fixture.h"
 #include "test_support.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 
 using Qel::SharedPtr;
@@ -502,4 +504,84 @@ TEST_F(MapperTest, RoutersEnumeratorNotificationsAndFailures) {
   ASSERT_TRUE(run_until([&] { return !refused.log.empty(); }));
   EXPECT_EQ(refused.log, std::vector<std::string>{"failure 2 in state 0"});
   EXPECT_THROW(other.start(nullptr, router), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------
+// Nodes lister
+
+namespace {
+
+using Mirex::TnRouter::NodesLister;
+
+class NodesClient : public Mirex::TnRouter::NodesListerClient {
+public:
+  void on_complete(NodesLister* lister, uint32 outcome, const std::list<NodesLister::node_type>& list) override {
+    outcomes.push_back(outcome);
+    nodes = list;
+    state_when_called = lister->get_lister_state();
+  }
+  std::vector<uint32> outcomes;
+  std::list<NodesLister::node_type> nodes;
+  uint32 state_when_called = 99;
+};
+
+}  // namespace
+
+TEST_F(MapperTest, NodesListerServesOneListAndFinishes) {
+  ASSERT_NE(server.add_device(7, "Station", "Router_1"), 0u);
+  std::vector<std::string> expected;
+  std::set<std::string> routers;
+  for (auto& d : server.devices())
+    if (d.type == 45) routers.insert(d.name);
+  for (auto& d : server.devices())
+    if (routers.count(d.parent)) expected.push_back(std::to_string(d.id) + " " + d.name);
+
+  Logon first;
+  log_on(first);
+  first.start(new_router());
+  ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+  struct Case {
+    const char16_t* router;
+    const char16_t* password;  // null: a clone of the first session
+    uint32 outcome;
+  } cases[] = {
+      {u"Router_1", nullptr, 1},
+      {u"Router_1", u"pw", 1},
+      {u"Nowhere", nullptr, 3},
+      {u"Router_1", u"wrong", 2},
+  };
+  for (auto& c : cases) {
+    NodesClient client;
+    NodesLister lister;
+    lister.set_router_name(c.router);
+    auto router = new_router();
+    if (c.password) {
+      log_on(lister, c.password);
+      lister.start(&client, router);
+    } else {
+      lister.start(&client, &first);
+    }
+    ASSERT_TRUE(run_until([&] { return !client.outcomes.empty(); }));
+    EXPECT_EQ(client.outcomes, std::vector<uint32>{c.outcome});
+    EXPECT_EQ(client.state_when_called, 0u);
+    EXPECT_EQ(lister.get_state(), 0u);
+    std::vector<std::string> got;
+    for (auto& n : client.nodes) {
+      EXPECT_EQ(n.via_address, n.address);
+      got.push_back(std::to_string(n.address) + " " + n.name.to_utf8().to_string());
+    }
+    EXPECT_EQ(got, c.outcome == 1 ? expected : std::vector<std::string>{});
+  }
+  EXPECT_FALSE(expected.empty());
+
+  // A client gone before the reply is not called; the lister still finishes.
+  NodesLister lister;
+  lister.set_router_name(u"Router_1");
+  {
+    NodesClient gone;
+    lister.start(&gone, &first);
+  }
+  ASSERT_TRUE(run_until([&] { return lister.get_state() == 0; }));
+  NodesLister unnamed;
+  EXPECT_THROW(unnamed.start(nullptr, &first), std::invalid_argument);
 }
