@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, RouterListTest, ::testing::Values(Transport
 
 namespace {
 
-TEST(RouterNodes, ListsTheDevicesRightBelowRouters)
+TEST(RouterNodes, ListsTheDevicesRightBelowRoutersAndTheirLinks)
 {
     StubServer server;
     std::string err;
@@ -60,6 +60,8 @@ TEST(RouterNodes, ListsTheDevicesRightBelowRouters)
     ASSERT_TRUE(peer->frame());
     peer->send("00000001 000001F5 00000009");
     EXPECT_EQ(peer->next(), show(hex("00000001 000001F6 00000009 00000001 0004 0004 00000000 00000002 00530074")));
+    peer->send("00000001 000001FB 0000000A");
+    EXPECT_EQ(peer->next(), show(hex("00000001 000001FC 0000000A 00000001 0003 00000003 01 0004 00000004 00 00000000")));
 }
 
 } // namespace
