@@ -1,6 +1,7 @@
 // The network-map clients against the stand-in server over TCP, on the
 // headless loop with a manual clock and the event dispatcher.
 #include "qel/messaging/clients/device_mapper.h"
+#include "qel/messaging/clients/links_enumerator.h"
 #include "qel/messaging/clients/network_mapper.h"
 #include "qel/messaging/clients/nodes_lister.h"
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
@@ -25,6 +26,18 @@ protected:
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
   }
   ~MapperTest() override { Qel::Event::set_dispatcher(nullptr); }
+};
+
+// Takes hand-written frames as if they came from its session.
+template <class Client>
+class Fed : public Client {
+public:
+  void feed(const std::string& frame_hex) {
+    const auto bytes = msgtest::hex(frame_hex);
+    Qel::Messaging::Message message(bytes.data(), uint32(bytes.size()), true);
+    message.set_read_position(Qel::Messaging::Message::header_size);
+    this->on_message(nullptr, message);
+  }
 };
 
 class Logon : public Mirex::ClientBase {
@@ -219,17 +232,10 @@ public:
   uint32 state_on_failure = 99;
 };
 
-// Takes hand-written notifications as if they came from its session.
-class FedMapper : public DeviceMapper {
+class FedMapper : public Fed<DeviceMapper> {
 public:
-  void feed(const std::string& body_hex) {
-    const auto bytes = msgtest::hex("00000000 00000069" + body_hex);
-    Qel::Messaging::Message message(bytes.data(), uint32(bytes.size()), true);
-    message.set_read_position(Qel::Messaging::Message::header_size);
-    on_message(nullptr, message);
-  }
+  void feed_body(const std::string& body_hex) { feed("00000000 00000069" + body_hex); }
 };
-
 // One record: type, identifier, name (count, UTF-16 units), level.
 std::string record(const char* type, const char* id, const char* name_hex, const char* level) {
   return std::string(type) + id + name_hex + level;
@@ -249,7 +255,7 @@ protected:
   }
   std::vector<std::string> feed(const std::string& body_hex) {
     const int before = client.completes;
-    mapper.feed(body_hex);
+    mapper.feed_body(body_hex);
     EXPECT_TRUE(run_until([&] { return client.completes > before; }));
     auto log = client.log;
     client.log.clear();
@@ -411,15 +417,7 @@ struct Sentinel : Qel::EventReceiver {
   bool reached = false;
 };
 
-class FedEnumerator : public TrellanRoutersEnumerator {
-public:
-  void feed(const std::string& frame_hex) {
-    const auto bytes = msgtest::hex(frame_hex);
-    Qel::Messaging::Message message(bytes.data(), uint32(bytes.size()), true);
-    message.set_read_position(Qel::Messaging::Message::header_size);
-    on_message(nullptr, message);
-  }
-};
+using FedEnumerator = Fed<TrellanRoutersEnumerator>;
 
 }  // namespace
 
@@ -584,4 +582,107 @@ TEST_F(MapperTest, NodesListerServesOneListAndFinishes) {
   ASSERT_TRUE(run_until([&] { return lister.get_state() == 0; }));
   NodesLister unnamed;
   EXPECT_THROW(unnamed.start(nullptr, &first), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------
+// Links enumerator
+
+namespace {
+
+using Mirex::TnRouter::LinksEnumerator;
+
+class LinksClient : public Mirex::TnRouter::LinksEnumeratorClient {
+public:
+  void on_started(LinksEnumerator*) override { log.push_back("started"); }
+  void on_failure(LinksEnumerator* e, uint32 code) override {
+    log.push_back("failure " + std::to_string(code) + " in state " + std::to_string(e->get_enumerator_state()));
+  }
+  void on_link_added(LinksEnumerator*, uint16 a1, uint32 d1, bool r1, uint16 a2, uint32 d2, bool r2,
+                     uint32 time) override {
+    log.push_back("+" + link(a1, d1, r1, a2, d2, r2, time));
+  }
+  void on_link_changed(LinksEnumerator*, uint16 a1, uint32 d1, bool r1, uint16 a2, uint32 d2, bool r2,
+                       uint32 time) override {
+    log.push_back("~" + link(a1, d1, r1, a2, d2, r2, time));
+  }
+  void on_link_deleted(LinksEnumerator*, uint16 a1, uint32 d1, uint16 a2, uint32 d2) override {
+    log.push_back("-" + std::to_string(a1) + "/" + std::to_string(d1) + " " + std::to_string(a2) + "/" +
+                  std::to_string(d2));
+  }
+  static std::string link(uint16 a1, uint32 d1, bool r1, uint16 a2, uint32 d2, bool r2, uint32 time) {
+    return std::to_string(a1) + "/" + std::to_string(d1) + (r1 ? "R" : "") + " " + std::to_string(a2) + "/" +
+           std::to_string(d2) + (r2 ? "R" : "") + " " + std::to_string(time);
+  }
+  std::vector<std::string> log;
+};
+
+using FedLinks = Fed<LinksEnumerator>;
+
+}  // namespace
+
+TEST_F(MapperTest, LinksEnumeratorReportsLinksThenChanges) {
+  uint32 router_id = 0;
+  for (auto& d : server.devices())
+    if (d.name == "Router_1") router_id = d.id;
+  const uint32 station = server.add_device(7, "Station", "Router_1");
+  ASSERT_NE(station, 0u);
+  std::vector<std::string> initial;
+  for (auto& d : server.devices())
+    if (d.parent == "Router_1")
+      initial.push_back("+" + LinksClient::link(uint16(router_id), router_id, true, uint16(d.id), d.id, d.type == 45, 0));
+  initial.push_back("started");
+
+  Logon first;
+  log_on(first);
+  first.start(new_router());
+  ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
+  LinksClient client;
+  FedLinks links;
+  links.set_router_name(u"Router_1");
+  links.start(&client, &first);
+  ASSERT_TRUE(run_until([&] { return client.log.size() == initial.size(); }));
+  EXPECT_EQ(client.log, initial);
+  EXPECT_EQ(links.get_enumerator_state(), 2u);
+  client.log.clear();
+
+  links.feed("00000000 000001FD 00000001 0003 0005 00000006 01 0007 00000008 00 00000009");
+  links.feed("00000000 000001FD 00000001 0002 0005 00000006 01 0007 00000008 00 00000009");
+  links.feed("00000000 000001FD 00000001 0001 0005 00000006 00 0007 00000008 01 0000000A");
+  links.feed("00000000 000001FD 00000001 0004 0005 00000006 00 0007 00000008 01 0000000A");
+  links.feed("00000000 000001FF");
+  ASSERT_TRUE(run_until([&] { return client.log.size() == 4; }));
+  EXPECT_EQ(client.log, (std::vector<std::string>{"~5/6R 7/8 9", "-5/6 7/8", "+5/6 7/8R 10", "failure 0 in state 0"}));
+  EXPECT_EQ(links.get_state(), 0u);
+}
+
+TEST_F(MapperTest, LinksEnumeratorFailures) {
+  struct Case {
+    const char16_t* router;
+    const char16_t* password;
+    const char* failure;
+  } cases[] = {
+      {u"Nowhere", u"pw", "failure 4 in state 0"},
+      {u"Router_1", u"wrong", "failure 2 in state 0"},
+  };
+  for (auto& c : cases) {
+    LinksClient client;
+    LinksEnumerator links;
+    links.set_router_name(c.router);
+    log_on(links, c.password);
+    auto router = new_router();
+    links.start(&client, router);
+    ASSERT_TRUE(run_until([&] { return !client.log.empty(); }));
+    EXPECT_EQ(client.log, std::vector<std::string>{c.failure});
+  }
+  // A client gone before the acknowledgement: the enumerator finishes itself.
+  LinksEnumerator links;
+  links.set_router_name(u"Router_1");
+  log_on(links);
+  auto router = new_router();
+  {
+    LinksClient gone;
+    links.start(&gone, router);
+  }
+  ASSERT_TRUE(run_until([&] { return links.get_state() == 0; }));
+  EXPECT_THROW(links.start(nullptr, router), std::invalid_argument);
 }
