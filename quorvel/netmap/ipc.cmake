@@ -8,7 +8,7 @@ if(TARGET quorvel_client AND TARGET qel_shm AND TARGET qel_mainloop)
     ${CMAKE_CURRENT_LIST_DIR}/src/QelSocketIPCClient.cpp
   )
   target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-  target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop)
+  target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop PRIVATE qel_net)
 
   qel_gtest(quorvel_ipc_tests
     SOURCES

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/peer_user.h"
 #include "quorvel/client/QelStream.h"
 
 namespace quorvel {
@@ -20,37 +21,6 @@ namespace quorvel {
 namespace {
 constexpr const char* kAcceptError = "Unable to accept connection with client.";
 constexpr std::size_t kMaxPendingOut = 8u << 20;
-
-// Whether the process at the other end of a loopback connection runs as
-// this user: the kernel's table of IPv4 sockets names the owner of the
-// peer's socket. The link hands out the server's login, so other users'
-// programs are turned away.
-bool peerIsSameUser(int fd) {
-    sockaddr_in peer{}, self{};
-    socklen_t lp = sizeof peer, ls = sizeof self;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &lp) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &ls) != 0 || peer.sin_family != AF_INET)
-        return false;
-    std::FILE* f = std::fopen("/proc/net/tcp", "r");
-    if (!f) return false;
-    char line[512];
-    bool same = false;
-    if (std::fgets(line, sizeof line, f)) {  // column titles
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned localAddr = 0, localPort = 0, remAddr = 0, remPort = 0, uid = 0;
-            if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %u", &localAddr,
-                            &localPort, &remAddr, &remPort, &uid) != 5)
-                continue;
-            if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
-                remAddr == self.sin_addr.s_addr && remPort == ntohs(self.sin_port)) {
-                same = uid == ::getuid();
-                break;
-            }
-        }
-    }
-    std::fclose(f);
-    return same;
-}
 
 void setNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
@@ -226,7 +196,9 @@ void TQelSocketIPCServer::accept() {
             OnError(1, kAcceptError);
         return;
     }
-    if (!peerIsSameUser(fd)) {
+    // The link hands out the server's login, so other users' programs are
+    // turned away.
+    if (!qel::platform::loopback_peer_is_same_user(fd)) {
         ::close(fd);
         if (OnError) OnError(1, kAcceptError);
         return;

@@ -1,0 +1,11 @@
+// Who is at the other end of a local TCP connection.
+#pragma once
+
+namespace qel::platform {
+
+// Whether the process at the other end of an IPv4 loopback connection runs
+// as this user, from the kernel's table of sockets and their owners. False
+// when the peer cannot be found or the socket is not IPv4.
+bool loopback_peer_is_same_user(int connected_fd);
+
+}  // namespace qel::platform

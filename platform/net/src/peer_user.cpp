@@ -1,0 +1,39 @@
+#include "qel/platform/peer_user.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace qel::platform {
+
+bool loopback_peer_is_same_user(int fd) {
+    sockaddr_in peer{}, self{};
+    socklen_t lp = sizeof peer, ls = sizeof self;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &lp) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &ls) != 0 || peer.sin_family != AF_INET)
+        return false;
+    std::FILE* f = std::fopen("/proc/net/tcp", "r");
+    if (!f) return false;
+    char line[512];
+    bool same = false;
+    if (std::fgets(line, sizeof line, f)) {  // column titles
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned localAddr = 0, localPort = 0, remAddr = 0, remPort = 0, uid = 0;
+            if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %u", &localAddr,
+                            &localPort, &remAddr, &remPort, &uid) != 5)
+                continue;
+            if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+                remAddr == self.sin_addr.s_addr && remPort == ntohs(self.sin_port)) {
+                same = uid == ::getuid();
+                break;
+            }
+        }
+    }
+    std::fclose(f);
+    return same;
+}
+
+}  // namespace qel::platform
