@@ -58,6 +58,9 @@ Engine::Engine() : rng_(std::random_device{}())
     register_router_time_handlers(*this);
     register_router_list_handlers(*this);
     register_router_nodes_handlers(*this);
+    register_trellan_settings_handlers(*this);
+    register_trellan_comm_handlers(*this);
+    register_trellan_command_handlers(*this);
 }
 
 Engine::~Engine()

@@ -61,6 +61,9 @@ struct Session {
     bool netmap_subscribed = false;
     bool settings_subscribed = false;
     std::optional<Challenge> challenge;
+    // Trellan nodes whose link this (router) session holds open: address and
+    // the transaction of the hold; a hold ends with its session.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
@@ -161,6 +164,15 @@ public:
         return it == handlers_.end() ? nullptr : &it->second;
     }
     const std::string& last_error() const { return last_error_; }
+    // Calls fn (Link&, Session&) for every open session (server thread);
+    // fn must not open or close sessions.
+    template <class F>
+    void for_each_session(F&& fn)
+    {
+        for (auto& [id, l] : links_)
+            for (auto& [n, s] : l->sessions)
+                fn(*l, s);
+    }
 
 private:
     void run();
@@ -207,5 +219,11 @@ void register_session_handlers(Engine& e);
 void register_router_time_handlers(Engine& e);   // after the session handlers
 void register_router_list_handlers(Engine& e);
 void register_router_nodes_handlers(Engine& e);
+void register_trellan_settings_handlers(Engine& e);
+void register_trellan_comm_handlers(Engine& e);
+void register_trellan_command_handlers(Engine& e);
+// Ends the holds on a Trellan node's link with a stopped notification
+// carrying the reason.
+void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason);
 
 } // namespace qel::mirex

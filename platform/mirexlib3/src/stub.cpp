@@ -151,4 +151,58 @@ std::vector<std::uint8_t> StubServer::setting(std::uint32_t id)
     return b;
 }
 
+bool StubServer::set_trellan_reachable(std::uint16_t address, bool reachable)
+{
+    bool found = false;
+    engine_->call([&] {
+        TrellanNode* node = engine_->world().trellan_node(address);
+        found = node != nullptr;
+        if (!node)
+            return;
+        node->reachable = reachable;
+        if (!reachable)
+            qel::mirex::stop_trellan_holds(*engine_, address, 4);
+    });
+    return found;
+}
+
+bool StubServer::set_trellan_response_time(std::uint16_t address, std::uint32_t msec)
+{
+    bool found = false;
+    engine_->call([&] {
+        TrellanNode* node = engine_->world().trellan_node(address);
+        found = node != nullptr;
+        if (node)
+            node->response_time = msec;
+    });
+    return found;
+}
+
+void StubServer::stop_trellan_holds(std::uint16_t address, std::uint32_t reason)
+{
+    engine_->call([&] { qel::mirex::stop_trellan_holds(*engine_, address, reason); });
+}
+
+std::size_t StubServer::trellan_holds(std::uint16_t address)
+{
+    std::size_t n = 0;
+    engine_->call([&] {
+        engine_->for_each_session([&](Link&, Session& s) {
+            for (auto& h : s.trellan_holds)
+                n += h.first == address ? 1 : 0;
+        });
+    });
+    return n;
+}
+
+std::map<std::string, std::string> StubServer::trellan_settings(std::uint16_t address)
+{
+    std::map<std::string, std::string> out;
+    engine_->call([&] {
+        if (TrellanNode* node = engine_->world().trellan_node(address))
+            out = node->settings;
+    });
+    return out;
+}
+
 } // namespace qel::mirex

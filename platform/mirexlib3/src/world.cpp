@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxWorldFile = 16u << 20;
 constexpr std::size_t kMaxDevices = 100000;
+constexpr std::uint32_t kTrellanRouterType = 45;
 
 Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size)
 {
@@ -304,8 +305,16 @@ World World::built_in()
     w.add_device(32, "Weir", "IPPort_1");
     w.add_device(36, "TrellanPort_1", "");
     w.add_device(45, "Router_1", "TrellanPort_1");
-    w.add_device(37, "North_Field", "Router_1");
-    w.add_device(37, "South_Field", "Router_1");
+    std::uint32_t north = w.add_device(37, "North_Field", "Router_1");
+    std::uint32_t south = w.add_device(37, "South_Field", "Router_1");
+    TrellanNode& n = w.trellan_nodes[north];
+    n.response_time = 120;
+    n.settings = {{"StationName", "North_Field"}, {"SerialNumber", "1042"}, {"VerifyInterval", "300"}};
+    n.ports = {"ComMe", "RF407"};
+    TrellanNode& s = w.trellan_nodes[south];
+    s.response_time = 350;
+    s.settings = {{"StationName", "South_Field"}, {"SerialNumber", "1057"}, {"VerifyInterval", "300"}};
+    s.ports = {"ComMe", "RF407", "CS I/O"};
     return w;
 }
 
@@ -379,6 +388,57 @@ void World::load_settings_json(const void* p)
     }
 }
 
+void World::load_trellan_nodes_json(const void* p, bool settings_only)
+{
+    const json& obj = *static_cast<const json*>(p);
+    if (!obj.is_object())
+        throw std::runtime_error("\"trellanNodes\" must be an object keyed by device name");
+    for (auto& [name, value] : obj.items()) {
+        const Device* d = find_device(name);
+        TrellanNode* node = d ? trellan_node(d->id) : nullptr;
+        if (!node)
+            throw std::runtime_error("trellanNodes: \"" + name + "\" is not a Trellan router or a device right below one");
+        if (!value.is_object())
+            throw std::runtime_error("trellanNodes: \"" + name + "\" must be an object");
+        if (value.contains("settings")) {
+            const json& settings = value.at("settings");
+            if (!settings.is_object())
+                throw std::runtime_error("trellanNodes: settings of \"" + name + "\" must be an object of texts");
+            node->settings.clear();
+            for (auto& [key, text] : settings.items()) {
+                if (!text.is_string())
+                    throw std::runtime_error("trellanNodes: setting \"" + key + "\" of \"" + name + "\" must be a text");
+                node->settings[key] = text.get<std::string>();
+            }
+        }
+        if (settings_only)
+            continue;
+        if (value.contains("responseTime"))
+            node->response_time = as_u32(value.at("responseTime"), "responseTime");
+        node->reachable = value.value("reachable", node->reachable);
+        if (value.contains("ports")) {
+            node->ports.clear();
+            for (auto& port : value.at("ports"))
+                node->ports.push_back(port.get<std::string>());
+        }
+    }
+}
+
+TrellanNode* World::trellan_node(std::uint32_t address)
+{
+    const Device* d = nullptr;
+    for (auto& x : devices_)
+        if (x.id == address)
+            d = &x;
+    if (!d)
+        return nullptr;
+    bool node = d->type == kTrellanRouterType;
+    for (auto& p : devices_)
+        if (p.id == d->parent && p.type == kTrellanRouterType)
+            node = true;
+    return node ? &trellan_nodes[address] : nullptr;
+}
+
 World World::from_json_text(const std::string& text)
 {
     World w = built_in();
@@ -410,6 +470,8 @@ World World::from_json_text(const std::string& text)
         }
         if (j.contains("netmapVersion"))
             w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("trellanNodes"))
+            w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }
@@ -438,6 +500,12 @@ std::string World::state_json() const
         if (!setting_read_only(id))
             s[std::to_string(id)] = setting_to_json(id, b);
     j["settings"] = s;
+    json nodes = json::object();
+    for (auto& [address, node] : trellan_nodes)
+        for (auto& d : devices_)
+            if (d.id == address)
+                nodes[d.name] = json{{"settings", node.settings}};
+    j["trellanNodes"] = nodes;
     return j.dump(2);
 }
 
@@ -456,6 +524,8 @@ void World::apply_state_json(const std::string& text)
             copy.load_devices_json(&j.at("devices"));
         if (j.contains("netmapVersion"))
             copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("trellanNodes"))
+            copy.load_trellan_nodes_json(&j.at("trellanNodes"), true);
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("state file: ") + e.what());
     }

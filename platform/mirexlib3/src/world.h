@@ -10,9 +10,15 @@
 //     "settings": { "9": 7, "2": {"toDisc": true, "baleCnt": 5, "baleSize": 1200000},
 //                   "20": ["a", "b"], "26": "\\", "29": {"hex": "0001"} },
 //     "devices": [ {"type": 11, "id": 1, "name": "Com1"},
-//                  {"type": 18, "id": 2, "name": "Log", "parent": "Com1"} ] }
+//                  {"type": 18, "id": 2, "name": "Log", "parent": "Com1"} ],
+//     "trellanNodes": { "Log": {"responseTime": 120, "reachable": true,
+//                               "settings": {"StationName": "Log"}, "ports": ["ComMe"]} } }
 // Devices are listed parents first; a device joins its parent as the last
 // child. Settings whose layout the server does not know take {"hex": ...}.
+// Trellan nodes are the routers (type 45) and the devices right below one;
+// a node's address is its object id. A node the file does not describe
+// answers with the defaults of TrellanNode; its named settings (texts) are
+// kept in the state file.
 #pragma once
 
 #include "codec.h"
@@ -56,6 +62,14 @@ bool setting_read_only(std::uint32_t id);
 // True when the value bytes are a well-formed value of the setting's kind.
 bool setting_value_valid(std::uint32_t id, const Bytes& value);
 
+// What the stand-in simulates of one Trellan node.
+struct TrellanNode {
+    std::uint32_t response_time = 100;               // round trip from the router, ms
+    bool reachable = true;
+    std::map<std::string, std::string> settings;      // name -> text
+    std::vector<std::string> ports{"ComMe"};          // in registration order
+};
+
 // Packed form of a dotted version text (four numbers, 12/8/4/0 bit shifts;
 // missing trailing parts repeat the last one read).
 std::uint32_t pack_version(const std::string& text);
@@ -97,7 +111,13 @@ public:
     void set_setting(std::uint32_t id, Bytes value) { settings[id] = std::move(value); }
     void set_directories(const std::string& work, const std::string& app);
 
+    // The Trellan node at an address (made with the defaults on first use),
+    // or null when no router or device right below a router has it.
+    TrellanNode* trellan_node(std::uint32_t address);
+    std::map<std::uint32_t, TrellanNode> trellan_nodes;   // by address
+
 private:
+    void load_trellan_nodes_json(const void* json_object, bool settings_only);
     std::uint32_t level_of(const Device& d) const;
     std::size_t branch_end(std::size_t index) const;
     void load_devices_json(const void* json_array);

@@ -44,6 +44,8 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
         {R"({"settings": {"9": "seven"}})", "setting 9"},
         {R"({"settings": {"11": 70000}})", "below 65536"},
         {R"({"accounts": [{"password": "x"}]})", "world file"},
+        {R"({"trellanNodes": {"Riverside": {}}})", "not a Trellan router"},
+        {R"({"trellanNodes": {"North_Field": {"settings": {"A": 1}}}})", "must be a text"},
     };
     TempDir dir;
     for (auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,13 @@ public:
     std::vector<StubDevice> devices();
     std::uint32_t netmap_version();
     std::vector<std::uint8_t> setting(std::uint32_t id);   // empty when unset
+    // Trellan nodes, by address (the device's object id); false or empty
+    // when no Trellan node has the address.
+    bool set_trellan_reachable(std::uint16_t address, bool reachable);   // false ends holds (reason 4)
+    bool set_trellan_response_time(std::uint16_t address, std::uint32_t msec);
+    void stop_trellan_holds(std::uint16_t address, std::uint32_t reason);
+    std::size_t trellan_holds(std::uint16_t address);                    // open holds on the node
+    std::map<std::string, std::string> trellan_settings(std::uint16_t address);
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }
