@@ -10,8 +10,8 @@ namespace CommResourceManagerHelpers {
 const uint32 event_started::event_id = Qel::Event::register_type("Mirex::TnRouter::CommResourceManager::event_started");
 const uint32 event_failed::event_id = Qel::Event::register_type("Mirex::TnRouter::CommResourceManager::event_failed");
 
-event_base::event_base(uint32 type, CommResourceManager* manager_, CommResourceManagerClient* client_)
-    : Qel::Event(type, manager_), manager(manager_), client(client_) {}
+event_base::event_base(uint32 type, CommResourceManager* manager_, CommResourceManagerClient* client_, uint32 run_)
+    : Qel::Event(type, manager_), manager(manager_), client(client_), run(run_) {}
 
 void event_started::deliver() { client->on_started(manager); }
 void event_failed::deliver() { client->on_failure(manager, code); }
@@ -58,14 +58,14 @@ void CommResourceManager::on_router_ready() {
 void CommResourceManager::on_message(Router* router, Message& message) {
   const uint32 type = message.get_message_type();
   if (request_state_ == state_request_sent && type == type_start_ack) {
-    post_event(new event_started(this, client_));
+    post_event(new event_started(this, client_, run_));
     return;
   }
   if (request_state_ == state_request_sent && type == type_stopped) {
     uint32 transaction = 0, reason = 0;
     message.read_uint4(transaction);
     message.read_uint4(reason);  // a short notification reads as an unrecognized reason
-    post_event(new event_failed(this, client_, reason == 3 ? failure_stopped_3 : reason == 4 ? failure_stopped_4 : failure_unknown));
+    post_failed(reason == 3 ? failure_stopped_3 : reason == 4 ? failure_stopped_4 : failure_unknown);
     return;
   }
   TnRouterBase::on_message(router, message);
@@ -74,15 +74,20 @@ void CommResourceManager::on_message(Router* router, Message& message) {
 void CommResourceManager::on_router_failure(uint32 code) {
   static const uint32 codes[] = {failure_unknown,        failure_invalid_logon, failure_session_lost,
                                  failure_invalid_router, failure_unsupported,   failure_security};
-  post_event(new event_failed(this, client_, map_code(codes, code)));
+  post_failed(map_code(codes, code));
 }
+
+void CommResourceManager::post_failed(uint32 code) { post_event(new event_failed(this, client_, run_, code)); }
 
 void CommResourceManager::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* posted = dynamic_cast<event_base*>(event.get_rep());
   if (posted == nullptr) return;
-  CommResourceManagerClient* current = client_;
-  if (posted->get_type() == event_failed::event_id) finish();
-  if (posted->client == current && client_is_live(current)) posted->deliver();
+  if (posted->get_type() == event_failed::event_id) {
+    finish();
+    if (take_final(posted->run, posted->client)) posted->deliver();
+  } else if (is_current(posted->run, posted->client)) {
+    posted->deliver();
+  }
 }
 
 }  // namespace Mirex::TnRouter

@@ -10,10 +10,11 @@ namespace PingerHelpers {
 
 const uint32 event_complete::event_id = Qel::Event::register_type("Mirex::TnRouter::Pinger::event_complete");
 
-event_complete::event_complete(Pinger* pinger, PingerClient* client_, uint32 outcome_, uint32 round_trip_,
-                               uint16 packet_size_)
+event_complete::event_complete(Pinger* pinger, PingerClient* client_, uint32 run_, uint32 outcome_,
+                               uint32 round_trip_, uint16 packet_size_)
     : Qel::Event(event_id, pinger),
       client(client_),
+      run(run_),
       outcome(outcome_),
       round_trip(round_trip_),
       packet_size(packet_size_) {}
@@ -60,6 +61,7 @@ void Pinger::start(PingerClient* client, Qel::SharedPtr<Router>& router) {
   if (relay_address_ == 0) return start_request(client, router);
   prepare_relay();
   relay_sender_->start(static_cast<TrelctrlMessageSenderClient*>(this), router);
+  ++run_;
   client_ = client;
   request_state_ = state_request_sent;
 }
@@ -69,6 +71,7 @@ void Pinger::start(PingerClient* client, ClientBase* other_client) {
   if (relay_address_ == 0) return start_request(client, other_client);
   prepare_relay();
   relay_sender_->start(static_cast<TrelctrlMessageSenderClient*>(this), other_client);
+  ++run_;
   client_ = client;
   request_state_ = state_request_sent;
 }
@@ -145,16 +148,15 @@ void Pinger::on_router_failure(uint32 code) {
 }
 
 void Pinger::post_complete(uint32 outcome, uint32 round_trip, uint16 packet_size) {
-  post_event(new event_complete(this, client_, outcome, round_trip, packet_size));
+  post_event(new event_complete(this, client_, run_, outcome, round_trip, packet_size));
 }
 
 void Pinger::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* complete = dynamic_cast<event_complete*>(event.get_rep());
   if (complete == nullptr) return;
-  PingerClient* current = client_;
   finish();
-  if (complete->client == current && client_is_live(current))
-    current->on_complete(this, complete->outcome, complete->round_trip, complete->packet_size);
+  if (take_final(complete->run, complete->client))
+    complete->client->on_complete(this, complete->outcome, complete->round_trip, complete->packet_size);
 }
 
 }  // namespace Mirex::TnRouter

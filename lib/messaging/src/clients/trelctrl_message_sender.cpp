@@ -12,9 +12,9 @@ namespace TrelctrlMessageSenderHelpers {
 const uint32 event_complete::event_id =
     Qel::Event::register_type("Mirex::TnRouter::TrelctrlMessageSender::event_complete");
 
-event_complete::event_complete(TrelctrlMessageSender* sender, TrelctrlMessageSenderClient* client_, uint32 outcome_,
-                               const Reply& reply_, uint32 value_)
-    : Qel::Event(event_id, sender), client(client_), outcome(outcome_), reply(reply_), value(value_) {}
+event_complete::event_complete(TrelctrlMessageSender* sender, TrelctrlMessageSenderClient* client_, uint32 run_,
+                               uint32 outcome_, const Reply& reply_, uint32 value_)
+    : Qel::Event(event_id, sender), client(client_), run(run_), outcome(outcome_), reply(reply_), value(value_) {}
 
 }  // namespace TrelctrlMessageSenderHelpers
 
@@ -94,16 +94,15 @@ void TrelctrlMessageSender::on_router_failure(uint32 code) {
 }
 
 void TrelctrlMessageSender::post_complete(uint32 outcome, const Reply& reply, uint32 value) {
-  post_event(new event_complete(this, client_, outcome, reply, value));
+  post_event(new event_complete(this, client_, run_, outcome, reply, value));
 }
 
 void TrelctrlMessageSender::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* complete = dynamic_cast<event_complete*>(event.get_rep());
   if (complete == nullptr) return;
-  TrelctrlMessageSenderClient* current = client_;
   finish();
-  if (complete->client == current && client_is_live(current))
-    current->on_complete(this, complete->outcome, complete->reply, complete->value);
+  if (take_final(complete->run, complete->client))
+    complete->client->on_complete(this, complete->outcome, complete->reply, complete->value);
 }
 
 }  // namespace Mirex::TnRouter

@@ -52,6 +52,8 @@ protected:
   void on_router_failure(uint32 code) override;
 
 private:
+  void post_failed(uint32 code);
+
   uint16 address_ = 0;
   uint32 priority_ = 1;
 };
@@ -60,24 +62,25 @@ namespace CommResourceManagerHelpers {
 
 class event_base : public Qel::Event {
 public:
-  event_base(uint32 type, CommResourceManager* manager, CommResourceManagerClient* client);
+  event_base(uint32 type, CommResourceManager* manager, CommResourceManagerClient* client, uint32 run);
   virtual void deliver() = 0;
   CommResourceManager* const manager;
   CommResourceManagerClient* const client;
+  const uint32 run;
 };
 
 class event_started : public event_base {
 public:
   static const uint32 event_id;
-  event_started(CommResourceManager* m, CommResourceManagerClient* c) : event_base(event_id, m, c) {}
+  event_started(CommResourceManager* m, CommResourceManagerClient* c, uint32 r) : event_base(event_id, m, c, r) {}
   void deliver() override;
 };
 
 class event_failed : public event_base {
 public:
   static const uint32 event_id;
-  event_failed(CommResourceManager* m, CommResourceManagerClient* c, uint32 code_)
-      : event_base(event_id, m, c), code(code_) {}
+  event_failed(CommResourceManager* m, CommResourceManagerClient* c, uint32 r, uint32 code_)
+      : event_base(event_id, m, c, r), code(code_) {}
   void deliver() override;
   const uint32 code;
 };

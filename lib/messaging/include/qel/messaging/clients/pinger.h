@@ -77,8 +77,10 @@ namespace PingerHelpers {
 class event_complete : public Qel::Event {
 public:
   static const uint32 event_id;
-  event_complete(Pinger* pinger, PingerClient* client, uint32 outcome, uint32 round_trip, uint16 packet_size);
+  event_complete(Pinger* pinger, PingerClient* client, uint32 run, uint32 outcome, uint32 round_trip,
+                 uint16 packet_size);
   PingerClient* const client;
+  const uint32 run;
   const uint32 outcome;
   const uint32 round_trip;
   const uint16 packet_size;

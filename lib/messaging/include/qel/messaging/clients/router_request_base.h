@@ -41,6 +41,7 @@ protected:
   // Stores the client and starts; both return to standby when the start throws.
   template <class Source>
   void start_request(Client* client, Source&& source) {
+    ++run_;
     client_ = client;
     request_state_ = state_starting;
     try {
@@ -52,7 +53,24 @@ protected:
     }
   }
   bool client_is_live(Client* client) const { return Qel::InstanceValidator::is_valid<Client>(client); }
+  // True for an event of the current run whose client is still live. A run
+  // is one start; finishing (also the router base's own finish after a
+  // failed open) does not end it, a new start does, so that a failure
+  // reaches the client that asked while an earlier run's events are dropped.
+  bool is_current(uint32 run, Client* client) const {
+    return run == run_ && run != ended_run_ && client_is_live(client);
+  }
+  // The same for the event that ends a run: true once per run, so that a
+  // failure reported twice (the router session and then the server session
+  // ending) reaches the client once.
+  bool take_final(uint32 run, Client* client) {
+    if (!is_current(run, client)) return false;
+    ended_run_ = run;
+    return true;
+  }
 
+  uint32 run_ = 0;
+  uint32 ended_run_ = 0xFFFFFFFFu;
   Client* client_ = nullptr;
   uint32 request_state_ = state_request_standby;
 };

@@ -67,9 +67,10 @@ namespace TrelctrlMessageSenderHelpers {
 class event_complete : public Qel::Event {
 public:
   static const uint32 event_id;
-  event_complete(TrelctrlMessageSender* sender, TrelctrlMessageSenderClient* client, uint32 outcome,
+  event_complete(TrelctrlMessageSender* sender, TrelctrlMessageSenderClient* client, uint32 run, uint32 outcome,
                  const Qel::SharedPtr<Qel::Trellan::TrelCtrlMessage>& reply, uint32 value);
   TrelctrlMessageSenderClient* const client;
+  const uint32 run;
   const uint32 outcome;
   Qel::SharedPtr<Qel::Trellan::TrelCtrlMessage> reply;
   const uint32 value;

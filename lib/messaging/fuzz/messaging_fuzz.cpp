@@ -1,0 +1,63 @@
+#include "messaging_fuzz.h"
+
+#include "qel/messaging/clients/pinger.h"
+#include "qel/messaging/clients/router_settings.h"
+#include "qel/messaging/clients/trelctrl_message_sender.h"
+
+#include <type_traits>
+
+namespace Qel::Fuzz {
+
+namespace {
+
+using namespace Mirex::TnRouter;
+
+// Callbacks that are never reached: without an event dispatcher the
+// completions are dropped, so only the reading of the reply runs.
+struct GetterCallback : SettingsGetterClient {
+  void on_complete(SettingsGetter*, uint32, const SettingPairs&) override {}
+};
+struct SetterCallback : SettingsSetterClient {
+  void on_complete(SettingsSetter*, uint32, uint32) override {}
+};
+struct PingCallback : PingerClient {
+  void on_complete(Pinger*, uint32, uint32, uint16) override {}
+};
+struct SenderCallback : TrelctrlMessageSenderClient {
+  void on_complete(TrelctrlMessageSender*, uint32, Qel::SharedPtr<Qel::Trellan::TrelCtrlMessage>&, uint32) override {}
+};
+
+constexpr size_t max_input = 1u << 20;
+
+}  // namespace
+
+template <class Client, class Callback>
+int feed_reply(uint32_t type, const uint8_t* data, size_t size, const char* version = "1.3.14.2") {
+  if (size > max_input) return 0;
+  Callback callback;
+  Armed<Client> client;
+  if constexpr (std::is_same_v<Client, TrelctrlMessageSender>) client.command.bind(new Qel::Trellan::TrelCtrlMessage);
+  client.arm(&callback, version);
+  client.feed(type, data, size);
+  return 0;
+}
+
+int settings_getter_reply_one_input(const uint8_t* data, size_t size) {
+  return feed_reply<SettingsGetter, GetterCallback>(SettingsGetter::type_get_ack, data, size);
+}
+
+int settings_setter_reply_one_input(const uint8_t* data, size_t size) {
+  return feed_reply<SettingsSetter, SetterCallback>(SettingsSetter::type_set_ack, data, size);
+}
+
+int ping_reply_one_input(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  return feed_reply<Pinger, PingCallback>(Pinger::type_ping_ack, data + 1, size - 1,
+                                          data[0] & 1 ? "1.3.4.3" : "1.3.4.2");
+}
+
+int trelctrl_reply_one_input(const uint8_t* data, size_t size) {
+  return feed_reply<TrelctrlMessageSender, SenderCallback>(TrelctrlMessageSender::type_send_ack, data, size);
+}
+
+}  // namespace Qel::Fuzz
