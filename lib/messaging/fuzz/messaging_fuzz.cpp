@@ -1,9 +1,13 @@
 #include "messaging_fuzz.h"
 
 #include "qel/messaging/clients/pinger.h"
+#include "qel/messaging/data/broker_value.h"
 #include "qel/messaging/clients/router_settings.h"
 #include "qel/messaging/clients/trelctrl_message_sender.h"
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace Qel::Fuzz {
@@ -39,6 +43,23 @@ int feed_reply(uint32_t type, const uint8_t* data, size_t size, const char* vers
   if constexpr (std::is_same_v<Client, TrelctrlMessageSender>) client.command.bind(new Qel::Trellan::TrelCtrlMessage);
   client.arm(&callback, version);
   client.feed(type, data, size);
+  return 0;
+}
+
+int value_name_one_input(const uint8_t* data, size_t size) {
+  if (size > max_input) return 0;
+  const StrUni text(std::string(reinterpret_cast<const char*>(data), size).c_str());
+  Mirex::Broker::ValueName name;
+  try {
+    name.parse(text);
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
+  // The name is the text before the first "(", and each subscript came
+  // from at least one digit of it.
+  if (name.name.length() > text.length() || name.subscripts.size() > text.length()) std::abort();
+  for (uint32 i = 0; i < name.name.length(); ++i)
+    if (name.name[i] != text[i] || name.name[i] == u'(') std::abort();
   return 0;
 }
 

@@ -109,7 +109,8 @@ void Pinger::on_ping_ack(Message& message) {
   whole = whole && message.read_int8(sent) && message.read_int8(received);
   if (whole && outcome == 1) whole = message.read_int8(remote);
   if (!whole) return post_complete(outcome_unknown, 0, 0);
-  const uint32 round_trip = uint32((received - sent) / 1000000);
+  // Wrapping difference: hostile stamps must not overflow.
+  const uint32 round_trip = uint32(int64(uint64(received) - uint64(sent)) / 1000000);
   const uint32 mapped = outcome == 1   ? outcome_success
                         : outcome == 3 ? outcome_comm_failed
                         : outcome == 5 ? outcome_invalid_address
