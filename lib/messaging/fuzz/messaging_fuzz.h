@@ -22,6 +22,8 @@ public:
     this->request_state_ = Client::state_request_sent;
     this->server_version_ = Qel::VersionNumber(server_version);
   }
+  // A failure of the router base (its codes 0 to 5).
+  void fail(uint32_t code) { this->on_router_failure(code); }
   void feed(uint32_t type, const uint8_t* body, size_t size) {
     Qel::Messaging::Message message(0, type);
     message.write_bytes(body, uint32_t(size));

@@ -668,4 +668,60 @@ TEST_F(RouterClientsTest, ShortOrHostileRepliesAreFailures) {
   EXPECT_EQ(set.outcome, 0u);
 }
 
+// Every router failure code, per client: unknown, logon refused, session
+// failed, router not found, unsupported, not enough access, and one past.
+TEST_F(RouterClientsTest, RouterFailuresMappedPerClient) {
+  const std::vector<uint32> codes = {0, 1, 2, 3, 4, 5, 6};
+  auto each = [&](auto make_and_fail) {
+    std::vector<uint32> got;
+    for (uint32 code : codes) got.push_back(make_and_fail(code));
+    return got;
+  };
+  EXPECT_EQ(each([&](uint32 code) {
+              HoldClient client;
+              Qel::Fuzz::Armed<CommResourceManager> m;
+              m.arm(&client);
+              m.fail(code);
+              drain();
+              return client.log.empty() ? 99u : uint32(std::stoul(client.log[0].substr(8)));
+            }),
+            (std::vector<uint32>{0, 2, 1, 4, 5, 3, 0}));
+  EXPECT_EQ(each([&](uint32 code) {
+              SenderClient client;
+              Qel::Fuzz::Armed<TrelctrlMessageSender> s;
+              s.arm(&client);
+              s.fail(code);
+              drain();
+              return client.outcome;
+            }),
+            (std::vector<uint32>{0, 3, 6, 4, 11, 5, 0}));
+  EXPECT_EQ(each([&](uint32 code) {
+              PingClient client;
+              Qel::Fuzz::Armed<Pinger> p;
+              p.arm(&client);
+              p.fail(code);
+              drain();
+              return client.outcome;
+            }),
+            (std::vector<uint32>{0, 2, 5, 3, 7, 4, 0}));
+  EXPECT_EQ(each([&](uint32 code) {
+              GetClient client;
+              Qel::Fuzz::Armed<SettingsGetter> g;
+              g.arm(&client);
+              g.fail(code);
+              drain();
+              return client.outcome;
+            }),
+            (std::vector<uint32>{0, 2, 5, 3, 9, 4, 0}));
+  EXPECT_EQ(each([&](uint32 code) {
+              SetClient client;
+              Qel::Fuzz::Armed<SettingsSetter> st;
+              st.arm(&client);
+              st.fail(code);
+              drain();
+              return client.outcome;
+            }),
+            (std::vector<uint32>{0, 2, 5, 3, 8, 4, 0}));
+}
+
 }  // namespace
