@@ -13,7 +13,7 @@ namespace {
 
 int replay(const std::string& folder, int (*one_input)(const uint8_t*, size_t)) {
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("../fuzz/corpus/" + folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator("fuzz_corpus/" + folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The whole input, and every prefix of it: cut replies are the common fault.
