@@ -1,0 +1,65 @@
+// Writes one setting of the communications server itself and reports one
+// outcome; a setter writes one setting per start.
+#pragma once
+
+#include "qel/core/events.h"
+#include "qel/core/shared_ptr.h"
+#include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/settings/setting.h"
+
+namespace Mirex::Orvane {
+
+class SettingSetter;
+
+class SettingSetterClient : public Qel::InstanceValidator {
+public:
+  ~SettingSetterClient() override = default;
+  virtual void on_complete(SettingSetter* setter, uint32 outcome) = 0;
+};
+
+class SettingSetter : public ClientBase, public Qel::EventReceiver {
+public:
+  enum setter_state : uint32 { state_setter_standby = 0, state_starting = 1, state_writing = 2 };
+  enum setter_outcome : uint32 {
+    outcome_unknown = 0,
+    outcome_success = 1,
+    outcome_session_failed = 2,
+    outcome_invalid_logon = 3,
+    outcome_security = 4,
+    outcome_unsupported = 5,
+    outcome_unsupported_setting = 6,
+    outcome_invalid_value = 7,
+    outcome_read_only = 8,
+    outcome_network_locked = 9,
+  };
+  enum : uint32 { type_set_settings = 103, type_set_settings_ack = 123 };
+
+  SettingSetter() = default;
+  ~SettingSetter() override;
+
+  void set_setting(Qel::SharedPtr<Setting>& setting);
+  void start(SettingSetterClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
+  void start(SettingSetterClient* client, ClientBase* other_client);
+  void finish() override;
+
+  uint32 get_setter_state() const { return setter_state_; }
+  Qel::SharedPtr<Setting>& get_setting() { return setting_; }
+
+  void receive(Qel::SharedPtr<Qel::Event>& event) override;
+
+protected:
+  void on_message(Qel::Messaging::Router* router, Qel::Messaging::Message& message) override;
+  void on_ready() override;
+  void on_failure(uint32 code) override;
+  void on_session_failure() override;
+
+private:
+  void check_start(SettingSetterClient* client);
+  void post_complete(uint32 outcome);
+
+  Qel::SharedPtr<Setting> setting_;
+  SettingSetterClient* client_ = nullptr;
+  uint32 setter_state_ = state_setter_standby;
+};
+
+}  // namespace Mirex::Orvane

@@ -1,0 +1,127 @@
+#include "qel/messaging/clients/setting_setter.h"
+
+#include "guarded_start.h"
+
+#include <stdexcept>
+
+namespace Mirex::Orvane {
+
+using Qel::Messaging::Message;
+using Qel::Messaging::Router;
+
+namespace SettingSetterHelpers {
+
+class event_complete : public Qel::Event {
+public:
+  static const uint32 event_id;
+  event_complete(SettingSetter* setter, SettingSetterClient* client_, uint32 outcome_)
+      : Qel::Event(event_id, setter), client(client_), outcome(outcome_) {}
+  SettingSetterClient* const client;
+  const uint32 outcome;
+};
+
+const uint32 event_complete::event_id = Qel::Event::register_type("Mirex::Orvane::SettingSetter::event_complete");
+
+}  // namespace SettingSetterHelpers
+
+using SettingSetterHelpers::event_complete;
+
+SettingSetter::~SettingSetter() {
+  SettingSetter::finish();
+  setting_.clear();
+}
+
+void SettingSetter::set_setting(Qel::SharedPtr<Setting>& setting) {
+  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  setting_ = setting;
+}
+
+void SettingSetter::check_start(SettingSetterClient* client) {
+  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  if (!setting_) throw std::invalid_argument("Invalid seting object");
+  if (!Qel::InstanceValidator::is_valid<SettingSetterClient>(client))
+    throw std::invalid_argument("Invalid client pointer");
+}
+
+void SettingSetter::start(SettingSetterClient* client, Qel::SharedPtr<Router>& router) {
+  check_start(client);
+  Detail::guarded_start(client_, setter_state_, client, state_starting, [&] { ClientBase::start(router); });
+}
+
+void SettingSetter::start(SettingSetterClient* client, ClientBase* other_client) {
+  check_start(client);
+  Detail::guarded_start(client_, setter_state_, client, state_starting,
+                        [&] { ClientBase::start(other_client, false); });
+}
+
+void SettingSetter::finish() {
+  client_ = nullptr;
+  setter_state_ = state_setter_standby;
+  ClientBase::finish();
+}
+
+void SettingSetter::on_ready() {
+  Message command(session_no_, type_set_settings);
+  command.write_uint4(next_transaction());
+  command.write_uint4(1);
+  command.write_uint4(setting_->get_identifier());
+  const uint32 length_at = command.bytes_stored();
+  command.write_uint4(0);
+  setting_->write(command);
+  command.replace_uint4(command.bytes_stored() - length_at - 4, length_at);
+  send(command);
+  setter_state_ = state_writing;
+}
+
+void SettingSetter::on_message(Router* router, Message& message) {
+  if (setter_state_ != state_writing || message.get_message_type() != type_set_settings_ack) {
+    ClientBase::on_message(router, message);
+    return;
+  }
+  // Missing fields read as zeros; the two middle fields are not used.
+  uint32 transaction = 0, unused = 0, result = 0xFFFFFFFFu;
+  message.read_uint4(transaction);
+  message.read_uint4(unused);
+  message.read_uint4(unused);
+  message.read_uint4(result);
+  static constexpr uint32 outcomes[] = {outcome_success, outcome_unsupported_setting, outcome_invalid_value,
+                                        outcome_read_only, outcome_network_locked};
+  // The setting keeps the server's outcome in the form its other readers use.
+  static constexpr uint32 setting_outcomes[] = {1, 5, 4, 2, 6};
+  const bool known = result < 5;
+  setting_->set_outcome(known ? setting_outcomes[result] : 0);
+  post_complete(known ? outcomes[result] : outcome_unknown);
+}
+
+void SettingSetter::on_failure(uint32 code) {
+  switch (code) {
+    case failure_invalid_logon:
+      post_complete(outcome_invalid_logon);
+      break;
+    case failure_session_failed:
+      post_complete(outcome_session_failed);
+      break;
+    case failure_unsupported:
+      post_complete(outcome_unsupported);
+      break;
+    case failure_security:
+      post_complete(outcome_security);
+      break;
+    default:
+      post_complete(outcome_unknown);
+  }
+}
+
+void SettingSetter::on_session_failure() { post_complete(outcome_session_failed); }
+
+void SettingSetter::post_complete(uint32 outcome) { (new event_complete(this, client_, outcome))->post(true); }
+
+void SettingSetter::receive(Qel::SharedPtr<Qel::Event>& event) {
+  auto* complete = dynamic_cast<event_complete*>(event.get_rep());
+  if (complete == nullptr) return;
+  finish();
+  if (Qel::InstanceValidator::is_valid<SettingSetterClient>(complete->client))
+    complete->client->on_complete(this, complete->outcome);
+}
+
+}  // namespace Mirex::Orvane
