@@ -23,6 +23,9 @@ bool StubServer::start(const StubOptions& o, std::string* error)
     cfg.work_dir = o.work_dir;
     cfg.app_dir = o.app_dir;
     cfg.world_file = o.world_file;
+    cfg.limits = o.limits;
+    cfg.clock_ms = o.clock_ms;
+    cfg.log = o.log;
     std::string err;
     bool ok = engine_->start(cfg, err);
     if (error)
@@ -149,6 +152,13 @@ std::vector<std::uint8_t> StubServer::setting(std::uint32_t id)
             b = it->second;
     });
     return b;
+}
+
+std::size_t StubServer::buffered_bytes()
+{
+    std::size_t n = 0;
+    engine_->call([&] { n = engine_->buffered_bytes(); });
+    return n;
 }
 
 } // namespace qel::mirex

@@ -215,8 +215,25 @@ bool setting_read_only(std::uint32_t id)
     return id == 24 || id == 25;   // working and application folders
 }
 
+std::size_t setting_max_size(std::uint32_t id)
+{
+    switch (setting_kind(id)) {
+    case SettingKind::Unknown: return 0;
+    case SettingKind::Bool: case SettingKind::Byte: return 1;
+    case SettingKind::LogCtrl: return 9;
+    case SettingKind::U16: return 2;
+    case SettingKind::U32: return 4;
+    case SettingKind::I64: return 8;
+    case SettingKind::Str: case SettingKind::WStr: return kMaxTextSetting;
+    case SettingKind::StrList: case SettingKind::Opaque: return kMaxListSetting;
+    }
+    return 0;
+}
+
 bool setting_value_valid(std::uint32_t id, const Bytes& value)
 {
+    if (value.size() > setting_max_size(id))
+        return false;
     try {
         Reader r(value);
         switch (setting_kind(id)) {
