@@ -1,20 +1,21 @@
 // Whole-file writes: the old file survives every failure, the new one
 // appears only complete; same-file checks and private folders.
 #include "qel/platform/files.h"
+#include "qel/platform/files_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
 using namespace qel::platform;
+using qel::platform::testing::FileSizeLimit;
+using qel::platform::testing::mode_of;
 
 namespace {
 
@@ -32,27 +33,6 @@ std::string slurp(const std::string& p)
     ss << in.rdbuf();
     return ss.str();
 }
-
-unsigned mode_of(const std::string& p)
-{
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
-
-// Lowers the process's file-size limit for the life of the object.
-struct FileSizeLimit {
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 TEST(AtomicFile, NewContentAppearsOnlyOnCommit)
 {

@@ -647,11 +647,11 @@ void Engine::accept_on(int listen_fd)
             why = std::to_string(buffered_input_) + " bytes of received input are waiting, the most allowed is " +
                   std::to_string(limits_.max_buffered_input);
         if (!why.empty()) {
-            ::close(fd);
-            ++refused_;
             if (!refusing_)
                 log("refusing new connections: " + why);
             refusing_ = true;
+            ++refused_;
+            ::close(fd);
             continue;
         }
         if (refusing_) {
