@@ -371,7 +371,7 @@ void World::load_devices_json(const void* p)
     }
 }
 
-void World::load_settings_json(const void* p)
+void World::load_settings_json(const void* p, bool drop_invalid)
 {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object())
@@ -390,8 +390,11 @@ void World::load_settings_json(const void* p)
         if (setting_kind(id) == SettingKind::Unknown)
             throw std::runtime_error("there is no server setting " + key);
         Bytes b = setting_from_json(id, value);
-        if (!setting_value_valid(id, b))
-            throw std::runtime_error("setting " + key + " has a value of the wrong form");
+        if (!setting_value_valid(id, b)) {
+            if (drop_invalid)
+                continue;
+            throw std::runtime_error("setting " + key + " has a value of the wrong form or size");
+        }
         settings[id] = std::move(b);
     }
 }
@@ -467,7 +470,9 @@ void World::apply_state_json(const std::string& text)
             throw std::runtime_error("the state must be a JSON object");
         if (j.contains("settings")) {
             copy.settings.clear();
-            copy.load_settings_json(&j.at("settings"));
+            // A value an older server took beyond today's bounds is dropped,
+            // not the whole state.
+            copy.load_settings_json(&j.at("settings"), true);
         }
         if (j.contains("devices"))
             copy.load_devices_json(&j.at("devices"));

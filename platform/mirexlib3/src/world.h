@@ -109,7 +109,7 @@ private:
     std::uint32_t level_of(const Device& d) const;
     std::size_t branch_end(std::size_t index) const;
     void load_devices_json(const void* json_array);
-    void load_settings_json(const void* json_object);
+    void load_settings_json(const void* json_object, bool drop_invalid = false);
 
     std::vector<Device> devices_;
     std::uint32_t next_id_ = 1;

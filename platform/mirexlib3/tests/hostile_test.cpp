@@ -435,4 +435,28 @@ TEST(StateFile, SavedBeforeTheAcknowledgementAndPrivate)
     fs::remove_all(dir.parent_path());
 }
 
+// A state file written by an older server that took a value beyond today's
+// bounds: the value is dropped, the rest of the state is kept.
+TEST(StateFile, OversizedValueOfAnOlderServerIsDroppedNotTheState)
+{
+    fs::path dir = fs::temp_directory_path() / ("mirex-old-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "mirex-state.json")
+            << R"({"netmapVersion": 7, "devices": [{"type": 11, "id": 1, "name": "Com9", "parent": ""}],)"
+            << R"( "settings": {"11": 4093, "27": ")" << std::string(20000, 'x') << R"("}})";
+    }
+    StubOptions o = open_world();
+    o.work_dir = dir.string();
+    StubServer server;
+    ASSERT_TRUE(server.start(o));
+    EXPECT_EQ(server.netmap_version(), 7u);
+    EXPECT_EQ(show(server.setting(11)), show(hex("0FFD")));
+    EXPECT_TRUE(server.setting(27).empty());
+    EXPECT_FALSE(fs::exists(dir / "mirex-state.json.bad"));
+    server.stop();
+    fs::remove_all(dir);
+}
+
 } // namespace
