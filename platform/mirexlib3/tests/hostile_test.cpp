@@ -266,6 +266,42 @@ struct Clocked {
     }
 };
 
+// A peer that asks for much and reads nothing: once its unsent output is
+// over the cap it is not read from, and it is closed when it has not
+// drained for the time-out.
+TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
+{
+    Clocked c;
+    StubOptions o = c.options();
+    o.limits.max_pending_output = 256u << 10;
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    RawLink deaf(server.port(), 4096);
+    Bytes req = hex(kQuery);
+    Bytes notes = set_user_notes(4000);
+    req.insert(req.end(), notes.begin(), notes.end());
+    for (int i = 0; i < 1000; ++i) {
+        Bytes g = hex("00000008 00000001 00000065");
+        req.insert(req.end(), g.begin(), g.end());
+    }
+    ASSERT_TRUE(deaf.send_all(req));
+    bool paused = false;
+    for (int i = 0; i < 500 && !paused; ++i) {
+        paused = server.buffered_bytes() > o.limits.max_pending_output;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(paused);
+    c.now += 59000;
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 1u);
+    c.now += 1000;
+    server.connections();
+    EXPECT_TRUE(server.connections().empty());
+    EXPECT_TRUE(c.logged("its peer read too little"));
+    EXPECT_LT(server.buffered_bytes(), std::size_t(64) << 10);
+}
+
 // A frame that stops part-way closes its link once it has made no progress
 // for the time-out; links that are merely idle stay.
 TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
