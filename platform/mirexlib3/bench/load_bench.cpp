@@ -3,7 +3,8 @@
 // iteration drives this server's mirex-server for one second, then the
 // anchor's (MIREX_ANCHOR_SERVER: a mirex-server built from another commit)
 // for one second, and reports both side by side: replies per second, the
-// 99th percentile and the longest round trip, and the ratios.
+// 99th percentile and the longest round trip, the share of a core the
+// server used, and the ratios.
 //
 //   MIREX_ANCHOR_SERVER=/path/to/old/mirex-server mirex_load_bench
 #include <benchmark/benchmark.h>
@@ -23,6 +24,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -70,6 +74,25 @@ public:
         ::waitpid(pid_, &status, 0);
     }
     std::uint16_t port() const { return port_; }
+    // CPU seconds the server has used so far (user and system).
+    double cpu_seconds() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string f;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14)
+                utime = std::stoull(f);
+            if (i == 15)
+                stime = std::stoull(f);
+        }
+        return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    }
 
 private:
     pid_t pid_ = -1;
@@ -95,6 +118,7 @@ struct Link {
     Bytes in;
     Clock::time_point sent;
     bool logged_on = false;
+    bool timed = false;   // the query in flight was sent in the measured stretch
 };
 
 bool send_all(int fd, const Bytes& b)
@@ -113,11 +137,13 @@ struct Result {
     double replies_per_s = 0;
     double p99_us = 0;
     double max_us = 0;
+    double server_cpu = 0;   // share of one core the server used
 };
 
 // Opens the links, logs each on, then runs query round trips for the time given.
-Result drive(std::uint16_t port, std::chrono::milliseconds length)
+Result drive(const ServerProcess& server, std::chrono::milliseconds length)
 {
+    const std::uint16_t port = server.port();
     std::vector<std::vector<double>> latencies(kThreads);
     std::vector<std::size_t> replies(kThreads, 0);
     std::atomic<int> ready{0};
@@ -167,7 +193,7 @@ Result drive(std::uint16_t port, std::chrono::milliseconds length)
                             l.logged_on = true;
                         } else if (type == 6) {
                             auto now = Clock::now();
-                            if (measuring) {
+                            if (measuring && l.timed) {
                                 latencies[t].push_back(std::chrono::duration<double, std::micro>(now - l.sent).count());
                                 ++replies[t];
                             }
@@ -175,6 +201,7 @@ Result drive(std::uint16_t port, std::chrono::milliseconds length)
                             continue;
                         }
                         if (measuring || l.logged_on) {
+                            l.timed = measuring;
                             l.sent = Clock::now();
                             if (!send_all(l.fd, kQuery))
                                 failed = true;
@@ -200,9 +227,11 @@ Result drive(std::uint16_t port, std::chrono::milliseconds length)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     start = Clock::now();
     stop = start + length;
+    double cpu_before = server.cpu_seconds();
     go = true;
     for (auto& th : threads)
         th.join();
+    double cpu_used = server.cpu_seconds() - cpu_before;
     if (failed)
         throw std::runtime_error("a link failed");
     std::vector<double> all;
@@ -218,6 +247,7 @@ Result drive(std::uint16_t port, std::chrono::milliseconds length)
     r.replies_per_s = double(total) / std::chrono::duration<double>(length).count();
     r.p99_us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     r.max_us = all.back();
+    r.server_cpu = cpu_used / std::chrono::duration<double>(Clock::now() - start).count();
     return r;
 }
 
@@ -229,19 +259,21 @@ void BM_Load200Links(benchmark::State& state)
             Result now, before;
             {
                 ServerProcess server(QEL_MIREX_SERVER);
-                now = drive(server.port(), std::chrono::milliseconds(1000));
+                now = drive(server, std::chrono::milliseconds(1000));
             }
             if (anchor) {
                 ServerProcess server(anchor);
-                before = drive(server.port(), std::chrono::milliseconds(1000));
+                before = drive(server, std::chrono::milliseconds(1000));
             }
             state.counters["replies_per_s"] = now.replies_per_s;
             state.counters["p99_us"] = now.p99_us;
             state.counters["max_us"] = now.max_us;
+            state.counters["server_cpu"] = now.server_cpu;
             if (anchor && before.replies_per_s > 0) {
                 state.counters["anchor_replies_per_s"] = before.replies_per_s;
                 state.counters["anchor_p99_us"] = before.p99_us;
                 state.counters["anchor_max_us"] = before.max_us;
+                state.counters["anchor_server_cpu"] = before.server_cpu;
                 state.counters["replies_ratio"] = now.replies_per_s / before.replies_per_s;
                 state.counters["p99_ratio"] = now.p99_us / before.p99_us;
             }
