@@ -146,6 +146,33 @@ TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
     }
 }
 
+// An in-process host that drops its connection from inside the callback
+// of a reply: the handler that sent it goes on with its session, and the
+// connection is closed after it returns.
+TEST(ResetUnderLoad, InProcessDropFromTheCallbackWaitsForTheHandler)
+{
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    wire::Inbox inbox;
+    std::uint32_t id = 0;
+    std::atomic<int> frames{0};
+    id = server.connect([&](std::uint32_t event, const std::uint8_t* f, std::size_t n) {
+        inbox.put(event, f, n);
+        if (event == 1 && ++frames == 2)
+            server.drop_connection(id);   // on the server thread, mid-handler
+    });
+    ASSERT_NE(id, 0u);
+    for (const char* f : {"00000001 00000005",
+                          "00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051"})
+        server.send(id, hex(f).data(), hex(f).size());
+    EXPECT_TRUE(inbox.closed());
+    EXPECT_EQ(frames.load(), 2) << "nothing after the drop";
+    Tcp bystander(server.port());
+    bystander.send(kQuery);
+    EXPECT_EQ(show(bystander.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
 // A peer that sends as fast as it can (and reads its replies) takes turns
 // with the others: a bystander's round trip stays short.
 TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
