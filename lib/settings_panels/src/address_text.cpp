@@ -1,5 +1,7 @@
 #include "qel/settings_panels/address_text.h"
 
+#include <algorithm>
+
 namespace Qel::Panels {
 
 namespace {
@@ -96,6 +98,26 @@ std::optional<std::string> complete_ipv6_text(std::string_view text) {
   if (!is_valid_ipv6_text(text, false)) return std::nullopt;
   if (text.empty()) return std::string("::0");
   return std::string(text);
+}
+
+uint32_t ipv4_text_to_uint(std::string_view text) {
+  uint32_t parts[4] = {0, 0, 0, 0};
+  std::size_t part = 0;
+  for (char c : text) {
+    if (c == '.') {
+      if (++part == 4) break;
+    } else if (is_digit(c)) {
+      parts[part] = std::min<uint32_t>(parts[part] * 10 + uint32_t(c - '0'), 255);
+    } else {
+      return 0;
+    }
+  }
+  return parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
+}
+
+std::string ipv4_uint_to_text(uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
 }  // namespace Qel::Panels

@@ -50,7 +50,7 @@ std::string frame_html_page(std::string_view source, std::string_view charset) {
   return out;
 }
 
-LinkRoute route_help_link(std::string_view href, std::string_view page_folder) {
+LinkRoute route_help_link(std::string_view href, std::string_view page_folder, std::string_view help_folder) {
   if (!href.empty() && (href.front() == '#' || href.front() == '?'))
     return {LinkAction::inside, std::string(href)};
   if (starts_with_nocase(href, "http://") || starts_with_nocase(href, "https://"))
@@ -59,12 +59,15 @@ LinkRoute route_help_link(std::string_view href, std::string_view page_folder) {
     return {};
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path root = fs::weakly_canonical(fs::path(std::string(page_folder)), error);
+  const fs::path folder = fs::weakly_canonical(fs::path(std::string(page_folder)), error);
+  if (error) return {};
+  const fs::path root =
+      help_folder.empty() ? folder : fs::weakly_canonical(fs::path(std::string(help_folder)), error);
   if (error) return {};
   std::string relative(href);
   std::replace(relative.begin(), relative.end(), '\\', '/');
   if (const auto cut = relative.find_first_of("#?"); cut != std::string::npos) relative.resize(cut);
-  const fs::path file = fs::weakly_canonical(root / relative, error);
+  const fs::path file = fs::weakly_canonical(folder / relative, error);
   if (error || !inside(root, file)) return {};
   const std::string extension = lower(file.extension().string());
   if (extension != ".htm" && extension != ".html") return {};

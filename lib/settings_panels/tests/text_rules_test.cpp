@@ -178,6 +178,7 @@ TEST(HtmlText, HelpLinksStayInTheHelpFolder) {
   fs::create_directories(root / "help" / "doc");
   std::ofstream(root / "help" / "doc" / "a.html") << "<p>a</p>";
   std::ofstream(root / "secret.html") << "<p>s</p>";
+  std::ofstream(root / "help" / "index.html") << "<p>i</p>";
   const std::string folder = (root / "help").string() + "/";
   struct Case {
     const char* href;
@@ -201,6 +202,11 @@ TEST(HtmlText, HelpLinksStayInTheHelpFolder) {
   for (const Case& c : cases) EXPECT_EQ(route_help_link(c.href, folder).action, c.action) << c.href;
   EXPECT_EQ(route_help_link("doc/a.html", folder).target, (root / "help" / "doc" / "a.html").string());
   EXPECT_EQ(route_help_link("doc/a.html", "").action, LinkAction::refuse);
+  // From a page below the help folder, links may go up to it, not beyond.
+  const std::string doc = (root / "help" / "doc").string() + "/";
+  EXPECT_EQ(route_help_link("../index.html", doc, folder).action, LinkAction::show);
+  EXPECT_EQ(route_help_link("../../secret.html", doc, folder).action, LinkAction::refuse);
+  EXPECT_EQ(route_help_link("../index.html", doc).action, LinkAction::refuse);
   EXPECT_EQ(folder_of("file:///srv/help/index.html"), "/srv/help/");
   EXPECT_EQ(folder_of("index.html"), "");
   fs::remove_all(root);

@@ -3,6 +3,7 @@
 // field completes its text when the user leaves it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,10 @@ bool is_valid_ipv6_text(std::string_view text, bool complete);
 std::optional<std::string> complete_ipv4_text(std::string_view text);
 // IPv6: "" -> "::0"; any other partially valid text stays as typed.
 std::optional<std::string> complete_ipv6_text(std::string_view text);
+
+// An IPv4 text as a host-order number (missing or unreadable parts count
+// as 0), and a number in dotted form.
+uint32_t ipv4_text_to_uint(std::string_view text);
+std::string ipv4_uint_to_text(uint32_t address);
 
 }  // namespace Qel::Panels

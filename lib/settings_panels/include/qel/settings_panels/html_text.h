@@ -26,11 +26,12 @@ struct LinkRoute {
   LinkAction action = LinkAction::refuse;
   std::string target;  // the address, or the file's canonical path
 };
-// Where a link of a help text leads. page_folder is the folder of the page
-// shown (or of the base path when the page was given as text); a file link
-// is resolved against it and shown only when it is a .htm or .html file
-// whose canonical path lies inside that folder.
-LinkRoute route_help_link(std::string_view href, std::string_view page_folder);
+// Where a link of a help text leads. A file link is resolved against
+// page_folder, the folder of the page shown (or of the base path when the
+// page was given as text), and shown only when it is a .htm or .html file
+// whose canonical path lies inside help_folder (page_folder when empty).
+LinkRoute route_help_link(std::string_view href, std::string_view page_folder,
+                          std::string_view help_folder = {});
 
 // The folder (with a trailing "/") of a page location or file path; empty
 // for a path without a folder.
