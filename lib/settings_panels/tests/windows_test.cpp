@@ -48,7 +48,7 @@ TEST(StatusBar, StatesTextsAndPlace) {
     const wxSize best = bar->get_connection()->GetBestSize();
     EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(bar->GetClientSize().x - best.x - 1, 2));
     EXPECT_EQ(bar->get_connection()->GetSize(), best);
-    save_screenshot(frame, "status_bar_state_" + std::to_string(c.state));
+    save_screenshot(bar, "status_bar_state_" + std::to_string(c.state));
   }
   bar->set_connection_state(1, u"localhost");
   frame->SetSize(wxSize(700, 120));
@@ -73,7 +73,7 @@ TEST(StatusBar, StatesTextsAndPlace) {
   bar->get_connection()->Update();
   pump(50);
   EXPECT_EQ(colour_at(2, 2), *wxRED);
-  save_screenshot(frame, "status_bar");
+  save_screenshot(bar, "status_bar");
 
   wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
   bar->get_connection()->GetEventHandler()->ProcessEvent(dclick);

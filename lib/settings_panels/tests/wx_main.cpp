@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -57,15 +57,19 @@ void save_image(const wxImage& image, const std::string& name) {
 }
 
 void save_screenshot(wxWindow* window, const std::string& name) {
-  window->Raise();
+  // Without a window manager a window stays where it was put: give it the
+  // top left corner, let the toolkit map and draw it, then read the screen.
+  wxWindow* top = wxGetTopLevelParent(window);
+  top->Move(0, 0);
+  top->Raise();
+  pump_until([&] { return window->IsShownOnScreen(); }, 2000);
   window->Refresh();
-  window->Update();
-  pump(300);
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height, 24);
+  pump(600);
+  const wxSize size = window->GetClientSize();
+  wxBitmap bitmap(size.x, size.y, 24);
   wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  wxClientDC source(window);
+  memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
   memory.SelectObject(wxNullBitmap);
   save_image(bitmap.ConvertToImage(), name);
 }

@@ -38,7 +38,8 @@ void address_focus_lost(MyTextCtrl* control, wxFocusEvent& event,
 }
 
 wxSize address_best_size(const wxTextCtrl* control, const wxSize& own, const wxString& widest, int minimum) {
-  return wxSize(std::max({own.x, control->GetTextExtent(widest).x + 25, minimum}), own.y);
+  const int text = control->GetSizeFromTextSize(control->GetTextExtent(widest).x + 25).x;
+  return wxSize(std::max({own.x, text, minimum}), own.y);
 }
 }  // namespace
 
@@ -109,7 +110,8 @@ void TimeUnitControl::set_value(uint32_t number) {
 uint32_t TimeUnitControl::get_number() const { return leading_number(to_utf8(GetValue())); }
 
 wxSize TimeUnitControl::DoGetBestSize() const {
-  return wxSize(GetTextExtent("00").x + 15, MyTextCtrl::DoGetBestSize().y);
+  // The width of "00" and 15 pixels, plus what the native field adds.
+  return wxSize(GetSizeFromTextSize(GetTextExtent("00").x + 15).x, MyTextCtrl::DoGetBestSize().y);
 }
 
 TimeInputControl::TimeInputControl(wxWindow* parent, wxWindowID id, const Qel::LgrDate& time, bool with_seconds,

@@ -414,9 +414,14 @@ wxBitmap search_glass_bitmap() {
 wxImage about_banner_image() {
   wxImage image(525, 360);
   paint(image, [](Gc& gc) {
-    gc.SetBrush(gc.CreateLinearGradientBrush(0, 0, 0, 360, wxColour(18, 28, 44), wxColour(40, 58, 82)));
+    // A dark band with the mark over a light field that carries the texts.
     gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(gc.CreateLinearGradientBrush(0, 140, 0, 360, wxColour(250, 251, 253), wxColour(214, 222, 232)));
     gc.DrawRectangle(0, 0, 525, 360);
+    gc.SetBrush(gc.CreateLinearGradientBrush(0, 0, 0, 140, wxColour(18, 28, 44), wxColour(40, 58, 82)));
+    gc.DrawRectangle(0, 0, 525, 140);
+    gc.SetBrush(wxBrush(wxColour(46, 160, 67)));
+    gc.DrawRectangle(0, 140, 525, 3);
     // The mark: a logger's trace over three rising bars.
     const wxColour bars[] = {wxColour(46, 160, 67), wxColour(60, 140, 210), wxColour(240, 170, 40)};
     for (int i = 0; i < 3; ++i) {

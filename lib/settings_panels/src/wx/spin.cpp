@@ -29,7 +29,8 @@ protected:
   wxSize DoGetBestSize() const override {
     const std::size_t digits = std::max(std::to_string(owner->model.minimum()).size(),
                                         std::to_string(owner->model.maximum()).size());
-    return wxSize(int(digits + 2) * GetTextExtent("0").x + 3, MyTextCtrl::DoGetBestSize().y);
+    const int text = int(digits + 2) * GetTextExtent("0").x + 3;
+    return wxSize(GetSizeFromTextSize(text).x, MyTextCtrl::DoGetBestSize().y);
   }
 
 private:
