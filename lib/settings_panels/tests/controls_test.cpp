@@ -275,6 +275,11 @@ TEST_F(ControlsTest, AddressFieldsCompleteOnFocusLoss) {
   EXPECT_EQ(v4->get_address_text(), "192.168.1.1");
   EXPECT_TRUE(send_key(v4, wxEVT_CHAR, 'x'));
   EXPECT_GE(v4->GetBestSize().x, v4->GetTextExtent("255.255.255.255").x + 25);
+  v6->ChangeValue("fe80::1/64");
+  EXPECT_EQ(v6->get_address().get_address(), "fe80::1");
+  v6->ChangeValue("fe80::g");
+  EXPECT_TRUE(v6->get_address().empty());
+  v6->ChangeValue("");
   leave(v6);
   EXPECT_EQ(v6->GetValue(), "::0");
   EXPECT_TRUE(v6->is_valid());

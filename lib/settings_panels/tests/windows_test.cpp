@@ -2,7 +2,9 @@
 // the HTML windows, through their real widgets.
 #include "qel/settings_panels/browser.h"
 #include "qel/settings_panels/wx/about.h"
+#include "qel/html/html.h"
 #include "qel/settings_panels/wx/art.h"
+#include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/html.h"
 #include "qel/settings_panels/wx/status_bar.h"
 #include "wx_support.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/html/helpctrl.h>
 #include <wx/html/htmlcell.h>
 
 #include <filesystem>
@@ -165,7 +168,18 @@ TEST(AboutBox, ScalesTheIconAndShowsItsLines) {
     if (auto* label = dynamic_cast<TransparentLabel*>(child))
       found_version |= label->get_text() == "Version 2.16.02 ";
   EXPECT_TRUE(found_version);
-  EXPECT_NE(about.FindWindow("Hyperlink"), nullptr);
+  auto* link = dynamic_cast<Hyperlink*>(about.FindWindow("Hyperlink"));
+  ASSERT_NE(link, nullptr);
+  std::vector<std::string> launched;
+  Qel::Panels::browser_launcher() = [&](const std::string& url) {
+    launched.push_back(url);
+    return true;
+  };
+  wxMouseEvent released(wxEVT_LEFT_UP);
+  link->GetEventHandler()->ProcessEvent(released);
+  Qel::Panels::browser_launcher() = nullptr;
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(wxString(launched[0]), link->get_link());
   wxTheApp->CallAfter([&] {
     save_screenshot(&about, "about_box");
     wxCloseEvent close(wxEVT_CLOSE_WINDOW);
@@ -253,6 +267,32 @@ TEST(HtmlWindows, MessageDialogButtonsAndRedirect) {
   for (int id : {5100, 5101, 5103, 5104}) EXPECT_EQ(bare.FindWindow(id), nullptr);
   wxTheApp->CallAfter([&] { bare.Close(); });
   EXPECT_EQ(bare.ShowModal(), 5101);
+}
+
+TEST(HtmlWindows, DocumentsAndTheHelpBook) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "document", wxDefaultPosition, wxSize(300, 200));
+  auto* html = new MyHtmlWindow(frame, 92);
+  wxString title;
+  frame->Bind(EVT_MY_HTML_TITLE, [&](wxCommandEvent& e) { title = e.GetString(); });
+  Qel::Html::Document document("Summary");
+  document.add_tag(Qel::Html::TagPtr(new Qel::Html::Text("r\xC3\xA9sum\xC3\xA9", "p")));
+  html->set_document(document);
+  EXPECT_EQ(title, "Summary");
+  EXPECT_TRUE(html->ToText().Contains(wxString::FromUTF8("r\xC3\xA9sum\xC3\xA9")));
+  frame->Destroy();
+  pump(20);
+
+  // The help book the log-in dialog opens at context 9000.
+  EXPECT_TRUE(DlgLogin::help_book_path().EndsWith("/help/tools.hhp"));
+  const char* bin = std::getenv("QEL_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  wxHtmlHelpController help(wxHF_DEFAULT_STYLE);
+  ASSERT_TRUE(help.AddBook(wxFileName(wxString(bin) + "/help/tools.hhp")));
+  EXPECT_TRUE(help.DisplaySection(9000));
+  pump(100);
+  ASSERT_NE(help.GetFrame(), nullptr);
+  help.GetFrame()->Close(true);
+  pump(50);
 }
 
 TEST(HtmlWindows, CtrlCCopiesTheSelection) {

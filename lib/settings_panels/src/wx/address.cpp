@@ -73,6 +73,18 @@ MyIp6AddressCtrl::MyIp6AddressCtrl(wxWindow* parent, wxWindowID id, const wxStri
   Bind(wxEVT_KILL_FOCUS, &MyIp6AddressCtrl::on_focus_lost, this);
 }
 
+Qel::SocketAddress MyIp6AddressCtrl::get_address() const {
+  std::string host = to_utf8(GetValue());
+  host = host.substr(0, host.find('/'));
+  try {
+    std::vector<Qel::SocketAddress> found;
+    Qel::SocketAddress::resolve(found, host, 0, false, true);
+    if (!found.empty()) return found.front();
+  } catch (const std::exception&) {
+  }
+  return Qel::SocketAddress();
+}
+
 bool MyIp6AddressCtrl::is_valid() const { return is_valid_ipv6_text(to_utf8(GetValue()), true); }
 
 wxSize MyIp6AddressCtrl::DoGetBestSize() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qel/core/lgr_date.h"
+#include "qel/messaging/socket_connection.h"
 #include "qel/settings_panels/time_fields.h"
 #include "qel/settings_panels/wx/controls.h"
 
@@ -28,6 +29,9 @@ public:
   MyIp6AddressCtrl(wxWindow* parent, wxWindowID id, const wxString& value = wxString(),
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
                    const wxValidator& validator = wxDefaultValidator, const wxString& name = "text");
+  // The address before any "/": numeric texts only (no name look-up); the
+  // empty address when the text names none.
+  Qel::SocketAddress get_address() const;
   bool is_valid() const;
 
 protected:
