@@ -159,8 +159,15 @@ void LoginController::cancel() {
 void LoginController::on_started(Mirex::Orvane::ServerTimeEstimator*) {
   const StrUni name{std::u16string_view(user_name)};
   const StrUni word{std::u16string_view(password)};
-  store_->set_login(server_text.c_str(), name, word, remember_ticked, automatic_ticked);
   busy = false;
+  try {
+    store_->set_login(server_text.c_str(), name, word, remember_ticked, automatic_ticked);
+  } catch (const std::exception& error) {
+    // The logon stands; only remembering it failed, and the user is told.
+    const std::string message = str(login_strings(), 14) + ":\n\n\"" + error.what() + "\"";
+    if (!note_layout) message_area += message;
+    else if (OnErrorBox) OnErrorBox(message);
+  }
   if (status_) status_->set_connection_state(state_connected, u16(server_text));
   changed();
   if (OnEnd) OnEnd(5100);

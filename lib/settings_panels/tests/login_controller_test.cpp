@@ -178,6 +178,23 @@ TEST_F(LoginControllerTest, RefusedConnectionShowsNoBox) {
   EXPECT_EQ(status.state, 2);
 }
 
+TEST_F(LoginControllerTest, UnwritableStoreStillEndsTheLogon) {
+  FakeStatus status;
+  LoginController login(store(), &status, u"T", false);
+  int result = 0;
+  login.OnEnd = [&](int r) { result = r; };
+  login.text_changed(LoginController::field_server, here());
+  login.text_changed(LoginController::field_user_name, "ann");
+  login.text_changed(LoginController::field_password, "pw");
+  login.ok();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder.string()) << "a file where the folder was";
+  ASSERT_TRUE(run_until([&] { return result != 0; }));
+  EXPECT_EQ(result, 5100);
+  EXPECT_NE(login.message_area.find("is not a directory\""), std::string::npos) << login.message_area;
+  std::filesystem::remove(folder);
+}
+
 TEST_F(LoginControllerTest, BadServerTextReportsInTheMessageArea) {
   LoginController login(store(), nullptr, u"T", false);
   login.text_changed(LoginController::field_server, "host:99999");
