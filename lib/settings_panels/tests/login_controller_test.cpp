@@ -129,6 +129,22 @@ TEST_F(LoginControllerTest, SuccessStoresTheLoginFirst) {
   EXPECT_EQ(std::u16string(reread->get_password().c_str()), u"pw");
 }
 
+TEST_F(LoginControllerTest, ChallengeAndPlainLogon) {
+  // Servers from 1.3.13.1 on take the challenge logon; older ones the plain.
+  for (const char* version : {"1.3.13.1", "1.3.12.9"}) {
+    start_server(version);
+    LoginController login(store(), nullptr, u"T", true);
+    int result = 0;
+    login.OnEnd = [&](int r) { result = r; };
+    login.text_changed(LoginController::field_server, here());
+    login.text_changed(LoginController::field_user_name, "ann");
+    login.text_changed(LoginController::field_password, "pw");
+    login.ok();
+    ASSERT_TRUE(run_until([&] { return result != 0 || login.ok_enabled; })) << version;
+    EXPECT_EQ(result, 5100) << version;
+  }
+}
+
 TEST_F(LoginControllerTest, FailuresReportTheirCause) {
   FakeStatus status;
   LoginController login(store(), &status, u"T", true);
