@@ -44,6 +44,15 @@ protected:
     return s;
   }
   std::string here() { return "127.0.0.1:" + std::to_string(server.port()); }
+  // Types the entries as the user would and presses OK.
+  static void enter(LoginController& login, const std::string& server_text, const std::string& user,
+                    const std::string& password, bool remember = false) {
+    login.text_changed(LoginController::field_server, server_text);
+    login.text_changed(LoginController::field_user_name, user);
+    login.text_changed(LoginController::field_password, password);
+    if (remember) login.remember_ticked = true;
+    login.ok();
+  }
 
   std::filesystem::path folder;
 };
@@ -108,11 +117,7 @@ TEST_F(LoginControllerTest, SuccessStoresTheLoginFirst) {
   LoginController login(store(), &status, u"T", false);
   int result = 0;
   login.OnEnd = [&](int r) { result = r; };
-  login.text_changed(LoginController::field_server, here());
-  login.text_changed(LoginController::field_user_name, "ann");
-  login.text_changed(LoginController::field_password, "pw");
-  login.remember_ticked = true;
-  login.ok();
+  enter(login, here(), "ann", "pw", true);
   EXPECT_EQ(status.state, 0);
   EXPECT_EQ(status.text, u"127.0.0.1");
   EXPECT_FALSE(login.inputs_enabled || login.ok_enabled);
@@ -136,10 +141,7 @@ TEST_F(LoginControllerTest, ChallengeAndPlainLogon) {
     LoginController login(store(), nullptr, u"T", true);
     int result = 0;
     login.OnEnd = [&](int r) { result = r; };
-    login.text_changed(LoginController::field_server, here());
-    login.text_changed(LoginController::field_user_name, "ann");
-    login.text_changed(LoginController::field_password, "pw");
-    login.ok();
+    enter(login, here(), "ann", "pw");
     ASSERT_TRUE(run_until([&] { return result != 0 || login.ok_enabled; })) << version;
     EXPECT_EQ(result, 5100) << version;
   }
@@ -150,10 +152,7 @@ TEST_F(LoginControllerTest, FailuresReportTheirCause) {
   LoginController login(store(), &status, u"T", true);
   std::vector<std::string> boxes;
   login.OnErrorBox = [&](const std::string& text) { boxes.push_back(text); };
-  login.text_changed(LoginController::field_server, here());
-  login.text_changed(LoginController::field_user_name, "ann");
-  login.text_changed(LoginController::field_password, "wrong");
-  login.ok();
+  enter(login, here(), "ann", "wrong");
   ASSERT_TRUE(run_until([&] { return login.ok_enabled; }));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], LoginController::failure_message(1));
@@ -199,10 +198,7 @@ TEST_F(LoginControllerTest, UnwritableStoreStillEndsTheLogon) {
   LoginController login(store(), &status, u"T", false);
   int result = 0;
   login.OnEnd = [&](int r) { result = r; };
-  login.text_changed(LoginController::field_server, here());
-  login.text_changed(LoginController::field_user_name, "ann");
-  login.text_changed(LoginController::field_password, "pw");
-  login.ok();
+  enter(login, here(), "ann", "pw");
   std::filesystem::remove_all(folder);
   std::ofstream(folder.string()) << "a file where the folder was";
   ASSERT_TRUE(run_until([&] { return result != 0; }));
@@ -235,10 +231,7 @@ TEST_F(LoginControllerTest, ServerWithoutClockSettingNeverCompletes) {
   bool failed = false;
   login.OnEnd = [&](int r) { result = r; };
   login.OnErrorBox = [&](const std::string&) { failed = true; };
-  login.text_changed(LoginController::field_server, here());
-  login.text_changed(LoginController::field_user_name, "ann");
-  login.text_changed(LoginController::field_password, "pw");
-  login.ok();
+  enter(login, here(), "ann", "pw");
   EXPECT_FALSE(loop.run_until([&] { return result != 0 || login.ok_enabled; }, 1500));
   EXPECT_FALSE(failed);
   EXPECT_EQ(result, 0);
