@@ -140,6 +140,40 @@ TEST_F(ControlsTest, SearchCtrlCyclesCommitsAndHides) {
   send_key(search->get_text(), wxEVT_KEY_DOWN, WXK_ESCAPE);
   EXPECT_FALSE(search->is_list_shown());
   EXPECT_EQ(search->get_value(), "gain");
+
+  // Focus moving into the list keeps it open; elsewhere closes it.
+  for (const char* item : {"gain", "gate"}) search->append_to_list(item);
+  send_key(search->get_text(), wxEVT_KEY_DOWN, WXK_PAGEDOWN);
+  auto focus_lost = [&](wxWindow* from, wxWindow* to) {
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, from->GetId());
+    lost.SetEventObject(from);
+    lost.SetWindow(to);
+    from->GetEventHandler()->ProcessEvent(lost);
+  };
+  focus_lost(search->get_text(), search->get_list());
+  EXPECT_TRUE(search->is_list_shown());
+  focus_lost(search->get_list(), panel);
+  EXPECT_FALSE(search->is_list_shown());
+  // A click on an item commits it: one search event, no text event.
+  send_key(search->get_text(), wxEVT_KEY_DOWN, WXK_PAGEDOWN);
+  pump(100);
+  const wxRect second = search->get_list()->GetClientRect();
+  const int item = search->get_list()->HitTest(wxPoint(5, 5));
+  ASSERT_EQ(item, 0);
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetEventObject(search->get_list());
+  click.SetPosition(wxPoint(5, 5));
+  search->get_list()->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(searches, 2);
+  EXPECT_EQ(chosen, "gain");
+  EXPECT_EQ(texts, 1);
+  EXPECT_FALSE(search->is_list_shown());
+  // A click below the items does nothing.
+  send_key(search->get_text(), wxEVT_KEY_DOWN, WXK_PAGEDOWN);
+  pump(50);
+  click.SetPosition(wxPoint(5, second.height - 3));
+  search->get_list()->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(searches, 2);
   save_screenshot(frame, "search_ctrl");
 }
 
