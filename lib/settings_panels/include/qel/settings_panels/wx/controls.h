@@ -27,7 +27,9 @@ public:
              const wxValidator& validator = wxDefaultValidator, const wxString& name = "text");
 
   // refuse true: the listed characters are dropped; false: only they pass.
-  void set_char_list(const std::u32string& characters, bool refuse) { filter.set_list(characters, refuse); }
+  void set_char_list(std::u32string_view characters, bool refuse) {
+    filter.set_list(std::u32string(characters.begin(), characters.end()), refuse);
+  }
   const Qel::Panels::CharacterFilter& get_filter() const { return filter; }
 
 protected:
