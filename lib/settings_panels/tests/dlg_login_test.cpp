@@ -135,6 +135,38 @@ TEST_F(DlgLoginTest, LogsOnAndStoresTheLogin) {
   EXPECT_EQ(static_cast<wxTextCtrl*>(again.FindWindow(DlgLogin::id_password))->GetValue(), "pw");
 }
 
+TEST_F(DlgLoginTest, ChoosingAServerFromTheList) {
+  store->set_login("plain-host", u"bob", u"b", false, false);
+  store->set_login("kept-host:7000", u"ann", u"secret", true, false);
+  DlgLogin dialog(bar, store, "Trellan Graph 2.16", true);
+  auto* combo = static_cast<wxComboBox*>(dialog.FindWindow(DlgLogin::id_server));
+  auto* user = static_cast<wxTextCtrl*>(dialog.FindWindow(DlgLogin::id_user));
+  auto* remember = static_cast<wxCheckBox*>(dialog.FindWindow(DlgLogin::id_remember));
+  auto* automatic = static_cast<wxCheckBox*>(dialog.FindWindow(DlgLogin::id_automatic));
+  ASSERT_EQ(combo->GetCount(), 3u);  // and "localhost" from the empty store
+  EXPECT_EQ(combo->GetValue(), "kept-host:7000");
+  EXPECT_TRUE(remember->GetValue());
+  // The toolkit's selection: the combo box event, then the text event.
+  auto choose = [&](int index) {
+    combo->SetSelection(index);
+    wxCommandEvent selected(wxEVT_COMBOBOX, DlgLogin::id_server);
+    selected.SetInt(index);
+    selected.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(selected);
+    wxCommandEvent typed(wxEVT_TEXT, DlgLogin::id_server);
+    typed.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(typed);
+  };
+  choose(1);
+  EXPECT_EQ(combo->GetValue(), "plain-host");
+  EXPECT_EQ(user->GetValue(), "");
+  EXPECT_FALSE(remember->GetValue() || automatic->GetValue());
+  choose(0);
+  EXPECT_EQ(user->GetValue(), "ann");
+  EXPECT_TRUE(remember->GetValue());
+  EXPECT_FALSE(automatic->GetValue());
+}
+
 TEST_F(DlgLoginTest, WrongPasswordShowsOneBoxThenRetrySucceeds) {
   BoxAnswerer boxes;
   DlgLogin dialog(bar, store, "Trellan Graph 2.16", true);

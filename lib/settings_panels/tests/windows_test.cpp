@@ -37,13 +37,27 @@ TEST(StatusBar, StatesTextsAndPlace) {
   pump(100);
   EXPECT_EQ(bar->get_connection_state(), 0);
   EXPECT_EQ(bar->get_connection()->get_state(), 0);
+  // The box's colour, read back from what it paints.
+  auto colour_at = [&](int x, int y) {
+    bar->get_connection()->Update();
+    pump(50);
+    const wxSize size = bar->get_connection()->GetSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC memory(bitmap);
+    wxClientDC source(bar->get_connection());
+    memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+  };
   struct Case {
     int32_t state;
     const char16_t* text;
-  } cases[] = {{0, u"Connecting: localhost"},
-               {1, u"Connected: localhost"},
-               {2, u"Disconnected: localhost"},
-               {7, u"Unknown: localhost"}};
+    wxColour fill;  // invalid: none chosen
+  } cases[] = {{0, u"Connecting: localhost", *wxCYAN},
+               {1, u"Connected: localhost", *wxGREEN},
+               {2, u"Disconnected: localhost", *wxRED},
+               {7, u"Unknown: localhost", wxColour()}};
   for (const Case& c : cases) {
     bar->set_connection_state(c.state, u"localhost");
     EXPECT_EQ(bar->get_text(), c.text);
@@ -51,30 +65,26 @@ TEST(StatusBar, StatesTextsAndPlace) {
     const wxSize best = bar->get_connection()->GetBestSize();
     EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(bar->GetClientSize().x - best.x - 1, 2));
     EXPECT_EQ(bar->get_connection()->GetSize(), best);
+    if (c.fill.IsOk()) {
+      EXPECT_EQ(colour_at(2, 2), c.fill) << c.state;
+    }
     save_screenshot(bar, "status_bar_state_" + std::to_string(c.state));
   }
+  // A text of the same measured size leaves the box where it is.
+  bar->set_connection_state(1, u"localhost");
+  const wxPoint before = bar->get_connection()->GetPosition();
+  bar->get_connection()->Move(before.x - 5, 2);
+  bar->set_connection_state(1, u"localhost");
+  EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(before.x - 5, 2));
+  bar->get_connection()->Move(before);
+
   bar->set_connection_state(1, u"localhost");
   frame->SetSize(wxSize(700, 120));
   pump_until([&] { return bar->GetClientSize().x > 600; }, 2000);
   pump(50);
   const wxSize best = bar->get_connection()->GetBestSize();
   EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(bar->GetClientSize().x - best.x - 1, 2));
-  // The box's colours, read back from what it paints.
-  auto colour_at = [&](int x, int y) {
-    wxBitmap bitmap(best);
-    wxMemoryDC memory(bitmap);
-    wxClientDC source(bar->get_connection());
-    memory.Blit(0, 0, best.x, best.y, &source, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    const wxImage image = bitmap.ConvertToImage();
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-  };
-  bar->get_connection()->Update();
-  pump(50);
-  EXPECT_EQ(colour_at(2, 2), *wxGREEN);
   bar->set_connection_state(2, u"host:6790");
-  bar->get_connection()->Update();
-  pump(50);
   EXPECT_EQ(colour_at(2, 2), *wxRED);
   save_screenshot(bar, "status_bar");
 
