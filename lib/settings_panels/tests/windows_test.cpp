@@ -40,7 +40,7 @@ TEST(StatusBar, StatesTextsAndPlace) {
   // The box's colour, read back from what it paints.
   auto colour_at = [&](int x, int y) {
     bar->get_connection()->Update();
-    pump(50);
+    pump(20);
     const wxSize size = bar->get_connection()->GetSize();
     wxBitmap bitmap(size);
     wxMemoryDC memory(bitmap);
@@ -66,7 +66,8 @@ TEST(StatusBar, StatesTextsAndPlace) {
     EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(bar->GetClientSize().x - best.x - 1, 2));
     EXPECT_EQ(bar->get_connection()->GetSize(), best);
     if (c.fill.IsOk()) {
-      EXPECT_EQ(colour_at(2, 2), c.fill) << c.state;
+      // The box is repainted by the toolkit's idle work; wait for it.
+      EXPECT_TRUE(pump_until([&] { return colour_at(2, 2) == c.fill; }, 3000)) << c.state;
     }
     save_screenshot(bar, "status_bar_state_" + std::to_string(c.state));
   }
@@ -85,7 +86,7 @@ TEST(StatusBar, StatesTextsAndPlace) {
   const wxSize best = bar->get_connection()->GetBestSize();
   EXPECT_EQ(bar->get_connection()->GetPosition(), wxPoint(bar->GetClientSize().x - best.x - 1, 2));
   bar->set_connection_state(2, u"host:6790");
-  EXPECT_EQ(colour_at(2, 2), *wxRED);
+  EXPECT_TRUE(pump_until([&] { return colour_at(2, 2) == *wxRED; }, 3000));
   save_screenshot(bar, "status_bar");
 
   wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
