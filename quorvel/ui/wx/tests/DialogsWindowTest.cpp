@@ -253,3 +253,33 @@ TEST(FileDialogs, SaveAddsTheExtensionAndTheDragCursorLoads) {
     EXPECT_TRUE(open.MultiSelect());
     EXPECT_TRUE(DragCopyCursor().IsOk());
 }
+
+TEST(TimedMessageWindow, ShowsOverTheCallingFormAndClosesOnRequest) {
+    auto* caller = new TQelForm(nullptr, "CallerForm", "Caller", wxSize(300, 200));
+    caller->Show();
+    Pump();
+    TTimedMessage msg;
+    AttachTimedMessage(msg, caller);
+    msg.AutoEnableDisableParent = true;
+    msg.minShowTime = 0;
+    int closed = 0;
+    msg.OnMessageClose = [&](void*) { ++closed; };
+    msg.ShowMsg("Attempting to communicate with the datalogger.");
+    Pump();
+    TQelMessageForm* shown = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* f = dynamic_cast<TQelMessageForm*>(w); f && f->IsShown()) shown = f;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(shown->Message->GetLabel(), "Attempting to communicate with the datalogger.");
+    EXPECT_FALSE(caller->IsEnabled()) << "the calling form waits while the message shows";
+    msg.setMsgText("Connected.");
+    EXPECT_EQ(shown->Message->GetLabel(), "Connected.");
+    msg.Close();
+    Pump();
+    EXPECT_FALSE(msg.Showing());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(caller->IsEnabled());
+    caller->Destroy();
+    Pump();
+}

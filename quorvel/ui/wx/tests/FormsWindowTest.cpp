@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/html/helpdata.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -123,4 +125,11 @@ TEST(QelFormWindow, MessageBoxAnswersWithTheButtonPressed) {
     EXPECT_EQ(ShowMessageBox("Delete the logger?", "Modems", 0x24), mrNo);
     EXPECT_EQ(seenCaption, "Modems");
     Pump();
+}
+
+TEST(QelFormWindow, HelpBookMapsTheContexts) {
+    wxHtmlHelpData book;
+    ASSERT_TRUE(book.AddBook(wxFileName("help/quorvel.hhp").GetFullPath()));
+    EXPECT_TRUE(book.FindPageById(261).EndsWith("run_options.htm"));
+    EXPECT_TRUE(book.FindPageById(262).EndsWith("stop_options.htm"));
 }

@@ -71,6 +71,23 @@ private:
     bool FIsMainform = false;
 };
 
+
+// Raises a window over the others, restoring it first when minimized.
+bool ForceForegroundWindow(wxTopLevelWindow* window);
+inline void BringToFront(wxTopLevelWindow* window) { ForceForegroundWindow(window); }
+void HelpShowContext(int context);
+void HelpShowIndex();
+void HelpShowTableOfContents();
+// The local IPC service's requests on the application's main window.
+void HideClient();
+void ShowClient();
+void RestoreClient(wxTopLevelWindow* form);
+// The program's message box with Windows message-box flags (MB_OK 0,
+// MB_OKCANCEL 1, MB_ABORTRETRYIGNORE 2, MB_YESNOCANCEL 3, MB_YESNO 4,
+// MB_RETRYCANCEL 5; icons 0x10 stop, 0x20 question, 0x30 exclamation,
+// 0x40 information); returns the button's result (IDOK 1 ... IDNO 7).
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
 template <class Base>
 class TQelFormOf : public Base {
 public:
@@ -103,6 +120,26 @@ public:
     TQelFormState& FormState() { return FBehaviour.State(); }
     bool isMainform() const { return FBehaviour.isMainform(); }
 
+    // The services derived forms call.
+    void BringToFront() { ForceForegroundWindow(this); }
+    void RestoreClient() { quorvel::RestoreClient(this); }
+    static void HideClient() { quorvel::HideClient(); }
+    static void ShowClient() { quorvel::ShowClient(); }
+    static void HelpShowContext(int context) { quorvel::HelpShowContext(context); }
+    static void HelpShowIndex() { quorvel::HelpShowIndex(); }
+    static void HelpShowTableOfContents() { quorvel::HelpShowTableOfContents(); }
+    static int OpenWithShell(const std::string& file, const std::vector<std::string>& parameters,
+                             const std::string& folder) {
+        return quorvel::OpenWithShell(file, parameters, folder);
+    }
+    static int RunProgram(const std::string& program, const std::vector<std::string>& parameters,
+                          const std::string& folder) {
+        return quorvel::RunProgram(program, parameters, folder);
+    }
+    static int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+        return quorvel::ShowMessageBox(text, caption, flags);
+    }
+
 protected:
     // Fills the texts from the string loader under the form's name; derived
     // forms call it once their controls exist.
@@ -114,21 +151,5 @@ private:
 
 using TQelForm = TQelFormOf<wxDialog>;
 using TQelFrameForm = TQelFormOf<wxFrame>;
-
-// Raises a window over the others, restoring it first when minimized.
-bool ForceForegroundWindow(wxTopLevelWindow* window);
-inline void BringToFront(wxTopLevelWindow* window) { ForceForegroundWindow(window); }
-void HelpShowContext(int context);
-void HelpShowIndex();
-void HelpShowTableOfContents();
-// The local IPC service's requests on the application's main window.
-void HideClient();
-void ShowClient();
-void RestoreClient(wxTopLevelWindow* form);
-// The program's message box with Windows message-box flags (MB_OK 0,
-// MB_OKCANCEL 1, MB_ABORTRETRYIGNORE 2, MB_YESNOCANCEL 3, MB_YESNO 4,
-// MB_RETRYCANCEL 5; icons 0x10 stop, 0x20 question, 0x30 exclamation,
-// 0x40 information); returns the button's result (IDOK 1 ... IDNO 7).
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 }  // namespace quorvel
