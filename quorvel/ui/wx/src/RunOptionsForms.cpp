@@ -52,9 +52,9 @@ void TOptionsForm::Finish(int result) {
 // ---- run options --------------------------------------------------------------
 
 TFormRunOptions::TFormRunOptions(wxWindow* owner)
-    : TOptionsForm(owner, "RunOptionsForm", "Select Run Options", wxSize(360, 230), 261) {
-    programLabel = boldCentred(this, "programLabel", 360);
-    groupBox = new wxStaticBox(this, wxID_ANY, "", {8, 34}, {344, 120}, 0, "groupBox");
+    : TOptionsForm(owner, "RunOptionsForm", "Select Run Options", wxSize(440, 230), 261) {
+    programLabel = boldCentred(this, "programLabel", 440);
+    groupBox = new wxStaticBox(this, wxID_ANY, "", {8, 34}, {424, 120}, 0, "groupBox");
     cbRunNow = new wxCheckBox(this, wxID_ANY, "Run Now", {18, 50}, wxDefaultSize, 0, wxDefaultValidator, "cbRunNow");
     rbKeepFiles = new wxRadioButton(this, wxID_ANY, "Do not erase the card data files", {36, 74}, wxDefaultSize,
                                     wxRB_GROUP, wxDefaultValidator, "rbKeepFiles");
@@ -69,7 +69,8 @@ TFormRunOptions::TFormRunOptions(wxWindow* owner)
     // Choosing either button sets the other to the opposite and checks Run Now.
     auto chosen = [this](wxRadioButton* first, wxRadioButton* other) {
         other->SetValue(!first->GetValue());
-        cbRunNow->SetValue(true);
+        cbRunNow->SetValue(true);  // as a click on it would
+        enableRadios(FCardOpts);
     };
     rbKeepFiles->Bind(wxEVT_RADIOBUTTON, [this, chosen](wxCommandEvent&) { chosen(rbKeepFiles, rbDeleteFiles); });
     rbDeleteFiles->Bind(wxEVT_RADIOBUTTON, [this, chosen](wxCommandEvent&) { chosen(rbDeleteFiles, rbKeepFiles); });
@@ -99,6 +100,10 @@ void TFormRunOptions::Prepare(const std::string& progName, const std::string& ru
         currProgramLabel->SetLabel(W(runningProgName));
         FCardOpts = true;
     }
+    // The texts changed: each control takes the width its text needs.
+    for (wxWindow* w : {static_cast<wxWindow*>(rbKeepFiles), static_cast<wxWindow*>(rbDeleteFiles),
+                        static_cast<wxWindow*>(currProgramLabel)})
+        w->SetSize(w->GetBestSize());
     bool offered;
     if (sending) {
         cbRunNow->SetValue(true);
@@ -130,10 +135,10 @@ void TFormRunOptions::OKClick() {
 // ---- stop options -------------------------------------------------------------
 
 TFormStopOptions::TFormStopOptions(wxWindow* owner)
-    : TOptionsForm(owner, "StopOptionsForm", "Stop Options", wxSize(300, 200), 262) {
-    ProgNameLabel = boldCentred(this, "ProgNameLabel", 300);
+    : TOptionsForm(owner, "StopOptionsForm", "Stop Options", wxSize(320, 200), 262) {
+    ProgNameLabel = boldCentred(this, "ProgNameLabel", 320);
     const wxString items[] = {"Retain Data", "Delete Data"};
-    rgStopOptions = new wxRadioBox(this, wxID_ANY, "Stop Options", {8, 34}, {284, -1}, 2, items, 1,
+    rgStopOptions = new wxRadioBox(this, wxID_ANY, "Stop Options", {8, 34}, {304, -1}, 2, items, 1,
                                    wxRA_SPECIFY_COLS, wxDefaultValidator, "rgStopOptions");
     cbPowerup = new wxCheckBox(this, wxID_ANY, "Clear Run On Power-up", {18, 130}, wxDefaultSize, 0,
                                wxDefaultValidator, "cbPowerup");
@@ -168,7 +173,10 @@ TFormRestartOptions::TFormRestartOptions(wxWindow* owner)
     cbPowerUp = new wxCheckBox(this, wxID_ANY, "Run On Power-up", {18, 150}, wxDefaultSize, 0, wxDefaultValidator,
                                "cbPowerUp");
     cbRestart->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { rgRestartOptions->Enable(cbRestart->GetValue()); });
-    rgRestartOptions->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { cbRestart->SetValue(true); });
+    rgRestartOptions->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) {
+        cbRestart->SetValue(true);  // as a click on it would
+        rgRestartOptions->Enable(true);
+    });
     // Every show starts with the restart unchecked.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         e.Skip();

@@ -170,6 +170,11 @@ TEST_F(ControlsFixture, MomentPickerLayoutAndQelTime) {
     SetMomentQuiet(moment, stamp);
     EXPECT_EQ(moment->QelTime(), stamp / 1000000 * 1000000) << "kept to the millisecond";
     EXPECT_EQ(changes, 0);
+    auto* edit = new TQelNumberEdit(panel, "edtSecurity", {10, 10}, {100, -1});
+    edit->SetValue(4094);
+    auto* baud = new TQelBaudRatePicker(panel, "cbBaud", {120, 10});
+    baud->SetBaudRate(9600);
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "input_controls"));
 }
 
 TEST_F(ControlsFixture, QuietSettersGroupsAndFocus) {

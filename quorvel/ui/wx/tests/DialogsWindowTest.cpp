@@ -81,6 +81,7 @@ TEST(MessageDialogWindow, ButtonsRolesClicksAndCopyText) {
                                         "\r\nAbort   Retry   Ignore   \r\n" + d + "\r\n");
     dlg->Show();
     Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(dlg, "message_dialog"));
     Click(buttons[1]);
     EXPECT_EQ(clicked, 1);
     EXPECT_EQ(dlg->ModalResult(), mrRetry);
@@ -142,6 +143,7 @@ TEST(ProgressWindow, LabelFollowsProgressUntilSetByHand) {
     progress.updateProgress(3, 10);
     EXPECT_EQ(progress.Window()->UpdateLabel->GetLabel(), "3 of 10 bytes have been sent");
     EXPECT_EQ(progress.Window()->ProgressBar->GetValue(), 3);
+    EXPECT_TRUE(quorvel::test::Screenshot(progress.Window(), "progress_dialog"));
     progress.SetLabelText("Almost there");
     progress.incrementProgress();
     EXPECT_EQ(progress.Window()->UpdateLabel->GetLabel(), "Almost there");
@@ -159,8 +161,8 @@ TEST(ProgressWindow, LabelFollowsProgressUntilSetByHand) {
     Pump();
 }
 
-TEST(RunOptionsWindows, RunStopAndRestartChoices) {
-    TFormRunOptions run(nullptr);
+TEST(RunOptionsWindows, RunChoices) {
+    TFormRunOptions& run = *new TFormRunOptions(nullptr);
     // Already running: Run Now checked but disabled.
     run.Prepare("prog.qpe", "old.qpe", true, true, false, false, TOvsDevType::ldiLX113);
     EXPECT_TRUE(run.cbRunNow->GetValue());
@@ -189,30 +191,51 @@ TEST(RunOptionsWindows, RunStopAndRestartChoices) {
     EXPECT_TRUE(run.cbRunNow->GetValue());
     check(run.cbRunNow, true);
     EXPECT_FALSE(run.rbKeepFiles->GetValue());
+    run.Show();
+    EXPECT_TRUE(quorvel::test::Screenshot(&run, "run_options"));
     Click(run.BtnOK);
     EXPECT_EQ(run.Action, 14);
+    EXPECT_FALSE(run.IsShown());
 
-    TFormStopOptions stop(nullptr);
+    run.Destroy();
+    Pump();
+}
+
+TEST(RunOptionsWindows, StopChoices) {
+    TFormStopOptions& stop = *new TFormStopOptions(nullptr);
     stop.SetFileName("prog.qpe");
     choose(stop.rgStopOptions, 1);
     EXPECT_TRUE(stop.cbPowerup->IsEnabled());
     check(stop.cbPowerup, false);
     choose(stop.rgStopOptions, 0);
+    stop.Show();
+    EXPECT_TRUE(quorvel::test::Screenshot(&stop, "stop_options"));
     Click(stop.BtnOK);
     EXPECT_FALSE(stop.EraseFiles);
     EXPECT_FALSE(stop.ClearPowerUp()) << "the box is disabled";
 
-    TFormRestartOptions restart(nullptr);
+    stop.Destroy();
+    Pump();
+}
+
+TEST(RunOptionsWindows, RestartChoices) {
+    TFormRestartOptions& restart = *new TFormRestartOptions(nullptr);
     restart.Prepare("prog.qpe", false);
     Click(restart.BtnOK);
     EXPECT_EQ(restart.Action, 2);
     EXPECT_EQ(restart.ProgramName, "");
     restart.Prepare("prog.qpe", true);
+    restart.Show();
+    check(restart.cbRestart, true);
+    EXPECT_TRUE(restart.rgRestartOptions->IsEnabled());
     choose(restart.rgRestartOptions, 1);
     EXPECT_TRUE(restart.cbRestart->GetValue());
+    EXPECT_TRUE(quorvel::test::Screenshot(&restart, "restart_options"));
     Click(restart.BtnOK);
     EXPECT_EQ(restart.Action, 13);
     EXPECT_EQ(restart.ProgramName, "prog.qpe");
+    restart.Destroy();
+    Pump();
 }
 
 TEST(FolderPicker, MustIncludeFileKeepsOkDisabled) {
@@ -230,6 +253,7 @@ TEST(FolderPicker, MustIncludeFileKeepsOkDisabled) {
     form->SetDirectory((dir / "with").string());
     EXPECT_TRUE(form->BtnOK->IsEnabled());
     EXPECT_EQ(form->Directory(), (dir / "with").string() + "/");
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "directory_dialog"));
     const std::string made = form->NewFolder();
     EXPECT_EQ(made, (dir / "with" / "NewFolder").string());
     EXPECT_TRUE(fs::is_directory(made));

@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <memory>
 
@@ -96,7 +97,11 @@ bool Screenshot(wxWindow* window, const std::string& name) {
     window->Raise();
     window->Refresh();
     window->Update();
-    Pump(10);
+    // Let the X server map and expose the window before reading the screen.
+    for (int i = 0; i < 10; ++i) {
+        Pump(2);
+        wxMilliSleep(30);
+    }
     const wxRect r = window->GetScreenRect();
     if (r.width <= 0 || r.height <= 0) return false;
     wxBitmap bmp(r.width, r.height, 24);
