@@ -249,7 +249,12 @@ void TFormDirectorydialog::timerFired() {
     UpdateButtons();
     if (doModalResult) {
         doModalResult = false;
-        if (IsModal()) EndModal(wxID_OK);
+        if (IsModal())
+            EndModal(wxID_OK);
+        else {
+            SetReturnCode(wxID_OK);
+            Hide();
+        }
     }
 }
 

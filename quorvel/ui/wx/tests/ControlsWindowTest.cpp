@@ -177,6 +177,20 @@ TEST_F(ControlsFixture, MomentPickerLayoutAndQelTime) {
     EXPECT_TRUE(quorvel::test::Screenshot(form, "input_controls"));
 }
 
+TEST_F(ControlsFixture, DatePickerRefusesDateZeroWithoutCheckbox) {
+    auto* date = new TQelDateTimePicker(panel, "dpDate", TQelDateTimePicker::TKind::dtkDate);
+    date->SetDate(45000);
+    EXPECT_THROW(date->SetDate(0), std::runtime_error);
+    EXPECT_EQ(date->Date(), 45000) << "the previous value stays";
+    auto* optional = new TQelDateTimePicker(panel, "dpOptional", TQelDateTimePicker::TKind::dtkDate, true);
+    optional->SetDate(0);
+    EXPECT_FALSE(optional->Checked());
+    optional->SetDate(45001);
+    EXPECT_TRUE(optional->Checked());
+    date->MaxDate = 45100;
+    EXPECT_THROW(date->SetDate(45200), std::runtime_error);
+}
+
 TEST_F(ControlsFixture, QuietSettersGroupsAndFocus) {
     const wxString ports[] = {"COM1", "COM2", "COM3"};
     auto* choice = new wxChoice(panel, wxID_ANY, {10, 10}, wxDefaultSize, 3, ports);

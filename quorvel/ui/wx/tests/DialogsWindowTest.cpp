@@ -17,6 +17,8 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
 #include <wx/statusbr.h>
 
 #include <filesystem>
@@ -257,6 +259,26 @@ TEST(FolderPicker, MustIncludeFileKeepsOkDisabled) {
     const std::string made = form->NewFolder();
     EXPECT_EQ(made, (dir / "with" / "NewFolder").string());
     EXPECT_TRUE(fs::is_directory(made));
+
+    // OK right after a name edit waits for the refresh that follows it.
+    auto* tree = form->ShellTreeView->GetTreeCtrl();
+    tree->EndEditLabel(tree->GetSelection(), true);
+    wxTreeEvent edited(wxEVT_TREE_END_LABEL_EDIT, tree, tree->GetSelection());
+    edited.SetLabel("Renamed");
+    tree->GetEventHandler()->ProcessEvent(edited);
+    EXPECT_TRUE(fs::is_directory(dir / "with" / "Renamed"));
+    Pump();
+    ASSERT_TRUE(form->Timer.IsRunning());
+    EXPECT_FALSE(form->IsEnabled());
+    Click(form->BtnOK);
+    EXPECT_TRUE(form->IsShown()) << "the click is only remembered";
+    for (int i = 0; i < 40 && form->IsShown(); ++i) {
+        wxMilliSleep(20);
+        Pump(1);
+    }
+    EXPECT_FALSE(form->IsShown());
+    EXPECT_EQ(form->GetReturnCode(), wxID_OK);
+    EXPECT_TRUE(form->IsEnabled());
     form->Destroy();
     Pump();
     fs::remove_all(dir);
