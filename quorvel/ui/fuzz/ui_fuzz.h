@@ -10,5 +10,8 @@ namespace quorvel::fuzz {
 // Reads the bytes as an ini file; what it holds is written, read again and
 // must give the same text.
 int ini_file_one_input(const std::uint8_t* data, std::size_t size);
+// Feeds the bytes to the number edit as typed text: a text it accepts
+// must read as a finite number within its bounds.
+int number_text_one_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quorvel::fuzz

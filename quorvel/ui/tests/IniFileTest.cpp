@@ -1,5 +1,5 @@
 // The in-memory ini file reads what it wrote, survives odd files, saves
-// through a temporary file, and the fuzz corpus replays cleanly.
+// through a temporary file; the fuzz corpora replay cleanly.
 #include "quorvel/ui/QelIniFile.h"
 #include "ui_fuzz.h"
 
@@ -52,13 +52,19 @@ TEST(MemIniFile, OddLinesAreDroppedAndNumbersChecked) {
     EXPECT_TRUE(ini.ReadSections().empty());
 }
 
-TEST(MemIniFile, FuzzCorpusReplays) {
-    int replayed = 0;
-    for (const auto& entry : fs::directory_iterator("fuzz/corpus/ini")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        quorvel::fuzz::ini_file_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        ++replayed;
+TEST(FuzzCorpora, ReplayCleanly) {
+    const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> corpora[] = {
+        {"fuzz/corpus/ini", quorvel::fuzz::ini_file_one_input},
+        {"fuzz/corpus/number", quorvel::fuzz::number_text_one_input},
+    };
+    for (const auto& [folder, entry] : corpora) {
+        int replayed = 0;
+        for (const auto& file : fs::directory_iterator(folder)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            ++replayed;
+        }
+        EXPECT_GT(replayed, 0) << folder;
     }
-    EXPECT_GT(replayed, 0);
 }
