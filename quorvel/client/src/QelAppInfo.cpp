@@ -28,7 +28,6 @@
 #define QEL_APP_UPDATE_SITE "https://www.tarvell.com/"
 #endif
 
-
 namespace quorvel {
 
 namespace fs = std::filesystem;
