@@ -15,17 +15,12 @@ namespace Qel::Devorra::SettingComp {
 
 namespace {
 
-std::string read_text(MessageHandle& message) {
+std::string read_asciiz_text(MessageHandle& message) {
   std::string text;
   message->read_asciiz(text);
   return text;
 }
 
-void write_text(MessageHandle& message, const std::string& text) {
-  Message& m = *message.operator->();
-  m.write_bytes(text.data(), uint32_t(text.size()));
-  m.write_byte(0);
-}
 
 }  // namespace
 
@@ -54,7 +49,7 @@ CompIpAddr::CompIpAddr(const DescHandle& description) : CompBase(description), d
 
 void CompIpAddr::read(MessageHandle& message) {
   if (desc->as_string) {
-    std::istringstream in(read_text(message));
+    std::istringstream in(read_asciiz_text(message));
     input(in, true);
   } else {
     value = message->read_uint4();
@@ -65,7 +60,7 @@ void CompIpAddr::write(MessageHandle& message) {
   if (desc->as_string) {
     std::ostringstream out;
     format(out, true);
-    write_text(message, out.str());
+    message->write_asciiz(out.str().c_str());
   } else {
     message->write_uint4(value);
   }
@@ -132,7 +127,7 @@ void CompIpAddr6::set_bytes(const uint8_t* bytes) {
 
 void CompIpAddr6::read(MessageHandle& message) {
   if (desc->as_string) {
-    std::istringstream in(read_text(message));
+    std::istringstream in(read_asciiz_text(message));
     input(in, false);
     return;
   }
@@ -149,7 +144,7 @@ void CompIpAddr6::write(MessageHandle& message) {
   if (desc->as_string) {
     std::ostringstream out;
     format(out, false);
-    write_text(message, out.str());
+    message->write_asciiz(out.str().c_str());
     return;
   }
   Message& m = *message.operator->();

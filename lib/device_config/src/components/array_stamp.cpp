@@ -44,7 +44,11 @@ void MdFloatArray::write(MessageHandle& message) {
 }
 
 void MdFloatArray::format(std::ostream& out, bool) {
-  if (values.empty()) return;
+  if (values.empty()) {
+    // An array with a dimension of 0 is written as brackets, so that it reads back.
+    out << std::string(dims.size(), '[') << std::string(dims.size(), ']');
+    return;
+  }
   if (dims.empty()) {
     for (float v : values) {
       out << ' ';

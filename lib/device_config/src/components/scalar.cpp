@@ -245,6 +245,76 @@ void CompScalar<T, D>::copy(CompBase& other) {
   value = dynamic_cast<CompScalar<T, D>&>(other).value;
 }
 
+template <class T, class D>
+uint8_t CompScalar<T, D>::get_uint1() {
+  return get_as<uint8_t>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_uint1(uint8_t v) {
+  set_from(v);
+}
+
+template <class T, class D>
+int16_t CompScalar<T, D>::get_int2() {
+  return get_as<int16_t>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_int2(int16_t v) {
+  set_from(v);
+}
+
+template <class T, class D>
+uint16_t CompScalar<T, D>::get_uint2() {
+  return get_as<uint16_t>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_uint2(uint16_t v) {
+  set_from(v);
+}
+
+template <class T, class D>
+int32_t CompScalar<T, D>::get_int4() {
+  return get_as<int32_t>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_int4(int32_t v) {
+  set_from(v);
+}
+
+template <class T, class D>
+uint32_t CompScalar<T, D>::get_uint4() {
+  return get_as<uint32_t>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_uint4(uint32_t v) {
+  set_from(v);
+}
+
+template <class T, class D>
+float CompScalar<T, D>::get_float() {
+  return get_as<float>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_float(float v) {
+  set_from(v);
+}
+
+template <class T, class D>
+double CompScalar<T, D>::get_double() {
+  return get_as<double>();
+}
+
+template <class T, class D>
+void CompScalar<T, D>::set_double(double v) {
+  set_from(v);
+}
+
 template class CompScalarDesc<uint8_t>;
 template class CompScalarDesc<uint16_t>;
 template class CompScalarDesc<uint32_t>;

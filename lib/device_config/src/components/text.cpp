@@ -13,18 +13,12 @@ namespace Qel::Devorra::SettingComp {
 
 namespace {
 
-std::string read_text(MessageHandle& message) {
+std::string read_asciiz_text(MessageHandle& message) {
   std::string text;
   message->read_asciiz(text);
   return text;
 }
 
-void write_text(MessageHandle& message, const std::string& text) {
-  Message& m = *message.operator->();
-  const size_t n = std::strlen(text.c_str());
-  m.write_bytes(text.data(), uint32_t(n));
-  m.write_byte(0);
-}
 
 template <class V>
 std::string number_text(V v) {
@@ -68,10 +62,10 @@ bool StringCompDesc::is_valid(const std::string& text) {
 
 StringComp::StringComp(const DescHandle& description) : CompBase(description), desc(description) {}
 
-void StringComp::read(MessageHandle& message) { value = read_text(message); }
+void StringComp::read(MessageHandle& message) { value = read_asciiz_text(message); }
 
 void StringComp::write(MessageHandle& message) {
-  write_text(message, Detail::cut_utf8(value, desc->length));
+  message->write_asciiz(Detail::cut_utf8(value, desc->length).c_str());
 }
 
 void StringComp::format(std::wostream& out, bool translate) {
@@ -204,8 +198,8 @@ void UrlAddressDesc::read(Xml::Element& element, const std::string& folder) {
 
 UrlAddress::UrlAddress(const DescHandle& description) : CompBase(description), desc(description) {}
 
-void UrlAddress::read(MessageHandle& message) { value = read_text(message); }
-void UrlAddress::write(MessageHandle& message) { write_text(message, value); }
+void UrlAddress::read(MessageHandle& message) { value = read_asciiz_text(message); }
+void UrlAddress::write(MessageHandle& message) { message->write_asciiz(value.c_str()); }
 void UrlAddress::format(std::ostream& out, bool) { out << value; }
 
 void UrlAddress::input(std::istream& in, bool) {
@@ -250,9 +244,9 @@ void CompSsidDesc::read(Xml::Element& element, const std::string& folder) {
 
 CompSsid::CompSsid(const DescHandle& description) : CompBase(description), desc(description) {}
 
-void CompSsid::read(MessageHandle& message) { value = read_text(message); }
+void CompSsid::read(MessageHandle& message) { value = read_asciiz_text(message); }
 void CompSsid::write(MessageHandle& message) {
-  write_text(message, Detail::cut_utf8(value, CompSsidDesc::max_length));
+  message->write_asciiz(Detail::cut_utf8(value, CompSsidDesc::max_length).c_str());
 }
 
 void CompSsid::format(std::ostream& out, bool translate) {

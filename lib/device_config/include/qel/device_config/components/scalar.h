@@ -37,20 +37,20 @@ public:
   using CompBase::format;
   void format(std::ostream& out, bool translate) override;
   void input(std::istream& in, bool translate) override;
-  uint8_t get_uint1() override { return get_as<uint8_t>(); }
-  void set_uint1(uint8_t v) override { set_from(v); }
-  int16_t get_int2() override { return get_as<int16_t>(); }
-  void set_int2(int16_t v) override { set_from(v); }
-  uint16_t get_uint2() override { return get_as<uint16_t>(); }
-  void set_uint2(uint16_t v) override { set_from(v); }
-  int32_t get_int4() override { return get_as<int32_t>(); }
-  void set_int4(int32_t v) override { set_from(v); }
-  uint32_t get_uint4() override { return get_as<uint32_t>(); }
-  void set_uint4(uint32_t v) override { set_from(v); }
-  float get_float() override { return get_as<float>(); }
-  void set_float(float v) override { set_from(v); }
-  double get_double() override { return get_as<double>(); }
-  void set_double(double v) override { set_from(v); }
+  uint8_t get_uint1() override;
+  void set_uint1(uint8_t v) override;
+  int16_t get_int2() override;
+  void set_int2(int16_t v) override;
+  uint16_t get_uint2() override;
+  void set_uint2(uint16_t v) override;
+  int32_t get_int4() override;
+  void set_int4(int32_t v) override;
+  uint32_t get_uint4() override;
+  void set_uint4(uint32_t v) override;
+  float get_float() override;
+  void set_float(float v) override;
+  double get_double() override;
+  void set_double(double v) override;
   void copy(CompBase& other) override;
 
   T value;
