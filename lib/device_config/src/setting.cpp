@@ -339,6 +339,12 @@ void Setting::input(std::istream& in, bool translate) {
           }
         }
         if (quiet) break;
+        if (prefix.empty() && !(level == 0 && first_of_level)) {
+          // The blank or line end that format writes before a component
+          // without a prefix belongs to the layout, not to the value.
+          const int separator = first_of_level && translate ? '\n' : ' ';
+          if (in.peek() == separator) in.get();
+        }
         std::string text;
         try {
           if (postfix.empty()) {
@@ -398,12 +404,19 @@ void Setting::input(std::istream& in, bool translate) {
 
 bool Setting::set_to_default() {
   if (desc->default_value.empty()) return false;
+  const components_type kept = components;
   try {
     input(desc->default_value, false);
-    return true;
   } catch (const std::exception&) {
     return false;
   }
+  // A default that no component takes leaves nothing behind: that is a
+  // refusal, not an empty value.
+  if (components.empty() && !Detail::trim(desc->default_value).empty()) {
+    components = kept;
+    return false;
+  }
+  return true;
 }
 
 void Setting::input_component(std::istream& in, uint32_t index, bool translate, int32_t level) {
