@@ -31,15 +31,6 @@ Bytes write_all(std::vector<CompHandle>& level) {
   return body_of(m);
 }
 
-std::string what_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 }  // namespace
 
 TEST(DevorraBitfield, PackingOrderAndWidth) {

@@ -25,15 +25,6 @@ SettingDescHandle setting_desc(const std::string& xml, const std::string& folder
   return d;
 }
 
-std::string what_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 std::string text_of(const Setting& s, bool translate) {
   std::ostringstream out;
   s.format(out, translate);

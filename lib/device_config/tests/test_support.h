@@ -8,6 +8,7 @@
 #include "qel/xml/element.h"
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,16 @@ inline std::string text_of(Qel::Devorra::SettingComp::CompBase& c, bool translat
 inline void input_text(Qel::Devorra::SettingComp::CompBase& c, const std::string& text, bool translate) {
   std::istringstream in(text);
   c.input(in, translate);
+}
+
+// The text of the exception the call throws; "" when it throws none.
+inline std::string what_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 }  // namespace DevorraTest

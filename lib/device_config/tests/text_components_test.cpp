@@ -10,15 +10,6 @@ using namespace Qel::Devorra::SettingComp;
 
 namespace {
 
-std::string what_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 }  // namespace
 
 TEST(DevorraString, LengthPatternAndText) {
