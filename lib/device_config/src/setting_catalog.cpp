@@ -120,14 +120,18 @@ void SettingCatalog::read(Xml::Element& element, const std::string& folder) {
       if (!in) throw Qel::Win32::OsException("Failed to open include file");
       Xml::Element root;
       root.input(in);
-      for (auto& setting : root) {
-        if (!(setting->get_name() == StrUni("setting"))) continue;
-        try {
-          settings.push_back(read_setting(*setting, directory));
-        } catch (const std::exception&) {
-          // One bad setting of an include file is left out.
-        }
-      }
+      read_included(root);
+    }
+  }
+}
+
+void SettingCatalog::read_included(Xml::Element& root) {
+  for (auto& setting : root) {
+    if (!(setting->get_name() == StrUni("setting"))) continue;
+    try {
+      settings.push_back(read_setting(*setting, directory));
+    } catch (const std::exception&) {
+      // One bad setting of an include file is left out.
     }
   }
 }

@@ -44,6 +44,8 @@ public:
   };
   using catalogs_type = std::deque<SettingCatalogHandle>;
 
+  // A description with the defaults and nothing read (load_state 0).
+  DeviceDesc() = default;
   // Reads the header of the file; the catalogues wait for load_catalogs.
   DeviceDesc(const std::string& file_name, const std::string& library_dir);
   // Reads everything from memory at once.

@@ -78,6 +78,9 @@ public:
   virtual ~SettingCatalog() = default;
 
   void read(Xml::Element& element, const std::string& directory);
+  // Appends the settings of a parsed include file; a setting that fails to
+  // read is left out.
+  void read_included(Xml::Element& root);
 
   iterator begin() { return settings.begin(); }
   iterator end() { return settings.end(); }
