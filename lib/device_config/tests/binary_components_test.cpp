@@ -318,5 +318,13 @@ TEST(DevorraTimeStamp, SecondsAndNanoseconds) {
   EXPECT_EQ(n->get_str(), "10 500000000");
   n->set_str("3 25");
   EXPECT_EQ(n->get_int8(), 3000000025);
+  // Before 1990 the two numbers still give the stamp back.
+  MessageHandle before = message_of({0xFF, 0xFF, 0xFF, 0xFF, 0x1D, 0xCD, 0x65, 0x00});
+  n->read(before);
+  EXPECT_EQ(n->get_int8(), -500000000);
+  EXPECT_EQ(n->get_str(), "-1 500000000");
+  EXPECT_EQ(written(*n.operator->()), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x1D, 0xCD, 0x65, 0x00}));
+  EXPECT_THROW(n->set_int8(int64_t(1) << 62), std::out_of_range);
+  EXPECT_THROW(input_text(*s.operator->(), "2200-01-01T00:00:00", true), std::out_of_range);
   EXPECT_THROW(make_desc("<time-stamp name='T'/>"), std::invalid_argument);
 }

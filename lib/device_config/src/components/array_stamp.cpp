@@ -165,8 +165,28 @@ void TimeStampDesc::read(Xml::Element& element, const std::string& folder) {
 
 TimeStamp::TimeStamp(const DescHandle& description) : CompBase(description), desc(description) {}
 
-static int32_t seconds_of(const Qel::LgrDate& stamp) {
-  return int32_t(stamp.get_nanoseconds() / Qel::LgrDate::nsec_per_sec);
+namespace {
+
+// The seconds a device keeps: toward zero for whole seconds, and with the
+// nanoseconds within the second (never negative) for the two-number form, so
+// that seconds * 10^9 + nanoseconds gives the stamp back also before 1990.
+int64_t seconds_of(const Qel::LgrDate& stamp, int32_t representation) {
+  if (representation == TimeStampDesc::rep_nsec) return stamp.get_sec();
+  return stamp.get_nanoseconds() / Qel::LgrDate::nsec_per_sec;
+}
+
+}  // namespace
+
+void TimeStamp::check_range(int64_t nanoseconds) const {
+  // Stamps whose seconds do not fit the device's 32 bits are refused.
+  if (!std::in_range<int32_t>(seconds_of(Qel::LgrDate(nanoseconds), desc->representation)))
+    throw std::out_of_range(get_name());
+}
+
+void TimeStamp::set_int8(int64_t v) {
+  check_range(v);
+  stamp = Qel::LgrDate(v);
+  changed = true;
 }
 
 void TimeStamp::read(MessageHandle& message) {
@@ -179,7 +199,8 @@ void TimeStamp::read(MessageHandle& message) {
 
 void TimeStamp::write(MessageHandle& message) {
   Message& m = *message.operator->();
-  m.write_int4(seconds_of(stamp));
+  check_range(stamp.get_nanoseconds());
+  m.write_int4(int32_t(seconds_of(stamp, desc->representation)));
   if (desc->representation == TimeStampDesc::rep_nsec) m.write_uint4(stamp.nsec());
 }
 
@@ -188,14 +209,14 @@ void TimeStamp::format(std::ostream& out, bool translate) {
     stamp.format(out, "%Y-%m-%dT%H:%M:%S%x");
     return;
   }
-  out << seconds_of(stamp);
+  out << seconds_of(stamp, desc->representation);
   if (desc->representation == TimeStampDesc::rep_nsec) out << ' ' << stamp.nsec();
 }
 
 void TimeStamp::input(std::istream& in, bool translate) {
   if (translate) {
-    stamp = Qel::LgrDate::from_str(Detail::read_line(in).c_str());
-    changed = true;
+    const Qel::LgrDate read = Qel::LgrDate::from_str(Detail::read_line(in).c_str());
+    set_int8(read.get_nanoseconds());
     return;
   }
   int64_t s = 0;
@@ -206,8 +227,7 @@ void TimeStamp::input(std::istream& in, bool translate) {
     if (Detail::extract_int(in, n) != Detail::Extract::ok || n < 0 || n > int64_t(0xFFFFFFFFu))
       throw std::invalid_argument(get_name());
   }
-  stamp = Qel::LgrDate(s * Qel::LgrDate::nsec_per_sec + n);
-  changed = true;
+  set_int8(s * Qel::LgrDate::nsec_per_sec + n);
 }
 
 void TimeStamp::copy(CompBase& other) { stamp = dynamic_cast<TimeStamp&>(other).stamp; }

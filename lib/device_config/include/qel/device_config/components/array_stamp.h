@@ -53,14 +53,14 @@ public:
   void format(std::ostream& out, bool translate) override;
   void input(std::istream& in, bool translate) override;
   int64_t get_int8() override { return stamp.get_nanoseconds(); }
-  void set_int8(int64_t v) override {
-    stamp = Qel::LgrDate(v);
-    changed = true;
-  }
+  void set_int8(int64_t v) override;
   void copy(CompBase& other) override;
 
   Qel::LgrDate stamp;
   Qel::SharedPtr<TimeStampDesc> desc;
+
+private:
+  void check_range(int64_t nanoseconds) const;
 };
 
 }  // namespace Qel::Devorra::SettingComp
