@@ -312,6 +312,7 @@ void Setting::input(std::istream& in, bool translate) {
       components_type pending = make_level();
       for (auto& c : pending) prepare(*c, int32_t(level));
       if (pending.empty()) break;
+      const std::streampos level_start = in.tellg();
       bool first_of_level = true;
       while (in.good() && !pending.empty() && !done) {
         CompHandle c = pending.front();
@@ -385,7 +386,9 @@ void Setting::input(std::istream& in, bool translate) {
         if (desc->repeat_count <= 1) {
           if (pending.empty()) done = true;
         } else if (pending.empty()) {
-          if (in.peek() == eof) {
+          if (in.peek() == eof || (level_start != std::streampos(-1) && in.tellg() == level_start)) {
+            // The end of the text, or a level that took no character (which
+            // would repeat without end).
             done = true;
           } else {
             ++level;

@@ -259,6 +259,12 @@ TEST(DevorraSetting, TextForms) {
   EXPECT_EQ(what_of([&] { f.input("a=1\n[b2]a=7", false); }), "");
   EXPECT_EQ(f.size(), 2u);
 
+  // A level that takes no character ends the text instead of repeating.
+  SettingDescHandle many = setting_desc("<setting id='6' name='Many' repeat-count='4000000000'><ipaddr6 name='a'/></setting>");
+  Setting six(many);
+  six.input("x", false);
+  EXPECT_EQ(six.get_levels(), 1u);
+
   SettingDescHandle bad_default = setting_desc("<setting id='5' name='D' default='x'><uint2 name='v'/></setting>");
   Setting d(bad_default);
   d.get_component(0)->set_uint2(3);
