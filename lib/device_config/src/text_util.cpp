@@ -12,17 +12,19 @@ std::string utf8(const StrUni& text) { return text.to_utf8().to_string(); }
 static char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
+  const auto ascii = [](std::string_view t) {
+    for (char c : t)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  if (!ascii(a) || !ascii(b)) {
+    // Other texts compare by the library's UTF-16 rule, unit by unit.
+    return StrUni(StrAsc(a.data(), uint32_t(a.size())), true) == StrUni(StrAsc(b.data(), uint32_t(b.size())), true);
+  }
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (upper(a[i]) != upper(b[i])) return false;
   return true;
-}
-
-size_t ifind(std::string_view text, std::string_view needle, size_t start) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (size_t i = start; i + needle.size() <= text.size(); ++i)
-    if (iequals(text.substr(i, needle.size()), needle)) return i;
-  return std::string_view::npos;
 }
 
 std::string html_escape(std::string_view text) {

@@ -17,10 +17,9 @@ class Element;
 namespace Qel::Devorra::Detail {
 
 std::string utf8(const StrUni& text);
-// ASCII letters compared without case; other bytes exactly.
+// Texts compared without case: ASCII letters directly, other texts by
+// their UTF-16 units (the library's rule for wide texts).
 bool iequals(std::string_view a, std::string_view b);
-// Finds needle in text ignoring ASCII case; npos when absent.
-size_t ifind(std::string_view text, std::string_view needle, size_t start = 0);
 // "&", "<", ">" and the double quote as entities.
 std::string html_escape(std::string_view text);
 // The rest of the current line; the line feed is consumed, carriage returns dropped.
@@ -54,12 +53,6 @@ private:
   Stream& stream_;
   std::locale old_;
 };
-
-// Raises the failure type with the component's name.
-template <class E>
-[[noreturn]] void fail(const std::string& name) {
-  throw E(name);
-}
 
 }  // namespace Qel::Devorra::Detail
 
