@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace DevorraTest;
 using namespace Qel::Devorra;
 using namespace Qel::Devorra::SettingComp;
@@ -239,6 +242,35 @@ TEST(DevorraTlsCertificate, PemAndDerForms) {
   CompHandle p = make_comp(pem_desc);
   p->set_str(pem);
   EXPECT_EQ(written(*p.operator->()), block);
+}
+
+TEST(DevorraTls, PatternedPemFiles) {
+  const auto file = [](const char* name) {
+    std::ifstream in(data_dir() + "/pem/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  DescHandle kd = make_desc("<tls-private-key name='K'/>");
+  CompHandle key = make_comp(kd);
+  key->set_str(file("key-pkcs8.pem"));
+  EXPECT_EQ(key->get_str(), file("key-pkcs8.pem"));
+  EXPECT_EQ(what_of([&] { key->set_str(file("key-mismatch.pem")); }), "the PEM file has missing footer");
+
+  DescHandle cd = make_desc("<tls-certificate name='C' requires-der='true'/>");
+  CompHandle chain = make_comp(cd);
+  chain->set_str(file("chain.pem"));
+  auto* cert = dynamic_cast<TlsCertificate*>(chain.get());
+  ASSERT_EQ(cert->certificates.size(), 2u);
+  // Bytes (i * 5 + 1) mod 256 and 255 - i, as the file was written.
+  EXPECT_EQ(cert->certificates[0].length(), 100u);
+  EXPECT_EQ(cert->certificates[0][99], uint8_t(99 * 5 + 1));
+  EXPECT_EQ(cert->certificates[1].length(), 48u);
+  EXPECT_EQ(cert->certificates[1][0], 255);
+  const Bytes der = written(*chain.operator->());
+  EXPECT_EQ(der.size(), 2u + 100 + 2 + 48 + 2);
+  EXPECT_EQ(der[0], 0x00);
+  EXPECT_EQ(der[1], 100);
+  EXPECT_EQ(der[102], 0x00);
+  EXPECT_EQ(der[103], 48);
 }
 
 TEST(DevorraFloatArray, BracketsTable) {
