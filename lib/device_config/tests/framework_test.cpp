@@ -136,6 +136,29 @@ TEST(DevorraFramework, ConversionsTheClassDoesNotOffer) {
   }
 }
 
+TEST(DevorraFramework, WideFormsAreTheNarrowTextDecoded) {
+  const struct {
+    const char* xml;
+    const char* shown;          // the narrow text with translate
+    const wchar_t* expected;    // the same text on a wide stream
+  } cases[] = {
+      {"<enum name='E'><item name='Gr\xC3\xBCn' value='0'/></enum>", "Gr\xC3\xBCn", L"Gr\u00FCn"},
+      {"<string name='S' length='9'/>", "\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
+      {"<serial-no name='N'/>", "A1234", L"A1234"},
+      {"<double name='D'/>", "2.5", L"2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    DescHandle d = make_desc(c.xml);
+    CompHandle comp = make_comp(d);
+    if (d->type_code != type_enum) input_text(*comp.operator->(), c.shown, true);
+    EXPECT_EQ(text_of(*comp.operator->(), true), c.shown);
+    std::wostringstream wide;
+    comp->format(wide, true);
+    EXPECT_EQ(wide.str(), c.expected);
+  }
+}
+
 TEST(DevorraFramework, NumberTextIsClassicUnderAGermanGlobalLocale) {
   // German number punctuation: decimal comma, thousands grouped with points.
   struct GermanPunct : std::numpunct<char> {
