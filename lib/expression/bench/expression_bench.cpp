@@ -55,7 +55,10 @@ void MuCompile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void QelEvaluate(benchmark::State& state) {
+// Evaluates case state.range(0) with a changing a, through evaluate (the
+// result token or the plain value).
+template <class Evaluate>
+void qel_evaluate(benchmark::State& state, Evaluate evaluate) {
   const Case& c = cases[state.range(0)];
   ExpressionHandler handler;
   handler.tokenize(c.qel);
@@ -66,10 +69,20 @@ void QelEvaluate(benchmark::State& state) {
     x += 1;
     a->set_value_double(x, 0);
     b->set_value_double(3, 0);
-    benchmark::DoNotOptimize(handler.evaluate());
+    evaluate(handler);
   }
   state.SetLabel(c.label);
   state.SetItemsProcessed(state.iterations());
+}
+
+void QelEvaluate(benchmark::State& state) {
+  qel_evaluate(state, [](ExpressionHandler& handler) { benchmark::DoNotOptimize(handler.evaluate()); });
+}
+
+void QelEvaluateValue(benchmark::State& state) {
+  qel_evaluate(state, [](ExpressionHandler& handler) {
+    benchmark::DoNotOptimize(handler.evaluate_value().value.value_double);
+  });
 }
 
 void MuEvaluate(benchmark::State& state) {
@@ -92,6 +105,7 @@ constexpr int case_count = sizeof cases / sizeof cases[0];
 BENCHMARK(QelCompile)->DenseRange(0, case_count - 1);
 BENCHMARK(MuCompile)->DenseRange(0, case_count - 1);
 BENCHMARK(QelEvaluate)->DenseRange(0, case_count - 1);
+BENCHMARK(QelEvaluateValue)->DenseRange(0, case_count - 1);
 BENCHMARK(MuEvaluate)->DenseRange(0, case_count - 1);
 
 // Keeps the rate of every run for the closing table.
@@ -113,14 +127,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-8s %-9s %14s %14s %8s\n", "case", "step", "qel per s", "muparser per s", "ratio");
+  std::printf("\n%-8s %-13s %14s %14s %8s\n", "case", "step", "qel per s", "muparser per s", "ratio");
   for (int i = 0; i < case_count; ++i) {
-    for (const char* step : {"Compile", "Evaluate"}) {
-      const std::string suffix = std::string(step) + "/" + std::to_string(i);
-      const double qel = reporter.rates["Qel" + suffix];
-      const double mu = reporter.rates["Mu" + suffix];
+    for (const char* step : {"Compile", "Evaluate", "EvaluateValue"}) {
+      const std::string suffix = "/" + std::to_string(i);
+      const double qel = reporter.rates["Qel" + std::string(step) + suffix];
+      // evaluate_value() is set beside muparser's evaluation.
+      const std::string mu_step = std::string(step) == "Compile" ? "Compile" : "Evaluate";
+      const double mu = reporter.rates["Mu" + mu_step + suffix];
       if (qel > 0 && mu > 0)
-        std::printf("%-8s %-9s %14.0f %14.0f %8.3f\n", cases[i].label, step, qel, mu, qel / mu);
+        std::printf("%-8s %-13s %14.0f %14.0f %8.3f\n", cases[i].label, step, qel, mu, qel / mu);
     }
   }
   benchmark::Shutdown();
