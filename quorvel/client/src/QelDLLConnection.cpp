@@ -88,10 +88,17 @@ TQelDLLConnection::~TQelDLLConnection() {
         std::lock_guard lock(live().lock);
         std::erase(live().items, this);
     }
-    // Frames that arrived while paused go back to the library.
+    // Frames that arrived while paused, or that nobody took, go back to
+    // the library (the callback no longer finds this transport).
     for (auto& f : pausedFrames)
         if (buffer_delete) buffer_delete(f.buffer);
     pausedFrames.clear();
+    {
+        std::lock_guard lock(inboxLock);
+        for (auto& f : inbox)
+            if (buffer_delete) buffer_delete(f.buffer);
+        inbox.clear();
+    }
     if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
     if (MirexlibHandle) ::dlclose(MirexlibHandle);
 }
@@ -113,15 +120,18 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
         return 1;
     }
     std::weak_ptr<bool> token = found->alive;
-    TMirexMessagingBufferDelete del = found->buffer_delete;
     if (event == 1) {
-        qel::platform::main_loop().post([found, token, del, size, buffer] {
-            if (token.expired()) {
-                if (del) del(buffer);
-                return;
-            }
-            found->frameArrived(size, buffer);
-        });
+        bool first;
+        {
+            std::lock_guard inboxLock(found->inboxLock);
+            first = found->inbox.empty();
+            found->inbox.push_back({size, buffer});
+        }
+        // One turn of the main loop takes the whole batch.
+        if (first)
+            qel::platform::main_loop().post([found, token] {
+                if (!token.expired()) found->takeInbox();
+            });
     } else if (event == 2) {
         qel::platform::main_loop().post([found, token, id] {
             if (!token.expired() && found->connection_id == id) found->closedByLibrary();
@@ -162,6 +172,29 @@ void TQelDLLConnection::SetPaused(bool paused) {
             if (token.expired()) return;
         }
     });
+}
+
+void TQelDLLConnection::takeInbox() {
+    std::vector<Frame> batch;
+    {
+        std::lock_guard lock(inboxLock);
+        batch.swap(inbox);
+    }
+    std::weak_ptr<bool> token = alive;
+    const TMirexMessagingBufferDelete del = buffer_delete;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (token.expired()) {
+            // A receiver freed this transport: the rest goes back unread.
+            for (std::size_t j = i; j < batch.size(); ++j)
+                if (del) del(batch[j].buffer);
+            return;
+        }
+        frameArrived(batch[i].size, batch[i].buffer);
+    }
+    // The storage serves the next batch.
+    batch.clear();
+    std::lock_guard lock(inboxLock);
+    if (inbox.empty()) inbox.swap(batch);
 }
 
 void TQelDLLConnection::frameArrived(std::uint32_t size, void* buffer) {
