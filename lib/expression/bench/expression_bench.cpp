@@ -5,6 +5,7 @@
 #include <muParser.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -124,7 +125,43 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// "--count CASE qel|mu" evaluates case CASE 100000 times in
+// evaluate_loop() and prints nothing else, for counting instructions under
+// callgrind (--toggle-collect='*evaluate_loop*'): a figure the load of the
+// machine does not move.
+[[gnu::noinline]] double evaluate_loop(const Case& c, bool qel) {
+  double sum = 0;
+  if (qel) {
+    ExpressionHandler handler;
+    handler.tokenize(c.qel);
+    auto a = handler.find_variable(u"a");
+    handler.find_variable(u"b")->set_value_double(3, 0);
+    for (int i = 0; i < 100000; ++i) {
+      a->set_value_double(i, 0);
+      sum += handler.evaluate_value().value.value_double;
+    }
+  } else {
+    double a = 0, b = 3;
+    mu::Parser parser;
+    parser.DefineVar("a", &a);
+    parser.DefineVar("b", &b);
+    parser.SetExpr(c.mu);
+    parser.Eval();
+    for (int i = 0; i < 100000; ++i) {
+      a = i;
+      sum += parser.Eval();
+    }
+  }
+  return sum;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--count") {
+    const int index = std::atoi(argv[2]);
+    if (index < 0 || index >= case_count) return 2;
+    benchmark::DoNotOptimize(evaluate_loop(cases[index], std::string(argv[3]) == "qel"));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -140,9 +140,12 @@ void CompiledProgram::compile(const Program& program) {
 }
 
 bool CompiledProgram::matches(const Program& program) const {
-  if (program.size() != addresses_.size()) return false;
-  for (std::size_t i = 0; i < program.size(); ++i)
-    if (program[i].get() != addresses_[i]) return false;
+  const std::size_t n = addresses_.size();
+  if (program.size() != n) return false;
+  const TokenPtr* tokens = program.data();
+  const Token* const* addresses = addresses_.data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (tokens[i].get() != addresses[i]) return false;
   return true;
 }
 

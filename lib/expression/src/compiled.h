@@ -25,17 +25,19 @@ enum class Origin : std::uint8_t { made_constant, made_operand, from_program };
 // One value on the compiled stack: the value record of an operand without
 // text, its time stamp and where it came from. The readers answer as the
 // Operand readers do; reading an unset variable's value falls back.
+// (No member initialisers: every writer sets every field, and a slot made
+// per step should cost nothing.)
 struct Slot {
-  double value_double = -1.0;
-  std::int64_t value_int8 = 0;
-  TimeStamp stamp = 0;
+  double value_double;
+  std::int64_t value_int8;
+  TimeStamp stamp;
   // The operand's whole record when the value was read from a program token
   // (IIF passes it on whole, with any text left from an earlier value).
-  const OperandValue* whole = nullptr;
-  std::uint32_t kind = kind_double;
-  std::int32_t source = -1;  // index in the program when origin is from_program
-  bool unset = false;
-  Origin origin = Origin::made_constant;
+  const OperandValue* whole;
+  std::uint32_t kind;
+  std::int32_t source;  // index in the program when origin is from_program
+  bool unset;
+  Origin origin;
 
   void check() const {
     if (unset) throw Fallback{};
