@@ -87,14 +87,19 @@ void QelEvaluateValue(benchmark::State& state) {
   });
 }
 
-void MuEvaluate(benchmark::State& state) {
-  const Case& c = cases[state.range(0)];
-  double a = 0, b = 3;
-  mu::Parser parser;
+// muparser over a and b with the case's expression, its byte code built.
+void prepare_mu(mu::Parser& parser, const Case& c, double& a, double& b) {
   parser.DefineVar("a", &a);
   parser.DefineVar("b", &b);
   parser.SetExpr(c.mu);
   parser.Eval();
+}
+
+void MuEvaluate(benchmark::State& state) {
+  const Case& c = cases[state.range(0)];
+  double a = 0, b = 3;
+  mu::Parser parser;
+  prepare_mu(parser, c, a, b);
   for (auto _ : state) {
     a += 1;
     benchmark::DoNotOptimize(parser.Eval());
@@ -143,10 +148,7 @@ class RateReporter : public benchmark::ConsoleReporter {
   } else {
     double a = 0, b = 3;
     mu::Parser parser;
-    parser.DefineVar("a", &a);
-    parser.DefineVar("b", &b);
-    parser.SetExpr(c.mu);
-    parser.Eval();
+    prepare_mu(parser, c, a, b);
     for (int i = 0; i < 100000; ++i) {
       a = i;
       sum += parser.Eval();
