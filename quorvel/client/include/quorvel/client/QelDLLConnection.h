@@ -68,6 +68,16 @@ private:
     void heartbeat();
     void report(bool connected);
 
+    // The heartbeat timer runs from the first send and, when it fires,
+    // waits out the rest of the interval since the last send, so that a send
+    // does not have to restart it.
+    void armHeartbeat(std::uint32_t ms);
+    void stopHeartbeat();
+    bool heartbeatArmed = false;
+    std::uint32_t lastSendTick = 0;
+    // The frame of the last small send, kept for its storage.
+    std::vector<std::uint8_t> sendFrame;
+
     std::atomic<std::uint32_t> connection_id{0};
     bool Connected = false;
     bool FPaused = false;
