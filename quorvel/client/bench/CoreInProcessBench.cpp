@@ -1,13 +1,17 @@
 // Round trips over the in-process link to the hosted server: a 100-byte
 // message, 100 such messages in flight, and one 10 MB frame; beside them, in
 // the same run, a bare round trip between two threads through a condition
-// variable (the floor any hand-off between threads stands on). The table at
-// the end sets the link beside the bare hand-off.
+// variable (the floor any hand-off between threads stands on). The same
+// 100-byte round trip over TCP loopback to the stand-in server, beside a bare
+// ping-pong of 100 bytes between two threads over a loopback TCP socket. The
+// lines at the end give the ratios.
 #include "quorvel/client/MirexServer.h"
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/QelMsg.h"
+#include "quorvel/client/QelSockConnection.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/mirex_stub.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quorvel;
 
@@ -139,9 +149,96 @@ void BM_BareHandoff(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same round trip over TCP loopback to a stand-in server of its own.
+void BM_TcpRoundTrip100Bytes(benchmark::State& state) {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope(loop);
+    const auto work = std::filesystem::temp_directory_path() / "qcore-bench-tcp";
+    std::filesystem::create_directories(work);
+    qel::mirex::StubServer server;
+    qel::mirex::StubOptions options;
+    options.port = 0;
+    options.work_dir = work.string();
+    std::string error;
+    if (!server.start(options, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    {
+        TQelMsgRouter router(TSockConnection::createClientSide("127.0.0.1", server.port(), false, true));
+        Counter session;
+        session.openSession(&router);
+        if (!loop.run_until([&] { return router.IsConnected(); })) {
+            state.SkipWithError("no connection");
+        } else {
+            for (auto _ : state) {
+                const int before = session.replies;
+                TQelMsg* m = TQelMsg::createMsg(4999);
+                m->SetSize(100);
+                session.sendMsg(m);
+                m->release();
+                loop.run_until([&] { return session.replies > before; }, 10000);
+            }
+        }
+        router.ReleaseConnection();
+        loop.run_for(10);
+    }
+    server.stop();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The bare ping-pong: 100 bytes to a second thread over a loopback TCP
+// connection and 100 bytes back, blocking reads and writes.
+void BM_BareSocketPingPong(benchmark::State& state) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        state.SkipWithError("no loopback socket");
+        if (listener >= 0) ::close(listener);
+        return;
+    }
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int server = ::accept(listener, nullptr, nullptr);
+    const int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto exchange = [](int fd, char* buffer, bool send_first) {
+        auto all = [&](auto call) {
+            for (std::size_t done = 0; done < 100;) {
+                const ssize_t n = call(buffer + done, 100 - done);
+                if (n <= 0) return false;
+                done += static_cast<std::size_t>(n);
+            }
+            return true;
+        };
+        auto send = [&](char* p, std::size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); };
+        auto receive = [&](char* p, std::size_t n) { return ::recv(fd, p, n, 0); };
+        return send_first ? all(send) && all(receive) : all(receive) && all(send);
+    };
+    std::thread peer([&] {
+        char buffer[100];
+        while (exchange(server, buffer, false)) {
+        }
+    });
+    char buffer[100] = {};
+    for (auto _ : state) exchange(client, buffer, true);
+    ::shutdown(client, SHUT_RDWR);
+    peer.join();
+    for (int fd : {client, server, listener}) ::close(fd);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_BareHandoff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip100Bytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_InFlight100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareSocketPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TcpRoundTrip100Bytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip10MBFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // Keeps the rate of every run for the closing table.
@@ -169,6 +266,11 @@ int main(int argc, char** argv) {
     if (bare > 0 && trip > 0)
         std::printf("\nround trip: %.2f us, bare hand-off %.2f us, ratio %.3f (goal <= 1.3)\n", 1e6 / trip,
                     1e6 / bare, bare / trip);
+    const double socket = reporter.rates["BM_BareSocketPingPong/real_time"];
+    const double tcp = reporter.rates["BM_TcpRoundTrip100Bytes/real_time"];
+    if (socket > 0 && tcp > 0)
+        std::printf("TCP round trip: %.2f us, bare socket ping-pong %.2f us, ratio %.3f\n", 1e6 / tcp,
+                    1e6 / socket, socket / tcp);
     if (trip > 0 && flight > 0)
         std::printf("100 in flight: %.0f messages/s, %.2f times the round-trip rate (goal >= 10)\n", flight,
                     flight / trip);
