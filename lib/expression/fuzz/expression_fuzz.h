@@ -1,0 +1,24 @@
+// Fuzz entry point of the expression compiler and evaluators, and the
+// comparison of the compiled evaluation with the token loop it stands for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Qel::Fuzz {
+
+// Compiles the text into three handlers and, for each seed below seeds,
+// gives every variable a value chosen by the seed (numbers of each kind,
+// texts, NaN, infinities, unset, with varying time stamps; seeds 0 to 195
+// give the first two variables every pair) and evaluates rounds times by
+// evaluate(), by evaluate_value() and by the token loop alone. Answers ""
+// when all three agree every time (result class, kind, value, time stamp,
+// or error type and text), else the first difference.
+std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds = 2);
+
+// The input is the expression text (at most 4096 bytes are read); it is
+// compared over seeds 0 to 195 and a disagreement aborts.
+int expression_one_input(const std::uint8_t* data, std::size_t size);
+
+}  // namespace Qel::Fuzz
