@@ -183,13 +183,18 @@ void Engine::wake()
 
 bool Engine::post(std::function<void()> task)
 {
+    bool was_empty;
     {
         std::lock_guard<std::mutex> q(queue_mutex_);
         if (!accepting_)
             return false;
+        was_empty = queue_.empty();
         queue_.push_back(std::move(task));
     }
-    wake();
+    // The server thread takes the whole queue in one turn, so only the
+    // first task of a batch needs to wake it.
+    if (was_empty)
+        wake();
     return true;
 }
 
