@@ -61,6 +61,7 @@ struct Session {
     bool netmap_subscribed = false;
     bool settings_subscribed = false;
     std::optional<Challenge> challenge;
+    std::shared_ptr<DeviceSession> device;   // device sessions only
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
@@ -153,6 +154,8 @@ public:
     // session closed notification) when the link holds too many.
     bool open_session(Link& link, const Session& s);
     std::vector<std::uint32_t> link_ids() const;
+    // Every open session of every link, for notifications to other clients.
+    void for_each_session(const std::function<void(Link&, Session&)>& fn);
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
     const HandlerEntry* find_handler(std::uint32_t type) const
@@ -207,5 +210,9 @@ void register_session_handlers(Engine& e);
 void register_router_time_handlers(Engine& e);   // after the session handlers
 void register_router_list_handlers(Engine& e);
 void register_router_nodes_handlers(Engine& e);
+void register_netmap_edit_handlers(Engine& e);
+void register_device_settings_handlers(Engine& e);   // after the session handlers
+// Reports the named settings of a device again on its enumerating sessions.
+void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
 
 } // namespace qel::mirex

@@ -410,6 +410,10 @@ World World::from_json_text(const std::string& text)
         }
         if (j.contains("netmapVersion"))
             w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("deviceSettings"))
+            w.load_device_states_json(&j.at("deviceSettings"));
+        if (j.contains("relations"))
+            w.load_relations_json(&j.at("relations"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }
@@ -438,6 +442,7 @@ std::string World::state_json() const
         if (!setting_read_only(id))
             s[std::to_string(id)] = setting_to_json(id, b);
     j["settings"] = s;
+    store_device_states_json(&j);
     return j.dump(2);
 }
 
@@ -456,6 +461,8 @@ void World::apply_state_json(const std::string& text)
             copy.load_devices_json(&j.at("devices"));
         if (j.contains("netmapVersion"))
             copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("deviceSettings"))
+            copy.load_device_states_json(&j.at("deviceSettings"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("state file: ") + e.what());
     }

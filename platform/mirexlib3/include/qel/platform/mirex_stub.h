@@ -72,6 +72,15 @@ public:
     std::vector<StubDevice> devices();
     std::uint32_t netmap_version();
     std::vector<std::uint8_t> setting(std::uint32_t id);   // empty when unset
+    // Sends the map again with this agent transaction (917: a restored backup).
+    void announce_map(std::uint32_t agent_transaction);
+    // Device settings (value bytes as the settings block carries them) and
+    // collect areas; empty when the device or setting is unknown. Setting a
+    // value reports it to the device's sessions like a client's change.
+    std::vector<std::uint8_t> device_setting(const std::string& device, std::uint32_t id);
+    bool set_device_setting(const std::string& device, std::uint32_t id, const std::vector<std::uint8_t>& value);
+    std::vector<std::string> collect_areas(const std::string& device);
+    std::vector<std::uint8_t> area_setting(const std::string& device, const std::string& area, std::uint32_t id);
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }
