@@ -89,7 +89,8 @@ void add_device(Context& c)
         outcome = kBadVersion;
     else if (!free_name(w, name))
         outcome = kBadName;
-    else if ((!anchor_name.empty() && !anchor) || code > 2 || !attachable(w, anchor, code, type))
+    else if ((!anchor_name.empty() && !anchor) || code > 2 ||
+             (type < kDeviceTypeCount && !attachable(w, anchor, code, type)))
         outcome = kCannotAttach;
     else if (type >= kDeviceTypeCount)
         outcome = kUnknownType;

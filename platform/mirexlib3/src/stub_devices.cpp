@@ -30,7 +30,7 @@ bool StubServer::set_device_setting(const std::string& device, std::uint32_t id,
     engine_->call([&] {
         World& w = engine_->world();
         const Device* d = w.find_device(device);
-        if (!d || !layout_value_valid(device_setting_layout(id), value))
+        if (!d || !w.device_state(*d).settings.count(id) || !layout_value_valid(device_setting_layout(id), value))
             return;
         w.device_state(*d).settings[id] = value;
         engine_->save_state();
