@@ -11,12 +11,25 @@ if(TARGET quorvel_netmap AND TARGET quorvel_settings AND TARGET quorvel_client_a
   target_include_directories(quorvel_netmap_components PUBLIC ${_qnc_dir}/include)
   target_link_libraries(quorvel_netmap_components PUBLIC quorvel_netmap quorvel_settings quorvel_client_app)
 
+  # Fuzz entry point of the report readers, replayed by the tests; under
+  # clang also a libFuzzer target.
+  add_library(quorvel_netmap_fuzz STATIC ${_qnc_dir}/fuzz/netmap_fuzz.cpp)
+  target_include_directories(quorvel_netmap_fuzz PUBLIC ${_qnc_dir}/fuzz)
+  target_link_libraries(quorvel_netmap_fuzz PUBLIC quorvel_netmap_components qel_mainloop)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(quorvel_netmap_reports_fuzzer ${_qnc_dir}/fuzz/libfuzzer_netmap_reports.cpp)
+    target_compile_options(quorvel_netmap_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(quorvel_netmap_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(quorvel_netmap_reports_fuzzer PRIVATE quorvel_netmap_fuzz)
+  endif()
+
   if(TARGET mirexlib3)
     qel_gtest(quorvel_netmap_components_tests
       SOURCES
         ${_qnc_dir}/tests/QelNetworkMapComponentTest.cpp
         ${_qnc_dir}/tests/QelDeviceSettingsTest.cpp
-      LIBS quorvel_netmap_components qel_mainloop mirexlib3)
+        ${_qnc_dir}/tests/QelNetmapFuzzReplayTest.cpp
+      LIBS quorvel_netmap_components quorvel_netmap_fuzz qel_mainloop mirexlib3)
     if(TARGET quorvel_netmap_components_tests)
       add_dependencies(quorvel_netmap_components_tests mirexlib3 mirex-server)
     endif()

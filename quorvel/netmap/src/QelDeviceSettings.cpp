@@ -232,17 +232,7 @@ void TDevSettings::BindEvents() {
         FClosed = false;
         if (m) ReadBlock(*m, false);
     };
-    p.OnSettingsEnumerateStatusNotification = [this](std::uint32_t, TQelMsg* m) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-        if (!m || !ReadPairs(*m, pairs)) {
-            Report(dsErrMalformed, "The settings status of " + FName + " could not be read.");
-            return;
-        }
-        FIgnoredSettings.reset();
-        FIgnoredSettings.set(38);
-        for (auto [id, status] : pairs)
-            if (status == 2 && id < 256) FIgnoredSettings.set(id);
-    };
+    p.OnSettingsEnumerateStatusNotification = [this](std::uint32_t, TQelMsg* m) { ReadStatus(m); };
     p.OnSettingsEnumerateStoppedNotification = [](std::uint32_t, std::uint32_t) {};
     p.OnSetSettingsAck = [this](std::uint32_t t, TQelMsg* m) { SettingsAck(t, m); };
     p.OnCollectAreasEnumerateAddedNotification = [this](std::uint32_t, TQelMsg* m) {
@@ -264,33 +254,7 @@ void TDevSettings::BindEvents() {
             }
     };
     p.OnCollectAreasEnumerateStoppedNotification = [this](std::uint32_t, std::uint32_t) { FClearAreasOnNextAdd = true; };
-    p.OnCollectAreaSettingsEnumerateNotification = [this](std::uint32_t t, TQelMsg* m) {
-        TCollectAreaSettings* area = nullptr;
-        for (auto& a : FCollectAreas)
-            if (a->CollectAreaID == t) area = a.get();
-        if (!area || !m) return;
-        const std::uint32_t count = m->Remaining() >= 4 ? m->readUInt31() : 0;
-        m->SetPosition(m->Position() >= 4 ? m->Position() - 4 : 0);
-        settingsdef::TSettingsBlockOwner owner;
-        auto* lib = FOwner->SettingsDefinitionLibrary();
-        owner.Lookup = [lib](std::uint32_t id) { return lib->GetCollectAreaSettingDefinitionByID(id); };
-        owner.RecordFor = [this, area](std::uint32_t id) {
-            if (SettingRef s = area->GetSettingById(id)) return s;
-            SettingRef s = TSetting::Create();
-            s->SetDeviceId(FId);
-            s->SetSettingID(id);
-            area->Settings.push_back(s);
-            return s;
-        };
-        std::string error;
-        if (!settingsdef::DecodeSettingsBlock(*m, false, owner, error)) {
-            Report(dsErrMalformed, "The settings of collect area " + area->Name + " of " + FName +
-                                       " could not be read. " + error);
-            return;
-        }
-        if (count > 0) FOwner->NotifyDeviceSettings(this, dsAreaSettingsRead);
-        if (FWasVirtualDevice) SetVirtualDevice(true);
-    };
+    p.OnCollectAreaSettingsEnumerateNotification = [this](std::uint32_t t, TQelMsg* m) { ReadAreaSettings(t, m); };
     p.OnCollectAreaSettingsEnumerateStoppedNotification = [](std::uint32_t, std::uint32_t) {};
     p.OnCollectAreaSettingsSetAck = [this](std::uint32_t t, std::uint32_t r, TQelMsg* m) { AreaSettingsAck(t, r, m); };
     p.OnGetLoggerTableDefinitionsAck = [this](std::uint32_t, std::uint32_t outcome) {
@@ -317,6 +281,47 @@ void TDevSettings::BindEvents() {
         FAccessLevel = level;
         FOwner->NotifySubscribers(this, dsDeviceAccessLevel, FId);
     };
+}
+
+void TDevSettings::ReadStatus(TQelMsg* m) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    if (!m || !ReadPairs(*m, pairs)) {
+        Report(dsErrMalformed, "The settings status of " + FName + " could not be read.");
+        return;
+    }
+    FIgnoredSettings.reset();
+    FIgnoredSettings.set(38);
+    for (auto [id, status] : pairs)
+        if (status == 2 && id < 256) FIgnoredSettings.set(id);
+}
+
+void TDevSettings::ReadAreaSettings(std::uint32_t t, TQelMsg* m) {
+    TCollectAreaSettings* area = nullptr;
+    for (auto& a : FCollectAreas)
+        if (a->CollectAreaID == t) area = a.get();
+    if (!area || !m) return;
+    const std::size_t start = m->Position();
+    const std::uint32_t count = m->Remaining() >= 4 ? m->readUInt31() : 0;
+    m->SetPosition(start);
+    settingsdef::TSettingsBlockOwner owner;
+    auto* lib = FOwner->SettingsDefinitionLibrary();
+    owner.Lookup = [lib](std::uint32_t id) { return lib->GetCollectAreaSettingDefinitionByID(id); };
+    owner.RecordFor = [this, area](std::uint32_t id) {
+        if (SettingRef s = area->GetSettingById(id)) return s;
+        SettingRef s = TSetting::Create();
+        s->SetDeviceId(FId);
+        s->SetSettingID(id);
+        area->Settings.push_back(s);
+        return s;
+    };
+    std::string error;
+    if (!settingsdef::DecodeSettingsBlock(*m, false, owner, error)) {
+        Report(dsErrMalformed, "The settings of collect area " + area->Name + " of " + FName +
+                                   " could not be read. " + error);
+        return;
+    }
+    if (count > 0) FOwner->NotifyDeviceSettings(this, dsAreaSettingsRead);
+    if (FWasVirtualDevice) SetVirtualDevice(true);
 }
 
 void TDevSettings::receive(TQelObject* obj) {

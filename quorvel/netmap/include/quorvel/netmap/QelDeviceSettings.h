@@ -319,6 +319,9 @@ private:
     void BindEvents();
     bool ReadBlock(TQelStream& Block, bool Defaults);
     void ReadAreas(TQelMsg& Msg);
+    void ReadStatus(TQelMsg* Msg);
+    void ReadAreaSettings(std::uint32_t transNum, TQelMsg* Msg);
+    friend struct TDevSettingsReaders;  // the fuzz entry point
     void SettingsAck(std::uint32_t transNum, TQelMsg* Msg);
     void AreaSettingsAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* Msg);
     void AcksDone();
