@@ -24,6 +24,13 @@ if(TARGET quorvel_netmap AND TARGET quorvel_settings AND TARGET quorvel_client_a
   endif()
 
   if(TARGET mirexlib3)
+    qel_benchmark(quorvel_netmap_components_bench
+      SOURCES ${_qnc_dir}/bench/DeviceSettingsBench.cpp
+      LIBS quorvel_netmap_components)
+    if(TARGET quorvel_netmap_components_bench)
+      add_dependencies(quorvel_netmap_components_bench mirexlib3)
+    endif()
+
     qel_gtest(quorvel_netmap_components_tests
       SOURCES
         ${_qnc_dir}/tests/QelNetworkMapComponentTest.cpp

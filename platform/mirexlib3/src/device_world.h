@@ -51,6 +51,20 @@ struct DeviceSession {
     bool areas_running = false;                   // 314 until 317
     std::uint32_t areas_transaction = 0;
     std::map<std::string, std::uint32_t> area_transactions;   // 319 until 321, by area name
+    // Answers held until the virtual clock reaches their time: (due ms, type, body).
+    struct Held {
+        std::uint64_t due;
+        std::uint32_t type;
+        Bytes body;
+    };
+    std::vector<Held> held;
+};
+
+// The stand-in's virtual clock: answers given a delay wait for it to be
+// moved on by the test hook advance_clock (ms since start).
+struct VirtualClock {
+    std::uint64_t now_ms = 0;
+    std::map<std::uint32_t, std::uint32_t> delays_ms;   // by answer type
 };
 
 constexpr std::uint32_t kDeviceTypeCount = 68;

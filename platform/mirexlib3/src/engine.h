@@ -214,5 +214,7 @@ void register_netmap_edit_handlers(Engine& e);
 void register_device_settings_handlers(Engine& e);   // after the session handlers
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
+// Moves the virtual clock on and sends the held answers that are due.
+void advance_virtual_clock(Engine& e, std::uint32_t ms);
 
 } // namespace qel::mirex

@@ -12,7 +12,8 @@
 // 3 read only, 4 network locked. Outcomes of 325: the message's 1 (done) or
 // 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value,
 // 4 read only. The table-definitions answer (253) outcome is 1, or what
-// fail_next gave 252; it leaves after the traffic already queued.
+// fail_next gave 252; it leaves after the traffic already queued, or, with a
+// delay set for 253, once the virtual clock has been moved on that far.
 #include "engine.h"
 
 #include <algorithm>
@@ -318,6 +319,14 @@ void table_definitions(Context& c)
     c.body.u32();   // action
     target(c);
     std::uint32_t outcome = c.forced_outcome.value_or(1);
+    VirtualClock& clock = c.engine.world().clock;
+    auto delay = clock.delays_ms.find(kGetTableDefsAck);
+    if (delay != clock.delays_ms.end() && delay->second > 0) {
+        Writer w;
+        w.u32(transaction).u32(outcome);
+        c.session->device->held.push_back({clock.now_ms + delay->second, kGetTableDefsAck, w.take()});
+        return;
+    }
     Engine* e = &c.engine;
     std::uint32_t link = c.link.id, session = c.session_number;
     // Answered once the traffic already queued has been served.
@@ -332,6 +341,26 @@ void table_definitions(Context& c)
 }
 
 } // namespace
+
+void advance_virtual_clock(Engine& e, std::uint32_t ms)
+{
+    VirtualClock& clock = e.world().clock;
+    clock.now_ms += ms;
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device)
+            return;
+        auto& held = s.device->held;
+        for (auto it = held.begin(); it != held.end();) {
+            if (it->due > clock.now_ms) {
+                ++it;
+                continue;
+            }
+            DeviceSession::Held h = std::move(*it);
+            it = held.erase(it);
+            e.send(l, s.number, h.type, h.body);
+        }
+    });
+}
 
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)
 {

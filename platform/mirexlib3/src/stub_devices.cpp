@@ -65,4 +65,14 @@ std::vector<std::uint8_t> StubServer::area_setting(const std::string& device, co
     return b;
 }
 
+void StubServer::set_reply_delay(std::uint32_t message_type, std::uint32_t ms)
+{
+    engine_->call([&] { engine_->world().clock.delays_ms[message_type] = ms; });
+}
+
+void StubServer::advance_clock(std::uint32_t ms)
+{
+    engine_->call([&] { advance_virtual_clock(*engine_, ms); });
+}
+
 } // namespace qel::mirex

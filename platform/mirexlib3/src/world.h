@@ -103,6 +103,7 @@ public:
     // name), and the device relations ("relations" in a world file).
     std::map<std::uint32_t, DeviceState> device_states;
     std::vector<Relation> relations = built_in_relations();
+    VirtualClock clock;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;

@@ -187,6 +187,14 @@ TEST_F(DeviceWorldTest, DeviceSessionSettingsAreasAndTableDefinitions)
     expect("00000009 000000FC 0000000E 00000001", {"00000009 000000FD 0000000E 00000001"}, "table definitions");
     server.fail_next(252, 5);
     expect("00000009 000000FC 0000000F 00000001", {"00000009 000000FD 0000000F 00000005"}, "failed");
+    // With a delay, the answer waits for the virtual clock.
+    server.set_reply_delay(253, 1000);
+    peer->send("00000009 000000FC 00000010 00000001");
+    EXPECT_FALSE(peer->frame(100));
+    server.advance_clock(999);
+    EXPECT_FALSE(peer->frame(100));
+    server.advance_clock(1);
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000FD 00000010 00000001")));
     // Device commands on a server session are malformed.
     expect("00000001 00000130 00000007 00", {"00000001 00000004 00000002 0000000D 00000001 00000130 00000007 00"},
            "not a device session");

@@ -302,10 +302,17 @@ TEST(DeviceSettings, TableDefinitionsPinTheSession) {
     EXPECT_EQ(s->DevSettingsProxy(), nullptr);
     EXPECT_TRUE(s->VirtualDevice());
 
+    // The answer waits on the stand-in's virtual clock while the device is
+    // asked to go virtual: the session stays for it.
     TDevSettings* t = rig.settings.GetSettingsForDevice("Hilltop");
+    rig.stand().set_reply_delay(253, 500);
     t->GetTableDefinitions(1);
     t->SetVirtualDevice(true);
+    rig.Settle(100);
     EXPECT_NE(t->DevSettingsProxy(), nullptr);
+    EXPECT_EQ(codes.count(dsTableDefsDone), 1);
+    rig.stand().advance_clock(500);
+    rig.stand().set_reply_delay(253, 0);
     ASSERT_TRUE(rig.Until([&] { return codes.count(dsTableDefsDone) == 2; }));
     EXPECT_FALSE(t->VirtualDevice());
     EXPECT_NE(t->DevSettingsProxy(), nullptr);

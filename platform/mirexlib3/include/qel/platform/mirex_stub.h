@@ -81,6 +81,10 @@ public:
     bool set_device_setting(const std::string& device, std::uint32_t id, const std::vector<std::uint8_t>& value);
     std::vector<std::string> collect_areas(const std::string& device);
     std::vector<std::uint8_t> area_setting(const std::string& device, const std::string& area, std::uint32_t id);
+    // The virtual clock: answers of the type (253) wait this long on it;
+    // advance_clock moves it on and sends what is due.
+    void set_reply_delay(std::uint32_t message_type, std::uint32_t ms);
+    void advance_clock(std::uint32_t ms);
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }
