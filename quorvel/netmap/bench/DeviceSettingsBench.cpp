@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,10 @@
 using namespace quorvel;
 
 namespace {
+
+std::string libPath() {
+    return (std::filesystem::canonical("/proc/self/exe").parent_path() / "libmirexlib3.so").string();
+}
 
 // 25 serial ports with 19 loggers each.
 std::string World500() {
@@ -53,13 +58,15 @@ void firstMap(benchmark::State& state, bool allSettings) {
     std::filesystem::create_directories(work);
     std::ofstream(work / "mirex-world.json") << World500();
     TMirexServer host;
+    host.SetDLLFilename(libPath());
     host.SetWorkingDirectory(work.string());
     host.SetApplicationDirectory(work.string());
     host.SetSupportIPOnStartup(false);
     bool started = false;
     host.OnStartServerPaused = [&](bool, const std::string&) { started = true; };
     host.StartServerPaused();
-    loop.run_until([&] { return started; });
+    loop.run_until([&] { return started; }, 120000);
+
     if (!host.EnableServer()) {
         state.SkipWithError("server did not start");
         return;
@@ -67,6 +74,7 @@ void firstMap(benchmark::State& state, bool allSettings) {
     for (auto _ : state) {
         TServerConnection conn;
         conn.SetUseLoopbackConnection(true);
+        conn.SetDLLFilename(libPath());
         TQelNetworkMap map;
         TQelDeviceSettings settings;
         Watch done(allSettings ? dsAllSettingsRead : nmMapRead);
@@ -78,10 +86,12 @@ void firstMap(benchmark::State& state, bool allSettings) {
         }
         const auto t0 = std::chrono::steady_clock::now();
         conn.Connect();
-        loop.run_until([&] { return done.seen; }, 60000);
+        loop.run_until([&] { return done.seen; }, 20000);
         const auto t1 = std::chrono::steady_clock::now();
+
         if (!done.seen) state.SkipWithError("no code");
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        state.counters["devices"] = map.DeviceList() ? map.DeviceList()->Count() : 0;
         (allSettings ? static_cast<iSubject&>(settings) : static_cast<iSubject&>(map)).UnSubscribe(&done);
         conn.Disconnect();
         loop.run_until([] { return false; }, 50);
