@@ -66,7 +66,6 @@ void firstMap(benchmark::State& state, bool allSettings) {
     host.OnStartServerPaused = [&](bool, const std::string&) { started = true; };
     host.StartServerPaused();
     loop.run_until([&] { return started; }, 120000);
-
     if (!host.EnableServer()) {
         state.SkipWithError("server did not start");
         return;
@@ -88,7 +87,6 @@ void firstMap(benchmark::State& state, bool allSettings) {
         conn.Connect();
         loop.run_until([&] { return done.seen; }, 20000);
         const auto t1 = std::chrono::steady_clock::now();
-
         if (!done.seen) state.SkipWithError("no code");
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         state.counters["devices"] = map.DeviceList() ? map.DeviceList()->Count() : 0;
