@@ -369,3 +369,31 @@ TEST(DeviceSettings, MalformedReportsChangeNothing) {
     ASSERT_EQ(errors.log.size(), 4u);
     for (auto& e : errors.log) EXPECT_EQ(e.rfind("3|Riverside|", 0), 0u) << e;
 }
+
+// "Settings.txt" replaces the built-in schema only from the folder the
+// program names (installation or ini folder).
+TEST(DeviceSettings, SchemaFileOnlyFromTheNamedFolder) {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope(loop);
+    const fs::path dir = fs::temp_directory_path() / ("qnetmap-schema-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "Settings.txt") << "setting override { Id = 2; Field(x, Uint31, 5); }";
+    {
+        TQelDeviceSettings builtIn;
+        EXPECT_EQ(builtIn.SettingsDefinitionLibrary()->GetSettingDefinitionByID(2)->Name, "maxTimeOnline");
+    }
+    TQelDeviceSettings::SetSchemaFolder(dir.string());
+    {
+        TQelDeviceSettings overridden;
+        const auto* def = overridden.SettingsDefinitionLibrary()->GetSettingDefinitionByID(2);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->Name, "override");
+        EXPECT_EQ(overridden.SettingsDefinitionLibrary()->GetSettingDefinitionByID(3), nullptr);
+    }
+    TQelDeviceSettings::SetSchemaFolder("");
+    {
+        TQelDeviceSettings again;
+        EXPECT_EQ(again.SettingsDefinitionLibrary()->GetSettingDefinitionByID(2)->Name, "maxTimeOnline");
+    }
+    fs::remove_all(dir);
+}
