@@ -71,6 +71,8 @@ Engine::Engine() : rng_(std::random_device{}())
     register_trellan_settings_handlers(*this);
     register_trellan_comm_handlers(*this);
     register_trellan_command_handlers(*this);
+    register_netmap_edit_handlers(*this);
+    register_device_settings_handlers(*this);
 }
 
 Engine::~Engine()
@@ -472,6 +474,20 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         entry->second.handler(ctx);
     } catch (const Malformed&) {
         reject(link, session, kRejectMalformed, type, body, size);
+    }
+}
+
+void Engine::for_each_session(const std::function<void(Link&, Session&)>& fn)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> all;   // a send may drop a link
+    for (auto& [id, l] : links_)
+        for (auto& [n, s] : l->sessions)
+            all.emplace_back(id, n);
+    for (auto [id, n] : all) {
+        Link* l = find_link(id);
+        auto it = l ? l->sessions.find(n) : decltype(l->sessions.end()){};
+        if (l && it != l->sessions.end())
+            fn(*l, it->second);
     }
 }
 

@@ -66,6 +66,7 @@ struct Session {
     // Trellan nodes whose link this (router) session holds open: address and
     // the transaction of the hold; a hold ends with its session.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
+    std::shared_ptr<DeviceSession> device;   // device sessions only
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
@@ -181,6 +182,8 @@ public:
     // session closed notification) when the link holds too many.
     bool open_session(Link& link, const Session& s);
     std::vector<std::uint32_t> link_ids() const;
+    // Every open session of every link, for notifications to other clients.
+    void for_each_session(const std::function<void(Link&, Session&)>& fn);
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
     const HandlerEntry* find_handler(std::uint32_t type) const
@@ -189,15 +192,6 @@ public:
         return it == handlers_.end() ? nullptr : &it->second;
     }
     const std::string& last_error() const { return last_error_; }
-    // Calls fn (Link&, Session&) for every open session (server thread);
-    // fn must not open or close sessions.
-    template <class F>
-    void for_each_session(F&& fn)
-    {
-        for (auto& [id, l] : links_)
-            for (auto& [n, s] : l->sessions)
-                fn(*l, s);
-    }
 
 private:
     void run();
@@ -263,5 +257,11 @@ void register_trellan_command_handlers(Engine& e);
 // Ends the holds on a Trellan node's link with a stopped notification
 // carrying the reason.
 void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason);
+void register_netmap_edit_handlers(Engine& e);
+void register_device_settings_handlers(Engine& e);   // after the session handlers
+// Reports the named settings of a device again on its enumerating sessions.
+void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
+// Moves the virtual clock on and sends the held answers that are due.
+void advance_virtual_clock(Engine& e, std::uint32_t ms);
 
 } // namespace qel::mirex

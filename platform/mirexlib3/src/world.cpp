@@ -492,6 +492,10 @@ World World::from_json_text(const std::string& text)
             w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
         if (j.contains("trellanNodes"))
             w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
+        if (j.contains("deviceSettings"))
+            w.load_device_states_json(&j.at("deviceSettings"));
+        if (j.contains("relations"))
+            w.load_relations_json(&j.at("relations"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }
@@ -526,6 +530,7 @@ std::string World::state_json() const
             if (d.id == address)
                 nodes[d.name] = json{{"settings", node.settings}};
     j["trellanNodes"] = nodes;
+    store_device_states_json(&j);
     return j.dump(2);
 }
 
@@ -548,6 +553,8 @@ void World::apply_state_json(const std::string& text)
             copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
         if (j.contains("trellanNodes"))
             copy.load_trellan_nodes_json(&j.at("trellanNodes"), true);
+        if (j.contains("deviceSettings"))
+            copy.load_device_states_json(&j.at("deviceSettings"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("state file: ") + e.what());
     }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "codec.h"
+#include "device_world.h"
 
 #include <cstdint>
 #include <map>
@@ -123,6 +124,24 @@ public:
     // or null when no router or device right below a router has it.
     TrellanNode* trellan_node(std::uint32_t address);
     std::map<std::uint32_t, TrellanNode> trellan_nodes;   // by address
+    // Device settings and collect areas by object id, made from the type on
+    // first use ("deviceSettings" in world and state files, keyed by device
+    // name), and the device relations ("relations" in a world file).
+    std::map<std::uint32_t, DeviceState> device_states;
+    std::vector<Relation> relations = built_in_relations();
+    VirtualClock clock;
+    DeviceState& device_state(const Device& d);
+    std::vector<std::uint32_t> parent_types(const Device& d) const;
+    const Device* device_by_id(std::uint32_t id) const;
+    const Device* parent_of(const Device& d) const { return device_by_id(d.parent); }
+    // True when d is root or lies in root's branch.
+    bool in_branch(const Device& root, const Device& d) const;
+    // Map edits at an anchor: code 0 before it, 1 as its last child, 2 after
+    // its subtree (an empty anchor: a new root at the end). 0 / false when
+    // the name or the anchor does not fit.
+    std::uint32_t add_device_at(std::uint32_t type, const std::string& name, const std::string& anchor,
+                                std::uint32_t code);
+    bool move_branch(const std::string& name, const std::string& anchor, std::uint32_t code);
 
 private:
     void load_trellan_nodes_json(const void* json_object, bool settings_only);
@@ -130,6 +149,9 @@ private:
     std::size_t branch_end(std::size_t index) const;
     void load_devices_json(const void* json_array);
     void load_settings_json(const void* json_object, bool drop_invalid = false);
+    void load_device_states_json(const void* json_object);
+    void load_relations_json(const void* json_array);
+    void store_device_states_json(void* json_object) const;
 
     std::vector<Device> devices_;
     std::uint32_t next_id_ = 1;

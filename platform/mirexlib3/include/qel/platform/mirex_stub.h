@@ -95,6 +95,19 @@ public:
     std::map<std::string, std::string> trellan_settings(std::uint16_t address);
     // Bytes held in the buffers of all links (received and to be sent).
     std::size_t buffered_bytes();
+    // Sends the map again with this agent transaction (917: a restored backup).
+    void announce_map(std::uint32_t agent_transaction);
+    // Device settings (value bytes as the settings block carries them) and
+    // collect areas; empty when the device or setting is unknown. Setting a
+    // value reports it to the device's sessions like a client's change.
+    std::vector<std::uint8_t> device_setting(const std::string& device, std::uint32_t id);
+    bool set_device_setting(const std::string& device, std::uint32_t id, const std::vector<std::uint8_t>& value);
+    std::vector<std::string> collect_areas(const std::string& device);
+    std::vector<std::uint8_t> area_setting(const std::string& device, const std::string& area, std::uint32_t id);
+    // The virtual clock: answers of the type (253) wait this long on it;
+    // advance_clock moves it on and sends what is due.
+    void set_reply_delay(std::uint32_t message_type, std::uint32_t ms);
+    void advance_clock(std::uint32_t ms);
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }

@@ -11,6 +11,7 @@
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QELCollectionClasses.h"
 #include "quorvel/client/QelStream.h"
+#include "quorvel/client/QelClientBase.h"
 
 #include <bitset>
 #include <cstdint>
@@ -328,5 +329,176 @@ enum : std::uint32_t {
     ecNameUsed = 110,
     ecSameName = 111,
 };
+
+// ---- the network-map component --------------------------------------------------
+//
+// TQelNetworkMap (target quorvel_netmap_components) keeps the server's map
+// and relations current from the server's notifications and turns the
+// user's map edits into commands: each edit is checked, previewed at once in
+// the local list and queued; Apply sends the queue one acknowledged command
+// at a time, optionally inside a server batch.
+
+class TQelNetworkMap;
+
+// Observer codes of the component (beyond those of the device list).
+enum : std::uint32_t {
+    nmMapRead = 3,            // tag: agent transaction of the notification
+    nmAccessLevel = 19,       // tag: access level
+    nmDeviceAdded = 36,       // tag: TNetMapDevice* (the new, selected device)
+    nmDeleteSent = 37,        // tag: TNameHolder*
+    nmBranchRemoved = 42,     // tag: object id of the branch root
+    nmBranchRestored = 43,    // tag: object id of the branch root
+    nmBranchMoved = 53,       // tag: object id of the branch root
+    nmRelationsRead = 72,     // tag: 0
+};
+
+// Error code of a notification or reply that could not be read.
+inline constexpr std::int32_t nmErrMalformed = 3;
+
+class TNetworkMapCommand {
+public:
+    explicit TNetworkMapCommand(TQelNetworkMap* owner) : Owner(owner) {}
+    virtual ~TNetworkMapCommand() = default;
+    virtual void Perform() = 0;  // send to the server
+    virtual void Redo() = 0;     // apply to the local list
+    virtual void Undo() = 0;     // take back from the local list
+    // The codes of the server's acknowledgement that have a text.
+    virtual std::string AckText(std::uint32_t code) const = 0;
+    TQelNetworkMap* Owner;
+};
+
+class TAddDeviceCommand;
+class TDeleteBranchCommand;
+class TRenameDeviceCommand;
+class TMoveBranchCommand;
+
+class TQelNetworkMap : public TQelClientBase, public iNetMapOwner, public iNetMapDeviceList {
+public:
+    TQelNetworkMap();
+    ~TQelNetworkMap() override;
+
+    // ---- properties ---------------------------------------------------------------
+    void SetServerConnection(TServerConnection* connection);
+    bool UseBatchMode = false;
+    bool ImmediateApply = false;
+    std::function<void(void* Sender, std::uint32_t ObsMessage)> OnUpdated;
+    std::function<void(void* Sender, TNetMapDevice* AddedDevice)> OnDeviceAdded;
+    std::function<void(void* Sender)> OnChangesDiscarded;
+    std::function<void(void* Sender)> OnApplyFinished;
+    std::function<void(void* Sender)> OnReceivedDeviceRelationMap;
+
+    bool Applying() const { return FApplying; }
+    TNetmapDeviceList* DeviceList() const { return FDeviceList.get(); }
+    const TDeviceRelationMap* DeviceRelationMap() const override { return FDeviceRelationMap.get(); }
+    bool CanUndo() const { return FCommandIndex >= 0; }
+    bool CanRedo() const { return FCommandIndex < static_cast<int>(FCommandList.size()) - 1; }
+    void SetLocked(bool Value);
+    bool Locked() const { return FLocked; }
+    std::uint32_t AccessLevel() const { return FAccessLevel; }
+    bool FirstLoad() const { return FFirstLoad; }
+    std::uint32_t NetMapVersion() const { return FNetMapVersion; }
+    int tag() const { return 0; }
+
+    // ---- edits --------------------------------------------------------------------
+    bool AddDevice(std::string_view Name, std::uint32_t AnchorCode, std::string_view AnchorName,
+                   TOvsDevType DeviceType);
+    bool DeleteBranch(std::string_view DeviceName);
+    bool RenameDevice(std::uint32_t DeviceID, std::string_view NewName);
+    bool RenameDevice(std::string_view DeviceName, std::string_view NewName);
+    bool MoveBranch(std::string_view DeviceName, std::string_view AnchorName, std::uint32_t AnchorCode);
+    void Apply();
+    void Undo();
+    void Redo();
+    void Cancel();
+
+    std::string GetUniqueName(TOvsDevType DevType) const;
+    std::string GetUniqueName(std::string_view DeviceName) const;
+    std::unique_ptr<TNetmapDeviceList> GetSubTree(std::uint32_t DeviceID, TOvsDevType RootType) const;
+    int LoggerCount() const;
+    void StartBatchMode();
+    void StopBatchMode();
+    void PromptNotification();
+
+    // ---- iNetMapOwner -------------------------------------------------------------
+    void NotifyUpdate(std::uint32_t code, std::intptr_t tag) override;
+    void NotifySubscribers(void* Sender, std::uint32_t code, std::intptr_t tag) override {
+        TQelClientBase::NotifySubscribers(Sender, code, tag);
+    }
+    void DisableNotifications() override { ++FUpdateCount; }
+    void EnableNotifications() override { --FUpdateCount; }
+
+    // ---- iNetMapDeviceList: forwarded to the current list ------------------------------
+    TNetMapDevice* GetItem(int Index) const override;
+    void SetItem(int Index, TNetMapDevice* Device) override;
+    std::string GetDeviceNames() const override;
+    std::string GetLoggerNames() const override;
+    void Clear() override;
+    int IndexOf(const TNetMapDevice* Device) const override;
+    int IndexOf(std::string_view Name) const override;
+    int IndexOfLastChild(std::string_view Name) const override;
+    TNetMapDevice* GetDevice(std::string_view Name, bool CaseSensitive = false) const override;
+    TNetMapDevice* GetDeviceById(std::uint32_t Id) const override;
+    TNetMapDevice* GetDeviceParent(std::string_view Name) const override;
+    void GetChildList(std::string_view Name, TNetmapDeviceList& List) const override;
+    void GetChildList(std::uint32_t Id, TNetmapDeviceList& List) const override;
+    Uint31Array GetDeviceParentArray(std::uint32_t Id) const override;
+    void SelectDevice(std::string_view Name) override;
+    TNetMapDevice* GetSelectedDevice() const override;
+    int GetSelectedDeviceIndex() const override;
+    void SetSelectedDeviceIndex(int Value) override;
+    void Reset() override;
+    bool HasNext() const override;
+    TNetMapDevice* Current() const override;
+    TNetMapDevice* Next() override;
+
+    // ---- server events ---------------------------------------------------------------
+    void LogOnAck(std::uint32_t transNum, bool Status, bool AdminServer) override;
+    void NetworkMapNotification(TQelMsg* msg) override;
+    void DescribeDeviceRelationsExAck(std::uint32_t transNum, TQelMsg* msg) override;
+    void AddDeviceAck(std::uint32_t transNum, std::uint32_t respCode) override;
+    void RenameDeviceAck(std::uint32_t transNum, std::uint32_t respCode) override;
+    void DeleteBranchAck(std::uint32_t transNum, std::uint32_t respCode) override;
+    void MoveBranchAck(std::uint32_t transNum, std::uint32_t respCode) override;
+    void AnnounceAccessLevel(std::uint32_t level) override;
+    void MessageRejectedNotification(TQelMsg* msg, std::uint32_t Code, const std::string& reason) override;
+    void SessionClosedNotification(std::uint32_t reasonCode, const std::string& reasonText) override;
+    void ServerConnectionNotification(std::uint32_t Status) override;
+
+    // ---- used by the commands ----------------------------------------------------------
+    void SendAddDevice(std::string_view Name, std::uint32_t AnchorCode, TOvsDevType Type,
+                       std::string_view AnchorName);
+    void SendDeleteBranch(std::string_view Name);
+    void SendRenameDevice(std::string_view Name, std::string_view NewName);
+    void SendMoveBranch(std::string_view Name, std::string_view AnchorName, std::uint32_t AnchorCode);
+
+    std::uint32_t BatchTransNum = 0;
+
+private:
+    bool Edit(std::unique_ptr<TNetworkMapCommand> Command);
+    void Acknowledged(std::uint32_t respCode);
+    void TruncateCommands();
+    void DiscardCommands();
+    void ApplyNextCommand();
+    void FinishApply();
+    void ReportError(std::int32_t code, const std::string& text);
+    void ResetMap();
+
+    std::unique_ptr<TNetmapDeviceList> FDeviceList;
+    std::uint32_t FNetMapVersion = 0;
+    std::vector<std::unique_ptr<TNetworkMapCommand>> FCommandList;
+    int FCommandIndex = -1;
+    std::unique_ptr<TDeviceRelationMap> FDeviceRelationMap;
+    int FApplyIndex = -1;
+    bool FApplying = false;
+    std::uint32_t FAccessLevel = 5000;
+    bool FLocked = false;
+    std::uint32_t FLockTransactionNumber = 0;
+    bool FFirstLoad = true;
+    int FUpdateCount = 0;
+};
+
+// Error texts of the map edits, group "QelNetworkMap"; empty when the code
+// has none for the operation. Operations: 'a'dd, 'd'elete, 'r'ename, 'm'ove.
+std::string NetworkMapErrorText(char Operation, std::uint32_t Code, bool Acknowledgement);
 
 }  // namespace quorvel

@@ -1,0 +1,419 @@
+// Device sessions: settings (304/305 with status 1007, stop 308/309, set
+// 203/231), collect areas (314/315, stop 317/318), collect-area settings
+// (319/320, stop 321/322, set 324/325) and table definitions (252/253).
+//
+// A device session learns its device when it opens (114 by name, 905 by
+// id). Every change of a device's settings is saved first, then
+// acknowledged, then reported again (305 or 320, only the changed
+// settings) on every session of that device that is enumerating them, of
+// any client.
+//
+// Outcomes of 231, per setting: 0 set, 1 unsupported, 2 invalid value,
+// 3 read only, 4 network locked. Outcomes of 325: the message's 1 (done) or
+// 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value,
+// 4 read only. The table-definitions answer (253) outcome is 1, or what
+// fail_next gave 252; it leaves after the traffic already queued, or, with a
+// delay set for 253, once the virtual clock has been moved on that far.
+#include "engine.h"
+
+#include <algorithm>
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kOpenDeviceSession = 114;
+constexpr std::uint32_t kOpenDeviceSessionById = 905;
+constexpr std::uint32_t kSetSettings = 203, kSetSettingsAck = 231;
+constexpr std::uint32_t kGetTableDefs = 252, kGetTableDefsAck = 253;
+constexpr std::uint32_t kSettingsStart = 304, kSettingsNotification = 305;
+constexpr std::uint32_t kSettingsStop = 308, kSettingsStopped = 309;
+constexpr std::uint32_t kSettingsStatus = 1007;
+constexpr std::uint32_t kAreasStart = 314, kAreasAdded = 315, kAreasStop = 317, kAreasStopped = 318;
+constexpr std::uint32_t kAreaSettingsStart = 319, kAreaSettingsNotification = 320;
+constexpr std::uint32_t kAreaSettingsStop = 321, kAreaSettingsStopped = 322;
+constexpr std::uint32_t kAreaSettingsSet = 324, kAreaSettingsSetAck = 325;
+
+constexpr std::size_t kMaxEntries = 4096;
+
+// The device of the session; a command in a session without one is
+// malformed (rejected with reason 2).
+struct Target {
+    DeviceSession& session;
+    const Device& device;
+    DeviceState& state;
+};
+
+Target target(Context& c)
+{
+    if (!c.session->device)
+        throw Malformed("not a device session");
+    World& w = c.engine.world();
+    const Device* d = w.device_by_id(c.session->device->device);
+    if (!d)
+        throw Malformed("the session's device is gone");
+    return {*c.session->device, *d, w.device_state(*d)};
+}
+
+void write_values(Writer& w, const std::map<std::uint32_t, Bytes>& values, const std::vector<std::uint32_t>* only)
+{
+    std::vector<std::uint32_t> ids;
+    for (auto& [id, v] : values)
+        if (!only || std::find(only->begin(), only->end(), id) != only->end())
+            ids.push_back(id);
+    w.u32(std::uint32_t(ids.size()));
+    for (auto id : ids)
+        w.u32(id).counted(values.at(id));
+}
+
+// Tells every session of the device what changed.
+void report_device(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)
+{
+    World& world = e.world();
+    const Device* d = world.device_by_id(device);
+    if (!d)
+        return;
+    DeviceState& state = world.device_state(*d);
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device || s.device->device != device || !s.device->settings_running)
+            return;
+        Writer w;
+        w.u32(s.device->settings_transaction);
+        write_values(w, state.settings, &ids);
+        e.send(l, s.number, kSettingsNotification, w.bytes());
+    });
+}
+
+void report_area(Engine& e, std::uint32_t device, const CollectArea& area, const std::vector<std::uint32_t>& ids)
+{
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device || s.device->device != device)
+            return;
+        for (auto& [name, transaction] : s.device->area_transactions)
+            if (same_name(name, area.name)) {
+                Writer w;
+                w.u32(transaction);
+                write_values(w, area.settings, &ids);
+                e.send(l, s.number, kAreaSettingsNotification, w.bytes());
+            }
+    });
+}
+
+struct Entry {
+    std::uint32_t id;
+    Bytes value;
+};
+
+std::vector<Entry> read_block(Reader& r)
+{
+    std::uint32_t count = r.u32();
+    if (count > kMaxEntries || count > r.left() / 8)
+        throw Malformed("setting count beyond the body");
+    std::vector<Entry> out;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = r.u32();
+        out.push_back({id, r.counted()});
+    }
+    if (!r.at_end())
+        throw Malformed("bytes after the settings block");
+    return out;
+}
+
+// ---- opening ------------------------------------------------------------------
+
+Handler remembering(Handler open, std::uint32_t type)
+{
+    return [open, type](Context& c) {
+        Reader r = c.body;   // the wrapped handler reads the body itself
+        const Device* d = nullptr;
+        std::uint32_t number = 0;
+        if (type == kOpenDeviceSession) {
+            d = c.engine.world().find_device(r.wstr());
+            number = r.u32();
+        } else {
+            r.u32();
+            d = c.engine.world().device_by_id(r.u32());
+            number = r.u32();
+        }
+        bool was_open = c.link.sessions.count(number) != 0;
+        std::uint32_t id = d ? d->id : 0;
+        open(c);
+        auto it = c.link.sessions.find(number);
+        if (was_open || id == 0 || it == c.link.sessions.end())
+            return;
+        it->second.device = std::make_shared<DeviceSession>();
+        it->second.device->device = id;
+    };
+}
+
+// ---- settings -------------------------------------------------------------------
+
+void settings_start(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();                                      // overrides: none here
+    bool status = !c.body.at_end() && c.body.boolean();
+    Target t = target(c);
+    t.session.settings_running = true;
+    t.session.settings_transaction = transaction;
+    if (status) {
+        Writer w;
+        w.u32(transaction).u32(std::uint32_t(t.state.ignored.size()));
+        for (auto id : t.state.ignored)
+            w.u32(id).u32(2);
+        c.reply(kSettingsStatus, w);
+    }
+    Writer w;
+    w.u32(transaction);
+    write_values(w, t.state.settings, nullptr);
+    c.reply(kSettingsNotification, w);
+}
+
+void settings_stop(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Target t = target(c);
+    t.session.settings_running = false;
+    Writer w;
+    w.u32(transaction).u32(0);
+    c.reply(kSettingsStopped, w);
+}
+
+void set_settings(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::vector<Entry> entries = read_block(c.body);
+    Target t = target(c);
+    std::vector<std::uint32_t> changed;
+    std::vector<std::uint32_t> outcomes;
+    for (auto& e : entries) {
+        std::uint32_t outcome = 0;
+        if (c.forced_outcome)
+            outcome = *c.forced_outcome;
+        else if (!t.state.settings.count(e.id))
+            outcome = 1;
+        else if (device_setting_read_only(e.id))
+            outcome = 3;
+        else if (!layout_value_valid(device_setting_layout(e.id), e.value))
+            outcome = 2;
+        if (outcome == 0)
+            changed.push_back(e.id);
+        outcomes.push_back(outcome);
+    }
+    std::uint32_t device = t.device.id;
+    // Stored before it is acknowledged. A change that cannot be saved is
+    // undone, and its settings are answered 5, which clients read as an
+    // unknown failure.
+    if (!changed.empty()) {
+        DeviceState& state = t.state;
+        bool stored = c.engine.commit([&](World&) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (outcomes[i] == 0)
+                    state.settings[entries[i].id] = entries[i].value;
+        });
+        if (!stored) {
+            for (auto& o : outcomes)
+                if (o == 0)
+                    o = 5;
+            changed.clear();
+        }
+    }
+    Writer ack;
+    ack.u32(transaction).u32(std::uint32_t(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ack.u32(entries[i].id).u32(outcomes[i]);
+    c.reply(kSetSettingsAck, ack);
+    if (!changed.empty())
+        report_device(c.engine, device, changed);
+}
+
+// ---- collect areas -----------------------------------------------------------------
+
+void areas_start(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Target t = target(c);
+    t.session.areas_running = true;
+    t.session.areas_transaction = transaction;
+    Writer w;
+    w.u32(transaction).u32(std::uint32_t(t.state.areas.size()));
+    for (auto& a : t.state.areas)
+        w.wstr(a.name).u32(a.persistence);
+    c.reply(kAreasAdded, w);
+}
+
+void areas_stop(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Target t = target(c);
+    t.session.areas_running = false;
+    Writer w;
+    w.u32(transaction).u32(0);
+    c.reply(kAreasStopped, w);
+}
+
+CollectArea* find_area(DeviceState& s, const std::string& name)
+{
+    for (auto& a : s.areas)
+        if (same_name(a.name, name))
+            return &a;
+    return nullptr;
+}
+
+void area_settings_start(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.wstr();
+    Target t = target(c);
+    CollectArea* area = find_area(t.state, name);
+    Writer w;
+    w.u32(transaction);
+    if (!area) {
+        w.u32(2);
+        c.reply(kAreaSettingsStopped, w);
+        return;
+    }
+    if (t.session.area_transactions.size() < kMaxEntries)
+        t.session.area_transactions[area->name] = transaction;
+    write_values(w, area->settings, nullptr);
+    c.reply(kAreaSettingsNotification, w);
+}
+
+void area_settings_stop(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Target t = target(c);
+    for (auto it = t.session.area_transactions.begin(); it != t.session.area_transactions.end();)
+        it = it->second == transaction ? t.session.area_transactions.erase(it) : std::next(it);
+    Writer w;
+    w.u32(transaction).u32(0);
+    c.reply(kAreaSettingsStopped, w);
+}
+
+void area_settings_set(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.wstr();
+    std::vector<Entry> entries = read_block(c.body);
+    Target t = target(c);
+    CollectArea* area = find_area(t.state, name);
+    Writer ack;
+    ack.u32(transaction);
+    if (c.forced_outcome || !area) {
+        ack.u32(c.forced_outcome.value_or(2)).u32(0);
+        c.reply(kAreaSettingsSetAck, ack);
+        return;
+    }
+    std::vector<std::uint32_t> changed;
+    std::vector<std::uint32_t> outcomes;
+    for (auto& e : entries) {
+        std::uint32_t outcome = 1;
+        if (!area->settings.count(e.id))
+            outcome = 2;
+        else if (!layout_value_valid(area_setting_layout(e.id), e.value))
+            outcome = 3;
+        if (outcome == 1)
+            changed.push_back(e.id);
+        outcomes.push_back(outcome);
+    }
+    std::uint32_t device = t.device.id;
+    // Stored before it is acknowledged; a change that cannot be saved is
+    // undone and the command answered with an unrecognised failure.
+    if (!changed.empty()) {
+        bool stored = c.engine.commit([&](World&) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (outcomes[i] == 1)
+                    area->settings[entries[i].id] = entries[i].value;
+        });
+        if (!stored) {
+            ack.u32(0).u32(0);
+            c.reply(kAreaSettingsSetAck, ack);
+            return;
+        }
+    }
+    ack.u32(1).u32(std::uint32_t(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ack.u32(entries[i].id).u32(outcomes[i]);
+    c.reply(kAreaSettingsSetAck, ack);
+    if (!changed.empty())
+        report_area(c.engine, device, *area, changed);
+}
+
+// ---- table definitions ---------------------------------------------------------------
+
+void table_definitions(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.u32();   // action
+    target(c);
+    std::uint32_t outcome = c.forced_outcome.value_or(1);
+    VirtualClock& clock = c.engine.world().clock;
+    auto delay = clock.delays_ms.find(kGetTableDefsAck);
+    if (delay != clock.delays_ms.end() && delay->second > 0) {
+        Writer w;
+        w.u32(transaction).u32(outcome);
+        c.session->device->held.push_back({clock.now_ms + delay->second, kGetTableDefsAck, w.take()});
+        return;
+    }
+    Engine* e = &c.engine;
+    std::uint32_t link = c.link.id, session = c.session_number;
+    // Answered once the traffic already queued has been served.
+    e->post([e, link, session, transaction, outcome] {
+        Writer w;
+        w.u32(transaction).u32(outcome);
+        e->for_each_session([&](Link& l, Session& s) {
+            if (l.id == link && s.number == session)
+                e->send(l, session, kGetTableDefsAck, w.bytes());
+        });
+    });
+}
+
+} // namespace
+
+void advance_virtual_clock(Engine& e, std::uint32_t ms)
+{
+    VirtualClock& clock = e.world().clock;
+    clock.now_ms += ms;
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device)
+            return;
+        auto& held = s.device->held;
+        for (auto it = held.begin(); it != held.end();) {
+            if (it->due > clock.now_ms) {
+                ++it;
+                continue;
+            }
+            DeviceSession::Held h = std::move(*it);
+            it = held.erase(it);
+            e.send(l, s.number, h.type, h.body);
+        }
+    });
+}
+
+void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)
+{
+    report_device(e, device, ids);
+}
+
+void register_device_settings_handlers(Engine& e)
+{
+    for (std::uint32_t type : {kOpenDeviceSession, kOpenDeviceSessionById}) {
+        const HandlerEntry* existing = e.find_handler(type);
+        if (!existing)
+            continue;
+        HandlerEntry wrapped = *existing;
+        wrapped.handler = remembering(existing->handler, type);
+        e.add_handler(type, wrapped);
+    }
+    e.add_handler(kSettingsStart, {settings_start, false, false, false});
+    e.add_handler(kSettingsStop, {settings_stop, false, false, false});
+    e.add_handler(kSetSettings, {set_settings, true, false, false});
+    e.add_handler(kAreasStart, {areas_start, false, false, false});
+    e.add_handler(kAreasStop, {areas_stop, false, false, false});
+    e.add_handler(kAreaSettingsStart, {area_settings_start, false, false, false});
+    e.add_handler(kAreaSettingsStop, {area_settings_stop, false, false, false});
+    e.add_handler(kAreaSettingsSet, {area_settings_set, true, false, false});
+    e.add_handler(kGetTableDefs, {table_definitions, true, false, false});
+}
+
+} // namespace qel::mirex

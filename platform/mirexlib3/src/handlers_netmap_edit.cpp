@@ -1,0 +1,228 @@
+// Network-map edits (add 106, rename 110, delete 112, move 119), batch mode
+// (169, 171), device relations (913 and 153) and the default settings of a
+// device type chain (185).
+//
+// An edit is checked in the order version (101), name (102), existence
+// (103), relations (108, add only), type (109), and acknowledged only with
+// the codes its operation knows: add 101 102 108 109, delete 101 103 104,
+// rename 101 102 103 104, move 101 102 103 104 (an anchor inside the moved
+// branch counts as not found). A done edit first sends the new map (105,
+// new version, the edit's transaction as agent transaction) to every
+// session that enumerated the map, then its acknowledgement, so that a
+// client applying several edits quotes the new version in the next one.
+#include "engine.h"
+
+#include <algorithm>
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kAddDevice = 106, kAddDeviceAck = 107;
+constexpr std::uint32_t kRenameDevice = 110, kRenameDeviceAck = 111;
+constexpr std::uint32_t kDeleteBranch = 112, kDeleteBranchAck = 113;
+constexpr std::uint32_t kMoveBranch = 119, kMoveBranchAck = 120;
+constexpr std::uint32_t kBatchStart = 169, kBatchStartAck = 170;
+constexpr std::uint32_t kBatchStop = 171, kBatchStopAck = 172;
+constexpr std::uint32_t kDescribeRelations = 153, kDescribeRelationsAck = 154;
+constexpr std::uint32_t kDescribeRelationsEx = 913, kDescribeRelationsExAck = 914;
+constexpr std::uint32_t kListDefaults = 185, kListDefaultsAck = 186;
+
+enum : std::uint32_t {
+    kDone = 0,
+    kBadVersion = 101,
+    kBadName = 102,
+    kUnknownDevice = 103,
+    kBeingEdited = 104,
+    kCannotAttach = 108,
+    kUnknownType = 109,
+};
+
+constexpr std::size_t kMaxTypeChain = 4096;
+
+void acknowledge(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t outcome)
+{
+    Writer w;
+    w.u32(transaction).u32(outcome);
+    c.reply(type, w);
+}
+
+// Sends the new map to the subscribers, then the acknowledgement.
+void finish(Context& c, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome)
+{
+    if (outcome == kDone)
+        c.engine.netmap_changed(transaction);
+    acknowledge(c, ack, transaction, outcome);
+}
+
+bool free_name(const World& w, const std::string& name, const Device* self = nullptr)
+{
+    const Device* other = w.find_device(name);
+    return World::valid_device_name(name) && name.front() != ' ' && name.back() != ' ' && (!other || other == self);
+}
+
+// May a device of the type stand at the anchor with the code?
+bool attachable(const World& w, const Device* anchor, std::uint32_t code, std::uint32_t type)
+{
+    if (!anchor)
+        return is_root_level_type(type);
+    if (code == 1)
+        return relation_admits(w.relations, anchor->type, type);
+    const Device* parent = w.parent_of(*anchor);
+    return parent ? relation_admits(w.relations, parent->type, type) : is_root_level_type(type);
+}
+
+void add_device(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t version = c.body.u32();
+    std::string anchor_name = c.body.wstr();
+    std::uint32_t code = c.body.u32();
+    std::uint32_t type = c.body.u32();
+    std::string name = c.body.wstr();
+    World& w = c.engine.world();
+    const Device* anchor = anchor_name.empty() ? nullptr : w.find_device(anchor_name);
+    std::uint32_t outcome = kDone;
+    if (c.forced_outcome)
+        outcome = *c.forced_outcome;
+    else if (version != w.netmap_version)
+        outcome = kBadVersion;
+    else if (!free_name(w, name))
+        outcome = kBadName;
+    else if ((!anchor_name.empty() && !anchor) || code > 2 ||
+             (type < kDeviceTypeCount && !attachable(w, anchor, code, type)))
+        outcome = kCannotAttach;
+    else if (type >= kDeviceTypeCount)
+        outcome = kUnknownType;
+    else if (w.add_device_at(type, name, anchor_name, code) == 0)
+        outcome = kCannotAttach;
+    finish(c, kAddDeviceAck, transaction, outcome);
+}
+
+void rename_device(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t version = c.body.u32();
+    std::string name = c.body.wstr();
+    std::string new_name = c.body.wstr();
+    World& w = c.engine.world();
+    const Device* d = w.find_device(name);
+    std::uint32_t outcome = kDone;
+    if (c.forced_outcome)
+        outcome = *c.forced_outcome;
+    else if (version != w.netmap_version)
+        outcome = kBadVersion;
+    else if (!free_name(w, new_name, d) || new_name == name)
+        outcome = kBadName;
+    else if (!d)
+        outcome = kUnknownDevice;
+    else if (!w.rename_device(name, new_name))
+        outcome = kBadName;
+    finish(c, kRenameDeviceAck, transaction, outcome);
+}
+
+void delete_branch(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t version = c.body.u32();
+    std::string name = c.body.wstr();
+    World& w = c.engine.world();
+    std::uint32_t outcome = kDone;
+    if (c.forced_outcome)
+        outcome = *c.forced_outcome;
+    else if (version != w.netmap_version)
+        outcome = kBadVersion;
+    else if (!w.find_device(name) || !w.delete_branch(name))
+        outcome = kUnknownDevice;
+    finish(c, kDeleteBranchAck, transaction, outcome);
+}
+
+void move_branch(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t version = c.body.u32();
+    std::string name = c.body.wstr();
+    std::string anchor = c.body.wstr();
+    std::uint32_t code = c.body.u32();
+    World& w = c.engine.world();
+    std::uint32_t outcome = kDone;
+    if (c.forced_outcome)
+        outcome = *c.forced_outcome;
+    else if (version != w.netmap_version)
+        outcome = kBadVersion;
+    else if (!w.find_device(name))
+        outcome = kBadName;
+    else if (!w.find_device(anchor) || code > 2 || !w.move_branch(name, anchor, code))
+        outcome = kUnknownDevice;
+    finish(c, kMoveBranchAck, transaction, outcome);
+}
+
+void batch_start(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    acknowledge(c, kBatchStartAck, transaction, c.forced_outcome.value_or(0));
+}
+
+void batch_stop(Context& c)
+{
+    Writer w;
+    w.u32(c.body.u32());
+    c.reply(kBatchStopAck, w);
+}
+
+void describe_relations(Context& c)
+{
+    Writer w;
+    w.u32(c.body.u32()).raw(relations_body(c.engine.world().relations));
+    c.reply(c.type == kDescribeRelationsEx ? kDescribeRelationsExAck : kDescribeRelationsAck, w);
+}
+
+// Defaults of the chain's first type under the rest of the chain: every
+// device setting the stand-in knows, with outcome 1 and the value for those
+// the type carries and outcome 2 (not supported) for the others.
+void list_defaults(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::uint32_t count = c.body.u32();
+    if (count > kMaxTypeChain || count > c.body.left() / 4)
+        throw Malformed("type chain count beyond the body");
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t i = 0; i < count; ++i)
+        chain.push_back(c.body.u32());
+    Writer w;
+    w.u32(transaction);
+    if (c.forced_outcome || chain.empty() || chain.front() >= kDeviceTypeCount) {
+        w.u32(c.forced_outcome.value_or(2)).u32(0);
+        c.reply(kListDefaultsAck, w);
+        return;
+    }
+    DeviceState defaults = default_device_state(chain.front(), {chain.begin() + 1, chain.end()});
+    const auto& ids = device_setting_ids();
+    w.u32(1).u32(std::uint32_t(ids.size()));
+    for (auto id : ids) {
+        auto it = defaults.settings.find(id);
+        if (it == defaults.settings.end()) {
+            w.u32(id).u32(2);
+            continue;
+        }
+        w.u32(id).u32(1).counted(it->second);
+    }
+    c.reply(kListDefaultsAck, w);
+}
+
+} // namespace
+
+void register_netmap_edit_handlers(Engine& e)
+{
+    e.add_handler(kAddDevice, {add_device, true, false, false});
+    e.add_handler(kRenameDevice, {rename_device, true, false, false});
+    e.add_handler(kDeleteBranch, {delete_branch, true, false, false});
+    e.add_handler(kMoveBranch, {move_branch, true, false, false});
+    e.add_handler(kBatchStart, {batch_start, true, false, false});
+    e.add_handler(kBatchStop, {batch_stop, false, false, false});
+    e.add_handler(kDescribeRelations, {describe_relations, false, false, false});
+    e.add_handler(kDescribeRelationsEx, {describe_relations, false, false, false});
+    e.add_handler(kListDefaults, {list_defaults, true, false, false});
+}
+
+} // namespace qel::mirex

@@ -1,0 +1,82 @@
+// Test hooks over the devices' settings and collect areas.
+#include "qel/platform/mirex_stub.h"
+
+#include "engine.h"
+
+namespace qel::mirex {
+
+void StubServer::announce_map(std::uint32_t agent_transaction)
+{
+    engine_->call([&] { engine_->netmap_changed(agent_transaction); });
+}
+
+std::vector<std::uint8_t> StubServer::device_setting(const std::string& device, std::uint32_t id)
+{
+    Bytes b;
+    engine_->call([&] {
+        World& w = engine_->world();
+        if (const Device* d = w.find_device(device)) {
+            auto& s = w.device_state(*d).settings;
+            if (s.count(id))
+                b = s.at(id);
+        }
+    });
+    return b;
+}
+
+bool StubServer::set_device_setting(const std::string& device, std::uint32_t id, const std::vector<std::uint8_t>& value)
+{
+    bool ok = false;
+    engine_->call([&] {
+        World& w = engine_->world();
+        const Device* d = w.find_device(device);
+        if (!d || !w.device_state(*d).settings.count(id) || !layout_value_valid(device_setting_layout(id), value))
+            return;
+        const std::uint32_t device_id = d->id;
+        if (!engine_->commit([&](World& world) {
+                if (const Device* dev = world.device_by_id(device_id))
+                    world.device_state(*dev).settings[id] = value;
+            }))
+            return;
+        report_device_settings(*engine_, device_id, {id});
+        ok = true;
+    });
+    return ok;
+}
+
+std::vector<std::string> StubServer::collect_areas(const std::string& device)
+{
+    std::vector<std::string> out;
+    engine_->call([&] {
+        World& w = engine_->world();
+        if (const Device* d = w.find_device(device))
+            for (auto& a : w.device_state(*d).areas)
+                out.push_back(a.name);
+    });
+    return out;
+}
+
+std::vector<std::uint8_t> StubServer::area_setting(const std::string& device, const std::string& area, std::uint32_t id)
+{
+    Bytes b;
+    engine_->call([&] {
+        World& w = engine_->world();
+        if (const Device* d = w.find_device(device))
+            for (auto& a : w.device_state(*d).areas)
+                if (same_name(a.name, area) && a.settings.count(id))
+                    b = a.settings.at(id);
+    });
+    return b;
+}
+
+void StubServer::set_reply_delay(std::uint32_t message_type, std::uint32_t ms)
+{
+    engine_->call([&] { engine_->world().clock.delays_ms[message_type] = ms; });
+}
+
+void StubServer::advance_clock(std::uint32_t ms)
+{
+    engine_->call([&] { advance_virtual_clock(*engine_, ms); });
+}
+
+} // namespace qel::mirex
