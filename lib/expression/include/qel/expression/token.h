@@ -82,7 +82,10 @@ class Token {
   // A statement that configures the handler; it runs once and is then removed
   // from the program together with everything before it.
   virtual bool is_directive() const { return false; }
-  virtual std::string get_js_file() const { return {}; }
+  // The JavaScript form (src/javascript.cpp): the script file of the token's
+  // class (empty when it has none) and the constructor expression; format_js
+  // raises "unable to format ... as Javascript" for a token without a form.
+  virtual std::string get_js_file() const;
   virtual std::ostream& format_js(std::ostream& out) const;
   virtual void begin_arguments() {}
   virtual void add_argument() {}
