@@ -204,6 +204,13 @@ class Constant : public Operand {
   std::int32_t category_ = cat_none;
 };
 
+// What a host ties to a variable (the data binding keeps the variable's data
+// request in one); the expression library only holds it.
+class VariableBinding {
+ public:
+  virtual ~VariableBinding() = default;
+};
+
 class Variable : public Operand {
  public:
   explicit Variable(std::u16string name);
@@ -232,12 +239,15 @@ class Variable : public Operand {
   bool has_value() const { return has_value_; }
   std::int32_t get_index() const { return index_; }
   void set_index(std::int32_t index) { index_ = index; }
+  const std::shared_ptr<VariableBinding>& get_binding() const { return binding_; }
+  void set_binding(std::shared_ptr<VariableBinding> binding) { binding_ = std::move(binding); }
 
  private:
   void check_value() const;
   std::u16string name_;
   bool has_value_ = false;
   std::int32_t index_ = 0;
+  std::shared_ptr<VariableBinding> binding_;
 };
 
 // Names of variables and of the factory's table compare without regard to
