@@ -14,6 +14,9 @@
 
 namespace lumacomp {
 
+// The image file of a source file: its name with the extension replaced by ".bin".
+std::string imagePathFor(const std::string& sourcePath);
+
 // Expression error codes.
 enum ExprError : int {
     kErrNone = 0, kErrInvalid = 1, kErrSymbol = 3, kErrParen = 12, kErrExpectParen = 13,

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "compiler.h"
+#include "qel/platform/files.h"
 #include "text_util.h"
 
 namespace lumacomp {
@@ -11,11 +12,12 @@ namespace lumacomp {
 namespace {
 class DiskFile : public OutputFile {
 public:
-    explicit DiskFile(std::ofstream f) : f_(std::move(f)) {}
-    void write(std::string_view bytes) override { f_.write(bytes.data(), std::streamsize(bytes.size())); }
+    explicit DiskFile(std::unique_ptr<qel::platform::AtomicFile> f) : f_(std::move(f)) {}
+    void write(std::string_view bytes) override { f_->write(bytes); }
+    bool finish() override { return f_->commit(); }
 
 private:
-    std::ofstream f_;
+    std::unique_ptr<qel::platform::AtomicFile> f_;
 };
 
 struct Options {
@@ -64,6 +66,66 @@ std::string listingText(const std::vector<Table>& tables) {
     }
     return out;
 }
+
+// Checks the output names, compiles and writes the outputs; the results
+// file is finished by the caller.
+int compileAndReport(const Options& o, const std::vector<std::string>& args, const ModelBuild& build,
+                     FileSystem& fs, std::ostream& console, OutputFile& results) {
+    std::string source = o.positional.empty() ? std::string() : o.positional[0];
+    struct Named { bool wanted; const char* kind; std::string path; };
+    const Named outputs[] = {
+        {!o.noImage, "binary image file", imagePathFor(source)},
+        {o.listing, "list file", besideSource(source, o.listingName)},
+        {o.tdf, "table definition file", besideSource(source, o.tdfName)},
+    };
+    for (const Named& out : outputs) {
+        if (out.wanted && !source.empty() && fs.sameFile(out.path, source)) {
+            writeBoth(results, console,
+                      format("The %s %s is the source file; nothing was written.\r\n", out.kind, out.path.c_str()));
+            return 1;
+        }
+    }
+    if (o.version) {
+        std::string line = format("\r\n%s VERSION:%s  DATE:%s\r\n", args.empty() ? "" : args[0].c_str(),
+                                  build.model.c_str(), build.date.c_str());
+        results.write("[Version]");
+        writeBoth(results, console, line);
+        if (o.versionOnly) return 0;
+    }
+
+    Compiler compiler(build, fs);
+    compiler.compile(source, o.noImage);
+    if (compiler.errorCount() > 0) {
+        writeBoth(results, console, format("%s -- Compile Failed!\r\n\n", source.c_str()));
+        writeBoth(results, console, compiler.errorText());
+        return 1;
+    }
+    int exitCode = 0;
+    if (o.listing) {
+        std::unique_ptr<OutputFile> f = fs.create(outputs[1].path);
+        if (f) f->write(listingText(compiler.tables()));
+        if (!f || !f->finish()) {
+            writeBoth(results, console, format("Unable to create list file: %s\r\n", o.listingName.c_str()));
+            exitCode = 1;
+        }
+    }
+    if (o.tdf) {
+        std::unique_ptr<OutputFile> f = fs.create(outputs[2].path);
+        if (f) {
+            const std::vector<uint8_t>& block = compiler.tableDefinitions();
+            f->write(std::string(1, '\x01'));
+            f->write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+        }
+        if (!f || !f->finish()) {
+            writeBoth(results, console,
+                      format("Unable to create table definition file: %s\r\n", o.tdfName.c_str()));
+            exitCode = 1;
+        }
+    }
+    writeBoth(results, console, format("%s -- Compiled OK.\r\n", source.c_str()));
+    if (compiler.warningCount() > 0) writeBoth(results, console, compiler.warningText());
+    return exitCode;
+}
 }  // namespace
 
 std::optional<std::string> DiskFileSystem::read(const std::string& path) {
@@ -79,9 +141,13 @@ std::optional<std::string> DiskFileSystem::read(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& path) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return nullptr;
+    auto f = std::make_unique<qel::platform::AtomicFile>();
+    if (!f->open(path)) return nullptr;
     return std::make_unique<DiskFile>(std::move(f));
+}
+
+bool DiskFileSystem::sameFile(const std::string& a, const std::string& b) {
+    return qel::platform::same_file(a, b);
 }
 
 int runDriver(const std::vector<std::string>& args, const ModelBuild& build, FileSystem& fs,
@@ -120,50 +186,22 @@ int runDriver(const std::vector<std::string>& args, const ModelBuild& build, Fil
     std::string source = o.positional.empty() ? std::string() : o.positional[0];
     std::string resultsPath = o.positional.size() > 1 ? o.positional[1] : "lumacmple.xxx";
 
+    // No output may replace the source: it would be lost before or while it is read.
+    if (!source.empty() && fs.sameFile(resultsPath, source)) {
+        console << format("The results file %s is the source file; nothing was written.\n", resultsPath.c_str())
+                << std::flush;
+        return 1;
+    }
     std::unique_ptr<OutputFile> results = fs.create(resultsPath);
     if (!results) {
         console << format("Unable to open file %s.", resultsPath.c_str()) << std::flush;
         return 1;
     }
-    if (o.version) {
-        std::string line = format("\r\n%s VERSION:%s  DATE:%s\r\n", args.empty() ? "" : args[0].c_str(),
-                                  build.model.c_str(), build.date.c_str());
-        results->write("[Version]");
-        writeBoth(*results, console, line);
-        if (o.versionOnly) return 0;
+    int exitCode = compileAndReport(o, args, build, fs, console, *results);
+    if (!results->finish()) {
+        console << format("Unable to write file %s.", resultsPath.c_str()) << std::flush;
+        exitCode = 1;
     }
-
-    Compiler compiler(build, fs);
-    compiler.compile(source, o.noImage);
-    if (compiler.errorCount() > 0) {
-        writeBoth(*results, console, format("%s -- Compile Failed!\r\n\n", source.c_str()));
-        writeBoth(*results, console, compiler.errorText());
-        return 1;
-    }
-    int exitCode = 0;
-    if (o.listing) {
-        std::string path = besideSource(source, o.listingName);
-        if (std::unique_ptr<OutputFile> f = fs.create(path)) {
-            f->write(listingText(compiler.tables()));
-        } else {
-            writeBoth(*results, console, format("Unable to create list file: %s\r\n", o.listingName.c_str()));
-            exitCode = 1;
-        }
-    }
-    if (o.tdf) {
-        std::string path = besideSource(source, o.tdfName);
-        if (std::unique_ptr<OutputFile> f = fs.create(path)) {
-            const std::vector<uint8_t>& block = compiler.tableDefinitions();
-            f->write(std::string(1, '\x01'));
-            f->write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
-        } else {
-            writeBoth(*results, console,
-                      format("Unable to create table definition file: %s\r\n", o.tdfName.c_str()));
-            exitCode = 1;
-        }
-    }
-    writeBoth(*results, console, format("%s -- Compiled OK.\r\n", source.c_str()));
-    if (compiler.warningCount() > 0) writeBoth(*results, console, compiler.warningText());
     return exitCode;
 }
 

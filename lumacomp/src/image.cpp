@@ -174,17 +174,21 @@ void Compiler::writeImage(bool noImage) {
     if (noImage) return;
     put16(h + 6, imageSig);
 
-    std::size_t nameStart = fileNameStart(sourcePath_);
-    std::size_t dot = sourcePath_.find_last_of('.');
-    std::string binPath = (dot != std::string::npos && dot >= nameStart)
-                              ? sourcePath_.substr(0, dot) : sourcePath_;
-    binPath += ".bin";
+    std::string binPath = imagePathFor(sourcePath_);
     std::unique_ptr<OutputFile> out = fs_.create(binPath);
-    if (!out) {
+    if (out)
+        out->write(std::string_view(reinterpret_cast<const char*>(img.data()), img.size()));
+    // The previous image stays unless the new one was written whole.
+    if (!out || !out->finish())
         reportError("Unable to create binary image file: %s", binPath.c_str());
-        return;
-    }
-    out->write(std::string_view(reinterpret_cast<const char*>(img.data()), img.size()));
+}
+
+std::string imagePathFor(const std::string& sourcePath) {
+    std::size_t nameStart = fileNameStart(sourcePath);
+    std::size_t dot = sourcePath.find_last_of('.');
+    std::string binPath = (dot != std::string::npos && dot >= nameStart)
+                              ? sourcePath.substr(0, dot) : sourcePath;
+    return binPath + ".bin";
 }
 
 }  // namespace lumacomp

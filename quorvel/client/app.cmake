@@ -5,7 +5,7 @@
 
 set(_qca_dir ${CMAKE_CURRENT_LIST_DIR})
 
-if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
+if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage AND TARGET qel_desktop)
   add_library(quorvel_client_app STATIC
     ${_qca_dir}/src/OrvaneDeviceProxy.cpp
     ${_qca_dir}/src/OrvaneRouterProxy.cpp
@@ -19,7 +19,7 @@ if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage)
   target_compile_definitions(quorvel_client_app PRIVATE
     QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
   target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
-  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT)
+  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
 
   qel_gtest(quorvel_client_app_tests
     SOURCES

@@ -39,7 +39,7 @@ if(TARGET quorvel_client_base AND TARGET qel_mainloop)
   if(TARGET mirexlib3)
     qel_benchmark(quorvel_client_core_bench
       SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
-      LIBS quorvel_client)
+      LIBS quorvel_client mirexlib3)
     if(TARGET quorvel_client_core_bench)
       add_dependencies(quorvel_client_core_bench mirexlib3)
     endif()

@@ -5,6 +5,7 @@
 #include <muParser.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -55,31 +56,50 @@ void MuCompile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void QelEvaluate(benchmark::State& state) {
+// Evaluates case state.range(0) with a changing a, through evaluate (the
+// result token or the plain value).
+template <class Evaluate>
+void qel_evaluate(benchmark::State& state, Evaluate evaluate) {
   const Case& c = cases[state.range(0)];
   ExpressionHandler handler;
   handler.tokenize(c.qel);
   auto a = handler.find_variable(u"a");
   auto b = handler.find_variable(u"b");
+  // As muparser's loop: b stays 3, a moves on by one each time.
+  b->set_value_double(3, 0);
   double x = 0;
   for (auto _ : state) {
     x += 1;
     a->set_value_double(x, 0);
-    b->set_value_double(3, 0);
-    benchmark::DoNotOptimize(handler.evaluate());
+    evaluate(handler);
   }
   state.SetLabel(c.label);
   state.SetItemsProcessed(state.iterations());
+}
+
+void QelEvaluate(benchmark::State& state) {
+  qel_evaluate(state, [](ExpressionHandler& handler) { benchmark::DoNotOptimize(handler.evaluate()); });
+}
+
+void QelEvaluateValue(benchmark::State& state) {
+  qel_evaluate(state, [](ExpressionHandler& handler) {
+    benchmark::DoNotOptimize(handler.evaluate_value().value.value_double);
+  });
+}
+
+// muparser over a and b with the case's expression, its byte code built.
+void prepare_mu(mu::Parser& parser, const Case& c, double& a, double& b) {
+  parser.DefineVar("a", &a);
+  parser.DefineVar("b", &b);
+  parser.SetExpr(c.mu);
+  parser.Eval();
 }
 
 void MuEvaluate(benchmark::State& state) {
   const Case& c = cases[state.range(0)];
   double a = 0, b = 3;
   mu::Parser parser;
-  parser.DefineVar("a", &a);
-  parser.DefineVar("b", &b);
-  parser.SetExpr(c.mu);
-  parser.Eval();
+  prepare_mu(parser, c, a, b);
   for (auto _ : state) {
     a += 1;
     benchmark::DoNotOptimize(parser.Eval());
@@ -92,6 +112,7 @@ constexpr int case_count = sizeof cases / sizeof cases[0];
 BENCHMARK(QelCompile)->DenseRange(0, case_count - 1);
 BENCHMARK(MuCompile)->DenseRange(0, case_count - 1);
 BENCHMARK(QelEvaluate)->DenseRange(0, case_count - 1);
+BENCHMARK(QelEvaluateValue)->DenseRange(0, case_count - 1);
 BENCHMARK(MuEvaluate)->DenseRange(0, case_count - 1);
 
 // Keeps the rate of every run for the closing table.
@@ -109,18 +130,53 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// "--count CASE qel|mu" evaluates case CASE 100000 times in
+// evaluate_loop() and prints nothing else, for counting instructions under
+// callgrind (--toggle-collect='*evaluate_loop*'): a figure the load of the
+// machine does not move.
+[[gnu::noinline]] double evaluate_loop(const Case& c, bool qel) {
+  double sum = 0;
+  if (qel) {
+    ExpressionHandler handler;
+    handler.tokenize(c.qel);
+    auto a = handler.find_variable(u"a");
+    handler.find_variable(u"b")->set_value_double(3, 0);
+    for (int i = 0; i < 100000; ++i) {
+      a->set_value_double(i, 0);
+      sum += handler.evaluate_value().value.value_double;
+    }
+  } else {
+    double a = 0, b = 3;
+    mu::Parser parser;
+    prepare_mu(parser, c, a, b);
+    for (int i = 0; i < 100000; ++i) {
+      a = i;
+      sum += parser.Eval();
+    }
+  }
+  return sum;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--count") {
+    const int index = std::atoi(argv[2]);
+    if (index < 0 || index >= case_count) return 2;
+    benchmark::DoNotOptimize(evaluate_loop(cases[index], std::string(argv[3]) == "qel"));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-8s %-9s %14s %14s %8s\n", "case", "step", "qel per s", "muparser per s", "ratio");
+  std::printf("\n%-8s %-13s %14s %14s %8s\n", "case", "step", "qel per s", "muparser per s", "ratio");
   for (int i = 0; i < case_count; ++i) {
-    for (const char* step : {"Compile", "Evaluate"}) {
-      const std::string suffix = std::string(step) + "/" + std::to_string(i);
-      const double qel = reporter.rates["Qel" + suffix];
-      const double mu = reporter.rates["Mu" + suffix];
+    for (const char* step : {"Compile", "Evaluate", "EvaluateValue"}) {
+      const std::string suffix = "/" + std::to_string(i);
+      const double qel = reporter.rates["Qel" + std::string(step) + suffix];
+      // evaluate_value() is set beside muparser's evaluation.
+      const std::string mu_step = std::string(step) == "Compile" ? "Compile" : "Evaluate";
+      const double mu = reporter.rates["Mu" + mu_step + suffix];
       if (qel > 0 && mu > 0)
-        std::printf("%-8s %-9s %14.0f %14.0f %8.3f\n", cases[i].label, step, qel, mu, qel / mu);
+        std::printf("%-8s %-13s %14.0f %14.0f %8.3f\n", cases[i].label, step, qel, mu, qel / mu);
     }
   }
   benchmark::Shutdown();

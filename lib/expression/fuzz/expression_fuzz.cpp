@@ -1,9 +1,13 @@
 #include "expression_fuzz.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <cstring>
+#include <limits>
 #include <sstream>
-#include <string>
+#include <stdexcept>
+#include <typeinfo>
 
 #include "qel/core/strings.h"
 #include "qel/expression/handler.h"
@@ -15,63 +19,138 @@ namespace {
 
 using namespace Qel::Expression;
 
-// The fixed values, by the order of the variable map.
-void set_variables(ExpressionHandler& handler) {
-  int i = 0;
-  for (auto& [name, token] : handler.variables()) {
-    auto* variable = dynamic_cast<Variable*>(token.get());
-    if (variable == nullptr) continue;
-    const TimeStamp stamp = TimeStamp(i + 1) * 1000000000;
-    switch (i++ % 4) {
-      case 0: variable->set_value_double(2.5, stamp); break;
-      case 1: variable->set_value_int8(-3, stamp); break;
-      case 2: variable->set_value_string("12ab", stamp); break;
-      default: variable->set_date(stamp * 1000, stamp); break;
-    }
+constexpr std::int64_t second = 1000000000;
+
+// Gives the variable value number `choice` of a fixed table.
+void assign(Variable& variable, unsigned choice) {
+  const TimeStamp stamp = static_cast<TimeStamp>(choice % 3) * 5 * second;
+  switch (choice % 14) {
+    case 0: variable.set_value_double(2.5, stamp); break;
+    case 1: variable.set_value_double(-3.0, stamp); break;
+    case 2: variable.set_value_int8(7, stamp); break;
+    case 3: variable.set_value_int8(0, stamp); break;
+    case 4: variable.set_date(10 * second + 5, stamp); break;
+    case 5: variable.set_value_string("12", stamp); break;
+    case 6: variable.reset(); break;
+    case 7: variable.set_value_double(std::numeric_limits<double>::quiet_NaN(), stamp); break;
+    case 8: variable.set_value_double(std::numeric_limits<double>::infinity(), stamp); break;
+    case 9: variable.set_value_int8(std::numeric_limits<std::int64_t>::min(), stamp); break;
+    case 10: variable.set_value_double(0.0, stamp); break;
+    case 11: variable.set_value_double(1e300, stamp); break;
+    case 12: variable.set_value_int8(-1, stamp); break;
+    default: variable.set_value_double(3.0, stamp); break;
   }
 }
 
-void write_tokens(const ExpressionHandler& handler) {
-  for (const TokenPtr& token : handler.program()) {
-    if (!token) std::abort();
-    std::ostringstream out;
-    try {
-      token->format(out);
-      token->get_js_file();
-      token->format_js(out);
-    } catch (const std::exception&) {
-    }
+// Seeds 0 to 195 give the first two variables every pair of values; each
+// round moves every variable on to the next value.
+void assign_all(ExpressionHandler& handler, unsigned seed, int round) {
+  unsigned digits = seed;
+  for (const auto& [name, token] : handler.variables()) {
+    if (auto* variable = dynamic_cast<Variable*>(token.get()))
+      assign(*variable, digits % 14 + static_cast<unsigned>(round));
+    digits = digits / 14 + 3;
   }
+}
+
+std::string describe_double(double value) {
+  if (std::isnan(value)) return "nan";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string describe_record(const OperandValue& value, TimeStamp stamp) {
+  std::ostringstream out;
+  out << "kind " << value.kind << " double " << describe_double(value.value_double) << " int8 "
+      << value.value_int8 << " text \"" << value.value_string << "\" stamp " << stamp;
+  return out.str();
+}
+
+// The outcome of one evaluation as text.
+template <class Run>
+std::string outcome(Run run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return std::string("error ") + typeid(e).name() + ": " + e.what();
+  }
+}
+
+std::string describe_token(const TokenPtr& token) {
+  if (!token) return "empty";
+  const Operand* operand = token->as_operand();
+  if (!operand) return std::string("token ") + typeid(*token).name();
+  std::string text = typeid(*token).name();
+  if (auto* variable = dynamic_cast<const Variable*>(operand); variable && !variable->has_value())
+    return text + " unset";
+  return text + " " + describe_record(operand->get_value(), operand->get_timestamp());
+}
+
+std::string describe_value(const EvaluatedValue& value) {
+  if (!value.has_value) return "empty";
+  return describe_record(value.value, value.stamp);
+}
+
+// What evaluate_value() must answer where the token loop answered want.
+std::string expected_value(const std::string& want) {
+  if (want.rfind("error ", 0) == 0 || want == "empty") return want;
+  const std::size_t space = want.find(' ');
+  const std::string rest = want.substr(space + 1);
+  // An unset variable as the result has no value to give.
+  if (rest == "unset") return "error " + std::string(typeid(std::invalid_argument).name()) + ": variable value not set";
+  return rest;
 }
 
 }  // namespace
 
-int expression_one_input(const uint8_t* data, size_t size) {
-  // A fixed clock keeps runs repeatable.
-  set_utc_clock([] { return TimeStamp(1000) * 1000000000; });
-  const StrUni wide(StrAsc(reinterpret_cast<const char*>(data), uint32(size)));
-  const std::u16string text(wide.c_str(), wide.length());
-  ExpressionHandler handler;
+std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds) {
+  // One fixed clock, so that the clock functions agree between the evaluators.
+  set_utc_clock([] { return TimeStamp(1000) * second; });
+  struct ClockReset {
+    ~ClockReset() { set_utc_clock(nullptr); }
+  } clock_reset;
+  ExpressionHandler compiled, plain, reference;
+  std::string compile_error;
   try {
-    handler.tokenize(text);
+    compiled.tokenize(text.c_str());
   } catch (const ExcParseError& e) {
-    if (e.get_position() < 0 || std::size_t(e.get_position()) > text.size()) std::abort();
-    set_utc_clock(nullptr);
-    return 0;
-  } catch (const std::exception&) {
-    set_utc_clock(nullptr);
-    return 0;
+    // The position is a UTF-16 index into the text, the end at the most.
+    const std::size_t length = StrUni(text.c_str()).length();
+    if (e.get_position() < 0 || static_cast<std::size_t>(e.get_position()) > length)
+      return text + ": parse error position " + std::to_string(e.get_position()) + " outside the text";
+    compile_error = e.what();
+  } catch (const std::exception& e) {
+    compile_error = e.what();
   }
-  set_variables(handler);
-  write_tokens(handler);
-  for (std::size_t runs = handler.program().size() + 1; runs > 0; --runs) {
-    try {
-      if (handler.evaluate()) break;
-    } catch (const std::exception&) {
-      break;
+  if (!compile_error.empty()) return "";
+  plain.tokenize(text.c_str());
+  reference.tokenize(text.c_str());
+  for (unsigned seed = 0; seed < seeds; ++seed) {
+    for (int round = 0; round < rounds; ++round) {
+      assign_all(compiled, seed, round);
+      assign_all(plain, seed, round);
+      assign_all(reference, seed, round);
+      const std::string where = text + " (seed " + std::to_string(seed) + ", round " + std::to_string(round) + "): ";
+      const std::string want = outcome([&] { return describe_token(reference.evaluate_tokens()); });
+      const std::string got = outcome([&] { return describe_token(compiled.evaluate()); });
+      if (got != want) return where + "evaluate() " + got + ", token loop " + want;
+      const std::string value = outcome([&] { return describe_value(plain.evaluate_value()); });
+      if (value != expected_value(want)) return where + "evaluate_value() " + value + ", token loop " + want;
     }
   }
-  set_utc_clock(nullptr);
+  return "";
+}
+
+int expression_one_input(const std::uint8_t* data, std::size_t size) {
+  if (size > 4096) size = 4096;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('\0') != std::string::npos) return 0;
+  const std::string difference = compare_evaluators(text, 196);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "%s\n", difference.c_str());
+    std::abort();
+  }
   return 0;
 }
 

@@ -1,20 +1,27 @@
-// Fuzz entry point of the expression language: expression texts come from
-// device description files (validation rules, enable expressions). It takes
-// one input and aborts only when a property that must hold for every input
-// is broken; bad input itself must just be refused.
+// Fuzz entry point of the expression compiler and evaluators, and the
+// comparison of the compiled evaluation with the token loop it stands for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Qel::Fuzz {
 
-// Compiles the bytes as UTF-8 expression text, gives every variable a fixed
-// value and evaluates the program until it yields a value or fails (at most
-// once per token, so directives are consumed): only ExcParseError, whose
-// position must lie within the text, or another std::exception may leave.
-// Every token of the program is also written as source text and, where it
-// has one, as JavaScript.
-int expression_one_input(const uint8_t* data, size_t size);
+// Compiles the text into three handlers (a parse error whose position lies
+// outside the text is answered as a difference; the clock functions read a
+// fixed clock meanwhile) and, for each seed below seeds,
+// gives every variable a value chosen by the seed (numbers of each kind,
+// texts, NaN, infinities, unset, with varying time stamps; seeds 0 to 195
+// give the first two variables every pair) and evaluates rounds times by
+// evaluate(), by evaluate_value() and by the token loop alone. Answers ""
+// when all three agree every time (result class, kind, value, time stamp,
+// or error type and text), else the first difference.
+std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds = 2);
+
+// The input is the expression text (at most 4096 bytes are read); it is
+// compared over seeds 0 to 195 and a disagreement aborts, as does a parse error whose position
+// lies outside the text (only std::exceptions may leave compiling).
+int expression_one_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace Qel::Fuzz

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "compiled.h"
+#include "evaluation.h"
 #include "qel/expression/factory.h"
 #include "qel/expression/operators.h"
 #include "support.h"
@@ -9,7 +11,8 @@
 namespace Qel::Expression {
 
 ExpressionHandler::ExpressionHandler(TokenFactory* factory)
-    : factory_(factory ? factory : new TokenFactory), owns_factory_(factory == nullptr) {}
+    : factory_(factory ? factory : new TokenFactory), owns_factory_(factory == nullptr),
+      compiled_(std::make_unique<detail::CompiledProgram>()) {}
 
 ExpressionHandler::~ExpressionHandler() {
   if (owns_factory_) delete factory_;
@@ -25,6 +28,7 @@ void ExpressionHandler::tokenize(const std::u16string& text) {
   std::vector<TokenEntry> infix;
   make_tokens(items, infix);
   to_postfix(infix);
+  compiled_->compile(program_);
 }
 
 void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix) {
@@ -117,7 +121,43 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
   }
 }
 
+const detail::Slot* ExpressionHandler::run_compiled() {
+  if (!compiled_->matches(program_)) compiled_->compile(program_);
+  return compiled_->run();
+}
+
+TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
+  if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];
+  const bool constant = result.origin == detail::Origin::made_constant;
+  std::shared_ptr<Operand>& cached = constant ? constant_result_ : operand_result_;
+  if (!cached || cached.use_count() != 1) {
+    if (constant) cached = detail::new_constant();
+    else cached = detail::new_operand();
+  }
+  cached->set_value(result.record(), result.stamp);
+  return cached;
+}
+
 TokenPtr ExpressionHandler::evaluate() {
+  if (program_.empty()) throw ExcInvalidState();
+  if (const detail::Slot* result = run_compiled()) return result_token(*result);
+  return evaluate_tokens();
+}
+
+EvaluatedValue ExpressionHandler::evaluate_value() {
+  if (program_.empty()) throw ExcInvalidState();
+  const detail::Slot* result = run_compiled();
+  if (result && result->origin != detail::Origin::from_program)
+    return EvaluatedValue{true, result->record(), result->stamp};
+  // An operand of the program itself (read with the checks of its reader),
+  // or the token loop's result.
+  const TokenPtr token = result ? program_[static_cast<std::size_t>(result->source)] : evaluate_tokens();
+  if (!token) return EvaluatedValue{};
+  const Operand& operand = detail::operand_of(token, nullptr);
+  return EvaluatedValue{true, operand.get_value(), operand.get_timestamp()};
+}
+
+TokenPtr ExpressionHandler::evaluate_tokens() {
   if (program_.empty()) throw ExcInvalidState();
   struct StackGuard {
     ValueStack& stack;

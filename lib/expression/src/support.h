@@ -34,6 +34,24 @@ std::int64_t double_to_int8(double value);
 // The truncating conversion alone (used where NaN is not special).
 std::int64_t truncate_double(double value);
 
+// The readers of a value record without text, as an Operand answers for its
+// number kinds (an unknown kind gives 0.0, -1 and 0).
+inline double number_as_double(std::uint32_t kind, double value_double, std::int64_t value_int8) {
+  if (kind == kind_double) return value_double;
+  if (kind == kind_int8 || kind == kind_date) return static_cast<double>(value_int8);
+  return 0.0;
+}
+inline std::int64_t number_as_int8(std::uint32_t kind, double value_double, std::int64_t value_int8) {
+  if (kind == kind_double) return double_to_int8(value_double);
+  if (kind == kind_int8 || kind == kind_date) return value_int8;
+  return -1;
+}
+inline std::int64_t number_as_nsec(std::uint32_t kind, double value_double, std::int64_t value_int8) {
+  if (kind == kind_double) return truncate_double(value_double);
+  if (kind == kind_int8 || kind == kind_date) return value_int8;
+  return 0;
+}
+
 // The locale the user's settings name, built once; the classic locale when
 // the environment names none that the C library knows.
 const std::locale& user_locale();

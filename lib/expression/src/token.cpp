@@ -55,23 +55,13 @@ TokenPtr Operand::clone() const {
 }
 
 double Operand::get_value_double() const {
-  switch (value_.kind) {
-    case kind_double: return value_.value_double;
-    case kind_int8:
-    case kind_date: return static_cast<double>(value_.value_int8);
-    case kind_string: return text_to_double(value_.value_string);
-    default: return 0.0;
-  }
+  if (value_.kind == kind_string) return text_to_double(value_.value_string);
+  return number_as_double(value_.kind, value_.value_double, value_.value_int8);
 }
 
 std::int64_t Operand::get_value_int8() const {
-  switch (value_.kind) {
-    case kind_double: return double_to_int8(value_.value_double);
-    case kind_int8:
-    case kind_date: return value_.value_int8;
-    case kind_string: return double_to_int8(text_to_double(value_.value_string));
-    default: return -1;
-  }
+  if (value_.kind == kind_string) return double_to_int8(text_to_double(value_.value_string));
+  return number_as_int8(value_.kind, value_.value_double, value_.value_int8);
 }
 
 std::string Operand::get_value_string() const {
@@ -85,13 +75,8 @@ std::string Operand::get_value_string() const {
 }
 
 std::int64_t Operand::get_value_nsec() const {
-  switch (value_.kind) {
-    case kind_double: return truncate_double(value_.value_double);
-    case kind_int8:
-    case kind_date: return value_.value_int8;
-    case kind_string: return parse_date(value_.value_string);
-    default: return 0;
-  }
+  if (value_.kind == kind_string) return parse_date(value_.value_string);
+  return number_as_nsec(value_.kind, value_.value_double, value_.value_int8);
 }
 
 void Operand::set_value(const OperandValue& value, TimeStamp stamp) {

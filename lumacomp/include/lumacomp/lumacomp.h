@@ -21,11 +21,14 @@ struct ModelBuild {
 ModelBuild lx107Build();
 ModelBuild lx105cBuild();
 
-// A file being written; contents only need to be complete once it is destroyed.
+// A file being written. finish() makes it complete under its name and says
+// whether that worked; a file on disc destroyed without finish() leaves the
+// previous file of that name as it was.
 class OutputFile {
 public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;
+    virtual bool finish() { return true; }
 };
 
 // Every file the compiler reads or writes goes through this interface, so a
@@ -35,8 +38,10 @@ public:
     virtual ~FileSystem() = default;
     // Whole contents of a file, or nothing when it cannot be read.
     virtual std::optional<std::string> read(const std::string& path) = 0;
-    // Creates or truncates a file for writing; nothing when that fails.
+    // Starts a file to be written; nothing when that fails.
     virtual std::unique_ptr<OutputFile> create(const std::string& path) = 0;
+    // True when both names lead to one existing file.
+    virtual bool sameFile(const std::string& a, const std::string& b) { return a == b; }
 };
 
 // The real disk. Source files larger than maxSourceBytes are refused.
@@ -44,7 +49,10 @@ class DiskFileSystem : public FileSystem {
 public:
     static constexpr std::size_t maxSourceBytes = 4u << 20;
     std::optional<std::string> read(const std::string& path) override;
+    // Written under a temporary name beside the file and renamed over it
+    // only when complete.
     std::unique_ptr<OutputFile> create(const std::string& path) override;
+    bool sameFile(const std::string& a, const std::string& b) override;
 };
 
 // Compiles `source` as a program held in memory and writes nothing; returns

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "qel/platform/files.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,19 +14,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <sstream>
 
 namespace qel::mirex {
 
 namespace {
 
-constexpr std::size_t kMaxPendingOut = 64u << 20;
 constexpr std::size_t kRejectEchoLimit = 1024;
+constexpr std::size_t kReadChunk = 65536;
+// Sent bytes are dropped from the front of a send buffer once there are this
+// many and they are at least half of it; an emptied buffer above
+// kKeptCapacity gives its memory back.
+constexpr std::size_t kCompactAt = 65536;
+constexpr std::size_t kKeptCapacity = 1u << 20;
+constexpr int kIdlePollMs = 1000;   // time-outs are checked at least this often
 
 std::string lower(std::string s)
 {
@@ -88,9 +98,14 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
         state_file_.clear();
         if (!cfg.work_dir.empty()) {
             std::error_code ec;
-            fs::create_directories(cfg.work_dir, ec);
+            std::string dir_error;
+            if (!qel::platform::create_private_directories(cfg.work_dir, &dir_error))
+                last_error_ = dir_error;
             state_file_ = (fs::path(cfg.work_dir) / "mirex-state.json").string();
+            // A save cut short leaves its temporary file; the state file is whole.
+            qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(state_file_));
             if (fs::exists(state_file_)) {
+                qel::platform::restrict_to_owner(state_file_);   // it holds the manager key
                 try {
                     w.apply_state_json(read_text(state_file_));
                 } catch (const std::exception& e) {
@@ -107,6 +122,15 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
         return false;
     }
     fail_next_.clear();
+    limits_ = cfg.limits;
+    if (limits_.frames_per_turn == 0)
+        limits_.frames_per_turn = 1;
+    clock_ms_ = cfg.clock_ms;
+    log_ = cfg.log;
+    buffered_input_ = 0;
+    tcp_links_ = 0;
+    refusing_ = false;
+    refused_ = 0;
     if (cfg.support_ip && !open_listeners(cfg, error)) {
         close_listeners();
         return false;
@@ -230,7 +254,7 @@ void Engine::cancel(std::uint32_t id)
 Link* Engine::find_link(std::uint32_t id)
 {
     auto it = links_.find(id);
-    if (it == links_.end() || it->second->closing)
+    if (it == links_.end() || it->second->closing || it->second->dead)
         return nullptr;
     return it->second.get();
 }
@@ -239,15 +263,54 @@ std::vector<std::uint32_t> Engine::link_ids() const
 {
     std::vector<std::uint32_t> ids;
     for (auto& [id, l] : links_)
-        if (!l->closing)
+        if (!l->closing && !l->dead)
             ids.push_back(id);
     return ids;
 }
 
 void Engine::drop_link(std::uint32_t id)
 {
-    if (Link* l = find_link(id))
+    Link* l = find_link(id);
+    if (!l)
+        return;
+    if (dispatching_ > 0)
+        l->dead = true;   // closed when the frame being handled is done
+    else
         close_link(*l, false);
+}
+
+void Engine::close_dead_links()
+{
+    if (dispatching_ > 0)
+        return;
+    for (auto& [id, l] : links_)
+        if (l->dead && !l->closing)
+            close_link(*l, false);
+}
+
+std::uint64_t Engine::now_ms() const
+{
+    if (clock_ms_)
+        return clock_ms_();
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+void Engine::log(const std::string& line)
+{
+    if (log_)
+        log_(line);
+    else
+        std::cerr << "mirex-server: " << line << std::endl;
+}
+
+std::size_t Engine::buffered_bytes() const
+{
+    std::size_t n = 0;
+    for (auto& [id, l] : links_)
+        n += l->in.capacity() + l->out.capacity();
+    return n;
 }
 
 void Engine::close_link(Link& link, bool notify_sessions)
@@ -274,12 +337,16 @@ void Engine::close_link(Link& link, bool notify_sessions)
         }
     }
     link.closing = true;
+    link.dead = true;
     link.sessions.clear();
     if (link.tcp) {
         ::close(link.fd);
         link.fd = -1;
-        link.in.clear();
-        link.out.clear();
+        Bytes().swap(link.in);
+        Bytes().swap(link.out);
+        link.out_pos = 0;
+        if (tcp_links_ > 0)
+            --tcp_links_;
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
@@ -289,15 +356,25 @@ void Engine::close_link(Link& link, bool notify_sessions)
 
 void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const Bytes& body)
 {
-    if (link.closing)
+    if (link.closing || link.dead)
         return;
+    if (body.size() > kMaxFrame - 8) {
+        // Every client refuses such a frame and drops its link with it.
+        log("message " + std::to_string(type) + " of " + std::to_string(body.size()) +
+            " bytes for session " + std::to_string(session) + " is over the frame limit and was not sent");
+        return;
+    }
     if (link.tcp) {
         std::uint8_t h[12];
         store_be32(h, std::uint32_t(body.size() + 8));
         store_be32(h + 4, session);
         store_be32(h + 8, type);
-        if (link.out.size() - link.out_pos + body.size() > kMaxPendingOut) {
-            close_link(link, false);   // the peer stopped reading
+        std::size_t unsent = link.out.size() - link.out_pos;
+        if (unsent + body.size() > 2 * limits_.max_pending_output + kMaxFrame) {
+            // Far past the cap at which its reading paused: the peer does not read.
+            log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
+                " bytes are waiting for its peer to read them");
+            link.dead = true;
             return;
         }
         link.out.insert(link.out.end(), h, h + 12);
@@ -327,6 +404,13 @@ void Engine::reject(Link& link, std::uint32_t session, std::uint32_t reason, std
 void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                            std::size_t size)
 {
+    struct Dispatching {
+        int& depth;
+        explicit Dispatching(int& d) : depth(d) { ++depth; }
+        ~Dispatching() { --depth; }
+    } dispatching(dispatching_);
+    if (link.dead || link.closing)
+        return;
     if (type == kHeartbeat) {
         send(link, 0, kHeartbeat, {});
         return;
@@ -441,7 +525,6 @@ void Engine::netmap_changed(std::uint32_t agent_transaction)
 
 void Engine::settings_changed(const std::vector<std::uint32_t>& ids)
 {
-    save_state();
     Bytes body = settings_body(ids);
     for (auto& [id, l] : links_)
         for (auto& [n, s] : l->sessions)
@@ -449,23 +532,28 @@ void Engine::settings_changed(const std::vector<std::uint32_t>& ids)
                 send(*l, n, 102, body);
 }
 
-void Engine::save_state()
+bool Engine::save_state()
 {
     if (state_file_.empty())
-        return;
-    std::string tmp = state_file_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << world_.state_json();
-        if (!out) {
-            last_error_ = "cannot write " + tmp;
-            return;
-        }
+        return true;
+    std::string error;
+    // Only its owner may read it: it holds the manager key (setting 14).
+    if (!qel::platform::write_file_atomically(state_file_, world_.state_json(), 0600, &error)) {
+        last_error_ = error;
+        log("the state was not saved: " + error);
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, state_file_, ec);
-    if (ec)
-        last_error_ = "cannot replace " + state_file_ + ": " + ec.message();
+    return true;
+}
+
+bool Engine::commit(const std::function<void(World&)>& change)
+{
+    World before = world_;
+    change(world_);
+    if (save_state())
+        return true;
+    world_ = std::move(before);
+    return false;
 }
 
 bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
@@ -555,50 +643,100 @@ void Engine::accept_on(int listen_fd)
         int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
+        std::string why;
+        if (tcp_links_ >= limits_.max_links)
+            why = std::to_string(tcp_links_) + " links are open, the most allowed";
+        else if (buffered_input_ >= limits_.max_buffered_input)
+            why = std::to_string(buffered_input_) + " bytes of received input are waiting, the most allowed is " +
+                  std::to_string(limits_.max_buffered_input);
+        if (!why.empty()) {
+            if (!refusing_)
+                log("refusing new connections: " + why);
+            refusing_ = true;
+            ++refused_;
+            ::close(fd);
+            continue;
+        }
+        if (refusing_) {
+            log("accepting new connections again after refusing " + std::to_string(refused_));
+            refusing_ = false;
+            refused_ = 0;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto link = std::make_unique<Link>();
         link->id = next_link_id_++;
         link->tcp = true;
         link->fd = fd;
+        link->input_at_ms = now_ms();
         links_[link->id] = std::move(link);
+        ++tcp_links_;
     }
 }
 
+bool Engine::frame_waiting(const Link& link) const
+{
+    if (link.in.size() < 4)
+        return false;
+    std::uint32_t len = load_be32(link.in.data());
+    // A length that is not of this protocol counts: serving it closes the link.
+    return len < 8 || len > kMaxFrame || link.in.size() - 4 >= len;
+}
+
+bool Engine::output_over_cap(const Link& link) const
+{
+    return link.out.size() - link.out_pos > limits_.max_pending_output;
+}
+
+// One read per turn, and only when no whole frame is waiting: a link's
+// buffer holds at most one partial frame and one read's worth beyond it.
 void Engine::read_from(Link& link)
 {
-    std::uint8_t chunk[65536];
+    std::uint8_t chunk[kReadChunk];
     for (;;) {
         ssize_t n = ::recv(link.fd, chunk, sizeof chunk, 0);
         if (n == 0) {
-            close_link(link, false);
+            link.dead = true;   // only a partial frame can be left unserved
             return;
         }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                close_link(link, false);
+                link.dead = true;
             return;
         }
         link.in.insert(link.in.end(), chunk, chunk + n);
-        std::size_t pos = 0;
-        while (link.in.size() - pos >= 4) {
-            std::uint32_t len = load_be32(link.in.data() + pos);
-            if (len < 8 || len > kMaxFrame) {
-                close_link(link, false);   // not a frame of this protocol
-                return;
-            }
-            if (link.in.size() - pos - 4 < len)
-                break;
-            const std::uint8_t* f = link.in.data() + pos + 4;
-            pos += 4 + len;
-            Bytes frame(f, f + len);   // the handler may touch link.in
-            process_frame(link, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8, len - 8);
-            if (link.closing)
-                return;
+        link.input_at_ms = now_ms();
+        return;
+    }
+}
+
+// Serves the link's waiting frames, at most frames_per_turn of them, and
+// none while its unsent output is over the cap.
+void Engine::serve_frames(Link& link)
+{
+    std::size_t pos = 0;
+    for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
+        if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4)
+            break;
+        std::uint32_t len = load_be32(link.in.data() + pos);
+        if (len < 8 || len > kMaxFrame) {
+            link.dead = true;   // not a frame of this protocol
+            break;
         }
+        if (link.in.size() - pos - 4 < len)
+            break;
+        const std::uint8_t* f = link.in.data() + pos + 4;
+        pos += 4 + len;
+        Bytes frame(f, f + len);
+        process_frame(link, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8, len - 8);
+    }
+    if (pos > 0 && !link.closing) {
         link.in.erase(link.in.begin(), link.in.begin() + std::ptrdiff_t(pos));
+        link.input_at_ms = now_ms();
+        if (link.in.empty() && link.in.capacity() > kKeptCapacity)
+            Bytes().swap(link.in);
     }
 }
 
@@ -610,13 +748,47 @@ void Engine::write_to(Link& link)
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                close_link(link, false);
-            return;
+                link.dead = true;   // closed after the frame being handled
+            break;
         }
         link.out_pos += std::size_t(n);
     }
-    link.out.clear();
-    link.out_pos = 0;
+    if (link.out_pos == link.out.size()) {
+        link.out.clear();
+        link.out_pos = 0;
+        if (link.out.capacity() > kKeptCapacity)
+            Bytes().swap(link.out);
+    } else if (link.out_pos >= kCompactAt && link.out_pos * 2 >= link.out.size()) {
+        link.out.erase(link.out.begin(), link.out.begin() + std::ptrdiff_t(link.out_pos));
+        link.out_pos = 0;
+    }
+}
+
+void Engine::check_timeouts(std::uint64_t now)
+{
+    for (auto& [id, l] : links_) {
+        Link& link = *l;
+        if (!link.tcp || link.dead || link.closing)
+            continue;
+        if (output_over_cap(link)) {
+            if (!link.paused_at_ms)
+                link.paused_at_ms = now;
+            else if (now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
+                log("closing link " + std::to_string(id) + ": its peer read too little of " +
+                    std::to_string(link.out.size() - link.out_pos) + " waiting bytes for " +
+                    std::to_string(limits_.drain_timeout_ms / 1000) + " s");
+                link.dead = true;
+                continue;
+            }
+        } else {
+            link.paused_at_ms.reset();
+        }
+        if (!link.in.empty() && !frame_waiting(link) && now - link.input_at_ms >= limits_.partial_frame_timeout_ms) {
+            log("closing link " + std::to_string(id) + ": a frame stayed incomplete for " +
+                std::to_string(limits_.partial_frame_timeout_ms / 1000) + " s");
+            link.dead = true;
+        }
+    }
 }
 
 void Engine::run()
@@ -630,16 +802,25 @@ void Engine::run()
         fds.push_back({wake_fd_, POLLIN, 0});
         for (int l : listeners_)
             fds.push_back({l, POLLIN, 0});
+        bool backlog = false;
+        bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
-            if (!l->tcp || l->closing)
+            if (!l->tcp || l->closing || l->dead)
                 continue;
-            short ev = POLLIN;
+            bool waiting = frame_waiting(*l);
+            bool paused = output_over_cap(*l);
+            backlog = backlog || (waiting && !paused);
+            short ev = 0;
+            // With the server's input budget spent, links part-way through a
+            // frame wait (and time out if they wait too long).
+            if (!waiting && !paused && !(input_full && !l->in.empty()))
+                ev |= POLLIN;
             if (l->out_pos < l->out.size())
                 ev |= POLLOUT;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
-        int rc = ::poll(fds.data(), fds.size(), -1);
+        int rc = ::poll(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
         if (rc < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN) {
@@ -656,6 +837,7 @@ void Engine::run()
         }
         for (auto& t : tasks)
             t();
+        close_dead_links();
         if (stopping)
             break;
         for (std::size_t i = 0; i < listeners_.size(); ++i)
@@ -663,19 +845,34 @@ void Engine::run()
                 accept_on(listeners_[i]);
         std::size_t base = 1 + listeners_.size();
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            short re = fds[base + i].revents;
-            if (!re)
-                continue;
             Link* l = find_link(ids[i]);
             if (!l)
                 continue;
-            if (re & (POLLIN | POLLHUP | POLLERR))
-                read_from(*l);
-            if (!l->closing && (re & POLLOUT))
+            short re = rc > 0 ? fds[base + i].revents : short(0);
+            if (re & POLLOUT)
                 write_to(*l);
+            if (re & POLLIN) {
+                read_from(*l);
+            } else if (re & (POLLHUP | POLLERR)) {
+                if (output_over_cap(*l))
+                    l->dead = true;   // gone without reading what waits for it
+                else if (!frame_waiting(*l))
+                    read_from(*l);    // the rest of its input, then the end
+            }
+            serve_frames(*l);
         }
-        for (auto it = links_.begin(); it != links_.end();)
-            it = it->second->closing ? links_.erase(it) : std::next(it);
+        check_timeouts(now_ms());
+        close_dead_links();
+        std::size_t input = 0;
+        for (auto it = links_.begin(); it != links_.end();) {
+            if (it->second->closing) {
+                it = links_.erase(it);
+            } else {
+                input += it->second->in.size();
+                ++it;
+            }
+        }
+        buffered_input_ = input;
     }
     // Shut down: every session hears that the server object went away.
     for (auto& [id, l] : links_)

@@ -6,6 +6,8 @@
 #include "codec.h"
 #include "world.h"
 
+#include "qel/platform/mirex_stub.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -73,11 +75,17 @@ struct Link {
     bool tcp = false;
     int fd = -1;
     InProcessSink sink;          // in-process links
-    Bytes in;                    // TCP receive buffer
-    Bytes out;                   // TCP send buffer
+    Bytes in;                    // TCP receive buffer: whole frames not yet served, then a partial one
+    Bytes out;                   // TCP send buffer; out_pos bytes of it are sent
     std::size_t out_pos = 0;
     std::map<std::uint32_t, Session> sessions;
+    // Set when a send fails or a limit is passed. Nothing more is sent or
+    // served; the link is closed once the frame being handled is done, so
+    // no handler sees its session or link vanish under it.
+    bool dead = false;
     bool closing = false;
+    std::uint64_t input_at_ms = 0;           // last time input arrived or was served
+    std::optional<std::uint64_t> paused_at_ms;   // since when unsent output is over the cap
 };
 
 class Engine;
@@ -114,6 +122,9 @@ struct EngineConfig {
     std::string work_dir;
     std::string app_dir;
     std::string world_file;       // empty: <work_dir>/mirex-world.json or built in
+    StubLimits limits;
+    std::function<std::uint64_t()> clock_ms;     // null: the steady clock
+    std::function<void(const std::string&)> log; // null: standard error
 };
 
 class Engine {
@@ -146,8 +157,22 @@ public:
     void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
                 const std::uint8_t* body, std::size_t size);
     void netmap_changed(std::uint32_t agent_transaction);
+    // Tells subscribers of the settings that changed; the change was
+    // committed before.
     void settings_changed(const std::vector<std::uint32_t>& ids);
-    void save_state();
+    // Stores the world's state (map and settings) in the state file; false,
+    // with the reason in last_error(), when it could not be stored.
+    bool save_state();
+    // The one way a handler changes the stored world: applies the change,
+    // stores the state and only then returns true, so the acknowledgement
+    // goes out after the save. When the save fails the world is put back as
+    // it was and false is returned: answer the failure outcome then.
+    bool commit(const std::function<void(World&)>& change);
+    // A line in the server's log.
+    void log(const std::string& line);
+    std::uint64_t now_ms() const;
+    // Bytes held in the buffers of all links.
+    std::size_t buffered_bytes() const;
     Bytes netmap_body(std::uint32_t agent_transaction) const;
     Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
     std::mt19937_64& rng() { return rng_; }
@@ -181,7 +206,12 @@ private:
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
     void read_from(Link& link);
+    void serve_frames(Link& link);
     void write_to(Link& link);
+    void check_timeouts(std::uint64_t now);
+    void close_dead_links();
+    bool frame_waiting(const Link& link) const;
+    bool output_over_cap(const Link& link) const;
     void wake();
     bool open_listeners(const EngineConfig& cfg, std::string& error);
     void close_listeners();
@@ -194,6 +224,14 @@ private:
     std::vector<int> listeners_;
     std::string state_file_;
     std::string last_error_;
+    StubLimits limits_;
+    std::function<std::uint64_t()> clock_ms_;
+    std::function<void(const std::string&)> log_;
+    int dispatching_ = 0;                    // frames being handled right now
+    std::size_t buffered_input_ = 0;         // over all links, as of the last turn
+    std::size_t tcp_links_ = 0;
+    bool refusing_ = false;                  // new connections are being refused
+    std::size_t refused_ = 0;
     std::mt19937_64 rng_;
 
     std::thread thread_;

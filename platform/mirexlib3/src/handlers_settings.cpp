@@ -10,7 +10,10 @@ constexpr std::uint32_t kSettingsNotification = 102;
 constexpr std::uint32_t kSetSettings = 103;
 constexpr std::uint32_t kSetSettingsAck = 123;
 
-enum : std::uint32_t { kSet = 0, kUnknownId = 1, kBadValue = 2, kReadOnly = 3 };
+// Outcomes of one setting. Clients read any outcome above 4 as an unknown
+// failure; kNotStored says the server could not store the change and kept
+// the value it had.
+enum : std::uint32_t { kSet = 0, kUnknownId = 1, kBadValue = 2, kReadOnly = 3, kNotStored = 5 };
 
 void get_settings(Context& c)
 {
@@ -36,8 +39,7 @@ void set_settings(Context& c)
         std::uint32_t len = c.body.u32();
         entries.push_back({id, c.body.raw(len)});
     }
-    Writer ack;
-    ack.u32(transaction).u32(count);
+    std::vector<std::uint32_t> outcomes;
     std::vector<std::uint32_t> changed;
     for (auto& e : entries) {
         std::uint32_t outcome = kSet;
@@ -48,15 +50,24 @@ void set_settings(Context& c)
         else if (setting_read_only(e.id))
             outcome = kReadOnly;
         else if (!setting_value_valid(e.id, e.value))
-            outcome = kBadValue;
-        if (outcome == kSet) {
-            c.engine.world().set_setting(e.id, e.value);
+            outcome = kBadValue;   // also a value larger than its kind allows
+        if (outcome == kSet)
             changed.push_back(e.id);
-        }
-        ack.u32(e.id).u32(outcome);
+        outcomes.push_back(outcome);
     }
+    // Stored before it is acknowledged; a change that cannot be stored is
+    // not made.
+    bool stored = changed.empty() || c.engine.commit([&](World& w) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (outcomes[i] == kSet)
+                w.set_setting(entries[i].id, entries[i].value);
+    });
+    Writer ack;
+    ack.u32(transaction).u32(count);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ack.u32(entries[i].id).u32(outcomes[i] == kSet && !stored ? kNotStored : outcomes[i]);
     c.reply(kSetSettingsAck, ack);
-    if (!changed.empty())
+    if (stored && !changed.empty())
         c.engine.settings_changed(changed);
 }
 

@@ -80,9 +80,16 @@ void set_settings(Context& c)
         value = 0;
     }
     if (outcome == kDone && !pairs.empty()) {
-        for (auto& [name, text] : pairs)
-            node->settings[name] = text;
-        c.engine.save_state();
+        // Stored before it is acknowledged; a change that cannot be saved
+        // is undone and answered as an unrecognised failure.
+        const std::uint16_t node_address = address;
+        bool stored = c.engine.commit([&](World& w) {
+            if (TrellanNode* n = w.trellan_node(node_address))
+                for (auto& [name, text] : pairs)
+                    n->settings[name] = text;
+        });
+        if (!stored)
+            outcome = 0;
     }
     Writer w;
     w.u32(transaction).u32(outcome).u32(value);

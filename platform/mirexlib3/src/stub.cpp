@@ -23,6 +23,9 @@ bool StubServer::start(const StubOptions& o, std::string* error)
     cfg.work_dir = o.work_dir;
     cfg.app_dir = o.app_dir;
     cfg.world_file = o.world_file;
+    cfg.limits = o.limits;
+    cfg.clock_ms = o.clock_ms;
+    cfg.log = o.log;
     std::string err;
     bool ok = engine_->start(cfg, err);
     if (error)
@@ -203,6 +206,13 @@ std::map<std::string, std::string> StubServer::trellan_settings(std::uint16_t ad
             out = node->settings;
     });
     return out;
+}
+
+std::size_t StubServer::buffered_bytes()
+{
+    std::size_t n = 0;
+    engine_->call([&] { n = engine_->buffered_bytes(); });
+    return n;
 }
 
 } // namespace qel::mirex

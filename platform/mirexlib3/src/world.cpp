@@ -216,8 +216,25 @@ bool setting_read_only(std::uint32_t id)
     return id == 24 || id == 25;   // working and application folders
 }
 
+std::size_t setting_max_size(std::uint32_t id)
+{
+    switch (setting_kind(id)) {
+    case SettingKind::Unknown: return 0;
+    case SettingKind::Bool: case SettingKind::Byte: return 1;
+    case SettingKind::LogCtrl: return 9;
+    case SettingKind::U16: return 2;
+    case SettingKind::U32: return 4;
+    case SettingKind::I64: return 8;
+    case SettingKind::Str: case SettingKind::WStr: return kMaxTextSetting;
+    case SettingKind::StrList: case SettingKind::Opaque: return kMaxListSetting;
+    }
+    return 0;
+}
+
 bool setting_value_valid(std::uint32_t id, const Bytes& value)
 {
+    if (value.size() > setting_max_size(id))
+        return false;
     try {
         Reader r(value);
         switch (setting_kind(id)) {
@@ -363,7 +380,7 @@ void World::load_devices_json(const void* p)
     }
 }
 
-void World::load_settings_json(const void* p)
+void World::load_settings_json(const void* p, bool drop_invalid)
 {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object())
@@ -382,8 +399,11 @@ void World::load_settings_json(const void* p)
         if (setting_kind(id) == SettingKind::Unknown)
             throw std::runtime_error("there is no server setting " + key);
         Bytes b = setting_from_json(id, value);
-        if (!setting_value_valid(id, b))
-            throw std::runtime_error("setting " + key + " has a value of the wrong form");
+        if (!setting_value_valid(id, b)) {
+            if (drop_invalid)
+                continue;
+            throw std::runtime_error("setting " + key + " has a value of the wrong form or size");
+        }
         settings[id] = std::move(b);
     }
 }
@@ -518,7 +538,9 @@ void World::apply_state_json(const std::string& text)
             throw std::runtime_error("the state must be a JSON object");
         if (j.contains("settings")) {
             copy.settings.clear();
-            copy.load_settings_json(&j.at("settings"));
+            // A value an older server took beyond today's bounds is dropped,
+            // not the whole state.
+            copy.load_settings_json(&j.at("settings"), true);
         }
         if (j.contains("devices"))
             copy.load_devices_json(&j.at("devices"));

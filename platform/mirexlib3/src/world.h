@@ -59,7 +59,15 @@ bool same_name(const std::string& a, const std::string& b);
 enum class SettingKind { Unknown, Bool, LogCtrl, U16, U32, I64, Str, StrList, Byte, WStr, Opaque };
 SettingKind setting_kind(std::uint32_t id);
 bool setting_read_only(std::uint32_t id);
-// True when the value bytes are a well-formed value of the setting's kind.
+// Largest value a setting takes, in bytes: the fixed size of a number or
+// flag, a few KiB of text, 64 KiB of a list or a layout the server does not
+// read. All settings together stay far below the frame limit, so the
+// settings notification always fits one frame.
+constexpr std::size_t kMaxTextSetting = 4096;
+constexpr std::size_t kMaxListSetting = 65536;
+std::size_t setting_max_size(std::uint32_t id);
+// True when the value bytes are a well-formed value of the setting's kind
+// within its size.
 bool setting_value_valid(std::uint32_t id, const Bytes& value);
 
 // What the stand-in simulates of one Trellan node.
@@ -121,7 +129,7 @@ private:
     std::uint32_t level_of(const Device& d) const;
     std::size_t branch_end(std::size_t index) const;
     void load_devices_json(const void* json_array);
-    void load_settings_json(const void* json_object);
+    void load_settings_json(const void* json_object, bool drop_invalid = false);
 
     std::vector<Device> devices_;
     std::uint32_t next_id_ = 1;

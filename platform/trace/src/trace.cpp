@@ -1,10 +1,12 @@
 #include "qel/platform/trace.h"
 #include "qel/platform/shm.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -153,6 +155,63 @@ bool trace_write(std::string_view channel, std::string_view line) {
                     reinterpret_cast<const sockaddr*>(&addr), sizeof addr) >= 0;
 }
 
+namespace {
+
+// The last answers of trace_reader_present, one a channel. Opening or
+// closing a reader here moves the generation on, which voids them all.
+struct PresenceEntry {
+    std::string channel;  // lower case
+    bool present = false;
+    std::chrono::steady_clock::time_point checked;
+    std::uint64_t generation = 0;
+};
+std::mutex g_presence_mutex;
+std::vector<PresenceEntry> g_presence;
+std::atomic<std::uint64_t> g_reader_generation{1};
+
+bool same_channel(std::string_view lower_name, std::string_view channel) {
+    if (lower_name.size() != channel.size()) return false;
+    for (std::size_t i = 0; i < channel.size(); ++i) {
+        char c = channel[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower_name[i]) return false;
+    }
+    return true;
+}
+
+bool probe_reader(std::string_view channel) {
+    const std::string path = trace_socket_path(channel);
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+bool trace_reader_present(std::string_view channel) {
+    return trace_reader_present(channel, std::chrono::steady_clock::now());
+}
+
+bool trace_reader_present(std::string_view channel, std::chrono::steady_clock::time_point now) {
+    if (channel.empty()) return false;
+    const std::uint64_t generation = g_reader_generation.load(std::memory_order_acquire);
+    std::lock_guard lock(g_presence_mutex);
+    PresenceEntry* entry = nullptr;
+    for (auto& e : g_presence)
+        if (same_channel(e.channel, channel)) entry = &e;
+    if (!entry) {
+        if (g_presence.size() >= 64) g_presence.erase(g_presence.begin());  // names come from code, few
+        g_presence.push_back({lower(channel), false, {}, 0});
+        entry = &g_presence.back();
+    } else if (entry->generation == generation && now >= entry->checked &&
+               now - entry->checked < std::chrono::milliseconds(kReaderCheckMs)) {
+        return entry->present;
+    }
+    entry->present = probe_reader(channel);
+    entry->checked = now;
+    entry->generation = generation;
+    return entry->present;
+}
+
 std::unique_ptr<TraceReader> TraceReader::open(std::string_view channel, std::string* error) {
     auto fail = [error](std::string text) -> std::unique_ptr<TraceReader> {
         if (error) *error = std::move(text);
@@ -199,12 +258,14 @@ std::unique_ptr<TraceReader> TraceReader::open(std::string_view channel, std::st
         return fail(text);
     }
     ::chmod(path.c_str(), 0600);
+    g_reader_generation.fetch_add(1, std::memory_order_acq_rel);
     return std::unique_ptr<TraceReader>(new TraceReader(fd, path));
 }
 
 TraceReader::~TraceReader() {
     ::unlink(path_.c_str());
     ::close(fd_);
+    g_reader_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool TraceReader::receive(std::string& line, int timeout_ms) {

@@ -96,6 +96,46 @@ TEST_F(TraceTest, WriterIgnoresAFolderOthersCanReach) {
     EXPECT_TRUE(trace_write("trace", "private again"));
 }
 
+TEST_F(TraceTest, ReaderPresenceIsCheckedAtMostEveryFewHundredMilliseconds) {
+    using namespace std::chrono;
+    const auto t0 = steady_clock::now();
+    EXPECT_FALSE(trace_reader_present("presence", t0));
+    // A reader in this process is seen at once, also when it goes.
+    {
+        auto reader = TraceReader::open("Presence");
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(trace_reader_present("presence", t0));
+    }
+    EXPECT_FALSE(trace_reader_present("PRESENCE", t0));
+    // A reader in another process: seen once the last answer is old enough.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto reader = TraceReader::open("presence");
+        char c = reader ? 'y' : 'n';
+        [[maybe_unused]] auto w = ::write(ready[1], &c, 1);
+        [[maybe_unused]] auto r = ::read(done[0], &c, 1);
+        reader.reset();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const auto t1 = t0 + milliseconds(10);
+    EXPECT_FALSE(trace_reader_present("presence", t1));  // the answer of t0 still stands
+    const auto t2 = t0 + milliseconds(kReaderCheckMs);
+    EXPECT_TRUE(trace_reader_present("presence", t2));
+    [[maybe_unused]] auto w = ::write(done[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(trace_reader_present("presence", t2 + milliseconds(kReaderCheckMs - 1)));
+    EXPECT_FALSE(trace_reader_present("presence", t2 + milliseconds(kReaderCheckMs)));
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
 TEST(RedactSecrets, Table) {
     const std::pair<const char*, const char*> cases[] = {
         {"Logon user=admin password=hunter2 ok", "Logon user=admin password=*** ok"},

@@ -6,8 +6,6 @@
 #include "quorvel/client/QelDebug.h"
 
 #include "qel/platform/trace.h"
-
-#include <unistd.h>
 #endif
 
 namespace quorvel::core {
@@ -32,8 +30,8 @@ bool TraceActive(std::string_view channel) {
     }
 #ifdef QEL_CORE_DEBUG_TRACE
     // A reader binds the channel's socket; without one nothing is written.
-    const std::string path = qel::platform::trace_socket_path(channel);
-    return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+    // (Asked per message: the answer is kept for a few hundred milliseconds.)
+    return qel::platform::trace_reader_present(channel);
 #else
     return false;
 #endif

@@ -2,9 +2,9 @@
 
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/desktop.h"
 #include "qel/platform/registry.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +27,6 @@
 #ifndef QEL_APP_UPDATE_SITE
 #define QEL_APP_UPDATE_SITE "https://www.tarvell.com/"
 #endif
-
-extern char** environ;
 
 namespace quorvel {
 
@@ -381,38 +379,19 @@ int systemCode(int err) {
     switch (err) {
     case ENOENT: case ENOTDIR: return 2;
     case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: return 5;
+    case EACCES: case EPERM: case EISDIR: return 5;
     case ENOMEM: case E2BIG: return 8;
     case ENOEXEC: return 193;
     default: return err;
     }
 }
 
+// The parameter text split as a command line would be; each part stays one
+// argument of the child (no shell).
 int spawn(const std::string& path, const std::string& params, const std::string& folder) {
-    std::vector<std::string> args{path};
-    for (auto& a : TFileUtils::SplitParams(params)) args.push_back(a);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-#else
-    (void)folder;
-#endif
-    pid_t pid = 0;
-    // Checked first so that a missing or unrunnable file is reported here
-    // rather than as a child that exits at once.
-    int err = ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
-    if (err == 0) err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return err == 0 ? pid : -err;
+    qel::platform::SpawnOptions options;
+    options.folder = folder;
+    return qel::platform::spawn_process(path, TFileUtils::SplitParams(params), options);
 }
 
 }  // namespace

@@ -83,15 +83,22 @@ TQelDLLConnection::TQelDLLConnection(const std::string& DllFileName) {
 
 TQelDLLConnection::~TQelDLLConnection() {
     *alive = false;
-    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    stopHeartbeat();
     {
         std::lock_guard lock(live().lock);
         std::erase(live().items, this);
     }
-    // Frames that arrived while paused go back to the library.
+    // Frames that arrived while paused, or that nobody took, go back to
+    // the library (the callback no longer finds this transport).
     for (auto& f : pausedFrames)
         if (buffer_delete) buffer_delete(f.buffer);
     pausedFrames.clear();
+    {
+        std::lock_guard lock(inboxLock);
+        for (auto& f : inbox)
+            if (buffer_delete) buffer_delete(f.buffer);
+        inbox.clear();
+    }
     if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
     if (MirexlibHandle) ::dlclose(MirexlibHandle);
 }
@@ -113,15 +120,18 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
         return 1;
     }
     std::weak_ptr<bool> token = found->alive;
-    TMirexMessagingBufferDelete del = found->buffer_delete;
     if (event == 1) {
-        qel::platform::main_loop().post([found, token, del, size, buffer] {
-            if (token.expired()) {
-                if (del) del(buffer);
-                return;
-            }
-            found->frameArrived(size, buffer);
-        });
+        bool first;
+        {
+            std::lock_guard inboxLock(found->inboxLock);
+            first = found->inbox.empty();
+            found->inbox.push_back({size, buffer});
+        }
+        // One turn of the main loop takes the whole batch.
+        if (first)
+            qel::platform::main_loop().post([found, token] {
+                if (!token.expired()) found->takeInbox();
+            });
     } else if (event == 2) {
         qel::platform::main_loop().post([found, token, id] {
             if (!token.expired() && found->connection_id == id) found->closedByLibrary();
@@ -164,6 +174,29 @@ void TQelDLLConnection::SetPaused(bool paused) {
     });
 }
 
+void TQelDLLConnection::takeInbox() {
+    std::vector<Frame> batch;
+    {
+        std::lock_guard lock(inboxLock);
+        batch.swap(inbox);
+    }
+    std::weak_ptr<bool> token = alive;
+    const TMirexMessagingBufferDelete del = buffer_delete;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (token.expired()) {
+            // A receiver freed this transport: the rest goes back unread.
+            for (std::size_t j = i; j < batch.size(); ++j)
+                if (del) del(batch[j].buffer);
+            return;
+        }
+        frameArrived(batch[i].size, batch[i].buffer);
+    }
+    // The storage serves the next batch.
+    batch.clear();
+    std::lock_guard lock(inboxLock);
+    if (inbox.empty()) inbox.swap(batch);
+}
+
 void TQelDLLConnection::frameArrived(std::uint32_t size, void* buffer) {
     if (FPaused || !pausedFrames.empty()) {
         pausedFrames.push_back({size, buffer});
@@ -190,34 +223,60 @@ void TQelDLLConnection::deliver(std::uint32_t size, void* buffer) {
 void TQelDLLConnection::closedByLibrary() {
     connection_id = 0;
     Connected = false;
-    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    stopHeartbeat();
     if (Router) Router->OnConnectionClosed(ccNormalShutdown, "normal, deregisterSession()");
 }
 
 void TQelDLLConnection::sendMsg(TQelMsg* msg) {
     TraceMsg(*msg, true);
     if (Connected && call_forward) {
-        // The library copies what it needs during the call.
+        // The library copies what it needs during the call, so the storage
+        // of small frames serves the next send; a large one is not kept.
+        constexpr std::size_t kKeptFrame = 64 * 1024;
         const std::size_t size = kFrameHeader + msg->Size();
-        auto frame = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        putBe32(frame.get(), msg->sesNbr);
-        putBe32(frame.get() + 4, msg->msgType);
-        if (msg->Size()) std::memcpy(frame.get() + kFrameHeader, msg->Memory(), msg->Size());
-        call_forward(connection_id, 1, static_cast<std::uint32_t>(size), frame.get());
+        std::unique_ptr<std::uint8_t[]> large;
+        std::uint8_t* frame;
+        if (size <= kKeptFrame) {
+            if (sendFrame.size() < size) sendFrame.resize(kKeptFrame);
+            frame = sendFrame.data();
+        } else {
+            large = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            frame = large.get();
+        }
+        putBe32(frame, msg->sesNbr);
+        putBe32(frame + 4, msg->msgType);
+        if (msg->Size()) std::memcpy(frame + kFrameHeader, msg->Memory(), msg->Size());
+        call_forward(connection_id, 1, static_cast<std::uint32_t>(size), frame);
     }
-    const auto hb = TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat);
-    TQelOneShot::cancel(hb);
-    TQelOneShot::start(hb, HeartbeatIntervalMs);
+    lastSendTick = qel::platform::main_loop().tick_ms();
+    if (!heartbeatArmed) armHeartbeat(HeartbeatIntervalMs);
+}
+
+void TQelDLLConnection::armHeartbeat(std::uint32_t ms) {
+    TQelOneShot::start(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat), ms);
+    heartbeatArmed = true;
+}
+
+void TQelDLLConnection::stopHeartbeat() {
+    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    heartbeatArmed = false;
 }
 
 void TQelDLLConnection::heartbeat() {
+    heartbeatArmed = false;
+    // A heartbeat goes a full interval after the last send.
+    const std::uint32_t since = qel::platform::main_loop().tick_ms() - lastSendTick;
+    if (since < HeartbeatIntervalMs) {
+        armHeartbeat(HeartbeatIntervalMs - since);
+        return;
+    }
     TQelMsg* m = TQelMsg::createMsg(1);
     sendMsg(m);
     m->release();
 }
 
 bool TQelDLLConnection::finalizeConnectionCommunication() {
-    TQelOneShot::cancel(TQelOneShotMethod::of(this, &TQelDLLConnection::heartbeat));
+    stopHeartbeat();
     // Tell the library the link is finished so that it drops its sessions.
     if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
     connection_id = 0;

@@ -13,6 +13,9 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <sys/eventfd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -74,22 +77,32 @@ public:
     ~TClientSocketThread() {
         Terminate();
         if (thread.joinable()) thread.join();
+        if (WakeFd >= 0) ::close(WakeFd);
         std::lock_guard l(OutMsgQueueCriticalSection);
         for (auto* m : TxMsgList) m->release();
         TxMsgList.clear();
     }
 
     void Start() { thread = std::thread([this] { Execute(); }); }
-    void Terminate() { Terminating = true; }
+    void Terminate() {
+        Terminating = true;
+        wake();
+    }
     bool Started() const { return thread.joinable(); }
     bool SocketValid() const { return ClientSocket.load() >= 0; }
     bool IsTerminating() const { return Terminating; }
 
     // Queues msg (one count added) for the worker to send.
+    // The worker is woken when the list was empty: once per batch.
     void sendMsg(TQelMsg* msg) {
         msg->incRefCnt();
-        std::lock_guard l(OutMsgQueueCriticalSection);
-        TxMsgList.push_back(msg);
+        bool first;
+        {
+            std::lock_guard l(OutMsgQueueCriticalSection);
+            first = TxMsgList.empty();
+            TxMsgList.push_back(msg);
+        }
+        if (first) wake();
     }
 
     TSockConnection* Owner;
@@ -108,6 +121,10 @@ private:
         m->release();
     }
     void watchdog();
+    void wake() {
+        const std::uint64_t one = 1;
+        if (WakeFd >= 0) [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
+    }
     void post(std::function<void(TSockConnection&)> fn) {
         auto token = ownerToken;
         TSockConnection* o = Owner;
@@ -122,6 +139,9 @@ private:
     TThreadContextOneShot QelOneShot;
     std::thread thread;
     std::atomic<int> ClientSocket{-1};
+    // Wakes the worker's wait for the socket when there is something to send
+    // (without it a send waited for the wait's 10 ms timeout).
+    int WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::atomic<bool> Terminating{false};
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
@@ -153,6 +173,11 @@ bool TClientSocketThread::connectSocket() {
         if (fd < 0) continue;
         if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            // A frame leaves in several sends (header, then body pieces);
+            // without this the later ones wait for the peer's delayed
+            // acknowledgement, some 40 ms a request.
+            const int noDelay = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             ClientSocket = fd;
             break;
         }
@@ -190,8 +215,14 @@ void TClientSocketThread::Execute() {
             std::lock_guard l(Owner->MsgQueueCriticalSection);
             mayRead = Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages;
         }
-        pollfd p{ClientSocket, static_cast<short>(mayRead ? POLLIN : 0), 0};
-        if (::poll(&p, 1, 10) > 0) readable = (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        pollfd p[2] = {{ClientSocket, static_cast<short>(mayRead ? POLLIN : 0), 0}, {WakeFd, POLLIN, 0}};
+        if (::poll(p, WakeFd >= 0 ? 2 : 1, 10) > 0) {
+            readable = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            if (p[1].revents & POLLIN) {
+                std::uint64_t count;
+                [[maybe_unused]] const ssize_t n = ::read(WakeFd, &count, sizeof count);
+            }
+        }
         if (readable && mayRead && !readAvailable()) {
             receiveFailed = true;
             Terminating = true;

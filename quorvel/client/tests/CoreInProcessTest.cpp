@@ -335,6 +335,43 @@ TEST(InProcessLink, PausesDeliveryKeepsOneHeartbeatAndIsNotReconnectedAfterANorm
     fs::remove_all(work, ec);
 }
 
+// Replies that reach the library's thread while the main thread is busy are
+// taken together, in order; a transport freed before it takes them gives
+// them back to the library (the leak check sees any that are lost).
+TEST_F(HostFixture, RepliesOfABusyTurnArriveTogetherInOrder) {
+    TMirexServer host;
+    startServer(host);
+    std::vector<std::uint32_t> rejected;
+    TQelSession session;
+    session.OnMessageRejectedNotification = [&](TQelMsg* m, std::uint32_t, const std::string&) {
+        rejected.push_back(m ? m->msgType : 0);
+    };
+    auto router = std::make_unique<TQelMsgRouter>(new TQelDLLConnection(libPath()));
+    session.openSession(router.get());
+    ASSERT_TRUE(loop.run_until([&] { return router->IsConnected(); }));
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t type = 5000; type < 5200; ++type) {
+        TQelMsg* m = TQelMsg::createMsg(type);
+        session.sendMsg(m);
+        m->release();
+        expected.push_back(type);
+    }
+    ASSERT_TRUE(loop.run_until([&] { return rejected.size() == expected.size(); }));
+    EXPECT_EQ(rejected, expected);
+
+    // More replies on their way when the transport goes.
+    for (std::uint32_t type = 6000; type < 6050; ++type) {
+        TQelMsg* m = TQelMsg::createMsg(type);
+        session.sendMsg(m);
+        m->release();
+    }
+    router->ReleaseConnection();
+    router.reset();
+    loop.run_for(100);
+    EXPECT_EQ(rejected.size(), expected.size());
+    stopServer(host);
+}
+
 namespace {
 struct AllCodes : iObserver {
     std::vector<std::string> got;

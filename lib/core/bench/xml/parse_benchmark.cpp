@@ -1,13 +1,24 @@
 // Reading speed of our XML and JSON readers beside expat (building a tree),
-// pugixml and nlohmann-json, on the same generated documents of about 10 MB.
+// pugixml and nlohmann-json, on the same generated documents of about 100 KB
+// and 10 MB, every reader under the same memory conditions, in a process of
+// its own:
+//   warm: freed memory stays in the process (the allocator neither trims its
+//         heap nor serves large blocks by mmap), so no reading pays for
+//         fresh pages;
+//   cold: before each reading the allocator gives every free page back to
+//         the system (malloc_trim, untimed), so every reader pays for the
+//         pages it touches.
+// Each reading builds the tree and destroys it.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,66 +33,93 @@
 
 namespace {
 
-// About 10 MB; QEL_BENCH_BYTES sets another size (smaller documents make
-// runs under an instruction counter short).
-const size_t target_size = [] {
+// The two document sizes; QEL_BENCH_BYTES replaces the larger one (smaller
+// documents make runs under an instruction counter short).
+const size_t small_size = size_t(100) * 1024;
+const size_t large_size = [] {
   const char* bytes = std::getenv("QEL_BENCH_BYTES");
   const long long n = bytes != nullptr ? std::atoll(bytes) : 0;
   return n > 0 ? size_t(n) : size_t(10) * 1024 * 1024;
 }();
 
-const std::string& xml_document() {
-  static const std::string doc = [] {
-    std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<summary version=\"3\">\n";
-    for (int n = 0; d.size() < target_size; ++n) {
-      d += "  <record id=\"" + std::to_string(n) + "\" station=\"Station " +
-           std::to_string(n % 97) + "\" time=\"2026-12-16T04:" + std::to_string(n % 60) +
-           ":00\">\n";
-      for (int v = 0; v < 4; ++v) {
-        d += "    <value name=\"temp_" + std::to_string(v) + "\" units=\"deg C\">" +
-             std::to_string(n % 1000) + "." + std::to_string(v) + "</value>\n";
-      }
-      d += "    <note>R&amp;D &lt;lab&gt; reading " + std::to_string(n) + "</note>\n";
-      d += "  </record>\n";
+std::string make_xml(size_t target_size) {
+  std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<summary version=\"3\">\n";
+  for (int n = 0; d.size() < target_size; ++n) {
+    d += "  <record id=\"" + std::to_string(n) + "\" station=\"Station " + std::to_string(n % 97) +
+         "\" time=\"2026-12-16T04:" + std::to_string(n % 60) + ":00\">\n";
+    for (int v = 0; v < 4; ++v) {
+      d += "    <value name=\"temp_" + std::to_string(v) + "\" units=\"deg C\">" +
+           std::to_string(n % 1000) + "." + std::to_string(v) + "</value>\n";
     }
-    d += "</summary>\n";
-    return d;
-  }();
-  return doc;
+    d += "    <note>R&amp;D &lt;lab&gt; reading " + std::to_string(n) + "</note>\n";
+    d += "  </record>\n";
+  }
+  d += "</summary>\n";
+  return d;
 }
 
-const std::string& json_document() {
-  static const std::string doc = [] {
-    std::string d = "[\n";
-    for (int n = 0; d.size() < target_size; ++n) {
-      if (n > 0) d += ",\n";
-      d += "  {\"id\": " + std::to_string(n) + ", \"station\": \"Station " +
-           std::to_string(n % 97) + "\", \"ok\": " + (n % 2 ? "true" : "false") +
-           ", \"values\": [" + std::to_string(n % 1000) + ".5, -" + std::to_string(n % 77) +
-           ".25, 1e-3, " + std::to_string(n) + "], \"note\": \"R&D \\\"lab\\\" \\u00e9\", " +
-           "\"extra\": null}";
+std::string make_json(size_t target_size) {
+  std::string d = "[\n";
+  for (int n = 0; d.size() < target_size; ++n) {
+    if (n > 0) d += ",\n";
+    d += "  {\"id\": " + std::to_string(n) + ", \"station\": \"Station " + std::to_string(n % 97) +
+         "\", \"ok\": " + (n % 2 ? "true" : "false") + ", \"values\": [" + std::to_string(n % 1000) +
+         ".5, -" + std::to_string(n % 77) + ".25, 1e-3, " + std::to_string(n) +
+         "], \"note\": \"R&D \\\"lab\\\" \\u00e9\", " + "\"extra\": null}";
+  }
+  d += "\n]\n";
+  return d;
+}
+
+const std::string& xml_document(int64_t index = 1) {
+  static const std::string docs[2] = {make_xml(small_size), make_xml(large_size)};
+  return docs[index == 0 ? 0 : 1];
+}
+
+const std::string& json_document(int64_t index = 1) {
+  static const std::string docs[2] = {make_json(small_size), make_json(large_size)};
+  return docs[index == 0 ? 0 : 1];
+}
+
+// The memory conditions of this process (set once, before any reading).
+bool cold = false;
+
+void set_memory_conditions(bool make_cold) {
+  cold = make_cold;
+  if (!cold) {
+    // Largest threshold the allocator takes: blocks up to 32 MB come from
+    // the heap, and the heap is never trimmed.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  }
+}
+
+// Runs read once per iteration (after one untimed reading); in the cold
+// conditions every free page goes back to the system first, untimed.
+template <class Read>
+void measure(benchmark::State& state, size_t bytes, Read read) {
+  read();
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      malloc_trim(0);
+      state.ResumeTiming();
     }
-    d += "\n]\n";
-    return d;
-  }();
-  return doc;
+    read();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 // ---- XML
 
-// Each benchmark reads the document once untimed first, so that every
-// reader is measured with the process's heap already grown.
 void BM_XmlQel(benchmark::State& state) {
-  const std::string& doc = xml_document();
-  auto read = [&] {
+  const std::string& doc = xml_document(state.range(0));
+  measure(state, doc.size(), [&] {
     Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
     Qel::Xml::Element root;
     root.input(in);
     benchmark::DoNotOptimize(root.size());
-  };
-  read();
-  for (auto _ : state) read();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+  });
 }
 
 struct ExpatNode {
@@ -120,68 +158,64 @@ struct ExpatBuilder {
   }
 };
 
+bool read_expat_tree(const std::string& doc) {
+  ExpatBuilder builder;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &builder);
+  XML_SetElementHandler(parser, ExpatBuilder::start, ExpatBuilder::end);
+  XML_SetCharacterDataHandler(parser, ExpatBuilder::text);
+  const bool ok = XML_Parse(parser, doc.data(), int(doc.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  benchmark::DoNotOptimize(builder.root.children.size());
+  return ok;
+}
+
 void BM_XmlExpatTree(benchmark::State& state) {
-  const std::string& doc = xml_document();
-  auto read = [&] {
-    ExpatBuilder builder;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &builder);
-    XML_SetElementHandler(parser, ExpatBuilder::start, ExpatBuilder::end);
-    XML_SetCharacterDataHandler(parser, ExpatBuilder::text);
-    if (XML_Parse(parser, doc.data(), int(doc.size()), 1) != XML_STATUS_OK)
-      state.SkipWithError("expat failed");
-    XML_ParserFree(parser);
-    benchmark::DoNotOptimize(builder.root.children.size());
-  };
-  read();
-  for (auto _ : state) read();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+  const std::string& doc = xml_document(state.range(0));
+  measure(state, doc.size(), [&] {
+    if (!read_expat_tree(doc)) state.SkipWithError("expat failed");
+  });
 }
 
 void BM_XmlPugi(benchmark::State& state) {
-  const std::string& doc = xml_document();
-  auto read = [&] {
+  const std::string& doc = xml_document(state.range(0));
+  measure(state, doc.size(), [&] {
     pugi::xml_document d;
     if (!d.load_buffer(doc.data(), doc.size())) state.SkipWithError("pugixml failed");
     benchmark::DoNotOptimize(d.first_child());
-  };
-  read();
-  for (auto _ : state) read();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+  });
 }
 
 // ---- JSON
 
 void BM_JsonQel(benchmark::State& state) {
-  const std::string& doc = json_document();
-  auto read = [&] {
+  const std::string& doc = json_document(state.range(0));
+  measure(state, doc.size(), [&] {
     Qel::IBuffStream in(doc.data(), uint32_t(doc.size()));
     Qel::Json::ValuePtr value = Qel::Json::read_document(in);
     benchmark::DoNotOptimize(value.get_rep());
-  };
-  read();
-  for (auto _ : state) read();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+  });
 }
 
 void BM_JsonNlohmann(benchmark::State& state) {
-  const std::string& doc = json_document();
-  auto read = [&] {
+  const std::string& doc = json_document(state.range(0));
+  measure(state, doc.size(), [&] {
     nlohmann::json value = nlohmann::json::parse(doc);
     benchmark::DoNotOptimize(value.size());
-  };
-  read();
-  for (auto _ : state) read();
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+  });
 }
 
-// Several repetitions: the ratios use the best of them, which is the least
-// disturbed by other work on the machine.
-BENCHMARK(BM_XmlQel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_XmlExpatTree)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_XmlPugi)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_JsonQel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK(BM_JsonNlohmann)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+// Argument: 0 the 100 KB document, 1 the 10 MB one. Several repetitions:
+// the ratios use the best of them, which is the least disturbed by other
+// work on the machine.
+#define QEL_READER_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3)
+QEL_READER_BENCHMARK(BM_XmlQel);
+QEL_READER_BENCHMARK(BM_XmlExpatTree);
+QEL_READER_BENCHMARK(BM_XmlPugi);
+QEL_READER_BENCHMARK(BM_JsonQel);
+QEL_READER_BENCHMARK(BM_JsonNlohmann);
+#undef QEL_READER_BENCHMARK
 
 // Prints the usual table and remembers the best time of each benchmark.
 class BestTimeReporter : public benchmark::ConsoleReporter {
@@ -200,17 +234,19 @@ private:
   double best_ = 0;
 };
 
-// Runs one benchmark in a child process, so that no reader works on a heap
-// that another one has shaped, and returns its best time in seconds.
-double run_isolated(const char* name) {
+// Runs one benchmark on one document in a child process under the given
+// memory conditions, so that no reader works on a heap another one has
+// shaped, and returns its best time in seconds.
+double run_isolated(const char* name, int size_index, bool make_cold) {
   int fds[2];
   if (pipe(fds) != 0) return 0;
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
+    set_memory_conditions(make_cold);
     BestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter, std::string("^") + name + "/");
+    benchmark::RunSpecifiedBenchmarks(&reporter, std::string("^") + name + "/" + std::to_string(size_index) + "/");
     std::fflush(stdout);
     const double best = reporter.best();
     ssize_t written = write(fds[1], &best, sizeof(best));
@@ -234,17 +270,7 @@ int read_with(const std::string& which) {
     root.input(in);
     return root.size() > 0 ? 0 : 1;
   }
-  if (which == "BM_XmlExpatTree") {
-    const std::string& doc = xml_document();
-    ExpatBuilder builder;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &builder);
-    XML_SetElementHandler(parser, ExpatBuilder::start, ExpatBuilder::end);
-    XML_SetCharacterDataHandler(parser, ExpatBuilder::text);
-    const bool ok = XML_Parse(parser, doc.data(), int(doc.size()), 1) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return ok ? 0 : 1;
-  }
+  if (which == "BM_XmlExpatTree") return read_expat_tree(xml_document()) ? 0 : 1;
   if (which == "BM_XmlPugi") {
     const std::string& doc = xml_document();
     pugi::xml_document d;
@@ -288,23 +314,33 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const char* names[] = {"BM_XmlQel", "BM_XmlExpatTree", "BM_XmlPugi", "BM_JsonQel",
                          "BM_JsonNlohmann"};
-  std::map<std::string, double> seconds;
-  for (const char* name : names) seconds[name] = run_isolated(name);
-  auto mb_per_s = [&](const char* name, size_t bytes) {
-    const double s = seconds[name];
-    return s > 0 ? bytes / 1048576.0 / s : 0.0;
-  };
-  const size_t xml = xml_document().size(), json = json_document().size();
-  const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
-               pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
-               nlohmann = mb_per_s("BM_JsonNlohmann", json);
-  std::printf("\nbest of the repetitions, each reader in a process of its own\n");
-  std::printf("XML document %.1f MB, JSON document %.1f MB\n", xml / 1048576.0, json / 1048576.0);
-  std::printf("XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
-              "(ours x%.2f)\n",
-              qel_xml, expat, expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0);
-  std::printf("JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n", qel_json, nlohmann,
-              nlohmann > 0 ? qel_json / nlohmann : 0);
+  std::printf("best of the repetitions, each reader in a process of its own\n");
+  std::string table;
+  for (int size_index = 0; size_index < 2; ++size_index) {
+    for (const bool make_cold : {false, true}) {
+      std::map<std::string, double> seconds;
+      for (const char* name : names) seconds[name] = run_isolated(name, size_index, make_cold);
+      const size_t xml = xml_document(size_index).size(), json = json_document(size_index).size();
+      auto mb_per_s = [&](const char* name, size_t bytes) {
+        const double s = seconds[name];
+        return s > 0 ? bytes / 1048576.0 / s : 0.0;
+      };
+      const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
+                   pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
+                   nlohmann = mb_per_s("BM_JsonNlohmann", json);
+      char line[512];
+      std::snprintf(line, sizeof line,
+                    "%s, XML %.2f MB, JSON %.2f MB\n"
+                    "  XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
+                    "(ours x%.2f)\n"
+                    "  JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n",
+                    make_cold ? "cold" : "warm", xml / 1048576.0, json / 1048576.0, qel_xml, expat,
+                    expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0, qel_json,
+                    nlohmann, nlohmann > 0 ? qel_json / nlohmann : 0);
+      table += line;
+    }
+  }
+  std::printf("\n%s", table.c_str());
   benchmark::Shutdown();
   return 0;
 }

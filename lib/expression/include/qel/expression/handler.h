@@ -11,6 +11,18 @@
 namespace Qel::Expression {
 
 class TokenFactory;
+namespace detail {
+class CompiledProgram;
+struct Slot;
+}  // namespace detail
+
+// The plain result of an evaluation: the value record and time stamp of the
+// token evaluate() would return; has_value is false after a directive ran.
+struct EvaluatedValue {
+  bool has_value = false;
+  OperandValue value;
+  TimeStamp stamp = 0;
+};
 
 // One lexical item of an expression text.
 struct LexItem {
@@ -47,7 +59,15 @@ class ExpressionHandler {
   void tokenize(const char* utf8_text);  // null counts as the empty text
 
   // Runs the program once. The result is empty after a directive ran.
+  // Programs of operands, operators, IIF and SelectSwitch run compiled, over
+  // plain value records; a computed result comes in a result token that is
+  // reused by the next evaluation unless the caller still holds it.
   TokenPtr evaluate();
+  // The same evaluation, answering the plain value (no token is touched).
+  EvaluatedValue evaluate_value();
+  // The token loop on its own: every token evaluated over the value stack.
+  // evaluate() gives the same results, time stamps and errors.
+  TokenPtr evaluate_tokens();
   bool has_directive() const;
 
   // 1 to 4; anything else raises "Invalid order option specified".
@@ -74,6 +94,10 @@ class ExpressionHandler {
   };
   void make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix);
   void to_postfix(const std::vector<TokenEntry>& infix);
+  // Runs the compiled program (compiling it again when the program changed);
+  // null when the token loop has to run instead.
+  const detail::Slot* run_compiled();
+  TokenPtr result_token(const detail::Slot& result);
 
   Program program_;
   TokenFactory* factory_;
@@ -81,6 +105,9 @@ class ExpressionHandler {
   VariableMap variables_;
   QueryOptions options_;
   ValueStack stack_;  // reused between evaluations to save allocations
+  std::unique_ptr<detail::CompiledProgram> compiled_;
+  std::shared_ptr<Operand> constant_result_;  // a Constant, reused while only we hold it
+  std::shared_ptr<Operand> operand_result_;   // a plain Operand, likewise
 };
 
 }  // namespace Qel::Expression

@@ -178,6 +178,9 @@ class Operand : public Token {
 
   std::uint32_t get_value_kind() const { return get_value().kind; }
   TimeStamp get_timestamp() const { return stamp_; }
+  // The stored value record without the checks of get_value (a variable's
+  // record is meaningful only while has_value() is true).
+  const OperandValue& value_record() const { return value_; }
 
  protected:
   OperandValue value_;

@@ -16,6 +16,16 @@ namespace qel::mirex {
 
 class Engine;
 
+// How much one peer, and all peers together, may make the server hold.
+struct StubLimits {
+    std::size_t max_links = 1000;                  // TCP links open at once; more are refused
+    std::size_t max_buffered_input = 256u << 20;   // received bytes not yet served, over all links
+    std::size_t max_pending_output = 64u << 20;    // unsent bytes of a link before reading it pauses
+    std::uint32_t drain_timeout_ms = 60000;        // a paused link must drain below that within this
+    std::uint32_t partial_frame_timeout_ms = 60000;   // a half-received frame must grow within this
+    unsigned frames_per_turn = 32;                 // frames served per link before the next link's turn
+};
+
 struct StubOptions {
     std::string bind_address;          // empty or "localhost": 127.0.0.1 and ::1 only
     int port = 6789;                   // 0: any free port (see StubServer::port)
@@ -26,6 +36,9 @@ struct StubOptions {
     std::string work_dir;              // holds mirex-state.json (and mirex-world.json)
     std::string app_dir;
     std::string world_file;            // empty: <work_dir>/mirex-world.json or the built-in world
+    StubLimits limits;
+    std::function<std::uint64_t()> clock_ms;           // monotonic ms for time-outs; null: steady clock
+    std::function<void(const std::string&)> log;       // server log lines; null: standard error
 };
 
 struct StubDevice {
@@ -80,6 +93,8 @@ public:
     void stop_trellan_holds(std::uint16_t address, std::uint32_t reason);
     std::size_t trellan_holds(std::uint16_t address);                    // open holds on the node
     std::map<std::string, std::string> trellan_settings(std::uint16_t address);
+    // Bytes held in the buffers of all links (received and to be sent).
+    std::size_t buffered_bytes();
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }

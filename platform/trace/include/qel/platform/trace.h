@@ -6,7 +6,9 @@
 // "trace" are one channel).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,15 @@ std::string redact_secrets(std::string_view line);
 
 // The socket path of a channel (empty when it cannot be formed).
 std::string trace_socket_path(std::string_view channel);
+
+// Whether a reader listens on the channel, for callers that skip formatting
+// a line nobody reads. The file system is asked at most once every
+// kReaderCheckMs per channel; in between the last answer stands, so asking
+// for every message costs no system call. A reader opened or closed in this
+// process is seen at once. The second form takes the time (tests).
+inline constexpr std::uint32_t kReaderCheckMs = 250;
+bool trace_reader_present(std::string_view channel);
+bool trace_reader_present(std::string_view channel, std::chrono::steady_clock::time_point now);
 
 // The listening end of a channel. Binds the socket, replacing a stale one
 // left by a reader that died; refuses when another reader is listening.

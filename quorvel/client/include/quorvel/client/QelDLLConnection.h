@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -58,16 +60,33 @@ private:
     };
     static std::int32_t Callback(std::uint32_t id, std::uint32_t event, std::uint32_t size,
                                  void* buffer);
+    // Takes every frame the library handed over since the last turn.
+    void takeInbox();
     void frameArrived(std::uint32_t size, void* buffer);
     void deliver(std::uint32_t size, void* buffer);
     void closedByLibrary();
     void heartbeat();
     void report(bool connected);
 
+    // The heartbeat timer runs from the first send and, when it fires,
+    // waits out the rest of the interval since the last send, so that a send
+    // does not have to restart it.
+    void armHeartbeat(std::uint32_t ms);
+    void stopHeartbeat();
+    bool heartbeatArmed = false;
+    std::uint32_t lastSendTick = 0;
+    // The frame of the last small send, kept for its storage.
+    std::vector<std::uint8_t> sendFrame;
+
     std::atomic<std::uint32_t> connection_id{0};
     bool Connected = false;
     bool FPaused = false;
     std::deque<Frame> pausedFrames;
+    // Frames handed over by the library's thread and not yet taken: the
+    // thread wakes the main loop only when it finds the inbox empty, so the
+    // frames of a busy turn are taken together.
+    std::mutex inboxLock;
+    std::vector<Frame> inbox;
     void* MirexlibHandle = nullptr;
     TMirexStartConnection start_connection = nullptr;
     TMirexMessagingCallForward call_forward = nullptr;

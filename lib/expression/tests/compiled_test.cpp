@@ -1,0 +1,77 @@
+// The compiled evaluation against the token loop it stands for, and what the
+// compiled path promises of its results.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "expression_fuzz.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace qel_test;
+
+// Expressions over a, b and c that reach every compiled step and the
+// fallbacks (texts, unset variables, operator errors, tokens not compiled).
+const char* const expressions[] = {
+    "a * 2 + b", "(a + b) * (a - b) / 2", "a ^ 2 + b ^ 2 - 2 * a * b", "IIF(a > 5, a * 2, b - 1)",
+    "(a > 1) AND (b < 10) OR (a = b)", "a MOD b", "a MOD 3", "b MOD a", "-a", "NOT a", "-(a * b) + NOT b",
+    "a / b", "a / 0", "0 / a", "a + b", "a - b", "a * b", "a ^ b", "a ^ 2", "a ^ 0.5", "a = b", "a <> b",
+    "a > b", "a < b", "a >= b", "a <= b", "a AND b", "a OR b", "a XOR b", "a EQV b", "a IMP b",
+    "IIF(a, b, c)", "IIF(a, 1, 2)", "IIF(0.5, a, b)", "SelectSwitch(a > 5, 1, b > 3, b, c)",
+    "SelectSwitch(a, b, c)", "SelectSwitch(a, b)", "SelectSwitch(a, b, c, a)", "a", "c", "2.5", "7",
+    "&HFF + a", "a + $\"x\"", "IIF(a = b, SelectSwitch(a < b, a, b), c ^ 2)", "a * 1e300 * 1e300",
+    "(a + b) * c - a / c", "a +", "a b", "ABS(a) + b", "IIF(a > 0, 1, MAX(a, b))",
+};
+
+TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
+  for (const char* text : expressions) EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
+}
+
+TEST(CompiledEvaluation, AgreesWithTheTokenLoopOnTheFuzzCorpus) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("../fuzz/corpus")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
+    Qel::Fuzz::expression_one_input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(CompiledEvaluation, ResultTokenIsReusedOnlyWhenNobodyHoldsIt) {
+  ExpressionHandler handler;
+  handler.tokenize("a * 2");
+  auto a = handler.find_variable(u"a");
+  a->set_value_double(1.5, 3 * sec);
+  const Operand* first = handler.evaluate()->as_operand();
+  a->set_value_double(2.5, 4 * sec);
+  TokenPtr held = handler.evaluate();
+  EXPECT_EQ(held->as_operand(), first);  // the same token again
+  EXPECT_TRUE(held->as_operand()->is_constant());
+  EXPECT_EQ(held->as_operand()->get_value_double(), 5.0);
+  a->set_value_double(4.0, 5 * sec);
+  TokenPtr next = handler.evaluate();
+  EXPECT_NE(next, held);  // the held result keeps its value
+  EXPECT_EQ(held->as_operand()->get_value_double(), 5.0);
+  EXPECT_EQ(held->as_operand()->get_timestamp(), 4 * sec);
+  EXPECT_EQ(next->as_operand()->get_value_double(), 8.0);
+}
+
+TEST(CompiledEvaluation, PlainValueAndProgramChanges) {
+  ExpressionHandler handler;
+  handler.tokenize("Alias(b, a); b + 1");
+  EXPECT_FALSE(handler.evaluate_value().has_value);  // the directive ran
+  handler.find_variable(u"a")->set_value_int8(41, 2 * sec);
+  const EvaluatedValue value = handler.evaluate_value();  // the rewritten program
+  ASSERT_TRUE(value.has_value);
+  EXPECT_EQ(value.value.kind, kind_int8);
+  EXPECT_EQ(value.value.value_int8, 42);
+  EXPECT_EQ(value.stamp, 2 * sec);
+  // A program edited from outside is compiled again before it runs.
+  handler.program().back() = std::make_shared<Subtraction>();
+  EXPECT_EQ(handler.evaluate_value().value.value_int8, 40);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The numbered English texts of the shared controls and dialogs, registered
+// with the string files when the program loads.
+#pragma once
+
+#include "qel/core/string_context.h"
+
+namespace Qel::Panels {
+
+// The shared button, menu and unit words ("&Ok" = 1, "&Cancel" = 2 ...).
+const LocalStringLoader& common_strings();
+// The server log-in dialog.
+const LocalStringLoader& login_strings();
+// The connection states of the status bar.
+const LocalStringLoader& status_bar_strings();
+// The about box.
+const LocalStringLoader& about_strings();
+
+}  // namespace Qel::Panels

@@ -1,0 +1,37 @@
+# qelpanels_wx: the wxWidgets views of the shared controls and dialogs, with
+# the help book they open and their tests under Xvfb.
+add_library(qelpanels_wx STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/spin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/status_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/art.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/about.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/owx_string_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_login.cpp)
+target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
+qel_wx_target(qelpanels_wx)
+
+# The help book next to the programs: bin/help/.
+file(GLOB _qelpanels_help CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/help/*)
+foreach(_f ${_qelpanels_help})
+  get_filename_component(_n ${_f} NAME)
+  configure_file(${_f} ${CMAKE_BINARY_DIR}/bin/help/${_n} COPYONLY)
+endforeach()
+
+if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
+  qel_gtest(qelpanels_wx_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/wx_main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/controls_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/windows_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_login_test.cpp
+    LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
+    GUI TIMEOUT 120 LABELS panels)
+  if(TARGET qelpanels_wx_tests)
+    target_compile_definitions(qelpanels_wx_tests PRIVATE
+      QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  endif()
+endif()

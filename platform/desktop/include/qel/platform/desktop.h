@@ -1,0 +1,43 @@
+// Starting programs and the desktop's file services: a program started with
+// an argument vector (never through a shell), a document opened with the
+// desktop's opener, a file or folder moved to the freedesktop Trash.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qel::platform {
+
+struct SpawnOptions {
+    // The child's working folder; empty: this process's.
+    std::string folder;
+    // Look a program name without a folder up on PATH.
+    bool search_path = false;
+    // Start the child in a process group of its own.
+    bool new_process_group = true;
+};
+
+// Starts program with args as argv[1..]; returns the child's process id,
+// or -errno when it could not be started (a missing program, one that is
+// not executable, a folder, a bad format ...).
+int spawn_process(const std::string& program, const std::vector<std::string>& args,
+                  const SpawnOptions& options = {});
+
+// Whether a child started by spawn_process still runs; a child that ended
+// is reaped.
+bool process_running(int pid);
+// Waits for a child and returns its exit status (-1 when it did not exit
+// normally or is no child of ours).
+int wait_process(int pid);
+
+// Whether path names a regular file this user may execute.
+bool is_executable_file(const std::string& path);
+
+// Opens an existing file or folder with the desktop's opener; returns the
+// opener's process id, or -errno (-ENOENT for a missing path).
+int open_with_desktop(const std::string& path);
+
+// Moves a file or folder to the user's Trash; false when it could not.
+bool move_to_trash(const std::string& path);
+
+}  // namespace qel::platform

@@ -1,0 +1,112 @@
+#include "qel/platform/desktop.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace qel::platform {
+
+namespace {
+
+// The desktop's opener and file tool: gio, else xdg-open.
+std::string findTool(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const auto end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + name;
+            if (is_executable_file(candidate)) return candidate;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+int spawn_process(const std::string& program, const std::vector<std::string>& args,
+                  const SpawnOptions& options) {
+    if (program.empty()) return -ENOENT;
+    const bool viaPath = options.search_path && program.find('/') == std::string::npos;
+    if (!viaPath) {
+        struct stat st {};
+        if (::stat(program.c_str(), &st) != 0) return -errno;
+        if (S_ISDIR(st.st_mode)) return -EISDIR;
+    }
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (options.new_process_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    pid_t pid = 0;
+    const int err = viaPath ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                            : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return err == 0 ? static_cast<int>(pid) : -err;
+}
+
+bool process_running(int pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid) return false;
+    // Not our child: ask whether it exists at all.
+    return ::kill(pid, 0) == 0;
+}
+
+int wait_process(int pid) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    if (r != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+int open_with_desktop(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return -ENOENT;
+    if (const std::string gio = findTool("gio"); !gio.empty()) return spawn_process(gio, {"open", path});
+    if (const std::string xdg = findTool("xdg-open"); !xdg.empty()) return spawn_process(xdg, {path});
+    return -ENOENT;
+}
+
+bool move_to_trash(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    const std::string gio = findTool("gio");
+    if (gio.empty()) return false;
+    const int pid = spawn_process(gio, {"trash", "--", path}, SpawnOptions{{}, false, false});
+    if (pid < 0) return false;
+    return wait_process(pid) == 0 && ::lstat(path.c_str(), &st) != 0;
+}
+
+}  // namespace qel::platform

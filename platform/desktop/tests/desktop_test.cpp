@@ -1,0 +1,81 @@
+// Programs start from an argument vector (a quote in a value stays inside
+// its argument), start failures come back as errno values, and the Trash
+// takes files away.
+#include "qel/platform/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace qel::platform;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/qel_desktop_XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(Desktop, ArgumentsReachTheChildAsTheyAreInItsFolder) {
+    TempDir dir;
+    const std::string tricky = "a\" b --evil 'c";
+    const int pid = spawn_process("/bin/sh", {"-c", "printf '%s|%s' \"$1\" \"$(pwd)\" > out.txt", "sh", tricky},
+                                  SpawnOptions{dir.path.string(), false, true});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_process(pid), 0);
+    EXPECT_EQ(slurp(dir.path / "out.txt"), tricky + "|" + dir.path.string());
+    EXPECT_FALSE(process_running(pid));
+}
+
+TEST(Desktop, StartFailuresGiveTheirErrno) {
+    TempDir dir;
+    const fs::path plain = dir.path / "plain.txt";
+    std::ofstream(plain) << "text";
+    const fs::path bad = dir.path / "bad.bin";
+    std::ofstream(bad) << "\x7f" "ELF garbage";
+    fs::permissions(bad, fs::perms::owner_all);
+
+    EXPECT_EQ(spawn_process((dir.path / "missing").string(), {}), -ENOENT);
+    EXPECT_EQ(spawn_process(dir.path.string(), {}), -EISDIR);
+    EXPECT_EQ(spawn_process(plain.string(), {}), -EACCES);
+    EXPECT_EQ(spawn_process(bad.string(), {}), -ENOEXEC);
+    EXPECT_EQ(spawn_process("no-such-program-here", {}, SpawnOptions{{}, true, true}), -ENOENT);
+    const int pid = spawn_process("true", {}, SpawnOptions{{}, true, true});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_process(pid), 0);
+    EXPECT_TRUE(is_executable_file("/bin/sh"));
+    EXPECT_FALSE(is_executable_file(plain.string()));
+    EXPECT_EQ(open_with_desktop((dir.path / "missing.txt").string()), -ENOENT);
+}
+
+TEST(Desktop, TrashTakesAFileAndRefusesAMissingOne) {
+    TempDir dir;
+    ::setenv("HOME", dir.path.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir.path / "share").c_str(), 1);
+    const fs::path victim = dir.path / "victim.dat";
+    std::ofstream(victim) << "bytes";
+    if (!is_executable_file("/usr/bin/gio")) GTEST_SKIP() << "no gio";
+    EXPECT_TRUE(move_to_trash(victim.string()));
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::exists(dir.path / "share/Trash/files/victim.dat"));
+    EXPECT_FALSE(move_to_trash(victim.string()));
+}

@@ -1,0 +1,525 @@
+// The server under hostile, slow and failing peers: a peer that resets its
+// link while the server answers it, a flooding peer, a slow reader, idle
+// half-sent frames, oversized settings and a state file that cannot be saved.
+#include "peer.h"
+
+#include "qel/platform/files_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace wire;
+using qel::mirex::StubOptions;
+using qel::mirex::StubServer;
+
+namespace {
+
+const char* kQuery = "00000008 00000001 00000005";
+const char* kQueryAck = "0000002A 00000001 00000006 00000005 0053 0074 0061 006E 0064"
+                        "00000008 0031002E0033002E00310034002E0032";
+
+// A plain TCP socket the test steers byte by byte.
+class RawLink {
+public:
+    explicit RawLink(std::uint16_t port, int rcvbuf = 0)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (rcvbuf > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawLink()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    bool send_all(const Bytes& b)
+    {
+        std::size_t done = 0;
+        while (done < b.size()) {
+            ssize_t n = ::send(fd_, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+    // Waits until the peer's kernel has taken every byte sent.
+    bool flushed(int wait_ms = kWaitMs)
+    {
+        for (int i = 0; i < wait_ms; ++i) {
+            int queued = 0;
+            if (::ioctl(fd_, SIOCOUTQ, &queued) != 0)
+                return false;
+            if (queued == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Closes with a reset instead of an orderly end.
+    void reset()
+    {
+        linger l{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Frames the server takes without an answer: a peer's session-closed notice.
+Bytes silent_frames(std::size_t bytes)
+{
+    Bytes one = hex("00000008 00000001 00000003");
+    Bytes out;
+    out.reserve(bytes + one.size());
+    while (out.size() < bytes)
+        out.insert(out.end(), one.begin(), one.end());
+    return out;
+}
+
+// Set Settings (103) of userNotes (27) to a text of n bytes, transaction 9.
+Bytes set_user_notes(std::uint32_t n)
+{
+    Bytes req;
+    for (std::uint32_t v : {n + 28, 1u, 0x67u, 9u, 1u, 27u, n + 4, n})
+        for (int s = 24; s >= 0; s -= 8)
+            req.push_back(std::uint8_t(v >> s));
+    req.resize(req.size() + n, 'x');
+    return req;
+}
+
+StubOptions open_world()
+{
+    return test_world(false);
+}
+
+// The answer to a request arrives on a link that the peer has reset: the
+// handler goes on with its session after the failed send.
+TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
+{
+    struct Case {
+        const char* what;
+        const char* request;
+    } cases[] = {
+        {"logon", "00000024 00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051"},
+        {"device session by id", "00000014 00000001 00000389 00000007 00000001 00000002"},
+    };
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    Tcp bystander(server.port());
+    for (auto& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            RawLink link(server.port());
+            ASSERT_GE(link.fd(), 0);
+            Bytes all = hex(kQuery);   // opens session 1
+            Bytes load = silent_frames(4u << 20);
+            all.insert(all.end(), load.begin(), load.end());
+            Bytes req = hex(c.request);
+            all.insert(all.end(), req.begin(), req.end());
+            ASSERT_TRUE(link.send_all(all)) << c.what;
+            ASSERT_TRUE(link.flushed()) << c.what;
+            link.reset();
+        }
+        bystander.send(kQuery);
+        EXPECT_EQ(show(bystander.frame().value_or(Bytes{})), show(hex(kQueryAck))) << c.what;
+    }
+}
+
+// An in-process host that drops its connection from inside the callback
+// of a reply: the handler that sent it goes on with its session, and the
+// connection is closed after it returns.
+TEST(ResetUnderLoad, InProcessDropFromTheCallbackWaitsForTheHandler)
+{
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    wire::Inbox inbox;
+    std::uint32_t id = 0;
+    std::atomic<int> frames{0};
+    id = server.connect([&](std::uint32_t event, const std::uint8_t* f, std::size_t n) {
+        inbox.put(event, f, n);
+        if (event == 1 && ++frames == 2)
+            server.drop_connection(id);   // on the server thread, mid-handler
+    });
+    ASSERT_NE(id, 0u);
+    for (const char* f : {"00000001 00000005",
+                          "00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051"})
+        server.send(id, hex(f).data(), hex(f).size());
+    EXPECT_TRUE(inbox.closed());
+    EXPECT_EQ(frames.load(), 2) << "nothing after the drop";
+    Tcp bystander(server.port());
+    bystander.send(kQuery);
+    EXPECT_EQ(show(bystander.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
+// A peer that sends as fast as it can (and reads its replies) takes turns
+// with the others: a bystander's round trip stays short.
+TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
+{
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    RawLink flood(server.port());
+    ASSERT_GE(flood.fd(), 0);
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+        std::uint8_t buf[65536];
+        while (!stop) {
+            pollfd p{flood.fd(), POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0 && ::recv(flood.fd(), buf, sizeof buf, 0) <= 0)
+                break;
+        }
+    });
+    std::thread send([&] {
+        Bytes batch;
+        for (int i = 0; i < 20000; ++i) {
+            Bytes q = hex(kQuery);
+            batch.insert(batch.end(), q.begin(), q.end());
+        }
+        while (!stop && flood.send_all(batch)) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the flood is on
+    Tcp bystander(server.port());
+    std::vector<double> rtt_ms;
+    for (int i = 0; i < 20; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        bystander.send(kQuery);
+        auto f = bystander.frame();
+        rtt_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        EXPECT_EQ(show(f.value_or(Bytes{})), show(hex(kQueryAck)));
+    }
+    stop = true;
+    ::shutdown(flood.fd(), SHUT_RDWR);
+    send.join();
+    drain.join();
+    std::sort(rtt_ms.begin(), rtt_ms.end());
+    EXPECT_LT(rtt_ms[rtt_ms.size() / 2], 100.0) << "median round trip in ms";
+    EXPECT_LT(rtt_ms.back(), 1000.0) << "longest round trip in ms";
+}
+
+// A peer that asks for much and reads slowly: the server keeps only about
+// the cap of unsent output, pausing its reading until the peer catches up,
+// and every reply still arrives.
+TEST(BackPressure, SlowReaderKeepsServerMemoryBounded)
+{
+    StubOptions o = open_world();
+    o.world_file.clear();   // the built-in world
+    o.limits.max_pending_output = 256u << 10;
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    RawLink slow(server.port(), 16384);
+    ASSERT_GE(slow.fd(), 0);
+    // userNotes (27) of 4000 bytes makes every settings notification large.
+    Bytes req = hex(kQuery);
+    Bytes notes = set_user_notes(4000);
+    req.insert(req.end(), notes.begin(), notes.end());
+    const int asks = 2000;
+    for (int i = 0; i < asks; ++i) {
+        Bytes g = hex("00000008 00000001 00000065");
+        req.insert(req.end(), g.begin(), g.end());
+    }
+    ASSERT_TRUE(slow.send_all(req));
+    std::size_t most_held = 0, total = 0;
+    int notifications = 0;
+    Bytes buf;
+    std::uint8_t chunk[8192];
+    while (notifications < asks) {
+        pollfd p{slow.fd(), POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, kWaitMs), 0) << notifications << " notifications";
+        ssize_t n = ::recv(slow.fd(), chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        total += std::size_t(n);
+        buf.insert(buf.end(), chunk, chunk + n);
+        std::size_t pos = 0;
+        while (buf.size() - pos >= 12) {
+            std::size_t len = (std::size_t(buf[pos]) << 24) | (buf[pos + 1] << 16) | (buf[pos + 2] << 8) | buf[pos + 3];
+            if (buf.size() - pos < 4 + len)
+                break;
+            if (buf[pos + 11] == 0x66)
+                ++notifications;
+            pos += 4 + len;
+        }
+        buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(pos));
+        if (total % (64u << 10) < sizeof chunk) {
+            most_held = std::max(most_held, server.buffered_bytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    EXPECT_GT(total, std::size_t(asks) * 4000);
+    EXPECT_LT(most_held, std::size_t(3) << 19) << "bytes held for " << total << " sent";
+}
+
+struct Clocked {
+    std::atomic<std::uint64_t> now{1000};
+    std::mutex m;
+    std::vector<std::string> lines;
+    StubOptions options()
+    {
+        StubOptions o = test_world(false);
+        o.clock_ms = [this] { return now.load(); };
+        o.log = [this](const std::string& l) {
+            std::lock_guard<std::mutex> lk(m);
+            lines.push_back(l);
+        };
+        return o;
+    }
+    bool logged(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    }
+};
+
+// A peer that asks for much and reads nothing: once its unsent output is
+// over the cap it is not read from, and it is closed when it has not
+// drained for the time-out.
+TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
+{
+    Clocked c;
+    StubOptions o = c.options();
+    o.limits.max_pending_output = 256u << 10;
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    RawLink deaf(server.port(), 4096);
+    Bytes req = hex(kQuery);
+    Bytes notes = set_user_notes(4000);
+    req.insert(req.end(), notes.begin(), notes.end());
+    for (int i = 0; i < 1000; ++i) {
+        Bytes g = hex("00000008 00000001 00000065");
+        req.insert(req.end(), g.begin(), g.end());
+    }
+    ASSERT_TRUE(deaf.send_all(req));
+    bool paused = false;
+    for (int i = 0; i < 500 && !paused; ++i) {
+        paused = server.buffered_bytes() > o.limits.max_pending_output;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(paused);
+    c.now += 59000;
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 1u);
+    c.now += 1000;
+    server.connections();
+    EXPECT_TRUE(server.connections().empty());
+    EXPECT_TRUE(c.logged("its peer read too little"));
+    EXPECT_LT(server.buffered_bytes(), std::size_t(64) << 10);
+}
+
+// A frame that stops part-way closes its link once it has made no progress
+// for the time-out; links that are merely idle stay.
+TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
+{
+    Clocked c;
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(c.options(), &err)) << err;
+    Tcp idle(server.port());
+    idle.send(kQuery);
+    ASSERT_TRUE(idle.frame());
+    Tcp stalled(server.port());
+    // A heartbeat and the first half of a query: once the heartbeat is
+    // answered the server holds the half.
+    stalled.send("00000008 00000000 00000001 00000008 00000001");
+    ASSERT_TRUE(stalled.frame());
+    c.now += 59000;
+    server.connections();   // a turn of the server's loop at the new time
+    stalled.send("00000005");   // the rest: the link is still served
+    EXPECT_EQ(show(stalled.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+    stalled.send("00000008 00000000 00000001 00000008");
+    ASSERT_TRUE(stalled.frame());
+    c.now += 59000;
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 2u);
+    c.now += 1000;
+    server.connections();
+    EXPECT_TRUE(stalled.closed());
+    EXPECT_TRUE(c.logged("a frame stayed incomplete for 60 s"));
+    idle.send(kQuery);
+    EXPECT_EQ(show(idle.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
+// Beyond the most links, or with the server's input budget spent on
+// unfinished frames, new connections are refused with a line in the log.
+TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
+{
+    Clocked c;
+    StubOptions o = c.options();
+    o.limits.max_links = 2;
+    o.limits.max_buffered_input = 64u << 10;
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    auto served = [&](Tcp& t) {
+        t.send(kQuery);
+        return show(t.frame().value_or(Bytes{})) == show(hex(kQueryAck));
+    };
+    auto a = std::make_unique<Tcp>(server.port());
+    Tcp b(server.port());
+    ASSERT_TRUE(served(*a) && served(b));
+    Tcp third(server.port());
+    EXPECT_TRUE(third.closed());
+    EXPECT_TRUE(c.logged("refusing new connections: 2 links are open, the most allowed"));
+    a.reset();
+    bool again = false;
+    for (int i = 0; i < 50 && !again; ++i) {
+        Tcp t(server.port());
+        again = served(t);
+    }
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(c.logged("accepting new connections again after refusing"));
+
+    server.stop();
+    o.limits.max_links = 100;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp open(server.port());
+    ASSERT_TRUE(served(open));
+    // 100 KiB of a 1 MiB frame: more than the budget of input.
+    Bytes part = hex("00100000 00000001 00000005");
+    part.resize(100u << 10);
+    RawLink big(server.port());
+    ASSERT_TRUE(big.send_all(part));
+    ASSERT_TRUE(big.flushed());
+    bool refused = false;
+    for (int i = 0; i < 50 && !refused; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Tcp t(server.port());
+        refused = t.closed(1000);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(c.logged("bytes of received input are waiting")) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(served(open)) << "links already open are served";
+}
+
+// A value larger than its setting's kind allows is refused with outcome 2
+// ("invalid value"), and every client can still read all settings.
+TEST(SettingSizes, OversizedValueRefusedAndSettingsStillFitOneFrame)
+{
+    StubServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    Tcp setter(server.port());
+    setter.send(kQuery);
+    ASSERT_TRUE(setter.frame());
+    setter.send(set_user_notes(15u << 20));
+    EXPECT_EQ(show(setter.frame(30000).value_or(Bytes{})),
+              show(hex("00000018 00000001 0000007B 00000009 00000001 0000001B 00000002")));
+    setter.send(set_user_notes(4000));
+    EXPECT_EQ(show(setter.frame().value_or(Bytes{})),
+              show(hex("00000018 00000001 0000007B 00000009 00000001 0000001B 00000000")));
+    setter.send(set_user_notes(4097));
+    EXPECT_EQ(show(setter.frame().value_or(Bytes{})),
+              show(hex("00000018 00000001 0000007B 00000009 00000001 0000001B 00000002")));
+    EXPECT_EQ(server.setting(27).size(), 4004u);
+
+    Tcp bystander(server.port());
+    bystander.send(kQuery);
+    ASSERT_TRUE(bystander.frame());
+    bystander.send("00000008 00000001 00000065");
+    auto settings = bystander.frame();
+    ASSERT_TRUE(settings);
+    EXPECT_GT(settings->size(), 4004u);
+    EXPECT_LT(settings->size(), 8192u);
+}
+
+namespace fs = std::filesystem;
+
+using qel::platform::testing::FileSizeLimit;
+using qel::platform::testing::mode_of;
+
+// A change is acknowledged only once it is stored. When the state cannot be
+// saved the client hears the failure and the old value stays, also after a
+// restart. The state file and its folder are the owner's only; a temporary
+// file left by an interrupted save is removed at start.
+TEST(StateFile, SavedBeforeTheAcknowledgementAndPrivate)
+{
+    fs::path dir = fs::temp_directory_path() / ("mirex-save-" + std::to_string(::getpid())) / "work";
+    fs::remove_all(dir.parent_path());
+    Clocked c;
+    StubOptions o = c.options();
+    o.work_dir = dir.string();
+    {
+        StubServer server;
+        std::string err;
+        ASSERT_TRUE(server.start(o, &err)) << err;
+        EXPECT_EQ(mode_of(dir.string()), 0700u);
+        InProc in(server);
+        in.send("00000001 00000005");
+        ASSERT_TRUE(in.frame());
+        // trellanComputerId (11) := 4092, then 2730 with the disc "full".
+        in.send("00000001 00000067 00000001 00000001 0000000B 00000002 0FFC");
+        EXPECT_EQ(show(in.frame().value_or(Bytes{})), show(hex("00000001 0000007B 00000001 00000001 0000000B 00000000")));
+        EXPECT_EQ(mode_of((dir / "mirex-state.json").string()), 0600u);
+        {
+            FileSizeLimit full(64);
+            in.send("00000001 00000067 00000002 00000001 0000000B 00000002 0AAA");
+            EXPECT_EQ(show(in.frame().value_or(Bytes{})),
+                      show(hex("00000001 0000007B 00000002 00000001 0000000B 00000005")));
+            EXPECT_EQ(show(server.setting(11)), show(hex("0FFC")));
+        }
+        EXPECT_TRUE(c.logged("the state was not saved"));
+        in.send("00000001 00000065");
+        auto all = in.frame();
+        ASSERT_TRUE(all);
+        EXPECT_NE(show(*all).find(show(hex("0000000B 00000002 0FFC"))), std::string::npos);
+    }
+    { std::ofstream(dir / "mirex-state.json.tmp") << "{ half"; }
+    fs::permissions(dir / "mirex-state.json", fs::perms(0644));
+    StubServer again;
+    ASSERT_TRUE(again.start(o));
+    EXPECT_EQ(show(again.setting(11)), show(hex("0FFC")));
+    EXPECT_FALSE(fs::exists(dir / "mirex-state.json.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "mirex-state.json.bad"));
+    EXPECT_EQ(mode_of((dir / "mirex-state.json").string()), 0600u);
+    again.stop();
+    fs::remove_all(dir.parent_path());
+}
+
+// A state file written by an older server that took a value beyond today's
+// bounds: the value is dropped, the rest of the state is kept.
+TEST(StateFile, OversizedValueOfAnOlderServerIsDroppedNotTheState)
+{
+    fs::path dir = fs::temp_directory_path() / ("mirex-old-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "mirex-state.json")
+            << R"({"netmapVersion": 7, "devices": [{"type": 11, "id": 1, "name": "Com9", "parent": ""}],)"
+            << R"( "settings": {"11": 4093, "27": ")" << std::string(20000, 'x') << R"("}})";
+    }
+    StubOptions o = open_world();
+    o.work_dir = dir.string();
+    StubServer server;
+    ASSERT_TRUE(server.start(o));
+    EXPECT_EQ(server.netmap_version(), 7u);
+    EXPECT_EQ(show(server.setting(11)), show(hex("0FFD")));
+    EXPECT_TRUE(server.setting(27).empty());
+    EXPECT_FALSE(fs::exists(dir / "mirex-state.json.bad"));
+    server.stop();
+    fs::remove_all(dir);
+}
+
+} // namespace

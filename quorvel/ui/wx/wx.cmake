@@ -1,0 +1,33 @@
+# The wx views of the window frame (target quorvel_ui_wx) and their tests
+# under Xvfb. Screenshots land in screenshots/ of the build tree.
+
+if(NOT (wxWidgets_FOUND AND TARGET quorvel_client_forms AND TARGET qel_mainloop_wx))
+  return()
+endif()
+
+set(_quw_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(quorvel_ui_wx STATIC
+  ${_quw_dir}/src/QelForms.cpp
+  ${_quw_dir}/src/QelMessageDialog.cpp
+  ${_quw_dir}/src/ProgressDialogs.cpp
+  ${_quw_dir}/src/QelInputControls.cpp
+  ${_quw_dir}/src/QelControlUtils.cpp
+  ${_quw_dir}/src/QelFileDialogs.cpp
+  ${_quw_dir}/src/RunOptionsForms.cpp
+)
+target_include_directories(quorvel_ui_wx PUBLIC ${_quw_dir}/include)
+target_link_libraries(quorvel_ui_wx PUBLIC quorvel_ui_core quorvel_client_forms qel_mainloop_wx)
+qel_wx_target(quorvel_ui_wx)
+
+qel_gtest(quorvel_ui_wx_tests
+  SOURCES
+    ${_quw_dir}/tests/WxTestMain.cpp
+    ${_quw_dir}/tests/FormsWindowTest.cpp
+    ${_quw_dir}/tests/ControlsWindowTest.cpp
+    ${_quw_dir}/tests/DialogsWindowTest.cpp
+  LIBS quorvel_ui_wx
+  GUI TIMEOUT 120)
+if(TARGET quorvel_ui_wx_tests)
+  target_compile_definitions(quorvel_ui_wx_tests PRIVATE
+    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()
