@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "qel/core/strings.h"
 #include "qel/expression/handler.h"
+#include "qel/expression/time.h"
 
 namespace Qel::Fuzz {
 
@@ -103,11 +105,24 @@ std::string expected_value(const std::string& want) {
 }  // namespace
 
 std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds) {
+  // One fixed clock, so that the clock functions agree between the evaluators.
+  set_utc_clock([] { return TimeStamp(1000) * second; });
+  struct ClockReset {
+    ~ClockReset() { set_utc_clock(nullptr); }
+  } clock_reset;
   ExpressionHandler compiled, plain, reference;
-  const std::string compile_error = outcome([&] {
+  std::string compile_error;
+  try {
     compiled.tokenize(text.c_str());
-    return std::string();
-  });
+  } catch (const ExcParseError& e) {
+    // The position is a UTF-16 index into the text, the end at the most.
+    const std::size_t length = StrUni(text.c_str()).length();
+    if (e.get_position() < 0 || static_cast<std::size_t>(e.get_position()) > length)
+      return text + ": parse error position " + std::to_string(e.get_position()) + " outside the text";
+    compile_error = e.what();
+  } catch (const std::exception& e) {
+    compile_error = e.what();
+  }
   if (!compile_error.empty()) return "";
   plain.tokenize(text.c_str());
   reference.tokenize(text.c_str());

@@ -8,7 +8,9 @@
 
 namespace Qel::Fuzz {
 
-// Compiles the text into three handlers and, for each seed below seeds,
+// Compiles the text into three handlers (a parse error whose position lies
+// outside the text is answered as a difference; the clock functions read a
+// fixed clock meanwhile) and, for each seed below seeds,
 // gives every variable a value chosen by the seed (numbers of each kind,
 // texts, NaN, infinities, unset, with varying time stamps; seeds 0 to 195
 // give the first two variables every pair) and evaluates rounds times by
@@ -18,7 +20,8 @@ namespace Qel::Fuzz {
 std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds = 2);
 
 // The input is the expression text (at most 4096 bytes are read); it is
-// compared over seeds 0 to 195 and a disagreement aborts.
+// compared over seeds 0 to 195 and a disagreement aborts, as does a parse error whose position
+// lies outside the text (only std::exceptions may leave compiling).
 int expression_one_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace Qel::Fuzz

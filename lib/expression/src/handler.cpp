@@ -5,6 +5,7 @@
 #include "compiled.h"
 #include "evaluation.h"
 #include "qel/expression/factory.h"
+#include "qel/expression/operators.h"
 #include "support.h"
 
 namespace Qel::Expression {
@@ -48,6 +49,15 @@ void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vect
   }
 }
 
+namespace {
+
+// NOT and unary minus: the operators written before their one operand.
+bool is_prefix_operator(const Token& token) {
+  return dynamic_cast<const NotOperator*>(&token) != nullptr || dynamic_cast<const Negation*>(&token) != nullptr;
+}
+
+}  // namespace
+
 void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
   program_.clear();
   std::vector<TokenEntry> stack;
@@ -85,7 +95,9 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
       stack.push_back(entry);
     } else if (t.is_operator()) {
       const std::uint16_t precedence = t.get_precedence();
-      while (!stack.empty()) {
+      // A prefix operator has no left operand to complete, so it pops
+      // nothing: "a AND NOT b" is "a b NOT AND", "x = NOT y" is "x y NOT =".
+      while (!is_prefix_operator(t) && !stack.empty()) {
         const Token& s = *stack.back().token;
         if (s.is_left_paren()) break;
         const std::uint16_t top = s.get_precedence();

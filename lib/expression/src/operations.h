@@ -14,6 +14,7 @@
 #include <string>
 
 #include "evaluation.h"
+#include "qel/core/float_text.h"
 #include "qel/expression/token.h"
 
 namespace Qel::Expression::detail {
@@ -149,17 +150,13 @@ void power_values(const BinaryArgs<V>& ops, R& result) {
 }
 
 // Comparison of doubles at 7 decimal places: -1, 0, 1, or 2 when unordered.
+// Both values are rounded half away from zero, on either sign, as the core
+// library's decimal comparison does.
 inline int decimal_compare(double a, double b) {
-  const bool na = std::isnan(a), nb = std::isnan(b);
-  if (na || nb) return na && nb ? 0 : 2;
-  if (std::isinf(a) || std::isinf(b)) return a == b ? 0 : (a < b ? -1 : 1);
-  const double sa = a * 1e7, sb = b * 1e7;
-  const double ra = a >= 0 ? std::floor(sa + 0.5) : std::floor(sa - 0.5);
-  const double rb = b >= 0 ? std::floor(sb + 0.5) : std::floor(sb - 0.5);
-  constexpr double limit = 9.2e18;
-  if (std::fabs(ra) >= limit || std::fabs(rb) >= limit) return a == b ? 0 : (a < b ? -1 : 1);
-  const auto ia = static_cast<std::int64_t>(ra), ib = static_cast<std::int64_t>(rb);
-  return ia == ib ? 0 : (ia < ib ? -1 : 1);
+  bool unordered = false;
+  const std::int64_t r = Qel::compare_doubles(a, b, 7, unordered);
+  if (unordered) return 2;
+  return r == 0 ? 0 : (r < 0 ? -1 : 1);
 }
 
 enum class Relation { equal, not_equal, greater, less, greater_equal, less_equal };

@@ -29,7 +29,33 @@ void shift_zone(ValueStack& stack, const char* count_error, int sign) {
   push_date(stack, new_operand(), static_cast<std::int64_t>(shifted), d);  // wraps at the ends of the range
 }
 
+std::function<TimeStamp()>& utc_clock() {
+  static std::function<TimeStamp()> clock;
+  return clock;
+}
+
+void push_now(ValueStack& stack, TimeStamp now) { push_date(stack, new_operand(), now, now); }
+
 }  // namespace
+
+void set_utc_clock(std::function<TimeStamp()> clock) { utc_clock() = std::move(clock); }
+
+const FunctionInfo SystemTime::info{"SystemTime", cat_time, 0, 0, {}, {}};
+const FunctionInfo SystemTimeGmt::info{"SystemTimeGmt", cat_time, 0, 0, {}, {}};
+
+void SystemTime::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const auto& clock = utc_clock();
+  if (!clock) return push_now(stack, LgrDate::now().get_nanoseconds());
+  const TimeStamp utc = clock();
+  if (LgrDate::get_clock_setting() == LgrDate::clock_utc) return push_now(stack, utc);
+  push_now(stack, static_cast<TimeStamp>(static_cast<std::uint64_t>(utc) +
+                                         static_cast<std::uint64_t>(LgrDate(utc).gmt_offset())));
+}
+
+void SystemTimeGmt::evaluate(ValueStack& stack, ExpressionHandler&) {
+  const auto& clock = utc_clock();
+  push_now(stack, clock ? clock() : LgrDate::system().get_nanoseconds());
+}
 
 const FunctionInfo Timestamp::info{"Timestamp", cat_time, 1, 1, {u"value"}, {}};
 const FunctionInfo SetTimestamp::info{"SetTimestamp", cat_time, 2, 2, {u"value", u"value_timestamp"}, {}};
@@ -96,6 +122,8 @@ void add_time_tokens(TokenFactory& factory) {
   factory.add_token(u"GmtToLocal", std::make_shared<GmtToLocal>());
   factory.add_token(u"LocalToGmt", std::make_shared<LocalToGmt>());
   factory.add_token(u"FormatTime", std::make_shared<FormatTime>());
+  factory.add_token(u"SystemTime", std::make_shared<SystemTime>());
+  factory.add_token(u"SystemTimeGmt", std::make_shared<SystemTimeGmt>());
 }
 
 }  // namespace Qel::Expression

@@ -16,10 +16,6 @@ std::string Token::to_text() const {
   return out.str();
 }
 
-std::ostream& Token::format_js(std::ostream& out) const {
-  throw std::invalid_argument("unable to format \"" + to_text() + "\" as Javascript");
-}
-
 const char16_t* CatalogFunction::get_argument_name(std::int32_t index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= info_->argument_names.size())
     throw std::invalid_argument("invalid argument index");

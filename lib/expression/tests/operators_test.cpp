@@ -95,6 +95,11 @@ TEST_F(Operators, ResultKindValueAndStampByOperandKinds) {
       {D(0.30000001), "=", D(0.3), kind_int8, "-1"},
       {D(0.3000001), "=", D(0.3), kind_int8, "0"},
       {D(-0.00000005), "=", D(0.00000005), kind_int8, "0"},
+      // halves round away from zero on both signs, so -0.4e-7 rounds to 0
+      {D(-0.00000004), "=", D(0.0), kind_int8, "-1"},
+      {D(-0.00000004), "<", D(0.0), kind_double, "0"},
+      {D(-0.00000006), "<", D(0.0), kind_double, "-1"},
+      {D(-1.00000004), "=", D(-1.0), kind_int8, "-1"},
       {D(nan_value), "=", D(nan_value), kind_int8, "-1"},
       {D(nan_value), ">=", D(nan_value), kind_double, "-1"},
       {D(nan_value), "=", D(1.0), kind_int8, "0"},

@@ -146,8 +146,14 @@ TEST(Parser, CompilesToPostfix) {
       {"-2^2", "2 (-) 2 ^"},
       {"2^-1", "2 1 (-) ^"},
       {"10 - 2 - 3", "10 2 - 3 -"},
-      {"a = b AND NOT c", "a b = AND c NOT"},
-      {"a AND NOT b", "a AND b NOT"},
+      // prefix operators pop nothing: they bind to what follows them
+      {"a = b AND NOT c", "a b = c NOT AND"},
+      {"a AND NOT b", "a b NOT AND"},
+      {"NOT NOT a", "a NOT NOT"},
+      {"x = NOT y", "x y NOT ="},
+      {"NOT a AND b", "a NOT b AND"},
+      {"NOT a = b", "a b = NOT"},
+      {"- -3", "3 (-) (-)"},
       {"a AND (NOT b)", "a b NOT AND"},
       {"a OR NOT b", "a b NOT OR"},
       {"x mod 3 + 1", "x 3 MOD 1 +"},
@@ -270,12 +276,28 @@ TEST(Handler, InvalidStateWhenTheProgramLeavesOtherThanOneValue) {
   }
   ExpressionHandler fresh;
   EXPECT_THROW(fresh.evaluate(), ExcInvalidState);
-  ExpressionHandler prefix;
-  prefix.tokenize("a AND NOT b");
-  prefix.find_variable(u"a")->set_value_int8(1, 0);
-  prefix.find_variable(u"b")->set_value_int8(0, 0);
-  EXPECT_EQ(error_of([&] { prefix.evaluate(); }),
-            "Unable to perform AND, stack size must be >= 2 to perform binary operations");
+}
+
+// Rules of device descriptions put NOT after another operator; they must
+// evaluate as written.
+TEST(Handler, NotAfterAnOperatorEvaluatesAsWritten) {
+  const struct {
+    const char* text;
+    std::int64_t a, b;
+    const char* value;
+  } rows[] = {
+      {"a AND NOT b", -1, 0, "-1"}, {"a AND NOT b", -1, -1, "0"}, {"NOT NOT a", -1, 0, "-1"},
+      {"a = NOT b", 0, -1, "-1"},   {"a OR NOT b", 0, 0, "-1"},   {"- -a + b", 2, 3, "5"},
+  };
+  for (const auto& row : rows) {
+    ExpressionHandler handler;
+    handler.tokenize(row.text);
+    handler.find_variable(u"a")->set_value_int8(row.a, 0);
+    if (auto b = handler.find_variable(u"b")) b->set_value_int8(row.b, 0);
+    const TokenPtr result = handler.evaluate();
+    ASSERT_NE(result, nullptr) << row.text;
+    EXPECT_EQ(dynamic_cast<Operand&>(*result).get_value_string(), row.value) << row.text;
+  }
 }
 
 TEST(Handler, AcceptsUtf8TextAndNull) {

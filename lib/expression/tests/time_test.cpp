@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "qel/core/lgr_date.h"
 #include "qel/expression/time.h"
 #include "test_support.h"
 
@@ -85,6 +86,70 @@ TEST(TimeFunctions, Errors) {
             "Expression syntax error - unable to perform ToDate");
   EXPECT_EQ(error_of([] { ToDate().get_argument_name(1); }), "unsupported argument index");
   EXPECT_EQ(u8(LocalToGmt().get_argument_name(3)), "valueTimestamp");
+}
+
+// Pins the zone and the clock of SystemTime and SystemTimeGmt for one test.
+struct PinnedClock {
+  std::string old_zone;
+  bool had_zone;
+  std::int32_t old_setting = Qel::LgrDate::get_clock_setting();
+  PinnedClock(const char* zone, TimeStamp utc) {
+    const char* saved = std::getenv("TZ");
+    had_zone = saved != nullptr;
+    old_zone = saved ? saved : "";
+    setenv("TZ", zone, 1);
+    tzset();
+    set_utc_clock([utc] { return utc; });
+  }
+  ~PinnedClock() {
+    set_utc_clock(nullptr);
+    Qel::LgrDate::set_clock_setting(old_setting);
+    if (had_zone) setenv("TZ", old_zone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+};
+
+std::shared_ptr<Operand> evaluate_text(const char* text) {
+  ExpressionHandler h;
+  h.tokenize(text);
+  return std::dynamic_pointer_cast<Operand>(h.evaluate());
+}
+
+TEST(TimeFunctions, SystemClockFunctionsReadTheClock) {
+  const TimeStamp noon = y2020 + 12 * 3600 * sec;
+  {
+    PinnedClock pinned("XST-2", noon);  // two hours east of UTC
+    const struct {
+      const char* text;
+      std::int32_t clock_setting;
+      TimeStamp expected;
+    } rows[] = {
+        {"SystemTimeGmt", Qel::LgrDate::clock_local_standard, noon},
+        {"SystemTime", Qel::LgrDate::clock_local_standard, noon + 2 * 3600 * sec},
+        {"systemtime()", Qel::LgrDate::clock_local, noon + 2 * 3600 * sec},
+        {"SystemTime", Qel::LgrDate::clock_utc, noon},
+    };
+    for (const auto& row : rows) {
+      Qel::LgrDate::set_clock_setting(row.clock_setting);
+      const auto result = evaluate_text(row.text);
+      ASSERT_NE(result, nullptr) << row.text;
+      EXPECT_EQ(result->get_value_kind(), kind_date) << row.text;
+      EXPECT_EQ(result->get_value_nsec(), row.expected) << row.text;
+      EXPECT_EQ(result->get_timestamp(), row.expected) << row.text;
+    }
+  }
+  // Without an injected clock, SystemTimeGmt lies between two readings of UTC.
+  const TimeStamp before = Qel::LgrDate::system().get_nanoseconds();
+  const TimeStamp now = evaluate_text("SystemTimeGmt")->get_value_nsec();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, Qel::LgrDate::system().get_nanoseconds());
+  for (std::int32_t index : {-1, 0, 1}) {
+    EXPECT_EQ(error_of([&] { SystemTime().get_argument_name(index); }), "invalid argument index");
+    EXPECT_EQ(error_of([&] { SystemTimeGmt().get_argument_name(index); }), "invalid argument index");
+  }
+  EXPECT_EQ(SystemTime().get_category(), cat_time);
+  EXPECT_EQ(SystemTimeGmt().get_max_arguments(), 0);
 }
 
 }  // namespace

@@ -107,6 +107,45 @@ void write_name(Stream& out, const Value& value, bool with_subscripts, const Cha
 
 }  // namespace
 
+bool Value::get_double(double& value) const {
+  const uint32 type = get_type();
+  IntegerKind kind{};
+  if (integer_kind(type, kind)) {
+    if (storage_ == nullptr || length_ < kind.width) return false;
+    const uint64 bits = get(storage_, kind.width, kind.msf);
+    const bool is_signed = type == type_int1 || type == type_int2 || type == type_int4 || type == type_int2_lsf ||
+                           type == type_int4_lsf || kind.boolean;
+    const uint32 shift = 64 - 8 * kind.width;
+    value = is_signed ? double(int64(bits << shift) >> shift) : double(bits);
+    return true;
+  }
+  const bool msf = type == type_ieee4 || type == type_ieee8 || type == type_int8;
+  const uint32 width = (type == type_ieee4 || type == type_ieee4_lsf) ? 4 : 8;
+  if (type != type_ieee4 && type != type_ieee8 && type != type_ieee4_lsf && type != type_ieee8_lsf &&
+      type != type_int8 && type != type_int8_lsf)
+    return false;
+  if (storage_ == nullptr || length_ < width) return false;
+  const uint64 bits = get(storage_, width, msf);
+  if (type == type_int8 || type == type_int8_lsf) {
+    value = double(int64(bits));
+  } else if (width == 4) {
+    float f;
+    const auto b32 = uint32(bits);
+    std::memcpy(&f, &b32, 4);
+    value = f;
+  } else {
+    std::memcpy(&value, &bits, 8);
+  }
+  return true;
+}
+
+int64 VInt8::get_value() const {
+  if (get_storage() == nullptr || get_length() < 8) throw std::out_of_range("value storage too short");
+  int64 stored;
+  std::memcpy(&stored, get_storage(), 8);
+  return stored;
+}
+
 const ValueDesc& Value::get_desc() const {
   if (!desc_) throw Qel::SharedPtrException<ValueDesc>();
   return *desc_;

@@ -79,6 +79,7 @@ class ExpressionHandler {
   Program& program() { return program_; }
   const Program& program() const { return program_; }
   VariableMap& variables() { return variables_; }
+  const VariableMap& variables() const { return variables_; }
   // The variable of that name (case ignored), or null.
   std::shared_ptr<Variable> find_variable(const std::u16string& name) const;
   QueryOptions& options() { return options_; }

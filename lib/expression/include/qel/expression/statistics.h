@@ -133,6 +133,7 @@ class ResettableBase : public Function {
   bool needs_own_copy() const override { return true; }
   void begin_arguments() override { argument_count_ = 1; }
   void add_argument() override { ++argument_count_; }
+  std::int32_t get_argument_count() const { return argument_count_; }
   void reset() override { values_.clear(); }
   // Offers one value under the reset rule of the option (1 hourly, 2 daily,
   // 3 monthly, 4 yearly, 5 weekly, 6 on the flag).

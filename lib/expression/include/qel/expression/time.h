@@ -2,6 +2,8 @@
 // and formatting time stamps and dates.
 #pragma once
 
+#include <functional>
+
 #include "qel/expression/function.h"
 
 namespace Qel::Expression {
@@ -11,6 +13,16 @@ class TokenFactory;
 QEL_EXPRESSION_FUNCTION(Timestamp)
 QEL_EXPRESSION_FUNCTION(SetTimestamp)
 QEL_EXPRESSION_FUNCTION(FormatTime)
+// The current time as a date stamped with itself: SystemTime the library
+// clock (local time), SystemTimeGmt UTC.
+QEL_EXPRESSION_FUNCTION(SystemTime)
+QEL_EXPRESSION_FUNCTION(SystemTimeGmt)
+
+// Replaces the clock the two functions above read by one that answers UTC
+// nanoseconds since 1990; SystemTime then adds the local zone's offset at
+// that time unless the library clock is set to UTC. An empty function
+// restores the system clock (Qel::LgrDate::now and Qel::LgrDate::system).
+void set_utc_clock(std::function<TimeStamp()> utc_clock);
 
 class ToDate : public StatelessFunction<ToDate> {
  public:

@@ -82,7 +82,10 @@ class Token {
   // A statement that configures the handler; it runs once and is then removed
   // from the program together with everything before it.
   virtual bool is_directive() const { return false; }
-  virtual std::string get_js_file() const { return {}; }
+  // The JavaScript form (src/javascript.cpp): the script file of the token's
+  // class (empty when it has none) and the constructor expression; format_js
+  // raises "unable to format ... as Javascript" for a token without a form.
+  virtual std::string get_js_file() const;
   virtual std::ostream& format_js(std::ostream& out) const;
   virtual void begin_arguments() {}
   virtual void add_argument() {}
@@ -204,6 +207,13 @@ class Constant : public Operand {
   std::int32_t category_ = cat_none;
 };
 
+// What a host ties to a variable (the data binding keeps the variable's data
+// request in one); the expression library only holds it.
+class VariableBinding {
+ public:
+  virtual ~VariableBinding() = default;
+};
+
 class Variable : public Operand {
  public:
   explicit Variable(std::u16string name);
@@ -232,12 +242,15 @@ class Variable : public Operand {
   bool has_value() const { return has_value_; }
   std::int32_t get_index() const { return index_; }
   void set_index(std::int32_t index) { index_ = index; }
+  const std::shared_ptr<VariableBinding>& get_binding() const { return binding_; }
+  void set_binding(std::shared_ptr<VariableBinding> binding) { binding_ = std::move(binding); }
 
  private:
   void check_value() const;
   std::u16string name_;
   bool has_value_ = false;
   std::int32_t index_ = 0;
+  std::shared_ptr<VariableBinding> binding_;
 };
 
 // Names of variables and of the factory's table compare without regard to

@@ -74,6 +74,13 @@ class Value {
 public:
   Value(const Qel::SharedPtr<ValueDesc>& desc, uint8* storage, uint32 length, bool is_string = false)
       : desc_(desc), storage_(storage), length_(length), is_string_(is_string) {}
+  virtual ~Value() = default;
+  Value(const Value&) = default;
+  Value& operator=(const Value&) = default;
+
+  // The value as a double, for the integer, boolean and IEEE kinds; false
+  // (value untouched) for any other kind or storage too short for it.
+  virtual bool get_double(double& value) const;
 
   // Throws Qel::SharedPtrException<ValueDesc> without a description.
   const ValueDesc& get_desc() const;
@@ -127,6 +134,22 @@ private:
   uint8* storage_;
   uint32 length_;
   bool is_string_;
+};
+
+// A value of code 32 or 33: its eight stored bytes as they lie in memory
+// (a code 32 value keeps them most significant first, so its reader
+// reverses them). Storage shorter than eight bytes throws std::out_of_range.
+class VInt8 : public Value {
+public:
+  using Value::Value;
+  int64 get_value() const;
+};
+
+// A value that keeps a time stamp (codes 12, 13, 14, 23, 28 and 29).
+class VStamp : public Value {
+public:
+  using Value::Value;
+  Qel::LgrDate get_value() const { return get_stamp(); }
 };
 
 // A value name: the text before "(" and the unsigned decimal subscripts
