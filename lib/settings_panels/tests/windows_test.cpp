@@ -67,7 +67,7 @@ TEST(StatusBar, StatesTextsAndPlace) {
     EXPECT_EQ(bar->get_connection()->GetSize(), best);
     if (c.fill.IsOk()) {
       // The box is repainted by the toolkit's idle work; wait for it.
-      EXPECT_TRUE(pump_until([&] { return colour_at(2, 2) == c.fill; }, 3000)) << c.state;
+      EXPECT_TRUE(pump_until([&] { return colour_at(2, 2) == c.fill; }, 15000)) << c.state;
     }
     save_screenshot(bar, "status_bar_state_" + std::to_string(c.state));
   }

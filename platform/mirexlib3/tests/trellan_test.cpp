@@ -1,6 +1,8 @@
 // A Trellan router's node operations, raw frames written from the message
 // layouts. World (trellan_world.json): router Rtr (2) with nodes St (3,
 // 250 ms, settings A and Name, ports ComMe and RF) and Far (4, unreachable).
+#include <chrono>
+#include <thread>
 #include "peer.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,9 @@ TEST_F(TrellanNodes, HoldsLastUntilStoppedOrTheSessionCloses)
     server.set_trellan_reachable(3, true);
     EXPECT_EQ(ask("00000001 00000204 00000045 0003 00000001"), h("00000001 00000205"));
     peer->send("00000001 00000002");   // closing the session ends the hold
+    // The close is served on the server's next turn for this link.
+    for (int i = 0; i < 500 && server.trellan_holds(3) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.trellan_holds(3), 0u);
 }
 

@@ -181,7 +181,11 @@ int64 compare_doubles(double a, double b, int32 places, bool& unordered) {
     if (a == b) return 0;
     return a > b ? largest : smallest;
   }
-  const double scale = std::pow(10.0, places);
+  // Powers of ten up to 1e22 are exact doubles, the same values pow gives.
+  static const double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double scale = places >= 0 && places <= 22 ? exact_powers[places] : std::pow(10.0, places);
   auto round_away = [scale](double v) {
     const double scaled = v * scale;
     return scaled < 0 ? -std::floor(std::fabs(scaled) + 0.5) : std::floor(scaled + 0.5);
