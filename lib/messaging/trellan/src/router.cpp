@@ -76,15 +76,19 @@ void Router::shut_down() {
 }
 
 void Router::fail_all_transactions(bool end_reports) {
+  // Each transaction hears of the failure once, though it may be the control
+  // transaction or the focus holder as well as in the table.
+  std::set<TrellanTran*> failed;
   if (control_) {
     tran_handle control = control_;
     control_ = nullptr;
+    failed.insert(control.get());
     control->on_failure(failure_unreachable);
   }
   if (current_focus_) {
     tran_handle focus = current_focus_;
     current_focus_ = nullptr;
-    focus->on_failure(failure_unreachable);
+    if (failed.insert(focus.get()).second) focus->on_failure(failure_unreachable);
     if (end_reports && focus->get_report_handle() != -1) end_report(focus->get_report_handle());
   }
   focus_requests_.clear();
@@ -92,7 +96,17 @@ void Router::fail_all_transactions(bool end_reports) {
     tran_handle first = transactions_.begin()->second;
     transactions_.erase(transactions_.begin());
     if (first->get_report_handle() != -1) end_report(first->get_report_handle());
-    first->on_failure(failure_unreachable);
+    if (failed.insert(first.get()).second) first->on_failure(failure_unreachable);
+  }
+}
+
+void Router::open_control(const tran_handle& transaction) {
+  control_ = transaction;
+  try {
+    open_transaction(transaction);
+  } catch (...) {
+    control_ = nullptr;
+    throw;
   }
 }
 
@@ -288,9 +302,7 @@ void Router::check_neighbours() {
       candidate = neighbour;
   }
   if (candidate) {
-    tran_handle hello(new RouterHelpers::HelloTran(this, timer_, candidate, false, nullptr));
-    control_ = hello;
-    open_transaction(hello);
+    open_control(tran_handle(new RouterHelpers::HelloTran(this, timer_, candidate, false, nullptr)));
     return;
   }
   if (!leaf_node_) router_exchange_step();
@@ -318,10 +330,9 @@ void Router::router_exchange_step() {
     exchange = new RouterHelpers::SendNeighboursTran(this, timer_, candidate);
   else
     exchange = new RouterHelpers::GetNeighboursTran(this, timer_, candidate);
-  control_ = exchange;
   candidate->last_exchange = get_tick_count();
   if (candidate->last_exchange == 0) candidate->last_exchange = 1;
-  open_transaction(exchange);
+  open_control(exchange);
 }
 
 void Router::on_goodbye_cmd(const message_handle& message) {

@@ -222,9 +222,8 @@ void Router::start_next_focus() {
       leave_queue();
     } else {
       tran_handle hello(new RouterHelpers::HelloTran(this, timer_, neighbour, true, chosen.get()));
-      control_ = hello;
       chosen->set_hello_done(true);
-      open_transaction(hello);
+      open_control(hello);
       current_focus_ = hello;
       for (auto& [a, record] : routers_) {
         const route_type* r = route_of(a);

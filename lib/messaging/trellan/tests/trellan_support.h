@@ -25,6 +25,11 @@ public:
     debug.emplace_back(source.c_str(), text.c_str());
   }
   void log_comms(int severity, const StrAsc& text) override { comms.emplace_back(severity, text.c_str()); }
+  bool on_trelctrl_message(const Qel::SharedPtr<Message>& message) override {
+    ctrl_seen.emplace_back(message->get_data()[0], message->encrypted);
+    return Router::on_trelctrl_message(message);
+  }
+  std::vector<std::pair<uint8, bool>> ctrl_seen;  // type, decoded from an envelope
   bool logged_comms(const std::string& text) const {
     for (const auto& [severity, line] : comms)
       if (line == text) return true;

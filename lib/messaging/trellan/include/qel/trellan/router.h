@@ -233,6 +233,8 @@ private:
   void review_unrouted_messages();
   void check_focus();
   void fail_all_transactions(bool end_reports);
+  // Makes a hello or list exchange the control transaction and opens it.
+  void open_control(const tran_handle& transaction);
   neighbour_handle find_neighbour(uint16 address) const;
   uint32 verification_interval(const RouterHelpers::neighbour_type& neighbour) const;
   bool is_due_for_hello(const RouterHelpers::neighbour_type& neighbour) const;
