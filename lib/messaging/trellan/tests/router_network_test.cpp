@@ -203,4 +203,85 @@ TEST_F(Network, LoopingMessageIsDroppedAtTheLastHop) {
   EXPECT_EQ(a.get_unrouted_messages().size() + b.get_unrouted_messages().size(), 0u);
 }
 
+// Decodes to fewer bytes than it is given.
+class ShrinkingCipher : public XorCipher {
+public:
+  ShrinkingCipher() : XorCipher(0x5A) {}
+  void decode(StrBin& out, const void* bytes, uint32 count) override {
+    XorCipher::decode(out, bytes, count > 0 ? count - 1 : 0);
+  }
+};
+
+class Encryption : public Network {
+protected:
+  // A (1) and B (2) linked; a client of A sends command 15 flagged encrypted.
+  ClientTran* send_secret() {
+    Qel::SharedPtr<Message> command(new TrelCtrlMessage);
+    static_cast<TrelCtrlMessage&>(*command).set_message_type(15);
+    command->write_bytes("secret", 6);
+    command->encrypted = true;
+    auto* client = new ClientTran(routers_[0].get(), timer_, 1, 2, command);
+    routers_[0]->open_transaction(Qel::SharedPtr<TrellanTran>(client));
+    advance(300);
+    return client;
+  }
+  void SetUp() override {
+    TestRouter& a = add(1);
+    TestRouter& b = add(2);
+    link(a, b);
+    advance(3000);
+    ASSERT_TRUE(routers_[0]->find_route(2));
+  }
+  // Frames A sent of that protocol.
+  std::vector<Bytes> frames_of(int protocol) {
+    std::vector<Bytes> out;
+    for (const Bytes& f : ports_[0]->frames)
+      if (f[2] >> 4 == protocol) out.push_back(f);
+    return out;
+  }
+};
+
+TEST_F(Encryption, MessageFlaggedEncryptedTravelsInAnEnvelopeAndDecodes) {
+  Qel::SharedPtr<CipherBase> a_cipher(new XorCipher(0x5A));
+  routers_[0]->set_cipher(2, a_cipher);
+  routers_[1]->set_cipher(4095, Qel::SharedPtr<CipherBase>(new XorCipher(0x5A)));  // for every source
+  send_secret();
+  const auto envelopes = frames_of(3);
+  ASSERT_EQ(envelopes.size(), 1u);
+  const Bytes& e = envelopes[0];
+  // codes: inner protocol 0, cipher 5; content length 8; then the signature.
+  EXPECT_EQ(e[15], 0x05);
+  EXPECT_EQ((Bytes{e[16], e[17]}), (Bytes{0, 8}));
+  EXPECT_EQ(e.size(), 15u + 5 + 8);
+  EXPECT_EQ(e[20], 15 ^ 0x5A);  // the type byte, enciphered
+  EXPECT_EQ(static_cast<XorCipher&>(*a_cipher).header, Bytes(e.begin() + 15, e.begin() + 20));
+  bool seen = false;
+  for (const auto& [type, encrypted] : routers_[1]->ctrl_seen) seen = seen || (type == 15 && encrypted);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(routers_[0]->get_max_body_len(2), 512u);
+  EXPECT_EQ(routers_[0]->get_max_body_len(3), 998u);
+}
+
+TEST_F(Encryption, OtherCipherCodeIsLoggedAsADecodeFailure) {
+  routers_[0]->set_cipher(2, Qel::SharedPtr<CipherBase>(new XorCipher(0x5A, 5)));
+  routers_[1]->set_cipher(1, Qel::SharedPtr<CipherBase>(new XorCipher(0x5A, 6)));
+  send_secret();
+  EXPECT_TRUE(routers_[1]->logged_comms("encrypted message decode failed\",\"unsupported cipher\""));
+}
+
+TEST_F(Encryption, WithoutACipherNothingGoesOutInPlain) {
+  ClientTran* client = send_secret();
+  EXPECT_EQ(client->failures, std::vector<uint32>{13});
+  EXPECT_TRUE(routers_[0]->logged_comms("delivery failure received\",\"encryption is required"));
+  for (const Bytes& f : frames_of(0)) EXPECT_NE(f[15], 15);
+  EXPECT_TRUE(frames_of(3).empty());
+}
+
+TEST_F(Encryption, ContentLongerThanThePlainTextIsRefused) {
+  routers_[1]->set_cipher(1, Qel::SharedPtr<CipherBase>(new ShrinkingCipher));
+  routers_[0]->set_cipher(2, Qel::SharedPtr<CipherBase>(new XorCipher(0x5A)));
+  send_secret();
+  EXPECT_TRUE(routers_[1]->logged_comms("encrypted message decode failed\",\"invalid content length\""));
+}
+
 }  // namespace
