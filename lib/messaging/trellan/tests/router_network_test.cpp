@@ -135,11 +135,7 @@ TEST_F(Network, EchoCrossesARouterAndACorruptedPayloadIsSeen) {
 TEST_F(Network, RemoteEchoIsRunByTheNodeAsked) {
   three_in_a_row();
   TestRouter& a = *routers_[0];
-  Qel::SharedPtr<Message> command(new TrelCtrlMessage);
-  static_cast<TrelCtrlMessage&>(*command).set_message_type(TrelCtrlMessage::type_remote_echo);
-  command->write_uint2(3);
-  command->write_uint2(50);
-  auto* client = new ClientTran(&a, timer_, 1, 2, command);
+  auto* client = new ClientTran(&a, timer_, 1, 2, remote_echo_command(3, 50));
   Qel::SharedPtr<TrellanTran> tran(client);
   a.open_transaction(tran);
   advance(3000);

@@ -239,6 +239,15 @@ private:
   Qel::SharedPtr<Message> command_;
 };
 
+// TrelCtrl 20: asks a node to echo `address` with packets of `size` bytes.
+inline Qel::SharedPtr<Message> remote_echo_command(uint16 address, uint16 size) {
+  Qel::SharedPtr<Message> command(new TrelCtrlMessage);
+  static_cast<TrelCtrlMessage&>(*command).set_message_type(TrelCtrlMessage::type_remote_echo);
+  command->write_uint2(address);
+  command->write_uint2(size);
+  return command;
+}
+
 class EchoClient : public TranEchoClient {
 public:
   void on_complete(TranEcho* echo, uint32 outcome) override {
