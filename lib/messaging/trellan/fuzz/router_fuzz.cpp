@@ -1,8 +1,7 @@
 #include "router_fuzz.h"
 
 #include "../tests/link_frame.h"
-#include "qel/core/events.h"
-#include "qel/platform/mainloop.h"
+#include "../tests/manual_loop.h"
 #include "qel/trellan/transaction.h"
 
 #include <cstdio>
@@ -14,29 +13,6 @@ namespace Qel::Fuzz {
 namespace {
 
 using namespace Qel::Trellan;
-
-struct Environment {
-  Environment()
-      : clock(std::make_shared<qel::platform::ManualClock>(5000000)), loop(clock), timer(nullptr) {
-    qel::platform::set_main_loop(&loop);
-    Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
-    Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
-    timer = new OneShot;
-  }
-  void pass() {
-    Qel::SharedPtr<Qel::Event> event(new OneShotHelpers::event_thread_fired(timer.get()));
-    timer->receive(event);
-    loop.run_until_idle();
-  }
-  std::shared_ptr<qel::platform::ManualClock> clock;
-  qel::platform::HeadlessLoop loop;
-  Qel::SharedPtr<OneShot> timer;
-};
-
-Environment& environment() {
-  static Environment* env = new Environment;  // lives for the process
-  return *env;
-}
 
 // Answers what the router asks and drops what it sends.
 class SinkPort : public PortBase {
@@ -99,7 +75,7 @@ void check(bool property, const char* what) {
 
 int router_message_one_input(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  Environment& env = environment();
+  TrellanTest::ManualLoop& env = TrellanTest::ManualLoop::instance();
   {
     Router router(env.timer);
     SinkPort port(router);
