@@ -471,4 +471,43 @@ TEST_F(Node, AfterShutDownNothingRuns) {
   advance(3000);
 }
 
+TEST_F(Node, SilentNeighbourIsDroppedAfterItsFourthFailedHello) {
+  neighbour(2, false);
+  router_.on_neighbour_heard(&port_, 3, false);  // unconfirmed: one failure is enough
+  router_.verify_port_neighbours(&port_);
+  int hellos_to_2 = 0;
+  for (int second = 0; second < 30 && router_.get_neighbours().count(2) != 0; ++second) advance(1000);
+  for (const auto& m : decoded(port_))
+    if (m->get_data()[0] == 9 && m->physical_destination == 2) ++hellos_to_2;
+  EXPECT_EQ(router_.get_neighbours().count(2), 0u);
+  EXPECT_EQ(router_.get_neighbours().count(3), 0u);
+  EXPECT_EQ(hellos_to_2, 3);  // the count runs 1, 2, 3 and the failure that makes it 4 drops it
+  EXPECT_TRUE(router_.logged_comms("link lost\",\"1\",\"2"));
+}
+
+TEST_F(Node, LastTransactionToAnOpenSessionEndsItWithATerminate) {
+  neighbour(2, false);
+  port_.session_open = true;
+  auto open_client = [&] {
+    auto* t = new ClientTran(&router_, timer_, 1, 2);
+    t->ask_focus = false;
+    Qel::SharedPtr<TrellanTran> held(t);
+    return std::pair{router_.open_transaction(held), held};
+  };
+  auto first = open_client();
+  auto second = open_client();
+  router_.close_transaction(2, first.first);  // another one to 2 is left: nothing
+  EXPECT_EQ(router_.get_transactions().size(), 1u);
+  router_.close_transaction(2, second.first);  // the last: a terminate
+  ASSERT_EQ(router_.get_transactions().size(), 1u);
+  auto terminate = router_.get_transactions().begin()->second;
+  EXPECT_EQ(terminate->format_text(), "Terminate\",\"2");
+  EXPECT_TRUE(terminate->keeps_link());
+  advance(100);  // it had the focus, sent its empty message and closed, starting none
+  EXPECT_TRUE(router_.get_transactions().empty());
+  bool empty_sent = false;
+  for (const auto& m : decoded(port_)) empty_sent = empty_sent || (m->bytes_stored() == 0 && m->destination == 2);
+  EXPECT_TRUE(empty_sent);
+}
+
 }  // namespace
