@@ -330,8 +330,6 @@ void Router::router_exchange_step() {
     exchange = new RouterHelpers::SendNeighboursTran(this, timer_, candidate);
   else
     exchange = new RouterHelpers::GetNeighboursTran(this, timer_, candidate);
-  candidate->last_exchange = get_tick_count();
-  if (candidate->last_exchange == 0) candidate->last_exchange = 1;
   open_control(exchange);
 }
 
