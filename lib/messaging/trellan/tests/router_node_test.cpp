@@ -510,4 +510,26 @@ TEST_F(Node, LastTransactionToAnOpenSessionEndsItWithATerminate) {
   EXPECT_TRUE(empty_sent);
 }
 
+TEST_F(Node, EchoToANodeWithoutARouteIsUnreachableAndASmallOneIsBare) {
+  EchoClient client;
+  Qel::SharedPtr<TrellanTran> lost(new TranEcho(&router_, timer_, 1, 300, &client, 100, 0, 0, 0, nullptr));
+  router_.open_transaction(lost);
+  advance(200);
+  EXPECT_EQ(client.outcomes, std::vector<uint32>{4});
+
+  // Packet size 12 or less: the time stamp and the nullifier only.
+  neighbour(2, false);  // a verified next hop: no hello first
+  router_.add_static_route(40, &port_, 2);
+  port_.hold = true;
+  Qel::SharedPtr<TrellanTran> small(new TranEcho(&router_, timer_, 1, 40, &client, 12, 0, 0, 0, nullptr));
+  router_.open_transaction(small);
+  ASSERT_EQ(router_.get_unrouted_messages().size(), 1u);
+  EXPECT_EQ(router_.get_unrouted_messages().front()->bytes_stored(), 12u);
+  // Withdrawn when it ends: the port hears of it.
+  small->release_focus();
+  advance(50);
+  EXPECT_TRUE(router_.get_unrouted_messages().empty());
+  EXPECT_EQ(port_.withdrawn, 1);
+}
+
 }  // namespace
