@@ -2,6 +2,7 @@
 // them: life cycle, tables, queue, node commands, transactions and focus,
 // delivery failures, encryption and the debug report.
 #include "qel/core/exceptions.h"
+#include "qel/core/signature.h"
 #include "trellan_support.h"
 
 #include <gtest/gtest.h>
@@ -530,6 +531,30 @@ TEST_F(Node, EchoToANodeWithoutARouteIsUnreachableAndASmallOneIsBare) {
   advance(50);
   EXPECT_TRUE(router_.get_unrouted_messages().empty());
   EXPECT_EQ(port_.withdrawn, 1);
+}
+
+TEST_F(Node, EnvelopeFromANeighbourDecodesWithTheCipherForEveryNode) {
+  neighbour(2, false);
+  router_.set_cipher(4095, Qel::SharedPtr<CipherBase>(new XorCipher(0x5A)));
+  const Bytes inner{5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 'p', 'i', 'n', 'g'};  // an echo command
+  const uint16 signature = Qel::calc_signature(inner.data(), uint32(inner.size()), 0xAAAA);
+  // codes (inner protocol 0, cipher 5), content length 14, signature, cipher text.
+  Bytes envelope{0x05, 0x00, 0x0E, uint8(signature >> 8), uint8(signature)};
+  for (uint8 b : inner) envelope.push_back(b ^ 0x5A);
+  deliver(from_neighbour(2, 1, 3, envelope));
+  drain();
+  ASSERT_FALSE(router_.ctrl_seen.empty());
+  EXPECT_EQ(router_.ctrl_seen[0], (std::pair<uint8, bool>{5, true}));
+  const Bytes answer = sent(port_, 133);
+  ASSERT_EQ(answer.size(), 14u);
+  EXPECT_EQ(Bytes(answer.begin() + 10, answer.end()), (Bytes{'p', 'i', 'n', 'g'}));
+  // A changed signature is refused and logged, and draws no failure.
+  envelope[4] ^= 1;
+  port_.frames.clear();
+  deliver(from_neighbour(2, 1, 3, envelope));
+  drain();
+  EXPECT_TRUE(router_.logged_comms("encrypted message decode failed\",\"invalid content signature\""));
+  EXPECT_TRUE(sent(port_, 129).empty());
 }
 
 }  // namespace
