@@ -344,7 +344,7 @@ void Router::on_goodbye_cmd(const message_handle& message) {
 void Router::on_hello_request_cmd(const message_handle& message) {
   PortBase* port = message->port;
   const uint16 address = message->physical_source;
-  if (port == nullptr || !port->is_neighbour_allowed(address)) return;
+  if (port == nullptr || !port->is_neighbour_allowed(message->source)) return;
   neighbour_handle record = find_neighbour(address);
   if (record && record->port != port) {
     on_neighbour_lost(record->port, address);
