@@ -239,7 +239,7 @@ std::string TFormDirectorydialog::NewFolder() {
 void TFormDirectorydialog::afterNameEdit() {
     Enable(false);
     wxBeginBusyCursor();
-    Timer.StartOnce(300);
+    Timer.StartOnce(RefreshDelayMs);
 }
 
 void TFormDirectorydialog::timerFired() {

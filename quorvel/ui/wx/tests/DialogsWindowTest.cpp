@@ -247,6 +247,7 @@ TEST(FolderPicker, MustIncludeFileKeepsOkDisabled) {
     std::ofstream(dir / "with" / "setup.xml") << "<x/>";
     auto* form = new TFormDirectorydialog(nullptr);
     form->MustIncludeFile = "setup.xml";
+    form->RefreshDelayMs = 5000;   // outlasts the event pumps below, however slow the machine
     form->Show();
     Pump();
     form->SetDirectory((dir / "without").string());
@@ -272,7 +273,7 @@ TEST(FolderPicker, MustIncludeFileKeepsOkDisabled) {
     EXPECT_FALSE(form->IsEnabled());
     Click(form->BtnOK);
     EXPECT_TRUE(form->IsShown()) << "the click is only remembered";
-    for (int i = 0; i < 40 && form->IsShown(); ++i) {
+    for (int i = 0; i < 1000 && form->IsShown(); ++i) {
         wxMilliSleep(20);
         Pump(1);
     }

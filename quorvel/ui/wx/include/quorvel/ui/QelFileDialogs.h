@@ -65,6 +65,8 @@ public:
     wxButton *BtnRefresh, *BtnOK, *BtnCancel, *BtnNewFolder;
     wxGenericDirCtrl* ShellTreeView;
     wxTimer Timer;
+    // How long the tree is given to refresh after a folder is renamed.
+    int RefreshDelayMs = 300;
 
     std::string Directory() const;
     void SetDirectory(const std::string& dir);
