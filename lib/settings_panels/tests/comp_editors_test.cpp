@@ -177,6 +177,20 @@ TEST(CompEditors, Numbers) {
   auto* u4 = w.add<IntegerEditor>(longs, 0);
   auto* i1 = w.add<IntegerEditor>(bytes, 1);
   auto* f = w.add<FloatEditor>(real, 0);
+  SettingHandle helped = w.host.fake->add(32);
+  auto* h = w.add<IntegerEditor>(helped, 0);
+
+  // Focus on a control shows its component's help; another id passes on.
+  wxCommandEvent focus(wxEVT_COMMAND_SET_FOCUS, h->get_control()->GetId());
+  focus.SetEventObject(w.panel);
+  EXPECT_TRUE(w.panel->GetEventHandler()->ProcessEvent(focus));
+  ASSERT_EQ(w.host.help.size(), 1u);
+  EXPECT_NE(w.host.help[0].find("helped.html (link)"), std::string::npos);
+  EXPECT_EQ(w.host.focused, 1);
+  wxCommandEvent other(wxEVT_COMMAND_SET_FOCUS, wxID_HIGHEST + 78);
+  other.SetEventObject(w.panel);
+  EXPECT_FALSE(w.panel->GetEventHandler()->ProcessEvent(other));
+  EXPECT_EQ(w.host.focused, 1);
 
   // The whole unsigned range: shown and stored past 2^31.
   EXPECT_EQ(to_utf8(u4->get_control()->get_text()->GetValue()), "3000000000");
@@ -392,6 +406,15 @@ TEST(CompEditors, SsidTimeAndTls) {
   tls->show_value();
   EXPECT_EQ(status(tls), "specified with " + std::to_string(key->get_component(0)->get_str().size()) + " bytes");
   w.shot("comp_editors_ssid_time_tls");
+  // A file the component refuses shows its message in red and keeps the key.
+  const std::string kept = key->get_component(0)->get_str();
+  const std::string bad = std::string(QEL_DEVORRA_TEST_DATA) + "/pem/key-mismatch.pem";
+  file_picker() = [&](wxWindow*, const std::string&) { return std::optional<std::string>(bad); };
+  tls->get_load()->GetEventHandler()->ProcessEvent(load);
+  file_picker() = saved_files;
+  EXPECT_TRUE(red(tls));
+  EXPECT_NE(status(tls), "");
+  EXPECT_EQ(key->get_component(0)->get_str(), kept);
   wxCommandEvent clear(wxEVT_BUTTON, tls->get_clear()->GetId());
   clear.SetEventObject(tls->get_clear());
   tls->get_clear()->GetEventHandler()->ProcessEvent(clear);
