@@ -527,3 +527,11 @@ void Setting::copy_level(const Setting& other, uint32_t destination_level, uint3
 }
 
 }  // namespace Qel::Devorra
+
+namespace Qel::Devorra {
+
+std::string Setting::get_comp_text(uint32_t index) const { return get_component(index)->get_str(); }
+int32_t Setting::get_comp_int4(uint32_t index) const { return get_component(index)->get_int4(); }
+double Setting::get_comp_float(uint32_t index) const { return get_component(index)->get_double(); }
+
+}  // namespace Qel::Devorra

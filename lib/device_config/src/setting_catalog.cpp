@@ -106,6 +106,12 @@ const std::string& SettingDesc::comp_description(const std::string& component_na
   return component(component_name).description;
 }
 const std::string& SettingDesc::comp_description(uint32_t index) const { return component(index).description; }
+bool SettingDesc::comp_help_is_link(const std::string& component_name) const {
+  return component(component_name).description_is_url;
+}
+const std::string& SettingDesc::comp_help_text(const std::string& component_name) const {
+  return component(component_name).description;
+}
 
 void SettingCatalog::read(Xml::Element& element, const std::string& folder) {
   directory = folder;

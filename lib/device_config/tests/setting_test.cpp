@@ -1,6 +1,9 @@
 // Setting catalogues and descriptions, settings with repeat levels, their
 // binary, text and HTML forms and the copies between settings.
 #include "qel/core/exceptions.h"
+#include "qel/device_config/components/address.h"
+#include "qel/device_config/components/array_stamp.h"
+#include "qel/device_config/components/bitfield.h"
 #include "qel/device_config/library.h"
 #include "qel/device_config/setting.h"
 #include "qel/html/html.h"
@@ -364,4 +367,54 @@ TEST(DevorraSimAll, FixtureBytesThroughTextAndBack) {
   }
   EXPECT_EQ(types.size(), 24u);
   EXPECT_EQ(catalog->settings.size(), values.size());
+}
+
+// What the settings panels' editors read and write through small helpers.
+TEST(DevorraSimAll, EditorHelpers) {
+  const std::string dir = data_dir();
+  std::ifstream in(dir + "/sim-all.dd", std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LibraryManager library(file.data(), uint32_t(file.size()), dir);
+  SettingCatalogHandle catalog = library.find_catalog(901, 2);
+  ASSERT_TRUE(catalog);
+  auto setting = [&](uint16_t id) { return Setting(*catalog->find_by_id(id)); };
+
+  Setting bytes = setting(1);
+  EXPECT_EQ(bytes.get_comp_text(0), "1");
+  EXPECT_EQ(bytes.get_comp_int4(1), -10);
+  EXPECT_EQ(bytes.get_comp_float(0), 1.0);
+  EXPECT_THROW(bytes.get_comp_text(2), std::out_of_range);
+
+  Setting reversed = setting(17);
+  auto& shown = dynamic_cast<SettingComp::Bitfield&>(*reversed.get_component(0).operator->());
+  auto& hidden = dynamic_cast<SettingComp::Bitfield&>(*reversed.get_component(2).operator->());
+  EXPECT_FALSE(shown.is_hidden());
+  EXPECT_TRUE(hidden.is_hidden());
+  hidden.desc->hidden = false;  // then only its min-minor of 1 hides it
+  hidden.minor_version = 0;
+  EXPECT_TRUE(hidden.is_hidden());
+  hidden.minor_version = 1;
+  EXPECT_FALSE(hidden.is_hidden());
+  hidden.desc->hidden = true;
+
+  Setting ip6 = setting(21);
+  auto& address = dynamic_cast<SettingComp::CompIpAddr6&>(*ip6.get_component(0).operator->());
+  address.changed = false;
+  EXPECT_EQ(what_of([&] { address.set_address(Qel::SocketAddress("10.0.0.1", 0)); }), "invalid socket address");
+  EXPECT_FALSE(address.changed);
+  address.set_address(Qel::SocketAddress("fe80::1", 0));
+  EXPECT_TRUE(address.changed);
+  EXPECT_EQ(address.get_str(), "fe80::1");
+
+  Setting clock = setting(26);
+  auto& stamp = dynamic_cast<SettingComp::TimeStamp&>(*clock.get_component(0).operator->());
+  stamp.set_value(Qel::LgrDate(2024, 3, 10, 12));
+  EXPECT_EQ(stamp.get_value().get_nanoseconds(), Qel::LgrDate(2024, 3, 10, 12).get_nanoseconds());
+
+  SettingDescHandle helped = *catalog->find_by_id(32);
+  EXPECT_TRUE(helped->comp_help_is_link(""));
+  EXPECT_TRUE(helped->comp_help_is_link("h"));
+  EXPECT_NE(helped->comp_help_text("H").find("helped.html"), std::string::npos);
+  EXPECT_FALSE((*catalog->find_by_id(31))->comp_help_is_link(""));
+  EXPECT_EQ(what_of([&] { helped->comp_help_text("nope"); }), "Invalid component name");
 }

@@ -59,6 +59,14 @@ int panels_text_rules_one_input(const uint8_t* data, size_t size) {
   spin.leave(text);
   require(spin.value() >= 1 && spin.value() <= 4094);
   require(leading_number(text) <= 0xFFFFFFFFu);
+  // The whole unsigned 32-bit range of an integer editor holds the same way,
+  // and a whole number reads back as the text's leading number.
+  SpinModel wide(0, 4294967295LL, 0);
+  wide.edit(text);
+  wide.leave(text);
+  require(wide.value() >= 0 && wide.value() <= 4294967295LL);
+  int64 whole = 0;
+  if (whole_number(text, whole)) require(whole == leading_int64(text));
 
   // A shown help file lies inside the help folder.
   const LinkRoute route = route_help_link(text, "/nonexistent-help/book/");

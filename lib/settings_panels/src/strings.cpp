@@ -66,6 +66,56 @@ const LocalStringLoader::DefaultString about_table[] = {
     {4, "https://www.quorvel.example/", "the maker's web address", true},
     {0, nullptr, nullptr, false},
 };
+const LocalStringLoader::DefaultString settings_editor_table[] = {
+    {1, "Fac&tory Defaults", "Caption applied to the factory defaults button", false},
+    {2, "&Read File", "Caption applied to the read file button", false},
+    {3, "&Summary", "Caption applied to the summary button", false},
+    {4, "Saving settings, please wait...", "Text shown while settings are being saved", false},
+    {5, "Cancelling the session, please wait...", "Text shown while setting changes are being cancelled", false},
+    {6, "Cancelled", "Text that reports that the changes were cancelled", false},
+    {7, "Reverting to device defaults, please wait...", "Text shown while device default settings are being loaded.", false},
+    {37, "Default setting values loaded.", nullptr, false},
+    {8, "Choose a summary file", "Caption shown in the file selection dialogue for reading a file", false},
+    {9, " line ", "Part of the XML parsing error message shown", false},
+    {10, " column ", "Second part of the XML parsing error message shown", false},
+    {11, "XML Parser Error", "Caption of the message box showing an XML parsing error", false},
+    {12, "Settings Application Error", "Caption displayed when settings cannot be applied from a file", false},
+    {13, "Current Device Settings Summary", "Caption displayed on the device settings summary dialogue", false},
+    {14, "Load Failed: \n", "Start of the error message shown when settings cannot be loaded", false},
+    {15, "Unrecognised error condition", nullptr, false},
+    {20, "Communication with the device failed or timed out", "Failure message for a comms failure", false},
+    {21, "An invalid security code was supplied", "Failure message for an invalid security code", false},
+    {22, "Setting changes cannot be made because another client is changing the settings", "failure message when the device is locked", false},
+    {23, "The setting changes have been cancelled and the session ended", "Message reporting that settings were cancelled", false},
+    {24, "The setting changes have been saved", "Message reporting that settings were saved", false},
+    {25, "Commit failed: %1%\n", "%1% is the reason why the commit failed", false},
+    {26, "Press the <b>Apply</b> button to save your changes and end the session", "Help text for the apply button", false},
+    {27, "Press the <b>Factory Defaults</b> button to load the factory\ndefault values for all settings from the device.  These settings\nwill not become active in the device until the <b>Apply</b> button\nis pressed.", "Help text for factory defaults button", false},
+    {28, "Press the <b>Cancel</b> button to discard any setting changes that you\nhave made (including the loading of factory defaults) and to end this\nsession.", "Help string for cancel button", false},
+    {29, "Press the <b>Read File</b> button to load settings saved from a previous\nsession with this device type.  The loaded settings will not become\nactive in the device until the <b>Apply</b> button is clicked.", "Help string for read file button", false},
+    {30, "Press the <b>Summary</b> button to view a summary of the settings for this\ndevice.  This summary can also be printed and/or saved to a file.", "Help string for summary button", false},
+    {31, "Reloading settings from the device.  Please wait...", nullptr, false},
+    {32, "Changed", nullptr, false},
+    {33, "%1% is out of range", nullptr, false},
+    {34, "Invalid value: %1%", nullptr, false},
+    {35, "Unable to set the value for %1%: %2%", nullptr, false},
+    {38, "Main", nullptr, false},
+    {39, "The settings for this device have been modified.\r\nDo you want to apply those changes?", nullptr, false},
+    {48, "The settings for this device have been modified.\r\nDo you want to cancel those changes?", nullptr, false},
+    {40, "Confirm Device Settings Cancel", nullptr, false},
+    {41, "Set TLS Key ...", nullptr, false},
+    {42, "Set TLS Certificate ...", nullptr, false},
+    {43, "Clear", nullptr, false},
+    {44, "specified with %1% bytes", "%1% is the size", false},
+    {45, "not set", nullptr, false},
+    {46, "will send %1%", "%1% is the file that was specified", false},
+    {47, "Password value does not match its confirmation value", nullptr, false},
+    {49, "Search for settings", nullptr, false},
+    {50, "There is no device description file that describes device type code %1%.\nYou may need to download a newer version or reinstall the\nDevorra.", nullptr, false},
+    {51, "The device description for device type code %1% does not contain a\ncatalog for major version %2%.\nYou may need to download a newer version or reinstall the\nDevorra.", nullptr, false},
+    {0, nullptr, nullptr, false},
+};
+
 }  // namespace
 
 const LocalStringLoader& common_strings() {
@@ -85,10 +135,15 @@ const LocalStringLoader& about_strings() {
   return context;
 }
 
+const LocalStringLoader& settings_editor_strings() {
+  static const LocalStringLoader context(product, version, "Setwright", settings_editor_table);
+  return context;
+}
+
 // Registered when the program loads, so that the string files list them.
 namespace {
 [[maybe_unused]] const bool registered = (common_strings(), login_strings(), status_bar_strings(),
-                                          about_strings(), true);
+                                          about_strings(), settings_editor_strings(), true);
 }
 
 }  // namespace Qel::Panels

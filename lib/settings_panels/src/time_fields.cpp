@@ -52,7 +52,7 @@ ClockFormat clock_format_for(int requested_mode, std::string_view language_tag) 
   return out;
 }
 
-uint32 hour_field_maximum(bool twelve_hour) { return twelve_hour ? 12 : 23; }
+uint32 hour_field_maximum(bool twelve_hour) { return twelve_hour ? 12 : 24; }
 
 HourDisplay split_hour(uint32 hour, bool twelve_hour) {
   if (!twelve_hour) return {hour, 0};

@@ -363,17 +363,19 @@ TEST_F(ControlsTest, TimeControlSplitsTheHour) {
   EXPECT_EQ(events[0].type, wxEVT_TEXT);
   EXPECT_EQ(events[0].id, 80);
 
-  // The 24-hour clock stops at 23: 24:30 is no time of day.
+  // The 24-hour clock reaches 24: 24:30 is half past midnight of the next
+  // day; a higher hour falls back to 24.
   auto* day = new TimeInputControl(panel, 81, midnight, false, 0, wxPoint(0, 60));
   EXPECT_EQ(day->ampm_choice(), nullptr);
   EXPECT_EQ(day->seconds_field(), nullptr);
   day->hours_field()->ChangeValue("24");
   day->minutes_field()->ChangeValue("30");
   leave(day->hours_field(), nullptr);
-  EXPECT_EQ(day->hours_field()->GetValue(), "23");
-  day->get_time().split_time(h, m, s, ns);
-  EXPECT_EQ(h, 23u);
-  EXPECT_EQ(m, 30u);
+  EXPECT_EQ(day->hours_field()->GetValue(), "24");
+  EXPECT_EQ(day->get_time().get_nanoseconds(), 24 * Qel::LgrDate::nsec_per_hour + 30 * Qel::LgrDate::nsec_per_min);
+  day->hours_field()->ChangeValue("25");
+  leave(day->hours_field(), nullptr);
+  EXPECT_EQ(day->hours_field()->GetValue(), "24");
   save_screenshot(frame, "time_input");
 }
 

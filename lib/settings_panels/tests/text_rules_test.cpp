@@ -145,12 +145,13 @@ TEST(TimeFields, ClockByLanguageAndHourSplit) {
   EXPECT_EQ(split_hour(17, false).field, 17u);
   EXPECT_EQ(join_hour(17, 0, false), 17u);
 
-  // Leaving a field above its maximum shows the maximum (24-hour: 23).
+  // Leaving a field above its maximum shows the maximum (24-hour: 24).
   EXPECT_EQ(hour_field_maximum(true), 12u);
-  EXPECT_EQ(hour_field_maximum(false), 23u);
+  EXPECT_EQ(hour_field_maximum(false), 24u);
   EXPECT_EQ(check_time_field("13", 12).text, "12");
-  EXPECT_TRUE(check_time_field("24", hour_field_maximum(false)).beep);
-  EXPECT_EQ(check_time_field("24", hour_field_maximum(false)).text, "23");
+  EXPECT_FALSE(check_time_field("24", hour_field_maximum(false)).beep);
+  EXPECT_TRUE(check_time_field("25", hour_field_maximum(false)).beep);
+  EXPECT_EQ(check_time_field("25", hour_field_maximum(false)).text, "24");
   EXPECT_FALSE(check_time_field("07", 59).beep);
   EXPECT_EQ(leading_number("12x"), 12u);
   EXPECT_EQ(leading_number(""), 0u);

@@ -217,3 +217,13 @@ void CompIpAddr6::copy(CompBase& other) {
 }
 
 }  // namespace Qel::Devorra::SettingComp
+
+namespace Qel::Devorra::SettingComp {
+
+void CompIpAddr6::set_address(const Qel::SocketAddress& value) {
+  if (value.family() != AF_INET6) throw std::invalid_argument("invalid socket address");
+  address = value;
+  changed = true;
+}
+
+}  // namespace Qel::Devorra::SettingComp

@@ -126,3 +126,9 @@ void Bitfield::copy(CompBase& other) {
 }
 
 }  // namespace Qel::Devorra::SettingComp
+
+namespace Qel::Devorra::SettingComp {
+
+bool Bitfield::is_hidden() const { return desc->hidden || minor_version < desc->min_minor; }
+
+}  // namespace Qel::Devorra::SettingComp

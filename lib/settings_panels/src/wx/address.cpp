@@ -202,7 +202,8 @@ void TimeInputControl::set_time(const Qel::LgrDate& time) {
 Qel::LgrDate TimeInputControl::get_time() const {
   const int selected = ampm ? ampm->get_selected_value() : 0;
   const uint32 hour = join_hour(hours->get_number(), selected < 0 ? 0 : selected, ampm != nullptr);
-  Qel::LgrDate out;
-  out.set_time(hour, minutes->get_number(), seconds ? seconds->get_number() : 0, 0);
-  return out;
+  // Counted in nanoseconds, so that 24:xx on the 24-hour clock reaches into the next day.
+  return Qel::LgrDate(int64(hour) * Qel::LgrDate::nsec_per_hour +
+                      int64(minutes->get_number()) * Qel::LgrDate::nsec_per_min +
+                      int64(seconds ? seconds->get_number() : 0) * Qel::LgrDate::nsec_per_sec);
 }

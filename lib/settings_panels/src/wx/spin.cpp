@@ -6,6 +6,9 @@
 #include <wx/utils.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace Qel::Panels;
 
 class MySpinCtrl::CustomTextCtrl : public MyTextCtrl {
@@ -52,13 +55,19 @@ protected:
 };
 }  // namespace
 
-MySpinCtrl::MySpinCtrl(wxWindow* parent, wxWindowID id, int32_t minimum, int32_t maximum, int32_t value,
+namespace {
+int button_int(int64_t v) {
+  return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+MySpinCtrl::MySpinCtrl(wxWindow* parent, wxWindowID id, int64_t minimum, int64_t maximum, int64_t value,
                        const wxPoint& pos, const wxSize& size, long)
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"), model(minimum, maximum, value) {
-  text = new CustomTextCtrl(this, wxString::Format("%d", value));
+  text = new CustomTextCtrl(this, wxString::Format("%lld", (long long)value));
   spin = new CustomSpinButton(this);
-  spin->SetRange(minimum, maximum);
-  spin->SetValue(value);
+  spin->SetRange(button_int(minimum), button_int(maximum));
+  spin->SetValue(button_int(value));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(text, 0, wxALIGN_CENTER_VERTICAL);
   row->Add(3, 3);
@@ -81,20 +90,20 @@ void MySpinCtrl::write_text(const wxString& value) {
   updating = false;
 }
 
-void MySpinCtrl::set_value(int32_t v) {
+void MySpinCtrl::set_value(int64_t v) {
   if (!model.set_value(v)) return;
-  spin->SetValue(v);
-  write_text(wxString::Format("%d", v));
+  spin->SetValue(button_int(v));
+  write_text(wxString::Format("%lld", (long long)v));
 }
 
 void MySpinCtrl::set_value_text(const wxString& value) {
-  int32 number = 0;
+  int64 number = 0;
   if (whole_number(to_utf8(value), number)) set_value(number);
 }
 
-void MySpinCtrl::set_range(int32_t minimum, int32_t maximum) {
+void MySpinCtrl::set_range(int64_t minimum, int64_t maximum) {
   model.set_range(minimum, maximum);
-  spin->SetRange(minimum, maximum);
+  spin->SetRange(button_int(minimum), button_int(maximum));
   text->InvalidateBestSize();
   if (GetParent()) GetParent()->Layout();
 }
@@ -118,8 +127,8 @@ void MySpinCtrl::step_key(int direction) {
     wxBell();
     return;
   }
-  spin->SetValue(model.value());
-  write_text(wxString::Format("%d", model.value()));
+  spin->SetValue(button_int(model.value()));
+  write_text(wxString::Format("%lld", (long long)model.value()));
   text->SelectAll();
   send_change(true);
 }
@@ -138,7 +147,7 @@ void MySpinCtrl::on_spin(wxSpinEvent& event, int direction) {
 void MySpinCtrl::on_text(wxCommandEvent&) {
   if (updating) return;
   model.edit(to_utf8(text->GetValue()));
-  if (model.valid()) spin->SetValue(model.value());
+  if (model.valid()) spin->SetValue(button_int(model.value()));
   send_change(model.valid());
 }
 

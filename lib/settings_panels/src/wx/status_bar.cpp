@@ -105,7 +105,7 @@ IntEntryDialog::IntEntryDialog(wxWindow* parent, const wxString& title, const wx
   SetSizerAndFit(outer);
   Bind(EVT_MY_SPIN_CTRL_CHANGED, [this](MySpinCtrlChangedEvent& e) { ok->Enable(e.is_valid()); }, 1);
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    this->value = spin->get_value();
+    this->value = int32_t(spin->get_value());
     EndModal(5100);
   });
   cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(5101); });

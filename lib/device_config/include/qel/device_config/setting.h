@@ -54,6 +54,11 @@ public:
   iterator components_end() { return components.end(); }
   uint32_t size() const { return uint32_t(components.size()); }
   SettingComp::CompHandle get_component(uint32_t index) const;
+  // The value of one component (index over all levels): its plain text, as
+  // a signed 32-bit number and as a floating-point number.
+  std::string get_comp_text(uint32_t index) const;
+  int32_t get_comp_int4(uint32_t index) const;
+  double get_comp_float(uint32_t index) const;
 
   // Binary form: the components' forms one after the other, level by level.
   void read(MessageHandle& message);

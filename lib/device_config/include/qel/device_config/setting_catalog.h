@@ -37,6 +37,10 @@ public:
   bool comp_has_description(uint32_t index) const;
   const std::string& comp_description(const std::string& component_name) const;
   const std::string& comp_description(uint32_t index) const;
+  // The help of a component description by name (empty: the first): whether
+  // it names a page, and its text. "Invalid component name" for others.
+  bool comp_help_is_link(const std::string& component_name) const;
+  const std::string& comp_help_text(const std::string& component_name) const;
 
   std::string name;
   uint16_t id = 0;

@@ -1,4 +1,4 @@
-// The whole-number field's rules: the value within its range, stepping,
+// The whole-number field's rules (64-bit, so that unsigned 32-bit ranges fit): the value within its range, stepping,
 // the user's edits and the check when the field is left.
 #pragma once
 
@@ -12,23 +12,26 @@ namespace Qel::Panels {
 // The number at the start of a text as the C library reads it (blanks, a
 // sign, digits; 0 when there are none), held to the range of int32.
 int32 leading_long(std::string_view text);
+// The same held to the range of int64 (strtoll).
+int64 leading_int64(std::string_view text);
 // Whether the whole text is one decimal number; its value in out.
 bool whole_number(std::string_view text, int32& out);
+bool whole_number(std::string_view text, int64& out);
 
 class SpinModel {
 public:
-  SpinModel(int32 minimum, int32 maximum, int32 value)
+  SpinModel(int64 minimum, int64 maximum, int64 value)
       : minimum_(minimum), maximum_(maximum), value_(value) {}
 
-  int32 value() const { return value_; }
-  int32 minimum() const { return minimum_; }
-  int32 maximum() const { return maximum_; }
+  int64 value() const { return value_; }
+  int64 minimum() const { return minimum_; }
+  int64 maximum() const { return maximum_; }
   bool valid() const { return valid_; }
 
   // False (nothing changes) when v lies outside the range.
-  bool set_value(int32 v);
+  bool set_value(int64 v);
   // The value is kept even when it now lies outside the range.
-  void set_range(int32 minimum, int32 maximum) {
+  void set_range(int64 minimum, int64 maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
   }
@@ -48,9 +51,9 @@ public:
   Leave leave(std::string_view text);
 
 private:
-  int32 minimum_;
-  int32 maximum_;
-  int32 value_;
+  int64 minimum_;
+  int64 maximum_;
+  int64 value_;
   bool valid_ = true;
 };
 

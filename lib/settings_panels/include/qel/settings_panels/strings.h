@@ -14,5 +14,7 @@ const LocalStringLoader& login_strings();
 const LocalStringLoader& status_bar_strings();
 // The about box.
 const LocalStringLoader& about_strings();
+// The settings panel and its component editors ("Setwright").
+const LocalStringLoader& settings_editor_strings();
 
 }  // namespace Qel::Panels

@@ -21,8 +21,8 @@ struct ClockFormat {
 // know nothing of gets the 12-hour clock with "AM" and "PM".
 ClockFormat clock_format_for(int requested_mode, std::string_view language_tag);
 
-// The highest value of the hours field: 12 on the 12-hour clock, 23 on the
-// 24-hour clock (24:30 is not a time of day).
+// The highest value of the hours field: 12 on the 12-hour clock, 24 on the
+// 24-hour clock (24:30 is half past midnight of the next day).
 uint32 hour_field_maximum(bool twelve_hour);
 
 struct HourDisplay {

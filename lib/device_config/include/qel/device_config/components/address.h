@@ -61,6 +61,9 @@ public:
   // The 16 address bytes in network order (zeros for an empty address).
   std::array<uint8_t, 16> get_bytes() const;
   void set_bytes(const uint8_t* bytes);
+  // Stores an IPv6 address; another family throws std::invalid_argument
+  // "invalid socket address".
+  void set_address(const Qel::SocketAddress& value);
 
   Qel::SocketAddress address;
   uint8_t net_size = 64;

@@ -55,6 +55,9 @@ public:
   int64_t get_int8() override { return stamp.get_nanoseconds(); }
   void set_int8(int64_t v) override;
   void copy(CompBase& other) override;
+  // The stamp as a date; setting it checks the device's range like set_int8.
+  virtual Qel::LgrDate get_value() const { return stamp; }
+  virtual void set_value(const Qel::LgrDate& value) { set_int8(value.get_nanoseconds()); }
 
   Qel::LgrDate stamp;
   Qel::SharedPtr<TimeStampDesc> desc;

@@ -58,6 +58,8 @@ public:
   double get_double() override { return double(field_value()); }
   void set_double(double v) override;
   void copy(CompBase& other) override;
+  // Hidden by the description, or newer than the device's configuration.
+  bool is_hidden() const;
 
   uint32_t field_value() const;
   bool is_first() const { return !prev; }

@@ -9,13 +9,15 @@
 
 class MySpinCtrl : public wxPanel {
 public:
-  MySpinCtrl(wxWindow* parent, wxWindowID id, int32_t minimum, int32_t maximum, int32_t value,
+  // The range is 64-bit so that an unsigned 32-bit range fits; the arrow
+  // button itself spans at most the range of int.
+  MySpinCtrl(wxWindow* parent, wxWindowID id, int64_t minimum, int64_t maximum, int64_t value,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
 
-  int32_t get_value() const { return model.value(); }
-  void set_value(int32_t v);
+  int64_t get_value() const { return model.value(); }
+  void set_value(int64_t v);
   void set_value_text(const wxString& text);
-  void set_range(int32_t minimum, int32_t maximum);
+  void set_range(int64_t minimum, int64_t maximum);
   bool is_valid() const { return model.valid(); }
 
   wxTextCtrl* get_text() const;
