@@ -297,7 +297,11 @@ void SettingsManager::on_fragment_reply(MessageHandle& reply) {
     const uint16_t header = reply->read_uint2();
     const uint32_t length = header & 0x7FFFu;
     SettingEntry& first = to_fetch.front();
-    if (first.value->bytes_stored() + length > max_fragmented_value) return load_failure(3);
+    // A fragment that adds nothing yet announces more, or a value beyond any
+    // device's size, would keep the load going for ever.
+    if (((header & Message::fragment_more) != 0 && length == 0) ||
+        first.value->bytes_stored() + length > max_fragmented_value)
+      return load_failure(3);
     reply->read_into(*first.value, length);
     if ((header & Message::fragment_more) == 0) {
       auto it = find_setting(first.desc->id);
