@@ -74,9 +74,13 @@ void SettingPoller::send_next() {
   keep->send(this, command, 1, 3000, false);
 }
 
-void SettingPoller::on_message(MessageHandle&, MessageHandle& reply) {
-  if (!session || !reply) return;
+void SettingPoller::on_message(MessageHandle& command, MessageHandle& reply) {
+  if (!session) return;
   try {
+    // The session answers each command once: a reply of another type would
+    // leave the poll waiting for ever.
+    if (!reply || !command || reply->get_message_type() != uint8_t(command->get_message_type() + 128))
+      return finish(2);
     reply->set_read_position(reply->get_header_length());
     if (reply->get_message_type() == Message::type_get_settings_ack)
       on_settings_reply(reply);
@@ -118,7 +122,7 @@ void SettingPoller::on_settings_reply(MessageHandle& reply) {
 
 void SettingPoller::on_fragment_reply(MessageHandle& reply) {
   const uint8_t outcome = reply->read_byte();
-  if (pending.empty()) return;
+  if (pending.empty()) return send_next();
   if (outcome == 1) {
     const uint16_t header = reply->read_uint2();
     const uint32_t length = header & 0x7FFFu;

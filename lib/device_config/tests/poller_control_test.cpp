@@ -81,6 +81,7 @@ TEST(SettingPoller, FailuresEndWithOutcomeTwoAndDropFragmentReads) {
       {143, {1, 0}},                             // too short
       {143, with(head, {0, 9, 0, 2, 0, 0})},     // none of the asked settings
       {145, {1, 0x80, 0x00}},                    // more, but no bytes
+      {147, {1}},                                // not a reply to a get command
   };
   for (const Case& c : cases) {
     Poller poller;
