@@ -15,12 +15,14 @@
 #include <deque>
 #include <iosfwd>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace Qel::Devorra {
 
 class SettingsManager;
+class ValidateFactory;
 
 class SettingsManagerClient : public Qel::InstanceValidator {
 public:
@@ -98,6 +100,9 @@ public:
   bool is_cancelling() const { return state == state_cancelling; }
   bool has_loaded() const { return state > state_loading; }
   uint32_t get_state() const { return state; }
+  // Checks every component against its description's rules; fills the list
+  // with the messages of the rules that fire (or cannot be checked).
+  bool validate(std::list<std::string>& list);
 
   // Read by users directly.
   std::deque<SettingHandle> settings;
@@ -133,6 +138,7 @@ private:
   bool changed = false;
   bool factory_write_allowed;
   std::set<uint16_t> ids_seen;
+  std::shared_ptr<ValidateFactory> validate_factory;
 };
 
 // Orders settings by their descriptions' sort order.
