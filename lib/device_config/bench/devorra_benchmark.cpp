@@ -151,7 +151,7 @@ std::string many_settings_dd(int count, bool with_rule) {
   std::string dd = "<device-description model-no=\"BENCH\" device-type=\"90\"><setting-catalog major-version=\"1\">";
   for (int id = 1; id <= count; ++id) {
     dd += "<setting id=\"" + std::to_string(id) + "\" name=\"S" + std::to_string(id) + "\"><string name=\"T\" length=\"40\">";
-    if (with_rule) dd += "<validate><rule><predicate>value = \"bad\"</predicate><message>bad</message></rule></validate>";
+    if (with_rule) dd += "<validate><rule><predicate>value = $\"bad\"</predicate><message>bad</message></rule></validate>";
     dd += "</string></setting>";
   }
   return dd + "</setting-catalog></device-description>";
