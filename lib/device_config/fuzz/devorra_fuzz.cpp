@@ -3,9 +3,13 @@
 #include "qel/core/streams.h"
 #include "qel/device_config/library.h"
 #include "qel/device_config/setting.h"
+#include "qel/device_config/setting_poller.h"
+#include "qel/device_config/settings_manager.h"
 #include "qel/xml/element.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -147,6 +151,116 @@ int text_one_input(const uint8_t* data, size_t size) {
       }
       check_stable(setting, desc);
     }
+  }
+  return 0;
+}
+
+}  // namespace Qel::Devorra::Fuzz
+
+namespace Qel::Devorra::Fuzz {
+
+namespace {
+
+// Answers each command with the next reply of the input; counts commands.
+class FrameSession : public SessionBase {
+public:
+  FrameSession(const uint8_t* data, size_t size) : data(data), size(size) {}
+  void send(TransactionClient* client, MessageHandle command, uint32_t, uint32_t, bool) override {
+    queue.push_back({client, command});
+  }
+  // Delivers replies while commands wait and input remains.
+  void run() {
+    while (!queue.empty()) {
+      if (position + 2 > size) return;
+      const uint8_t type = uint8_t(143 + data[position] % 5);
+      const size_t length = std::min<size_t>(data[position + 1], size - position - 2);
+      MessageHandle reply(new Message);
+      reply->set_message_type(type);
+      reply->write_bytes(data + position + 2, uint32_t(length));
+      position += 2 + length;
+      auto [client, command] = queue.front();
+      queue.pop_front();
+      ++answered;
+      if (InstanceValidator::is_valid<TransactionClient>(client)) client->on_message(command, reply);
+      if (queue.size() > 1) broken("more than one command outstanding");
+    }
+  }
+  bool waiting() const { return !queue.empty(); }
+  void fail_all() {
+    while (!queue.empty()) {
+      auto [client, command] = queue.front();
+      queue.pop_front();
+      if (InstanceValidator::is_valid<TransactionClient>(client)) client->on_failure(command, 1);
+    }
+  }
+  size_t answered = 0;
+
+private:
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+  std::deque<std::pair<TransactionClient*, MessageHandle>> queue;
+};
+
+struct FuzzPoller : SettingPoller {
+  void on_poll_complete(int32_t) override { ++ends; }
+  int ends = 0;
+};
+
+struct FuzzControl : ControlTran {
+  FuzzControl() : ControlTran(6) {}
+  void on_control_complete(int32_t outcome) override {
+    if (outcome < -2 || outcome > 10) broken("control outcome out of range");
+    ++ends;
+  }
+  int ends = 0;
+};
+
+LibraryHandle sample_library() {
+  std::ifstream in(QEL_DEVORRA_SAMPLE, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return LibraryHandle(new LibraryManager(text.data(), uint32_t(text.size()), QEL_DEVORRA_SAMPLE_DIR));
+}
+
+}  // namespace
+
+int replies_one_input(const uint8_t* data, size_t size) {
+  static const LibraryHandle library = sample_library();
+  {
+    FrameSession* raw = new FrameSession(data, size);
+    SessionHandle session(raw);
+    SettingsManager manager(library, data != nullptr && size > 0 && data[0] % 2 == 1);
+    manager.start(session, 0x0102);
+    raw->run();
+    if (manager.get_state() == SettingsManager::state_ready) {
+      for (auto& setting : manager.settings) {
+        setting->set_read_only(false);
+        for (auto c = setting->components_begin(); c != setting->components_end(); ++c) (*c)->changed = true;
+      }
+      manager.commit();
+      raw->run();
+    }
+    if (raw->answered > size) broken("manager sent commands without replies");
+    raw->fail_all();
+  }
+  {
+    FrameSession* raw = new FrameSession(data, size);
+    SessionHandle session(raw);
+    FuzzPoller poller;
+    for (const SettingDescHandle& desc : sample_settings()) poller.add_setting(SharedPtr<Setting>(new Setting(desc)));
+    poller.start(session, 1);
+    raw->run();
+    raw->fail_all();
+    if (poller.ends != 1) broken("poll did not end exactly once");
+  }
+  {
+    FrameSession* raw = new FrameSession(data, size);
+    SessionHandle session(raw);
+    FuzzControl control;
+    control.start(session, 1);
+    raw->run();
+    raw->fail_all();
+    if (control.ends != 1) broken("control did not end exactly once");
   }
   return 0;
 }

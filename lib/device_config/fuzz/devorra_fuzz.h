@@ -23,4 +23,11 @@ int binary_one_input(const uint8_t* data, size_t size);
 // forms): a text read is written as bytes, read and written again unchanged.
 int text_one_input(const uint8_t* data, size_t size);
 
+// The bytes as a run of device replies (each: a type selector byte for
+// 143 to 147, a length byte, the body) answering, one by one, the commands
+// of a settings manager over sim-all.dd (load, then a commit of every
+// setting), of a setting poller and of a control transaction. Every command
+// must be answered by a reply of the input: nothing may loop on its own.
+int replies_one_input(const uint8_t* data, size_t size);
+
 }  // namespace Qel::Devorra::Fuzz

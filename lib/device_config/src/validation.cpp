@@ -1,0 +1,197 @@
+// Validation of a settings manager's components against the rules of their
+// descriptions, compiled with a token factory that adds SettingVal,
+// CompValue and ValidWepPassword to the expression language.
+#include "qel/core/lgr_date.h"
+#include "qel/core/utils.h"
+#include "qel/device_config/settings_manager.h"
+#include "qel/expression/factory.h"
+#include "qel/expression/handler.h"
+#include "qel/expression/token.h"
+#include "text_util.h"
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Qel::Devorra {
+namespace {
+
+using Qel::Expression::ExpressionHandler;
+using Qel::Expression::Operand;
+using Qel::Expression::TokenPtr;
+using Qel::Expression::ValueStack;
+
+Expression::TimeStamp now_stamp() { return Qel::LgrDate::now().get_nanoseconds(); }
+
+TokenPtr pop(ValueStack& stack) {
+  TokenPtr top = stack.back();
+  stack.pop_back();
+  return top;
+}
+
+const Operand& operand_of(const TokenPtr& token) {
+  const Operand* operand = token ? token->as_operand() : nullptr;
+  if (operand == nullptr) throw Qel::SharedPtrException<Operand>();
+  return *operand;
+}
+
+// The value a component gives to an expression operand.
+void set_component_value(Operand& operand, SettingComp::CompBase& component) {
+  const Expression::TimeStamp stamp = now_stamp();
+  const int32_t type = component.get_comp_type();
+  if (type >= 1 && type <= 3)
+    operand.set_value_int8(int64_t(component.get_uint4()), stamp);
+  else if ((type >= 4 && type <= 6) || (type >= 10 && type <= 12))
+    operand.set_value_int8(int64_t(component.get_int4()), stamp);
+  else if (type == 8 || type == 9)
+    operand.set_value_double(component.get_double(), stamp);
+  else
+    operand.set_value_string(component.get_str(), stamp);
+}
+
+class SettingValFunction : public Expression::Function {
+public:
+  explicit SettingValFunction(SettingsManager* manager) : manager(manager) {}
+  void evaluate(ValueStack& stack, ExpressionHandler&) override {
+    if (stack.empty()) throw std::invalid_argument("expected the setting ID");
+    const uint16_t id = uint16_t(operand_of(pop(stack)).get_value_int8());
+    std::ostringstream text;
+    manager->get_setting(id)->format(text, false);
+    auto result = std::make_shared<Operand>();
+    result->set_value_string(text.str(), now_stamp());
+    stack.push_back(result);
+  }
+  void format(std::ostream& out) const override { out << "SettingVal"; }
+  TokenPtr clone() const override { return std::make_shared<SettingValFunction>(manager); }
+  int32_t get_min_arguments() const override { return 1; }
+  const char16_t* get_argument_name(int32_t) const override { return u"settingId"; }
+
+private:
+  SettingsManager* manager;
+};
+
+class CompValFunction : public Expression::Function {
+public:
+  explicit CompValFunction(SettingsManager* manager) : manager(manager) {}
+  void evaluate(ValueStack& stack, ExpressionHandler&) override {
+    if (stack.size() < 2) throw std::invalid_argument("CompValue(settingId, compNo) requires two operands");
+    const int64_t index = operand_of(pop(stack)).get_value_int8();
+    const uint16_t id = uint16_t(operand_of(pop(stack)).get_value_int8());
+    SettingHandle setting = manager->get_setting(id);
+    if (index < 0 || index >= int64_t(setting->size())) throw std::out_of_range("invalid deque<T> subscript");
+    auto result = std::make_shared<Operand>(-1.0, 0);
+    set_component_value(*result, *setting->get_component(uint32_t(index)));
+    stack.push_back(result);
+  }
+  void format(std::ostream& out) const override { out << "CompValue"; }
+  TokenPtr clone() const override { return std::make_shared<CompValFunction>(manager); }
+  int32_t get_min_arguments() const override { return 2; }
+  const char16_t* get_argument_name(int32_t index) const override {
+    if (index == 0) return u"setting_id";
+    if (index == 1) return u"comp_index";
+    throw std::invalid_argument("invalid argument index");
+  }
+
+private:
+  SettingsManager* manager;
+};
+
+class ValidWepFunction : public Expression::Function {
+public:
+  void evaluate(ValueStack& stack, ExpressionHandler&) override {
+    if (stack.empty()) throw std::invalid_argument("ValidWepPassword(password) requires one operand");
+    const Operand& value = operand_of(pop(stack));
+    const bool valid = Qel::is_valid_wep_password(StrAsc(value.get_value_string().c_str()));
+    stack.push_back(std::make_shared<Operand>(valid ? -1.0 : 0.0, value.get_timestamp()));
+  }
+  void format(std::ostream& out) const override { out << "ValidWepPassword"; }
+  TokenPtr clone() const override { return std::make_shared<ValidWepFunction>(); }
+  int32_t get_min_arguments() const override { return 1; }
+  const char16_t* get_argument_name(int32_t) const override { return u"password"; }
+};
+
+bool iequals16(const std::u16string& a, const char16_t* b) {
+  const std::u16string other(b);
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (lower(a[i]) != lower(other[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+class ValidateFactory : public Expression::TokenFactory {
+public:
+  explicit ValidateFactory(SettingsManager* manager) : manager(manager) {}
+  TokenPtr make_token(const TokenPtr& prev, const std::u16string& text, uint32_t position) override {
+    if (iequals16(text, u"SettingVal") || iequals16(text, u"SettingValue"))
+      return std::make_shared<SettingValFunction>(manager);
+    if (iequals16(text, u"CompValue") || iequals16(text, u"CompVal")) return std::make_shared<CompValFunction>(manager);
+    if (text == u"ValidWepPassword") return std::make_shared<ValidWepFunction>();
+    return TokenFactory::make_token(prev, text, position);
+  }
+
+private:
+  SettingsManager* manager;
+};
+
+namespace {
+
+// Shown for a rule that cannot be checked and carries no message of its own.
+const char* const unchecked_rule = "A validation rule of %1% could not be checked.";
+
+std::string failed_rule_message(const std::string& message, const std::string& setting_name) {
+  if (!message.empty()) return message;
+  std::string text = unchecked_rule;
+  text.replace(text.find("%1%"), 3, setting_name);
+  return text;
+}
+
+}  // namespace
+
+bool SettingsManager::validate(std::list<std::string>& list) {
+  list.clear();
+  if (!validate_factory) validate_factory = std::make_shared<ValidateFactory>(this);
+  for (SettingHandle& setting : settings) {
+    const std::string& setting_name = setting->get_desc()->name;
+    for (auto it = setting->components_begin(); it != setting->components_end(); ++it) {
+      SettingComp::CompBase& component = **it;
+      const auto& rules = component.get_validation_rules();
+      // A rule that does not compile, does not evaluate, or reads a setting
+      // the device did not report, fails with its message: passing it
+      // silently would let a value the device refuses through.
+      if (component.compiled_rules.empty() && !rules.empty()) {
+        for (const SettingComp::ValidationRule& rule : rules) {
+          auto handler = std::make_shared<ExpressionHandler>(validate_factory.get());
+          try {
+            handler->tokenize(rule.predicate.c_str());
+          } catch (const std::exception& e) {
+            std::clog << "validation rule \"" << rule.predicate << "\" of " << setting_name
+                      << " does not compile: " << e.what() << "\n";
+            handler.reset();
+          }
+          component.compiled_rules.emplace_back(handler, rule.message);
+        }
+      }
+      for (auto& [handler, message] : component.compiled_rules) {
+        try {
+          if (!handler) throw std::invalid_argument("the rule does not compile");
+          for (auto& [name, variable] : handler->variables())
+            if (iequals16(name, u"value"))
+              if (auto* operand = dynamic_cast<Operand*>(variable.get())) set_component_value(*operand, component);
+          TokenPtr result = handler->evaluate();
+          if (result == nullptr) throw Qel::SharedPtrException<Operand>();
+          if (operand_of(result).get_value_int8() != 0) list.push_back(message);
+        } catch (const std::exception& e) {
+          std::clog << "validation rule of " << setting_name << " could not be checked: " << e.what() << "\n";
+          list.push_back(failed_rule_message(message, setting_name));
+        }
+      }
+    }
+  }
+  return list.empty();
+}
+
+}  // namespace Qel::Devorra
