@@ -16,3 +16,19 @@ if(TARGET quorvel_client_app AND TARGET qel_qeltypes)
     endif()
   endif()
 endif()
+
+# The communication-failure window's model (quorvel_commfailed).
+if(TARGET quorvel_logs AND TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET qel_desktop)
+  add_library(quorvel_commfailed STATIC ${_qlg_dir}/src/CommFailedForm.cpp)
+  target_include_directories(quorvel_commfailed PUBLIC ${_qlg_dir}/include)
+  target_link_libraries(quorvel_commfailed PUBLIC quorvel_logs quorvel_netmap_components quorvel_ipc
+                        PRIVATE quorvel_client_locale qel_desktop)
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_commfailed_tests
+      SOURCES ${_qlg_dir}/tests/CommFailedTest.cpp
+      LIBS quorvel_commfailed qel_mainloop qel_desktop quorvel_client_locale mirexlib3)
+    if(TARGET quorvel_commfailed_tests)
+      add_dependencies(quorvel_commfailed_tests mirexlib3)
+    endif()
+  endif()
+endif()

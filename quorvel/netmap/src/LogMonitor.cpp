@@ -123,6 +123,7 @@ void TLowLogDevice::doMessageRejected(std::uint32_t, const std::string&, TQelMsg
 TLogMonitor::TLogMonitor() = default;
 
 TLogMonitor::~TLogMonitor() {
+    LinkDeviceList.clear();
     DeviceList.clear();
     LoggerList.clear();
 }
@@ -141,6 +142,17 @@ TLowLogDevice* TLogMonitor::FindDevice(std::string_view devName) const {
     auto& self = const_cast<TLogMonitor&>(*this);
     if (auto* e = Find(self.DeviceList, devName)) return e->second.get();
     if (auto* e = Find(self.LoggerList, devName)) return e->second.get();
+    return nullptr;
+}
+
+TLowLogDevice* TLogMonitor::FindOrOpenDevice(std::string_view devName) {
+    if (TLowLogDevice* d = FindDevice(devName)) return d;
+    if (auto* e = Find(LinkDeviceList, devName)) return e->second.get();
+    if (!Server()) return nullptr;
+    for (const auto& [name, type] : FMapDevices)
+        if (SameText(name, devName))
+            return LinkDeviceList.emplace_back(name, std::make_unique<TLowLogDevice>(Server(), name, type, this))
+                .second.get();
     return nullptr;
 }
 
@@ -279,7 +291,7 @@ std::string TLogMonitor::GetLowLevelLog(std::string_view devName, int index) con
 }
 
 bool TLogMonitor::GetWarningFaultMessages(std::string_view devName) {
-    TLowLogDevice* d = FindDevice(devName);
+    TLowLogDevice* d = FindOrOpenDevice(devName);
     if (!d) return false;
     d->GetLinkWFMsgsCmd(d->FTransNum);
     return true;
@@ -324,6 +336,10 @@ void TLogMonitor::NetworkMapNotification(TQelMsg* msg) {
     for (std::size_t i = DeviceList.size(); i-- > 0;)
         if (DeviceList[i].second->FHasBeenClosed) DeviceList.erase(DeviceList.begin() + static_cast<std::ptrdiff_t>(i));
     std::vector<std::string> seen;
+    FMapDevices.clear();
+    for (std::size_t i = LinkDeviceList.size(); i-- > 0;)
+        if (LinkDeviceList[i].second->FHasBeenClosed)
+            LinkDeviceList.erase(LinkDeviceList.begin() + static_cast<std::ptrdiff_t>(i));
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= 16; ++i) {
         const auto type = TOrvaneDevice::IntToDevType(static_cast<std::int32_t>(msg->readUInt31()));
         msg->readUInt31();  // object id
@@ -332,6 +348,7 @@ void TLogMonitor::NetworkMapNotification(TQelMsg* msg) {
         const std::string name = qel::platform::codepage::utf16_to_utf8(msg->readUnicodeStringLen(units));
         const std::uint32_t level = msg->readUInt31();
         if (!Server()) continue;
+        FMapDevices.emplace_back(name, type);
         if (level == 0) {
             if (!Find(DeviceList, name))
                 DeviceList.emplace_back(name, std::make_unique<TLowLogDevice>(Server(), name, type, this));

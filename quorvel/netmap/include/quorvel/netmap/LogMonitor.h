@@ -152,6 +152,7 @@ private:
     friend class TLowLogDevice;
     using TDeviceEntry = std::pair<std::string, std::unique_ptr<TLowLogDevice>>;
     TLowLogDevice* FindDevice(std::string_view devName) const;
+    TLowLogDevice* FindOrOpenDevice(std::string_view devName);
     static TDeviceEntry* Find(std::vector<TDeviceEntry>& list, std::string_view name);
     std::string StampedLine(std::size_t index) const;
     void Error(std::int32_t code, const std::string& text);
@@ -159,6 +160,11 @@ private:
     std::vector<std::pair<std::string, TTimeStamp>> RecordList;
     std::vector<TDeviceEntry> DeviceList;
     std::vector<TDeviceEntry> LoggerList;
+    // Devices between a logger and its root get a session when first asked
+    // for (their warnings and faults along a connection path); the last map
+    // tells which names exist.
+    std::vector<TDeviceEntry> LinkDeviceList;
+    std::vector<std::pair<std::string, TOvsDevType>> FMapDevices;
     std::uint32_t FLoggingTransNum = 0;
     std::uint32_t retrieveTransNum = 0;
     std::vector<std::uint32_t> MsgFilter;
