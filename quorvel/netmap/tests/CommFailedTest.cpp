@@ -1,6 +1,7 @@
 // The communication-failure model against the stand-in server: the walk up
 // a station's connection path, the warning and failure lines, and handing
 // the station to Quindle by the local IPC or by starting it.
+#include "CommFailedSupport.h"
 #include "IPCTestSupport.h"
 #include "NetmapRig.h"
 
@@ -11,23 +12,12 @@
 #include "qel/platform/desktop.h"
 #include "qel/platform/mirex_stub_logs.h"
 
-#include <sys/stat.h>
 
 using namespace netmaptest;
 
 namespace {
 
-const char* const kWorld = R"({
-  "devices": [
-    {"type": 11, "id": 1, "name": "Com1"},
-    {"type": 13, "id": 2, "name": "Radio", "parent": "Com1"},
-    {"type": 18, "id": 3, "name": "Log", "parent": "Radio"}
-  ],
-  "serverLogs": {"linkMessages": {"Log": [
-      {"time": 1078470489123456789, "kind": 1, "message": "Slow answer", "text": "x"},
-      {"time": 1078470490000000000, "kind": 2, "message": "No answer", "text": "y"}
-  ]}}
-})";
+using commfailedtest::kWorld;
 
 struct FailRig : Rig {
     ipctest::MapNames names{"commfailed"};
@@ -49,13 +39,7 @@ struct FailRig : Rig {
         (void)qel::mirex::take_link_wf_requests(stand());
         lines.clear();
     }
-    // A dummy Quindle that writes its argument count and arguments to a file.
-    fs::path DummyQuindle() {
-        fs::path p = work / "Quindle";
-        std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (work / "args.txt").string() << "\"\n";
-        ::chmod(p.c_str(), 0700);
-        return work / "args.txt";
-    }
+    fs::path DummyQuindle() { return commfailedtest::DummyQuindle(work); }
 };
 
 }  // namespace
@@ -69,10 +53,10 @@ TEST(CommFailed, WalksThePathAndShowsWarningsThenFailures) {
     EXPECT_EQ(r.lines[0].second, TCommFailedLine::Warning);
     EXPECT_EQ(r.lines[0].first.rfind("Warning: ", 0), 0u);
     EXPECT_NE(r.lines[0].first.find(":09.123"), std::string::npos) << r.lines[0].first;
-    EXPECT_EQ(r.lines[1], std::make_pair(std::string("   Slow answer"), TCommFailedLine::Message));
+    EXPECT_EQ(r.lines[1], std::make_pair(std::string("   Slow answer from the radio"), TCommFailedLine::Message));
     EXPECT_EQ(r.lines[2].second, TCommFailedLine::Failure);
     EXPECT_EQ(r.lines[2].first.rfind("Failure: ", 0), 0u);
-    EXPECT_EQ(r.lines[3], std::make_pair(std::string("   No answer"), TCommFailedLine::Message));
+    EXPECT_EQ(r.lines[3], std::make_pair(std::string("   No answer from the logger"), TCommFailedLine::Message));
 
     // A station the map does not hold gets one request, for itself.
     r.model.SetCurrStation("Elsewhere");

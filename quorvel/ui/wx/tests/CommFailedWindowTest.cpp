@@ -3,6 +3,7 @@
 // window, and the Quindle button.
 #include "WxTestSupport.h"
 
+#include "CommFailedSupport.h"
 #include "IPCTestSupport.h"
 #include "NetmapRig.h"
 
@@ -16,23 +17,12 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/stattext.h>
 
-#include <sys/stat.h>
 
 using namespace netmaptest;
 
 namespace {
 
-const char* const kWorld = R"({
-  "devices": [
-    {"type": 11, "id": 1, "name": "Com1"},
-    {"type": 13, "id": 2, "name": "Radio", "parent": "Com1"},
-    {"type": 18, "id": 3, "name": "Log", "parent": "Radio"}
-  ],
-  "serverLogs": {"linkMessages": {"Log": [
-      {"time": 1078470489123456789, "kind": 1, "message": "Slow answer from the radio", "text": "x"},
-      {"time": 1078470490000000000, "kind": 2, "message": "No answer from the logger", "text": "y"}
-  ]}}
-})";
+using commfailedtest::kWorld;
 
 wxColour ColourAt(wxRichTextCtrl* re, long pos) {
     wxRichTextAttr attr;
@@ -92,9 +82,7 @@ TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     EXPECT_EQ(re->GetValue(), "");
 
     // Without Quindle at the local IPC the button starts the program.
-    fs::path out = rig.work / "args.txt";
-    std::ofstream(rig.work / "Quindle") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << out.string() << "\"\n";
-    ::chmod((rig.work / "Quindle").c_str(), 0700);
+    fs::path out = commfailedtest::DummyQuindle(rig.work);
     form->Model().ProgramFolder = rig.work.string();
     dlg.Execute("Failure", "North Field 2", true);
     quorvel::test::Click(form->QuindleButton);
