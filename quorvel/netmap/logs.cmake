@@ -7,10 +7,22 @@ if(TARGET quorvel_client_app AND TARGET qel_qeltypes)
   target_include_directories(quorvel_logs PUBLIC ${_qlg_dir}/include)
   target_link_libraries(quorvel_logs PUBLIC quorvel_client_app PRIVATE qel_qeltypes qel_codepage)
 
+  # Fuzz entry point of the report readers, replayed by the tests; under
+  # clang also a libFuzzer target.
+  add_library(quorvel_logs_fuzz STATIC ${_qlg_dir}/fuzz/logs_fuzz.cpp)
+  target_include_directories(quorvel_logs_fuzz PUBLIC ${_qlg_dir}/fuzz)
+  target_link_libraries(quorvel_logs_fuzz PUBLIC quorvel_logs)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(quorvel_logs_reports_fuzzer ${_qlg_dir}/fuzz/libfuzzer_logs_reports.cpp)
+    target_compile_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(quorvel_logs_reports_fuzzer PRIVATE quorvel_logs_fuzz)
+  endif()
+
   if(TARGET mirexlib3)
     qel_gtest(quorvel_logs_tests
       SOURCES ${_qlg_dir}/tests/LogMonitorTest.cpp
-      LIBS quorvel_logs quorvel_netmap_components qel_mainloop mirexlib3)
+      LIBS quorvel_logs quorvel_logs_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
     if(TARGET quorvel_logs_tests)
       add_dependencies(quorvel_logs_tests mirexlib3)
     endif()

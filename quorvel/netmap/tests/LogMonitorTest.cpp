@@ -6,6 +6,8 @@
 
 #include "qel/platform/mirex_stub_logs.h"
 
+#include "logs_fuzz.h"
+
 using namespace netmaptest;
 
 namespace {
@@ -293,5 +295,13 @@ TEST(LogMonitorServer, ZipAndRetrieveALogFile) {
         r.mon.RetrieveFile(name);
         ASSERT_TRUE(r.Until([&] { return !acks.empty(); })) << name;
         EXPECT_EQ(acks[0], (std::pair<std::uint32_t, std::int64_t>(2, 0))) << name;
+    }
+}
+
+TEST(LogMonitorFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    for (const auto& entry : fs::directory_iterator("tests/logs_fuzz_corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::logs_reports_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
 }
