@@ -44,3 +44,13 @@ if(TARGET quorvel_logs AND TARGET quorvel_netmap_components AND TARGET quorvel_i
     endif()
   endif()
 endif()
+
+# The USB driver list of the device-configuration library (quorvel_usbdrivers).
+if(TARGET quorvel_client_app)
+  add_library(quorvel_usbdrivers STATIC ${_qlg_dir}/src/QelUSBDrivers.cpp)
+  target_include_directories(quorvel_usbdrivers PUBLIC ${_qlg_dir}/include)
+  target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry pugixml)
+  qel_gtest(quorvel_usbdrivers_tests
+    SOURCES ${_qlg_dir}/tests/QelUSBDriversTest.cpp
+    LIBS quorvel_usbdrivers)
+endif()
