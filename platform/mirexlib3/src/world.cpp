@@ -496,6 +496,8 @@ World World::from_json_text(const std::string& text)
             w.load_device_states_json(&j.at("deviceSettings"));
         if (j.contains("relations"))
             w.load_relations_json(&j.at("relations"));
+        if (j.contains("serverLogs"))
+            load_server_logs_json(w.logs, &j.at("serverLogs"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }

@@ -23,6 +23,7 @@
 
 #include "codec.h"
 #include "device_world.h"
+#include "logs_world.h"
 
 #include <cstdint>
 #include <map>
@@ -130,6 +131,8 @@ public:
     std::map<std::uint32_t, DeviceState> device_states;
     std::vector<Relation> relations = built_in_relations();
     VirtualClock clock;
+    // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
+    ServerLogs logs;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;

@@ -370,7 +370,9 @@ void TQelSocketIPCServer::handle(Connection& c, const TIPCFrameHeader& h, const 
         TIPCRegisterClientAck ack;
         ack.registered = true;
         ack.workingDirectory = FServerWorkingDirectory;
-        ack.server = TIPCServerAddress{FHostIP, FHostPort, UserName, Password,
+        // Any program of this user may register: the logon is not handed
+        // out, whatever the host has set.
+        ack.server = TIPCServerAddress{FHostIP, FHostPort, std::u16string(), std::u16string(),
                                        static_cast<std::uint8_t>(FOperationMode ? 1 : 0)};
         TQelStream s;
         EncodeRegisterClientAck(s, ack);
@@ -430,6 +432,7 @@ void TQelSocketIPCServer::handle(Connection& c, const TIPCFrameHeader& h, const 
         break;
     }
     case ipcmsg::IPCM_CloseAck:
+    case ipcmsg::IPCM_SetWindowStateAck:  // a client's answer to 1503: nothing to do
         break;
     default: {
         TQelStream s;

@@ -55,8 +55,9 @@ TEST_F(IPCClientTest, RegistersFromTheBlockPortAndLearnsTheServer) {
     ASSERT_TRUE(loop.run_until([&] { return received == 1; }, 10000));
     EXPECT_EQ(c->ServerWorkingDirectory(), "C:\\Work");
     EXPECT_EQ(c->HostPort(), 6790u);
-    EXPECT_EQ(c->UserName(), u"admin");
-    EXPECT_EQ(c->Password(), u"s3cret");
+    // The host's logon is never handed to a registering program.
+    EXPECT_EQ(c->UserName(), u"");
+    EXPECT_EQ(c->Password(), u"");
     EXPECT_TRUE(server->ClientIsRegistered("Quorvel"));
     // A quarter second later the client asks for the list and keeps it.
     ASSERT_TRUE(loop.run_until([&] { return c->RegisteredClients().size() == 1; }, 10000));
@@ -99,8 +100,7 @@ TEST_F(IPCClientTest, RestoreAndCloseRequestsReachTheEvents) {
     b->OnError = [&](std::uint32_t code, const std::string&) { errors.push_back(code); };
     a->RestoreClient("B");
     ASSERT_TRUE(loop.run_until([&] { return restored == 1; }, 10000));
-    // The server does not handle the window-state answer and rejects it.
-    ASSERT_TRUE(loop.run_until([&] { return !errors.empty(); }, 10000));
+    // The window-state answer is taken silently by the server.
 
     a->OnClose = [&] { ++closed; };
     b->OnCloseQuery = [&](TIPCCloseResponse& r) { r = TIPCCloseResponse::crOk; };
@@ -109,6 +109,8 @@ TEST_F(IPCClientTest, RestoreAndCloseRequestsReachTheEvents) {
     ASSERT_TRUE(loop.run_until([&] { return approved == 1; }, 10000));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(restored, 2);  // asked to close, the window comes up first
+    loop.run_until([] { return false; }, 100);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(IPCClientTest, InactiveClientSendsNothingAndFailedConnectDeactivates) {

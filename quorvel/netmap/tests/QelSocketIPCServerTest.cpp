@@ -58,8 +58,9 @@ TEST_F(IPCServerTest, RegistrationAnswersWithServerDataAndMakesNamesUnique) {
     ASSERT_TRUE(a.next(loop, f));
     EXPECT_EQ(f.session, 77u);
     EXPECT_EQ(f.type, 1502u);
+    // User and password travel empty although the host has set them.
     EXPECT_EQ(f.body, (Bytes{0xFF, 0, 0, 0, 1, 'W', 0, 0, 0, 2, 'L', 'h', 0, 0, 0x1A, 0x85,
-                             0, 0, 0, 1, 0, 'u', 0, 0, 0, 2, 0, 'p', 0, 'w', 0, 0, 0, 1}));
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
 
     auto b = registered("TOOL");
     auto c = registered("tool");
@@ -112,10 +113,15 @@ TEST_F(IPCServerTest, ForwardingCarriesPayloadAndAcknowledgesTheSender) {
     ASSERT_TRUE(b->next(loop, f));
     EXPECT_EQ(f.type, 1503u);
     EXPECT_EQ(f.body, (Bytes{0, 0, 0, 1}));
+    // The window-state answer is taken silently: the heartbeat's answer comes next.
     b->send(4, 1504, {0xFF});
+    b->send(0, 1, {});
+    ASSERT_TRUE(b->next(loop, f));
+    EXPECT_EQ(f.type, 1u);
+    b->send(4, 1512, {0xFF});
     ASSERT_TRUE(b->next(loop, f));
     EXPECT_EQ(f.type, 4u);
-    EXPECT_EQ(f.body, (Bytes{0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0x05, 0xE0}));
+    EXPECT_EQ(f.body, (Bytes{0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0x05, 0xE8}));
 }
 
 TEST_F(IPCServerTest, CloseFlowAbortsApprovesOnceAndCountsDisconnectsAsAgreement) {

@@ -1,0 +1,15 @@
+// Test hooks of the stand-in's logs.
+#pragma once
+
+#include "qel/platform/mirex_stub.h"
+
+#include <string>
+#include <vector>
+
+namespace qel::mirex {
+
+// Devices whose link warnings and faults were asked for (1027), in order;
+// taking them empties the list.
+std::vector<std::string> take_link_wf_requests(StubServer& server);
+
+} // namespace qel::mirex

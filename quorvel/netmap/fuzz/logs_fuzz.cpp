@@ -1,0 +1,41 @@
+#include "logs_fuzz.h"
+
+#include "quorvel/netmap/LogMonitor.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace quorvel::fuzz {
+
+int logs_reports_one_input(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::uint8_t kind = data[0];
+    ++data, --size;
+    if (kind % 3 == 1) {
+        std::uint32_t type = 0;
+        std::string time, station, msg;
+        const std::string_view line(reinterpret_cast<const char*>(data), size);
+        TLogMonitor::ParseMessage(line, type, time, station, msg);
+        // Every part comes from the line; nothing is made up.
+        if (time.size() > line.size() || station.size() > line.size() || msg.size() > line.size()) std::abort();
+        return 0;
+    }
+    TQelMsg* msg = TQelMsg::createMsg(kind % 3 == 0 ? 116 : 105);
+    msg->Write(data, size);
+    msg->rewind();
+    TLogMonitor mon;
+    if (kind % 3 == 0) {
+        mon.LogAdviseNotification(1, true, msg);
+        // A record takes at least twelve bytes of the body.
+        if (mon.RecordCount() > size / 12) std::abort();
+        for (std::size_t i = 0; i < mon.RecordCount(); ++i) (void)mon.GetMessage(static_cast<int>(i));
+        (void)mon.GetFilteredMessages();
+    } else {
+        mon.NetworkMapNotification(msg);
+        if (mon.DeviceCount() != 0) std::abort();  // no server: no sessions
+    }
+    msg->release();
+    return 0;
+}
+
+}  // namespace quorvel::fuzz

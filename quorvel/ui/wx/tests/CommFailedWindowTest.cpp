@@ -1,0 +1,98 @@
+// The communication-failure window under Xvfb against the stand-in server:
+// the path's warnings in blue and failures in red, Ctrl+A, reuse of the
+// window, and the Quindle button.
+#include "WxTestSupport.h"
+
+#include "CommFailedSupport.h"
+#include "IPCTestSupport.h"
+#include "NetmapRig.h"
+
+#include "quorvel/client/QelLocale.h"
+#include "quorvel/ui/CommFailedForm.h"
+
+#include "qel/platform/desktop.h"
+#include "qel/platform/mirex_stub_logs.h"
+
+#include <wx/button.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/stattext.h>
+
+
+using namespace netmaptest;
+
+namespace {
+
+using commfailedtest::kWorld;
+
+wxColour ColourAt(wxRichTextCtrl* re, long pos) {
+    wxRichTextAttr attr;
+    re->GetStyle(pos, attr);
+    return attr.GetTextColour();
+}
+
+}  // namespace
+
+TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
+    Rig rig(false, kWorld);
+    ipctest::MapNames names("commfailedwx");
+    TCommFailedDialog dlg;
+    dlg.IPCGlobalName = names.global;
+    dlg.IPCLocalName = names.local;
+    dlg.SetServerConnection(&rig.conn);
+    dlg.Execute("Communication failure. Unable to reach the logger.", "Log", false);
+    TFormCommFailed* form = dlg.CommFailedForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetTitle(), "Communication Failure");
+    EXPECT_FALSE(form->QuindleButton->IsShown());
+
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return form->reMessages->GetNumberOfLines() >= 4; }));
+    rig.Settle();
+    EXPECT_EQ(qel::mirex::take_link_wf_requests(rig.stand()), (std::vector<std::string>{"Log", "Radio", "Com1"}));
+    wxRichTextCtrl* re = form->reMessages;
+    EXPECT_TRUE(re->GetLineText(0).StartsWith("Warning: "));
+    EXPECT_EQ(re->GetLineText(1), "   Slow answer from the radio");
+    EXPECT_TRUE(re->GetLineText(2).StartsWith("Failure: "));
+    EXPECT_EQ(re->GetLineText(3), "   No answer from the logger");
+    EXPECT_EQ(ColourAt(re, re->XYToPosition(2, 0)), *wxBLUE);
+    EXPECT_EQ(ColourAt(re, re->XYToPosition(2, 2)), *wxRED);
+    EXPECT_NE(ColourAt(re, re->XYToPosition(4, 1)), *wxRED);
+
+    quorvel::test::Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed"));
+
+    // Ctrl+A selects everything.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'A';
+    key.SetControlDown(true);
+    form->reMessagesKeyDown(key);
+    EXPECT_TRUE(re->HasSelection());
+    EXPECT_EQ(form->Model().PrintTitle(), "Log Error Messages");
+
+    // A second station reuses the window and collects anew.
+    quorvel::test::Click(form->OKButton);
+    EXPECT_FALSE(form->IsShown());
+    dlg.Execute("Another failure", "Radio", true);
+    EXPECT_EQ(dlg.CommFailedForm(), form);
+    EXPECT_TRUE(form->IsShown());
+    EXPECT_TRUE(form->QuindleButton->IsShown());
+    EXPECT_EQ(form->stErrMsg->GetLabel(), "Another failure");
+    rig.Settle(200);
+    EXPECT_EQ(qel::mirex::take_link_wf_requests(rig.stand()), (std::vector<std::string>{"Radio", "Com1"}));
+    EXPECT_EQ(re->GetValue(), "");
+
+    // Without Quindle at the local IPC the button starts the program.
+    fs::path out = commfailedtest::DummyQuindle(rig.work);
+    form->Model().ProgramFolder = rig.work.string();
+    dlg.Execute("Failure", "North Field 2", true);
+    quorvel::test::Click(form->QuindleButton);
+    EXPECT_FALSE(form->IsShown());
+    ASSERT_TRUE(rig.Until([&] { return fs::exists(out) && fs::file_size(out) > 0; }));
+    rig.Settle(100);
+    std::ifstream in(out);
+    std::string n, arg;
+    std::getline(in, n);
+    std::getline(in, arg);
+    EXPECT_EQ(n, "1");
+    EXPECT_EQ(arg, "/device=North Field 2");
+}
