@@ -7,6 +7,10 @@ if(TARGET quorvel_netmap AND TARGET quorvel_settings AND TARGET quorvel_client_a
   add_library(quorvel_netmap_components STATIC
     ${_qnc_dir}/src/QelNetworkMapComponent.cpp
     ${_qnc_dir}/src/QelDeviceSettings.cpp
+    ${_qnc_dir}/src/QelDeviceSettingsEdits.cpp
+    ${_qnc_dir}/src/QelDeviceSettingsChecks.cpp
+    ${_qnc_dir}/src/NetMapManipulator.cpp
+    ${_qnc_dir}/src/NetMapSummary.cpp
   )
   target_include_directories(quorvel_netmap_components PUBLIC ${_qnc_dir}/include)
   target_link_libraries(quorvel_netmap_components PUBLIC quorvel_netmap quorvel_settings quorvel_client_app)
@@ -40,5 +44,32 @@ if(TARGET quorvel_netmap AND TARGET quorvel_settings AND TARGET quorvel_client_a
     if(TARGET quorvel_netmap_components_tests)
       add_dependencies(quorvel_netmap_components_tests mirexlib3 mirex-server)
     endif()
+  endif()
+endif()
+
+# The server-settings component (quorvel_server_settings) and its tests.
+if(TARGET quorvel_netmap_components)
+  add_library(quorvel_server_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/src/ServerSettings.cpp)
+  target_include_directories(quorvel_server_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+  target_link_libraries(quorvel_server_settings PUBLIC quorvel_client_app PRIVATE qel_codepage)
+  # The duplicate checks of the device settings read the global-router flag.
+  target_link_libraries(quorvel_netmap_components PUBLIC quorvel_server_settings qel_files qel_qeltypes qel_codepage)
+  if(TARGET quorvel_client_locale)
+    target_link_libraries(quorvel_netmap_components PUBLIC quorvel_client_locale)
+  endif()
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_server_settings_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ServerSettingsTest.cpp
+      LIBS quorvel_server_settings quorvel_netmap_components qel_mainloop mirexlib3)
+    qel_gtest(quorvel_setting_edits_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DeviceSettingsEditsTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/DeviceSettingsChecksTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/NetMapManipulatorTest.cpp
+      LIBS quorvel_netmap_components qel_mainloop mirexlib3)
+    foreach(_t quorvel_server_settings_tests quorvel_setting_edits_tests)
+      if(TARGET ${_t})
+        add_dependencies(${_t} mirexlib3 mirex-server)
+      endif()
+    endforeach()
   endif()
 endif()
