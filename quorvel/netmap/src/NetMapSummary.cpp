@@ -64,9 +64,9 @@ const KindName kKindNames[] = {
 
 std::string SummaryPlainText(const TSummaryDocument& doc) {
     std::string out;
-    for (const auto& para : doc) {
-        for (const auto& run : para) out += run.text;
-        out += "\n";
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        if (i) out += "\n";
+        for (const auto& run : doc[i]) out += run.text;
     }
     return out;
 }

@@ -4,6 +4,9 @@
 #include "NetmapRig.h"
 
 #include "quorvel/netmap/ServerSettings.h"
+#include "server_settings_fuzz.h"
+
+#include <iterator>
 
 using namespace netmaptest;
 
@@ -200,4 +203,16 @@ TEST(ServerSettings, BackupThenRestore) {
     ss.restoreSnapShot("missing.backup", true);
     ASSERT_TRUE(rig.Until([&] { return restores.size() == 6; }));
     EXPECT_EQ(restores, (std::vector<std::uint32_t>{1, 2, 4, 5, 6, 5}));
+}
+
+// Replays the corpus of the server-settings readers; a broken property aborts.
+TEST(ServerSettings, FuzzCorpusReplays) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator("tests/fuzz_corpus_server_settings")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::server_settings_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

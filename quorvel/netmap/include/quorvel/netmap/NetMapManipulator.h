@@ -109,6 +109,7 @@ struct TSummaryRun {
 // Paragraphs of runs.
 using TSummaryDocument = std::vector<std::vector<TSummaryRun>>;
 
+// The paragraphs' texts joined by "\n", as a rich-text control gives them.
 std::string SummaryPlainText(const TSummaryDocument& doc);
 
 // Where a summary goes: a rich-text control, or a document the tests read.
