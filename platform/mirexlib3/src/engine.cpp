@@ -74,6 +74,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_netmap_edit_handlers(*this);
     register_device_settings_handlers(*this);
     register_log_handlers(*this);
+    register_network_admin_handlers(*this);
 }
 
 Engine::~Engine()

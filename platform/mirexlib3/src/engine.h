@@ -51,6 +51,7 @@ enum : std::uint32_t {
 struct Challenge {
     std::uint32_t transaction = 0;
     std::string account;
+    std::string application;
     std::uint8_t token[4] = {0, 0, 0, 0};
 };
 
@@ -58,6 +59,7 @@ struct Session {
     std::uint32_t number = 0;
     bool logged_on = false;
     std::string account;
+    std::string application;   // as the client named itself at logon
     std::uint32_t access_level = 5000;
     bool admin = false;
     bool netmap_subscribed = false;
@@ -192,6 +194,8 @@ public:
         return it == handlers_.end() ? nullptr : &it->second;
     }
     const std::string& last_error() const { return last_error_; }
+    // Link and session holding the network lock (handlers_network_admin.cpp).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> network_lock;
 
 private:
     void run();
@@ -260,6 +264,10 @@ void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason);
 void register_netmap_edit_handlers(Engine& e);
 void register_device_settings_handlers(Engine& e);   // after the session handlers
 void register_log_handlers(Engine& e);
+// Network lock 901/903 (904), network backup 915 (916) and restore 917 (918).
+void register_network_admin_handlers(Engine& e);
+// True when another session than (link, session) holds the network lock.
+bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
 // Moves the virtual clock on and sends the held answers that are due.

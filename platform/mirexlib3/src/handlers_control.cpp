@@ -24,6 +24,7 @@ void clone_session(Context& c)
     s.number = number;
     s.logged_on = c.session->logged_on;
     s.account = c.session->account;
+    s.application = c.session->application;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
     c.engine.open_session(c.link, s);

@@ -44,9 +44,11 @@ void md5(const std::uint8_t* data, std::size_t n, std::uint8_t out[16])
 
 // Marks the session logged on (or off) and answers with the acknowledgement
 // and, on success, the access level.
-void finish_logon(Context& c, std::uint32_t ack_type, std::uint32_t transaction, bool ok, const std::string& name)
+void finish_logon(Context& c, std::uint32_t ack_type, std::uint32_t transaction, bool ok, const std::string& name,
+                  const std::string& application = std::string())
 {
     Session& s = *c.session;
+    s.application = ok ? application : std::string();
     const Account* acc = c.engine.world().find_account(name);
     s.logged_on = ok;
     s.account = ok ? name : std::string();
@@ -67,7 +69,7 @@ void logon(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::string password = c.body.wstr();
-    c.body.wstr();   // application name
+    std::string application = c.body.wstr();
     const World& w = c.engine.world();
     bool ok = true;
     if (w.security) {
@@ -78,7 +80,7 @@ void logon(Context& c)
     }
     if (c.forced_outcome && *c.forced_outcome != 0)
         ok = false;
-    finish_logon(c, kLogonAck, transaction, ok, name);
+    finish_logon(c, kLogonAck, transaction, ok, name, application);
 }
 
 void logon_ex_start(Context& c)
@@ -90,7 +92,7 @@ void logon_ex_start(Context& c)
     Challenge ch;
     ch.transaction = c.body.u32();
     ch.account = c.body.wstr();
-    c.body.wstr();   // application name
+    ch.application = c.body.wstr();
     std::random_device rd;
     std::uint32_t token = rd();
     for (int i = 0; i < 4; ++i)
@@ -138,7 +140,7 @@ void logon_ex_response(Context& c)
     }
     if (c.forced_outcome && *c.forced_outcome != 0)
         ok = false;
-    finish_logon(c, kLogonExAck, transaction, ok, name);
+    finish_logon(c, kLogonExAck, transaction, ok, name, ok && ch ? ch->application : std::string());
 }
 
 } // namespace

@@ -63,6 +63,7 @@ bool open_or_refuse(Context& c, std::uint32_t number, bool found)
     s.number = number;
     s.logged_on = c.session->logged_on;
     s.account = c.session->account;
+    s.application = c.session->application;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
     return c.engine.open_session(c.link, s);

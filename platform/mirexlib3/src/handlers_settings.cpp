@@ -13,7 +13,7 @@ constexpr std::uint32_t kSetSettingsAck = 123;
 // Outcomes of one setting. Clients read any outcome above 4 as an unknown
 // failure; kNotStored says the server could not store the change and kept
 // the value it had.
-enum : std::uint32_t { kSet = 0, kUnknownId = 1, kBadValue = 2, kReadOnly = 3, kNotStored = 5 };
+enum : std::uint32_t { kSet = 0, kUnknownId = 1, kBadValue = 2, kReadOnly = 3, kLocked = 4, kNotStored = 5 };
 
 void get_settings(Context& c)
 {
@@ -45,6 +45,8 @@ void set_settings(Context& c)
         std::uint32_t outcome = kSet;
         if (c.forced_outcome)
             outcome = *c.forced_outcome;
+        else if (network_locked_by_other(c.engine, c.link.id, c.session_number))
+            outcome = kLocked;
         else if (setting_kind(e.id) == SettingKind::Unknown)
             outcome = kUnknownId;
         else if (setting_read_only(e.id))

@@ -1,6 +1,7 @@
 // Device settings: the per-device objects with their device sessions, the
 // typed accessors and the component that follows the network map.
 #include "quorvel/netmap/QelDeviceSettings.h"
+#include "quorvel/netmap/QelDeviceSettingsEdits.h"
 
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
@@ -872,6 +873,7 @@ void TQelDeviceSettings::Apply() {
             Remove(s->Id());
         }
     ConnectDeviceSessions();
+    DiscardCommands();
 }
 
 void TQelDeviceSettings::NotifyDeviceSettings(TDevSettings* DevSettings, std::uint32_t code) {
@@ -1023,6 +1025,7 @@ void TQelDeviceSettings::listDeviceDefaultSettingsAck(std::uint32_t transNum, st
     if (!s->ReadDefaults(*msg)) return;
     s->FEdited = true;
     s->BeginUpdate();
+    ReplayCachedEdits(*s);
     s->EndUpdate();
     NotifySubscribers(this, dsDefaultsApplied, 0);
     const TOvsDevType t = s->DevType();

@@ -259,6 +259,11 @@ public:
 
     // ---- look-ups ------------------------------------------------------------------
     SettingRef GetSettingById(std::uint32_t SettingId) const;
+    // Text forms (QelDeviceSettingsChecks.cpp); secret settings never show
+    // their values.
+    std::string GetClipboardString() const;
+    std::string SettingNames() const;
+    std::string SettingText() const;
     TCollectAreaSettings* GetCollectAreaSettings(std::string_view AreaName) const;
     TCollectAreaSettings* GetCollectAreaSettings(int Index) const;
     SettingRef GetCollectAreaSettingById(std::string_view AreaName, std::uint32_t SettingId) const;
@@ -346,6 +351,20 @@ private:
 
 // ---- the component -----------------------------------------------------------------------
 
+class TDeviceSettingsCommand;
+class TServerSettings;
+
+// An edit waiting for the settings of its device.
+struct TCachedEdit {
+    bool CollectAreaSetting = false;
+    std::string CollectAreaName;
+    bool BackSet = false;
+    std::uint32_t DevObjId = 0;
+    std::uint32_t SettingId = 0;
+    std::string FieldName;
+    TQelValue value;
+};
+
 class TQelDeviceSettings : public TQelClientBase {
 public:
     TQelDeviceSettings();
@@ -396,7 +415,58 @@ public:
     void MessageRejectedNotification(TQelMsg* msg, std::uint32_t Code, const std::string& reason) override;
     void listDeviceDefaultSettingsAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) override;
 
+    // ---- undoable edits (QelDeviceSettingsEdits.cpp) -------------------------------------
+    void EditSetting(std::uint32_t DevObjId, std::uint32_t SettingId, std::string_view FieldName,
+                     const TQelValue& value);
+    void EditSetting(std::uint32_t DevObjId, const std::vector<std::uint32_t>& SettingIds,
+                     TDevSettings* DevSettingsToCopy);
+    void EditCollectAreaSetting(std::uint32_t DevObjId, std::string_view AreaName, std::uint32_t SettingId,
+                                std::string_view FieldName, const TQelValue& value);
+    void MultiFieldEditDeviceSettings(std::uint32_t DevObjId, std::uint32_t SettingId,
+                                      const TSettingFieldArray& Fields);
+    void AddSegmentDeviceSettings(std::uint32_t DevObjId, std::uint32_t SettingId,
+                                  const TSettingFieldArray& SegmentFields);
+    void RemoveSegmentDeviceSettings(std::uint32_t DevObjId, std::uint32_t SettingId, std::uint32_t SegmentNumber);
+    void EditSettingNow(std::uint32_t DevObjId, std::uint32_t SettingId, std::string_view FieldName,
+                        const TQelValue& value);
+    void BackEditSetting(std::uint32_t DevObjId, std::uint32_t SettingId, std::string_view FieldName,
+                         const TQelValue& value);
+    bool CanUndo() const { return FCommandIndex >= 0; }
+    bool CanRedo() const { return FCommandIndex < static_cast<int>(FCommandList.size()) - 1; }
+    void Undo();
+    void Redo();
+    void Cancel();
+    std::uint32_t tag() const;
+    std::size_t CachedEditCount() const { return FCachedEdits.size(); }
+
+    // ---- checks, queries and text forms (QelDeviceSettingsChecks.cpp) ------------------
+    // The server settings whose global-router flag widens some uniqueness checks.
+    void SetServerSettings(TServerSettings* Value) { FServerSettings = Value; }
+    bool CheckSubtree(const TNetmapDeviceList& DeviceList, std::uint32_t SettingId, const std::string& Warning,
+                      bool SupressDuplicateError);
+    bool CheckForDuplicateSettings();
+    bool SettingValueExists(std::uint32_t SettingId, const TQelValue& value) const;
+    bool SettingValueExistsInSubtree(std::uint32_t DeviceID, std::uint32_t SettingId, const TQelValue& value) const;
+    std::string DevicesWithSetting(std::uint32_t SettingId, const TQelValue& value) const;
+    bool SettingOutOfRange(std::uint32_t SettingId, std::uint32_t MinValue, std::uint32_t MaxValue,
+                           std::string& Devices) const;
+    bool AllDevicesEnabled(bool EditedOnly) const;
+    std::string GetBranchClipboardString(std::uint32_t DevObjId) const;
+    // Throws std::runtime_error when the file cannot be written.
+    void WriteSettingsToFile(const std::string& Filename) const;
+
 private:
+    void AddCommand(std::unique_ptr<TDeviceSettingsCommand> Command);
+    void DiscardCommands();
+    void ReplayCachedEdits(TDevSettings& s);
+    SettingRef SettingOrWait(TDevSettings* d, std::uint32_t SettingId, std::string_view FieldName,
+                             const TQelValue& value, bool BackSet);
+    int SegmentSize(std::uint32_t SettingId) const;
+    std::vector<std::unique_ptr<TDeviceSettingsCommand>> FCommandList;
+    int FCommandIndex = -1;
+    std::vector<TCachedEdit> FCachedEdits;
+    TServerSettings* FServerSettings = nullptr;
+
     void MapRead(std::uint32_t code, std::intptr_t tag);
     void MarkBranch(std::uint32_t id, bool deleted);
     void AskDefaults(const TNetMapDevice& d);

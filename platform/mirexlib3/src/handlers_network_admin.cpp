@@ -1,0 +1,219 @@
+// Server-wide operations: the network lock (901 -> 902, 903 -> 904), the
+// network backup (915 -> 916) and its restore (917 -> 918).
+//
+// One session holds the lock at a time. Another session asking for it gets
+// 904 reason 4 with the holder's logon and application names; its setting
+// changes get outcome 4 (handlers_settings.cpp). A lock whose link or
+// session has gone is free again.
+//
+// The backup is a file of the server's own: the line "mirex-snapshot 1" and
+// the state (map, device and server settings) as the state file keeps it.
+// Backup and restore names are plain file names inside the working folder.
+#include "engine.h"
+
+#include "qel/platform/files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qel::mirex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kLockStart = 901;
+constexpr std::uint32_t kLockStartAck = 902;
+constexpr std::uint32_t kLockStop = 903;
+constexpr std::uint32_t kLockStopped = 904;
+constexpr std::uint32_t kBackup = 915;
+constexpr std::uint32_t kBackupAck = 916;
+constexpr std::uint32_t kRestore = 917;
+constexpr std::uint32_t kRestoreAck = 918;
+
+// Reasons of 904.
+enum : std::uint32_t { kStoppedByClient = 1, kNotHeld = 2, kLockedByOther = 4 };
+// Outcomes of 916.
+enum : std::uint32_t { kBackupWritten = 1, kBackupBadName = 2, kBackupNotWritten = 3 };
+// Outcomes of 918: 1 restored, 2 restored with errors (pairs follow), 4 bad
+// name, 5 file missing or unreadable, 6 not a backup of this server.
+enum : std::uint32_t { kRestored = 1, kRestoredWithErrors = 2, kRestoreBadName = 4, kRestoreNoFile = 5,
+                       kRestoreBadFile = 6 };
+
+constexpr const char* kSnapshotHeader = "mirex-snapshot 1\n";
+constexpr std::size_t kMaxSnapshot = 16u << 20;
+constexpr std::uint32_t kMaxExtraFiles = 4096;
+
+// The holder's link and session when they still exist.
+Session* holder(Engine& e)
+{
+    if (!e.network_lock)
+        return nullptr;
+    Session* found = nullptr;
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!l.dead && l.id == e.network_lock->first && s.number == e.network_lock->second)
+            found = &s;
+    });
+    if (!found)
+        e.network_lock.reset();
+    return found;
+}
+
+void lock_start(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Session* h = holder(c.engine);
+    if (h && !(c.engine.network_lock->first == c.link.id && h->number == c.session_number)) {
+        Writer w;
+        w.u32(transaction).u32(kLockedByOther).wstr(h->account).wstr(h->application);
+        c.reply(kLockStopped, w);
+        return;
+    }
+    c.engine.network_lock = std::make_pair(c.link.id, c.session_number);
+    Writer w;
+    w.u32(transaction);
+    c.reply(kLockStartAck, w);
+}
+
+void lock_stop(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    Session* h = holder(c.engine);
+    bool mine = h && c.engine.network_lock->first == c.link.id && h->number == c.session_number;
+    if (mine)
+        c.engine.network_lock.reset();
+    Writer w;
+    w.u32(transaction).u32(mine ? kStoppedByClient : kNotHeld);
+    c.reply(kLockStopped, w);
+}
+
+// The working folder (server setting 24).
+std::string work_dir(Engine& e)
+{
+    auto it = e.world().settings.find(24);
+    if (it == e.world().settings.end())
+        return std::string();
+    try {
+        Reader r(it->second);
+        return r.astr();
+    } catch (const Malformed&) {
+        return std::string();
+    }
+}
+
+// A plain file name inside the working folder; empty when the name is not one.
+std::string confined(Engine& e, const std::string& name)
+{
+    std::string dir = work_dir(e);
+    if (dir.empty() || name.empty() || name.size() > 255 || name == "." || name == "..")
+        return std::string();
+    for (char ch : name)
+        if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20)
+            return std::string();
+    return (fs::path(dir) / name).string();
+}
+
+void backup(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.astr();
+    c.body.boolean();   // broker tables: the stand-in keeps none
+    std::uint32_t extra = c.body.u32();
+    if (extra > kMaxExtraFiles || extra > c.body.left() / 4)
+        throw Malformed("extra file count beyond the body");
+    for (std::uint32_t i = 0; i < extra; ++i)
+        c.body.astr();   // extra files are not part of the stand-in's backup
+    std::uint32_t outcome = kBackupWritten;
+    std::string path = confined(c.engine, name);
+    if (c.forced_outcome)
+        outcome = *c.forced_outcome;
+    else if (path.empty())
+        outcome = kBackupBadName;
+    else if (!qel::platform::write_file_atomically(path, kSnapshotHeader + c.engine.world().state_json(), 0600,
+                                                    nullptr))
+        outcome = kBackupNotWritten;
+    Writer w;
+    w.u32(transaction).u32(outcome);
+    if (outcome == kBackupWritten)
+        w.astr(name);
+    c.reply(kBackupAck, w);
+}
+
+void restore(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.astr();
+    c.body.boolean();   // clear before restore: a restore always replaces the map
+    std::uint32_t outcome = kRestored;
+    std::string state;
+    std::string path = confined(c.engine, name);
+    if (c.forced_outcome && *c.forced_outcome != kRestoredWithErrors)
+        outcome = *c.forced_outcome;
+    else if (path.empty())
+        outcome = kRestoreBadName;
+    else {
+        std::error_code ec;
+        auto size = fs::file_size(path, ec);
+        std::ifstream in(path, std::ios::binary);
+        if (ec || size > kMaxSnapshot || !in)
+            outcome = kRestoreNoFile;
+        else {
+            std::ostringstream text;
+            text << in.rdbuf();
+            state = text.str();
+            if (state.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) != 0)
+                outcome = kRestoreBadFile;
+            else
+                state.erase(0, std::string(kSnapshotHeader).size());
+        }
+    }
+    bool restored = false;
+    if (outcome == kRestored) {
+        try {
+            World check = c.engine.world();
+            check.apply_state_json(state);   // throws on a bad file before anything changes
+            restored = c.engine.commit([&](World& w) {
+                // The folders are this server's own, not the backup's.
+                auto work = w.settings.find(24), app = w.settings.find(25);
+                Bytes keepWork = work != w.settings.end() ? work->second : Bytes();
+                Bytes keepApp = app != w.settings.end() ? app->second : Bytes();
+                w.apply_state_json(state);
+                w.settings[24] = keepWork;
+                w.settings[25] = keepApp;
+            });
+            if (!restored)
+                outcome = kRestoreNoFile;
+        } catch (const std::exception&) {
+            outcome = kRestoreBadFile;
+        }
+    }
+    if (restored && c.forced_outcome)
+        outcome = *c.forced_outcome;   // 2: restored, one simulated error reported
+    Writer w;
+    w.u32(transaction).u32(outcome);
+    if (outcome == kRestored)
+        w.u32(0);
+    else if (outcome == kRestoredWithErrors)
+        w.u32(1).astr(name).astr("Simulated restore error.");
+    c.reply(kRestoreAck, w);
+    if (restored)
+        c.engine.netmap_changed(kRestore);
+}
+
+} // namespace
+
+bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session)
+{
+    return holder(e) && !(e.network_lock->first == link && e.network_lock->second == session);
+}
+
+void register_network_admin_handlers(Engine& e)
+{
+    e.add_handler(kLockStart, {lock_start, false, false, false});
+    e.add_handler(kLockStop, {lock_stop, false, false, false});
+    e.add_handler(kBackup, {backup, true, false, false});
+    e.add_handler(kRestore, {restore, true, false, false});
+}
+
+} // namespace qel::mirex
