@@ -2,6 +2,7 @@
 // neighbour finder) against the stand-in server over TCP, and hand-written
 // hostile settings lists fed to the enumerator.
 #include "qel/messaging/clients/device_clients.h"
+#include "qel/messaging/clients/links_enumerator.h"
 #include "server_fixture.h"
 #include "test_support.h"
 
@@ -298,6 +299,26 @@ TEST_F(DeviceClientsTest, UnknownDeviceGivesEachClientItsCode) {
   std::ostringstream text;
   SettingsEnumerator::format_failure(text, 4);
   EXPECT_EQ(text.str(), "Specified device is not defined");
+}
+
+class LinksClient : public Mirex::TnRouter::LinksEnumeratorClient {
+public:
+  void on_failure(Mirex::TnRouter::LinksEnumerator*, uint32 code) override { codes.push_back(code); }
+  std::vector<uint32> codes;
+};
+
+// The server refuses an unknown router by its acknowledgement alone, so the
+// client reports the router as not found (links enumerator code 4), not a
+// failed session (5).
+TEST_F(DeviceClientsTest, UnknownRouterIsNotFoundRatherThanASessionFailure) {
+  log_on_first();
+  LinksClient client;
+  Mirex::TnRouter::LinksEnumerator links;
+  links.set_router_name(u"Nowhere");
+  links.start(&client, &first);
+  ASSERT_TRUE(run_until([&] { return !client.codes.empty(); }));
+  loop.run_until([] { return false; }, 50);
+  EXPECT_EQ(client.codes, std::vector<uint32>{4});
 }
 
 }  // namespace

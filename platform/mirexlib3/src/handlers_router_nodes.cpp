@@ -46,8 +46,8 @@ void enumerate_links(Context& c)
     std::uint32_t count = 0;
     for (auto& d : devices)
         if (d.parent != 0 && is_router(devices, d.parent)) {
-            links.u16(std::uint16_t(d.parent)).u32(d.parent).u8(1);
-            links.u16(std::uint16_t(d.id)).u32(d.id).u8(d.type == kRouterType ? 1 : 0).u32(0);
+            links.u16(std::uint16_t(d.parent)).u32(d.parent).boolean(true);
+            links.u16(std::uint16_t(d.id)).u32(d.id).boolean(d.type == kRouterType).u32(0);
             ++count;
         }
     Writer w;
