@@ -303,9 +303,66 @@ TEST_F(DeviceClientsTest, UnknownDeviceGivesEachClientItsCode) {
 
 class LinksClient : public Mirex::TnRouter::LinksEnumeratorClient {
 public:
+  void on_started(Mirex::TnRouter::LinksEnumerator*) override { log.push_back("started"); }
   void on_failure(Mirex::TnRouter::LinksEnumerator*, uint32 code) override { codes.push_back(code); }
+  void on_link_added(Mirex::TnRouter::LinksEnumerator*, uint16 a1, uint32, bool r1, uint16 a2, uint32, bool,
+                     uint32) override {
+    log.push_back("added " + std::to_string(a1) + (r1 ? "R" : "") + "-" + std::to_string(a2));
+  }
+  void on_link_deleted(Mirex::TnRouter::LinksEnumerator*, uint16 a1, uint32, uint16 a2, uint32) override {
+    log.push_back("deleted " + std::to_string(a1) + "-" + std::to_string(a2));
+  }
   std::vector<uint32> codes;
+  std::vector<std::string> log;
 };
+
+class ResetClient : public Mirex::TnRouter::RouterResetterClient {
+public:
+  void on_complete(Mirex::TnRouter::RouterResetter*, uint32 outcome) override { outcomes.push_back(outcome); }
+  std::vector<uint32> outcomes;
+};
+
+// The router's reset (512/513): its outcomes, and a hard reset announcing
+// the router's links again, all deleted, then all added.
+TEST_F(DeviceClientsTest, RouterResetOutcomesAndHardResetReannouncesLinks) {
+  log_on_first();
+  uint16 station = 0, router = 0;
+  for (const auto& d : server.devices()) {
+    if (d.name == "Router_1") router = uint16(d.id);
+    if (d.name == "Station") station = uint16(d.id);
+  }
+  LinksClient links_client;
+  Mirex::TnRouter::LinksEnumerator links;
+  links.set_router_name(u"Router_1");
+  links.start(&links_client, &first);
+  ASSERT_TRUE(run_until([&] { return !links_client.log.empty() && links_client.log.back() == "started"; }));
+  const std::vector<std::string> first_list(links_client.log.begin(), links_client.log.end() - 1);
+  const std::string station_link = "added " + std::to_string(router) + "R-" + std::to_string(station);
+  EXPECT_NE(std::find(first_list.begin(), first_list.end(), station_link), first_list.end());
+
+  ASSERT_TRUE(server.set_trellan_reachable(station, false));
+  struct Case {
+    uint16 address;
+    uint32 outcome;  // the resetter's: 1 done, 8 bad address, 6 node not reachable
+  } cases[] = {{5000, 8}, {0, 8}, {station, 6}, {4095, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    links_client.log.clear();
+    ResetClient client;
+    Mirex::TnRouter::RouterResetter resetter;
+    resetter.set_router_name(u"Router_1");
+    resetter.set_address(c.address);
+    resetter.start(&client, &first);
+    ASSERT_TRUE(run_until([&] { return !client.outcomes.empty(); }));
+    EXPECT_EQ(client.outcomes, std::vector<uint32>{c.outcome});
+  }
+  // The last (hard) reset re-announced every link: deletes, then adds.
+  ASSERT_TRUE(run_until([&] { return links_client.log.size() == 2 * first_list.size(); }));
+  for (std::size_t i = 0; i < first_list.size(); ++i) {
+    EXPECT_EQ(links_client.log[i].rfind("deleted ", 0), 0u) << links_client.log[i];
+    EXPECT_EQ(links_client.log[first_list.size() + i], first_list[i]);
+  }
+}
 
 // The server refuses an unknown router by its acknowledgement alone, so the
 // client reports the router as not found (links enumerator code 4), not a

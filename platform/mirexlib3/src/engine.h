@@ -67,6 +67,7 @@ struct Session {
     // the transaction of the hold; a hold ends with its session.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
     std::shared_ptr<DeviceSession> device;   // device sessions only
+    std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
