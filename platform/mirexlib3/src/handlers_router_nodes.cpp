@@ -78,7 +78,7 @@ void reset_routes(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
-    bool hard = c.body.u8() != 0;
+    bool hard = !c.body.at_end() && c.body.u8() != 0;   // callers that send no flag ask for a soft reset
     std::uint32_t outcome = 1;
     TrellanNode* node = nullptr;
     if (c.forced_outcome)
