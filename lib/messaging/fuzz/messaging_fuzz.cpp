@@ -1,5 +1,7 @@
 #include "messaging_fuzz.h"
 
+#include "qel/messaging/clients/device_clients.h"
+
 #include "qel/messaging/clients/pinger.h"
 #include "qel/messaging/data/broker_value.h"
 #include "qel/messaging/clients/router_settings.h"
@@ -79,6 +81,30 @@ int ping_reply_one_input(const uint8_t* data, size_t size) {
 
 int trelctrl_reply_one_input(const uint8_t* data, size_t size) {
   return feed_reply<TrelctrlMessageSender, SenderCallback>(TrelctrlMessageSender::type_send_ack, data, size);
+}
+
+namespace {
+
+class ListHandler : public Mirex::SettingHandler {
+public:
+  void on_setting(Qel::SharedPtr<Mirex::Setting>& setting, uint32) override {
+    if (!setting) std::abort();
+    ++count;
+  }
+  uint32 count = 0;
+};
+
+}  // namespace
+
+int device_settings_list_one_input(const uint8_t* data, size_t size) {
+  Qel::Messaging::Message message(0, Mirex::Device::SettingsEnumerator::type_enum_settings_old);
+  message.write_bytes(data, uint32_t(size));
+  message.set_read_position(Qel::Messaging::Message::header_size);
+  ListHandler handler;
+  const bool read = Mirex::read_settings_list(message, Mirex::Device::DeviceSettingFactory(), handler, 202);
+  // Every entry takes at least its identifier and length.
+  if (handler.count > size / 8 || (!read && handler.count != 0)) std::abort();
+  return 0;
 }
 
 }  // namespace Qel::Fuzz

@@ -41,5 +41,8 @@ int settings_getter_reply_one_input(const uint8_t* data, size_t size);
 int settings_setter_reply_one_input(const uint8_t* data, size_t size);
 int ping_reply_one_input(const uint8_t* data, size_t size);
 int trelctrl_reply_one_input(const uint8_t* data, size_t size);
+// A device's settings list (the body of 202, or of 305 and 306 after the
+// transaction) read through the device-setting factory.
+int device_settings_list_one_input(const uint8_t* data, size_t size);
 
 }  // namespace Qel::Fuzz

@@ -1,5 +1,5 @@
 // Replays files through a fuzz entry point of the messaging library:
-//   qelmessaging-fuzz-replay value_name|getter_reply|setter_reply|ping_reply|trelctrl_reply FILE...
+//   qelmessaging-fuzz-replay value_name|getter_reply|device_settings_list|setter_reply|ping_reply|trelctrl_reply FILE...
 #include "messaging_fuzz.h"
 
 #include <cstdio>
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   } entries[] = {
       {"value_name", Qel::Fuzz::value_name_one_input},
       {"getter_reply", Qel::Fuzz::settings_getter_reply_one_input},
+      {"device_settings_list", Qel::Fuzz::device_settings_list_one_input},
       {"setter_reply", Qel::Fuzz::settings_setter_reply_one_input},
       {"ping_reply", Qel::Fuzz::ping_reply_one_input},
       {"trelctrl_reply", Qel::Fuzz::trelctrl_reply_one_input},
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   for (auto& e : entries)
     if (argc > 1 && std::strcmp(argv[1], e.name) == 0) one_input = e.one_input;
   if (argc < 3 || one_input == nullptr) {
-    std::fprintf(stderr, "usage: %s value_name|getter_reply|setter_reply|ping_reply|trelctrl_reply FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s value_name|getter_reply|device_settings_list|setter_reply|ping_reply|trelctrl_reply FILE...\n", argv[0]);
     return 2;
   }
   for (int i = 2; i < argc; ++i) {

@@ -27,6 +27,7 @@ TEST(MessagingFuzzCorpus, ReplaysWithoutBreakingAProperty) {
   using namespace Qel::Fuzz;
   EXPECT_GT(replay("value_name", value_name_one_input), 0);
   EXPECT_GT(replay("getter_reply", settings_getter_reply_one_input), 0);
+  EXPECT_GT(replay("device_settings_list", device_settings_list_one_input), 0);
   EXPECT_GT(replay("setter_reply", settings_setter_reply_one_input), 0);
   EXPECT_GT(replay("ping_reply", ping_reply_one_input), 0);
   EXPECT_GT(replay("trelctrl_reply", trelctrl_reply_one_input), 0);

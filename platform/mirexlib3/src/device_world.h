@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct DeviceSession {
     bool areas_running = false;                   // 314 until 317
     std::uint32_t areas_transaction = 0;
     std::map<std::string, std::uint32_t> area_transactions;   // 319 until 321, by area name
+    std::optional<std::uint32_t> neighbour_search;           // 1012 until 1015: its transaction
     // Answers held until the virtual clock reaches their time: (due ms, type, body).
     struct Held {
         std::uint64_t due;

@@ -75,6 +75,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_device_settings_handlers(*this);
     register_log_handlers(*this);
     register_network_admin_handlers(*this);
+    register_trellan_neighbour_handlers(*this);
 }
 
 Engine::~Engine()

@@ -69,6 +69,7 @@ struct Session {
     // the transaction of the hold; a hold ends with its session.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
     std::shared_ptr<DeviceSession> device;   // device sessions only
+    std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
@@ -270,6 +271,14 @@ void register_network_admin_handlers(Engine& e);
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
+// Overrides of a device's settings (306), their end (307) and a setting's
+// status (1007), sent on the device's enumerating sessions.
+void report_device_overrides(Engine& e, std::uint32_t device, const std::map<std::uint32_t, Bytes>& values);
+void report_device_override_stop(Engine& e, std::uint32_t device);
+void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std::uint32_t status);
+void register_trellan_neighbour_handlers(Engine& e);   // after the session handlers
+// Ends the neighbour searches running on a port device (1015 with the reason).
+void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason);
 // Moves the virtual clock on and sends the held answers that are due.
 void advance_virtual_clock(Engine& e, std::uint32_t ms);
 

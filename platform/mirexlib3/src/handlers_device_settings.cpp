@@ -1,5 +1,5 @@
-// Device sessions: settings (304/305 with status 1007, stop 308/309, set
-// 203/231), collect areas (314/315, stop 317/318), collect-area settings
+// Device sessions: settings (304/305 with status 1007, overrides 306/307,
+// stop 308/309, set 203/231; 201/202 for servers before 1.2.1), collect areas (314/315, stop 317/318), collect-area settings
 // (319/320, stop 321/322, set 324/325) and table definitions (252/253).
 //
 // A device session learns its device when it opens (114 by name, 905 by
@@ -17,6 +17,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qel::mirex {
 
@@ -29,6 +30,8 @@ constexpr std::uint32_t kGetTableDefs = 252, kGetTableDefsAck = 253;
 constexpr std::uint32_t kSettingsStart = 304, kSettingsNotification = 305;
 constexpr std::uint32_t kSettingsStop = 308, kSettingsStopped = 309;
 constexpr std::uint32_t kSettingsStatus = 1007;
+constexpr std::uint32_t kSettingsStartOld = 201, kSettingsListOld = 202;
+constexpr std::uint32_t kSettingsOverride = 306, kSettingsOverrideStop = 307;
 constexpr std::uint32_t kAreasStart = 314, kAreasAdded = 315, kAreasStop = 317, kAreasStopped = 318;
 constexpr std::uint32_t kAreaSettingsStart = 319, kAreaSettingsNotification = 320;
 constexpr std::uint32_t kAreaSettingsStop = 321, kAreaSettingsStopped = 322;
@@ -148,8 +151,17 @@ Handler remembering(Handler open, std::uint32_t type)
 
 // ---- settings -------------------------------------------------------------------
 
+bool before_1_2_1(Context& c)
+{
+    return pack_version(c.engine.world().version) < pack_version("1.2.1");
+}
+
 void settings_start(Context& c)
 {
+    if (before_1_2_1(c)) {   // the older servers know only 201
+        c.engine.reject(c.link, c.session_number, kRejectUnsupported, c.type, nullptr, 0);
+        return;
+    }
     std::uint32_t transaction = c.body.u32();
     c.body.boolean();                                      // overrides: none here
     bool status = !c.body.at_end() && c.body.boolean();
@@ -167,6 +179,22 @@ void settings_start(Context& c)
     w.u32(transaction);
     write_values(w, t.state.settings, nullptr);
     c.reply(kSettingsNotification, w);
+}
+
+// The older servers' form: no body, the list comes back as 202 (no
+// transaction); later changes come as 305 with transaction 0.
+void settings_start_old(Context& c)
+{
+    if (!before_1_2_1(c)) {
+        c.engine.reject(c.link, c.session_number, kRejectUnsupported, c.type, nullptr, 0);
+        return;
+    }
+    Target t = target(c);
+    t.session.settings_running = true;
+    t.session.settings_transaction = 0;
+    Writer w;
+    write_values(w, t.state.settings, nullptr);
+    c.reply(kSettingsListOld, w);
 }
 
 void settings_stop(Context& c)
@@ -395,6 +423,35 @@ void report_device_settings(Engine& e, std::uint32_t device, const std::vector<s
     report_device(e, device, ids);
 }
 
+// Sends a message (transaction, then what body adds) on every session of
+// the device that is enumerating its settings.
+void to_enumerating(Engine& e, std::uint32_t device, std::uint32_t type, const std::function<void(Writer&)>& body)
+{
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device || s.device->device != device || !s.device->settings_running)
+            return;
+        Writer w;
+        w.u32(s.device->settings_transaction);
+        body(w);
+        e.send(l, s.number, type, w.bytes());
+    });
+}
+
+void report_device_overrides(Engine& e, std::uint32_t device, const std::map<std::uint32_t, Bytes>& values)
+{
+    to_enumerating(e, device, kSettingsOverride, [&](Writer& w) { write_values(w, values, nullptr); });
+}
+
+void report_device_override_stop(Engine& e, std::uint32_t device)
+{
+    to_enumerating(e, device, kSettingsOverrideStop, [](Writer&) {});
+}
+
+void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std::uint32_t status)
+{
+    to_enumerating(e, device, kSettingsStatus, [&](Writer& w) { w.u32(1).u32(id).u32(status); });
+}
+
 void register_device_settings_handlers(Engine& e)
 {
     for (std::uint32_t type : {kOpenDeviceSession, kOpenDeviceSessionById}) {
@@ -407,6 +464,7 @@ void register_device_settings_handlers(Engine& e)
     }
     e.add_handler(kSettingsStart, {settings_start, false, false, false});
     e.add_handler(kSettingsStop, {settings_stop, false, false, false});
+    e.add_handler(kSettingsStartOld, {settings_start_old, false, false, false});
     e.add_handler(kSetSettings, {set_settings, true, false, false});
     e.add_handler(kAreasStart, {areas_start, false, false, false});
     e.add_handler(kAreasStop, {areas_stop, false, false, false});

@@ -3,7 +3,9 @@
 // the session the request came on. A request for an object the world does
 // not hold closes the new session at once (type 3, reason 1); commands with
 // a transaction number are also acknowledged in the requesting session with
-// outcome 1 (opened) or 2 (no such object).
+// outcome 1 (opened) or 2 (no such object). A router that is not found is
+// answered by the acknowledgement alone (outcome 2, no type 3), so that the
+// client learns "router not found" rather than a failed session.
 #include "engine.h"
 
 namespace qel::mirex {
@@ -49,11 +51,14 @@ std::uint32_t new_session_number(Context& c)
     return number;
 }
 
-// Opens the new session when found, else closes it with reason 1. True
-// when it is open.
-bool open_or_refuse(Context& c, std::uint32_t number, bool found)
+// Opens the new session when found, else closes it with reason 1 (unless
+// the acknowledgement alone answers, as it does for a router). True when it
+// is open.
+bool open_or_refuse(Context& c, std::uint32_t number, bool found, bool close_refused = true)
 {
     if (!found) {
+        if (!close_refused)
+            return false;
         Writer w;
         w.u32(kClosedNoObject);
         c.engine.send(c.link, number, kSessionClosed, w.bytes());
@@ -127,7 +132,7 @@ void open_trellan_router_session(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, router(device_by_id(c.engine.world(), address)) != nullptr);
+    bool opened = open_or_refuse(c, number, router(device_by_id(c.engine.world(), address)) != nullptr, false);
     acknowledge(c, kOpenTrellanRouterSessionAck, transaction, opened);
 }
 
@@ -136,7 +141,7 @@ void open_named_trellan_router_session(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, router(c.engine.world().find_device(name)) != nullptr);
+    bool opened = open_or_refuse(c, number, router(c.engine.world().find_device(name)) != nullptr, false);
     acknowledge(c, kOpenNamedTrellanRouterSessionAck, transaction, opened);
 }
 

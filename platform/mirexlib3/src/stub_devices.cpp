@@ -3,6 +3,8 @@
 
 #include "engine.h"
 
+#include <functional>
+
 namespace qel::mirex {
 
 void StubServer::announce_map(std::uint32_t agent_transaction)
@@ -42,6 +44,50 @@ bool StubServer::set_device_setting(const std::string& device, std::uint32_t id,
         ok = true;
     });
     return ok;
+}
+
+namespace {
+
+// Runs fn on the server thread with the named device's object id; false
+// when there is no such device.
+bool with_device(Engine& e, const std::string& device, const std::function<void(std::uint32_t)>& fn)
+{
+    bool found = false;
+    e.call([&] {
+        if (const Device* d = e.world().find_device(device)) {
+            found = true;
+            fn(d->id);
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+bool StubServer::override_device_settings(const std::string& device,
+                                          const std::map<std::uint32_t, std::vector<std::uint8_t>>& values)
+{
+    return with_device(*engine_, device, [&](std::uint32_t id) {
+        std::map<std::uint32_t, Bytes> bytes(values.begin(), values.end());
+        report_device_overrides(*engine_, id, bytes);
+    });
+}
+
+bool StubServer::stop_device_overrides(const std::string& device)
+{
+    return with_device(*engine_, device, [&](std::uint32_t id) { report_device_override_stop(*engine_, id); });
+}
+
+bool StubServer::set_device_setting_status(const std::string& device, std::uint32_t setting, std::uint32_t status)
+{
+    return with_device(*engine_, device,
+                       [&](std::uint32_t id) { report_device_status(*engine_, id, setting, status); });
+}
+
+bool StubServer::stop_neighbour_search(const std::string& device, std::uint32_t reason)
+{
+    return with_device(*engine_, device,
+                       [&](std::uint32_t id) { qel::mirex::stop_neighbour_search(*engine_, id, reason); });
 }
 
 std::vector<std::string> StubServer::collect_areas(const std::string& device)

@@ -38,7 +38,7 @@ TEST_P(RouterTimeTest, OpenedRouterSessionAnnouncesLevelAndAddress)
         {"by address", "00000001 000000B6 00000003 0003 00000006",
          {"00000001 000000B7 00000003 00000001", "00000006 00000208 00001388", "00000006 00000209 0003"}},
         {"not a router: nothing announced", "00000001 000000B6 00000004 0002 00000007",
-         {"00000007 00000003 00000001", "00000001 000000B7 00000004 00000002"}},
+         {"00000001 000000B7 00000004 00000002"}},   // no session closed before it
     };
     for (auto& c : cases) {
         peer->send(c.request);

@@ -118,7 +118,7 @@ TEST(SessionProxiesInProcess, OpenDeviceRouterAndBrokerSessions) {
     router.OnMessageRejectedNotification = [&](TQelMsg*, std::uint32_t code, const std::string&) {
         rejected = code;
     };
-    router.ResetRouterCmd(3, 1);
+    router.TrellanLinksEnumerateStopCmd(3);   // the stand-in serves no links stop
     ASSERT_TRUE(loop.run_until([&] { return rejected != 0; }, 5000));
     EXPECT_EQ(rejected, 1u);
 

@@ -1,6 +1,7 @@
 #include "qel/messaging/clients/setting_setter.h"
 
 #include "guarded_start.h"
+#include "set_settings_codec.h"
 
 #include <stdexcept>
 
@@ -63,12 +64,7 @@ void SettingSetter::finish() {
 void SettingSetter::on_ready() {
   Message command(session_no_, type_set_settings);
   command.write_uint4(next_transaction());
-  command.write_uint4(1);
-  command.write_uint4(setting_->get_identifier());
-  const uint32 length_at = command.bytes_stored();
-  command.write_uint4(0);
-  setting_->write(command);
-  command.replace_uint4(command.bytes_stored() - length_at - 4, length_at);
+  Detail::write_one_setting(command, *setting_);
   send(command);
   setter_state_ = state_writing;
 }
@@ -78,19 +74,9 @@ void SettingSetter::on_message(Router* router, Message& message) {
     ClientBase::on_message(router, message);
     return;
   }
-  // Missing fields read as zeros; the two middle fields are not used.
-  uint32 transaction = 0, unused = 0, result = 0xFFFFFFFFu;
-  message.read_uint4(transaction);
-  message.read_uint4(unused);
-  message.read_uint4(unused);
-  message.read_uint4(result);
   static constexpr uint32 outcomes[] = {outcome_success, outcome_unsupported_setting, outcome_invalid_value,
-                                        outcome_read_only, outcome_network_locked};
-  // The setting keeps the server's outcome in the form its other readers use.
-  static constexpr uint32 setting_outcomes[] = {1, 5, 4, 2, 6};
-  const bool known = result < 5;
-  setting_->set_outcome(known ? setting_outcomes[result] : 0);
-  post_complete(known ? outcomes[result] : outcome_unknown);
+                                        outcome_read_only, outcome_network_locked, outcome_unknown};
+  post_complete(outcomes[Detail::read_setting_outcome(message, *setting_)]);
 }
 
 void SettingSetter::on_failure(uint32 code) {

@@ -102,6 +102,16 @@ public:
     // value reports it to the device's sessions like a client's change.
     std::vector<std::uint8_t> device_setting(const std::string& device, std::uint32_t id);
     bool set_device_setting(const std::string& device, std::uint32_t id, const std::vector<std::uint8_t>& value);
+    // Overrides of a device's settings (306), their end (307) and a
+    // setting's status (1007) on the sessions enumerating its settings;
+    // false when the device is unknown.
+    bool override_device_settings(const std::string& device,
+                                  const std::map<std::uint32_t, std::vector<std::uint8_t>>& values);
+    bool stop_device_overrides(const std::string& device);
+    bool set_device_setting_status(const std::string& device, std::uint32_t id, std::uint32_t status);
+    // Ends the Trellan neighbour searches running on a port device with
+    // this reason (1015).
+    bool stop_neighbour_search(const std::string& device, std::uint32_t reason);
     std::vector<std::string> collect_areas(const std::string& device);
     std::vector<std::uint8_t> area_setting(const std::string& device, const std::string& area, std::uint32_t id);
     // The virtual clock: answers of the type (253) wait this long on it;
