@@ -73,6 +73,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_trellan_command_handlers(*this);
     register_netmap_edit_handlers(*this);
     register_device_settings_handlers(*this);
+    register_collect_area_handlers(*this);
 }
 
 Engine::~Engine()
