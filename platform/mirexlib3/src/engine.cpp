@@ -74,6 +74,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_netmap_edit_handlers(*this);
     register_device_settings_handlers(*this);
     register_collect_area_handlers(*this);
+    register_data_collection_handlers(*this);
 }
 
 Engine::~Engine()

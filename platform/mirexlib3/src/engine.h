@@ -260,6 +260,7 @@ void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason);
 void register_netmap_edit_handlers(Engine& e);
 void register_device_settings_handlers(Engine& e);   // after the session handlers
 void register_collect_area_handlers(Engine& e);      // after the device-settings handlers
+void register_data_collection_handlers(Engine& e);   // after the session handlers
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
 // Moves the virtual clock on and sends the held answers that are due.
