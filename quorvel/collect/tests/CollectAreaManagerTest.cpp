@@ -114,6 +114,20 @@ TEST_F(CollectAreas, LoggersFollowTheMapWithCaseFoldedNames) {
     EXPECT_EQ(mgr.ViewPersistence("Riverside", "final_storage_1"), -1);
 }
 
+TEST_F(CollectAreas, AClosedSessionIsReplacedAtTheNextMap) {
+    ConnectAndLoad();
+    const std::uint32_t old = mgr.FindLogger("Weir")->SessionNumber();
+    ASSERT_GE(rig.stand().close_device_sessions("Weir"), 1u);
+    ASSERT_TRUE(rig.Until([&] { return mgr.FindLogger("Weir")->FIsClosing; }));
+    rig.stand().add_device(20, "Another", "ComPort_1");
+    ASSERT_TRUE(rig.Until([&] {
+        TLoggerProxy* l = mgr.FindLogger("Weir");
+        return l && !l->FIsClosing && mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" &&
+               mgr.FindLogger("Another");
+    }));
+    EXPECT_NE(mgr.FindLogger("Weir")->SessionNumber(), old);
+}
+
 TEST_F(CollectAreas, ASessionThatCannotOpenIsReportedAndTheRestOfTheMapRead) {
     // Not connected: no server session, so no device session can be opened.
     Msg map(105, MapHex({{32, "Weir"}, {18, "Riverside"}}));

@@ -57,12 +57,12 @@ TEST_F(Collector, StationsFollowTheMapOrderAndNames) {
     EXPECT_EQ(dc.GetStations(), "Riverside\nHilltop\nMiddle\nWeir\n");
 
     // Renamed: gone under the old name, new sessions under the new one.
-    TDevSettingsProxy* oldSession = dc.FindStation("Weir")->DeviceProxy.get();
+    const std::uint32_t oldSession = dc.FindStation("Weir")->DeviceProxy->SessionNumber();
     ASSERT_TRUE(rig.stand().rename_device("Weir", "Dam"));
     ASSERT_TRUE(NextMap());
     EXPECT_FALSE(dc.FindStation("Weir"));
     ASSERT_TRUE(dc.FindStation("Dam"));
-    EXPECT_NE(dc.FindStation("Dam")->DeviceProxy.get(), oldSession);
+    EXPECT_NE(dc.FindStation("Dam")->DeviceProxy->SessionNumber(), oldSession);
     EXPECT_EQ(dc.GetStations(), "Riverside\nHilltop\nMiddle\nDam\n");
     rig.Settle();
     EXPECT_TRUE(errors.empty()) << errors.front().second;
@@ -100,14 +100,17 @@ TEST_F(Collector, OneManualPollAtATimeUntilItsAcknowledgement) {
 TEST_F(Collector, ClosedSessionsAreRebuiltAtTheNextMap) {
     Connect();
     TStation* before = dc.FindStation("Hilltop");
-    before->DeviceProxy->doSessionClosed(1, "gone");
-    before->DataBroker->doSessionClosed(1, "gone");
-    EXPECT_EQ(dc.DeletedStations().size(), 2u);
+    const std::uint32_t oldSession = before->DeviceProxy->SessionNumber();
+    ASSERT_GE(rig.stand().close_device_sessions("Hilltop"), 2u);  // ours and the settings component's
+    ASSERT_TRUE(rig.Until([&] { return dc.DeletedStations().size() == 2; }));
     rig.stand().add_device(20, "Another", "ComPort_1");
     ASSERT_TRUE(NextMap());
     TStation* after = dc.FindStation("Hilltop");
     ASSERT_TRUE(after);
-    EXPECT_TRUE(after->DeviceProxy && after->DataBroker);
+    ASSERT_TRUE(after->DeviceProxy && after->DataBroker);
+    EXPECT_NE(after->DeviceProxy->SessionNumber(), oldSession);
+    ASSERT_TRUE(dc.PollStation("Hilltop", false));
+    ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_TRUE(dc.DeletedStations().empty());
     EXPECT_EQ(dc.GetStations(), "Riverside\nHilltop\nAnother\nWeir\n");
 
