@@ -350,8 +350,12 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
         s.ignored.push_back(78);
     } else if (is_table_based(t)) {
         std::initializer_list<std::uint32_t> tb = {1, 2, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 27, 28, 30};
-        for (const char* name : {"Hourly", "Public", "Status"})
+        for (const char* name : {"Hourly", "Public", "Status"}) {
             s.areas.push_back(make_area(name, tb));
+            Writer tables;   // each table area writes its own table
+            tables.u32(1).wstr(name);
+            s.areas.back().settings[1] = tables.take();
+        }
     }
     return s;
 }

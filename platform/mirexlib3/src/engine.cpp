@@ -76,6 +76,8 @@ Engine::Engine() : rng_(std::random_device{}())
     register_log_handlers(*this);
     register_network_admin_handlers(*this);
     register_trellan_neighbour_handlers(*this);
+    register_collect_area_handlers(*this);
+    register_data_collection_handlers(*this);
 }
 
 Engine::~Engine()

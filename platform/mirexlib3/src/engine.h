@@ -269,6 +269,8 @@ void register_log_handlers(Engine& e);
 void register_network_admin_handlers(Engine& e);
 // True when another session than (link, session) holds the network lock.
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
+void register_collect_area_handlers(Engine& e);      // after the device-settings handlers
+void register_data_collection_handlers(Engine& e);   // after the session handlers
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
 // Overrides of a device's settings (306), their end (307) and a setting's

@@ -120,6 +120,29 @@ void StubServer::set_reply_delay(std::uint32_t message_type, std::uint32_t ms)
     engine_->call([&] { engine_->world().clock.delays_ms[message_type] = ms; });
 }
 
+std::size_t StubServer::close_device_sessions(const std::string& device)
+{
+    std::size_t closed = 0;
+    engine_->call([&] {
+        const Device* d = engine_->world().find_device(device);
+        if (!d)
+            return;
+        std::vector<std::pair<Link*, std::uint32_t>> found;
+        engine_->for_each_session([&](Link& l, Session& s) {
+            if (s.device && s.device->device == d->id)
+                found.emplace_back(&l, s.number);
+        });
+        Writer w;
+        w.u32(kClosedNoObject);
+        for (auto& [link, number] : found) {
+            engine_->send(*link, number, kSessionClosed, w.bytes());
+            link->sessions.erase(number);
+        }
+        closed = found.size();
+    });
+    return closed;
+}
+
 void StubServer::advance_clock(std::uint32_t ms)
 {
     engine_->call([&] { advance_virtual_clock(*engine_, ms); });

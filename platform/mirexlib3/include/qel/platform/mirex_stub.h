@@ -117,6 +117,9 @@ public:
     // The virtual clock: answers of the type (253) wait this long on it;
     // advance_clock moves it on and sends what is due.
     void set_reply_delay(std::uint32_t message_type, std::uint32_t ms);
+    // Closes every device and data-broker session of the device (Session
+    // Closed, reason 1) as the server does when it drops them; the count.
+    std::size_t close_device_sessions(const std::string& device);
     void advance_clock(std::uint32_t ms);
 
     // For the message handlers of other areas.

@@ -1,0 +1,115 @@
+// Data collection of a logger: the manual poll on a device session
+// (230 -> 1009 when status is asked -> 254, stop 367) and the table list on
+// an active data-broker session (151 remembers the broker's device; 400 ->
+// 401 with every table the logger's collect areas write).
+//
+// The poll's answer (254, outcome 1 or what fail_next gave 230) leaves at
+// once, or, with a delay set for 254, once the virtual clock has been moved
+// on that far; a stop (367) does not hurry it.
+#include "engine.h"
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kOpenActiveDataBroker = 151;
+constexpr std::uint32_t kManualPoll = 230, kManualPollAck = 254, kManualPollStatus = 1009, kManualPollStop = 367;
+constexpr std::uint32_t kTableDefsEnumerate = 400, kTableDefsNotification = 401;
+constexpr std::uint32_t kChangeAdded = 1;
+
+const Device* session_device(Context& c)
+{
+    if (!c.session->device)
+        throw Malformed("not a device or data-broker session");
+    const Device* d = c.engine.world().device_by_id(c.session->device->device);
+    if (!d)
+        throw Malformed("the session's device is gone");
+    return d;
+}
+
+void manual_poll(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    bool status = c.body.boolean();
+    session_device(c);
+    std::uint32_t outcome = c.forced_outcome.value_or(1);
+    if (status && outcome == 1) {
+        // One step of a simulated collection: ten values expected, all stored.
+        Writer w;
+        w.u32(transaction).u32(10).u32(10);
+        c.reply(kManualPollStatus, w);
+    }
+    Writer w;
+    w.u32(transaction).u32(outcome);
+    VirtualClock& clock = c.engine.world().clock;
+    auto delay = clock.delays_ms.find(kManualPollAck);
+    if (delay != clock.delays_ms.end() && delay->second > 0) {
+        c.session->device->held.push_back({clock.now_ms + delay->second, kManualPollAck, w.take()});
+        return;
+    }
+    c.reply(kManualPollAck, w);
+}
+
+void manual_poll_stop(Context& c)
+{
+    c.body.u32();   // the poll's transaction; its answer comes in its own time
+    session_device(c);
+}
+
+// The tables of the logger: those its collect areas write (setting 1).
+std::vector<std::string> tables_of(World& w, const Device& d)
+{
+    std::vector<std::string> out;
+    for (auto& area : w.device_state(d).areas) {
+        auto it = area.settings.find(1);
+        if (it == area.settings.end())
+            continue;
+        Reader r(it->second);
+        std::uint32_t count = r.u32();
+        for (std::uint32_t i = 0; i < count && r.left() >= 4; ++i)
+            out.push_back(r.wstr());
+    }
+    return out;
+}
+
+void table_definitions_enumerate(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();   // temporary tables: none here
+    const Device* d = session_device(c);
+    std::vector<std::string> tables = tables_of(c.engine.world(), *d);
+    Writer w;
+    w.u32(transaction).u32(c.forced_outcome.value_or(1)).u32(std::uint32_t(tables.size()));
+    for (auto& t : tables)
+        w.wstr(t).u32(kChangeAdded);
+    c.reply(kTableDefsNotification, w);
+}
+
+} // namespace
+
+void register_data_collection_handlers(Engine& e)
+{
+    // A data-broker session remembers its device, so that its commands find it.
+    if (const HandlerEntry* open = e.find_handler(kOpenActiveDataBroker)) {
+        HandlerEntry wrapped = *open;
+        wrapped.handler = [inner = open->handler](Context& c) {
+            Reader r = c.body;
+            r.u32();
+            const Device* d = c.engine.world().find_device(r.wstr());
+            std::uint32_t number = r.u32();
+            bool was_open = c.link.sessions.count(number) != 0;
+            inner(c);
+            auto it = c.link.sessions.find(number);
+            if (was_open || !d || it == c.link.sessions.end())
+                return;
+            it->second.device = std::make_shared<DeviceSession>();
+            it->second.device->device = d->id;
+        };
+        e.add_handler(kOpenActiveDataBroker, wrapped);
+    }
+    e.add_handler(kManualPoll, {manual_poll, true});
+    e.add_handler(kManualPollStop, {manual_poll_stop, false});
+    e.add_handler(kTableDefsEnumerate, {table_definitions_enumerate, true});
+}
+
+} // namespace qel::mirex
