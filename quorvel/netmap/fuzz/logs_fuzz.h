@@ -8,9 +8,10 @@
 
 namespace quorvel::fuzz {
 
-// The first byte chooses the reader: 0 an event-log batch (the body after
-// the transaction and MoreToCome), 1 a record line for ParseMessage, 2 a
-// network-map notification.
+// The first byte (modulo 4) chooses the reader: 0 an event-log batch (the
+// body after the transaction and MoreToCome), 1 a record line for
+// ParseMessage, 2 a network-map notification, 3 a low-level log batch (the
+// body after its leading Bool) for the line renderer.
 int logs_reports_one_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quorvel::fuzz

@@ -71,34 +71,40 @@ TLowLogDevice::~TLowLogDevice() {
     closeSession();
 }
 
-void TLowLogDevice::doLowLevelLogAdviseNotification(std::uint32_t, TQelMsg* msg) {
-    LowLogMessages.clear();
-    if (!msg || !msg->readBool()) return;
-    std::int32_t count = msg->readInt4(true);
+bool TLowLogDevice::RenderLowLevelLog(TQelStream& msg, std::vector<std::string>& lines, bool& endOfLog) {
+    std::int32_t count = msg.readInt4(true);
     std::int32_t read = 0;
-    for (; read < count && msg->Remaining() >= kMinLowLevelRecord; ++read) {
-        const std::int64_t time = msg->readInt8();
-        const bool received = msg->readBool();
+    for (; read < count && msg.Remaining() >= kMinLowLevelRecord; ++read) {
+        const std::int64_t time = msg.readInt8();
+        const bool received = msg.readBool();
         std::string header = std::string(received ? "R: " : "T: ") + FormatLogTimeStamp(false, true, time) + "   ";
-        const std::int32_t n = msg->readInt4(true);
-        if (n < 0 || static_cast<std::size_t>(n) > msg->Remaining()) break;
+        const std::int32_t n = msg.readInt4(true);
+        if (n < 0 || static_cast<std::size_t>(n) > msg.Remaining()) break;
         std::string printable, hex;
         for (std::int32_t i = 0; i < n; ++i) {
             std::uint8_t b = 0;
-            msg->Read(&b, 1);
+            msg.Read(&b, 1);
             printable += (b >= 32 && b <= 126) ? static_cast<char>(b) : '.';
             char pair[4];
             std::snprintf(pair, sizeof pair, "%.2X ", b);
             hex += pair;
         }
         std::string padded = printable.size() < 17 ? printable + std::string(17 - printable.size(), ' ') : printable;
-        LowLogMessages.push_back(header + " " + padded + " " + hex);
+        lines.push_back(header + " " + padded + " " + hex);
     }
-    const bool complete = read == count && msg->Remaining() >= 1;
-    const bool endOfLog = complete ? msg->readBool() : true;
+    const bool complete = read == count && msg.Remaining() >= 1;
+    endOfLog = complete ? msg.readBool() : true;
+    return complete && msg.Remaining() == 0;
+}
+
+void TLowLogDevice::doLowLevelLogAdviseNotification(std::uint32_t, TQelMsg* msg) {
+    LowLogMessages.clear();
+    if (!msg || !msg->readBool()) return;
+    bool endOfLog = true;
+    const bool atEnd = RenderLowLevelLog(*msg, LowLogMessages, endOfLog);
     if (myOwner->OnLowLevelLogAdvise)
         myOwner->OnLowLevelLogAdvise(myOwner, FDevName, static_cast<std::uint32_t>(LowLogMessages.size()), endOfLog);
-    if ((!complete || msg->Remaining() > 0) && myOwner->OnError) {
+    if (!atEnd && myOwner->OnError) {
         msg->SetPosition(msg->Size());
         myOwner->OnError(myOwner, lmErrNotAtEnd,
                          "Internal Error! Not at end of message in \"LowLevelLogAdviseNotification\"");

@@ -65,6 +65,11 @@ public:
     std::vector<std::string> LowLogMessages;
 
     void doLowLevelLogAdviseNotification(std::uint32_t transNum, TQelMsg* msg) override;
+    // Renders the records of a low-level batch (the body after its leading
+    // Bool) as lines appended to the list; endOfLog gets the batch's last
+    // flag (true when the batch is cut short). True when the body was read
+    // exactly to its end.
+    static bool RenderLowLevelLog(TQelStream& msg, std::vector<std::string>& lines, bool& endOfLog);
     void doGetLinkWFMsgsAck(std::uint32_t transNum, TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
