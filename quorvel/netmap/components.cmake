@@ -104,3 +104,13 @@ if(TARGET quorvel_netmap_components AND TARGET qel_mainloop_wx AND wxWidgets_FOU
     target_compile_definitions(quorvel_netmap_wx_tests PRIVATE QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   endif()
 endif()
+
+# The connection-path manipulator's tasks against the stand-in.
+if(TARGET quorvel_netmap_components AND TARGET mirexlib3)
+  qel_gtest(quorvel_netmap_manipulator_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetMapManipulatorEditTest.cpp
+    LIBS quorvel_netmap_components qel_mainloop mirexlib3)
+  if(TARGET quorvel_netmap_manipulator_tests)
+    add_dependencies(quorvel_netmap_manipulator_tests mirexlib3 mirex-server)
+  endif()
+endif()

@@ -308,7 +308,7 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
     std::vector<std::uint32_t> ids = {2, 4, 22, 90};
     auto add = [&](std::initializer_list<std::uint32_t> more) { ids.insert(ids.end(), more); };
     if (is_logger_type(t)) {
-        add({1, 3, 5, 6, 10, 13, 18, 20, 21, 28, 35, 38, 56, 57, 58, 59, 60, 61, 62, 67, 68, 81, 84, 89, 129});
+        add({1, 3, 5, 6, 10, 13, 18, 20, 21, 28, 35, 38, 56, 57, 58, 59, 60, 61, 62, 67, 68, 81, 84, 89, 129, 70});
         if (is_trellan_logger(t))
             add({55, 130});
         else
@@ -318,18 +318,21 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
     }
     switch (t) {
     case 10: add({6, 12}); break;
-    case 11: add({15, 69, 70, 122}); break;
-    case 23: add({88, 102, 103, 127, 128}); break;
-    case 38: add({63, 64, 65, 66}); break;
+    case 11: add({15, 69, 70, 122, 85}); break;
+    case 23: add({88, 102, 103, 127, 128, 15}); break;
+    case 38: add({63, 64, 65, 66, 15}); break;
+    case 39: add({63, 64, 65, 66}); break;
+    case 26: add({12, 39, 40, 41}); break;
+    case 27: add({12}); break;
     case 12: add({25, 83, 85}); break;
     case 25: add({24, 36, 37, 63, 64, 65, 66}); break;
     case 13: case 16: case 49: add({76, 77}); break;
     case 15: add({48, 49, 50, 51, 52}); break;
-    case 36: case 50: add({53, 72}); break;
+    case 36: case 50: add({53, 72, 70, 71}); break;
     case 37: add({55}); break;
     case 45: add({54, 55, 71, 79, 86, 109, 130}); break;
     case 46: add({73, 75}); break;
-    case 47: add({74}); break;
+    case 47: add({74, 73, 75}); break;
     case 59: add({82, 110, 115}); break;
     case 61: add({123}); break;
     case 62: add({124}); break;
@@ -381,17 +384,18 @@ std::vector<Relation> built_in_relations()
         {14, {{{27}}}},
         {15, {{{28}}}},
         {16, {{{29}}}},
-        {25, {{with(classic, {36})}}},
-        {26, {{with(classic, {36})}}},
-        {27, {{classic}}},
+        {25, {{with(classic, {36, 13, 46})}}},
+        // Radio remotes chain as repeaters, so the slot admits runs of them.
+        {26, {{with(classic, {36, 26, 50}), 2147483647u, 8}}},
+        {27, {{with(classic, {36, 50})}}},
         {28, {{with(classic, {36})}}},
         {29, {{classic}}},
-        {39, {{with(classic, {36})}}},
+        {39, {{with(classic, {36, 13, 46})}}},
         {30, {{{31}}}},
         {46, {{{47}}}},
-        {47, {{classic}}},
-        {36, {{{45}}}},
-        {50, {{{45}}}},
+        {47, {{with(classic, {36})}}},
+        {36, {{with(trellan, {45})}}},
+        {50, {{with(trellan, {45})}}},
         {59, {{{45}}}},
         {45, {{trellan}, {{45}, 2147483647u, 8}}},
         {61, {{classic}}},

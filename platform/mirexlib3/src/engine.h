@@ -70,6 +70,7 @@ struct Session {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
     std::shared_ptr<DeviceSession> device;   // device sessions only
     std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
+    std::optional<std::uint32_t> batch_version;       // map version when this session's batch began (169)
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;

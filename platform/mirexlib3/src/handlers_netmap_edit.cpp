@@ -10,6 +10,7 @@
 // new version, the edit's transaction as agent transaction) to every
 // session that enumerated the map, then its acknowledgement, so that a
 // client applying several edits quotes the new version in the next one.
+// A batch (169 .. 171) in which the map changed ends with one more map.
 #include "engine.h"
 
 #include <algorithm>
@@ -160,13 +161,25 @@ void move_branch(Context& c)
 void batch_start(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
+    if (!c.forced_outcome && c.session)
+        c.session->batch_version = c.engine.world().netmap_version;
     acknowledge(c, kBatchStartAck, transaction, c.forced_outcome.value_or(0));
 }
 
+// A batch that changed the map ends with the map once more (a new version,
+// the stop's transaction as agent transaction): the client took the
+// notifications during its apply without passing them on.
 void batch_stop(Context& c)
 {
+    std::uint32_t transaction = c.body.u32();
+    if (c.session && c.session->batch_version) {
+        const bool changed = *c.session->batch_version != c.engine.world().netmap_version;
+        c.session->batch_version.reset();
+        if (changed)
+            c.engine.netmap_changed(transaction);
+    }
     Writer w;
-    w.u32(c.body.u32());
+    w.u32(transaction);
     c.reply(kBatchStopAck, w);
 }
 

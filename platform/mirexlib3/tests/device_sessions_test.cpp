@@ -139,13 +139,13 @@ TEST_F(DeviceWorldTest, RelationsAndTypeDefaults)
 TEST_F(DeviceWorldTest, DeviceSessionSettingsAreasAndTableDefinitions)
 {
     expect("00000001 00000072 " + ustr("Log") + "00000009", {"00000009 00000188 00001388"}, "open");
-    // Settings with status: 78 is ignored on an array-based logger; 30 settings.
+    // Settings with status: 78 is ignored on an array-based logger; 31 settings.
     peer->send("00000009 00000130 00000007 00 FF");
     EXPECT_EQ(peer->next(), show(hex("00000009 000003EF 00000007 00000001 0000004E 00000002")));
     auto report = peer->frame();
     ASSERT_TRUE(report);
     EXPECT_EQ(show(Bytes(report->begin(), report->begin() + 24)),
-              show(hex("00000009 00000131 00000007 0000001E 00000001 00000011")));
+              show(hex("00000009 00000131 00000007 0000001F 00000001 00000011")));
 
     // A change: saved, acknowledged, then reported on the subscription.
     expect("00000009 000000CB 00000008 00000001 0000000C 00000001 07",

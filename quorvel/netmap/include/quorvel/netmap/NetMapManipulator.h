@@ -1,6 +1,7 @@
 // A station's connection as the user thinks of it (TComPath) read out of
-// the network map and the device settings, its classification, and the
-// connection summary written to a text sink.
+// the network map and the device settings, its classification, the tasks
+// that turn an edited connection back into map changes and settings, and
+// the connection summary written to a text sink.
 #pragma once
 
 #include "quorvel/client/DeviceSupport.h"
@@ -8,6 +9,7 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 
 #include <bitset>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,17 +66,30 @@ struct TComPath {
     void CopyFrom(const TComPath& other) { *this = other; }
 };
 
-class TNetMapManipulator {
+// Observer code of the manipulator: a task finished (no tag).
+enum : std::uint32_t { nmmTaskFinished = 201 };
+
+class TNetMapManipulator : public iSubject, public iObserver {
 public:
     TNetMapManipulator();
+    ~TNetMapManipulator() override;
+    TNetMapManipulator(const TNetMapManipulator&) = delete;
+    TNetMapManipulator& operator=(const TNetMapManipulator&) = delete;
 
     TQelNetworkMap* QelNetworkMap() const { return FQelNetworkMap; }
-    void SetQelNetworkMap(TQelNetworkMap* Map) { FQelNetworkMap = Map; }
+    // Also observes the map and the map's server connection.
+    void SetQelNetworkMap(TQelNetworkMap* Map);
     TQelDeviceSettings* QelDeviceSettings() const { return FQelDeviceSettings; }
-    void SetQelDeviceSettings(TQelDeviceSettings* Settings) { FQelDeviceSettings = Settings; }
+    void SetQelDeviceSettings(TQelDeviceSettings* Settings);
     TComPath& ComPath() { return FComPath; }
+    void SetComPath(const TComPath& Path) { FComPath.CopyFrom(Path); }
+    TComPathTask ComPathTask() const { return FComPathTask; }
+    void SetComPathTask(TComPathTask Task);
+    std::int32_t ErrorCode() const { return FErrorCode; }
     TOrvaneDeviceTypeSet USDeviceTypes;
     bool ShareTrellanPorts = false;
+    // A task finished.
+    std::function<void(void* Sender)> OnUpdated;
 
     void getOrvaneComPath(const std::string& station, TComPath& path) const;
     TComType GetOrvaneConnectionType(const std::string& Station) const;
@@ -86,15 +101,56 @@ public:
     bool UnSupportedDeviceInChain(const std::string& Station) const;
     bool IsRwisDevice(const std::string& Station) const;
 
+    // ---- tasks: adding, changing and deleting a station's connection ---------------------
+    void BeginUpdate(const std::string& Loggername, TComPathTask Task);
+    void EndUpdate();
+    void CancelUpdate() { FComPathTask = TComPathTask::cpNone; }
+    // Deletes the device with the part of its chain that serves nothing else.
+    void CleanUpBranch(const std::string& ChildName);
+    void doRename();
+    void applyComPathChanges();
+
+    // ---- iSubject / iObserver -------------------------------------------------------------
+    void Subscribe(iObserver* Observer) override { FObservers.add(Observer); }
+    void UnSubscribe(iObserver* Observer) override { FObservers.remove(Observer); }
+    void NotifySubscribers(void* Sender, std::uint32_t code, std::intptr_t tag) override {
+        FObservers.notify(Sender, code, tag);
+    }
+    TObsMessages GetSubscribedMessages() override;
+    void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
+
 private:
     TNetmapDeviceList* List() const { return FQelNetworkMap ? FQelNetworkMap->DeviceList() : nullptr; }
     TDevSettings* SettingsOf(const TNetMapDevice* d) const;
     TNetMapDevice* Parent(const TNetMapDevice* d) const;
     int ChildCount(const TNetMapDevice* d) const;
 
+    // The name of the device under which the logger belongs (empty: the root).
+    std::string BuildPath();
+    // One step of BuildPath: the reused device's name, else a new device's.
+    std::string Step(const std::string& anchor, TOvsDevType type, TNetMapDevice* reuse, const char* traceName);
+    TNetMapDevice* FirstChild(const std::string& anchor, TOvsDevType type,
+                              const std::function<bool(TDevSettings&)>& matches) const;
+    TNetMapDevice* FirstInMap(TOvsDevType type, const std::function<bool(TDevSettings&)>& matches) const;
+    std::string NewDeviceName(const std::string& base) const;
+    bool StructureChanged() const;
+    void Reroute();
+    void WriteSettings();
+    void FinishTask();
+    void Unsubscribe();
+
+    TComPathTask FComPathTask = TComPathTask::cpNone;
+    TComPath OrigComPath;
     TComPath FComPath;
     TQelNetworkMap* FQelNetworkMap = nullptr;
+    TServerConnection* FMapConnection = nullptr;
     TQelDeviceSettings* FQelDeviceSettings = nullptr;
+    TObserverList FObservers;
+    std::int32_t FErrorCode = 0;
+    bool renaming = false;
+    bool QelNetworkMapUpdated = false;
+    bool DeviceSettingsUpdated = false;
+    bool DevicesWereAdded = false;
 };
 
 // ---- connection summary ------------------------------------------------------------------
