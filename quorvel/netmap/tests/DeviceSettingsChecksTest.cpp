@@ -144,3 +144,43 @@ TEST(DeviceSettingsChecks, TextFormsHideSecrets) {
     EXPECT_NE(text.find("K\xFChl"), std::string::npos);   // Windows-1252
     EXPECT_THROW(rig.settings.WriteSettingsToFile((rig.work / "missing" / "x.txt").string()), std::runtime_error);
 }
+
+// The uniqueness rules of the schema over the whole map: setting 55 unique
+// within each router's branch. Equal addresses under two routers are no
+// duplicate; under one router they are, and the warning names both.
+TEST(DeviceSettingsChecks, DuplicatesOverTheWholeMapFollowTheSchema) {
+    const fs::path folder = fs::temp_directory_path() / ("qschema-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string schema(settingsdef::BuiltInSettingsText());
+    const std::string marker = "setting trellanNodeIdentifier { Id = 55;";
+    ASSERT_NE(schema.find(marker), std::string::npos);
+    schema.replace(schema.find(marker), marker.size(),
+                   marker + " Unique(tnRouter, 'Address used by%s and by %s.');");
+    std::ofstream(folder / "Settings.txt") << schema;
+    TQelDeviceSettings::SetSchemaFolder(folder.string());
+    {
+        Rig rig;
+        ASSERT_NE(rig.stand().add_device(45, "Router_2", "TrellanPort_1"), 0u);
+        ASSERT_NE(rig.stand().add_device(37, "East_Field", "Router_2"), 0u);
+        ConnectAll(rig);
+        std::vector<std::string> errors;
+        rig.settings.OnError = [&](void*, std::int32_t code, const std::string& text, const std::string&) {
+            errors.push_back(std::to_string(code) + "|" + text);
+        };
+        auto address = [&](const char* name, std::uint16_t v) {
+            TDevSettings* s = rig.settings.GetSettingsForDevice(name);
+            ASSERT_NE(s, nullptr) << name;
+            ASSERT_TRUE(s->setTrellanNodeIdentifier(v)) << name;
+        };
+        EXPECT_FALSE(rig.settings.CheckForDuplicateSettings());  // every address 0: no key
+        address("Router_1", 5), address("Router_2", 6), address("North_Field", 7), address("East_Field", 7);
+        address("South_Field", 8);
+        EXPECT_FALSE(rig.settings.CheckForDuplicateSettings());
+        EXPECT_TRUE(errors.empty());
+        address("South_Field", 7);
+        EXPECT_TRUE(rig.settings.CheckForDuplicateSettings());
+        EXPECT_EQ(errors, (std::vector<std::string>{"12|Address used by South_Field and by North_Field."}));
+    }
+    TQelDeviceSettings::SetSchemaFolder("");
+    fs::remove_all(folder);
+}
