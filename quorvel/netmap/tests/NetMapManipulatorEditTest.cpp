@@ -329,3 +329,37 @@ TEST_F(Edits, DeleteRemovesOnlyTheUnsharedPart) {
     EXPECT_EQ(Stand().count("Shared1"), 0u);
     EXPECT_EQ(ParentInStand("Shared2"), "COM3");
 }
+
+// Packet-network loggers share a port only with ShareTrellanPorts, and a
+// shared port reads back as siblings unless sharing is allowed; an LX105 on
+// an IP port lacks settings 6 and 70 in its branch's settings.
+TEST_F(Edits, PacketPortsAndBranchSettings) {
+    auto onCom3 = [](TComPath& p) {
+        Fresh(p);
+        p.StationType = TOvsDevType(43), p.ComType = TComType::ctDirect, p.ComPort = "COM3";
+    };
+    nmm.ShareTrellanPorts = true;
+    ASSERT_TRUE(Run("PB1", TComPathTask::cpAdd, onCom3));
+    ASSERT_TRUE(Run("PB2", TComPathTask::cpAdd, onCom3));
+    const std::string port = ParentInStand("PB1");
+    EXPECT_EQ(Stand()[port].type, 36u);
+    EXPECT_EQ(ParentInStand("PB2"), port);
+    EXPECT_EQ(nmm.GetOrvaneConnectionType("PB1"), TComType::ctDirect);
+    nmm.ShareTrellanPorts = false;
+    EXPECT_EQ(nmm.GetOrvaneConnectionType("PB1"), TComType::ctUSTrellanSiblings);
+    ASSERT_TRUE(Run("PB3", TComPathTask::cpAdd, onCom3));
+    EXPECT_NE(ParentInStand("PB3"), port);
+    EXPECT_EQ(ParentInStand(ParentInStand("PB3")), "COM3");
+
+    ASSERT_TRUE(Run("IPL", TComPathTask::cpAdd, [](TComPath& p) {
+        Fresh(p);
+        p.StationType = TOvsDevType(43), p.ComType = TComType::ctIP, p.IPAddress = "10.0.0.1";
+    }));
+    EXPECT_EQ(Chain("IPL"), (std::vector<std::uint32_t>{43, 36, 23}));
+    const auto branch = nmm.GetSettingsForBranch("IPL");
+    EXPECT_FALSE(branch.test(6));
+    EXPECT_FALSE(branch.test(70));
+    EXPECT_TRUE(branch.test(55));
+    EXPECT_TRUE(branch.test(15));
+    EXPECT_TRUE(rig.settings.GetSettingsForDevice("IPL")->GetSettingById(6));  // the logger has it
+}
