@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qel/platform/shm.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
 
 namespace quorvel {
@@ -12,19 +13,37 @@ namespace quorvel {
 
 TQelIPCMap::TQelIPCMap(bool asServer, std::string globalName, std::string localName) {
     using qel::platform::SharedMemory;
+    DebugTrace("IPCMap.Create 1");
     hMap = SharedMemory::open(globalName, ipcmap::kSize);
+    DebugTrace("IPCMap.Create 2");
     if (!hMap) hMap = SharedMemory::open(localName, ipcmap::kSize);
+    DebugTrace("IPCMap.Create 3");
     if (!hMap && asServer) {
+        DebugTraceChannel("OrvaneService", "Initializing IPCMap");
+        DebugTrace("CreateFileMapping");
         hMap = SharedMemory::create(globalName, ipcmap::kSize);
         if (!hMap) hMap = SharedMemory::create(localName, ipcmap::kSize);
+        // The platform's mapping keeps no handle of its own: 1 when the
+        // block was created, 0 when not.
+        DebugTrace(std::string("CreateFileMapping hMap = ") + (hMap ? "1" : "0"));
     }
+    DebugTrace("IPCMap.Create 4");
     if (hMap) {
+        DebugTrace("MapViewOfFile");
         pServerInfo = hMap->data();
         setIPCActive(true);
+        DebugTrace("MapViewOfFile Done");
     }
 }
 
-TQelIPCMap::~TQelIPCMap() = default;
+TQelIPCMap::~TQelIPCMap() {
+    DebugTrace("IPCMap Destroy");
+    DebugTrace("IPCMap UnMapViewOfFile");
+    pServerInfo = nullptr;
+    DebugTrace("IPCMap CloseHandle");
+    hMap.reset();
+    DebugTrace("IPCMap Destroyed");
+}
 
 std::string TQelIPCMap::readText(std::size_t offset) const {
     if (!pServerInfo) return {};

@@ -14,6 +14,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/peer_user.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
 
 namespace quorvel {
@@ -26,6 +27,19 @@ void setNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
+// The trace text of a failed query of the bound address: the error's name
+// as the server's other programs write it, else its number.
+std::string SocketErrorName(int error) {
+    switch (error) {
+    case EFAULT: return "WSAEFAULT";
+    case EINVAL: return "WSAEINVAL";
+    case EINPROGRESS: return "WSAEINPROGRESS";
+    case ENOTSOCK: return "WSAENOTSOCK";
+    case ENETDOWN: return "WSAENETDOWN";
+    default: return "WSA Error of " + std::to_string(error);
+    }
+}
+
 }  // namespace
 
 struct TQelSocketIPCServer::Connection {
@@ -50,6 +64,7 @@ TQelSocketIPCServer::TQelSocketIPCServer(std::string mapGlobalName, std::string 
     : FIPCMap(true, std::move(mapGlobalName), std::move(mapLocalName)) {
     auto rng = std::make_shared<std::minstd_rand>(std::random_device{}());
     RandomDigit = [rng] { return static_cast<unsigned>((*rng)() % 9); };
+    DebugTrace("FIPCMap.MapOwner =" + FIPCMap.MapOwner());
     if (FIPCMap.MapOwner().empty()) {
         FIPCMap.setPort(6789);
         FIPCMap.setWorkingDirectory("? unknown");
@@ -164,9 +179,16 @@ void TQelSocketIPCServer::listen() {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<std::uint16_t>(FPort));
     socklen_t len = sizeof addr;
-    if (FPort > 0xFFFF || ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        ::listen(listenFd, 200) != 0) {
+    if (FPort > 0xFFFF || ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        fail();
+        return;
+    }
+    if (::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        DebugTrace(SocketErrorName(errno));
+        fail();
+        return;
+    }
+    if (::listen(listenFd, 200) != 0) {
         fail();
         return;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "qel/platform/shm.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
 
 using namespace quorvel;
@@ -105,6 +106,32 @@ TEST(IPCMap, NextServerTakesOverAnAbandonedBlock) {
     EXPECT_TRUE(second.IPCActive());
     EXPECT_EQ(second.MapOwner(), "");
     EXPECT_EQ(second.TBPort(), 9000u);
+}
+
+// The steps of making and dropping the block are traced: a server that
+// creates it, and a client that finds none.
+TEST(IPCMap, StepsAreTraced) {
+    MapNames n;
+    std::vector<std::string> lines;
+    SetDebugTraceSink([&](std::string_view channel, std::string_view line) {
+        lines.push_back(std::string(channel) + ": " + std::string(line));
+    });
+    { TQelIPCMap server(true, n.global, n.local); }
+    const std::vector<std::string> made = {
+        "trace: IPCMap.Create 1", "trace: IPCMap.Create 2", "trace: IPCMap.Create 3",
+        "OrvaneService: Initializing IPCMap", "trace: CreateFileMapping", "trace: CreateFileMapping hMap = 1",
+        "trace: IPCMap.Create 4", "trace: MapViewOfFile", "trace: MapViewOfFile Done",
+        "trace: IPCMap Destroy", "trace: IPCMap UnMapViewOfFile", "trace: IPCMap CloseHandle",
+        "trace: IPCMap Destroyed"};
+    EXPECT_EQ(lines, made);
+    n.clear();
+    lines.clear();
+    { TQelIPCMap client(false, n.global, n.local); }
+    SetDebugTraceSink(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"trace: IPCMap.Create 1", "trace: IPCMap.Create 2",
+                                               "trace: IPCMap.Create 3", "trace: IPCMap.Create 4",
+                                               "trace: IPCMap Destroy", "trace: IPCMap UnMapViewOfFile",
+                                               "trace: IPCMap CloseHandle", "trace: IPCMap Destroyed"}));
 }
 
 TEST(IPCFrame, HeaderIsLengthPlusEightSessionTypeBigEndian) {

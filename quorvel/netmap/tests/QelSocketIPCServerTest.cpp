@@ -1,4 +1,7 @@
 #include "quorvel/netmap/QelSocketIPCServer.h"
+#include "quorvel/client/QelDebug.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -186,8 +189,13 @@ TEST(IPCServerBlock, NoClientsApprovesAtOnceAndOwnerClearsTheBlockOnExit) {
     server->CloseClients();
     EXPECT_EQ(approved, 1);
 
-    // Another product does not own the block and leaves its values alone.
+    // Another product does not own the block and leaves its values alone;
+    // its creation traces the owner it found.
+    std::vector<std::string> lines;
+    SetDebugTraceSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
     TQelSocketIPCServer other(names.global, names.local);
+    SetDebugTraceSink(nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "FIPCMap.MapOwner =Quorvel"), lines.end());
     other.ProductName = "Other";
     EXPECT_FALSE(other.isMapOwner());
     other.setHostPort(1);
