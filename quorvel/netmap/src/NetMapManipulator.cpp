@@ -452,7 +452,10 @@ void TNetMapManipulator::EndUpdate() {
         break;
     case TComPathTask::cpDelete:
         CleanUpBranch(FComPath.StationName);
-        FQelNetworkMap->Apply();
+        if (FQelNetworkMap->CanUndo())
+            FQelNetworkMap->Apply();
+        else
+            FinishTask();  // nothing to delete: no map will come to end the task
         break;
     case TComPathTask::cpNone: break;
     }
@@ -489,7 +492,15 @@ void TNetMapManipulator::Reroute() {
     const std::string anchor = BuildPath();
     TNetMapDevice* station = l->GetDevice(FComPath.StationName);
     const std::string oldParent = station ? station->ParentName : std::string();
-    FQelNetworkMap->MoveBranch(FComPath.StationName, anchor, acAsChild);
+    if (!FQelNetworkMap->MoveBranch(FComPath.StationName, anchor, acAsChild)) {
+        // The station stays where it is: the chain built for it must not
+        // reach the server, and its values belong to no device of the old
+        // chain. The task ends at once instead of waiting for a map.
+        FErrorCode = 1;
+        FQelNetworkMap->Cancel();
+        FinishTask();
+        return;
+    }
     CleanUpBranch(oldParent);
     DevicesWereAdded = l->InServerCount() != l->Count();
     FQelNetworkMap->Apply();

@@ -363,3 +363,27 @@ TEST_F(Edits, PacketPortsAndBranchSettings) {
     EXPECT_TRUE(branch.test(15));
     EXPECT_TRUE(rig.settings.GetSettingsForDevice("IPL")->GetSettingById(6));  // the logger has it
 }
+
+// A re-route whose move the map refuses (here: a kind that builds no chain)
+// ends at once with ErrorCode 1 and sends nothing; a delete with nothing to
+// delete ends at once too.
+TEST_F(Edits, RefusedRerouteAndEmptyDeleteEndAtOnce) {
+    const auto before = Stand();
+    const int finished = updated;
+    nmm.BeginUpdate("Shared1", TComPathTask::cpChange);
+    nmm.ComPath().ComType = TComType::ctUSChildren;
+    nmm.EndUpdate();
+    EXPECT_EQ(nmm.ErrorCode(), 1);
+    EXPECT_EQ(updated, finished + 1);
+    EXPECT_FALSE(rig.map.CanUndo());
+    EXPECT_EQ(rig.map.GetDevice("Shared1")->ParentName, "COM3");
+
+    ASSERT_NE(rig.stand().add_device(18, "Child", "Shared2"), 0u);  // a logger with a child
+    ASSERT_TRUE(rig.Until([&] { return rig.map.GetDevice("Child") != nullptr; }));
+    nmm.BeginUpdate("Shared2", TComPathTask::cpDelete);
+    nmm.EndUpdate();
+    EXPECT_EQ(updated, finished + 2);
+    rig.Settle();
+    EXPECT_EQ(ParentInStand("Shared2"), "COM3");
+    EXPECT_EQ(Stand().size(), before.size() + 1);
+}

@@ -77,7 +77,9 @@ public:
     TNetMapManipulator& operator=(const TNetMapManipulator&) = delete;
 
     TQelNetworkMap* QelNetworkMap() const { return FQelNetworkMap; }
-    // Also observes the map and the map's server connection.
+    // Also observes the map and the map's server connection. The map, its
+    // connection and the settings component outlive the manipulator, or
+    // are detached first (set to nullptr): its destruction unsubscribes.
     void SetQelNetworkMap(TQelNetworkMap* Map);
     TQelDeviceSettings* QelDeviceSettings() const { return FQelDeviceSettings; }
     void SetQelDeviceSettings(TQelDeviceSettings* Settings);
