@@ -742,6 +742,9 @@ void Engine::read_from(Link& link)
 // none while its unsent output is over the cap.
 void Engine::serve_frames(Link& link)
 {
+    // Progress counts from when the frames were taken, not from when their
+    // answers were done: a peer may already act on an answer by then.
+    const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
     for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
         if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4)
@@ -760,7 +763,7 @@ void Engine::serve_frames(Link& link)
     }
     if (pos > 0 && !link.closing) {
         link.in.erase(link.in.begin(), link.in.begin() + std::ptrdiff_t(pos));
-        link.input_at_ms = now_ms();
+        link.input_at_ms = taken_at;
         if (link.in.empty() && link.in.capacity() > kKeptCapacity)
             Bytes().swap(link.in);
     }
