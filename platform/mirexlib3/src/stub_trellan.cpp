@@ -91,8 +91,9 @@ bool set_station_address(StubServer& server, const std::string& device, std::uin
                             continue;
                         const std::uint16_t old = n.address;
                         n.address = address;
-                        if (n.via == old)
-                            n.via = address;
+                        for (auto& other : net.nodes)   // nodes reached through it follow
+                            if (other.via == old)
+                                other.via = address;
                         for (auto& l : net.links) {
                             if (l.address1 == old)
                                 l.address1 = address;

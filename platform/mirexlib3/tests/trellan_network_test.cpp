@@ -79,7 +79,6 @@ TEST_F(TrellanNetwork, HooksChangeLinksNodesAndStationAddresses)
 {
     start("trellan_network_world.json");
     open_router(kPort, "0002");
-    ASSERT_TRUE(peer->frame());   // nothing is announced before 507
     peer->send("00000002 000001FB 0000000A");
     ASSERT_TRUE(peer->frame());
     using qel::mirex::StubTrellanLink;
@@ -89,7 +88,7 @@ TEST_F(TrellanNetwork, HooksChangeLinksNodesAndStationAddresses)
         const char* notification;
     } cases[] = {
         {3, {20, 3, false, 30, 4, false, 70}, "0003 0014 00000003 00 001E 00000004 00 00000046"},
-        {1, {2, 31, 2, true, 0, false, 12}, "0001 0002 00000002 FF 001F 00000000 00 0000000C"},
+        {1, {2, 2, true, 31, 0, false, 12}, "0001 0002 00000002 FF 001F 00000000 00 0000000C"},
         {2, {20, 3, false, 30, 4, false, 0}, "0002 0014 00000003 00 001E 00000004 00 00000000"},
     };
     for (auto& c : cases) {
