@@ -126,6 +126,27 @@ TEST_F(NetworkTrackerTest, ScenarioMatchesTheGoldenEventLog) {
   EXPECT_TRUE(tracker.get_nodes().empty());
 }
 
+// A router link that reaches the far end of a static link another way
+// retires the static link; a deleted router link is reported and the nodes
+// listed again.
+TEST_F(NetworkTrackerTest, RouterLinksRetireStaticLinks) {
+  NetworkTracker tracker;
+  start(tracker, u"TrellanPort_1");
+  ASSERT_TRUE(settle(6));
+  ASSERT_TRUE(qel::mirex::add_trellan_node(server, "TrellanPort_1", {20, 8, 150, "Weir"}));
+  tick();
+  client.log.clear();
+  const qel::mirex::StubTrellanLink south_weir{9, 9, false, 20, 5, false, 30};
+  ASSERT_TRUE(qel::mirex::change_trellan_link(server, "TrellanPort_1", 1, south_weir));
+  settle(2);
+  ASSERT_TRUE(qel::mirex::change_trellan_link(server, "TrellanPort_1", 2, south_weir));
+  settle(3);
+  // Weir keeps no link, and being named it gets its static link again at
+  // the list that follows the deletion.
+  EXPECT_EQ(client.log, (std::vector<std::string>{"link+ 9-20 30 dynamic", "link- 8-20", "link- 9-20",
+                                                  "link+ 8-20 150 static"}));
+}
+
 TEST_F(NetworkTrackerTest, UnknownRouterFailsWithCode4) {
   NetworkTracker tracker;
   start(tracker, u"Nowhere");
