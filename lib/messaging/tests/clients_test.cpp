@@ -129,7 +129,7 @@ TEST_F(ClientsTest, RouterBaseOpensItsSessionByVersion) {
     std::u16string name;
     std::vector<uint32> failures;
   } cases[] = {
-      {"1.3.14.2", u"Router_1", {}},                          // 197 by name
+      {"1.3.14.2", u"TrellanPort_1", {}},                          // 197 by name
       {"1.3.4.7", std::u16string(u"") + char16_t(u'0' + router_id), {}},  // 182 by address
       {"1.3.14.2", u"Nowhere", {3}},
       {"1.3.4.7", u"99", {3}},

@@ -333,7 +333,7 @@ TEST_F(DeviceClientsTest, RouterResetOutcomesAndHardResetReannouncesLinks) {
   }
   LinksClient links_client;
   Mirex::TnRouter::LinksEnumerator links;
-  links.set_router_name(u"Router_1");
+  links.set_router_name(u"TrellanPort_1");
   links.start(&links_client, &first);
   ASSERT_TRUE(run_until([&] { return !links_client.log.empty() && links_client.log.back() == "started"; }));
   const std::vector<std::string> first_list(links_client.log.begin(), links_client.log.end() - 1);
@@ -350,7 +350,7 @@ TEST_F(DeviceClientsTest, RouterResetOutcomesAndHardResetReannouncesLinks) {
     links_client.log.clear();
     ResetClient client;
     Mirex::TnRouter::RouterResetter resetter;
-    resetter.set_router_name(u"Router_1");
+    resetter.set_router_name(u"TrellanPort_1");
     resetter.set_address(c.address);
     resetter.start(&client, &first);
     ASSERT_TRUE(run_until([&] { return !client.outcomes.empty(); }));

@@ -433,8 +433,8 @@ TEST_F(MapperTest, RoutersEnumeratorAsksByNameOrByAddressByServerVersion) {
   } cases[] = {
       {"1.3.4.7", {by_address, "started"}},
       {"1.3.4", {by_address, "started"}},
-      {"1.3.4.7.1", {"started", "+Router_1"}},
-      {"1.3.5", {"started", "+Router_1"}},
+      {"1.3.4.7.1", {"started", "+TrellanPort_1"}},
+      {"1.3.5", {"started", "+TrellanPort_1"}},
   };
   for (auto& c : cases) {
     start_server(c.version);
@@ -543,10 +543,10 @@ TEST_F(MapperTest, NodesListerServesOneListAndFinishes) {
     const char16_t* password;  // null: a clone of the first session
     uint32 outcome;
   } cases[] = {
-      {u"Router_1", nullptr, 1},
-      {u"Router_1", u"pw", 1},
+      {u"TrellanPort_1", nullptr, 1},
+      {u"TrellanPort_1", u"pw", 1},
       {u"Nowhere", nullptr, 3},
-      {u"Router_1", u"wrong", 2},
+      {u"TrellanPort_1", u"wrong", 2},
   };
   for (auto& c : cases) {
     NodesClient client;
@@ -574,7 +574,7 @@ TEST_F(MapperTest, NodesListerServesOneListAndFinishes) {
 
   // A client gone before the reply is not called; the lister still finishes.
   NodesLister lister;
-  lister.set_router_name(u"Router_1");
+  lister.set_router_name(u"TrellanPort_1");
   {
     NodesClient gone;
     lister.start(&gone, &first);
@@ -638,7 +638,7 @@ TEST_F(MapperTest, LinksEnumeratorReportsLinksThenChanges) {
   ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
   LinksClient client;
   FedLinks links;
-  links.set_router_name(u"Router_1");
+  links.set_router_name(u"TrellanPort_1");
   links.start(&client, &first);
   ASSERT_TRUE(run_until([&] { return client.log.size() == initial.size(); }));
   EXPECT_EQ(client.log, initial);
@@ -662,7 +662,7 @@ TEST_F(MapperTest, LinksEnumeratorFailures) {
     const char* failure;
   } cases[] = {
       {u"Nowhere", u"pw", "failure 4 in state 0"},
-      {u"Router_1", u"wrong", "failure 2 in state 0"},
+      {u"TrellanPort_1", u"wrong", "failure 2 in state 0"},
   };
   for (auto& c : cases) {
     LinksClient client;
@@ -676,7 +676,7 @@ TEST_F(MapperTest, LinksEnumeratorFailures) {
   }
   // A client gone before the acknowledgement: the enumerator finishes itself.
   LinksEnumerator links;
-  links.set_router_name(u"Router_1");
+  links.set_router_name(u"TrellanPort_1");
   log_on(links);
   auto router = new_router();
   {

@@ -1,5 +1,5 @@
 // The router clients against the stand-in server over TCP (built-in world:
-// Router_1 is node 7, North_Field node 8 at 120 ms, South_Field node 9 at
+// Router_1 (named after its port, TrellanPort_1) is node 7, North_Field node 8 at 120 ms, South_Field node 9 at
 // 350 ms; Riverside, 2, is no Trellan node), on the headless loop with the
 // event dispatcher. Command bytes are written from the message layouts.
 #include "messaging_fuzz.h"
@@ -102,7 +102,7 @@ protected:
     const char16_t* router;
     const char16_t* password;
   };
-  static constexpr Failure failures[] = {{u"Nowhere", u"pw"}, {u"Router_1", u"wrong"}};
+  static constexpr Failure failures[] = {{u"Nowhere", u"pw"}, {u"TrellanPort_1", u"wrong"}};
 
   RecordingRouter* recorder = nullptr;
   SharedPtr<Router> router;
@@ -140,7 +140,7 @@ TEST_F(RouterClientsTest, ResourceManagerHoldsTheNodeUntilStopped) {
     server.set_trellan_reachable(8, true);
     HoldClient client;
     CommResourceManager manager;
-    manager.set_router_name(u"Router_1");
+    manager.set_router_name(u"TrellanPort_1");
     manager.set_address(8);
     manager.set_option(3);
     manager.start(&client, &first);
@@ -162,7 +162,7 @@ TEST_F(RouterClientsTest, ResourceManagerHoldsTheNodeUntilStopped) {
   server.set_trellan_reachable(8, true);
   HoldClient client;
   CommResourceManager manager;
-  manager.set_router_name(u"Router_1");
+  manager.set_router_name(u"TrellanPort_1");
   manager.set_address(8);
   manager.start(&client, &first);
   ASSERT_TRUE(run_until([&] { return !client.log.empty(); }));
@@ -185,7 +185,7 @@ TEST_F(RouterClientsTest, ResourceManagerFailures) {
   // A lost connection.
   HoldClient client;
   CommResourceManager manager;
-  manager.set_router_name(u"Router_1");
+  manager.set_router_name(u"TrellanPort_1");
   manager.set_address(8);
   log_on(manager);
   auto r = new_router();
@@ -199,7 +199,7 @@ TEST_F(RouterClientsTest, ResourceManagerFailures) {
   // A client gone before the router session is ready: standby, no 516.
   log_on_first();
   CommResourceManager orphan;
-  orphan.set_router_name(u"Router_1");
+  orphan.set_router_name(u"TrellanPort_1");
   {
     HoldClient gone;
     orphan.start(&gone, &first);
@@ -243,7 +243,7 @@ TEST_F(RouterClientsTest, SenderSendsTheCommandAndRebuildsTheReply) {
   log_on_first();
   SenderClient client;
   TrelctrlMessageSender sender;
-  sender.set_router_name(u"Router_1");
+  sender.set_router_name(u"TrellanPort_1");
   sender.command = command(TrelCtrlMessage::type_get_neighbours, 8);
   sender.start(&client, &first);
   ASSERT_TRUE(run_until([&] { return client.calls > 0; }));
@@ -292,7 +292,7 @@ TEST_F(RouterClientsTest, SenderOutcomes) {
     if (c.injected) server.fail_next(522, c.injected);
     SenderClient client;
     TrelctrlMessageSender sender;
-    sender.set_router_name(u"Router_1");
+    sender.set_router_name(u"TrellanPort_1");
     sender.command = command(c.type, c.node);
     sender.start(&client, &first);
     ASSERT_TRUE(run_until([&] { return client.calls > 0; })) << c.injected;
@@ -303,7 +303,7 @@ TEST_F(RouterClientsTest, SenderOutcomes) {
   server.set_trellan_reachable(9, false);
   SenderClient unreachable;
   TrelctrlMessageSender sender;
-  sender.set_router_name(u"Router_1");
+  sender.set_router_name(u"TrellanPort_1");
   sender.command = command(5, 9);
   sender.start(&unreachable, &first);
   ASSERT_TRUE(run_until([&] { return unreachable.calls > 0; }));
@@ -323,7 +323,7 @@ TEST_F(RouterClientsTest, SenderOutcomes) {
   // Misuse: the client is checked first, then the command.
   SenderClient client;
   TrelctrlMessageSender bare;
-  bare.set_router_name(u"Router_1");
+  bare.set_router_name(u"TrellanPort_1");
   auto r = new_router();
   struct Misuse {
     std::function<void()> start;
@@ -378,7 +378,7 @@ TEST_F(RouterClientsTest, DirectPingBySeverVersion) {
     PingClient client;
     Pinger pinger;
     // Up to interface version 1.3.4.7 a router is named by its address.
-    pinger.set_router_name(Qel::VersionNumber(c.version) > Qel::VersionNumber("1.3.4.7") ? u"Router_1" : u"7");
+    pinger.set_router_name(Qel::VersionNumber(c.version) > Qel::VersionNumber("1.3.4.7") ? u"TrellanPort_1" : u"7");
     pinger.set_address(c.address);
     log_on(pinger);
     pinger.start(&client, r);
@@ -401,7 +401,7 @@ TEST_F(RouterClientsTest, DirectPingBySeverVersion) {
     server.fail_next(514, i.server_outcome);
     PingClient client;
     Pinger pinger;
-    pinger.set_router_name(u"Router_1");
+    pinger.set_router_name(u"TrellanPort_1");
     pinger.set_address(8);
     pinger.start(&client, &first);
     ASSERT_TRUE(run_until([&] { return client.calls > 0; }));
@@ -420,7 +420,7 @@ TEST_F(RouterClientsTest, RelayedPingGoesThroughAnotherNode) {
   log_on_first();
   PingClient client;
   Pinger pinger;
-  pinger.set_router_name(u"Router_1");
+  pinger.set_router_name(u"TrellanPort_1");
   pinger.set_address(9);
   pinger.set_relay_address(8);
   pinger.start(&client, &first);
@@ -457,7 +457,7 @@ TEST_F(RouterClientsTest, RelayedPingGoesThroughAnotherNode) {
   Pinger own;
   own.set_address(9);
   own.set_relay_address(8);
-  start_own(own, &refused, u"Router_1", u"wrong");
+  start_own(own, &refused, u"TrellanPort_1", u"wrong");
   ASSERT_TRUE(run_until([&] { return refused.calls > 0; }));
   EXPECT_EQ(refused.outcome, 2u);
 }
@@ -493,7 +493,7 @@ TEST_F(RouterClientsTest, SettingsAreReadAndWrittenByName) {
   log_on_first();
   GetClient all;
   SettingsGetter getter;
-  getter.set_router_name(u"Router_1");
+  getter.set_router_name(u"TrellanPort_1");
   getter.set_address(8);
   getter.start(&all, &first);
   ASSERT_TRUE(run_until([&] { return all.calls > 0; }));
@@ -504,7 +504,7 @@ TEST_F(RouterClientsTest, SettingsAreReadAndWrittenByName) {
   // One line feed at the end is dropped, of two one stays.
   SetClient set;
   SettingsSetter setter;
-  setter.set_router_name(u"Router_1");
+  setter.set_router_name(u"TrellanPort_1");
   setter.set_address(8);
   setter.add_setting("StationName", "North\n");
   setter.add_setting("VerifyInterval", "60\n\n");
@@ -539,7 +539,7 @@ TEST_F(RouterClientsTest, SettingsOutcomes) {
     if (c.injected) server.fail_next(503, c.injected);
     GetClient client;
     SettingsGetter getter;
-    getter.set_router_name(u"Router_1");
+    getter.set_router_name(u"TrellanPort_1");
     getter.set_address(c.node);
     getter.start(&client, &first);
     ASSERT_TRUE(run_until([&] { return client.calls > 0; }));
@@ -554,7 +554,7 @@ TEST_F(RouterClientsTest, SettingsOutcomes) {
     server.fail_next(505, c.injected);
     SetClient client;
     SettingsSetter setter;
-    setter.set_router_name(u"Router_1");
+    setter.set_router_name(u"TrellanPort_1");
     setter.set_address(8);
     setter.add_setting("StationName", "X");
     setter.start(&client, &first);
@@ -564,7 +564,7 @@ TEST_F(RouterClientsTest, SettingsOutcomes) {
   // A name the node lacks: the server's outcome 2 and the pair's position.
   SetClient unknown;
   SettingsSetter setter;
-  setter.set_router_name(u"Router_1");
+  setter.set_router_name(u"TrellanPort_1");
   setter.set_address(8);
   setter.add_setting("StationName", "Y");
   setter.add_setting("Colour", "red");

@@ -464,6 +464,10 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         reject(link, session, kRejectUnsupported, type, body, size);
         return;
     }
+    if (auto kind = session_kind_of(type); kind && *kind != s.kind) {
+        reject(link, session, kRejectUnsupported, type, body, size);
+        return;
+    }
     std::optional<std::uint32_t> forced;
     auto fit = fail_next_.find(type);
     if (fit != fail_next_.end() && !fit->second.empty()) {

@@ -71,7 +71,19 @@ struct Session {
     std::shared_ptr<DeviceSession> device;   // device sessions only
     std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
     std::optional<std::uint32_t> batch_version;       // map version when this session's batch began (169)
+    // What the session was opened for: a message type that belongs to one
+    // kind of session is served only on a session of that kind.
+    enum class Kind { Server, Device, DataBroker, Router } kind = Kind::Server;
+    std::uint32_t router = 0;   // router sessions: the router's object id, or kGlobalRouter
+    // Server sessions enumerating the routers (177 or 192): its transaction
+    // and whether it asked for names.
+    std::optional<std::uint32_t> routers_transaction;
+    bool routers_by_name = false;
 };
+
+// The kind of session a message type belongs to; none for the base types
+// and for types outside the server's table of session kinds.
+std::optional<Session::Kind> session_kind_of(std::uint32_t type);
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
 
@@ -282,6 +294,13 @@ void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std
 void register_trellan_neighbour_handlers(Engine& e);   // after the session handlers
 // Ends the neighbour searches running on a port device (1015 with the reason).
 void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason);
+// A Trellan router of the world leaves: its link enumerations are stopped
+// (511), the router enumerations told (179/194, removed), then its router
+// sessions closed (3, reason 3). False when no router has the name.
+bool drop_trellan_router(Engine& e, const std::string& name);
+// Sends a link change (509 with code 1 added, 2 deleted, 3 changed) to the
+// sessions enumerating the links of the router.
+void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, const TrellanNetLink& link);
 // Moves the virtual clock on and sends the held answers that are due.
 void advance_virtual_clock(Engine& e, std::uint32_t ms);
 

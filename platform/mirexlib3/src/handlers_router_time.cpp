@@ -1,7 +1,7 @@
 // Trellan-router session announcements and the server clock. Once a router
 // session opens (182 or 197), the router announces on it the access level
-// of the logon (520) and its Trellan address (521; the stand-in gives each
-// router the address equal to its object id). The clock request (144) is
+// of the logon (520) and its Trellan address (521; a router device's
+// object id, the server's own address for the global router). The clock request (144) is
 // answered with the server's time in nanoseconds since 1990 (145).
 #include "engine.h"
 
@@ -17,12 +17,11 @@ constexpr std::uint32_t kRouterAnnounceAccessLevel = 520;
 constexpr std::uint32_t kRouterAnnounceAddress = 521;
 constexpr std::uint32_t kGetServerClock = 144;
 constexpr std::uint32_t kGetServerClockAck = 145;
-constexpr std::uint32_t kTrellanRouterType = 45;
 constexpr std::int64_t kUnixTo1990Seconds = 631152000;
 
 struct RouterRequest {
     std::uint32_t session = 0;
-    const Device* router = nullptr;
+    std::optional<std::uint32_t> router;
 };
 
 RouterRequest peek_request(const Context& c)
@@ -30,17 +29,11 @@ RouterRequest peek_request(const Context& c)
     Reader r = c.body;   // the wrapped handler reads the body itself
     RouterRequest q;
     r.u32();             // transaction
-    if (c.type == kOpenTrellanRouterSession) {
-        std::uint16_t address = r.u16();
-        for (auto& d : c.engine.world().devices())
-            if (d.id == address)
-                q.router = &d;
-    } else {
-        q.router = c.engine.world().find_device(r.wstr());
-    }
+    if (c.type == kOpenTrellanRouterSession)
+        q.router = c.engine.world().find_router_at(r.u16());
+    else
+        q.router = c.engine.world().find_router(r.wstr());
     q.session = r.u32();
-    if (q.router && q.router->type != kTrellanRouterType)
-        q.router = nullptr;
     return q;
 }
 
@@ -57,7 +50,7 @@ Handler announcing(Handler open)
         level.u32(it->second.access_level);
         c.engine.send(c.link, q.session, kRouterAnnounceAccessLevel, level.bytes());
         Writer address;
-        address.u16(std::uint16_t(q.router->id));
+        address.u16(c.engine.world().router_address(*q.router));
         c.engine.send(c.link, q.session, kRouterAnnounceAddress, address.bytes());
     };
 }

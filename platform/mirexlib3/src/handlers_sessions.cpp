@@ -28,19 +28,12 @@ constexpr std::uint32_t kDeviceAnnounceAccessLevel = 392;
 constexpr std::uint32_t kOutcomeOpened = 1;
 constexpr std::uint32_t kOutcomeNoObject = 2;
 
-constexpr std::uint32_t kTrellanRouterType = 45;
-
 const Device* device_by_id(const World& w, std::uint32_t id)
 {
     for (auto& d : w.devices())
         if (d.id == id)
             return &d;
     return nullptr;
-}
-
-const Device* router(const Device* d)
-{
-    return d && d->type == kTrellanRouterType ? d : nullptr;
 }
 
 std::uint32_t new_session_number(Context& c)
@@ -54,7 +47,8 @@ std::uint32_t new_session_number(Context& c)
 // Opens the new session when found, else closes it with reason 1 (unless
 // the acknowledgement alone answers, as it does for a router). True when it
 // is open.
-bool open_or_refuse(Context& c, std::uint32_t number, bool found, bool close_refused = true)
+bool open_or_refuse(Context& c, std::uint32_t number, bool found, Session::Kind kind, bool close_refused = true,
+                    std::uint32_t router = 0)
 {
     if (!found) {
         if (!close_refused)
@@ -71,6 +65,8 @@ bool open_or_refuse(Context& c, std::uint32_t number, bool found, bool close_ref
     s.application = c.session->application;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
+    s.kind = kind;
+    s.router = router;
     return c.engine.open_session(c.link, s);
 }
 
@@ -93,7 +89,7 @@ void open_device_session(Context& c)
 {
     std::string name = c.body.wstr();
     std::uint32_t number = new_session_number(c);
-    if (open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr))
+    if (open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr, Session::Kind::Device))
         announce_device(c, number);
 }
 
@@ -102,7 +98,7 @@ void open_device_session_by_id(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::uint32_t id = c.body.u32();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), id) != nullptr);
+    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), id) != nullptr, Session::Kind::Device);
     acknowledge(c, kOpenDeviceSessionByIdAck, transaction, opened);
     if (opened)
         announce_device(c, number);
@@ -113,7 +109,7 @@ void open_data_broker_session(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::uint32_t broker = c.body.u32();   // brokers are numbered like their devices
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), broker) != nullptr);
+    bool opened = open_or_refuse(c, number, device_by_id(c.engine.world(), broker) != nullptr, Session::Kind::DataBroker);
     acknowledge(c, kOpenDataBrokerSessionAck, transaction, opened);
 }
 
@@ -122,17 +118,18 @@ void open_active_data_broker_session(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr);
+    bool opened = open_or_refuse(c, number, c.engine.world().find_device(name) != nullptr, Session::Kind::DataBroker);
     acknowledge(c, kOpenActiveDataBrokerSessionAck, transaction, opened);
 }
 
-// The stand-in gives each router the Trellan address equal to its object id.
+// Routers are found by their Trellan address or their name (World::find_router).
 void open_trellan_router_session(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, router(device_by_id(c.engine.world(), address)) != nullptr, false);
+    auto found = c.engine.world().find_router_at(address);
+    bool opened = open_or_refuse(c, number, found.has_value(), Session::Kind::Router, false, found.value_or(0));
     acknowledge(c, kOpenTrellanRouterSessionAck, transaction, opened);
 }
 
@@ -141,7 +138,8 @@ void open_named_trellan_router_session(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::uint32_t number = new_session_number(c);
-    bool opened = open_or_refuse(c, number, router(c.engine.world().find_device(name)) != nullptr, false);
+    auto found = c.engine.world().find_router(name);
+    bool opened = open_or_refuse(c, number, found.has_value(), Session::Kind::Router, false, found.value_or(0));
     acknowledge(c, kOpenNamedTrellanRouterSessionAck, transaction, opened);
 }
 

@@ -492,6 +492,8 @@ World World::from_json_text(const std::string& text)
             w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
         if (j.contains("trellanNodes"))
             w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
+        if (j.contains("trellanNetworks"))
+            w.load_trellan_networks_json(&j.at("trellanNetworks"));
         if (j.contains("deviceSettings"))
             w.load_device_states_json(&j.at("deviceSettings"));
         if (j.contains("relations"))
@@ -657,6 +659,10 @@ bool World::rename_device(const std::string& name, const std::string& new_name)
     const Device* other = find_device(new_name);
     if (other && other != &*it)
         return false;
+    for (auto& [router, net] : trellan_networks)   // stations keep following their device
+        for (auto& n : net.nodes)
+            if (same_name(n.station, it->name))
+                n.station = new_name;
     it->name = new_name;
     return true;
 }

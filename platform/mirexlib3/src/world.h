@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,47 @@ struct TrellanNode {
     std::map<std::string, std::string> settings;      // name -> text
     std::vector<std::string> ports{"ComMe"};          // in registration order
 };
+
+// The Trellan network one router sees ("trellanNetworks" in a world file,
+// keyed by the router device's name):
+//   {"Router_1": {"nodes": [{"address": 5, "via": 5, "responseTime": 40, "station": "North"}],
+//                 "links": [{"ends": [7, 5], "devices": ["Router_1", "North"], "routers": [true, false],
+//                            "responseTime": 40}]}}
+// A node is reached through its via node (via = address: a neighbour of
+// the router); its station is the name of the network-map device at it,
+// empty for none. A link's devices are device names or object ids (0 or
+// absent: none). A router the file does not describe sees the devices
+// right below it, each at the address equal to its object id and linked to
+// the router.
+struct TrellanNetNode {
+    std::uint16_t address = 0;
+    std::uint16_t via = 0;
+    std::uint32_t response_ms = 0;
+    std::string station;
+};
+
+struct TrellanNetLink {
+    std::uint16_t address1 = 0;
+    std::uint32_t device1 = 0;
+    bool router1 = false;
+    std::uint16_t address2 = 0;
+    std::uint32_t device2 = 0;
+    bool router2 = false;
+    std::uint32_t response_ms = 0;
+};
+
+struct TrellanNetwork {
+    std::vector<TrellanNetNode> nodes;
+    std::vector<TrellanNetLink> links;
+};
+
+// The one router while server setting 12 (useGlobalTrellanRouter) is set:
+// named "__global__", at the server's own Trellan address (setting 11), it
+// sees the networks of every router together.
+constexpr std::uint32_t kGlobalRouter = 0xFFFFFFFFu;
+inline constexpr const char* kGlobalRouterName = "__global__";
+constexpr std::size_t kMaxTrellanNodes = 4095;
+constexpr std::size_t kMaxTrellanLinks = 65536;
 
 // Packed form of a dotted version text (four numbers, 12/8/4/0 bit shifts;
 // missing trailing parts repeat the last one read).
@@ -145,6 +187,37 @@ public:
     std::uint32_t add_device_at(std::uint32_t type, const std::string& name, const std::string& anchor,
                                 std::uint32_t code);
     bool move_branch(const std::string& name, const std::string& anchor, std::uint32_t code);
+
+    // Trellan routers (world_trellan.cpp). Routers are the type-45 devices
+    // the server has not dropped, named after their Trellan port device
+    // (the router device's parent; the router's own name at the root), or
+    // the one global router while setting 12 is set.
+    std::map<std::uint32_t, TrellanNetwork> trellan_networks;   // given or edited, by router object id
+    std::set<std::uint32_t> dropped_routers;
+    bool global_router() const;
+    std::vector<std::uint32_t> trellan_routers() const;        // in map order
+    std::string router_name(std::uint32_t router) const;
+    std::optional<std::uint32_t> find_router(const std::string& name) const;
+    std::optional<std::uint32_t> find_router_at(std::uint16_t address) const;
+    std::uint16_t router_address(std::uint32_t router) const;
+    // The router's network as it is now (given, edited or from the map).
+    TrellanNetwork trellan_network(std::uint32_t router) const;
+    // The router's network to change; a network from the map is kept from
+    // then on as it was.
+    TrellanNetwork& edit_trellan_network(std::uint32_t router);
+    // Adds (or replaces) a node of a router's network, and a link when
+    // given, as a neighbour report or a test makes them known; false when
+    // the router is unknown, the address is outside 1-4094 or the network
+    // is full. The node shows at the router's next node list (502); the
+    // caller announces the link (report_trellan_link).
+    bool add_trellan_node(std::uint32_t router, const TrellanNetNode& node,
+                          const std::optional<TrellanNetLink>& link = std::nullopt);
+    // Removes a node and its links; the removed links are returned.
+    std::vector<TrellanNetLink> remove_trellan_node(std::uint32_t router, std::uint16_t address);
+    // Device settings of a Trellan station (55 node address, 86 router name)
+    // or router (55 and 79 its address), set when its state is made.
+    void seed_trellan_settings(const Device& d, DeviceState& state) const;
+    void load_trellan_networks_json(const void* json_object);
 
 private:
     void load_trellan_nodes_json(const void* json_object, bool settings_only);

@@ -91,8 +91,10 @@ std::vector<std::uint32_t> World::parent_types(const Device& d) const
 DeviceState& World::device_state(const Device& d)
 {
     auto it = device_states.find(d.id);
-    if (it == device_states.end())
+    if (it == device_states.end()) {
         it = device_states.emplace(d.id, default_device_state(d.type, parent_types(d))).first;
+        seed_trellan_settings(d, it->second);
+    }
     return it->second;
 }
 

@@ -195,8 +195,8 @@ TEST_F(DeviceWorldTest, DeviceSessionSettingsAreasAndTableDefinitions)
     EXPECT_FALSE(peer->frame(100));
     server.advance_clock(1);
     EXPECT_EQ(peer->next(), show(hex("00000009 000000FD 00000010 00000001")));
-    // Device commands on a server session are malformed.
-    expect("00000001 00000130 00000007 00", {"00000001 00000004 00000002 0000000D 00000001 00000130 00000007 00"},
+    // Device commands on a server session are unsupported there.
+    expect("00000001 00000130 00000007 00", {"00000001 00000004 00000001 0000000D 00000001 00000130 00000007 00"},
            "not a device session");
 }
 

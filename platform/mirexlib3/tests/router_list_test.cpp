@@ -1,5 +1,6 @@
 // Listing the Trellan routers, raw frames written from the message layouts.
-// World: Com1 (id 1), Log (id 2), then routers Rtr (id 3) and Hub (id 4).
+// World: Com1 (id 1), Log (id 2), then routers Rtr (id 3, below the port
+// Com1, so named "Com1") and Hub (id 4, at the root: its own name).
 #include "peer.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST_P(RouterListTest, ListsRoutersByAddressAndByName)
     EXPECT_EQ(peer->next(), show(hex("00000001 000000B2 00000007 00000001 00000002 0003 0004")));
     peer->send("00000001 000000C0 00000008");
     EXPECT_EQ(peer->next(), show(hex("00000001 000000C1 00000008 00000001")));
-    EXPECT_EQ(peer->next(), show(hex("00000001 000000C2 00000008 00000001 00000003 005200740072")));
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000C2 00000008 00000001 00000004 0043006F006D0031")));
     EXPECT_EQ(peer->next(), show(hex("00000001 000000C2 00000008 00000001 00000003 004800750062")));
 }
 
@@ -58,10 +59,14 @@ TEST(RouterNodes, ListsTheDevicesRightBelowRoutersAndTheirLinks)
     auto peer = make_peer(Transport::InProcess, server);
     peer->send("00000001 00000005");
     ASSERT_TRUE(peer->frame());
-    peer->send("00000001 000001F5 00000009");
-    EXPECT_EQ(peer->next(), show(hex("00000001 000001F6 00000009 00000001 0004 0004 00000000 00000002 00530074")));
-    peer->send("00000001 000001FB 0000000A");
-    EXPECT_EQ(peer->next(), show(hex("00000001 000001FC 0000000A 00000001 0003 00000003 FF 0004 00000004 00 00000000")));
+    peer->send("00000001 000000B6 00000001 0003 00000002");   // router session 2
+    EXPECT_EQ(peer->next(), show(hex("00000001 000000B7 00000001 00000001")));
+    ASSERT_TRUE(peer->frame());
+    ASSERT_TRUE(peer->frame());
+    peer->send("00000002 000001F5 00000009");
+    EXPECT_EQ(peer->next(), show(hex("00000002 000001F6 00000009 00000001 0004 0004 00000000 00000002 00530074")));
+    peer->send("00000002 000001FB 0000000A");
+    EXPECT_EQ(peer->next(), show(hex("00000002 000001FC 0000000A 00000001 0003 00000003 FF 0004 00000004 00 00000000")));
 }
 
 } // namespace

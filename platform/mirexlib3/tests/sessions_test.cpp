@@ -1,5 +1,6 @@
 // Opening device, router and data-broker sessions, raw frames written from
-// the message layouts. World: Com1 (id 1), Log (id 2) and router Rtr (id 3).
+// the message layouts. World: Com1 (id 1), Log (id 2) and router Rtr (id 3)
+// below the port Com1, so named "Com1".
 #include "peer.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_F(OpenSessionTest, RequestsOpenTheNamedSessionOrCloseIt)
          {"00000001 0000038A 00000007 00000001", "0000000C 00000188 00001388"}},
         {"unknown device by id", "00000001 00000389 00000007 00000063 0000000D",
          {"0000000D 00000003 00000001", "00000001 0000038A 00000007 00000002"}},
-        {"router by name", "00000001 000000C5 00000001 00000003 005200740072 0000000E",
+        {"router by name", "00000001 000000C5 00000001 00000004 0043006F006D0031 0000000E",
          {"00000001 000000C6 00000001 00000001", "0000000E 00000208 00001388", "0000000E 00000209 0003"}},
         {"a logger is no router", "00000001 000000C5 00000001 00000003 004C006F0067 0000000F",
          {"00000001 000000C6 00000001 00000002"}},   // a router refused by the acknowledgement alone
@@ -59,9 +60,13 @@ TEST_F(OpenSessionTest, RequestsOpenTheNamedSessionOrCloseIt)
         for (auto* r : c.replies)
             EXPECT_EQ(peer->next(), show(hex(r))) << c.what;
     }
-    // Opened sessions serve commands; refused ones are unknown.
-    peer->send("00000009 00000065");
+    // Opened sessions serve the commands of their kind only (a server
+    // command on a device session is unsupported there); refused ones are
+    // unknown.
+    peer->send("00000001 00000065");
     EXPECT_EQ(peer->frame()->at(7), 0x66);
+    peer->send("00000009 00000065");
+    EXPECT_EQ(peer->next(), show(hex("00000009 00000004 00000001 00000008 00000009 00000065")));
     peer->send("0000000B 00000065");
     EXPECT_EQ(peer->next(), show(hex("0000000B 00000004 00000003 00000008 0000000B 00000065")));
 }

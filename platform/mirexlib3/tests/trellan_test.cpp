@@ -15,6 +15,16 @@ using qel::mirex::StubServer;
 
 namespace {
 
+// Opens router session 2 on the router at the address (hex): its
+// acknowledgement, access level and address.
+void open_router(Peer& peer, const std::string& address)
+{
+    peer.send("00000001 000000B6 00000099 " + address + " 00000002");
+    EXPECT_EQ(peer.next(), show(hex("00000001 000000B7 00000099 00000001")));
+    ASSERT_TRUE(peer.frame());
+    ASSERT_TRUE(peer.frame());
+}
+
 class TrellanNodes : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,6 +36,7 @@ protected:
         peer = make_peer(Transport::Tcp, server);
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
+        open_router(*peer, "0002");
     }
     std::string ask(const std::string& frame)
     {
@@ -51,21 +62,21 @@ TEST_F(TrellanNodes, NamedSettingsAreReadAndStored)
         const char* reply;
     } cases[] = {
         // Every setting, in name order.
-        {"00000001 000001F7 00000010 0003 00000000",
-         "00000001 000001F8 00000010 00000001 00000002 00000001 41 00000001 31 00000004 4E616D65 00000002 5374"},
+        {"00000002 000001F7 00000010 0003 00000000",
+         "00000002 000001F8 00000010 00000001 00000002 00000001 41 00000001 31 00000004 4E616D65 00000002 5374"},
         // Named ones; a name the node lacks is left out.
-        {"00000001 000001F7 00000011 0003 00000002 00000004 4E616D65 00000001 58",
-         "00000001 000001F8 00000011 00000001 00000001 00000004 4E616D65 00000002 5374"},
-        {"00000001 000001F7 00000012 0009 00000000", "00000001 000001F8 00000012 00000003 00000000"},
-        {"00000001 000001F7 00000013 0FFF 00000000", "00000001 000001F8 00000013 00000003 00000000"},
-        {"00000001 000001F7 00000014 0004 00000000", "00000001 000001F8 00000014 00000004 00000000"},
+        {"00000002 000001F7 00000011 0003 00000002 00000004 4E616D65 00000001 58",
+         "00000002 000001F8 00000011 00000001 00000001 00000004 4E616D65 00000002 5374"},
+        {"00000002 000001F7 00000012 0009 00000000", "00000002 000001F8 00000012 00000003 00000000"},
+        {"00000002 000001F7 00000013 0FFF 00000000", "00000002 000001F8 00000013 00000003 00000000"},
+        {"00000002 000001F7 00000014 0004 00000000", "00000002 000001F8 00000014 00000004 00000000"},
         // A set stores; a name the node lacks stores nothing and names the pair.
-        {"00000001 000001F9 00000020 0003 00000001 00000001 41 00000002 3232", "00000001 000001FA 00000020 00000001 00000000"},
-        {"00000001 000001F9 00000021 0003 00000002 00000001 41 00000001 33 00000001 5A 00000000",
-         "00000001 000001FA 00000021 00000002 00000002"},
-        {"00000001 000001F9 00000022 0002 00000000", "00000001 000001FA 00000022 00000001 00000000"},
-        {"00000001 000001F9 00000023 0009 00000000", "00000001 000001FA 00000023 00000003 00000000"},
-        {"00000001 000001F9 00000024 0004 00000000", "00000001 000001FA 00000024 00000004 00000000"},
+        {"00000002 000001F9 00000020 0003 00000001 00000001 41 00000002 3232", "00000002 000001FA 00000020 00000001 00000000"},
+        {"00000002 000001F9 00000021 0003 00000002 00000001 41 00000001 33 00000001 5A 00000000",
+         "00000002 000001FA 00000021 00000002 00000002"},
+        {"00000002 000001F9 00000022 0002 00000000", "00000002 000001FA 00000022 00000001 00000000"},
+        {"00000002 000001F9 00000023 0009 00000000", "00000002 000001FA 00000023 00000003 00000000"},
+        {"00000002 000001F9 00000024 0004 00000000", "00000002 000001FA 00000024 00000004 00000000"},
     };
     for (auto& c : cases)
         EXPECT_EQ(ask(c.command), h(c.reply)) << c.command;
@@ -73,26 +84,26 @@ TEST_F(TrellanNodes, NamedSettingsAreReadAndStored)
 
     // Injected outcomes; a count beyond the body is refused.
     server.fail_next(503, 5);
-    EXPECT_EQ(ask("00000001 000001F7 00000030 0003 00000000"), h("00000001 000001F8 00000030 00000005 00000000"));
+    EXPECT_EQ(ask("00000002 000001F7 00000030 0003 00000000"), h("00000002 000001F8 00000030 00000005 00000000"));
     server.fail_next(505, 20);
-    EXPECT_EQ(ask("00000001 000001F9 00000031 0003 00000001 00000001 41 00000001 39"),
-              h("00000001 000001FA 00000031 00000014 00000000"));
+    EXPECT_EQ(ask("00000002 000001F9 00000031 0003 00000001 00000001 41 00000001 39"),
+              h("00000002 000001FA 00000031 00000014 00000000"));
     EXPECT_EQ(server.trellan_settings(3).at("A"), "22");
-    EXPECT_EQ(ask("00000001 000001F7 00000032 0003 7FFFFFFF").substr(0, 24), h("00000001 00000004"));
+    EXPECT_EQ(ask("00000002 000001F7 00000032 0003 7FFFFFFF").substr(0, 24), h("00000002 00000004"));
 }
 
 TEST_F(TrellanNodes, PingReportsTheNodesRoundTrip)
 {
-    peer->send("00000001 00000202 00000007 0003 07D0");
+    peer->send("00000002 00000202 00000007 0003 07D0");
     auto reply = peer->frame();
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->size(), 8u + 4 + 4 + 2 + 8 + 8 + 8);
-    EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 18)), h("00000001 00000203 00000007 00000001 03E6"));
+    EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 18)), h("00000002 00000203 00000007 00000001 03E6"));
     EXPECT_EQ(i64_at(*reply, 26) - i64_at(*reply, 18), 250000000);
 
     // Before interface version 1.3.4.3 there is no size field.
     server.set_version("1.3.4.2");
-    peer->send("00000001 00000202 00000008 0003 0010");
+    peer->send("00000002 00000202 00000008 0003 0010");
     reply = peer->frame();
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->size(), 8u + 4 + 4 + 8 + 8 + 8);
@@ -103,7 +114,7 @@ TEST_F(TrellanNodes, PingReportsTheNodesRoundTrip)
         std::uint32_t outcome;
     } failures[] = {{"0004", 3}, {"0000", 5}, {"0FFF", 5}, {"0001", 5}};
     for (auto& c : failures) {
-        peer->send(std::string("00000001 00000202 00000009 ") + c.address + "0010");
+        peer->send(std::string("00000002 00000202 00000009 ") + c.address + "0010");
         reply = peer->frame();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->size(), 8u + 4 + 4 + 8 + 8) << c.address;
@@ -113,23 +124,23 @@ TEST_F(TrellanNodes, PingReportsTheNodesRoundTrip)
 
 TEST_F(TrellanNodes, HoldsLastUntilStoppedOrTheSessionCloses)
 {
-    EXPECT_EQ(ask("00000001 00000204 00000040 0003 00000001"), h("00000001 00000205"));
+    EXPECT_EQ(ask("00000002 00000204 00000040 0003 00000001"), h("00000002 00000205"));
     EXPECT_EQ(server.trellan_holds(3), 1u);
     server.stop_trellan_holds(3, 3);
-    EXPECT_EQ(peer->next(), h("00000001 00000207 00000040 00000003"));
+    EXPECT_EQ(peer->next(), h("00000002 00000207 00000040 00000003"));
     EXPECT_EQ(server.trellan_holds(3), 0u);
 
-    EXPECT_EQ(ask("00000001 00000204 00000041 0003 00000001"), h("00000001 00000205"));
+    EXPECT_EQ(ask("00000002 00000204 00000041 0003 00000001"), h("00000002 00000205"));
     server.set_trellan_reachable(3, false);
-    EXPECT_EQ(peer->next(), h("00000001 00000207 00000041 00000004"));
-    EXPECT_EQ(ask("00000001 00000204 00000042 0003 00000001"), h("00000001 00000207 00000042 00000004"));
-    EXPECT_EQ(ask("00000001 00000204 00000043 0009 00000001"), h("00000001 00000207 00000043 00000001"));
+    EXPECT_EQ(peer->next(), h("00000002 00000207 00000041 00000004"));
+    EXPECT_EQ(ask("00000002 00000204 00000042 0003 00000001"), h("00000002 00000207 00000042 00000004"));
+    EXPECT_EQ(ask("00000002 00000204 00000043 0009 00000001"), h("00000002 00000207 00000043 00000001"));
     server.fail_next(516, 7);
-    EXPECT_EQ(ask("00000001 00000204 00000044 0003 00000001"), h("00000001 00000207 00000044 00000007"));
+    EXPECT_EQ(ask("00000002 00000204 00000044 0003 00000001"), h("00000002 00000207 00000044 00000007"));
 
     server.set_trellan_reachable(3, true);
-    EXPECT_EQ(ask("00000001 00000204 00000045 0003 00000001"), h("00000001 00000205"));
-    peer->send("00000001 00000002");   // closing the session ends the hold
+    EXPECT_EQ(ask("00000002 00000204 00000045 0003 00000001"), h("00000002 00000205"));
+    peer->send("00000002 00000002");   // closing the session ends the hold
     // The close is served on the server's next turn for this link.
     for (int i = 0; i < 500 && server.trellan_holds(3) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -158,24 +169,24 @@ TEST_F(TrellanNodes, NodesAnswerControlCommands)
         {"05 02 FF 0001 000003E8 00000003 00000000", "00000002"},
     };
     for (auto& c : cases)
-        EXPECT_EQ(ask(std::string("00000001 0000020A 00000050 ") + c.command),
-                  h(std::string("00000001 0000020B 00000050 ") + c.reply))
+        EXPECT_EQ(ask(std::string("00000002 0000020A 00000050 ") + c.command),
+                  h(std::string("00000002 0000020B 00000050 ") + c.reply))
             << c.command;
 
     // The echo: the node's clock, then the payload after the time stamp.
-    peer->send("00000001 0000020A 00000051 05 02 FF 0003 000003E8 00000003 0000000C 0000000000000000 AABBCCDD");
+    peer->send("00000002 0000020A 00000051 05 02 FF 0003 000003E8 00000003 0000000C 0000000000000000 AABBCCDD");
     auto reply = peer->frame();
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->size(), 8u + 4 + 4 + 1 + 1 + 4 + 12 + 4);
-    EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 22)), h("00000001 0000020B 00000051 00000001 85 51 0000000C"));
+    EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 22)), h("00000002 0000020B 00000051 00000001 85 51 0000000C"));
     EXPECT_EQ(show(Bytes(reply->begin() + 30, reply->end())), h("AABBCCDD 000000FA"));
 
     server.fail_next(522, 5);
-    EXPECT_EQ(ask("00000001 0000020A 00000052 05 02 FF 0003 000003E8 00000003 00000000"),
-              h("00000001 0000020B 00000052 00000005"));
+    EXPECT_EQ(ask("00000002 0000020A 00000052 05 02 FF 0003 000003E8 00000003 00000000"),
+              h("00000002 0000020B 00000052 00000005"));
     // A body longer than a Trellan message, or than the frame, is refused.
-    EXPECT_EQ(ask("00000001 0000020A 00000053 05 02 FF 0003 000003E8 00000003 000003E7").substr(0, 24),
-              h("00000001 00000004"));
+    EXPECT_EQ(ask("00000002 0000020A 00000053 05 02 FF 0003 000003E8 00000003 000003E7").substr(0, 24),
+              h("00000002 00000004"));
 }
 
 TEST(TrellanNodeSettings, StoredTextsOutliveARestart)
@@ -193,8 +204,9 @@ TEST(TrellanNodeSettings, StoredTextsOutliveARestart)
         auto peer = make_peer(Transport::InProcess, server);
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
-        peer->send("00000001 000001F9 00000001 0008 00000001 0000000B 53746174696F6E4E616D65 00000001 4E");
-        EXPECT_EQ(peer->next(), show(hex("00000001 000001FA 00000001 00000001 00000000")));
+        open_router(*peer, "0007");
+        peer->send("00000002 000001F9 00000001 0008 00000001 0000000B 53746174696F6E4E616D65 00000001 4E");
+        EXPECT_EQ(peer->next(), show(hex("00000002 000001FA 00000001 00000001 00000000")));
     }
     StubServer again;
     ASSERT_TRUE(again.start(o));

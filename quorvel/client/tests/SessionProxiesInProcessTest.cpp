@@ -98,7 +98,7 @@ TEST(SessionProxiesInProcess, OpenDeviceRouterAndBrokerSessions) {
     watchDevice(byId, "by id");
     TQelOrvaneDeviceProxy unknown(server.get(), u"Nowhere", TOvsDevType(18));
     watchDevice(unknown, "unknown");
-    TQelOrvaneTrellanRouterProxy router(server.get(), u"QRtr");
+    TQelOrvaneTrellanRouterProxy router(server.get(), u"QCom");   // a router is named after its port
     std::unique_ptr<Broker> active(TQelDataBrokerProxy::CreateActiveDataBroker<Broker>(server.get(), u"QLog"));
     std::unique_ptr<Broker> byBrokerId(TQelDataBrokerProxy::CreateDataBroker<Broker>(server.get(), log));
     active->log = byBrokerId->log = &seen;

@@ -1,0 +1,267 @@
+// The Trellan routers of the world and the network each one sees: nodes
+// (address, via node, response time, station) and links (two ends with
+// device and router flag, response time), from the world file, from the
+// map, or as hooks and neighbour reports change them.
+#include "world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qel::mirex {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr std::uint32_t kRouterType = 45;
+constexpr std::uint32_t kComputerIdSetting = 11;
+constexpr std::uint32_t kGlobalSetting = 12;
+constexpr std::uint32_t kNodeIdSetting = 55;
+constexpr std::uint32_t kComputerIdDeviceSetting = 79;
+constexpr std::uint32_t kRouterNameSetting = 86;
+
+bool valid_address(std::uint32_t a) { return a >= 1 && a <= 4094; }
+
+Bytes u16_value(std::uint16_t v)
+{
+    Writer w;
+    w.u16(v);
+    return w.take();
+}
+
+std::uint16_t address_json(const json& v, const std::string& where)
+{
+    if (!v.is_number_unsigned() || !valid_address(v.get<std::uint64_t>()))
+        throw std::runtime_error("trellanNetworks: " + where + " must be an address from 1 to 4094");
+    return std::uint16_t(v.get<std::uint64_t>());
+}
+
+std::uint32_t ms_json(const json& v, const std::string& where)
+{
+    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xFFFFFFFFu)
+        throw std::runtime_error("trellanNetworks: " + where + " must be a number of milliseconds");
+    return std::uint32_t(v.get<std::uint64_t>());
+}
+
+bool same_link(const TrellanNetLink& l, std::uint16_t a, std::uint16_t b)
+{
+    return (l.address1 == a && l.address2 == b) || (l.address1 == b && l.address2 == a);
+}
+
+} // namespace
+
+bool World::global_router() const
+{
+    auto it = settings.find(kGlobalSetting);
+    return it != settings.end() && !it->second.empty() && it->second[0] != 0;
+}
+
+std::vector<std::uint32_t> World::trellan_routers() const
+{
+    if (global_router())
+        return {kGlobalRouter};
+    std::vector<std::uint32_t> out;
+    for (auto& d : devices_)
+        if (d.type == kRouterType && !dropped_routers.count(d.id))
+            out.push_back(d.id);
+    return out;
+}
+
+std::string World::router_name(std::uint32_t router) const
+{
+    if (router == kGlobalRouter)
+        return kGlobalRouterName;
+    const Device* d = device_by_id(router);
+    if (!d)
+        return {};
+    const Device* port = parent_of(*d);
+    return port ? port->name : d->name;
+}
+
+std::optional<std::uint32_t> World::find_router(const std::string& name) const
+{
+    for (std::uint32_t r : trellan_routers())
+        if (same_name(router_name(r), name))
+            return r;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> World::find_router_at(std::uint16_t address) const
+{
+    for (std::uint32_t r : trellan_routers())
+        if (router_address(r) == address)
+            return r;
+    return std::nullopt;
+}
+
+std::uint16_t World::router_address(std::uint32_t router) const
+{
+    if (router != kGlobalRouter)
+        return std::uint16_t(router);
+    auto it = settings.find(kComputerIdSetting);
+    if (it == settings.end() || it->second.size() != 2)
+        return 4094;
+    return std::uint16_t(it->second[0] << 8 | it->second[1]);
+}
+
+TrellanNetwork World::trellan_network(std::uint32_t router) const
+{
+    if (router == kGlobalRouter) {
+        TrellanNetwork all;
+        for (auto& d : devices_) {
+            if (d.type != kRouterType || dropped_routers.count(d.id))
+                continue;
+            TrellanNetwork one = trellan_network(d.id);
+            for (auto& n : one.nodes)
+                if (std::none_of(all.nodes.begin(), all.nodes.end(), [&](auto& x) { return x.address == n.address; }))
+                    all.nodes.push_back(n);
+            all.links.insert(all.links.end(), one.links.begin(), one.links.end());
+        }
+        return all;
+    }
+    auto given = trellan_networks.find(router);
+    if (given != trellan_networks.end())
+        return given->second;
+    TrellanNetwork net;
+    const Device* r = device_by_id(router);
+    if (!r)
+        return net;
+    for (auto& d : devices_)
+        if (d.parent == router && net.nodes.size() < kMaxTrellanNodes) {
+            net.nodes.push_back({std::uint16_t(d.id), std::uint16_t(d.id), 0, d.name});
+            net.links.push_back({std::uint16_t(router), router, true, std::uint16_t(d.id), d.id, d.type == kRouterType, 0});
+        }
+    return net;
+}
+
+TrellanNetwork& World::edit_trellan_network(std::uint32_t router)
+{
+    auto it = trellan_networks.find(router);
+    if (it == trellan_networks.end())
+        it = trellan_networks.emplace(router, trellan_network(router)).first;
+    return it->second;
+}
+
+bool World::add_trellan_node(std::uint32_t router, const TrellanNetNode& node, const std::optional<TrellanNetLink>& link)
+{
+    if (router == kGlobalRouter || !device_by_id(router) || !valid_address(node.address))
+        return false;
+    TrellanNetwork& net = edit_trellan_network(router);
+    auto at = std::find_if(net.nodes.begin(), net.nodes.end(), [&](auto& n) { return n.address == node.address; });
+    if (at != net.nodes.end())
+        *at = node;
+    else if (net.nodes.size() < kMaxTrellanNodes)
+        net.nodes.push_back(node);
+    else
+        return false;
+    if (link) {
+        auto l = std::find_if(net.links.begin(), net.links.end(),
+                              [&](auto& x) { return same_link(x, link->address1, link->address2); });
+        if (l != net.links.end())
+            *l = *link;
+        else if (net.links.size() < kMaxTrellanLinks)
+            net.links.push_back(*link);
+    }
+    return true;
+}
+
+std::vector<TrellanNetLink> World::remove_trellan_node(std::uint32_t router, std::uint16_t address)
+{
+    std::vector<TrellanNetLink> removed;
+    if (router == kGlobalRouter || !device_by_id(router))
+        return removed;
+    TrellanNetwork& net = edit_trellan_network(router);
+    std::erase_if(net.nodes, [&](auto& n) { return n.address == address; });
+    std::erase_if(net.links, [&](auto& l) {
+        bool touches = l.address1 == address || l.address2 == address;
+        if (touches)
+            removed.push_back(l);
+        return touches;
+    });
+    return removed;
+}
+
+void World::seed_trellan_settings(const Device& d, DeviceState& state) const
+{
+    if (d.type == kRouterType) {
+        state.settings[kNodeIdSetting] = u16_value(std::uint16_t(d.id));
+        state.settings[kComputerIdDeviceSetting] = u16_value(std::uint16_t(d.id));
+        Writer name;
+        name.wstr(router_name(d.id));
+        state.settings[kRouterNameSetting] = name.take();
+        return;
+    }
+    for (auto& r : devices_) {
+        if (r.type != kRouterType || dropped_routers.count(r.id))
+            continue;
+        for (auto& n : trellan_network(r.id).nodes)
+            if (!n.station.empty() && same_name(n.station, d.name)) {
+                state.settings[kNodeIdSetting] = u16_value(n.address);
+                Writer name;
+                name.wstr(global_router() ? std::string(kGlobalRouterName) : router_name(r.id));
+                state.settings[kRouterNameSetting] = name.take();
+                return;
+            }
+    }
+}
+
+void World::load_trellan_networks_json(const void* p)
+{
+    const json& obj = *static_cast<const json*>(p);
+    if (!obj.is_object())
+        throw std::runtime_error("\"trellanNetworks\" must be an object keyed by router device name");
+    auto device_ref = [&](const json& v, const std::string& where) -> std::uint32_t {
+        if (v.is_null())
+            return 0;
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFu)
+            return std::uint32_t(v.get<std::uint64_t>());
+        if (v.is_string())
+            if (const Device* d = find_device(v.get<std::string>()))
+                return d->id;
+        throw std::runtime_error("trellanNetworks: " + where + " must name a device or give its object id");
+    };
+    for (auto& [name, value] : obj.items()) {
+        const Device* r = find_device(name);
+        if (!r || r->type != kRouterType)
+            throw std::runtime_error("trellanNetworks: \"" + name + "\" is not a Trellan router device");
+        if (!value.is_object())
+            throw std::runtime_error("trellanNetworks: \"" + name + "\" must be an object");
+        TrellanNetwork net;
+        const json nodes = value.value("nodes", json::array());
+        const json links = value.value("links", json::array());
+        if (!nodes.is_array() || nodes.size() > kMaxTrellanNodes || !links.is_array() || links.size() > kMaxTrellanLinks)
+            throw std::runtime_error("trellanNetworks: nodes and links of \"" + name + "\" must be lists within bounds");
+        for (auto& n : nodes) {
+            if (!n.is_object())
+                throw std::runtime_error("trellanNetworks: a node of \"" + name + "\" must be an object");
+            TrellanNetNode node;
+            node.address = address_json(n.value("address", json()), "a node's address");
+            node.via = n.contains("via") ? address_json(n.at("via"), "a node's via") : node.address;
+            node.response_ms = ms_json(n.value("responseTime", json(0)), "a node's responseTime");
+            const json station = n.value("station", json(""));
+            if (!station.is_string())
+                throw std::runtime_error("trellanNetworks: a node's station must be a device name");
+            node.station = station.get<std::string>();
+            net.nodes.push_back(std::move(node));
+        }
+        for (auto& l : links) {
+            const json ends = l.is_object() ? l.value("ends", json()) : json();
+            if (!ends.is_array() || ends.size() != 2)
+                throw std::runtime_error("trellanNetworks: a link of \"" + name + "\" must give its two ends");
+            const json devs = l.value("devices", json::array({nullptr, nullptr}));
+            const json routers = l.value("routers", json::array({false, false}));
+            if (!devs.is_array() || devs.size() != 2 || !routers.is_array() || routers.size() != 2 ||
+                !routers[0].is_boolean() || !routers[1].is_boolean())
+                throw std::runtime_error("trellanNetworks: a link's devices and routers must be pairs");
+            net.links.push_back({address_json(ends[0], "a link's end"), device_ref(devs[0], "a link's device"),
+                                 routers[0].get<bool>(), address_json(ends[1], "a link's end"),
+                                 device_ref(devs[1], "a link's device"), routers[1].get<bool>(),
+                                 ms_json(l.value("responseTime", json(0)), "a link's responseTime")});
+        }
+        trellan_networks[r->id] = std::move(net);
+    }
+}
+
+} // namespace qel::mirex
