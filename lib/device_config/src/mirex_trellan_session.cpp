@@ -171,6 +171,7 @@ void MirexTrellanSession::read_settings(const Mirex::TnRouter::SettingPairs& set
       CacheEntry entry;
       entry.setting = new Setting(desc);
       entry.setting->clear_changed();
+      entry.reported = false;
       cache.push_back(entry);
     }
     cache.sort([](const CacheEntry& a, const CacheEntry& b) {
@@ -409,7 +410,7 @@ void MirexTrellanSession::emulate_commit(TransactionHandle& tran) {
     setter->set_address(resource_manager->get_address());
     bool added = false;
     for (auto& entry : cache) {
-      if (!entry.changed || entry.setting->get_read_only()) continue;
+      if (!entry.changed || !entry.reported || entry.setting->get_read_only()) continue;
       std::ostringstream text;
       entry.setting->format(text, false);
       setter->add_setting(StrAsc(entry.setting->get_desc()->name), StrAsc(text.str()));

@@ -2,6 +2,7 @@
 // pass-through node A, the emulated node B and the unreachable node C; the
 // settings manager on top of both. Expected bytes are written from the
 // message layouts and the world file's values.
+#include "qel/device_config/config_summary.h"
 #include "qel/device_config/settings_manager.h"
 #include "server_session_fixture.h"
 
@@ -147,6 +148,35 @@ struct Loaded {
 class ManagerServerTest : public DeviceServerTest {
 protected:
   friend struct Loaded;
+  // A summary of a loaded manager (before its commit, which empties it).
+  std::string save_summary(Loaded& loaded) {
+    const std::string path = ::testing::TempDir() + "device-summary.xml";
+    Qel::Devorra::ConfigSummary(*loaded.manager, false).save(path);
+    return path;
+  }
+  // Changes the device's setting through another manager, then applies the
+  // saved summary through a third one and commits: the device has the
+  // summary's value again.
+  void round_trip_summary(const std::string& path, uint16_t node, uint16_t code, uint16_t id,
+                          const std::string& changed, const std::list<std::string>& errors = {}) {
+    Loaded editor(*this, new_session(node), code);
+    ASSERT_TRUE(wait_for(editor, "started;")) << editor.client.log;
+    const std::string before = text_of(*editor.manager, id);
+    editor.manager->get_setting(id)->input(changed, false);
+    editor.manager->commit();
+    ASSERT_TRUE(wait_for(editor, "committed;")) << editor.client.log;
+
+    Qel::Devorra::ConfigSummary summary(path, library);
+    EXPECT_EQ(summary.errors, errors);
+    Loaded restorer(*this, new_session(node), code);
+    ASSERT_TRUE(wait_for(restorer, "started;")) << restorer.client.log;
+    EXPECT_EQ(text_of(*restorer.manager, id), changed);
+    summary.apply(*restorer.manager, true);
+    EXPECT_EQ(text_of(*restorer.manager, id), before);
+    restorer.manager->commit();
+    ASSERT_TRUE(wait_for(restorer, "committed;")) << restorer.client.log;
+    std::remove(path.c_str());
+  }
   bool wait_for(Loaded& l, const std::string& entry) {
     return run_until([&] { return l.client.log.find(entry) != std::string::npos; });
   }
@@ -184,6 +214,7 @@ TEST_F(ManagerServerTest, PassThroughDeviceLoadsEditsAndCommits) {
   EXPECT_EQ(messages, std::list<std::string>{"The gate is too high."});
   a.manager->get_setting(31)->input("50", false);
   EXPECT_TRUE(a.manager->validate(messages)) << messages.front();
+  const std::string summary = save_summary(a);
   a.manager->commit();
   ASSERT_TRUE(wait_for(a, "committed;")) << a.client.log;
   auto name = qel::mirex::device_config_value(server, "Node_A", 9);
@@ -192,6 +223,13 @@ TEST_F(ManagerServerTest, PassThroughDeviceLoadsEditsAndCommits) {
   ASSERT_TRUE(notes);
   EXPECT_EQ(notes->size(), 2001u);
   EXPECT_EQ(qel::mirex::device_config_pending(server, "Node_A"), 0u);
+
+  // Setting 1's component writes its summary value, which does not read back.
+  round_trip_summary(summary, node_a, 0, 9, "Changed", {"Failed to read a setting: U1"});
+  EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 9), (std::vector<uint8_t>{'F', 'i', 'e', 'l', 'd', 0}));
+  // The password (setting 10) never left the device through the summary.
+  EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 10),
+            (std::vector<uint8_t>{'s', 'e', 'c', 'r', 'e', 't', 0}));
 }
 
 TEST_F(ManagerServerTest, PassThroughRefusalsReachTheManager) {
@@ -234,6 +272,7 @@ TEST_F(ManagerServerTest, EmulatedDeviceCommitsThroughTrellanSettings) {
   EXPECT_EQ(text_of(*b.manager, 35), "0");
   b.manager->get_setting(5)->input("Mast", false);
   b.manager->get_setting(15)->input("9", false);
+  const std::string summary = save_summary(b);
   b.manager->commit();
   ASSERT_TRUE(wait_for(b, "committed;")) << b.client.log;
   auto settings = server.trellan_settings(node_b);
@@ -241,6 +280,11 @@ TEST_F(ManagerServerTest, EmulatedDeviceCommitsThroughTrellanSettings) {
   EXPECT_EQ(settings["Power"], "9");
   EXPECT_EQ(settings["VerifyInterval"], "300");
   EXPECT_EQ(b.session->get_state(), 0u);
+
+  round_trip_summary(summary, node_b, node_b_code, 5, "Elsewhere");
+  settings = server.trellan_settings(node_b);
+  EXPECT_EQ(settings["StationName"], "Mast");
+  EXPECT_EQ(settings["RadioPassword"], "hunter2");
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ public:
   struct CacheEntry {
     bool changed = false;
     Qel::SharedPtr<Setting> setting;
+    // False for a setting of the description that the device did not
+    // report: the server cannot write it by name, so a commit leaves it out.
+    bool reported = true;
   };
 
   // The name of the device's setting that holds its security code, checked
