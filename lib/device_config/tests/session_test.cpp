@@ -59,6 +59,44 @@ TEST_F(DeviceServerTest, PassThroughNodeAnswersFromTheDevice) {
   EXPECT_EQ(client.replies[1], (Bytes{0xF2, 147, 0x00, 0x07}));
 }
 
+TEST_F(DeviceServerTest, PassThroughControlCodesAndFragments) {
+  auto session = new_session(node_a);
+  TranRecorder client;
+  struct Step {
+    uint8_t type;
+    Bytes body;
+    Bytes reply;
+    size_t pending;
+  } steps[] = {
+      // Nothing sent yet: commit has nothing to commit (3).
+      {19, {0x00, 0x00, 0x01}, {0xF2, 147, 0x00, 0x03}, 0},
+      // Defaults (3) become pending values (settings 1 and 32).
+      {19, {0x00, 0x00, 0x03}, {0xF2, 147, 0x00, 0x05}, 2},
+      // Cancel (2) drops them; its second form (5) too.
+      {19, {0x00, 0x00, 0x02}, {0xF2, 147, 0x00, 0x04}, 0},
+      {19, {0x00, 0x00, 0x05}, {0xF2, 147, 0x00, 0x04}, 0},
+      // Code 4 answers 6; code 6 looks for networks again (1).
+      {19, {0x00, 0x00, 0x04}, {0xF2, 147, 0x00, 0x06}, 0},
+      {19, {0x00, 0x00, 0x06}, {0xF2, 147, 0x00, 0x01}, 0},
+      // The last bytes of Notes (1001 bytes) from offset 990: 10 letters
+      // and the terminator, no more.
+      {17, {0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x03, 0xDE},
+       {0xF2, 145, 0x00, 0x01, 0x00, 0x0B, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0x00}, 0},
+      // A piece of setting 9 out of order fails (3).
+      {18, {0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x05, 0x00, 0x01, 'x'}, {0xF2, 146, 0x00, 0x03}, 0},
+  };
+  for (const auto& step : steps) {
+    const size_t before = client.count();
+    session->send(&client, command(step.type, step.body), 3, 3000, false);
+    ASSERT_TRUE(run_until([&] { return client.count() == before + 1; }));
+    ASSERT_EQ(client.replies.size(), before + 1);
+    EXPECT_EQ(client.replies.back(), step.reply) << int(step.type) << " " << int(step.body.back());
+    EXPECT_EQ(qel::mirex::device_config_pending(server, "Node_A"), step.pending) << int(step.type);
+  }
+  EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 15),
+            (std::vector<uint8_t>{'O', 't', 'h', 'e', 'r', 'N', 'e', 't', 0}));
+}
+
 TEST_F(DeviceServerTest, EmulatedNodeAnswersFromItsTrellanSettings) {
   auto session = new_session(node_b);
   TranRecorder client;
