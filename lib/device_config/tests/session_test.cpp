@@ -95,6 +95,14 @@ TEST_F(DeviceServerTest, PassThroughControlCodesAndFragments) {
   }
   EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 15),
             (std::vector<uint8_t>{'O', 't', 'h', 'e', 'r', 'N', 'e', 't', 0}));
+
+  // With a security code every command carrying another one is refused (2).
+  qel::mirex::set_device_config_security_code(server, "Node_A", 0x0102);
+  session->send(&client, command(15, {0x00, 0x00}), 3, 3000, false);
+  session->send(&client, command(19, {0x01, 0x02, 0x04}), 3, 3000, false);
+  ASSERT_TRUE(run_until([&] { return client.replies.size() == std::size(steps) + 2; }));
+  EXPECT_EQ(client.replies[std::size(steps)], (Bytes{0xF2, 143, 0x00, 0x02}));
+  EXPECT_EQ(client.replies.back(), (Bytes{0xF2, 147, 0x00, 0x06}));
 }
 
 TEST_F(DeviceServerTest, EmulatedNodeAnswersFromItsTrellanSettings) {

@@ -39,6 +39,11 @@ void set_device_config_entry_outcome(StubServer& server, const std::string& devi
     });
 }
 
+void set_device_config_security_code(StubServer& server, const std::string& device, std::uint16_t code)
+{
+    with_device(server, device, [&](ConfigDevice& d) { d.security_code = code; });
+}
+
 void drop_device_config_replies(StubServer& server, const std::string& device, std::uint32_t count)
 {
     with_device(server, device, [&](ConfigDevice& d) { d.drop_replies = count; });

@@ -19,6 +19,9 @@ void set_device_config_locked(StubServer& server, const std::string& device, boo
 // 0 takes the hook away.
 void set_device_config_entry_outcome(StubServer& server, const std::string& device, std::uint16_t id,
                                      std::uint8_t outcome);
+// The device's security code (0: none); commands with another code are
+// answered with outcome 2.
+void set_device_config_security_code(StubServer& server, const std::string& device, std::uint16_t code);
 // The next count commands to the device draw no answer (523 outcome 4).
 void drop_device_config_replies(StubServer& server, const std::string& device, std::uint32_t count);
 // The device's stored (committed) value of a setting.
