@@ -41,6 +41,7 @@ MirexTrellanSession::MirexTrellanSession(const LibraryHandle& library_,
 }
 
 MirexTrellanSession::~MirexTrellanSession() {
+  *alive = false;
   pending.clear();
   cache.clear();
 }
@@ -188,8 +189,9 @@ void MirexTrellanSession::next_step() {
   tran->started = true;
   if (!pass_through) {
     pending.pop_front();
+    const std::shared_ptr<bool> still_alive = alive;
     emulate(tran);
-    post_next();
+    if (*still_alive) post_next();
     return;
   }
   try {

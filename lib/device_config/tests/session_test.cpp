@@ -137,6 +137,24 @@ TEST_F(DeviceServerTest, EmulatedNodeAnswersFromItsTrellanSettings) {
   EXPECT_EQ(client.replies[3], (Bytes{0xF2, 144, 0x00, 0x03}));
 }
 
+// Drops its session (the only reference) when the answer arrives.
+struct DroppingClient : TranRecorder {
+  void on_message(MessageHandle& command, MessageHandle& reply) override {
+    TranRecorder::on_message(command, reply);
+    session.clear();
+  }
+  Qel::SharedPtr<MirexTrellanSession> session;
+};
+
+TEST_F(DeviceServerTest, EmulatedAnswerMayDropTheLastReferenceToTheSession) {
+  DroppingClient client;
+  client.session = new_session(node_b);
+  client.session->send(&client, command(19, {0x12, 0x34, 0x04}), 3, 3000, false);
+  ASSERT_TRUE(run_until([&] { return client.count() == 1; }));
+  EXPECT_EQ(client.replies[0], (Bytes{0xF2, 147, 0x00, 0x06}));
+  EXPECT_FALSE(client.session);
+}
+
 TEST_F(DeviceServerTest, EmulatedCommitWithNothingChangedEndsTheSession) {
   auto session = new_session(node_b);
   TranRecorder client;

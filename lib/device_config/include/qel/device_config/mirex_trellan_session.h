@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace Qel::Devorra {
@@ -141,6 +142,9 @@ private:
   // Server clients given up from inside their own callbacks, deleted on
   // the next event.
   std::list<Qel::SharedPtr<Mirex::ClientBase>> retired;
+  // Cleared by the destructor: an emulated answer may lead the client to
+  // drop the last reference to this session.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 }  // namespace Qel::Devorra
