@@ -1,6 +1,7 @@
 #include "devorra_fuzz.h"
 
 #include "qel/core/streams.h"
+#include "qel/device_config/config_summary.h"
 #include "qel/device_config/library.h"
 #include "qel/device_config/setting.h"
 #include "qel/device_config/setting_poller.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,14 +109,20 @@ int catalog_one_input(const uint8_t* data, size_t size) {
   return 0;
 }
 
-int include_one_input(const uint8_t* data, size_t size) {
-  Xml::Element root;
+// Parses the bytes as an XML document; false when they are none.
+bool parse_document(const uint8_t* data, size_t size, Xml::Element& root) {
   try {
     Qel::IBuffStream in(data, uint32_t(size));
     root.input(in);
+    return true;
   } catch (const std::exception&) {
-    return 0;
+    return false;
   }
+}
+
+int include_one_input(const uint8_t* data, size_t size) {
+  Xml::Element root;
+  if (!parse_document(data, size, root)) return 0;
   SettingCatalog catalog;
   try {
     catalog.read_included(root);
@@ -261,6 +269,27 @@ int replies_one_input(const uint8_t* data, size_t size) {
     raw->run();
     raw->fail_all();
     if (control.ends != 1) broken("control did not end exactly once");
+  }
+  return 0;
+}
+
+int summary_one_input(const uint8_t* data, size_t size) {
+  static const LibraryHandle library(new LibraryManager(std::string(QEL_DEVORRA_SAMPLE_DIR) + "/summaries"));
+  Xml::Element root;
+  if (!parse_document(data, size, root)) return 0;
+  std::unique_ptr<ConfigSummary> summary;
+  try {
+    summary.reset(new ConfigSummary(root, library));
+  } catch (const std::exception&) {
+    return 0;
+  }
+  Xml::Element written;
+  summary->write_xml(written);
+  try {
+    ConfigSummary again(written, library);
+    if (again.settings.size() > summary->settings.size()) broken("a written summary read back with more settings");
+  } catch (const std::exception&) {
+    broken("a summary that was read and written does not read again");
   }
   return 0;
 }

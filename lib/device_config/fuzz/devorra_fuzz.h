@@ -30,4 +30,8 @@ int text_one_input(const uint8_t* data, size_t size);
 // must be answered by a reply of the input: nothing may loop on its own.
 int replies_one_input(const uint8_t* data, size_t size);
 
+// The bytes as a configuration summary file over the library of
+// tests/data/summaries: a summary that reads is written and must read again.
+int summary_one_input(const uint8_t* data, size_t size);
+
 }  // namespace Qel::Devorra::Fuzz

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (auto entry : {description_header_one_input, description_one_input, catalog_one_input,
-                       include_one_input, binary_one_input, text_one_input, replies_one_input})
+                       include_one_input, binary_one_input, text_one_input, replies_one_input, summary_one_input})
       entry(data, bytes.size());
     std::cout << argv[i] << ": ok\n";
   }

@@ -39,14 +39,6 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
   return Detail::iequals(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
-std::locale user_locale() {
-  try {
-    return Qel::get_locale_for_language(0xFFFFFFFFu);
-  } catch (const std::exception&) {
-    return std::locale::classic();
-  }
-}
-
 }  // namespace
 
 using SettingComp::CompHandle;
@@ -217,6 +209,11 @@ void Setting::set_versions(uint8_t major, uint8_t minor) {
     c->major_version = major;
     c->minor_version = minor;
   }
+}
+
+void Setting::set_component_int4(int32_t value, uint32_t index) {
+  if (index >= components.size()) throw std::out_of_range("invalid deque<T> subscript");
+  components[index]->set_int4(value);
 }
 
 bool Setting::has_protected_value() const {
@@ -442,7 +439,7 @@ void Setting::format_component(std::ostream& out, uint32_t index, bool translate
 }
 
 void Setting::format_html(Qel::Html::Tag& parent) const {
-  const std::locale locale = user_locale();
+  const std::locale locale = Detail::user_locale();
   const auto value_text = [&](SettingComp::CompBase& c) {
     if (c.is_password()) return Detail::html_escape(strings()[7].to_string());
     std::ostringstream text;

@@ -1,11 +1,21 @@
 #include "text_util.h"
 
+#include "qel/core/languages.h"
 #include "qel/xml/element.h"
 
 #include <cctype>
 #include <sstream>
 
 namespace Qel::Devorra::Detail {
+
+std::locale user_locale() {
+  try {
+    return Qel::get_locale_for_language(0xFFFFFFFFu);
+  } catch (const std::exception&) {
+    return std::locale::classic();
+  }
+}
+
 
 std::string utf8(const StrUni& text) { return text.to_utf8().to_string(); }
 

@@ -37,6 +37,8 @@ std::string join_path(const std::string& folder, const std::string& name);
 bool attr_bool(Xml::Element& element, const char* name, bool absent);
 // The attribute's text in UTF-8 ("" when absent; adds nothing).
 std::string attr_text(Xml::Element& element, const char* name);
+// The user's default locale (code page -1), the classic one when it fails.
+std::locale user_locale();
 // Cuts UTF-8 text to at most max_bytes bytes at a character boundary.
 std::string cut_utf8(std::string_view text, size_t max_bytes);
 

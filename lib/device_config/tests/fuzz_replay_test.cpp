@@ -34,4 +34,5 @@ TEST(DevorraFuzzCorpus, ReplaysWithoutBreakingAProperty) {
   EXPECT_GT(replay("fuzz/corpus/binary", {binary_one_input, text_one_input}), 0);
   EXPECT_GT(replay("fuzz/corpus/text", {text_one_input, binary_one_input}), 0);
   EXPECT_GT(replay("fuzz/corpus/replies", {replies_one_input}), 0);
+  EXPECT_GT(replay("fuzz/corpus/summary", {summary_one_input}), 0);
 }

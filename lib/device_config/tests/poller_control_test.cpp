@@ -1,5 +1,6 @@
 // The setting poller and the control transaction over a scripted session:
 // request runs, fragments, outcomes and their texts.
+#include "qel/device_config/address_text.h"
 #include "qel/device_config/setting_poller.h"
 #include "session_fixture.h"
 
@@ -153,3 +154,36 @@ TEST(ControlTran, SendsOneCommandAndMapsOutcomes) {
 }
 
 }  // namespace
+
+namespace DevorraTest {
+namespace {
+
+TEST(AddressTextTest, TurnsAddressesIntoTextAndBack) {
+  struct Case {
+    uint32_t value;
+    const char* text;
+  } cases[] = {{0u, "0.0.0.0"}, {0xC0A80001u, "192.168.0.1"}, {0x0A010203u, "10.1.2.3"}, {0xFFFFFFFFu, "255.255.255.255"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Qel::Devorra::ip_address_to_string(c.value).to_string(), c.text);
+    EXPECT_EQ(Qel::Devorra::ip_address_to_uint4(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(Qel::Devorra::ip_address_to_uint4(""), 0u);
+  EXPECT_EQ(Qel::Devorra::ip_address_to_uint4(nullptr), 0u);
+  EXPECT_EQ(Qel::Devorra::ip_address_to_uint4("not an address"), 0xFFFFFFFFu);
+}
+
+TEST(AddressTextTest, ListsThisComputersAddresses) {
+  EXPECT_FALSE(Qel::Devorra::get_host_name().to_string().empty());
+  std::list<StrAsc> all, v4;
+  Qel::Devorra::get_host_addresses(all, false);
+  Qel::Devorra::get_host_addresses(v4, true);
+  EXPECT_FALSE(all.empty());
+  for (const auto& a : v4) {
+    EXPECT_EQ(a.to_string().find(':'), std::string::npos) << a.to_string();
+    EXPECT_NE(Qel::Devorra::ip_address_to_uint4(a.c_str()), 0xFFFFFFFFu) << a.to_string();
+  }
+  for (const auto& a : all) EXPECT_EQ(a.to_string().find('%'), std::string::npos) << a.to_string();
+}
+
+}  // namespace
+}  // namespace DevorraTest

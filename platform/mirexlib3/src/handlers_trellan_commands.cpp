@@ -16,6 +16,8 @@
 // 20 -> 148 (0 and the round trip through this node, or 1 when the target
 // is unreachable or unknown, 2 for address 0 or 4095); get-port-names
 // 21 -> 149; send-hello-request 22 -> 150 (0 when the port exists, else 1).
+// Device-configuration commands 15-19 to a simulated configurable device:
+// handlers_device_config.cpp.
 // Reset-routes 12 draws no answer.
 #include "trellan.h"
 
@@ -139,7 +141,12 @@ void send_command(Context& c)
     Writer reply;
     std::uint8_t reply_type = 0;
     if (outcome == kAnswered && expects_response) {
-        if (type == kResetRoutes)
+        DeviceConfigAnswer config = answer_device_config(c.engine, destination, type, Reader(body), reply);
+        if (config == DeviceConfigAnswer::Answered)
+            reply_type = std::uint8_t(type + 128);
+        else if (config == DeviceConfigAnswer::Dropped)
+            outcome = kNoAnswer;
+        else if (type == kResetRoutes)
             outcome = kNoAnswer;
         else if (answer(c.engine, destination, *node, type, Reader(body), reply))
             reply_type = std::uint8_t(type + 128);

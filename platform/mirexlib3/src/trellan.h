@@ -43,4 +43,11 @@ inline std::uint32_t bounded_count(Reader& r, std::size_t min_entry_size)
     return count;
 }
 
+// Device-configuration commands (15-19) to a node that simulates a
+// configurable device (handlers_device_config.cpp): answered into out,
+// left unanswered by a test hook, or not served here.
+enum class DeviceConfigAnswer { NotServed, Answered, Dropped };
+DeviceConfigAnswer answer_device_config(Engine& e, std::uint16_t address, std::uint8_t type, Reader body,
+                                        Writer& out);
+
 } // namespace qel::mirex::trellan

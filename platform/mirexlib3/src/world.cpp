@@ -173,6 +173,11 @@ std::string read_file(const std::string& path)
 
 } // namespace
 
+Bytes bytes_from_hex(const std::string& hex)
+{
+    return from_hex(hex);
+}
+
 bool same_name(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -500,6 +505,8 @@ World World::from_json_text(const std::string& text)
             w.load_relations_json(&j.at("relations"));
         if (j.contains("serverLogs"))
             load_server_logs_json(w.logs, &j.at("serverLogs"));
+        if (j.contains("deviceConfig"))
+            w.load_device_config_json(&j.at("deviceConfig"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }

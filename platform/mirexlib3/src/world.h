@@ -22,6 +22,7 @@
 #pragma once
 
 #include "codec.h"
+#include "device_config_world.h"
 #include "device_world.h"
 #include "logs_world.h"
 
@@ -126,6 +127,9 @@ constexpr std::size_t kMaxTrellanLinks = 65536;
 // missing trailing parts repeat the last one read).
 std::uint32_t pack_version(const std::string& text);
 
+// Bytes from hex digits (either case); throws std::runtime_error on bad text.
+Bytes bytes_from_hex(const std::string& hex);
+
 class World {
 public:
     std::string server_name = "Orvane";
@@ -175,6 +179,10 @@ public:
     VirtualClock clock;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
+    // Simulated configurable devices by node address ("deviceConfig", see
+    // device_config_world.h; read in world_device_config.cpp).
+    std::map<std::uint32_t, ConfigDevice> config_devices;
+    void load_device_config_json(const void* json_object);
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;

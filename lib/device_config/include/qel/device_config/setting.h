@@ -58,6 +58,8 @@ public:
   // a signed 32-bit number and as a floating-point number.
   std::string get_comp_text(uint32_t index) const;
   int32_t get_comp_int4(uint32_t index) const;
+  // Sets the component at index (over all levels) through its integer setter.
+  void set_component_int4(int32_t value, uint32_t index);
   double get_comp_float(uint32_t index) const;
 
   // Binary form: the components' forms one after the other, level by level.

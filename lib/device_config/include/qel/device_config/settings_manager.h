@@ -100,6 +100,7 @@ public:
   bool is_cancelling() const { return state == state_cancelling; }
   bool has_loaded() const { return state > state_loading; }
   uint32_t get_state() const { return state; }
+  const LibraryHandle& get_library() const { return library; }
   // Checks every component against its description's rules; fills the list
   // with the messages of the rules that fire (or cannot be checked).
   bool validate(std::list<std::string>& list);
