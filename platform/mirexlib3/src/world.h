@@ -24,6 +24,7 @@
 #include "codec.h"
 #include "device_world.h"
 #include "logs_world.h"
+#include "station_world.h"
 
 #include <cstdint>
 #include <map>
@@ -80,6 +81,10 @@ struct TrellanNode {
     std::vector<std::string> ports{"ComMe"};          // in registration order
 };
 
+// Bytes of a hex text (throws std::runtime_error on an odd count or a
+// character that is not a hex digit).
+Bytes from_hex(const std::string& hex);
+
 // Packed form of a dotted version text (four numbers, 12/8/4/0 bit shifts;
 // missing trailing parts repeat the last one read).
 std::uint32_t pack_version(const std::string& text);
@@ -133,6 +138,8 @@ public:
     VirtualClock clock;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
+    // Loggers' clocks, programs and statistics by object id ("stations", see station_world.h).
+    std::map<std::uint32_t, StationState> stations;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;
