@@ -44,6 +44,18 @@ enum : std::int32_t {
 // Outcome of a receive whose file could not be written or created.
 constexpr std::int32_t kReceiveWriteFailed = 10;
 
+// Reads a program file whole; false when it cannot be opened or read or
+// does not fit one message.
+bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > kMaxProgramFile) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad() && bytes.size() == size;
+}
+
 std::string NotAtEndText(const char* handler) {
     return std::string("Internal Error! Not at end of message in \"") + handler + "\"";
 }
@@ -203,17 +215,14 @@ void TStationProxy::doProgFileAssociateStartAck(std::uint32_t transNum, std::uin
             myOwner->OnFileAssociated(myOwner, FName, static_cast<std::int32_t>(respCode));
         return;
     }
-    // The file is read whole now; one that has gone since the start goes
-    // out empty, and the server's answer tells the outcome.
-    TQelStream image;
-    std::ifstream in(FFileToAssociate, std::ios::binary);
-    std::error_code ec;
-    const auto size = fs::file_size(FFileToAssociate, ec);
-    if (in && !ec && size <= kMaxProgramFile) {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        image = TQelStream(std::move(bytes));
+    // The file is read whole now. One that has gone or cannot be read since
+    // the start is not sent (an empty file would replace the association).
+    std::vector<std::uint8_t> bytes;
+    if (!ReadProgramFile(FFileToAssociate, bytes)) {
+        myOwner->Error(stErrFileOpen, "File Open Error");
+        return;
     }
-    ProgramFileAssociateSendCmd(transNum, true, image);
+    ProgramFileAssociateSendCmd(transNum, true, TQelStream(std::move(bytes)));
 }
 
 void TStationProxy::doProgFileAssociateSendAck(std::uint32_t, std::uint32_t respCode) {
@@ -467,14 +476,8 @@ bool TStationTools::SendProgramToStation(std::string_view stationName, const std
     if (!p) return false;
     // A file that cannot be read whole sends nothing: an empty image would
     // cost the logger its program.
-    std::ifstream in(filePath, std::ios::binary);
-    const auto size = fs::file_size(filePath, ec);
     std::vector<std::uint8_t> bytes;
-    if (in && !ec && size <= kMaxProgramFile) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad() || bytes.size() != size) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!in || ec || size > kMaxProgramFile) {
+    if (!ReadProgramFile(filePath, bytes)) {
         Error(stErrFileOpen, "File Open Error");
         return false;
     }

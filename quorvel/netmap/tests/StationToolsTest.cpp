@@ -350,6 +350,16 @@ TEST(StationTools, AssociateAProgramFile) {
     r.stand().fail_next(335, 4);
     ASSERT_TRUE(r.tools.AssociateProgamWithStation("B", file.string(), false));
     EXPECT_TRUE(r.Saw("associated B 4"));
+
+    // A file gone before the server asks for it is not sent.
+    r.events.clear();
+    const fs::path gone = r.WriteFile("gone.cr1", "soon gone");
+    ASSERT_TRUE(r.tools.AssociateProgamWithStation("B", gone.string(), false));
+    fs::remove(gone);
+    EXPECT_TRUE(r.Saw("error 4 File Open Error"));
+    r.Settle(100);
+    EXPECT_EQ(r.Count("associated"), 0);
+    EXPECT_EQ(qel::mirex::station_program(r.stand(), "B")->name, "labels.cr1");
 }
 
 TEST(StationTools, PollAndSettingsWatch) {
