@@ -138,6 +138,18 @@ TEST(StationTools, StationsFollowTheMap) {
     ASSERT_TRUE(r.Until([&] { return r.tools.Stations() == "Ten\nC\nB\n"; }));
     EXPECT_EQ(r.tools.Station("B")->FConnTransNum, 0u);
     EXPECT_FALSE(r.tools.Station("B")->FVerifyConnection);
+
+    // A session the server closed stays listed, marked, until the next map.
+    TStationProxy* c = r.tools.Station("C");
+    ASSERT_GE(r.stand().close_device_sessions("C"), 1u);   // the settings component has one too
+    ASSERT_TRUE(r.Until([&] { return c->FHasBeenClosed; }));
+    EXPECT_EQ(r.tools.Station("C"), c);
+    const int before = r.maps;
+    r.stand().announce_map(0);
+    ASSERT_TRUE(r.Until([&] { return r.maps == before + 1; }));
+    EXPECT_NE(r.tools.Station("C"), nullptr);
+    EXPECT_FALSE(r.tools.Station("C")->FHasBeenClosed);
+    EXPECT_EQ(r.tools.Stations(), "Ten\nC\nB\n");
 }
 
 TEST(StationTools, UnknownStationSendsNothing) {
@@ -254,6 +266,7 @@ TEST(StationTools, ProgramSentThenReceivedIsTheSame) {
     ASSERT_TRUE(r.Saw("sent B 0"));
     EXPECT_EQ(r.Count("sending B 75000/150000"), 1);
     EXPECT_EQ(r.Count("sending B 150000/150000"), 1);
+    EXPECT_EQ(r.Count("sending B 1/1"), 1);   // the extended status
     EXPECT_EQ(r.Count("sendfailed"), 0);
     auto held = qel::mirex::station_program(r.stand(), "B");
     ASSERT_TRUE(held);
