@@ -40,7 +40,7 @@ struct StationRig : Rig {
     std::vector<std::int64_t> times;   // svrTime, lgrTime, timeDiff of the last clock event
     int maps = 0;
 
-    StationRig() : Rig(false, kWorld) {
+    explicit StationRig(bool tcp = false) : Rig(tcp, kWorld) {
         tools.SetServerConnection(&conn);
         auto station = [this](const char* what) {
             return [this, what](void*, const std::string& s, std::int32_t code) {
@@ -258,8 +258,10 @@ TEST(StationTools, ClockCheckAndSet) {
     EXPECT_EQ(r.Count("set B"), 1);
 }
 
-TEST(StationTools, ProgramSentThenReceivedIsTheSame) {
-    StationRig r;
+class StationToolsTransports : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StationToolsTransports, ProgramSentThenReceivedIsTheSame) {
+    StationRig r(GetParam());
     const std::string image = RandomBytes(150000);
     const fs::path file = r.WriteFile("field.cr1", image);
     ASSERT_TRUE(r.tools.SendProgramToStation("B", file.string()));
@@ -299,6 +301,9 @@ TEST(StationTools, ProgramSentThenReceivedIsTheSame) {
     EXPECT_TRUE(r.Saw("sent B 2"));
     EXPECT_EQ(qel::mirex::station_program(r.stand(), "B")->name, "field.cr1");
 }
+
+INSTANTIATE_TEST_SUITE_P(InProcessAndTcp, StationToolsTransports, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tcp" : "InProcess"; });
 
 TEST(StationTools, FailedReceiveKeepsTheOldFile) {
     StationRig r;
