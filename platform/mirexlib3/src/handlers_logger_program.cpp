@@ -7,7 +7,8 @@
 // Send: 232 (transaction, last, fragment, abort, name, options, extended).
 // Each fragment is acknowledged 233 (transaction, 0); refusals are 233 with
 // 1 (another send running), 3 (no name), 5 (beyond 4 MiB) or what fail_next
-// gave. After the last one: 234 (transaction, 1, half, total) and 234
+// gave (5 also when the link's sessions gather more than 4 MiB of programs
+// at once). After the last one: 234 (transaction, 1, half, total) and 234
 // (transaction, 1, total, total), 385 (transaction, 1) when extended, then
 // 234 (transaction, final code): 0, or what set_program_send_outcome gave
 // (then the program is not kept). An abort (232 with abort, or 1029) of a
@@ -45,6 +46,17 @@ constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
 constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
 constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3;
 constexpr std::size_t kMaxChunk = 1u << 20;
+
+// Bytes of programs being gathered on all sessions of the link: a link may
+// hold at most one program's worth.
+std::size_t pending_program_bytes(const Link& link)
+{
+    std::size_t n = 0;
+    for (auto& [number, s] : link.sessions)
+        if (s.device && s.device->station)
+            n += s.device->station->send_buffer.size() + s.device->station->associate_buffer.size();
+    return n;
+}
 
 void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code)
 {
@@ -107,7 +119,7 @@ void program_send(Context& c)
     std::optional<std::uint32_t> refusal = c.forced_outcome;
     if (!refusal && name.empty())
         refusal = kNoName;
-    if (!refusal && s.send_buffer.size() + fragment.size() > StationState::kMaxProgram)
+    if (!refusal && pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram)
         refusal = kTooLarge;
     if (refusal) {
         s.send_transaction.reset();
@@ -228,7 +240,7 @@ void program_associate_send(Context& c)
         reply_code(c, kAssociateSendAck, transaction, kNotStarted);
         return;
     }
-    if (s.associate_buffer.size() + fragment.size() > StationState::kMaxProgram) {
+    if (pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram) {
         s.associate_transaction.reset();
         s.associate_buffer.clear();
         reply_code(c, kAssociateSendAck, transaction, kAssociateTooLarge);

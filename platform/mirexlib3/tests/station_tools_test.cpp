@@ -91,6 +91,30 @@ TEST_F(StationHandlersTest, ClockAndProgramReceive)
     EXPECT_FALSE(peer->frame(100));
 }
 
+TEST_F(StationHandlersTest, ProgramsGatheredOnALinkAreBounded)
+{
+    // 232: transaction, not last, the fragment, no abort, "p", options 0, extended.
+    auto fragment = [](std::uint32_t transaction, std::size_t size) {
+        Bytes b = hex("00000009 000000E8");
+        b.insert(b.end(), {std::uint8_t(transaction >> 24), std::uint8_t(transaction >> 16),
+                           std::uint8_t(transaction >> 8), std::uint8_t(transaction)});
+        b.push_back(0x00);   // not the last fragment
+        for (int shift : {24, 16, 8, 0})
+            b.push_back(std::uint8_t(size >> shift));
+        b.insert(b.end(), size, 0x55);
+        Bytes tail = hex("00 00000001 70 00 FF");
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    peer->send(fragment(20, 3u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000014 00000000")));
+    peer->send(fragment(20, 2u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000014 00000005")));
+    // The refusal dropped what was gathered: a new send starts afresh.
+    peer->send(fragment(21, 3u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000015 00000000")));
+}
+
 TEST_F(StationHandlersTest, ClassicStatistics)
 {
     expect("00000009 00000414 0000000E 2A 00000001 00000002 3432", {"00000009 00000415 0000000E 00000001"},
