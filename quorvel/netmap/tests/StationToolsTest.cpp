@@ -445,10 +445,21 @@ TEST(StationTools, HandlersCheckTheyReadTheWholeMessage) {
 }
 
 TEST(StationToolsFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    auto run = [](const std::string& bytes) {
+        quorvel::fuzz::station_tools_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
     int files = 0;
     for (const auto& entry : fs::directory_iterator("tests/station_tools_fuzz_corpus")) {
         const std::string bytes = Slurp(entry.path());
-        quorvel::fuzz::station_tools_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        run(bytes);
+        // Every cut short, and every byte after the choice turned to 00 and FF.
+        for (std::size_t n = 1; n < bytes.size(); ++n) run(bytes.substr(0, n));
+        for (std::size_t i = 1; i < bytes.size(); ++i)
+            for (char v : {'\x00', '\xFF'}) {
+                std::string m = bytes;
+                m[i] = v;
+                run(m);
+            }
         ++files;
     }
     EXPECT_GT(files, 0);
