@@ -81,6 +81,10 @@ TStationProxy::TStationProxy(TQelOrvaneProxy* server, TStationTools* owner, std:
 
 TStationProxy::~TStationProxy() {
     FFreeing = true;
+    if (myOwner->dldOwner == this) {
+        myOwner->dldFile.reset();
+        myOwner->dldOwner = nullptr;
+    }
     blockingDevice.reset();
     closeSession();
 }
@@ -239,8 +243,10 @@ bool TStationProxy::writeFragment(TQelMsg* msg) {
     const std::string_view bytes(reinterpret_cast<const char*>(msg->Memory() + msg->Position()),
                                  static_cast<std::size_t>(len));
     msg->SetPosition(msg->Position() + static_cast<std::size_t>(len));
+    if (myOwner->dldOwner != this) return false;
     if (!myOwner->dldFile || !myOwner->dldFile->write(bytes)) {
         myOwner->dldFile.reset();
+        myOwner->dldOwner = nullptr;
         return false;
     }
     if (myOwner->OnReceivingUpdate) myOwner->OnReceivingUpdate(myOwner, FName, len);
@@ -251,7 +257,10 @@ void TStationProxy::doProgFileReceiveAck(std::uint32_t transNum, std::uint32_t r
     auto outcome = static_cast<std::int32_t>(respCode);
     if ((respCode == 0 || respCode == 1) && !myOwner->dldFile && !writeFailed) {
         auto file = std::make_unique<qel::platform::AtomicFile>();
-        if (file->open(FReceivingFileName)) myOwner->dldFile = std::move(file);
+        if (file->open(FReceivingFileName)) {
+            myOwner->dldFile = std::move(file);
+            myOwner->dldOwner = this;
+        }
     }
     if (respCode == 1) {
         if (writeFragment(msg)) {
@@ -270,7 +279,10 @@ void TStationProxy::doProgFileReceiveAck(std::uint32_t transNum, std::uint32_t r
     }
     if (outcome != 1) {
         // Without a commit the temporary file goes and the old file stays.
-        myOwner->dldFile.reset();
+        if (myOwner->dldOwner == this) {
+            myOwner->dldFile.reset();
+            myOwner->dldOwner = nullptr;
+        }
         writeFailed = false;
         if (myOwner->OnFileReceived) myOwner->OnFileReceived(myOwner, FName, outcome);
     }

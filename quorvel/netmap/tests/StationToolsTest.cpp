@@ -332,6 +332,20 @@ TEST(StationTools, FailedReceiveKeepsTheOldFile) {
         EXPECT_EQ(Slurp(target), "previous") << c.name;
         EXPECT_FALSE(fs::exists(target.string() + ".tmp")) << c.name;
     }
+    // A second station's receive while the first one writes fails on its
+    // own; the first one's file is not touched by it.
+    r.events.clear();
+    const std::string image = RandomBytes(150000);
+    qel::mirex::set_station_program(r.stand(), "B", {"b.cr1", std::vector<std::uint8_t>(image.begin(), image.end())});
+    qel::mirex::set_station_program(r.stand(), "A", {"a.cr1", std::vector<std::uint8_t>(100000, 1)});
+    const fs::path other = r.WriteFile("other.cr1", "other");
+    ASSERT_TRUE(r.tools.GetProgramFromStation("B", target.string(), false));
+    ASSERT_TRUE(r.tools.GetProgramFromStation("A", other.string(), false));
+    EXPECT_TRUE(r.Saw("received B 0"));
+    EXPECT_TRUE(r.Saw("received A 10"));
+    EXPECT_EQ(Slurp(target), image);
+    EXPECT_EQ(Slurp(other), "other");
+
     // A target that cannot be created ends with 10, the receive stopped.
     r.events.clear();
     ASSERT_TRUE(r.tools.GetProgramFromStation("B", (r.work / "no-such-dir" / "p.cr1").string(), false));

@@ -209,6 +209,9 @@ public:
     // receives): a temporary file beside the target, put in its place only
     // when the receive ends with outcome 0.
     std::unique_ptr<qel::platform::AtomicFile> dldFile;
+    // The station whose receive writes dldFile; another station's receive
+    // meanwhile fails rather than write into it.
+    TStationProxy* dldOwner = nullptr;
 
 private:
     friend class TStationProxy;
