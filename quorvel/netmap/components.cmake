@@ -11,6 +11,7 @@ if(TARGET quorvel_netmap AND TARGET quorvel_settings AND TARGET quorvel_client_a
     ${_qnc_dir}/src/QelDeviceSettingsChecks.cpp
     ${_qnc_dir}/src/NetMapManipulator.cpp
     ${_qnc_dir}/src/NetMapSummary.cpp
+    ${_qnc_dir}/src/StationTools.cpp
   )
   target_include_directories(quorvel_netmap_components PUBLIC ${_qnc_dir}/include)
   target_link_libraries(quorvel_netmap_components PUBLIC quorvel_netmap quorvel_settings quorvel_client_app)
@@ -112,5 +113,27 @@ if(TARGET quorvel_netmap_components AND TARGET mirexlib3)
     LIBS quorvel_netmap_components qel_mainloop mirexlib3)
   if(TARGET quorvel_netmap_manipulator_tests)
     add_dependencies(quorvel_netmap_manipulator_tests mirexlib3 mirex-server)
+  endif()
+endif()
+
+# The station tools (in quorvel_netmap_components), their fuzz entry point
+# and tests against the stand-in.
+if(TARGET quorvel_netmap_components)
+  add_library(quorvel_station_tools_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/station_tools_fuzz.cpp)
+  target_include_directories(quorvel_station_tools_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_link_libraries(quorvel_station_tools_fuzz PUBLIC quorvel_netmap_components qel_mainloop)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(quorvel_station_tools_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_station_tools.cpp)
+    target_compile_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(quorvel_station_tools_fuzzer PRIVATE quorvel_station_tools_fuzz)
+  endif()
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_station_tools_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StationToolsTest.cpp
+      LIBS quorvel_netmap_components quorvel_station_tools_fuzz qel_mainloop mirexlib3)
+    if(TARGET quorvel_station_tools_tests)
+      add_dependencies(quorvel_station_tools_tests mirexlib3 mirex-server)
+    endif()
   endif()
 endif()

@@ -13,11 +13,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qel::mirex {
+
+struct StationSession;
 
 struct CollectArea {
     std::string name;
@@ -53,6 +56,7 @@ struct DeviceSession {
     std::uint32_t areas_transaction = 0;
     std::map<std::string, std::uint32_t> area_transactions;   // 319 until 321, by area name
     std::optional<std::uint32_t> neighbour_search;           // 1012 until 1015: its transaction
+    std::shared_ptr<StationSession> station;                 // station tools (station_world.h), made on first use
     // Answers held until the virtual clock reaches their time: (due ms, type, body).
     struct Held {
         std::uint64_t due;

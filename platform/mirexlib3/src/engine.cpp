@@ -78,6 +78,10 @@ Engine::Engine() : rng_(std::random_device{}())
     register_trellan_neighbour_handlers(*this);
     register_collect_area_handlers(*this);
     register_data_collection_handlers(*this);
+    register_comm_resource_handlers(*this);
+    register_logger_clock_handlers(*this);
+    register_logger_program_handlers(*this);
+    register_classic_stats_handlers(*this);
 }
 
 Engine::~Engine()

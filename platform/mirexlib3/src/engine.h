@@ -303,5 +303,19 @@ bool drop_trellan_router(Engine& e, const std::string& name);
 void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, const TrellanNetLink& link);
 // Moves the virtual clock on and sends the held answers that are due.
 void advance_virtual_clock(Engine& e, std::uint32_t ms);
+// Station tools on device sessions (station_world.h): comm resource 356-359
+// and connection management 273-278, the logger's clock 206/208, 255/256,
+// 360-362, its program 232-237, 335-338, 385, 1029-1031, and the classic
+// statistics 1042-1045, 1049-1052. All after the session handlers.
+void register_comm_resource_handlers(Engine& e);
+void register_logger_clock_handlers(Engine& e);
+void register_logger_program_handlers(Engine& e);
+void register_classic_stats_handlers(Engine& e);
+// Ends every hold of the device's comm resource with 359 carrying the code;
+// the number of sessions told.
+std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t code);
+// Sends 274 (first flag, state) to every connection management running on
+// the device; the number of sessions told.
+std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state);
 
 } // namespace qel::mirex

@@ -25,6 +25,8 @@ Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size)
     return w.take();
 }
 
+} // namespace
+
 Bytes from_hex(const std::string& hex)
 {
     if (hex.size() % 2)
@@ -41,6 +43,8 @@ Bytes from_hex(const std::string& hex)
     }
     return out;
 }
+
+namespace {
 
 std::string to_hex(const Bytes& b)
 {
@@ -507,6 +511,8 @@ World World::from_json_text(const std::string& text)
             load_server_logs_json(w.logs, &j.at("serverLogs"));
         if (j.contains("deviceConfig"))
             w.load_device_config_json(&j.at("deviceConfig"));
+        if (j.contains("stations"))
+            load_stations_json(w, &j.at("stations"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }

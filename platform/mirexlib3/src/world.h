@@ -25,6 +25,7 @@
 #include "device_config_world.h"
 #include "device_world.h"
 #include "logs_world.h"
+#include "station_world.h"
 
 #include <cstdint>
 #include <map>
@@ -122,6 +123,9 @@ constexpr std::uint32_t kGlobalRouter = 0xFFFFFFFFu;
 inline constexpr const char* kGlobalRouterName = "__global__";
 constexpr std::size_t kMaxTrellanNodes = 4095;
 constexpr std::size_t kMaxTrellanLinks = 65536;
+// Bytes of a hex text (throws std::runtime_error on an odd count or a
+// character that is not a hex digit).
+Bytes from_hex(const std::string& hex);
 
 // Packed form of a dotted version text (four numbers, 12/8/4/0 bit shifts;
 // missing trailing parts repeat the last one read).
@@ -183,6 +187,8 @@ public:
     // device_config_world.h; read in world_device_config.cpp).
     std::map<std::uint32_t, ConfigDevice> config_devices;
     void load_device_config_json(const void* json_object);
+    // Loggers' clocks, programs and statistics by object id ("stations", see station_world.h).
+    std::map<std::uint32_t, StationState> stations;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;

@@ -46,6 +46,9 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
         {R"({"accounts": [{"password": "x"}]})", "world file"},
         {R"({"trellanNodes": {"Riverside": {}}})", "not a Trellan router"},
         {R"({"trellanNodes": {"North_Field": {"settings": {"A": 1}}}})", "must be a text"},
+        {R"({"stations": {"Nowhere": {}}})", "stations: no device \"Nowhere\""},
+        {R"({"stations": {"Riverside": {"program": {"hex": "ABC"}}}})", "odd number of digits"},
+        {R"({"stations": {"Riverside": {"classicStats": {"**": []}}}})", "is not one character"},
     };
     TempDir dir;
     for (auto& c : cases) {

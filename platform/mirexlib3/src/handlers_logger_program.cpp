@@ -1,0 +1,286 @@
+// A logger's program on a device session: send, receive, associate and its
+// statistics. The logger holds one program (world file "stations", name and
+// bytes, in memory only); a program that arrives becomes the logger's, and
+// its settings 13 (response 0, name, time, compile result) and 89 (name) are
+// stored and reported again (305) on the sessions enumerating them.
+//
+// Send: 232 (transaction, last, fragment, abort, name, options, extended).
+// Each fragment is acknowledged 233 (transaction, 0); refusals are 233 with
+// 1 (another send running), 3 (no name), 5 (beyond 4 MiB) or what fail_next
+// gave (5 also when the link's sessions gather more than 4 MiB of programs
+// at once). After the last one: 234 (transaction, 1, half, total) and 234
+// (transaction, 1, total, total), 385 (transaction, 1) when extended, then
+// 234 (transaction, final code): 0, or what set_program_send_outcome gave
+// (then the program is not kept). An abort (232 with abort, or 1029) of a
+// send whose last fragment has not come ends it with 234 (transaction, 8).
+//
+// Receive: 235 (transaction, use cache, chunk size) answers 236
+// (transaction, 1, bytes) with at most chunk size bytes (at least 1, at
+// most 1 MiB), the next one only after 237 (transaction, false); the last
+// chunk carries 0. 237 with abort ends it with 236 (transaction, 8); no
+// program gives 236 (transaction, 2).
+//
+// Associate: 335 (transaction, file name, labels only) answers 336
+// (transaction, 1): send the file; 337 (transaction, last, fragment) gathers
+// it and the last one is answered 338 (transaction, 0); 338 (transaction, 2)
+// for a fragment without a started association, 3 beyond 4 MiB.
+//
+// Statistics: 1030 (transaction, use cache) answers 1031 (transaction, 1,
+// name, size, compile result), or (transaction, 2) without a program.
+#include "handlers_station.h"
+#include "trellan.h"
+
+#include <algorithm>
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kSend = 232, kSendAck = 233, kSendStatus = 234, kSendExtended = 385;
+constexpr std::uint32_t kSendAbort = 1029;
+constexpr std::uint32_t kReceive = 235, kReceiveAck = 236, kReceiveContinue = 237;
+constexpr std::uint32_t kAssociate = 335, kAssociateAck = 336, kAssociateSend = 337, kAssociateSendAck = 338;
+constexpr std::uint32_t kStats = 1030, kStatsAck = 1031;
+constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
+
+constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
+constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3;
+constexpr std::size_t kMaxChunk = 1u << 20;
+
+// Bytes of programs being gathered on all sessions of the link: a link may
+// hold at most one program's worth.
+std::size_t pending_program_bytes(const Link& link)
+{
+    std::size_t n = 0;
+    for (auto& [number, s] : link.sessions)
+        if (s.device && s.device->station)
+            n += s.device->station->send_buffer.size() + s.device->station->associate_buffer.size();
+    return n;
+}
+
+void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code)
+{
+    Writer w;
+    w.u32(transaction).u32(code);
+    c.reply(type, w);
+}
+
+// The logger now runs this program: keep it, store settings 13 and 89 and
+// report them.
+void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image)
+{
+    StationState& st = e.world().stations[device];
+    st.program_name = name;
+    st.program = std::move(image);
+    st.has_program = true;
+    std::vector<std::uint32_t> ids;
+    Writer program;
+    program.u32(0).astr(name).i64(trellan::now_1990_ns()).astr(st.compile_result);
+    Writer current;
+    current.astr(name);
+    bool stored = e.commit([&](World& w) {
+        const Device* d = w.device_by_id(device);
+        if (!d)
+            return;
+        auto& settings = w.device_state(*d).settings;
+        for (auto [id, value] : {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
+            if (settings.count(id)) {
+                settings[id] = value->bytes();
+                ids.push_back(id);
+            }
+    });
+    if (stored && !ids.empty())
+        report_device_settings(e, device, ids);
+}
+
+void program_send(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    bool last = c.body.boolean();
+    Bytes fragment = c.body.counted();
+    bool abort = c.body.boolean();
+    std::string name = c.body.astr();
+    c.body.u8();   // compile options
+    bool extended = c.body.boolean();
+    StationTarget t = station_target(c);
+    StationSession& s = t.running;
+    if (abort) {
+        if (s.send_transaction == transaction) {
+            s.send_transaction.reset();
+            s.send_buffer.clear();
+            reply_code(c, kSendStatus, transaction, kStopped);
+        }
+        return;
+    }
+    if (s.send_transaction && *s.send_transaction != transaction) {
+        reply_code(c, kSendAck, transaction, kBusy);
+        return;
+    }
+    std::optional<std::uint32_t> refusal = c.forced_outcome;
+    if (!refusal && name.empty())
+        refusal = kNoName;
+    if (!refusal && pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram)
+        refusal = kTooLarge;
+    if (refusal) {
+        s.send_transaction.reset();
+        s.send_buffer.clear();
+        reply_code(c, kSendAck, transaction, *refusal);
+        return;
+    }
+    s.send_transaction = transaction;
+    s.send_buffer.insert(s.send_buffer.end(), fragment.begin(), fragment.end());
+    reply_code(c, kSendAck, transaction, kOk);
+    if (!last)
+        return;
+    Bytes image = std::move(s.send_buffer);
+    s.send_buffer.clear();
+    s.send_transaction.reset();
+    const std::uint32_t total = std::uint32_t(image.size());
+    for (std::uint32_t sent : {total / 2, total}) {
+        Writer w;
+        w.u32(transaction).u32(kMore).u32(sent).u32(total);
+        c.reply(kSendStatus, w);
+    }
+    if (extended)
+        reply_code(c, kSendExtended, transaction, 1);
+    std::uint32_t outcome = t.state.send_outcome;
+    t.state.send_outcome = kOk;
+    const std::uint32_t device = t.device.id;
+    if (outcome == kOk)
+        keep_program(c.engine, device, name, std::move(image));
+    reply_code(c, kSendStatus, transaction, outcome);
+}
+
+void program_send_abort(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    StationSession& s = station_target(c).running;
+    if (s.send_transaction != transaction)
+        return;
+    s.send_transaction.reset();
+    s.send_buffer.clear();
+    reply_code(c, kSendStatus, transaction, kStopped);
+}
+
+// The next chunk of the running receive.
+void send_chunk(Context& c, StationSession& s)
+{
+    std::size_t n = std::min<std::size_t>(s.receive_chunk, s.receive_image.size() - s.receive_offset);
+    bool last = s.receive_offset + n == s.receive_image.size();
+    Writer w;
+    w.u32(*s.receive_transaction).u32(last ? kOk : kMore);
+    w.counted(Bytes(s.receive_image.begin() + std::ptrdiff_t(s.receive_offset),
+                    s.receive_image.begin() + std::ptrdiff_t(s.receive_offset + n)));
+    s.receive_offset += n;
+    if (last) {
+        s.receive_transaction.reset();
+        s.receive_image.clear();
+    }
+    c.reply(kReceiveAck, w);
+}
+
+void program_receive(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();   // use cache: the stand-in always has the logger's program at hand
+    std::uint32_t chunk = c.body.u32();
+    StationTarget t = station_target(c);
+    if (c.forced_outcome || !t.state.has_program) {
+        reply_code(c, kReceiveAck, transaction, c.forced_outcome.value_or(kNoProgram));
+        return;
+    }
+    StationSession& s = t.running;
+    s.receive_transaction = transaction;
+    s.receive_offset = 0;
+    s.receive_chunk = std::uint32_t(std::clamp<std::size_t>(chunk, 1, kMaxChunk));
+    s.receive_image = t.state.program;
+    send_chunk(c, s);
+}
+
+void program_receive_continue(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    bool abort = c.body.boolean();
+    StationSession& s = station_target(c).running;
+    if (s.receive_transaction != transaction)
+        return;
+    if (abort) {
+        s.receive_transaction.reset();
+        s.receive_image.clear();
+        reply_code(c, kReceiveAck, transaction, kStopped);
+        return;
+    }
+    send_chunk(c, s);
+}
+
+void program_associate(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    std::string name = c.body.astr();
+    c.body.boolean();   // labels only
+    StationSession& s = station_target(c).running;
+    if (c.forced_outcome) {
+        reply_code(c, kAssociateAck, transaction, *c.forced_outcome);
+        return;
+    }
+    s.associate_transaction = transaction;
+    s.associate_name = name;
+    s.associate_buffer.clear();
+    reply_code(c, kAssociateAck, transaction, 1);
+}
+
+void program_associate_send(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    bool last = c.body.boolean();
+    Bytes fragment = c.body.counted();
+    StationTarget t = station_target(c);
+    StationSession& s = t.running;
+    if (s.associate_transaction != transaction) {
+        reply_code(c, kAssociateSendAck, transaction, kNotStarted);
+        return;
+    }
+    if (pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram) {
+        s.associate_transaction.reset();
+        s.associate_buffer.clear();
+        reply_code(c, kAssociateSendAck, transaction, kAssociateTooLarge);
+        return;
+    }
+    s.associate_buffer.insert(s.associate_buffer.end(), fragment.begin(), fragment.end());
+    if (!last)
+        return;
+    s.associate_transaction.reset();
+    keep_program(c.engine, t.device.id, s.associate_name, std::move(s.associate_buffer));
+    s.associate_buffer.clear();
+    reply_code(c, kAssociateSendAck, transaction, c.forced_outcome.value_or(kOk));
+}
+
+void program_statistics(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();   // use cached information
+    StationTarget t = station_target(c);
+    Writer w;
+    w.u32(transaction);
+    if (c.forced_outcome || !t.state.has_program) {
+        w.u32(c.forced_outcome.value_or(kNoProgram));
+    } else {
+        w.u32(1).astr(t.state.program_name).u32(std::uint32_t(t.state.program.size())).astr(t.state.compile_result);
+    }
+    c.reply(kStatsAck, w);
+}
+
+} // namespace
+
+void register_logger_program_handlers(Engine& e)
+{
+    e.add_handler(kSend, {program_send, true});
+    e.add_handler(kSendAbort, {program_send_abort, false});
+    e.add_handler(kReceive, {program_receive, true});
+    e.add_handler(kReceiveContinue, {program_receive_continue, false});
+    e.add_handler(kAssociate, {program_associate, true});
+    e.add_handler(kAssociateSend, {program_associate_send, true});
+    e.add_handler(kStats, {program_statistics, true});
+}
+
+} // namespace qel::mirex

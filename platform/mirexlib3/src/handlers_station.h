@@ -1,0 +1,31 @@
+// What the station handlers (comm resource, logger clock, logger program,
+// classic statistics) share: the logger a device-session command names,
+// its simulated state and the session's running transactions.
+#pragma once
+
+#include "engine.h"
+
+namespace qel::mirex {
+
+struct StationTarget {
+    DeviceSession& session;
+    const Device& device;
+    StationState& state;
+    StationSession& running;
+};
+
+// The device of the command's session; a command in a session without one
+// is malformed (rejected with reason 2).
+StationTarget station_target(Context& c);
+
+// The session's running station transactions, made on first use.
+StationSession& station_session(DeviceSession& s);
+
+// Sends (transaction, then what body adds) on every session of the device
+// whose running transactions pick() finds one in; pick returns the
+// transaction or nothing.
+void to_station_sessions(Engine& e, std::uint32_t device,
+                         const std::function<std::optional<std::uint32_t>(StationSession&)>& pick,
+                         std::uint32_t type, const std::function<void(Writer&)>& body);
+
+} // namespace qel::mirex

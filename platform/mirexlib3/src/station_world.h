@@ -1,0 +1,63 @@
+// What the stand-in simulates of a logger beyond its settings: its clock
+// (an offset from the server's clock), the program it holds, a device that
+// blocks its connection when asked for, and the classic models' statistics;
+// and what one device session has running against it (a held comm
+// resource, a connection management, a program on its way in or out).
+//
+// World file key (every part optional):
+//   "stations": {"<logger name>": {"clockOffsetMs": -2500,
+//       "program": {"name": "prog.cr1", "text": "..." | "hex": "0A0B"},
+//       "compileResult": "Compiled OK", "linkTimeRemainingMs": 600000,
+//       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool"}}
+// The program is kept in memory only (not in the state file).
+#pragma once
+
+#include "codec.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::mirex {
+
+class World;
+
+struct StationState {
+    static constexpr std::size_t kMaxProgram = 4u << 20;   // bytes a program may hold
+    static constexpr std::size_t kMaxStats = 1024;          // values of one star mode
+
+    std::int64_t clock_offset_ns = 0;          // logger time - server time
+    std::string program_name;
+    Bytes program;
+    bool has_program = false;
+    std::string compile_result = "Compiled OK";
+    std::uint32_t send_outcome = 0;            // final code of the next program send (234)
+    std::uint32_t link_time_remaining_ms = 600000;
+    std::map<char, std::vector<std::string>> classic_stats;   // by star mode
+    std::string blocked_by;                    // answers 273 with outcome 4 when set
+};
+
+// A device session's running station transactions.
+struct StationSession {
+    std::optional<std::uint32_t> comm_resource;          // 356 until 358 or 359
+    std::optional<std::uint32_t> connection_management;  // 273 until 275
+    // A program send (232 fragments until the last), a receive (235, then a
+    // chunk after each 237) and an association (335, then 337 fragments).
+    std::optional<std::uint32_t> send_transaction;
+    Bytes send_buffer;
+    std::optional<std::uint32_t> receive_transaction;
+    std::size_t receive_offset = 0;
+    std::uint32_t receive_chunk = 0;
+    Bytes receive_image;
+    std::optional<std::uint32_t> associate_transaction;
+    std::string associate_name;
+    Bytes associate_buffer;
+};
+
+// Reads the "stations" object of a world file; the devices must be loaded
+// (throws std::runtime_error).
+void load_stations_json(World& w, const void* json_object);
+
+} // namespace qel::mirex

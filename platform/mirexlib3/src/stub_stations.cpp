@@ -1,0 +1,96 @@
+// The station hooks of StubServer (mirex_stub_stations.h).
+#include "qel/platform/mirex_stub_stations.h"
+
+#include "engine.h"
+
+#include <functional>
+
+namespace qel::mirex {
+
+namespace {
+
+// Runs fn on the server thread with the named device; false when the map
+// does not hold it.
+bool on_device(StubServer& server, const std::string& device, const std::function<void(Engine&, const Device&)>& fn)
+{
+    bool found = false;
+    Engine& e = server.engine();
+    e.call([&] {
+        if (const Device* d = e.world().find_device(device)) {
+            found = true;
+            fn(e, *d);
+        }
+    });
+    return found;
+}
+
+} // namespace
+
+std::size_t end_comm_resource(StubServer& server, const std::string& device, std::uint32_t code)
+{
+    std::size_t told = 0;
+    on_device(server, device, [&](Engine& e, const Device& d) { told = end_comm_resource(e, d.id, code); });
+    return told;
+}
+
+std::size_t comm_resource_holds(StubServer& server, const std::string& device)
+{
+    std::size_t holds = 0;
+    on_device(server, device, [&](Engine& e, const Device& d) {
+        e.for_each_session([&](Link&, Session& s) {
+            holds += s.device && s.device->device == d.id && s.device->station && s.device->station->comm_resource;
+        });
+    });
+    return holds;
+}
+
+bool set_blocking_device(StubServer& server, const std::string& device, const std::string& blocker)
+{
+    return on_device(server, device,
+                     [&](Engine& e, const Device& d) { e.world().stations[d.id].blocked_by = blocker; });
+}
+
+std::size_t send_connection_status(StubServer& server, const std::string& device, bool first, bool state)
+{
+    std::size_t told = 0;
+    on_device(server, device,
+              [&](Engine& e, const Device& d) { told = send_connection_status(e, d.id, first, state); });
+    return told;
+}
+
+std::optional<std::int64_t> station_clock_offset(StubServer& server, const std::string& device)
+{
+    std::optional<std::int64_t> offset;
+    on_device(server, device,
+              [&](Engine& e, const Device& d) { offset = e.world().stations[d.id].clock_offset_ns; });
+    return offset;
+}
+
+std::optional<StationProgram> station_program(StubServer& server, const std::string& device)
+{
+    std::optional<StationProgram> out;
+    on_device(server, device, [&](Engine& e, const Device& d) {
+        StationState& st = e.world().stations[d.id];
+        if (st.has_program)
+            out = StationProgram{st.program_name, st.program};
+    });
+    return out;
+}
+
+bool set_station_program(StubServer& server, const std::string& device, const StationProgram& program)
+{
+    return on_device(server, device, [&](Engine& e, const Device& d) {
+        StationState& st = e.world().stations[d.id];
+        st.program_name = program.name;
+        st.program = program.bytes;
+        st.has_program = true;
+    });
+}
+
+bool set_program_send_outcome(StubServer& server, const std::string& device, std::uint32_t code)
+{
+    return on_device(server, device,
+                     [&](Engine& e, const Device& d) { e.world().stations[d.id].send_outcome = code; });
+}
+
+} // namespace qel::mirex

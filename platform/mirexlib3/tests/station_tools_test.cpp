@@ -1,0 +1,129 @@
+// The station handlers of a device session, raw frames written from the
+// message layouts: comm resource, connection management, clock, program
+// receive in chunks and the classic statistics. World: Com1 (id 1, type 11)
+// and Log (id 2, type 18).
+#include "peer.h"
+
+#include "qel/platform/mirex_stub_stations.h"
+
+#include <gtest/gtest.h>
+
+using namespace wire;
+using qel::mirex::StubServer;
+
+namespace {
+
+class StationHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string err;
+        ASSERT_TRUE(server.start(test_world(false), &err)) << err;
+        peer = make_peer(Transport::InProcess, server);
+        peer->send("00000001 00000005");
+        ASSERT_TRUE(peer->frame());
+        // Open Log's device session 9 (114: transaction-less name, session).
+        peer->send("00000001 00000072 00000003 004C006F0067 00000009");
+        EXPECT_EQ(peer->next(), show(hex("00000009 00000188 00001388")));
+    }
+    void expect(const std::string& request, std::vector<std::string> replies, const char* what)
+    {
+        peer->send(request);
+        for (auto& r : replies)
+            EXPECT_EQ(peer->next(), show(hex(r))) << what;
+    }
+    StubServer server;
+    std::unique_ptr<Peer> peer;
+};
+
+TEST_F(StationHandlersTest, CommResourceAndConnectionManagement)
+{
+    expect("00000009 00000164 00000005 00000000", {"00000009 00000165 00000005"}, "356 -> 357");
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Log"), 1u);
+    EXPECT_EQ(qel::mirex::end_comm_resource(server, "Log", 3), 1u);
+    EXPECT_EQ(peer->next(), show(hex("00000009 00000167 00000005 00000003"))) << "359 reason 3";
+    expect("00000009 00000164 00000006 00000000", {"00000009 00000165 00000006"}, "again");
+    expect("00000009 00000166 00000006", {"00000009 00000167 00000006 00000001"}, "358 -> 359 (1)");
+    server.fail_next(356, 4);
+    expect("00000009 00000164 00000007 00000000", {"00000009 00000167 00000007 00000004"}, "refused");
+
+    // 273: started, then a status; a blocker named on demand gives 4 with its name.
+    expect("00000009 00000111 00000008 00000000 FF 00",
+           {"00000009 00000116 00000008 00000001", "00000009 00000112 00000008 00 FF"}, "273 started");
+    EXPECT_EQ(qel::mirex::send_connection_status(server, "Log", true, false), 1u);
+    EXPECT_EQ(peer->next(), show(hex("00000009 00000112 00000008 FF 00"))) << "274 by hook";
+    ASSERT_TRUE(qel::mirex::set_blocking_device(server, "Log", "Com1"));
+    expect("00000009 00000111 00000009 00000001 FF 00",
+           {"00000009 00000116 00000009 00000004 00000004 0043006F006D0031"}, "273 blocked");
+}
+
+TEST_F(StationHandlersTest, ClockAndProgramReceive)
+{
+    // The logger's clock runs with the server's: the difference is 0.
+    peer->send("00000009 000000FF 0000000A");
+    auto check = peer->frame();
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->size(), 8u + 8 + 16);
+    EXPECT_EQ(show(Bytes(check->begin(), check->begin() + 16)), show(hex("00000009 00000100 0000000A 00000001")));
+    EXPECT_EQ(show(Bytes(check->end() - 8, check->end())), show(hex("00000000 00000000")));
+    // A set to a time long gone (1 ns after 1990), then one without a time:
+    // the server's own.
+    peer->send("00000009 000000CE 0000000B 00000000 00000001");
+    auto set = peer->frame();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(show(Bytes(set->begin(), set->begin() + 16)), show(hex("00000009 000000D0 0000000B 00000001")));
+    EXPECT_LT(qel::mirex::station_clock_offset(server, "Log").value_or(0), 0);
+    peer->send("00000009 000000CE 0000000C");
+    ASSERT_TRUE(peer->frame());
+    EXPECT_EQ(qel::mirex::station_clock_offset(server, "Log"), 0);
+    expect("00000009 00000169 0000000C", {"00000009 0000016A 0000000C 00000002"}, "361: nothing to stop");
+
+    // Chunks of at most the size asked, each after a 237.
+    ASSERT_TRUE(qel::mirex::set_station_program(server, "Log", {"p.cr1", hex("41424344454647484940")}));
+    expect("00000009 000000EB 0000000D 00 00000004", {"00000009 000000EC 0000000D 00000001 00000004 41424344"},
+           "235");
+    peer->send("00000009 000000ED 0000000D 00");
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000EC 0000000D 00000001 00000004 45464748")));
+    peer->send("00000009 000000ED 0000000D 00");
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000EC 0000000D 00000000 00000002 4940")));
+    // Nothing runs any more: a further 237 is not answered.
+    peer->send("00000009 000000ED 0000000D 00");
+    EXPECT_FALSE(peer->frame(100));
+}
+
+TEST_F(StationHandlersTest, ProgramsGatheredOnALinkAreBounded)
+{
+    // 232: transaction, not last, the fragment, no abort, "p", options 0, extended.
+    auto fragment = [](std::uint32_t transaction, std::size_t size) {
+        Bytes b = hex("00000009 000000E8");
+        b.insert(b.end(), {std::uint8_t(transaction >> 24), std::uint8_t(transaction >> 16),
+                           std::uint8_t(transaction >> 8), std::uint8_t(transaction)});
+        b.push_back(0x00);   // not the last fragment
+        for (int shift : {24, 16, 8, 0})
+            b.push_back(std::uint8_t(size >> shift));
+        b.insert(b.end(), size, 0x55);
+        Bytes tail = hex("00 00000001 70 00 FF");
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    peer->send(fragment(20, 3u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000014 00000000")));
+    peer->send(fragment(20, 2u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000014 00000005")));
+    // The refusal dropped what was gathered: a new send starts afresh.
+    peer->send(fragment(21, 3u << 20));
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000015 00000000")));
+}
+
+TEST_F(StationHandlersTest, ClassicStatistics)
+{
+    expect("00000009 00000414 0000000E 2A 00000001 00000002 3432", {"00000009 00000415 0000000E 00000001"},
+           "1044");
+    expect("00000009 00000412 0000000F 2A",
+           {"00000009 00000413 0000000F 00000001 00000008 00000001 30 00000002 3432 00000001 30 00000001 30 "
+            "00000001 30 00000001 30 00000001 30 00000001 30"},
+           "1042");
+    expect("00000009 00000419 00000010", {"00000009 0000041A 00000010 00000001 000927C0"}, "1049");
+}
+
+} // namespace
