@@ -78,6 +78,8 @@ Engine::Engine() : rng_(std::random_device{}())
     register_trellan_neighbour_handlers(*this);
     register_collect_area_handlers(*this);
     register_data_collection_handlers(*this);
+    register_table_data_handlers(*this);
+    register_status_broker_handlers(*this);
 }
 
 Engine::~Engine()
