@@ -287,6 +287,9 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms);
 // Logger tables (handlers_table_data.cpp): 430, 405/408, 413, 433/436, 354,
 // 310/312, 276, 1010; after the data-collection handlers.
 void register_table_data_handlers(Engine& e);
+// Replies at once, or holds the reply on the device session until the
+// virtual clock reaches the delay the tests gave its type.
+void reply_when_due(Context& c, std::uint32_t type, Writer& w);
 // The scan clock: records due by the virtual clock, then the advises' batches.
 void on_scan_clock(Engine& e);
 // The status data broker (handlers_status_broker.cpp): 146, 151 on its

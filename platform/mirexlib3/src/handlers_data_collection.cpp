@@ -46,13 +46,7 @@ void manual_poll(Context& c)
     }
     Writer w;
     w.u32(transaction).u32(outcome);
-    VirtualClock& clock = c.engine.world().clock;
-    auto delay = clock.delays_ms.find(kManualPollAck);
-    if (delay != clock.delays_ms.end() && delay->second > 0) {
-        c.session->device->held.push_back({clock.now_ms + delay->second, kManualPollAck, w.take()});
-        return;
-    }
-    c.reply(kManualPollAck, w);
+    reply_when_due(c, kManualPollAck, w);
 }
 
 void manual_poll_stop(Context& c)

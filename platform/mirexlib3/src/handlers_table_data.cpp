@@ -46,18 +46,6 @@ BrokerSession& broker_of(Session& s)
     return *s.broker;
 }
 
-// An acknowledgement, held back when the tests gave its type a delay.
-void answer(Context& c, std::uint32_t type, Writer& w)
-{
-    VirtualClock& clock = c.engine.world().clock;
-    auto delay = clock.delays_ms.find(type);
-    if (delay != clock.delays_ms.end() && delay->second > 0 && c.session->device) {
-        c.session->device->held.push_back({clock.now_ms + delay->second, type, w.take()});
-        return;
-    }
-    c.reply(type, w);
-}
-
 void write_column_def(Writer& w, const LoggerTable& t, const ColumnDef& col)
 {
     w.wstr(col.name).wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
@@ -99,7 +87,7 @@ void extended_definition_get(Context& c)
         for (auto& col : t->columns)
             write_column_def(w, *t, col);
     }
-    answer(c, kExtDefGetAck, w);
+    reply_when_due(c, kExtDefGetAck, w);
 }
 
 // The flat element of a column named by 1-based subscripts (the text of a
@@ -230,7 +218,7 @@ void advise_start(Context& c)
         start_position(*t, a, start, recno);
         broker_of(*c.session).advises[transaction] = std::move(a);
     }
-    answer(c, kAdviseStartAck, w);
+    reply_when_due(c, kAdviseStartAck, w);
     deliver_advises(c.engine);
 }
 
@@ -301,7 +289,7 @@ void formatted_start(Context& c)
         start_position(*t, a, start, recno);
         broker_of(*c.session).advises[transaction] = std::move(a);
     }
-    answer(c, kFmtStartAck, w);
+    reply_when_due(c, kFmtStartAck, w);
     deliver_advises(c.engine);
 }
 
@@ -342,7 +330,7 @@ void data_index(Context& c)
             w.i64(t->records.front().stamp).i64(t->records.back().stamp);
         }
     }
-    answer(c, kDataIndexAck, w);
+    reply_when_due(c, kDataIndexAck, w);
 }
 
 void table_reset(Context& c)
@@ -356,7 +344,7 @@ void table_reset(Context& c)
         t->records.clear();
     Writer w;
     w.u32(transaction).u32(outcome);
-    answer(c, kTableResetAck, w);
+    reply_when_due(c, kTableResetAck, w);
 }
 
 void query_start(Context& c)
@@ -389,10 +377,10 @@ void query_start(Context& c)
     w.u32(std::uint32_t(found.size()));
     if (!found.empty())
         w.u32(found.front()).u32(found.back());
-    answer(c, kQueryStatus, w);
+    reply_when_due(c, kQueryStatus, w);
     Writer stopped;
     stopped.u32(transaction).u32(outcome);
-    answer(c, kQueryStopped, stopped);
+    reply_when_due(c, kQueryStopped, stopped);
 }
 
 void query_stop(Context& c)
@@ -444,7 +432,7 @@ void set_variable(Context& c)
     }
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(outcome));
-    answer(c, kSetVariableAck, w);
+    reply_when_due(c, kSetVariableAck, w);
 }
 
 void get_variable(Context& c)
@@ -479,10 +467,22 @@ void get_variable(Context& c)
                 write_value(w, col->type, element_value(*t, *col, e, recno));
         }
     }
-    answer(c, kGetVariableAck, w);
+    reply_when_due(c, kGetVariableAck, w);
 }
 
 } // namespace
+
+// An acknowledgement, held back when the tests gave its type a delay.
+void reply_when_due(Context& c, std::uint32_t type, Writer& w)
+{
+    VirtualClock& clock = c.engine.world().clock;
+    auto delay = clock.delays_ms.find(type);
+    if (delay != clock.delays_ms.end() && delay->second > 0 && c.session->device) {
+        c.session->device->held.push_back({clock.now_ms + delay->second, type, w.take()});
+        return;
+    }
+    c.reply(type, w);
+}
 
 void deliver_advises(Engine& e)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,40 @@ protected:
         dc.OnStationPollUpdate = [this](void*, const std::string& s, std::uint32_t e, std::uint32_t st) {
             updates.push_back(s + ":" + std::to_string(e) + "/" + std::to_string(st));
         };
+        dc.OnStationDefined = [this](void*, const std::string& s, std::uint32_t code) {
+            defined.push_back(s + ":" + std::to_string(code));
+        };
+        auto table = [this](const char* what) {
+            return [this, what](void*, const std::string& s, const std::string& t, std::uint32_t code) {
+                events.push_back(std::string(what) + " " + s + "." + t + ":" + std::to_string(code));
+            };
+        };
+        dc.OnTablePolled = table("polled");
+        dc.OnTableReset = table("reset");
+        dc.OnDataAdviseFailed = table("failed");
+        dc.OnDataAdviseStopped = table("stopped");
+        dc.OnTableQueryStopped = table("query stopped");
+        dc.OnFormattedDataStopped = table("formatted stopped");
+        dc.OnVariableSet = [this](void*, const std::string& s, const std::string& t, const std::string& f,
+                                  std::uint32_t code) {
+            events.push_back("set " + s + "." + t + "." + f + ":" + std::to_string(code));
+        };
+        dc.OnTablePollUpdate = [this](void*, const std::string& s, const std::string& t, std::uint32_t e,
+                                      std::uint32_t st) {
+            updates.push_back(s + "." + t + ":" + std::to_string(e) + "/" + std::to_string(st));
+        };
+        dc.OnData = [this](void*, const std::string& s, const std::string& t, std::uint32_t n) {
+            data.push_back(s + "." + t + ":" + std::to_string(n));
+        };
     }
+    // Connects and waits until Weir's tables are all defined.
+    void Defined() {
+        Connect();
+        ASSERT_TRUE(rig.Until([&] {
+            return std::find(defined.begin(), defined.end(), "Weir:1") != defined.end();
+        }));
+    }
+    bool DataCount(std::size_t n) { return rig.Until([&] { return data.size() == n; }); }
     void Connect() {
         rig.Connect();
         ASSERT_TRUE(rig.Until([&] { return dc.GetStations() == "Riverside\nHilltop\nWeir\n"; }));
@@ -41,7 +75,7 @@ protected:
     TDataCollector dc;
     int maps = 0;
     std::vector<std::pair<std::int32_t, std::string>> errors;
-    std::vector<std::string> polled, updates;
+    std::vector<std::string> polled, updates, defined, events, data;
 };
 
 TEST_F(Collector, StationsFollowTheMapOrderAndNames) {
@@ -158,6 +192,107 @@ TEST_F(Collector, FreeAndLoadSessions) {
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_FALSE(dc.LoadTableDefinitions("Nobody"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Collector, TablesArriveAndAdviseBatchesFollowContinues) {
+    Defined();
+    EXPECT_EQ(dc.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(dc.GetTableInterval("Weir", "Public"), 1000000000);
+    EXPECT_EQ(dc.GetTableInterval("Weir", "Nothing"), -1);
+    EXPECT_EQ(dc.GetNumDims("Weir", "Public", "Temp"), 1);
+    EXPECT_EQ(dc.GetDimSize("Weir", "Public", "Label", 1), 12);
+    EXPECT_EQ(dc.GetExpandedFields("Weir", "Public"),
+              "FileMark\nRecNum\nTimeStamp\nBattV\nPTemp_C\nTemp(1)\nTemp(2)\nTemp(3)\nSetPoint\nCounter\n"
+              "Flag(1)\nFlag(2)\nLabel(1)\nLabel(2)\n");
+    EXPECT_EQ(dc.GetField("Weir", "Public", "Temp")->GetAliasName(0), "AirTemp");
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "BattV"), "");
+
+    // The first batch comes at once; the next only after a continue.
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(1));
+    const double battV = std::get<double>(dc.GetDataValue("Weir", "Public", 0, "BattV"));
+    EXPECT_GT(battV, 12.0);
+    EXPECT_LT(battV, 13.0);
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "Label(2)"), "South");
+    rig.stand().advance_clock(3000);
+    rig.Settle();
+    EXPECT_EQ(data.size(), 1u);
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(2));
+    EXPECT_EQ(data[1], "Weir.Public:3");
+    const auto first = std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 0, "RecNum"));
+    EXPECT_EQ(std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 2, "RecNum")), first + 2);
+    EXPECT_EQ(std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 2, "Counter")), first + 2);
+
+    // A table reset during the advise: its next notification finds no table
+    // and the advise is stopped on the server without an event.
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Public"));
+    rig.Settle();
+    ASSERT_TRUE(dc.ResetTable("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0], "reset Weir.Public:1");
+    rig.stand().advance_clock(2000);
+    rig.Settle();
+    rig.stand().advance_clock(2000);
+    rig.Settle();
+    EXPECT_EQ(data.size(), 2u);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(dc.ResetTable("Weir", "Nothing"));
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+TEST_F(Collector, ABatchWhoseFieldWasRemovedIsDroppedAndReported) {
+    Defined();
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Status", "ProgErrors\nStationName\nBattery"));
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(dc.FindTable("Weir", "Status")->CollectedFields(), "ProgErrors\nStationName\nBattery\n");
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Status", 0, "StationName(1)"), "Weir");
+    // A newer definition without ProgErrors while the advise runs.
+    auto& fields = dc.FindTable("Weir", "Status")->FieldList;
+    fields.erase(std::find_if(fields.begin(), fields.end(), [](auto& f) { return f->FName == "ProgErrors"; }));
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Status"));
+    rig.stand().advance_clock(10000);
+    ASSERT_TRUE(rig.Until([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0].first, dcErrNotAtEnd);
+    EXPECT_EQ(errors[0].second, "Internal Error! Not at end of message in \"DataAdviseNotification\"");
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Status", 0, "Battery"), "");  // nothing half-read is kept
+
+    // Stopping: the next notification of the station reports it.
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(2));
+    ASSERT_TRUE(dc.StopDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(dc.FindStation("Weir")->DataBroker->Stopping);
+    EXPECT_FALSE(dc.StartDataAdvise("Weir", "Nothing"));
+}
+
+TEST_F(Collector, TablePollsOneAtATimeUntilTheirAcknowledgement) {
+    Defined();
+    EXPECT_FALSE(dc.StopTablePoll("Weir", "Public"));
+    rig.stand().set_reply_delay(334, 500);
+    ASSERT_TRUE(dc.PollTable("Weir", "public", true));
+    EXPECT_FALSE(dc.PollTable("Weir", "Public", true));
+    EXPECT_TRUE(dc.StopTablePoll("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return !updates.empty(); }));
+    EXPECT_EQ(updates[0], "Weir.Public:10/10");
+    rig.Settle();
+    EXPECT_TRUE(events.empty());
+    rig.stand().advance_clock(500);
+    ASSERT_TRUE(rig.Until([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0], "polled Weir.Public:1");
+    EXPECT_FALSE(dc.FindTable("Weir", "Public")->PollingActive);
+    rig.stand().set_reply_delay(334, 0);
+
+    // The collect-area name is the table's; without one nothing is sent.
+    dc.FindTable("Weir", "Hourly")->CollectArea.clear();
+    EXPECT_FALSE(dc.PollTable("Weir", "Hourly", false));
+    EXPECT_FALSE(dc.PollTable("Weir", "Nothing", false));
+    EXPECT_TRUE(errors.empty());
+
+    // An acknowledgement for no table's poll.
+    dc.FindStation("Weir")->DeviceProxy->doSelectiveManualPollAck(99, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].second, "Table was not found for \"SelectiveManualPollAck\"");
 }
 
 }  // namespace
