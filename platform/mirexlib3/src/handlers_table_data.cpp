@@ -398,15 +398,16 @@ void set_variable(Context& c)
     const Device* d = session_device(c);
     LoggerTable* t = find_logger_table(c.engine.world(), *d, name);
     const ColumnDef* col = t ? t->column(column) : nullptr;
+    // A text: the dimension count, the subscripts of the string (one fewer)
+    // and the character position; other values: one subscript per dimension.
     std::vector<std::uint32_t> subs = read_subscripts(c.body);
-    const std::uint32_t n = std::uint32_t(subs.size());
+    if (type == 11 && !subs.empty())
+        subs.pop_back();
     std::uint32_t outcome = !col ? 2 : col->modifying == 0 ? 3 : 1;
     std::uint32_t element = 0;
-    if (col && n != 0 && !element_of(*col, subs, element))
+    if (col && !subs.empty() && !element_of(*col, subs, element))
         outcome = 2;
     if (type == 11) {
-        if (n != 0)
-            c.body.u32();   // one text
         std::string text = c.body.astr();
         if (outcome == 1)
             t->set_texts[element_key(*col, element)] = text;
@@ -454,8 +455,9 @@ void get_variable(Context& c)
     if (outcome == 1 && ok) {
         w.u32(col->type);
         if (col->type == 11) {
+            // As many bytes as the first dimension (the length of a single text).
             std::string text = element_text(*t, *col, element, d->name);
-            const std::uint32_t len = std::uint32_t(col->dims.empty() ? 0 : col->dims.back());
+            const std::uint32_t len = std::uint32_t(col->dims.empty() ? 0 : col->dims.front());
             text.resize(len, '\0');
             w.u32(1).raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         } else {

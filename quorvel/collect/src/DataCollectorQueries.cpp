@@ -24,16 +24,25 @@ std::u16string U16(std::string_view s) { return cp::utf8_to_utf16(s); }
 constexpr std::uint32_t kMaxEmptyValues = 1u << 16;
 
 // The subscripts of an index text ("(2,3)" or "2,3"), one per dimension.
-// Raises std::invalid_argument for a part that is not a number or when the
-// text holds fewer subscripts than the field has dimensions.
-std::vector<std::uint32_t> Subscripts(std::string_view index, std::int32_t dims) {
+// Raises std::invalid_argument for a part that is not a number. A text
+// names its string by fewer subscripts than the field's dimensions (the
+// last one is the character position, sent after them); for a number or a
+// Boolean too few subscripts are refused.
+std::vector<std::uint32_t> Subscripts(std::string_view index, std::int32_t dims, bool allowFewer = false) {
     if (const std::size_t open = index.find('('); open != std::string_view::npos) index.remove_prefix(open + 1);
     std::vector<std::uint32_t> out;
     for (std::int32_t d = 0; d < dims; ++d) {
         const bool last = d + 1 == dims;
         std::size_t end = last ? index.find(')') : index.find(',');
-        if (!last && end == std::string_view::npos)
-            throw std::invalid_argument("'" + std::string(index) + "' holds fewer subscripts than the field has dimensions");
+        if (!last && end == std::string_view::npos) {
+            if (allowFewer && d + 1 < dims) {
+                end = index.find(')');
+                dims = d + 1;  // this one is the last found
+            } else {
+                throw std::invalid_argument("'" + std::string(index) +
+                                            "' holds fewer subscripts than the field has dimensions");
+            }
+        }
         std::string_view part = index.substr(0, end);
         while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
@@ -278,7 +287,7 @@ bool TDataCollector::SetVariable(std::string_view stationName, std::string_view 
     return SendSetVariable(stationName, tableName, name, index, [&](TQelStream& b, const TField& f) {
         if (!index.empty()) {
             b.appendUInt4(std::uint32_t(f.NumDims()), true);
-            for (std::uint32_t sub : Subscripts(index, f.NumDims())) b.appendUInt4(sub, true);
+            for (std::uint32_t sub : Subscripts(index, f.NumDims(), true)) b.appendUInt4(sub, true);
             b.appendUInt4(1, true);
         } else {
             b.appendUInt4(0, true);

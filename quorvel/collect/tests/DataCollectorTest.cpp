@@ -295,4 +295,152 @@ TEST_F(Collector, TablePollsOneAtATimeUntilTheirAcknowledgement) {
     EXPECT_EQ(errors[0].second, "Table was not found for \"SelectiveManualPollAck\"");
 }
 
+TEST_F(Collector, VariablesAreSetByTheirTypeAndReadBack) {
+    Defined();
+    struct Got {
+        std::uint32_t code;
+        std::string table, field, start;
+        std::vector<TQelVariant> values;
+    };
+    std::vector<Got> got;
+    dc.OnVariableGotten = [&](void*, std::uint32_t code, const std::string&, const std::string& t,
+                              const std::string& f, const std::string& start, const std::vector<TQelVariant>& v) {
+        got.push_back({code, t, f, start, v});
+    };
+    auto read = [&](const char* table, const char* field, std::uint32_t swath = 1) {
+        const std::size_t before = got.size();
+        EXPECT_TRUE(dc.GetVariable("Weir", table, field, swath));
+        EXPECT_TRUE(rig.Until([&] { return got.size() == before + 1; }));
+        return got.back();
+    };
+    auto set = [&](auto&&... args) {
+        const std::size_t before = events.size();
+        EXPECT_TRUE(dc.SetVariable("Weir", "Public", args...));
+        EXPECT_TRUE(rig.Until([&] { return events.size() == before + 1; }));
+        return events.back();
+    };
+
+    // Whole-number fields take the value rounded half to even; floats as they are.
+    const struct {
+        const char* field;
+        float value;
+        TQelVariant back;
+    } numbers[] = {
+        {"Counter", 2.5f, std::int32_t(2)},
+        {"Counter", 3.5f, std::int32_t(4)},
+        {"Counter", -2.5f, std::int32_t(-2)},
+        {"SetPoint", 2.5f, 2.5},
+    };
+    for (auto& n : numbers) {
+        EXPECT_EQ(set(n.field, "", n.value), std::string("set Weir.Public.") + n.field + ":1");
+        EXPECT_EQ(read("Public", n.field).values, std::vector<TQelVariant>{n.back}) << n.field << " " << n.value;
+    }
+    // A Boolean on an array element: its subscripts, then one byte.
+    ASSERT_TRUE(dc.SetArrayVariable("Weir", "Public", "Flag(2)", true));
+    ASSERT_TRUE(rig.Until([&] { return events.back() == "set Weir.Public.Flag(2):1"; }));
+    EXPECT_EQ(read("Public", "Flag(2)").values, std::vector<TQelVariant>{true});
+    EXPECT_EQ(read("Public", "Temp(2)", 2).values.size(), 2u);
+    // A text: "Name(3)" names the string of a text array.
+    EXPECT_EQ(set("Label(2)", std::string_view("West")), "set Weir.Public.Label(2):1");
+    EXPECT_EQ(set("SetPoint", "1,2", 1.0f), "set Weir.Public.SetPoint:1");  // a scalar has no subscripts
+    EXPECT_THROW(dc.SetVariable("Weir", "Public", "Temp", "x", 1.0f), std::invalid_argument);
+    EXPECT_FALSE(dc.SetVariable("Weir", "Public", "Nothing", "", 1.0f));
+    EXPECT_FALSE(dc.SetVariable("Weir", "Nowhere", "Counter", "", true));
+    // A text read back arrives character by character.
+    Got name = read("Status", "StationName");
+    std::string joined;
+    for (auto& v : name.values) joined += std::get<std::string>(v);
+    EXPECT_EQ(joined, "Weir");
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public", "Label"));
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "Label(2)"), "West");
+
+    // A table and field the station does not know are made for the request.
+    Got extra = read("Extra", "Name(2)");
+    EXPECT_EQ(extra.code, 2u);
+    EXPECT_EQ(extra.table, "Extra");
+    EXPECT_EQ(extra.field, "Name");
+    EXPECT_EQ(extra.start, "2");
+    EXPECT_TRUE(extra.values.empty());
+    ASSERT_TRUE(dc.GetField("Weir", "Extra", "Name"));
+    EXPECT_TRUE(dc.GetField("Weir", "Extra", "Name")->Temporary());
+    EXPECT_FALSE(dc.FindTable("Weir", "Extra")->HaveDefs);
+
+    // Unknown value types give that many empty values; another outcome none.
+    TDevSettingsProxy* device = dc.FindStation("Weir")->DeviceProxy.get();
+    TField* counter = dc.GetField("Weir", "Public", "Counter");
+    Msg unknown(1011, "00000063 00000003");
+    device->doGetVariableAck(counter->TransNum, 1, unknown);
+    EXPECT_EQ(got.back().values, std::vector<TQelVariant>(3));
+    Msg refused(1011, "");
+    device->doGetVariableAck(counter->TransNum, 5, refused);
+    EXPECT_EQ(got.back().code, 5u);
+    EXPECT_TRUE(got.back().values.empty());
+
+    // Two pending sets acknowledged in reverse order each name their own element.
+    rig.stand().set_reply_delay(277, 1000);
+    events.clear();
+    ASSERT_TRUE(dc.SetVariable("Weir", "Public", "Counter", "", 1.0f));
+    ASSERT_TRUE(dc.SetArrayVariable("Weir", "Public", "Flag(1)", false));
+    const std::uint32_t first = counter->transactionList.at(0).second;
+    const std::uint32_t second = dc.GetField("Weir", "Public", "Flag")->transactionList.at(0).second;
+    device->doSetVariableAck(second, 1);
+    device->doSetVariableAck(first, 6);
+    device->doSetVariableAck(first, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"set Weir.Public.Flag(1):1", "set Weir.Public.Counter:6",
+                                                "set Weir..:1"}));
+    rig.stand().set_reply_delay(277, 0);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+TEST_F(Collector, QueriesFormattedCollectionAndCacheInformation) {
+    Defined();
+    rig.stand().advance_clock(5000);
+    std::vector<std::string> queried, formatted;
+    dc.OnTableQueried = [&](void*, const std::string& s, const std::string& t, const std::string& nt,
+                            std::uint32_t code, std::uint32_t n, std::uint32_t b, std::uint32_t e) {
+        queried.push_back(s + "." + t + ">" + nt + ":" + std::to_string(code) + " " + std::to_string(n) + " " +
+                          std::to_string(e - b + 1));
+    };
+    ASSERT_TRUE(dc.QueryTableByRec("Weir", "Public", 2, 3, 0, 0, true));
+    ASSERT_TRUE(rig.Until([&] { return events.size() == 1; }));
+    EXPECT_EQ(queried, std::vector<std::string>{"Weir.Public>Public:1 3 3"});
+    EXPECT_EQ(events[0], "query stopped Weir.Public:1");
+    EXPECT_FALSE(dc.QueryTableByTime("Weir", "Nothing", 0, 1, false));
+
+    dc.OnFormattedHeader = [&](void*, const std::string&, const std::string& t, std::uint32_t code, TQelMsg* m) {
+        std::string text(m->Remaining(), '\0');
+        m->Read(text.data(), text.size());
+        formatted.push_back(t + ":" + std::to_string(code) + " " + text.substr(0, text.find('\r')));
+    };
+    dc.OnFormattedData = [&](void*, const std::string&, const std::string& t, TQelMsg* m) {
+        formatted.push_back(t + " lines " + std::to_string(std::count(m->Memory() + m->Position(),
+                                                                       m->Memory() + m->Size(), '\n')));
+        m->SetPosition(m->Size());
+    };
+    dc.MaxRecs = 2;
+    ASSERT_TRUE(dc.CollectFormattedData("Weir", "Public", "Pub", "", 0));
+    ASSERT_TRUE(rig.Until([&] { return formatted.size() == 2; }));
+    EXPECT_EQ(formatted[0], "Public:1 \"TOA5\",\"Weir\",\"Pub\"");
+    EXPECT_EQ(formatted[1], "Public lines 2");
+    ASSERT_TRUE(dc.ContinueFormatCollection("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return formatted.size() == 3; }));
+    ASSERT_TRUE(dc.StopFormatCollection("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1], "formatted stopped Weir.Public:1");
+
+    std::uint32_t first = 0, last = 0;
+    dc.OnCacheInfo = [&](void*, const std::string&, const std::string&, TQelMsg* m) {
+        m->readUInt31();
+        first = m->readUInt31();
+        last = m->readUInt31();
+        m->SetPosition(m->Size());
+    };
+    ASSERT_TRUE(dc.GetCacheInfo("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return last != 0; }));
+    EXPECT_GE(last - first, 5u);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+    ASSERT_TRUE(dc.GetCacheInfo("Weir", "Extra") == false);
+}
+
 }  // namespace
