@@ -1,5 +1,6 @@
 // Data collection of a logger: the manual poll on a device session
-// (230 -> 1009 when status is asked -> 254, stop 367) and the table list on
+// (230 -> 1009 when status is asked -> 254, stop 367), the collection
+// schedule reset (352 -> 353) and the table list on
 // an active data-broker session (151 remembers the broker's device; 400 ->
 // 401 with the logger's tables, logger_tables.h).
 //
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kOpenActiveDataBroker = 151;
 constexpr std::uint32_t kManualPoll = 230, kManualPollAck = 254, kManualPollStatus = 1009, kManualPollStop = 367;
+constexpr std::uint32_t kCollectScheduleReset = 352, kCollectScheduleResetAck = 353;
 constexpr std::uint32_t kTableDefsEnumerate = 400, kTableDefsNotification = 401;
 constexpr std::uint32_t kChangeAdded = 1;
 
@@ -47,6 +49,17 @@ void manual_poll(Context& c)
     Writer w;
     w.u32(transaction).u32(outcome);
     reply_when_due(c, kManualPollAck, w);
+}
+
+// The collection schedule starts again (at once when asked): 352 -> 353.
+void collect_schedule_reset(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();
+    session_device(c);
+    Writer w;
+    w.u32(transaction).u32(c.forced_outcome.value_or(1));
+    reply_when_due(c, kCollectScheduleResetAck, w);
 }
 
 void manual_poll_stop(Context& c)
@@ -95,6 +108,7 @@ void register_data_collection_handlers(Engine& e)
     }
     e.add_handler(kManualPoll, {manual_poll, true});
     e.add_handler(kManualPollStop, {manual_poll_stop, false});
+    e.add_handler(kCollectScheduleReset, {collect_schedule_reset, true});
     e.add_handler(kTableDefsEnumerate, {table_definitions_enumerate, true});
 }
 

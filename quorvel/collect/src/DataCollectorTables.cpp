@@ -312,31 +312,7 @@ bool TDataCollector::StartDataAdvise(std::string_view stationName, std::string_v
     TTable* t = s ? s->FindTable(tableName) : nullptr;
     if (!t || !t->HaveDefs || !s->DataBroker) return false;
     TQelStream columns;
-    std::vector<std::string_view> lines;
-    for (std::string_view rest = fields; !rest.empty();) {
-        const std::size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    }
-    columns.appendUInt31(std::uint32_t(lines.size()));
-    for (std::string_view line : lines) {
-        const std::size_t open = line.find('(');
-        columns.appendUnicodeString(U16(line.substr(0, open)));
-        std::vector<std::uint32_t> subs;
-        if (open != std::string_view::npos) {
-            std::string_view inner = line.substr(open + 1);
-            inner = inner.substr(0, inner.find(')'));
-            while (!inner.empty()) {
-                const std::size_t comma = inner.find(',');
-                subs.push_back(std::uint32_t(std::strtoul(std::string(inner.substr(0, comma)).c_str(), nullptr, 10)));
-                inner.remove_prefix(comma == std::string_view::npos ? inner.size() : comma + 1);
-            }
-        }
-        columns.appendUInt4(std::uint32_t(subs.size()), true);
-        for (std::uint32_t v : subs) columns.appendUInt4(v, true);
-    }
+    AppendColumnList(columns, fields);
     t->TransNum = NextTransNumber();
     s->DataBroker->DataAdviseStartCmd(t->TransNum, U16(t->FName), columns, MaxRecs, std::uint32_t(OrderOpt) + 1, true,
                                       std::uint32_t(StartOpt) + 1, StartFileMark, StartRecordNum, StartTimeStamp,

@@ -438,6 +438,34 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
     return m.cmpEnd() <= 0;
 }
 
+void AppendColumnList(TQelStream& columns, std::string_view fields) {
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = fields; !rest.empty();) {
+        const std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    }
+    columns.appendUInt31(std::uint32_t(lines.size()));
+    for (std::string_view line : lines) {
+        const std::size_t open = line.find('(');
+        columns.appendUnicodeString(cp::utf8_to_utf16(line.substr(0, open)));
+        std::vector<std::uint32_t> subs;
+        if (open != std::string_view::npos) {
+            std::string_view inner = line.substr(open + 1);
+            inner = inner.substr(0, inner.find(')'));
+            while (!inner.empty()) {
+                const std::size_t comma = inner.find(',');
+                subs.push_back(std::uint32_t(std::strtoul(std::string(inner.substr(0, comma)).c_str(), nullptr, 10)));
+                inner.remove_prefix(comma == std::string_view::npos ? inner.size() : comma + 1);
+            }
+        }
+        columns.appendUInt4(std::uint32_t(subs.size()), true);
+        for (std::uint32_t v : subs) columns.appendUInt4(v, true);
+    }
+}
+
 void ParseArray(std::string_view arrayName, std::string& fieldName, std::string& index) {
     const std::size_t open = arrayName.find('(');
     fieldName = std::string(arrayName.substr(0, open));

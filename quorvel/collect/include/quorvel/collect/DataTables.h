@@ -133,6 +133,11 @@ public:
 // Splits "Temp(2,3)" into "Temp" and "2,3"; "0" without parentheses.
 void ParseArray(std::string_view arrayName, std::string& fieldName, std::string& index);
 
+// A column list of a data advise: the number of lines of `fields`, then per
+// line the field's name (UTF-16), its subscript count and subscripts (UInt4
+// each): "Temp(2,3)" names one element, "Temp" the whole field.
+void AppendColumnList(TQelStream& out, std::string_view fields);
+
 // The 7-significant-digit general form of a double ("NAN", "INF", "-INF").
 std::string GeneralFloat(double v);
 
