@@ -19,10 +19,6 @@ namespace {
 
 std::u16string U16(std::string_view s) { return cp::utf8_to_utf16(s); }
 
-// Most values one Get Variable Acknowledgement may deliver for a type that
-// carries no bytes.
-constexpr std::uint32_t kMaxEmptyValues = 1u << 16;
-
 // The subscripts of an index text ("(2,3)" or "2,3"), one per dimension.
 // Raises std::invalid_argument for a part that is not a number. A text
 // names its string by fewer subscripts than the field's dimensions (the
@@ -365,42 +361,10 @@ void TDevSettingsProxy::doGetVariableAck(std::uint32_t transNum, std::uint32_t r
         if (c->OnVariableGotten) c->OnVariableGotten(c, respCode, stationName, "", "", "", values);
         return;
     }
-    if (respCode == 1 && msg) {
-        const std::uint32_t type = msg->readUInt31();
-        const std::uint32_t n = msg->readUInt31();
-        if (type == 11) {
-            const std::uint32_t len = std::uint32_t(std::max(field->GetDimSize(0), 0));
-            std::string text = msg->readAsciiStringLen(len);
-            text.resize(std::min(text.size(), text.find('\0')));
-            for (char ch : text) values.emplace_back(std::string(1, ch));
-        } else {
-            std::size_t bytes = 0;
-            switch (type) {
-            case 1: case 4: case 10: case 17: case 30: case 31: bytes = 1; break;
-            case 2: case 21: case 5: case 19: bytes = 2; break;
-            case 3: case 22: case 6: case 20: case 8: case 9: case 24: bytes = 4; break;
-            default: break;
-            }
-            if (msg->cmpEnd() > 0 || (bytes ? std::uint64_t(n) * bytes > msg->Remaining() : n > kMaxEmptyValues)) {
-                SkipRest(msg);
-                c->Error(dcErrNotAtEnd, "Internal Error! Not at end of message in \"GetVariableAck\"");
-            } else {
-                values.resize(n);
-                for (auto& v : values) {
-                    switch (type) {
-                    case 1: v = msg->readByte(); break;
-                    case 2: case 21: v = msg->readUint2(); break;
-                    case 3: case 22: v = msg->readUInt31(); break;
-                    case 4: v = std::string(1, char(msg->readByte())); break;
-                    case 5: case 19: v = msg->readInt2(); break;
-                    case 6: case 20: v = msg->readInt4(true); break;
-                    case 8: case 9: case 24: v = double(msg->readIeee4()); break;
-                    case 10: case 17: case 30: case 31: v = msg->readBool(); break;
-                    default: break;
-                    }
-                }
-            }
-        }
+    if (respCode == 1 && msg &&
+        !ReadVariableValues(*msg, std::uint32_t(std::max(field->GetDimSize(0), 0)), values)) {
+        values.clear();
+        c->Error(dcErrNotAtEnd, "Internal Error! Not at end of message in \"GetVariableAck\"");
     }
     SkipRest(msg);
     if (c->OnVariableGotten)

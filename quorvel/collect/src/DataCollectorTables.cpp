@@ -63,18 +63,15 @@ void TDevBrokerProxy::doTableDefinitionsEnumerateNotification(std::uint32_t, std
     if (!msg) return;
     constexpr const char* where = "TableDefinitionsEnumerateNotification";
     if (respCode == 1) {
-        std::uint32_t count = msg->readUInt31();
-        if (count > msg->Remaining() / 8) count = 0;  // reported below as not read to its end
-        numTables = std::int32_t(count);
-        if (count == 0) {
+        std::vector<std::pair<std::string, std::int32_t>> tables;
+        if (!ReadTableChanges(*msg, tables)) msg->SetPosition(msg->Size() + 1);  // reported below
+        numTables = std::int32_t(tables.size());
+        if (tables.empty()) {
             if (c->OnStationDefined) c->OnStationDefined(c, stationName, 1);
         } else {
             definedTables = 0;
         }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::string name = cp::utf16_to_utf8(msg->readUnicodeString());
-            const std::uint32_t change = msg->readUInt31();
-            if (msg->cmpEnd() > 0) break;
+        for (auto& [name, change] : tables) {
             TTable* table = nullptr;
             switch (change) {
             case 1: table = &myOwner->AddTable(name); break;

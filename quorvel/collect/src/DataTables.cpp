@@ -21,7 +21,7 @@ namespace {
 
 // Most element names one field expands to; a definition asking for more is
 // cut there.
-constexpr std::uint64_t kMaxElements = 1u << 20;
+constexpr std::uint64_t kMaxElements = 1u << 16;
 // Most value slots one batch may fill (records times data indexes).
 constexpr std::uint64_t kMaxSlots = 64u << 20;
 // Most texts a string field keeps.
@@ -436,6 +436,54 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
         }
     }
     return m.cmpEnd() <= 0;
+}
+
+bool ReadTableChanges(TQelStream& m, std::vector<std::pair<std::string, std::int32_t>>& out) {
+    std::uint32_t count = m.readUInt31();
+    if (m.cmpEnd() > 0 || count > m.Remaining() / 8) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string name = ReadText(m);
+        const std::int32_t change = m.readInt4(true);
+        if (m.cmpEnd() > 0) return false;
+        out.emplace_back(std::move(name), change);
+    }
+    return true;
+}
+
+bool ReadVariableValues(TQelStream& m, std::uint32_t textLength, std::vector<TQelVariant>& values) {
+    // Most values delivered for a type that carries no bytes.
+    constexpr std::uint32_t kMaxEmptyValues = 1u << 16;
+    const std::uint32_t type = m.readUInt31();
+    const std::uint32_t n = m.readUInt31();
+    if (m.cmpEnd() > 0) return false;
+    if (type == 11) {
+        std::string text = CutAtNul(m.readAsciiStringLen(textLength));
+        for (char ch : text) values.emplace_back(std::string(1, ch));
+        return m.cmpEnd() <= 0;
+    }
+    std::size_t bytes = 0;
+    switch (type) {
+    case 1: case 4: case 10: case 17: case 30: case 31: bytes = 1; break;
+    case 2: case 21: case 5: case 19: bytes = 2; break;
+    case 3: case 22: case 6: case 20: case 8: case 9: case 24: bytes = 4; break;
+    default: break;
+    }
+    if (bytes ? std::uint64_t(n) * bytes > m.Remaining() : n > kMaxEmptyValues) return false;
+    values.resize(n);
+    for (auto& v : values) {
+        switch (type) {
+        case 1: v = m.readByte(); break;
+        case 2: case 21: v = m.readUint2(); break;
+        case 3: case 22: v = m.readUInt31(); break;
+        case 4: v = std::string(1, char(m.readByte())); break;
+        case 5: case 19: v = m.readInt2(); break;
+        case 6: case 20: v = m.readInt4(true); break;
+        case 8: case 9: case 24: v = double(m.readIeee4()); break;
+        case 10: case 17: case 30: case 31: v = m.readBool(); break;
+        default: break;
+        }
+    }
+    return true;
 }
 
 void AppendColumnList(TQelStream& columns, std::string_view fields) {

@@ -168,13 +168,10 @@ void TStatDevice::doTableDefinitionsEnumerateNotification(std::uint32_t, std::ui
         SkipRest(msg);
         return;
     }
-    std::uint32_t count = msg->readUInt31();
-    if (count > msg->Remaining() / 8) count = 0;
-    numTables = std::int32_t(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string name = Text(msg);
-        const std::int32_t change = msg->readInt4(true);
-        if (msg->cmpEnd() > 0) break;
+    std::vector<std::pair<std::string, std::int32_t>> tables;
+    ReadTableChanges(*msg, tables);
+    numTables = std::int32_t(tables.size());
+    for (auto& [name, change] : tables) {
         if (change == 1) {
             stats::TTable* t = FindTable(name);
             if (!t) {
@@ -193,14 +190,14 @@ void TStatDevice::doTableDefinitionsEnumerateNotification(std::uint32_t, std::ui
     SkipRest(msg);
 }
 
-void TStatDevice::ReadFieldList(stats::TTable& table, TQelStream& m, bool extended) {
+void stats::ReadFieldList(TTable& table, TQelStream& m, bool extended, const std::vector<std::string>& current) {
     std::vector<std::string> captions, names;
     for (std::size_t i = kStatCount; i < std::size(kCaptions); ++i) {
         captions.push_back(Translated(kCaptions[i]));
         names.push_back(kCaptions[i].name);
     }
-    captions.insert(captions.end(), descriptions.begin(), descriptions.end());
-    names.insert(names.end(), statistics.begin(), statistics.end());
+    captions.insert(captions.end(), current.begin(), current.end());
+    for (std::size_t i = 0; i < kStatCount; ++i) names.push_back(kCaptions[i].name);
 
     std::uint32_t count = m.readUInt31();
     if (count > m.Remaining() / kMinField) count = 0;
@@ -229,14 +226,23 @@ void TStatDevice::ReadFieldList(stats::TTable& table, TQelStream& m, bool extend
             m.readUInt31();
         }
         if (m.cmpEnd() > 0) break;
-        if (stats::TField* f = table.FieldByDescription(description)) {
+        if (TField* f = table.FieldByDescription(description)) {
             f->SetName(name);
             continue;
         }
-        auto f = std::make_unique<stats::TField>(name, type, description, units, textLength);
+        auto f = std::make_unique<TField>(name, type, description, units, textLength);
         f->SetProcess(process);
         table.statFields.push_back(std::move(f));
     }
+}
+
+bool stats::ReadRecord(TTable& t, TQelStream& m) {
+    m.readUInt31();
+    m.readUInt31();
+    t.FLastTimeStamp = m.readInt8();
+    m.readUInt31();
+    for (auto& f : t.statFields) f->ReadValue(m);
+    return m.cmpEnd() <= 0;
 }
 
 namespace {
@@ -249,7 +255,7 @@ void AdviseStartAck(TStatDevice* self, std::uint32_t transNum, std::uint32_t res
         return;
     }
     if (respCode == 1 && msg) {
-        self->ReadFieldList(*t, *msg, extended);
+        stats::ReadFieldList(*t, *msg, extended, self->descriptions);
     } else {
         SkipRest(msg);
         t->FActive = false;
@@ -283,12 +289,7 @@ void TStatDevice::doDataAdviseNotification(std::uint32_t transNum, std::uint32_t
     std::uint32_t count = msg->readUInt31();
     if (count > msg->Remaining() / 20) count = 0;  // a record holds at least its 20-byte head
     for (std::uint32_t i = 1; i <= count; ++i) {
-        msg->readUInt31();
-        msg->readUInt31();
-        t->FLastTimeStamp = msg->readInt8();
-        msg->readUInt31();
-        for (auto& f : t->statFields) f->ReadValue(*msg);
-        if (msg->cmpEnd() > 0) break;
+        if (!stats::ReadRecord(*t, *msg)) break;
         const bool more = i < count;
         if (t->FHistorical) {
             if (myOwner->OnHistoricalStats) myOwner->OnHistoricalStats(myOwner, device, more);

@@ -133,6 +133,17 @@ public:
 // Splits "Temp(2,3)" into "Temp" and "2,3"; "0" without parentheses.
 void ParseArray(std::string_view arrayName, std::string& fieldName, std::string& index);
 
+// The tables of a table-definitions notification (401) after its outcome:
+// name and change code each. False when the body is short or its count
+// exceeds the bytes left (what was read before is kept).
+bool ReadTableChanges(TQelStream& m, std::vector<std::pair<std::string, std::int32_t>>& out);
+
+// The values of a Get Variable Acknowledgement (1011) after its outcome:
+// data type, count and values; a text (type 11) of textLength bytes arrives
+// as one-character texts. False when the body does not hold what it
+// announces.
+bool ReadVariableValues(TQelStream& m, std::uint32_t textLength, std::vector<TQelVariant>& values);
+
 // A column list of a data advise: the number of lines of `fields`, then per
 // line the field's name (UTF-16), its subscript count and subscripts (UInt4
 // each): "Temp(2,3)" names one element, "Temp" the whole field.

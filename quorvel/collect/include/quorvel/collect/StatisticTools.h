@@ -74,6 +74,14 @@ public:
     std::int64_t FLastTimeStamp = 0;
 };
 
+// The field list of a statistics advise acknowledgement (406, or 439 when
+// extended) after its outcome, into the table; captions are the 35
+// translated captions in server-name order.
+void ReadFieldList(TTable& table, TQelStream& msg, bool extended, const std::vector<std::string>& captions);
+// One record of a statistics notification (407): its head and a value per
+// field; false when the body ends within it.
+bool ReadRecord(TTable& table, TQelStream& msg);
+
 }  // namespace stats
 
 // One device of the map (an open device session).
@@ -128,8 +136,6 @@ public:
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
 
-    // The field list of an advise acknowledgement (extended for 439).
-    void ReadFieldList(stats::TTable& table, TQelStream& msg, bool extended);
 };
 
 using TDeviceReadyEvent = std::function<void(void* Sender, const std::string& device, bool historical)>;
