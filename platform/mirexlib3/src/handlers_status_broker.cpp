@@ -280,6 +280,8 @@ bool status_broker_command(Context& c)
                 out.u32(0).u32(0);
         }
         status_table(w, table);
+        if (b.advises.size() >= kMaxAdvisesPerSession && !b.advises.count(transaction))
+            throw Malformed("too many advises on the session");
         b.advises[transaction] = std::move(a);
     }
     c.reply(extended ? kAdviseStartAckEx : kAdviseStartAck, out);

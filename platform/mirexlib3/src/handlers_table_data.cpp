@@ -216,7 +216,10 @@ void advise_start(Context& c)
         }
         w.patch_u32(at, entries);
         start_position(*t, a, start, recno);
-        broker_of(*c.session).advises[transaction] = std::move(a);
+        auto& advises = broker_of(*c.session).advises;
+        if (advises.size() >= kMaxAdvisesPerSession && !advises.count(transaction))
+            throw Malformed("too many advises on the session");
+        advises[transaction] = std::move(a);
     }
     reply_when_due(c, kAdviseStartAck, w);
     deliver_advises(c.engine);
@@ -287,7 +290,10 @@ void formatted_start(Context& c)
         header += "\r\n";
         w.raw(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
         start_position(*t, a, start, recno);
-        broker_of(*c.session).advises[transaction] = std::move(a);
+        auto& advises = broker_of(*c.session).advises;
+        if (advises.size() >= kMaxAdvisesPerSession && !advises.count(transaction))
+            throw Malformed("too many advises on the session");
+        advises[transaction] = std::move(a);
     }
     reply_when_due(c, kFmtStartAck, w);
     deliver_advises(c.engine);

@@ -99,6 +99,9 @@ struct BrokerAdvise {
     bool formatted = false;   // 433: records as text lines
 };
 
+// Most advises one data-broker session keeps running.
+constexpr std::size_t kMaxAdvisesPerSession = 1024;
+
 struct BrokerSession {
     bool status = false;      // the status data broker
     std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction

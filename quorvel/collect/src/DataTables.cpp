@@ -23,7 +23,7 @@ namespace {
 // cut there.
 constexpr std::uint64_t kMaxElements = 1u << 16;
 // Most value slots one batch may fill (records times data indexes).
-constexpr std::uint64_t kMaxSlots = 64u << 20;
+constexpr std::uint64_t kMaxSlots = 4u << 20;
 // Most texts a string field keeps.
 constexpr std::int32_t kMaxTexts = 1 << 16;
 

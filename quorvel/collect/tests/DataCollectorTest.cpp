@@ -443,4 +443,24 @@ TEST_F(Collector, QueriesFormattedCollectionAndCacheInformation) {
     ASSERT_TRUE(dc.GetCacheInfo("Weir", "Extra") == false);
 }
 
+TEST_F(Collector, ArrayBasedLoggersHaveTheirFinalStorageAsTables) {
+    Connect();
+    ASSERT_TRUE(rig.Until([&] { return dc.GetTables("Hilltop") == "final_storage_1\nfinal_storage_2\n"; }));
+    ASSERT_TRUE(rig.Until([&] { return dc.FindTable("Hilltop", "final_storage_2")->HaveDefs; }));
+    EXPECT_EQ(dc.GetTableInterval("Hilltop", "final_storage_2"), 3600000000000LL);
+    dc.MaxRecs = 0;
+    dc.StartOpt = TStartOpt::AfterNewest;
+    ASSERT_TRUE(dc.StartDataAdvise("Hilltop", "final_storage_1"));
+    rig.Settle();
+    EXPECT_TRUE(data.empty());  // nothing newer yet
+    rig.stand().advance_clock(120000);
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(data[0], "Hilltop.final_storage_1:2");
+    EXPECT_EQ(dc.GetStrDataValue("Hilltop", "final_storage_1", 1, "Array_ID"), "101");
+    const double volts = std::get<double>(dc.GetDataValue("Hilltop", "final_storage_1", 1, "Batt_Volt"));
+    EXPECT_GT(volts, 12.0);
+    EXPECT_LT(volts, 13.0);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
 }  // namespace

@@ -123,6 +123,12 @@ TEST_F(Statistics, ValuesByCaptionAndServerNameFollowTheServer) {
     ASSERT_TRUE(rig.stand().set_statistic("Weir", "Line State", 2));
     rig.Settle();
     EXPECT_EQ(st.GetStatusValueStr("Weir", "Line State", false), "Comm Failed");  // no longer advised
+
+    // The server's collection schedule: setting 1, "scheduleOn".
+    st.EnableSchedule(false);
+    ASSERT_TRUE(rig.Until([&] { return rig.stand().setting(1) == std::vector<std::uint8_t>{0}; }));
+    st.EnableSchedule(true);
+    ASSERT_TRUE(rig.Until([&] { return rig.stand().setting(1) == std::vector<std::uint8_t>{255}; }));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
 }
 
