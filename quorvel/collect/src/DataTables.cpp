@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -484,6 +485,81 @@ bool ReadVariableValues(TQelStream& m, std::uint32_t textLength, std::vector<TQe
         }
     }
     return true;
+}
+
+namespace {
+
+// The subscripts of an index text ("(2,3)" or "2,3"), one per dimension.
+// Raises std::invalid_argument for a part that is not a number. A text
+// names its string by fewer subscripts than the field's dimensions (the
+// last one is the character position, sent after them); for a number or a
+// Boolean too few subscripts are refused.
+std::vector<std::uint32_t> Subscripts(std::string_view index, std::int32_t dims, bool allowFewer = false) {
+    if (const std::size_t open = index.find('('); open != std::string_view::npos) index.remove_prefix(open + 1);
+    std::vector<std::uint32_t> out;
+    for (std::int32_t d = 0; d < dims; ++d) {
+        const bool last = d + 1 == dims;
+        std::size_t end = last ? index.find(')') : index.find(',');
+        if (!last && end == std::string_view::npos) {
+            if (allowFewer && d + 1 < dims) {
+                end = index.find(')');
+                dims = d + 1;  // this one is the last found
+            } else {
+                throw std::invalid_argument("'" + std::string(index) +
+                                            "' holds fewer subscripts than the field has dimensions");
+            }
+        }
+        std::string_view part = index.substr(0, end);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        std::int64_t v = 0;
+        auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || ec != std::errc() || p != part.data() + part.size() || v < 0 || v > 0xFFFFFFFFLL)
+            throw std::invalid_argument("'" + std::string(part) + "' is not a valid integer value");
+        out.push_back(std::uint32_t(v));
+        index.remove_prefix(end == std::string_view::npos ? index.size() : end + 1);
+    }
+    return out;
+}
+
+// Rounds to the nearest integer, ties to even, clamped to the type's range.
+template <class T>
+T RoundTo(float value) {
+    const double r = std::nearbyint(double(value));
+    if (std::isnan(r)) return 0;
+    return T(std::clamp(r, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+}
+
+}  // namespace
+
+void AppendVariableValue(TQelStream& b, const TField& f, std::string_view index, float value) {
+    b.appendUInt4(std::uint32_t(f.NumDims()), true);
+    for (std::uint32_t sub : Subscripts(index, f.NumDims())) b.appendUInt4(sub, true);
+    switch (f.FOrigDataType) {
+    case 1: b.appendByte(RoundTo<std::uint8_t>(value)); break;
+    case 2: case 21: b.appendUint2(RoundTo<std::uint16_t>(value)); break;
+    case 3: case 22: b.appendUInt4(RoundTo<std::uint32_t>(value), true); break;
+    case 5: case 19: b.appendInt2(RoundTo<std::int16_t>(value)); break;
+    case 6: case 20: b.appendInt4(RoundTo<std::int32_t>(value), true); break;
+    default: b.appendIeee4(value); break;
+    }
+}
+
+void AppendVariableValue(TQelStream& b, const TField& f, std::string_view index, bool value) {
+    b.appendUInt4(std::uint32_t(f.NumDims()), true);
+    for (std::uint32_t sub : Subscripts(index, f.NumDims())) b.appendUInt4(sub, true);
+    b.appendBool(value);
+}
+
+void AppendVariableText(TQelStream& b, const TField& f, std::string_view index, std::string_view text) {
+    if (!index.empty()) {
+        b.appendUInt4(std::uint32_t(f.NumDims()), true);
+        for (std::uint32_t sub : Subscripts(index, f.NumDims(), true)) b.appendUInt4(sub, true);
+        b.appendUInt4(1, true);
+    } else {
+        b.appendUInt4(0, true);
+    }
+    b.appendAsciiString(text);
 }
 
 void AppendColumnList(TQelStream& columns, std::string_view fields) {

@@ -235,4 +235,48 @@ TEST_F(Tables, AdviseRecordsAreStoredByDataIndex) {
     EXPECT_FALSE(table.StoreRecords(next, 1));
 }
 
+TEST_F(Tables, VariableValueBlocksByTheLayout) {
+    TField f(&table, "V");
+    auto block = [&](std::uint32_t type, std::vector<std::int32_t> dims, auto write) {
+        f.FOrigDataType = type;
+        f.FDimSize = std::move(dims);
+        TQelStream b;
+        write(b);
+        return b.Bytes();
+    };
+    const struct {
+        std::uint32_t type;
+        std::vector<std::int32_t> dims;
+        const char* index;
+        float value;
+        const char* hex;
+    } numbers[] = {
+        {6, {}, "", 2.5f, "00000000 00000002"},                   // ties to even
+        {6, {}, "", 3.5f, "00000000 00000004"},
+        {6, {}, "", -2.5f, "00000000 FFFFFFFE"},
+        {2, {3}, "2", 7.5f, "00000001 00000002 0008"},
+        {1, {}, "", 300.0f, "00000000 FF"},                       // held to the type's range
+        {9, {}, "", 2.5f, "00000000 40200000"},                   // IEEE as it is
+        {9, {2, 3}, "(1,3)", 12.5f, "00000002 00000001 00000003 41480000"},
+    };
+    for (auto& n : numbers)
+        EXPECT_EQ(block(n.type, n.dims, [&](TQelStream& b) { AppendVariableValue(b, f, n.index, n.value); }),
+                  Hex(n.hex))
+            << n.hex;
+    // A Boolean on an array element: the subscripts, then one byte.
+    EXPECT_EQ(block(10, {4}, [&](TQelStream& b) { AppendVariableValue(b, f, "3", true); }),
+              Hex("00000001 00000003 FF"));
+    EXPECT_EQ(block(10, {4}, [&](TQelStream& b) { AppendVariableValue(b, f, "3", false); }),
+              Hex("00000001 00000003 00"));
+    // A text: Name(3) of 3 texts of 16 characters, and a text without index.
+    EXPECT_EQ(block(11, {3, 16}, [&](TQelStream& b) { AppendVariableText(b, f, "3", "ab"); }),
+              Hex("00000002 00000003 00000001 00000002 6162"));
+    EXPECT_EQ(block(11, {16}, [&](TQelStream& b) { AppendVariableText(b, f, "", "ab"); }),
+              Hex("00000000 00000002 6162"));
+    // Subscripts must be numbers, and numbers and Booleans need all of them.
+    EXPECT_THROW(block(9, {2}, [&](TQelStream& b) { AppendVariableValue(b, f, "x", 1.0f); }), std::invalid_argument);
+    EXPECT_THROW(block(10, {2, 3}, [&](TQelStream& b) { AppendVariableValue(b, f, "1", true); }),
+                 std::invalid_argument);
+}
+
 }  // namespace

@@ -144,6 +144,18 @@ bool ReadTableChanges(TQelStream& m, std::vector<std::pair<std::string, std::int
 // announces.
 bool ReadVariableValues(TQelStream& m, std::uint32_t textLength, std::vector<TQelVariant>& values);
 
+// The value block of a Device Set Variable Command (276): the field's
+// dimension count, one subscript per dimension from the index text ("2,3";
+// empty for a scalar), then the value encoded by the field's original data
+// type (whole numbers rounded half to even and held to the type's range).
+// A subscript that is not a number, or too few of them, raises
+// std::invalid_argument.
+void AppendVariableValue(TQelStream& out, const TField& field, std::string_view index, float value);
+void AppendVariableValue(TQelStream& out, const TField& field, std::string_view index, bool value);
+// A text: with an index, the dimension count, the string's subscripts and
+// 1 (the first character); without one, 0; then the UTF-8 text with its length.
+void AppendVariableText(TQelStream& out, const TField& field, std::string_view index, std::string_view text);
+
 // A column list of a data advise: the number of lines of `fields`, then per
 // line the field's name (UTF-16), its subscript count and subscripts (UInt4
 // each): "Temp(2,3)" names one element, "Temp" the whole field.
