@@ -69,6 +69,7 @@ struct Session {
     // the transaction of the hold; a hold ends with its session.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
     std::shared_ptr<DeviceSession> device;   // device sessions only
+    std::shared_ptr<struct BrokerSession> broker;   // data-broker sessions (logger_tables.h)
     std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
     std::optional<std::uint32_t> batch_version;       // map version when this session's batch began (169)
     // What the session was opened for: a message type that belongs to one
@@ -317,5 +318,21 @@ std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t cod
 // Sends 274 (first flag, state) to every connection management running on
 // the device; the number of sessions told.
 std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state);
+// Logger tables (handlers_table_data.cpp): 430, 405/408, 413, 433/436, 354,
+// 310/312, 276, 1010; after the data-collection handlers.
+void register_table_data_handlers(Engine& e);
+// Replies at once, or holds the reply on the device session until the
+// virtual clock reaches the delay the tests gave its type.
+void reply_when_due(Context& c, std::uint32_t type, Writer& w);
+// The scan clock: records due by the virtual clock, then the advises' batches.
+void on_scan_clock(Engine& e);
+// The status data broker (handlers_status_broker.cpp): 146, 151 on its
+// name, 428; after the data-collection handlers.
+void register_status_broker_handlers(Engine& e);
+// Serves 400, 405 and 408 on a status-broker session; false for other sessions.
+bool status_broker_command(Context& c);
+// Sets a statistic of a device ("<device>_std") or of a status table named
+// exactly; false when either is unknown.
+bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value);
 
 } // namespace qel::mirex

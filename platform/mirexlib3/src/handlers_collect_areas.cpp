@@ -109,7 +109,7 @@ void answer(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint
     w.u32(transaction).u32(outcome);
     if (name && outcome == 1)
         w.wstr(*name);
-    c.reply(type, w);
+    reply_when_due(c, type, w);
 }
 
 // Creates an area of the logger's kind when the outcome so far is 1 and

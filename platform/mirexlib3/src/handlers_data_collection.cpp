@@ -1,12 +1,14 @@
 // Data collection of a logger: the manual poll on a device session
-// (230 -> 1009 when status is asked -> 254, stop 367) and the table list on
+// (230 -> 1009 when status is asked -> 254, stop 367), the collection
+// schedule reset (352 -> 353) and the table list on
 // an active data-broker session (151 remembers the broker's device; 400 ->
-// 401 with every table the logger's collect areas write).
+// 401 with the logger's tables, logger_tables.h).
 //
 // The poll's answer (254, outcome 1 or what fail_next gave 230) leaves at
 // once, or, with a delay set for 254, once the virtual clock has been moved
 // on that far; a stop (367) does not hurry it.
 #include "engine.h"
+#include "logger_tables.h"
 
 namespace qel::mirex {
 
@@ -14,8 +16,11 @@ namespace {
 
 constexpr std::uint32_t kOpenActiveDataBroker = 151;
 constexpr std::uint32_t kManualPoll = 230, kManualPollAck = 254, kManualPollStatus = 1009, kManualPollStop = 367;
+constexpr std::uint32_t kCollectScheduleReset = 352, kCollectScheduleResetAck = 353;
 constexpr std::uint32_t kTableDefsEnumerate = 400, kTableDefsNotification = 401;
 constexpr std::uint32_t kChangeAdded = 1;
+
+} // namespace
 
 const Device* session_device(Context& c)
 {
@@ -26,6 +31,8 @@ const Device* session_device(Context& c)
         throw Malformed("the session's device is gone");
     return d;
 }
+
+namespace {
 
 void manual_poll(Context& c)
 {
@@ -41,13 +48,18 @@ void manual_poll(Context& c)
     }
     Writer w;
     w.u32(transaction).u32(outcome);
-    VirtualClock& clock = c.engine.world().clock;
-    auto delay = clock.delays_ms.find(kManualPollAck);
-    if (delay != clock.delays_ms.end() && delay->second > 0) {
-        c.session->device->held.push_back({clock.now_ms + delay->second, kManualPollAck, w.take()});
-        return;
-    }
-    c.reply(kManualPollAck, w);
+    reply_when_due(c, kManualPollAck, w);
+}
+
+// The collection schedule starts again (at once when asked): 352 -> 353.
+void collect_schedule_reset(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    c.body.boolean();
+    session_device(c);
+    Writer w;
+    w.u32(transaction).u32(c.forced_outcome.value_or(1));
+    reply_when_due(c, kCollectScheduleResetAck, w);
 }
 
 void manual_poll_stop(Context& c)
@@ -56,28 +68,14 @@ void manual_poll_stop(Context& c)
     session_device(c);
 }
 
-// The tables of the logger: those its collect areas write (setting 1).
-std::vector<std::string> tables_of(World& w, const Device& d)
-{
-    std::vector<std::string> out;
-    for (auto& area : w.device_state(d).areas) {
-        auto it = area.settings.find(1);
-        if (it == area.settings.end())
-            continue;
-        Reader r(it->second);
-        std::uint32_t count = r.u32();
-        for (std::uint32_t i = 0; i < count && r.left() >= 4; ++i)
-            out.push_back(r.wstr());
-    }
-    return out;
-}
-
 void table_definitions_enumerate(Context& c)
 {
+    if (status_broker_command(c))
+        return;
     std::uint32_t transaction = c.body.u32();
     c.body.boolean();   // temporary tables: none here
     const Device* d = session_device(c);
-    std::vector<std::string> tables = tables_of(c.engine.world(), *d);
+    std::vector<std::string> tables = logger_table_names(c.engine.world(), *d);
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(1)).u32(std::uint32_t(tables.size()));
     for (auto& t : tables)
@@ -104,11 +102,13 @@ void register_data_collection_handlers(Engine& e)
                 return;
             it->second.device = std::make_shared<DeviceSession>();
             it->second.device->device = d->id;
+            it->second.broker = std::make_shared<BrokerSession>();
         };
         e.add_handler(kOpenActiveDataBroker, wrapped);
     }
     e.add_handler(kManualPoll, {manual_poll, true});
     e.add_handler(kManualPollStop, {manual_poll_stop, false});
+    e.add_handler(kCollectScheduleReset, {collect_schedule_reset, true});
     e.add_handler(kTableDefsEnumerate, {table_definitions_enumerate, true});
 }
 

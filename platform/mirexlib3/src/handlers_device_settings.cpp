@@ -416,6 +416,7 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms)
             e.send(l, s.number, h.type, h.body);
         }
     });
+    on_scan_clock(e);
 }
 
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -181,6 +182,8 @@ public:
     std::map<std::uint32_t, DeviceState> device_states;
     std::vector<Relation> relations = built_in_relations();
     VirtualClock clock;
+    // The loggers' tables on the scan clock (logger_tables.h).
+    std::shared_ptr<struct LoggerTables> logger_tables;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
     // Simulated configurable devices by node address ("deviceConfig", see

@@ -90,6 +90,7 @@ void TStation::CloseSessions() {
     DataBroker.reset();
     DeviceProxy.reset();
     PollActive = false;
+    TableList.clear();
 }
 
 // ---- TDataCollector ----------------------------------------------------------------------------

@@ -88,7 +88,7 @@ void TField::ReadValue(TQelStream& r) {
     case 2: case 21: FStatValue = r.readUint2(); break;
     case 3: case 22: FStatValue = r.readUInt31(); break;
     case 5: case 7: case 19: FStatValue = r.readInt2(); break;
-    case 6: case 12: case 20: FStatValue = r.readInt4(false); break;
+    case 6: case 12: case 20: FStatValue = r.readInt4(true); break;
     case 8: case 9: case 24: case 26: case 27: FStatValue = double(r.readIeee4()); break;
     case 10: case 17: case 30: case 31: FStatValue = r.readBool(); break;
     case 11: {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,40 @@ protected:
         dc.OnStationPollUpdate = [this](void*, const std::string& s, std::uint32_t e, std::uint32_t st) {
             updates.push_back(s + ":" + std::to_string(e) + "/" + std::to_string(st));
         };
+        dc.OnStationDefined = [this](void*, const std::string& s, std::uint32_t code) {
+            defined.push_back(s + ":" + std::to_string(code));
+        };
+        auto table = [this](const char* what) {
+            return [this, what](void*, const std::string& s, const std::string& t, std::uint32_t code) {
+                events.push_back(std::string(what) + " " + s + "." + t + ":" + std::to_string(code));
+            };
+        };
+        dc.OnTablePolled = table("polled");
+        dc.OnTableReset = table("reset");
+        dc.OnDataAdviseFailed = table("failed");
+        dc.OnDataAdviseStopped = table("stopped");
+        dc.OnTableQueryStopped = table("query stopped");
+        dc.OnFormattedDataStopped = table("formatted stopped");
+        dc.OnVariableSet = [this](void*, const std::string& s, const std::string& t, const std::string& f,
+                                  std::uint32_t code) {
+            events.push_back("set " + s + "." + t + "." + f + ":" + std::to_string(code));
+        };
+        dc.OnTablePollUpdate = [this](void*, const std::string& s, const std::string& t, std::uint32_t e,
+                                      std::uint32_t st) {
+            updates.push_back(s + "." + t + ":" + std::to_string(e) + "/" + std::to_string(st));
+        };
+        dc.OnData = [this](void*, const std::string& s, const std::string& t, std::uint32_t n) {
+            data.push_back(s + "." + t + ":" + std::to_string(n));
+        };
     }
+    // Connects and waits until Weir's tables are all defined.
+    void Defined() {
+        Connect();
+        ASSERT_TRUE(rig.Until([&] {
+            return std::find(defined.begin(), defined.end(), "Weir:1") != defined.end();
+        }));
+    }
+    bool DataCount(std::size_t n) { return rig.Until([&] { return data.size() == n; }); }
     void Connect() {
         rig.Connect();
         ASSERT_TRUE(rig.Until([&] { return dc.GetStations() == "Riverside\nHilltop\nWeir\n"; }));
@@ -41,7 +75,7 @@ protected:
     TDataCollector dc;
     int maps = 0;
     std::vector<std::pair<std::int32_t, std::string>> errors;
-    std::vector<std::string> polled, updates;
+    std::vector<std::string> polled, updates, defined, events, data;
 };
 
 TEST_F(Collector, StationsFollowTheMapOrderAndNames) {
@@ -158,6 +192,275 @@ TEST_F(Collector, FreeAndLoadSessions) {
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_FALSE(dc.LoadTableDefinitions("Nobody"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Collector, TablesArriveAndAdviseBatchesFollowContinues) {
+    Defined();
+    EXPECT_EQ(dc.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(dc.GetTableInterval("Weir", "Public"), 1000000000);
+    EXPECT_EQ(dc.GetTableInterval("Weir", "Nothing"), -1);
+    EXPECT_EQ(dc.GetNumDims("Weir", "Public", "Temp"), 1);
+    EXPECT_EQ(dc.GetDimSize("Weir", "Public", "Label", 1), 12);
+    EXPECT_EQ(dc.GetExpandedFields("Weir", "Public"),
+              "FileMark\nRecNum\nTimeStamp\nBattV\nPTemp_C\nTemp(1)\nTemp(2)\nTemp(3)\nSetPoint\nCounter\n"
+              "Flag(1)\nFlag(2)\nLabel(1)\nLabel(2)\n");
+    EXPECT_EQ(dc.GetField("Weir", "Public", "Temp")->GetAliasName(0), "AirTemp");
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "BattV"), "");
+
+    // The first batch comes at once; the next only after a continue.
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(1));
+    const double battV = std::get<double>(dc.GetDataValue("Weir", "Public", 0, "BattV"));
+    EXPECT_GT(battV, 12.0);
+    EXPECT_LT(battV, 13.0);
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "Label(2)"), "South");
+    rig.stand().advance_clock(3000);
+    rig.Settle();
+    EXPECT_EQ(data.size(), 1u);
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(2));
+    EXPECT_EQ(data[1], "Weir.Public:3");
+    const auto first = std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 0, "RecNum"));
+    EXPECT_EQ(std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 2, "RecNum")), first + 2);
+    EXPECT_EQ(std::get<std::int32_t>(dc.GetDataValue("Weir", "Public", 2, "Counter")), first + 2);
+
+    // A table reset during the advise: its next notification finds no table
+    // and the advise is stopped on the server without an event.
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Public"));
+    rig.Settle();
+    ASSERT_TRUE(dc.ResetTable("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0], "reset Weir.Public:1");
+    rig.stand().advance_clock(2000);
+    rig.Settle();
+    rig.stand().advance_clock(2000);
+    rig.Settle();
+    EXPECT_EQ(data.size(), 2u);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(dc.ResetTable("Weir", "Nothing"));
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+TEST_F(Collector, ABatchWhoseFieldWasRemovedIsDroppedAndReported) {
+    Defined();
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Status", "ProgErrors\nStationName\nBattery"));
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(dc.FindTable("Weir", "Status")->CollectedFields(), "ProgErrors\nStationName\nBattery\n");
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Status", 0, "StationName(1)"), "Weir");
+    // A newer definition without ProgErrors while the advise runs.
+    auto& fields = dc.FindTable("Weir", "Status")->FieldList;
+    fields.erase(std::find_if(fields.begin(), fields.end(), [](auto& f) { return f->FName == "ProgErrors"; }));
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Status"));
+    rig.stand().advance_clock(10000);
+    ASSERT_TRUE(rig.Until([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0].first, dcErrNotAtEnd);
+    EXPECT_EQ(errors[0].second, "Internal Error! Not at end of message in \"DataAdviseNotification\"");
+    EXPECT_EQ(data.size(), 1u);
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Status", 0, "Battery"), "");  // nothing half-read is kept
+
+    // Stopping: the next notification of the station reports it.
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(DataCount(2));
+    ASSERT_TRUE(dc.StopDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(dc.FindStation("Weir")->DataBroker->Stopping);
+    EXPECT_FALSE(dc.StartDataAdvise("Weir", "Nothing"));
+}
+
+TEST_F(Collector, TablePollsOneAtATimeUntilTheirAcknowledgement) {
+    Defined();
+    EXPECT_FALSE(dc.StopTablePoll("Weir", "Public"));
+    rig.stand().set_reply_delay(334, 500);
+    ASSERT_TRUE(dc.PollTable("Weir", "public", true));
+    EXPECT_FALSE(dc.PollTable("Weir", "Public", true));
+    EXPECT_TRUE(dc.StopTablePoll("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return !updates.empty(); }));
+    EXPECT_EQ(updates[0], "Weir.Public:10/10");
+    rig.Settle();
+    EXPECT_TRUE(events.empty());
+    rig.stand().advance_clock(500);
+    ASSERT_TRUE(rig.Until([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0], "polled Weir.Public:1");
+    EXPECT_FALSE(dc.FindTable("Weir", "Public")->PollingActive);
+    rig.stand().set_reply_delay(334, 0);
+
+    // The collect-area name is the table's; without one nothing is sent.
+    dc.FindTable("Weir", "Hourly")->CollectArea.clear();
+    EXPECT_FALSE(dc.PollTable("Weir", "Hourly", false));
+    EXPECT_FALSE(dc.PollTable("Weir", "Nothing", false));
+    EXPECT_TRUE(errors.empty());
+
+    // An acknowledgement for no table's poll.
+    dc.FindStation("Weir")->DeviceProxy->doSelectiveManualPollAck(99, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].second, "Table was not found for \"SelectiveManualPollAck\"");
+}
+
+TEST_F(Collector, VariablesAreSetByTheirTypeAndReadBack) {
+    Defined();
+    struct Got {
+        std::uint32_t code;
+        std::string table, field, start;
+        std::vector<TQelVariant> values;
+    };
+    std::vector<Got> got;
+    dc.OnVariableGotten = [&](void*, std::uint32_t code, const std::string&, const std::string& t,
+                              const std::string& f, const std::string& start, const std::vector<TQelVariant>& v) {
+        got.push_back({code, t, f, start, v});
+    };
+    auto read = [&](const char* table, const char* field, std::uint32_t swath = 1) {
+        const std::size_t before = got.size();
+        EXPECT_TRUE(dc.GetVariable("Weir", table, field, swath));
+        EXPECT_TRUE(rig.Until([&] { return got.size() == before + 1; }));
+        return got.back();
+    };
+    auto set = [&](auto&&... args) {
+        const std::size_t before = events.size();
+        EXPECT_TRUE(dc.SetVariable("Weir", "Public", args...));
+        EXPECT_TRUE(rig.Until([&] { return events.size() == before + 1; }));
+        return events.back();
+    };
+
+    // Whole-number fields take the value rounded half to even; floats as they are.
+    const struct {
+        const char* field;
+        float value;
+        TQelVariant back;
+    } numbers[] = {
+        {"Counter", 2.5f, std::int32_t(2)},
+        {"Counter", 3.5f, std::int32_t(4)},
+        {"Counter", -2.5f, std::int32_t(-2)},
+        {"SetPoint", 2.5f, 2.5},
+    };
+    for (auto& n : numbers) {
+        EXPECT_EQ(set(n.field, "", n.value), std::string("set Weir.Public.") + n.field + ":1");
+        EXPECT_EQ(read("Public", n.field).values, std::vector<TQelVariant>{n.back}) << n.field << " " << n.value;
+    }
+    // A Boolean on an array element: its subscripts, then one byte.
+    ASSERT_TRUE(dc.SetArrayVariable("Weir", "Public", "Flag(2)", true));
+    ASSERT_TRUE(rig.Until([&] { return events.back() == "set Weir.Public.Flag(2):1"; }));
+    EXPECT_EQ(read("Public", "Flag(2)").values, std::vector<TQelVariant>{true});
+    EXPECT_EQ(read("Public", "Temp(2)", 2).values.size(), 2u);
+    // A text: "Name(3)" names the string of a text array.
+    EXPECT_EQ(set("Label(2)", std::string_view("West")), "set Weir.Public.Label(2):1");
+    EXPECT_EQ(set("SetPoint", "1,2", 1.0f), "set Weir.Public.SetPoint:1");  // a scalar has no subscripts
+    EXPECT_THROW(dc.SetVariable("Weir", "Public", "Temp", "x", 1.0f), std::invalid_argument);
+    EXPECT_FALSE(dc.SetVariable("Weir", "Public", "Nothing", "", 1.0f));
+    EXPECT_FALSE(dc.SetVariable("Weir", "Nowhere", "Counter", "", true));
+    // A text read back arrives character by character.
+    Got name = read("Status", "StationName");
+    std::string joined;
+    for (auto& v : name.values) joined += std::get<std::string>(v);
+    EXPECT_EQ(joined, "Weir");
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Public", "Label"));
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(dc.GetStrDataValue("Weir", "Public", 0, "Label(2)"), "West");
+
+    // A table and field the station does not know are made for the request.
+    Got extra = read("Extra", "Name(2)");
+    EXPECT_EQ(extra.code, 2u);
+    EXPECT_EQ(extra.table, "Extra");
+    EXPECT_EQ(extra.field, "Name");
+    EXPECT_EQ(extra.start, "2");
+    EXPECT_TRUE(extra.values.empty());
+    ASSERT_TRUE(dc.GetField("Weir", "Extra", "Name"));
+    EXPECT_TRUE(dc.GetField("Weir", "Extra", "Name")->Temporary());
+    EXPECT_FALSE(dc.FindTable("Weir", "Extra")->HaveDefs);
+
+    // Unknown value types give that many empty values; another outcome none.
+    TDevSettingsProxy* device = dc.FindStation("Weir")->DeviceProxy.get();
+    TField* counter = dc.GetField("Weir", "Public", "Counter");
+    Msg unknown(1011, "00000063 00000003");
+    device->doGetVariableAck(counter->TransNum, 1, unknown);
+    EXPECT_EQ(got.back().values, std::vector<TQelVariant>(3));
+    Msg refused(1011, "");
+    device->doGetVariableAck(counter->TransNum, 5, refused);
+    EXPECT_EQ(got.back().code, 5u);
+    EXPECT_TRUE(got.back().values.empty());
+
+    // Two pending sets acknowledged in reverse order each name their own element.
+    rig.stand().set_reply_delay(277, 1000);
+    events.clear();
+    ASSERT_TRUE(dc.SetVariable("Weir", "Public", "Counter", "", 1.0f));
+    ASSERT_TRUE(dc.SetArrayVariable("Weir", "Public", "Flag(1)", false));
+    const std::uint32_t first = counter->transactionList.at(0).second;
+    const std::uint32_t second = dc.GetField("Weir", "Public", "Flag")->transactionList.at(0).second;
+    device->doSetVariableAck(second, 1);
+    device->doSetVariableAck(first, 6);
+    device->doSetVariableAck(first, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"set Weir.Public.Flag(1):1", "set Weir.Public.Counter:6",
+                                                "set Weir..:1"}));
+    rig.stand().set_reply_delay(277, 0);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+TEST_F(Collector, QueriesFormattedCollectionAndCacheInformation) {
+    Defined();
+    rig.stand().advance_clock(5000);
+    std::vector<std::string> queried, formatted;
+    dc.OnTableQueried = [&](void*, const std::string& s, const std::string& t, const std::string& nt,
+                            std::uint32_t code, std::uint32_t n, std::uint32_t b, std::uint32_t e) {
+        queried.push_back(s + "." + t + ">" + nt + ":" + std::to_string(code) + " " + std::to_string(n) + " " +
+                          std::to_string(e - b + 1));
+    };
+    ASSERT_TRUE(dc.QueryTableByRec("Weir", "Public", 2, 3, 0, 0, true));
+    ASSERT_TRUE(rig.Until([&] { return events.size() == 1; }));
+    EXPECT_EQ(queried, std::vector<std::string>{"Weir.Public>Public:1 3 3"});
+    EXPECT_EQ(events[0], "query stopped Weir.Public:1");
+    EXPECT_FALSE(dc.QueryTableByTime("Weir", "Nothing", 0, 1, false));
+
+    dc.OnFormattedHeader = [&](void*, const std::string&, const std::string& t, std::uint32_t code, TQelMsg* m) {
+        std::string text(m->Remaining(), '\0');
+        m->Read(text.data(), text.size());
+        formatted.push_back(t + ":" + std::to_string(code) + " " + text.substr(0, text.find('\r')));
+    };
+    dc.OnFormattedData = [&](void*, const std::string&, const std::string& t, TQelMsg* m) {
+        formatted.push_back(t + " lines " + std::to_string(std::count(m->Memory() + m->Position(),
+                                                                       m->Memory() + m->Size(), '\n')));
+        m->SetPosition(m->Size());
+    };
+    dc.MaxRecs = 2;
+    ASSERT_TRUE(dc.CollectFormattedData("Weir", "Public", "Pub", "", 0));
+    ASSERT_TRUE(rig.Until([&] { return formatted.size() == 2; }));
+    EXPECT_EQ(formatted[0], "Public:1 \"TOA5\",\"Weir\",\"Pub\"");
+    EXPECT_EQ(formatted[1], "Public lines 2");
+    ASSERT_TRUE(dc.ContinueFormatCollection("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return formatted.size() == 3; }));
+    ASSERT_TRUE(dc.StopFormatCollection("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1], "formatted stopped Weir.Public:1");
+
+    std::uint32_t first = 0, last = 0;
+    dc.OnCacheInfo = [&](void*, const std::string&, const std::string&, TQelMsg* m) {
+        m->readUInt31();
+        first = m->readUInt31();
+        last = m->readUInt31();
+        m->SetPosition(m->Size());
+    };
+    ASSERT_TRUE(dc.GetCacheInfo("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return last != 0; }));
+    EXPECT_GE(last - first, 5u);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+    ASSERT_TRUE(dc.GetCacheInfo("Weir", "Extra") == false);
+}
+
+TEST_F(Collector, ArrayBasedLoggersHaveTheirFinalStorageAsTables) {
+    Connect();
+    ASSERT_TRUE(rig.Until([&] { return dc.GetTables("Hilltop") == "final_storage_1\nfinal_storage_2\n"; }));
+    ASSERT_TRUE(rig.Until([&] { return dc.FindTable("Hilltop", "final_storage_2")->HaveDefs; }));
+    EXPECT_EQ(dc.GetTableInterval("Hilltop", "final_storage_2"), 3600000000000LL);
+    dc.MaxRecs = 0;
+    dc.StartOpt = TStartOpt::AfterNewest;
+    ASSERT_TRUE(dc.StartDataAdvise("Hilltop", "final_storage_1"));
+    rig.Settle();
+    EXPECT_TRUE(data.empty());  // nothing newer yet
+    rig.stand().advance_clock(120000);
+    ASSERT_TRUE(DataCount(1));
+    EXPECT_EQ(data[0], "Hilltop.final_storage_1:2");
+    EXPECT_EQ(dc.GetStrDataValue("Hilltop", "final_storage_1", 1, "Array_ID"), "101");
+    const double volts = std::get<double>(dc.GetDataValue("Hilltop", "final_storage_1", 1, "Batt_Volt"));
+    EXPECT_GT(volts, 12.0);
+    EXPECT_LT(volts, 13.0);
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
 }
 
 }  // namespace

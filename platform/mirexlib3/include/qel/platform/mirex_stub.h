@@ -121,6 +121,13 @@ public:
     // Closed, reason 1) as the server does when it drops them; the count.
     std::size_t close_device_sessions(const std::string& device);
     void advance_clock(std::uint32_t ms);
+    // The status data broker: sets a device's statistic by its server name
+    // ("Line State") or a statistic of a status table named exactly, and
+    // sends the new record to the advises; false when either is unknown.
+    bool set_statistic(const std::string& device, const std::string& statistic, double value);
+    // Data Broker Exception (427) with the code on the device's data-broker
+    // sessions; the number of sessions told.
+    std::size_t raise_broker_exception(const std::string& device, std::uint32_t code);
 
     // For the message handlers of other areas.
     Engine& engine() { return *engine_; }

@@ -1,0 +1,284 @@
+#include "logger_tables.h"
+
+#include "device_world.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace qel::mirex {
+
+namespace {
+
+// 2026-01-01 00:00 in ns since 1990-01-01: the scan clock's time 0.
+constexpr std::int64_t kScanEpoch = 13149LL * 86400 * 1000000000;
+constexpr std::int64_t kSecond = 1000000000;
+// Most records one scan step adds to a table (the rest are skipped over).
+constexpr std::uint64_t kMaxCatchUp = 2000;
+
+ColumnDef col(std::string name, std::uint32_t type, std::string units, std::vector<std::int32_t> dims = {},
+              std::string process = "Smp")
+{
+    ColumnDef c;
+    c.name = std::move(name);
+    c.type = type;
+    c.units = std::move(units);
+    c.dims = std::move(dims);
+    c.process = std::move(process);
+    return c;
+}
+
+LoggerTable table(std::string name, std::int64_t interval_ns, std::vector<ColumnDef> columns)
+{
+    LoggerTable t;
+    t.name = std::move(name);
+    t.interval_ns = interval_ns;
+    t.columns = std::move(columns);
+    return t;
+}
+
+std::vector<LoggerTable> tables_for(World& w, const Device& d)
+{
+    std::vector<LoggerTable> out;
+    if (is_array_based_type(d.type)) {
+        for (auto& area : w.device_state(d).areas) {
+            if (area.name.rfind("final_storage_", 0) != 0)
+                continue;
+            const bool hourly = area.name == "final_storage_2";
+            out.push_back(table(area.name, (hourly ? 3600 : 60) * kSecond,
+                                {col("Array_ID", 21, ""), col("Day", 21, "", {}, ""), col("Hour_Minute", 21, "", {}, ""),
+                                 col("Batt_Volt", 24, "Volts", {}, "Min"), col("Temp_C", 24, "Deg C", {}, "Avg")}));
+        }
+        return out;
+    }
+    ColumnDef station = col("StationName", 11, "", {16});
+    ColumnDef os = col("OSVersion", 11, "", {32});
+    ColumnDef compile = col("CompileResults", 11, "", {64});
+    out.push_back(table("Status", 10 * kSecond,
+                        {station, os, compile, col("ProgErrors", 6, ""), col("Battery", 9, "Volts"),
+                         col("WatchdogErrors", 6, "")}));
+    out.push_back(table("DataTableInfo", 60 * kSecond,
+                        {col("DataTableName", 11, "", {2, 16}), col("DataRecordSize", 6, "", {2}),
+                         col("SkippedRecord", 6, "", {2})}));
+    ColumnDef temp = col("Temp", 9, "Deg C", {3});
+    temp.alias = "AirTemp";
+    ColumnDef setpoint = col("SetPoint", 9, "Deg C");
+    setpoint.modifying = 1;
+    ColumnDef flag = col("Flag", 10, "", {2});
+    flag.modifying = 1;
+    ColumnDef label = col("Label", 11, "", {2, 12});
+    label.modifying = 1;
+    ColumnDef counter = col("Counter", 6, "");
+    counter.modifying = 1;
+    out.push_back(table("Public", kSecond,
+                        {col("BattV", 9, "Volts"), col("PTemp_C", 9, "Deg C"), temp, setpoint, counter, flag, label}));
+    for (auto& area : w.device_state(d).areas) {
+        if (area.name == "Public" || area.name == "Status")
+            continue;
+        auto it = area.settings.find(1);
+        if (it == area.settings.end())
+            continue;
+        Reader r(it->second);
+        std::uint32_t count = r.left() >= 4 ? r.u32() : 0;
+        for (std::uint32_t i = 0; i < count && r.left() >= 4; ++i) {
+            std::string name = r.wstr();
+            bool known = false;
+            for (auto& t : out)
+                known = known || t.name == name;
+            if (!known)
+                out.push_back(table(name, 3600 * kSecond,
+                                    {col("BattV_Min", 9, "Volts", {}, "Min"), col("Temp_Avg", 9, "Deg C", {3}, "Avg"),
+                                     col("Rain_mm_Tot", 9, "mm", {}, "Tot")}));
+        }
+    }
+    return out;
+}
+
+void fill(LoggerTable& t, std::uint64_t now_ms)
+{
+    const std::uint64_t step = std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
+    if (t.next_due_ms > now_ms)
+        return;
+    std::uint64_t due = (now_ms - t.next_due_ms) / step + 1;
+    if (due > kMaxCatchUp) {   // skip over what no one can have seen
+        t.next_recno += std::uint32_t(due - kMaxCatchUp);
+        t.next_due_ms += (due - kMaxCatchUp) * step;
+        due = kMaxCatchUp;
+    }
+    for (std::uint64_t i = 0; i < due; ++i) {
+        t.records.push_back({t.next_recno++, scan_stamp(t.next_due_ms)});
+        t.next_due_ms += step;
+        while (t.records.size() > t.size)
+            t.records.pop_front();
+    }
+}
+
+} // namespace
+
+const ColumnDef* LoggerTable::column(const std::string& n) const
+{
+    for (auto& c : columns)
+        if (c.name == n)
+            return &c;
+    return nullptr;
+}
+
+std::uint32_t LoggerTable::elements(const ColumnDef& c) const
+{
+    if (c.type == 11)
+        return c.dims.size() >= 2 ? std::uint32_t(c.dims[0]) : 1;
+    std::uint32_t n = 1;
+    for (auto d : c.dims)
+        n *= std::uint32_t(d);
+    return n;
+}
+
+std::int64_t scan_stamp(std::uint64_t clock_ms) { return kScanEpoch + std::int64_t(clock_ms) * 1000000; }
+
+std::vector<LoggerTable>* logger_tables(World& w, const Device& d)
+{
+    if (!is_logger_type(d.type))
+        return nullptr;
+    if (!w.logger_tables)
+        w.logger_tables = std::make_shared<LoggerTables>();
+    auto it = w.logger_tables->by_device.find(d.id);
+    if (it == w.logger_tables->by_device.end()) {
+        it = w.logger_tables->by_device.emplace(d.id, tables_for(w, d)).first;
+        // A logger that has been running: its last few records are there.
+        for (auto& t : it->second) {
+            const std::uint64_t step = std::uint64_t(t.interval_ns / 1000000);
+            const std::uint64_t back = std::min<std::uint64_t>(w.clock.now_ms / step, 4);
+            t.next_due_ms = w.clock.now_ms - back * step;
+            fill(t, w.clock.now_ms);
+        }
+    }
+    return &it->second;
+}
+
+LoggerTable* find_logger_table(World& w, const Device& d, const std::string& name)
+{
+    auto* tables = logger_tables(w, d);
+    if (!tables)
+        return nullptr;
+    for (auto& t : *tables)
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+std::vector<std::string> logger_table_names(World& w, const Device& d)
+{
+    std::vector<std::string> out;
+    if (auto* tables = logger_tables(w, d))
+        for (auto& t : *tables)
+            out.push_back(t.name);
+    return out;
+}
+
+bool scan_logger_tables(World& w, std::uint64_t now_ms)
+{
+    if (!w.logger_tables)
+        return false;
+    bool added = false;
+    for (auto& [id, tables] : w.logger_tables->by_device)
+        for (auto& t : tables) {
+            const std::size_t before = t.next_recno;
+            fill(t, now_ms);
+            added = added || t.next_recno != before;
+        }
+    return added;
+}
+
+std::string element_key(const ColumnDef& c, std::uint32_t element)
+{
+    if (c.dims.empty() || (c.type == 11 && c.dims.size() < 2))
+        return c.name;
+    std::vector<std::int32_t> dims = c.dims;
+    if (c.type == 11)
+        dims.pop_back();
+    std::vector<std::uint32_t> subs(dims.size());
+    for (std::size_t i = dims.size(); i-- > 0;) {
+        subs[i] = element % std::uint32_t(dims[i]) + 1;
+        element /= std::uint32_t(dims[i]);
+    }
+    std::string key = c.name + "(";
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        key += (i ? "," : "") + std::to_string(subs[i]);
+    return key + ")";
+}
+
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno)
+{
+    auto set = t.set_values.find(element_key(c, e));
+    if (set != t.set_values.end())
+        return set->second;
+    const double r = recno;
+    const std::string& n = c.name;
+    if (n == "BattV" || n == "Battery" || n == "BattV_Min" || n == "Batt_Volt")
+        return 12.6 + 0.2 * std::sin(r / 60.0);
+    if (n == "PTemp_C")
+        return 21.0 + 3.0 * std::sin(r / 600.0);
+    if (n == "Temp" || n == "Temp_Avg" || n == "Temp_C")
+        return 18.0 + e + 2.0 * std::sin((r + 7.0 * e) / 300.0);
+    if (n == "SetPoint")
+        return 20.0;
+    if (n == "Counter")
+        return r;
+    if (n == "Flag")
+        return double((recno / (10u * (e + 1))) % 2);
+    if (n == "Rain_mm_Tot")
+        return double((recno * 7u) % 5) * 0.2;
+    if (n == "Array_ID")
+        return t.name == "final_storage_2" ? 160 : 101;
+    if (n == "Day")
+        return 1 + (recno / 1440) % 365;
+    if (n == "Hour_Minute")
+        return double((recno % 24) * 100 + recno % 60);
+    if (n == "DataRecordSize")
+        return e == 0 ? 1000 : 8760;
+    return 0;   // ProgErrors, WatchdogErrors, SkippedRecord
+}
+
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const std::string& device)
+{
+    auto set = t.set_texts.find(element_key(c, e));
+    if (set != t.set_texts.end())
+        return set->second;
+    if (c.name == "StationName")
+        return device;
+    if (c.name == "OSVersion")
+        return "QL1000.Std.07.02";
+    if (c.name == "CompileResults")
+        return "Compiled in PipelineMode.";
+    if (c.name == "DataTableName")
+        return e == 0 ? "Public" : "Hourly";
+    if (c.name == "Label")
+        return e == 0 ? "North" : "South";
+    return {};
+}
+
+void write_value(Writer& w, std::uint32_t type, double v)
+{
+    switch (type) {
+    case 1: case 4: w.u8(std::uint8_t(v)); break;
+    case 2: case 21: case 5: case 7: case 19: w.u16(std::uint16_t(std::int32_t(v))); break;
+    case 3: case 22: case 6: case 12: case 20: w.u32(std::uint32_t(std::int64_t(v))); break;
+    case 10: case 17: case 30: case 31: w.boolean(v != 0); break;
+    case 18: case 25: {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        w.i64(std::int64_t(bits));
+        break;
+    }
+    case 14: case 23: case 28: case 29: case 32: case 33: w.i64(std::int64_t(v)); break;
+    case 8: case 9: case 24: case 26: case 27: {
+        float f = float(v);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        w.u32(bits);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace qel::mirex

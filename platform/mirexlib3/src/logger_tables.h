@@ -1,0 +1,113 @@
+// The stand-in's logger tables: what each logger's data broker holds. A
+// table-based logger has "Status", "DataTableInfo", "Public" and the tables
+// its collect areas write; an array-based logger has its final-storage
+// areas as tables. The scan clock (the virtual clock the tests move) adds a
+// record to each table every interval; values are computed from the record
+// number, so they are plausible and repeatable, and variables set by
+// clients (276) take effect from the next record on.
+#pragma once
+
+#include "world.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qel::mirex {
+
+class Engine;
+struct Context;
+
+// The device of a device or data-broker session; throws Malformed for other
+// sessions or when the device is gone.
+const Device* session_device(Context& c);
+
+struct ColumnDef {
+    std::string name;
+    std::uint32_t type = 9;          // server data-type code
+    std::string units;
+    std::string process = "Smp";
+    std::vector<std::int32_t> dims;  // empty: a scalar; strings: text count (two dims) and length
+    std::string alias;               // an alias of the first element, when set
+    std::uint32_t modifying = 0;     // 276 allowed when not 0
+};
+
+struct TableRecord {
+    std::uint32_t recno;
+    std::int64_t stamp;   // ns since 1990-01-01
+};
+
+struct LoggerTable {
+    std::string name;
+    std::int64_t interval_ns = 1000000000;
+    std::uint32_t size = 1000;            // records kept
+    std::vector<ColumnDef> columns;
+    std::deque<TableRecord> records;
+    std::uint32_t next_recno = 0;
+    std::uint64_t next_due_ms = 0;        // virtual clock
+    // Values set by clients: element key ("Temp(2)") -> value, and texts.
+    std::map<std::string, double> set_values;
+    std::map<std::string, std::string> set_texts;
+
+    const ColumnDef* column(const std::string& name) const;
+    std::uint32_t elements(const ColumnDef& c) const;   // numbers: product of dims; texts: text count
+};
+
+// One table of the status data broker: its latest record.
+struct StatusTable {
+    std::vector<double> values;   // in field order (times as ns since 1990)
+    std::uint32_t recno = 0;
+    std::int64_t stamp = 0;
+};
+
+struct LoggerTables {
+    std::map<std::uint32_t, std::vector<LoggerTable>> by_device;   // object id -> tables
+    std::map<std::string, StatusTable> status;                     // by table name
+};
+
+// Server time of a virtual-clock moment.
+std::int64_t scan_stamp(std::uint64_t clock_ms);
+// The tables of a logger (made on first use, filled up to the clock); null
+// for a device that is no logger.
+std::vector<LoggerTable>* logger_tables(World& w, const Device& d);
+LoggerTable* find_logger_table(World& w, const Device& d, const std::string& table);
+// The names of a logger's tables in broker order.
+std::vector<std::string> logger_table_names(World& w, const Device& d);
+// Adds the records that are due by the clock; true when one was added.
+bool scan_logger_tables(World& w, std::uint64_t now_ms);
+
+// One value of an element (0-based flat index) of a record.
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, std::uint32_t recno);
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const std::string& device);
+// Writes one value by data type.
+void write_value(Writer& w, std::uint32_t type, double v);
+// The element key "Temp" or "Temp(2,3)" of a flat element index.
+std::string element_key(const ColumnDef& c, std::uint32_t element);
+
+// Advises running on data-broker sessions (kept with the session).
+struct BrokerAdvise {
+    std::string table;
+    // Columns in the order the acknowledgement names them: column index and
+    // the flat element indexes (for a text column: its texts, all in one block).
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> columns;
+    std::uint32_t max_recs = 25;
+    std::uint32_t next_recno = 0;
+    bool waiting = false;     // a batch went out: the next one after a continue
+    bool formatted = false;   // 433: records as text lines
+};
+
+// Most advises one data-broker session keeps running.
+constexpr std::size_t kMaxAdvisesPerSession = 1024;
+
+struct BrokerSession {
+    bool status = false;      // the status data broker
+    std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
+};
+
+// Sends the batches that are due on every broker session (after a scan or a continue).
+void deliver_advises(Engine& e);
+
+} // namespace qel::mirex
