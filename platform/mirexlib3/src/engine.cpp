@@ -78,6 +78,9 @@ Engine::Engine() : rng_(std::random_device{}())
     register_trellan_neighbour_handlers(*this);
     register_collect_area_handlers(*this);
     register_data_collection_handlers(*this);
+    register_device_option_handlers(*this);
+    register_udp_discovery_handlers(*this);
+    register_protocol_identify_handlers(*this);
 }
 
 Engine::~Engine()

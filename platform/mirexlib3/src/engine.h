@@ -70,6 +70,7 @@ struct Session {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
     std::shared_ptr<DeviceSession> device;   // device sessions only
     std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
+    bool object_session = false;   // a device, router or data-broker session (not a server session)
 };
 
 using InProcessSink = std::function<void(std::uint32_t event, const std::uint8_t* frame, std::size_t size)>;
@@ -283,5 +284,18 @@ void register_trellan_neighbour_handlers(Engine& e);   // after the session hand
 void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason);
 // Moves the virtual clock on and sends the held answers that are due.
 void advance_virtual_clock(Engine& e, std::uint32_t ms);
+// The server computer: ports 190, TAPI lines 155/159, countries 161,
+// location 173, dialling 175, modems 128-137 (133 to every server session).
+void register_device_option_handlers(Engine& e);
+// UDP search 965/967 (one 966 per responder of the world, then 968 on stop).
+void register_udp_discovery_handlers(Engine& e);
+// Protocol identification on device sessions: 1003/1005 (1004, 1006).
+void register_protocol_identify_handlers(Engine& e);   // after the session handlers
+// Tells every server session of a change of the modem database (133).
+void announce_modem_change(Engine& e, const std::string& name, std::uint32_t kind);
+// Sends one more answer to every running UDP search.
+void send_udp_answer(Engine& e, const UdpResponder& r);
+// Adds or removes a TAPI line and tells the sessions enumerating the lines.
+void announce_tapi_line(Engine& e, const std::string& line, bool added);
 
 } // namespace qel::mirex

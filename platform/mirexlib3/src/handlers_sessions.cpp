@@ -71,6 +71,7 @@ bool open_or_refuse(Context& c, std::uint32_t number, bool found, bool close_ref
     s.application = c.session->application;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
+    s.object_session = true;
     return c.engine.open_session(c.link, s);
 }
 

@@ -498,6 +498,8 @@ World World::from_json_text(const std::string& text)
             w.load_relations_json(&j.at("relations"));
         if (j.contains("serverLogs"))
             load_server_logs_json(w.logs, &j.at("serverLogs"));
+        if (j.contains("serverComputer"))
+            load_server_computer_json(w.computer, &j.at("serverComputer"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }

@@ -24,6 +24,7 @@
 #include "codec.h"
 #include "device_world.h"
 #include "logs_world.h"
+#include "options_world.h"
 
 #include <cstdint>
 #include <map>
@@ -133,6 +134,9 @@ public:
     VirtualClock clock;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
+    // Ports, lines, countries, modems, UDP responders, neighbours and
+    // protocols of the server computer ("serverComputer", see options_world.h).
+    ServerComputer computer;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;
