@@ -1,0 +1,21 @@
+# The server computer's device options, the modem database, the UDP search
+# and the Trellan tool: units of quorvel_netmap_components, their windows in
+# quorvel_netmap_wx, with tests against the stand-in.
+
+if(TARGET quorvel_netmap_components)
+  set(_qd_dir ${CMAKE_CURRENT_LIST_DIR})
+  target_sources(quorvel_netmap_components PRIVATE
+    ${_qd_dir}/src/QelDeviceOptions.cpp
+  )
+  target_link_libraries(quorvel_netmap_components PUBLIC qel_devnotify)
+
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_discovery_tests
+      SOURCES
+        ${_qd_dir}/tests/QelDeviceOptionsTest.cpp
+      LIBS quorvel_netmap_components qel_mainloop mirexlib3)
+    if(TARGET quorvel_discovery_tests)
+      add_dependencies(quorvel_discovery_tests mirexlib3 mirex-server)
+    endif()
+  endif()
+endif()
