@@ -19,3 +19,22 @@ if(TARGET quorvel_netmap_components)
     endif()
   endif()
 endif()
+
+# The modem database, the UDP search and the Trellan tool (quorvel_discovery).
+# TQelTimer comes from quorvel_ui_core, defined later in quorvel/ui.
+if(TARGET quorvel_netmap_components)
+  add_library(quorvel_discovery STATIC
+    ${_qd_dir}/src/ModemSettings.cpp
+  )
+  target_include_directories(quorvel_discovery PUBLIC ${_qd_dir}/include)
+  target_link_libraries(quorvel_discovery PUBLIC quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage)
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_discovery_client_tests
+      SOURCES
+        ${_qd_dir}/tests/ModemSettingsTest.cpp
+      LIBS quorvel_discovery qel_mainloop mirexlib3)
+    if(TARGET quorvel_discovery_client_tests)
+      add_dependencies(quorvel_discovery_client_tests mirexlib3 mirex-server)
+    endif()
+  endif()
+endif()

@@ -4,7 +4,7 @@
 // announce_tapi_line hook), 159 -> 160, countries 161 -> 162, the current
 // location 173 -> 174, dialling translation 175 -> 176, and the modem
 // database: 128 -> 129 (names), 130 -> 131 (one per request, with its own
-// transaction), change 132 -> 134, add 135 -> 136, delete 137 -> 138, each
+// transaction; fail_next outcome 1 answers as usual, any other "not found"), change 132 -> 134, add 135 -> 136, delete 137 -> 138, each
 // success announced to every server session with 133 (name, kind 1 changed,
 // 2 added, 3 deleted). Every outcome can be forced with fail_next.
 #include "engine.h"
@@ -147,7 +147,8 @@ void modem_info(Context& c)
     std::string name = c.body.wstr();
     auto& world = c.engine.world();
     auto it = find_modem(world, name);
-    bool found = it != world.computer.modems.end() && !c.forced_outcome;
+    // A forced outcome other than 1 answers "not found".
+    bool found = it != world.computer.modems.end() && c.forced_outcome.value_or(kSucceeded) == kSucceeded;
     Writer w;
     w.u32(transaction).boolean(found);
     if (found)
