@@ -38,3 +38,27 @@ if(TARGET quorvel_netmap_components)
     endif()
   endif()
 endif()
+
+# The windows, in quorvel_netmap_wx (the form base comes from quorvel_ui_wx,
+# defined later in quorvel/ui), and their tests under Xvfb.
+if(TARGET quorvel_netmap_wx AND TARGET quorvel_discovery)
+  target_sources(quorvel_netmap_wx PRIVATE
+    ${_qd_dir}/wx/src/ModemDataBase.cpp
+  )
+  target_link_libraries(quorvel_netmap_wx PUBLIC quorvel_discovery quorvel_ui_wx)
+  if(TARGET mirexlib3)
+    qel_gtest(quorvel_discovery_wx_tests
+      SOURCES
+        ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
+        ${_qd_dir}/wx/tests/ModemDataBaseWindowTest.cpp
+      LIBS quorvel_netmap_wx mirexlib3
+      GUI TIMEOUT 120)
+    if(TARGET quorvel_discovery_wx_tests)
+      target_include_directories(quorvel_discovery_wx_tests PRIVATE
+        ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests ${_qd_dir}/tests)
+      target_compile_definitions(quorvel_discovery_wx_tests PRIVATE
+        QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+      add_dependencies(quorvel_discovery_wx_tests mirexlib3)
+    endif()
+  endif()
+endif()

@@ -146,4 +146,16 @@ void TModemSettings::AnnounceAccessLevel(std::uint32_t level) {
     if (OnAnnounceAccessLevel) OnAnnounceAccessLevel(this, level);
 }
 
+TModemButtons ModemButtonRule(bool selected, bool custom, bool editing, std::uint32_t accessLevel) {
+    const bool mayEdit = accessLevel >= kModemEditAccessLevel;
+    const bool editable = selected && custom && mayEdit;
+    return {!editing && mayEdit, editable && !editing, editable, editing && editable};
+}
+
+std::string ProposeNewModemName(const TModemSettings& modems, const std::string& base) {
+    std::string name = base;
+    for (int n = 1; modems.GetIndexOf(name) >= 0; ++n) name = base + std::to_string(n);
+    return name;
+}
+
 }  // namespace quorvel

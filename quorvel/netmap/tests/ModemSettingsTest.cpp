@@ -134,3 +134,16 @@ TEST(ModemSettings, CountsAndStaleReplies) {
     ms.ModemEnumerateAck(2, empty);
     EXPECT_EQ(available, 1);   // an empty database is complete at once
 }
+
+TEST(ModemSettings, ButtonRule) {
+    struct Case { bool selected, custom, editing; std::uint32_t level; TModemButtons want; } cases[] = {
+        {true, true, false, 3999, {false, false, false, false}},
+        {true, false, false, 4000, {true, false, false, false}},
+        {true, true, false, 4000, {true, true, true, false}},
+        {true, true, true, 4000, {false, false, true, true}},
+        {false, false, false, 5000, {true, false, false, false}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ModemButtonRule(c.selected, c.custom, c.editing, c.level), c.want)
+            << c.selected << c.custom << c.editing << " " << c.level;
+}

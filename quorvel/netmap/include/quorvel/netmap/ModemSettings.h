@@ -81,4 +81,15 @@ private:
     std::uint32_t FAccessLevel = 0;
 };
 
+// What the modem-database window enables: custom entries are editable at
+// access level 4000 and above, built-in ones never.
+struct TModemButtons {
+    bool New = false, Delete = false, Edits = false, SaveCancel = false;
+    bool operator==(const TModemButtons&) const = default;
+};
+inline constexpr std::uint32_t kModemEditAccessLevel = 4000;
+TModemButtons ModemButtonRule(bool selected, bool custom, bool editing, std::uint32_t accessLevel);
+// "New Modem", or "New Modem" followed by 1, 2 ... : the first one not listed.
+std::string ProposeNewModemName(const TModemSettings& modems, const std::string& base = "New Modem");
+
 }  // namespace quorvel
