@@ -25,6 +25,7 @@ endif()
 if(TARGET quorvel_netmap_components)
   add_library(quorvel_discovery STATIC
     ${_qd_dir}/src/ModemSettings.cpp
+    ${_qd_dir}/src/QelUDP.cpp
   )
   target_include_directories(quorvel_discovery PUBLIC ${_qd_dir}/include)
   target_link_libraries(quorvel_discovery PUBLIC quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage)
@@ -32,6 +33,7 @@ if(TARGET quorvel_netmap_components)
     qel_gtest(quorvel_discovery_client_tests
       SOURCES
         ${_qd_dir}/tests/ModemSettingsTest.cpp
+        ${_qd_dir}/tests/QelUDPTest.cpp
       LIBS quorvel_discovery qel_mainloop mirexlib3)
     if(TARGET quorvel_discovery_client_tests)
       add_dependencies(quorvel_discovery_client_tests mirexlib3 mirex-server)
@@ -44,6 +46,7 @@ endif()
 if(TARGET quorvel_netmap_wx AND TARGET quorvel_discovery)
   target_sources(quorvel_netmap_wx PRIVATE
     ${_qd_dir}/wx/src/ModemDataBase.cpp
+    ${_qd_dir}/wx/src/UDPSearchDialogForm.cpp
   )
   target_link_libraries(quorvel_netmap_wx PUBLIC quorvel_discovery quorvel_ui_wx)
   if(TARGET mirexlib3)
@@ -51,6 +54,7 @@ if(TARGET quorvel_netmap_wx AND TARGET quorvel_discovery)
       SOURCES
         ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
         ${_qd_dir}/wx/tests/ModemDataBaseWindowTest.cpp
+        ${_qd_dir}/wx/tests/UDPSearchWindowTest.cpp
       LIBS quorvel_netmap_wx mirexlib3
       GUI TIMEOUT 120)
     if(TARGET quorvel_discovery_wx_tests)
