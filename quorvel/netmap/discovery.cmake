@@ -26,6 +26,7 @@ if(TARGET quorvel_netmap_components)
   add_library(quorvel_discovery STATIC
     ${_qd_dir}/src/ModemSettings.cpp
     ${_qd_dir}/src/QelUDP.cpp
+    ${_qd_dir}/src/TrellanTool.cpp
   )
   target_include_directories(quorvel_discovery PUBLIC ${_qd_dir}/include)
   target_link_libraries(quorvel_discovery PUBLIC quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage)
@@ -34,6 +35,7 @@ if(TARGET quorvel_netmap_components)
       SOURCES
         ${_qd_dir}/tests/ModemSettingsTest.cpp
         ${_qd_dir}/tests/QelUDPTest.cpp
+        ${_qd_dir}/tests/TrellanToolTest.cpp
       LIBS quorvel_discovery qel_mainloop mirexlib3)
     if(TARGET quorvel_discovery_client_tests)
       add_dependencies(quorvel_discovery_client_tests mirexlib3 mirex-server)

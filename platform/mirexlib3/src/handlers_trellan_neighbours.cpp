@@ -1,16 +1,18 @@
 // The Trellan neighbour search of a port device, on a device session: 1012
 // starts it and is acknowledged at once (1013, the transaction); the search
 // then runs until the stop_neighbour_search hook ends it with 1015
-// (transaction, reason). A start forced to fail (fail_next) is answered with
-// 1015 carrying that reason instead. Reasons: 3 communication disabled, 4
-// link failed, 5 another transaction pending.
+// (transaction, reason) or the client's stop 1014 ends it (reason 1). A
+// start forced to fail (fail_next) is answered with 1015 carrying that
+// reason instead. Reasons: 1 done, 3 communication disabled, 4 link
+// failed, 5 another transaction pending (the search still runs).
 #include "engine.h"
 
 namespace qel::mirex {
 
 namespace {
 
-constexpr std::uint32_t kFindStart = 1012, kFindStartAck = 1013, kFindStopped = 1015;
+constexpr std::uint32_t kFindStart = 1012, kFindStartAck = 1013, kFindStop = 1014, kFindStopped = 1015;
+constexpr std::uint32_t kReasonDone = 1;
 constexpr std::uint32_t kReasonPending = 5;
 
 void find_neighbours(Context& c)
@@ -30,6 +32,22 @@ void find_neighbours(Context& c)
     c.reply(kFindStartAck, w);
 }
 
+// 1014 (transaction) ends the running search with 1015 reason 1 (done);
+// a transaction that runs no search is answered with nothing.
+void stop_search(Context& c)
+{
+    std::uint32_t transaction = c.body.u32();
+    if (!c.session->device)
+        throw Malformed("not a device session");
+    DeviceSession& session = *c.session->device;
+    if (!session.neighbour_search || *session.neighbour_search != transaction)
+        return;
+    session.neighbour_search.reset();
+    Writer w;
+    w.u32(transaction).u32(kReasonDone);
+    c.reply(kFindStopped, w);
+}
+
 } // namespace
 
 void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason)
@@ -39,7 +57,8 @@ void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason
             return;
         Writer w;
         w.u32(*s.device->neighbour_search).u32(reason);
-        s.device->neighbour_search.reset();
+        if (reason != kReasonPending)   // 5: the search goes on
+            s.device->neighbour_search.reset();
         e.send(l, s.number, kFindStopped, w.bytes());
     });
 }
@@ -47,6 +66,7 @@ void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason
 void register_trellan_neighbour_handlers(Engine& e)
 {
     e.add_handler(kFindStart, {find_neighbours, true, false, false});
+    e.add_handler(kFindStop, {stop_search, false, false, false});
 }
 
 } // namespace qel::mirex
