@@ -49,6 +49,7 @@ if(TARGET quorvel_netmap_wx AND TARGET quorvel_discovery)
   target_sources(quorvel_netmap_wx PRIVATE
     ${_qd_dir}/wx/src/ModemDataBase.cpp
     ${_qd_dir}/wx/src/UDPSearchDialogForm.cpp
+    ${_qd_dir}/wx/src/TrellanFound.cpp
   )
   target_link_libraries(quorvel_netmap_wx PUBLIC quorvel_discovery quorvel_ui_wx)
   if(TARGET mirexlib3)
@@ -57,6 +58,7 @@ if(TARGET quorvel_netmap_wx AND TARGET quorvel_discovery)
         ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
         ${_qd_dir}/wx/tests/ModemDataBaseWindowTest.cpp
         ${_qd_dir}/wx/tests/UDPSearchWindowTest.cpp
+        ${_qd_dir}/wx/tests/TrellanFoundWindowTest.cpp
       LIBS quorvel_netmap_wx mirexlib3
       GUI TIMEOUT 120)
     if(TARGET quorvel_discovery_wx_tests)
