@@ -30,13 +30,24 @@ if(TARGET quorvel_netmap_components)
   )
   target_include_directories(quorvel_discovery PUBLIC ${_qd_dir}/include)
   target_link_libraries(quorvel_discovery PUBLIC quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage)
+  # Fuzz entry point of the readers, replayed by the tests; under clang also
+  # a libFuzzer target.
+  add_library(quorvel_discovery_fuzz STATIC ${_qd_dir}/fuzz/discovery_fuzz.cpp)
+  target_include_directories(quorvel_discovery_fuzz PUBLIC ${_qd_dir}/fuzz)
+  target_link_libraries(quorvel_discovery_fuzz PUBLIC quorvel_discovery)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(quorvel_discovery_fuzzer ${_qd_dir}/fuzz/libfuzzer_discovery.cpp)
+    target_compile_options(quorvel_discovery_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(quorvel_discovery_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(quorvel_discovery_fuzzer PRIVATE quorvel_discovery_fuzz)
+  endif()
   if(TARGET mirexlib3)
     qel_gtest(quorvel_discovery_client_tests
       SOURCES
         ${_qd_dir}/tests/ModemSettingsTest.cpp
         ${_qd_dir}/tests/QelUDPTest.cpp
         ${_qd_dir}/tests/TrellanToolTest.cpp
-      LIBS quorvel_discovery qel_mainloop mirexlib3)
+      LIBS quorvel_discovery quorvel_discovery_fuzz qel_mainloop mirexlib3)
     if(TARGET quorvel_discovery_client_tests)
       add_dependencies(quorvel_discovery_client_tests mirexlib3 mirex-server)
     endif()

@@ -49,6 +49,16 @@ void TLink::Read(TQelMsg* msg) {
     WorstCaseReponseTime = msg->readUInt4(true);
 }
 
+std::vector<TLink> TLink::ReadList(TQelMsg* msg) {
+    const std::uint32_t count = msg->readUInt31();
+    std::vector<TLink> links;
+    for (std::uint32_t i = 0; i < count && msg->Remaining() >= kWireSize; ++i) {
+        links.emplace_back();
+        links.back().Read(msg);
+    }
+    return links;
+}
+
 // ---- router sessions ------------------------------------------------------------------
 
 TTrellanProxy::TTrellanProxy(TTrellanTool* aOwner, TQelOrvaneProxy* serverProxy, const std::string& name)
@@ -57,10 +67,7 @@ TTrellanProxy::TTrellanProxy(TTrellanTool* aOwner, TQelOrvaneProxy* serverProxy,
 }
 
 void TTrellanProxy::doTrellanLinksEnumerateStartAck(std::uint32_t, TQelMsg* msg) {
-    std::uint32_t count = msg->readUInt31();
-    for (std::uint32_t i = 0; i < count && msg->Remaining() >= TLink::kWireSize; ++i) {
-        TLink link;
-        link.Read(msg);
+    for (const TLink& link : TLink::ReadList(msg)) {
         DebugTraceChannel("TrellanTool", routerName + ": Adding Link: " + link.toStringWithNetMapID());
         AddLink(link, true);
     }

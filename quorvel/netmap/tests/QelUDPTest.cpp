@@ -124,3 +124,20 @@ TEST(QelUDP, SearchesAgainstTheStandIn) {
     EXPECT_EQ(found.infos.size(), 5u);   // no search runs any more
     udp.UnSubscribe(&found);
 }
+
+// Replays the corpus of the discovery readers; a broken property aborts.
+#include "discovery_fuzz.h"
+
+#include <fstream>
+#include <iterator>
+
+TEST(DiscoveryFuzz, CorpusReplays) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator("tests/fuzz_corpus_discovery")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::discovery_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

@@ -34,6 +34,8 @@ struct TLink {
     std::uint32_t WorstCaseReponseTime = 0;
     static constexpr std::size_t kWireSize = 2 * (2 + 4 + 1) + 4;
     void Read(TQelMsg* msg);
+    // A count and that many links, stopping where the message ends.
+    static std::vector<TLink> ReadList(TQelMsg* msg);
     std::string ToString() const { return node1.ToString() + " - " + node2.ToString(); }
     std::string toStringWithNetMapID() const {
         return node1.toStringWithNetMapID() + " - " + node2.toStringWithNetMapID();
