@@ -20,14 +20,14 @@ const char* kWorld = R"J({"settings": {"11": 20},
     {"type": 18, "id": 10, "name": "L10", "parent": "COM1"},
     {"type": 45, "id": 30, "name": "__global__"},
     {"type": 18, "id": 3, "name": "L3", "parent": "__global__"}],
-  "serverComputer": {"protocols": {
+  "serverComputer": {"neighbours": {"COM1": [7]}, "protocols": {
     "L10": {"statuses": [1, 2], "outcome": 2, "protocol": 6, "address": 10, "model": 7},
     "L2": {"hold": true}, "L1": {"hold": true}}}})J";
 
 struct Tool : ::testing::Test {
     Rig rig{false, kWorld};
     TTrellanTool tool;
-    std::vector<std::string> events;
+    std::vector<std::string> events, stops;
     void SetUp() override {
         tool.OnRouterAdded = [this](void*, const std::string& n) { events.push_back("router+ " + n); };
         tool.OnRouterDeleted = [this](void*, const std::string& n) { events.push_back("router- " + n); };
@@ -39,7 +39,7 @@ struct Tool : ::testing::Test {
             events.push_back(r + " link~ " + l.ToString() + " " + std::to_string(l.WorstCaseReponseTime));
         };
         tool.OnFindNeighborsStopped = [this](void*, std::uint32_t reason, const std::string& port, const std::string& text) {
-            events.push_back("stopped " + std::to_string(reason) + " " + port + " [" + text + "]");
+            stops.push_back("stopped " + std::to_string(reason) + " " + port + " [" + text + "]");
         };
         tool.SetServerConnection(&rig.conn);
         rig.Connect();
@@ -122,29 +122,30 @@ TEST_F(Tool, NeighbourSearches) {
     qel::mirex::StubServer& s = rig.stand();
     ASSERT_TRUE(s.stop_neighbour_search("COM1", 5));   // still running: nothing ends
     rig.Settle();
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(stops.empty());
     ASSERT_TRUE(s.stop_neighbour_search("COM1", 4));
-    ASSERT_TRUE(rig.Until([&] { return !events.empty(); }));
-    EXPECT_EQ(events.back(), "stopped 4 COM1 [10, 2]");
+    ASSERT_TRUE(rig.Until([&] { return !stops.empty(); }));
+    EXPECT_EQ(stops.back(), "stopped 4 COM1 [10, 2, 7]");   // the neighbour found became a node
+    EXPECT_NE(tool.getNodes("COM1").find("7:0\r\n"), std::string::npos);
     EXPECT_EQ(tool.DeviceSessionOf("COM1"), nullptr);
 
     // A stop asked for now, a closed session and a refusal.
     ASSERT_TRUE(tool.FindTrellanNeighbors("COM1", 0, 0));
     rig.Settle();
     ASSERT_TRUE(tool.stopFindingTrellanNeighbors("COM1", 0));
-    ASSERT_TRUE(rig.Until([&] { return events.size() == 2; }));
-    EXPECT_EQ(events.back(), "stopped 1 COM1 [1, 10, 2]");
+    ASSERT_TRUE(rig.Until([&] { return stops.size() == 2; }));
+    EXPECT_EQ(stops.back(), "stopped 1 COM1 [1, 10, 2, 7]");
 
     ASSERT_TRUE(tool.FindTrellanNeighbors("COM1", 0, 0));
     rig.Settle();
     EXPECT_GE(s.close_device_sessions("COM1"), 1u);
-    ASSERT_TRUE(rig.Until([&] { return events.size() == 3; }));
-    EXPECT_EQ(events.back(), "stopped 99 COM1 []");
+    ASSERT_TRUE(rig.Until([&] { return stops.size() == 3; }));
+    EXPECT_EQ(stops.back(), "stopped 99 COM1 []");
 
     ASSERT_TRUE(tool.FindTrellanNeighbors("COM1", 0, 0));
     Msg rejected(1012, "00000000");
     tool.DeviceSessionOf("COM1")->doMessageRejected(1, "unsupported", rejected);
-    EXPECT_EQ(events.back(), "stopped 999999 COM1 []");
+    EXPECT_EQ(stops.back(), "stopped 999999 COM1 []");
     rig.Settle();
 }
 
@@ -159,10 +160,10 @@ TEST_F(Tool, TimedStopOnTheInjectedClock) {
     loop.run_until([] { return false; }, 100);
     clock->advance(4999);
     loop.run_until([] { return false; }, 100);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(stops.empty());
     clock->advance(1);
-    ASSERT_TRUE(until([&] { return !events.empty(); }));
-    EXPECT_EQ(events.back(), "stopped 1 COM1 [10, 2]");
+    ASSERT_TRUE(until([&] { return !stops.empty(); }));
+    EXPECT_EQ(stops.back(), "stopped 1 COM1 [10, 2, 7]");
 }
 
 TEST_F(Tool, ProtocolIdentificationAndDefaults) {
