@@ -55,6 +55,7 @@ void tapi_start(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
     auto& watchers = c.engine.world().computer.tapi_watchers;
+    forget_closed_sessions(c.engine, watchers);
     watchers[{c.link.id, c.session_number}] = transaction;
     Writer started;
     started.u32(transaction);

@@ -31,6 +31,7 @@ void start(Context& c)
         return;
     }
     auto& sc = c.engine.world().computer;
+    forget_closed_sessions(c.engine, sc.udp_searches);
     sc.udp_searches[{c.link.id, c.session_number}] = transaction;
     for (auto& r : sc.responders)
         c.engine.send(c.link, c.session_number, kAnswer, udp_answer_body(transaction, r));

@@ -79,6 +79,20 @@ constexpr std::size_t kMaxModemString = 1024;
 
 void load_server_computer_json(ServerComputer& sc, const void* json_object);
 
+// Drops the entries of sessions that are gone (searches and enumerations
+// end with their session).
+template <class Engine, class Map>
+void forget_closed_sessions(Engine& e, Map& by_session)
+{
+    Map live;
+    e.for_each_session([&](auto& l, auto& s) {
+        auto it = by_session.find({l.id, s.number});
+        if (it != by_session.end())
+            live.insert(*it);
+    });
+    by_session.swap(live);
+}
+
 // The body of one UDP search answer (966).
 Bytes udp_answer_body(std::uint32_t transaction, const UdpResponder& r);
 
