@@ -58,6 +58,7 @@ if(MBEDCRYPTO_LIBRARY AND MBEDTLS_INCLUDE_DIR AND NOT TARGET qel_mbedcrypto)
   target_include_directories(qel_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE_DIR})
 endif()
 pkg_check_modules(MUPARSER QUIET IMPORTED_TARGET muparser)
+pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 
 # Adds the named sub-folders that hold a CMakeLists.txt.
 macro(qel_add_subdirs)

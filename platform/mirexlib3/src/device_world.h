@@ -57,6 +57,7 @@ struct DeviceSession {
     std::map<std::string, std::uint32_t> area_transactions;   // 319 until 321, by area name
     std::optional<std::uint32_t> neighbour_search;           // 1012 until 1015: its transaction
     std::shared_ptr<StationSession> station;                 // station tools (station_world.h), made on first use
+    std::optional<std::uint32_t> protocol_identification;    // 1003 until 1006: its transaction
     // Answers held until the virtual clock reaches their time: (due ms, type, body).
     struct Held {
         std::uint64_t due;

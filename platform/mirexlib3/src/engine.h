@@ -80,6 +80,7 @@ struct Session {
     // and whether it asked for names.
     std::optional<std::uint32_t> routers_transaction;
     bool routers_by_name = false;
+    bool object_session = false;   // a device, router or data-broker session (not a server session)
 };
 
 // The kind of session a message type belongs to; none for the base types
@@ -334,5 +335,18 @@ bool status_broker_command(Context& c);
 // Sets a statistic of a device ("<device>_std") or of a status table named
 // exactly; false when either is unknown.
 bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value);
+// The server computer: ports 190, TAPI lines 155/159, countries 161,
+// location 173, dialling 175, modems 128-137 (133 to every server session).
+void register_device_option_handlers(Engine& e);
+// UDP search 965/967 (one 966 per responder of the world, then 968 on stop).
+void register_udp_discovery_handlers(Engine& e);
+// Protocol identification on device sessions: 1003/1005 (1004, 1006).
+void register_protocol_identify_handlers(Engine& e);   // after the session handlers
+// Tells every server session of a change of the modem database (133).
+void announce_modem_change(Engine& e, const std::string& name, std::uint32_t kind);
+// Sends one more answer to every running UDP search.
+void send_udp_answer(Engine& e, const UdpResponder& r);
+// Adds or removes a TAPI line and tells the sessions enumerating the lines.
+void announce_tapi_line(Engine& e, const std::string& line, bool added);
 
 } // namespace qel::mirex

@@ -6,6 +6,7 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kCloneSession = 127;
+constexpr std::uint32_t kAnnounceAccessLevel = 189;
 
 void query_server(Context& c)
 {
@@ -27,7 +28,12 @@ void clone_session(Context& c)
     s.application = c.session->application;
     s.access_level = c.session->access_level;
     s.admin = c.session->admin;
-    c.engine.open_session(c.link, s);
+    if (c.engine.open_session(c.link, s) && s.logged_on) {
+        // The clone learns its access level as a logon does.
+        Writer a;
+        a.u32(s.access_level);
+        c.engine.send(c.link, number, kAnnounceAccessLevel, a.bytes());
+    }
 }
 
 } // namespace

@@ -513,6 +513,8 @@ World World::from_json_text(const std::string& text)
             w.load_device_config_json(&j.at("deviceConfig"));
         if (j.contains("stations"))
             load_stations_json(w, &j.at("stations"));
+        if (j.contains("serverComputer"))
+            load_server_computer_json(w.computer, &j.at("serverComputer"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }

@@ -26,6 +26,7 @@
 #include "device_world.h"
 #include "logs_world.h"
 #include "station_world.h"
+#include "options_world.h"
 
 #include <cstdint>
 #include <map>
@@ -192,6 +193,9 @@ public:
     void load_device_config_json(const void* json_object);
     // Loggers' clocks, programs and statistics by object id ("stations", see station_world.h).
     std::map<std::uint32_t, StationState> stations;
+    // Ports, lines, countries, modems, UDP responders, neighbours and
+    // protocols of the server computer ("serverComputer", see options_world.h).
+    ServerComputer computer;
     DeviceState& device_state(const Device& d);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;

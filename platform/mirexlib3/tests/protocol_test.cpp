@@ -128,8 +128,10 @@ protected:
         answer_challenge(*peer, "0070 0077");
         ASSERT_EQ(peer->next(), show(hex("00000001 000003A2 00000007 FF FF")));
         ASSERT_EQ(peer->next(), show(hex("00000001 000000BD 00000BB8")));
-        // Clone session 1 into session 2, which shares its logon.
+        // Clone session 1 into session 2, which shares its logon and is
+        // told its access level.
         peer->send("00000001 0000007F 00000002");
+        ASSERT_EQ(peer->next(), show(hex("00000002 000000BD 00000BB8")));
         peer->send("00000002 00000065");
         EXPECT_EQ(peer->next(), show(hex("00000002 00000066 00000004"
                                          "00000009 00000004 00000007"

@@ -1,6 +1,7 @@
 // The connection summary of a station: logger, connection, logger settings
 // and collection schedule, as headed paragraphs of a summary document.
 #include "quorvel/netmap/NetMapManipulator.h"
+#include "quorvel/netmap/QelDeviceOptions.h"
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -169,7 +170,9 @@ void TNetMapSummary::AddLoggerInfo(TSummaryDocument& RichEdit, const std::string
 void TNetMapSummary::AddConnInfo(TSummaryDocument& RichEdit, const std::string&, const TComPath& path) {
     using C = TComType;
     AddHeading(RichEdit, FillText(Tr("STR_Connection", "%s Connection"), ComTypeToStr(path.ComType)));
-    const std::string port = GetComportFriendlyName ? GetComportFriendlyName(path.ComPort) : path.ComPort;
+    const std::string port = QelDeviceOptions         ? QelDeviceOptions->GetComportFriendlyName(path.ComPort)
+                             : GetComportFriendlyName ? GetComportFriendlyName(path.ComPort)
+                                                      : path.ComPort;
     const std::string portLine = Tr("STR_COMPort", "COM Port: ") + port;
     auto modemExtra = [&] {
         if (path.PhoneExtraRespTime / 1000 != 0)

@@ -16,6 +16,8 @@
 
 namespace quorvel {
 
+class TQelDeviceOptions;
+
 enum class TComType : std::uint8_t {
     ctUndefined, ctDirect, ctIP, ctShortHaul, ctNX221, ctNX213, ctPhoneModem, ctPhoneToNX221, ctPhoneToNX213,
     ctTAPI, ctTAPIToNX221, ctTAPIToNX213, ctNx205, ctUSChildren, ctUSMultipleHop, ctUSTrellanSiblings,
@@ -195,6 +197,8 @@ public:
     bool includeMaxTimeOnline = true;
     // Serial-port display names; without it the raw port id shows.
     std::function<std::string(const std::string& port)> GetComportFriendlyName;
+    // The device-options component, when set, names the serial ports.
+    TQelDeviceOptions* QelDeviceOptions = nullptr;
 
     virtual bool summarizePath(iSummaryTarget& RichEdit, const std::string& Station, bool includeSchedule,
                                const TComTypeSet& unsupConnTypes, const std::string& reportedStationName,

@@ -1,0 +1,6 @@
+// libFuzzer target of the discovery readers (clang only).
+#include "discovery_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return quorvel::fuzz::discovery_one_input(data, size);
+}

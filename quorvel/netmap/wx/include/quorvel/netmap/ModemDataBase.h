@@ -1,0 +1,97 @@
+// The modem-database window: the server's modems in a coloured list
+// (blue: custom, black: built in), their reset and initialisation strings,
+// new / delete / save / cancel for custom entries, and the pick of a modem.
+#pragma once
+
+#include "quorvel/netmap/ModemSettings.h"
+#include "quorvel/ui/QelForms.h"
+
+#include <wx/vlbox.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxButton;
+class wxStaticBox;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace quorvel {
+
+class TServerConnection;
+
+// The owner-drawn list: a custom entry's name is blue (yellow when
+// selected), a built-in one's the window text (white when selected).
+class TModemListBox : public wxVListBox {
+public:
+    TModemListBox(wxWindow* parent, const wxString& name);
+    struct Item {
+        std::string name;
+        bool custom = false;
+    };
+    void SetItems(std::vector<Item> items);
+    const std::vector<Item>& Items() const { return FItems; }
+    wxColour ItemColour(std::size_t n, bool selected) const;
+
+protected:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+
+private:
+    std::vector<Item> FItems;
+};
+
+class TFormModemDataBase : public TQelForm {
+public:
+    static constexpr int kHelpContext = 2130;
+    explicit TFormModemDataBase(wxWindow* owner = nullptr);
+
+    // Connects the database and shows the window modally; the result is
+    // wxID_OK when closed with OK.
+    int Execute(TServerConnection* conn, const std::string& modem);
+    // Everything Execute does but the modal show (tests show it themselves).
+    void Start(TServerConnection* conn, const std::string& modem);
+
+    // The questions the window asks; tests answer them.
+    std::function<bool(const std::string& text, const std::string& caption)> AskYesNo;
+    std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)> AskName;
+    std::function<void(const std::string& text)> ShowMessage;
+
+    TModemSettings ModemSettings;
+    TModemListBox* lbModems;
+    wxButton *BtnNew, *BtnDelete, *BtnSave, *BtnCancel, *BtnOK, *BtnHelp;
+    wxStaticBox* gbSettings;
+    wxStaticText *LblModem, *LblReset, *LblInit, *LblBlack, *LblBlue;
+    wxTextCtrl *editModemName, *EditReset, *EditInit;
+
+    bool CloseOnUpdate = false;
+    bool editing = false;
+    std::string currentModem;
+    int Result = wxID_NONE;   // how the window was closed
+
+    void lbModemsClick();
+    void BtnNewClick();
+    void BtnDeleteClick();
+    void BtnSaveClick();
+    void BtnCancelClick();
+    void BtnOKClick();
+    void BtnHelpClick();
+    void ModemChange();
+    void EditButtonClick() { ModemChange(); }
+    void UpdateButtons();
+
+private:
+    void ModemSettingsModemListAvailable();
+    void ShowSelection();
+    void Finish(int result);
+    const TModemInfo* SelectedInfo() const;
+};
+
+class TModemDataBaseDialog {
+public:
+    // Shows the window modally; CurrentModem becomes the picked name.
+    int Execute(TServerConnection* ServerConnection, std::string& CurrentModem, wxWindow* owner = nullptr);
+};
+
+}  // namespace quorvel

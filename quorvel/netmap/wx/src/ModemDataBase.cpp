@@ -1,0 +1,310 @@
+#include "quorvel/netmap/ModemDataBase.h"
+
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelControlUtils.h"
+
+#include <wx/button.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+const char* kGroup = "ModemDataBase";
+std::string Tr(const char* key, const char* english) { return GetTranslatedString(key, kGroup, english); }
+
+std::string Format1(const std::string& pattern, const std::string& value) {
+    std::string out = pattern;
+    auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, value);
+    return out;
+}
+
+}  // namespace
+
+// ---- list ------------------------------------------------------------------------
+
+TModemListBox::TModemListBox(wxWindow* parent, const wxString& name)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(220, -1), wxBORDER_SUNKEN, name) {}
+
+void TModemListBox::SetItems(std::vector<Item> items) {
+    FItems = std::move(items);
+    SetItemCount(FItems.size());
+    Refresh();
+}
+
+wxColour TModemListBox::ItemColour(std::size_t n, bool selected) const {
+    const bool custom = n < FItems.size() && FItems[n].custom;
+    if (selected) return custom ? *wxYELLOW : *wxWHITE;
+    return custom ? *wxBLUE : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+}
+
+void TModemListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    if (n >= FItems.size()) return;
+    dc.SetTextForeground(ItemColour(n, IsSelected(n)));
+    dc.DrawText(wxString::FromUTF8(FItems[n].name), rect.GetLeft(), rect.GetTop());
+}
+
+wxCoord TModemListBox::OnMeasureItem(size_t) const {
+    // At least the height of "~|Mg" and 2.
+    return GetCharHeight() + 2 < 16 ? 16 : GetCharHeight() + 2;
+}
+
+// ---- window ------------------------------------------------------------------------
+
+TFormModemDataBase::TFormModemDataBase(wxWindow* owner)
+    : TQelForm(owner, "FormModemDataBase", Tr("STR_ModemDatabase", "Modem Database"), wxSize(525, 344)) {
+    AskYesNo = [](const std::string& text, const std::string& caption) {
+        return ShowMessageBox(text, caption, 4 | 0x20) == wxID_YES;
+    };
+    AskName = [this](const std::string& caption, const std::string& prompt, std::string& value) {
+        wxTextEntryDialog dlg(this, wxString::FromUTF8(prompt), wxString::FromUTF8(caption), wxString::FromUTF8(value));
+        if (dlg.ShowModal() != wxID_OK) return false;
+        value = dlg.GetValue().utf8_string();
+        return true;
+    };
+    ShowMessage = [](const std::string& text) { ShowMessageBox(text, "", 0); };
+
+    auto button = [this](wxWindow* parent, const char* name, const char* caption, const char* hint) {
+        auto* b = new wxButton(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+        if (hint) b->SetToolTip(hint);
+        return b;
+    };
+    auto label = [this](wxWindow* parent, const char* name, const char* caption) {
+        return new wxStaticText(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, name);
+    };
+    auto edit = [this](wxWindow* parent, const char* name) {
+        return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+    };
+
+    lbModems = new TModemListBox(this, "lbModems");
+    BtnNew = button(this, "BtnNew", "&New", "Add a New Custom Entry");
+    BtnDelete = button(this, "BtnDelete", "&Delete", "Delete a Custom Entry");
+    gbSettings = new wxStaticBox(this, wxID_ANY, "Modem Settings", wxDefaultPosition, wxDefaultSize, 0, "gbSettings");
+    LblModem = label(gbSettings, "LblModem", "Modem Name");
+    editModemName = edit(gbSettings, "editModemName");
+    editModemName->SetEditable(false);
+    editModemName->Enable(false);
+    LblReset = label(gbSettings, "LblReset", "Reset String");
+    EditReset = edit(gbSettings, "EditReset");
+    LblInit = label(gbSettings, "LblInit", "Initialization String");
+    EditInit = edit(gbSettings, "EditInit");
+    BtnSave = button(gbSettings, "BtnSave", "&Save", "Save Changes");
+    BtnCancel = button(gbSettings, "BtnCancel", "&Cancel", "Discard Changes");
+    LblBlack = label(this, "LblBlack", "Black modem names are system-defined and read-only.");
+    LblBlue = label(this, "LblBlue", "Blue modem names are user-defined and changeable.");
+    LblBlue->SetForegroundColour(*wxBLUE);
+    LblBlack->Wrap(260);
+    LblBlue->Wrap(260);
+    BtnOK = button(this, "BtnOK", "&OK", nullptr);
+    BtnHelp = button(this, "BtnHelp", "&Help", nullptr);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(lbModems, 1, wxEXPAND);
+    auto* leftButtons = new wxBoxSizer(wxHORIZONTAL);
+    leftButtons->Add(BtnNew, 0, wxRIGHT, 6);
+    leftButtons->Add(BtnDelete, 0);
+    left->Add(leftButtons, 0, wxTOP, 6);
+
+    auto* box = new wxStaticBoxSizer(gbSettings, wxVERTICAL);
+    for (auto [l, e] : {std::pair{LblModem, editModemName}, std::pair{LblReset, EditReset}, std::pair{LblInit, EditInit}}) {
+        box->Add(l, 0, wxLEFT | wxRIGHT | wxTOP, 6);
+        box->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    }
+    auto* saveRow = new wxBoxSizer(wxHORIZONTAL);
+    saveRow->AddStretchSpacer();
+    saveRow->Add(BtnSave, 0, wxRIGHT, 6);
+    saveRow->Add(BtnCancel, 0);
+    box->Add(saveRow, 0, wxEXPAND | wxALL, 6);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(box, 0, wxEXPAND);
+    right->Add(LblBlack, 0, wxTOP, 10);
+    right->Add(LblBlue, 0, wxTOP, 4);
+
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(left, 0, wxEXPAND | wxRIGHT, 10);
+    body->Add(right, 1, wxEXPAND);
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    bottom->AddStretchSpacer();
+    bottom->Add(BtnOK, 0, wxRIGHT, 6);
+    bottom->Add(BtnHelp, 0);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(body, 1, wxEXPAND | wxALL, 8);
+    top->Add(bottom, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizer(top);
+    const wxSize least = top->CalcMin();
+    SetClientSize(wxSize(std::max(525, least.x), std::max(344, least.y)));
+    CentreOnParent();
+    SetHelpContext(this, kHelpContext);
+
+    lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { lbModemsClick(); });
+    for (wxTextCtrl* e : {editModemName, EditReset, EditInit})
+        e->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ModemChange(); });
+    BtnNew->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnNewClick(); });
+    BtnDelete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnDeleteClick(); });
+    BtnSave->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnSaveClick(); });
+    BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
+    BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnOKClick(); });
+    BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnHelpClick(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(wxID_CANCEL); });
+
+    ModemSettings.OnError = [this](void*, std::int32_t, const std::string& text) { ShowMessage(text); };
+    ModemSettings.OnAnnounceAccessLevel = [this](void*, std::uint32_t) { UpdateButtons(); };
+    ModemSettings.OnModemListAvailable = [this](void*) { ModemSettingsModemListAvailable(); };
+    TranslateTexts();
+    UpdateButtons();
+}
+
+void TFormModemDataBase::Start(TServerConnection* conn, const std::string& modem) {
+    editing = false;
+    CloseOnUpdate = false;
+    currentModem = modem;
+    Result = wxID_NONE;
+    ModemSettings.SetServerConnection(conn);
+    ModemSettings.Connect();
+}
+
+int TFormModemDataBase::Execute(TServerConnection* conn, const std::string& modem) {
+    Start(conn, modem);
+    ShowModal();
+    return Result;
+}
+
+void TFormModemDataBase::Finish(int result) {
+    Result = result;
+    if (IsModal())
+        EndModal(result);
+    else
+        Hide();
+}
+
+const TModemInfo* TFormModemDataBase::SelectedInfo() const {
+    const int sel = lbModems->GetSelection();
+    if (sel < 0 || sel >= ModemSettings.ModemCount()) return nullptr;
+    return ModemSettings.Modems(sel);
+}
+
+void TFormModemDataBase::ModemSettingsModemListAvailable() {
+    std::vector<TModemListBox::Item> items;
+    for (int i = 0; i < ModemSettings.ModemCount(); ++i) {
+        const TModemInfo* info = ModemSettings.Modems(i);
+        items.push_back({info ? info->TypeName() : std::string(), info && info->Custom()});
+    }
+    // Names come from the list itself: an entry without information keeps its name.
+    std::string names = ModemSettings.ModemString();
+    for (std::size_t i = 0, start = 0, end; i < items.size() && (end = names.find("\r\n", start)) != std::string::npos;
+         ++i, start = end + 2)
+        items[i].name = names.substr(start, end - start);
+    lbModems->SetItems(std::move(items));
+    int index = ModemSettings.GetIndexOf(currentModem);
+    if (index < 0) {
+        currentModem = "<default modem>";
+        index = ModemSettings.GetIndexOf(currentModem);
+    }
+    lbModems->SetSelection(index);   // wxVListBox raises no event for this
+    ShowSelection();
+    if (CloseOnUpdate) Finish(wxID_OK);
+}
+
+void TFormModemDataBase::ShowSelection() {
+    editing = false;
+    const int sel = lbModems->GetSelection();
+    if (sel < 0 || sel >= ModemSettings.ModemCount()) {
+        currentModem.clear();
+        return;
+    }
+    const TModemInfo* info = SelectedInfo();
+    currentModem = lbModems->Items()[static_cast<std::size_t>(sel)].name;
+    SetTextWithoutEvent(editModemName, currentModem);
+    SetTextWithoutEvent(EditReset, info ? info->Reset() : std::string());
+    SetTextWithoutEvent(EditInit, info ? info->Init() : std::string());
+    UpdateButtons();
+}
+
+void TFormModemDataBase::UpdateButtons() {
+    const TModemInfo* info = SelectedInfo();
+    const TModemButtons b =
+        ModemButtonRule(lbModems->GetSelection() >= 0, info && info->Custom(), editing, ModemSettings.Accesslevel());
+    BtnNew->Enable(b.New);
+    BtnDelete->Enable(b.Delete);
+    EditReset->Enable(b.Edits);
+    EditInit->Enable(b.Edits);
+    BtnSave->Enable(b.SaveCancel);
+    BtnCancel->Enable(b.SaveCancel);
+}
+
+void TFormModemDataBase::ModemChange() {
+    editing = true;
+    UpdateButtons();
+}
+
+void TFormModemDataBase::lbModemsClick() {
+    if (editing && AskYesNo(Tr("STR_SaveChanges", "Save modem changes?"), Tr("STR_ModemDatabase", "Modem Database")))
+        BtnSaveClick();
+    ShowSelection();
+}
+
+void TFormModemDataBase::BtnSaveClick() {
+    ModemSettings.ChangeModem(editModemName->GetValue().utf8_string(), EditReset->GetValue().utf8_string(),
+                              EditInit->GetValue().utf8_string());
+}
+
+void TFormModemDataBase::BtnOKClick() {
+    if (!editing) {
+        Finish(wxID_OK);
+        return;
+    }
+    if (AskYesNo(Tr("STR_SaveChanges", "Save modem changes?"), Tr("STR_ModemDatabase", "Modem Database"))) {
+        CloseOnUpdate = true;
+        BtnSaveClick();
+    } else {
+        Finish(wxID_OK);
+    }
+}
+
+void TFormModemDataBase::BtnCancelClick() {
+    editing = false;
+    ShowSelection();
+}
+
+void TFormModemDataBase::BtnHelpClick() { HelpShowContext(kHelpContext); }
+
+void TFormModemDataBase::BtnNewClick() {
+    std::string name = ProposeNewModemName(ModemSettings, Tr("STR_NewModem", "New Modem"));
+    const std::string caption = Tr("STR_NewModem", "New Modem");
+    const std::string prompt = Tr("STR_EnterName", "Enter a name for the new modem.");
+    while (AskName(caption, prompt, name)) {
+        if (ModemSettings.GetIndexOf(name) < 0) {
+            currentModem = name;
+            ModemSettings.AddModem(name, EditReset->GetValue().utf8_string(), EditInit->GetValue().utf8_string());
+            return;
+        }
+        ShowMessage(Format1(Tr("STR_AlreadyUsed", "%s is already used."), name) + "\n" +
+                    Tr("STR_DifferentName", "Please choose a different name."));
+    }
+}
+
+void TFormModemDataBase::BtnDeleteClick() {
+    const std::string name = editModemName->GetValue().utf8_string();
+    if (AskYesNo(Format1(Tr("STR_Delete", "Are you sure you wish to delete %s?"), name),
+                 Tr("STR_ModemDatabase", "Modem Database")))
+        ModemSettings.DeleteModem(name);
+}
+
+int TModemDataBaseDialog::Execute(TServerConnection* ServerConnection, std::string& CurrentModem, wxWindow* owner) {
+    auto* form = new TFormModemDataBase(owner);
+    const int result = form->Execute(ServerConnection, CurrentModem);
+    CurrentModem = form->currentModem;
+    form->Destroy();
+    return result;
+}
+
+}  // namespace quorvel
