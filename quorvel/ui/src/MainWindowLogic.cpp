@@ -24,16 +24,29 @@ std::string Format1(const std::string& pattern, const std::string& arg) {
     return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
 }
 
-// Until the station tools are wired in: every link request fails at once.
-class TNoLink final : public iLoggerLink {
+// The link the states drive: the one set in Link, or, until the station
+// tools are wired in, one whose every request fails at once.
+class TLinkOf final : public iLoggerLink {
 public:
-    bool NetworkMapReceived() const override { return true; }
-    bool ConnectToStation(const std::string&, bool) override { return false; }
-    bool DisconnectFromStation(const std::string&) override { return false; }
-    bool UpdateTableDefs(const std::string&, std::uint32_t) override { return false; }
-    std::optional<std::int64_t> Statistic(const std::string&, const std::string&) const override { return {}; }
-    void MonitorStatistics(const std::string&) override {}
-    void StopMonitoring(const std::string&) override {}
+    explicit TLinkOf(iLoggerLink* const& link) : FLink(link) {}
+    bool NetworkMapReceived() const override { return !FLink || FLink->NetworkMapReceived(); }
+    bool ConnectToStation(const std::string& s, bool v) override { return FLink && FLink->ConnectToStation(s, v); }
+    bool DisconnectFromStation(const std::string& s) override { return FLink && FLink->DisconnectFromStation(s); }
+    bool UpdateTableDefs(const std::string& s, std::uint32_t a) override {
+        return FLink && FLink->UpdateTableDefs(s, a);
+    }
+    std::optional<std::int64_t> Statistic(const std::string& s, const std::string& n) const override {
+        return FLink ? FLink->Statistic(s, n) : std::nullopt;
+    }
+    void MonitorStatistics(const std::string& s) override {
+        if (FLink) FLink->MonitorStatistics(s);
+    }
+    void StopMonitoring(const std::string& s) override {
+        if (FLink) FLink->StopMonitoring(s);
+    }
+
+private:
+    iLoggerLink* const& FLink;
 };
 
 // The launch order of the known sibling programs.
@@ -80,7 +93,8 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
       SocketServer(mapGlobal, mapLocal),
       SocketClient(mapGlobal, mapLocal),
       View(view),
-      FNoLink(std::make_unique<TNoLink>()) {
+      FLinkOf(std::make_unique<TLinkOf>(Link)) {
+    FStates = std::make_unique<TConnectionStates>(*FLinkOf, static_cast<iConnectionHost&>(*this), TimedMessage);
     ServerConnection.SetHost("Localhost");
     ServerConnection.SetPort(6789);
     ServerConnection.SetAutoLogin(false);
@@ -117,7 +131,6 @@ void TMainWindowLogic::SetCaption(const std::string& c) {
 
 bool TMainWindowLogic::FormCreate() {
     starting = true;
-    FStates = std::make_unique<TConnectionStates>(Link ? *Link : *FNoLink, static_cast<iConnectionHost&>(*this), TimedMessage);
     FStates->ProductName = kProductName;
     FStates->DisconnectedString = Tr("STR_Disconnected", "Disconnected");
     FStates->ConnectingString = Tr("STR_Connecting", "Connecting");

@@ -125,7 +125,7 @@ public:
     } Commands;
 
     // ---- link ----------------------------------------------------------------------
-    // Set before FormCreate; without one the link commands fail at once.
+    // The station link; while none is set the link requests fail at once.
     iLoggerLink* Link = nullptr;
     TConnectionStates& States() { return *FStates; }
 
@@ -176,7 +176,7 @@ private:
     bool SendingProgram() const override { return sendingProgram; }
 
     iMainView& View;
-    std::unique_ptr<iLoggerLink> FNoLink;
+    std::unique_ptr<iLoggerLink> FLinkOf;
     std::unique_ptr<TConnectionStates> FStates;
     TObserverList FObservers;
     std::string FCaption;
