@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MainTestSupport.h"
+
 #include <wx/notebook.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/utils.h>
@@ -28,22 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string BinDir() {
-    if (const char* d = std::getenv("QEL_BIN_DIR")) return d;
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
-}
-
-std::uint16_t FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+using maintest::BinDir;
+using maintest::FreePort;
 
 bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
     for (int waited = 0; waited < ms; waited += 20) {
