@@ -305,4 +305,22 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     }));
 }
 
+TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
+    fs::create_directories(work / "sys" / "bin");
+    std::ofstream(work / "sys" / "bin" / "mirex-world.json")
+        << R"({"security": false, "devices": [{"type": 11, "id": 1, "name": "Com1"}]})";
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->QelNetworkMap.DeviceList() && main->ServerConnection.Connected(); }));
+    loop.run_until([] { return false; }, 200);
+    EXPECT_EQ(main->Loggers.Count(), 0);
+    EXPECT_EQ(view.summary.PlainText(), "Click the \"Add Datalogger\" button.");
+    EXPECT_EQ(view.caption, main->TitleBarText);
+    EXPECT_FALSE(main->Commands.connect);
+    EXPECT_TRUE(main->Commands.add);
+    // The device-change events that reach the hosted server.
+    for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
+    for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
+}
+
 }  // namespace
