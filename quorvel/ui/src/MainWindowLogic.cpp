@@ -116,6 +116,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
 }
 
 TMainWindowLogic::~TMainWindowLogic() {
+    if (FDblClickTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FDblClickTimer);
     QelNetworkMap.UnSubscribe(this);
     QelDeviceSettings.UnSubscribe(this);
     SocketClient.setActive(false);
@@ -384,10 +385,42 @@ void TMainWindowLogic::ListClick(int index) {
     auto* current = Loggers.CurrLgr();
     if (!current || index < 0 || index >= Loggers.Count()) return;
     if (Loggers.Entries()[std::size_t(index)]->ID == current->ID) return;
-    if (FStates->ConnState() == TConnectionState::csDisconnected) SelectEntry(index);
+    if (FStates->ConnState() == TConnectionState::csDisconnected) {
+        SelectEntry(index);
+    } else if (FStates->ConnState() == TConnectionState::csConnected) {
+        // A double click may still follow: it wins over the question.
+        qel::platform::main_loop().cancel(FDblClickTimer);
+        FDblClickTimer = qel::platform::main_loop().schedule(DoubleClickTime, [this, index] {
+            FDblClickTimer = 0;
+            DblClickTimerElapsed(index);
+        });
+    }
+}
+
+void TMainWindowLogic::DblClickTimerElapsed(int index) {
+    if (index < 0 || index >= Loggers.Count()) return;
+    if (FStates->ConnState() == TConnectionState::csDisconnected) {
+        SelectEntry(index);
+        return;
+    }
+    if (FStates->ConnState() != TConnectionState::csConnected) return;
+    const std::string target = Loggers.Entries()[std::size_t(index)]->Name;
+    if (View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."),
+                             Loggers.CurrLgrName()) +
+                     "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target))) {
+        FStates->jumpToPage = FStates->currTabIndex;
+        FStates->DisconnectCurrentLogger();
+        SelectEntry(index);
+        FStates->ConnectCurrentLogger(true);
+    } else {
+        Loggers.SetSelected(Loggers.IndexOf(Loggers.CurrLgrName()));
+        View.ListChanged();
+    }
 }
 
 void TMainWindowLogic::ListDoubleClick(int index) {
+    qel::platform::main_loop().cancel(FDblClickTimer);
+    FDblClickTimer = 0;
     if (index < 0 || index >= Loggers.Count()) return;
     const auto* entry = Loggers.Entries()[std::size_t(index)].get();
     const auto* current = Loggers.CurrLgr();

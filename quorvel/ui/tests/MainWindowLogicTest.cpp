@@ -294,6 +294,42 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     TMemIniFile lgr((work / "sys" / "inifiles" / "Summit.ini").string());
     EXPECT_TRUE(lgr.ValueExists("DataCollection", "DataCollected"));
 
+    // While connected a click on another logger asks before switching; No
+    // keeps the link and selects the current logger's line again.
+    struct Link : iLoggerLink {
+        TMainWindowLogic* m;
+        bool NetworkMapReceived() const override { return true; }
+        bool ConnectToStation(const std::string& s, bool) override {
+            qel::platform::main_loop().post([this, s] { m->States().StnToolConnected(s, 1); });
+            return true;
+        }
+        bool DisconnectFromStation(const std::string&) override { return true; }
+        bool UpdateTableDefs(const std::string&, std::uint32_t) override { return true; }
+        std::optional<std::int64_t> Statistic(const std::string&, const std::string&) const override { return 2; }
+        void MonitorStatistics(const std::string&) override {}
+        void StopMonitoring(const std::string&) override {}
+    } link;
+    link.m = main.get();
+    main->Link = &link;
+    main->DoubleClickTime = 50;
+    main->States().ConnectCurrentLogger(false);
+    ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
+    view.confirmAnswer = false;
+    view.confirms.clear();
+    main->ListClick(1);
+    ASSERT_TRUE(Until([&] { return !view.confirms.empty(); }));
+    EXPECT_EQ(view.confirms[0], "You are currently connected to Summit.\r\nDisconnect and connect to Riverside?");
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    EXPECT_EQ(main->States().ConnState(), TConnectionState::csConnected);
+    view.confirmAnswer = true;
+    main->ListClick(1);
+    ASSERT_TRUE(Until([&] { return main->Loggers.CurrLgrName() == "Riverside"; }));
+    ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
+    main->States().userDisconnect();
+    main->Link = nullptr;
+    main->Loggers.LgrToSelect = "Summit";
+    main->Loggers.SelectLoggerByName("Summit");
+
     // Deleting the current (first) logger selects the new first line.
     view.confirmAnswer = true;
     main->BtnDeleteClick();

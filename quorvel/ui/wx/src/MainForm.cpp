@@ -64,6 +64,8 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     FLogic = ipcGlobal.empty() ? std::make_unique<TMainWindowLogic>(view, progDir)
                                : std::make_unique<TMainWindowLogic>(view, progDir, ipcGlobal, ipcLocal);
     FLogic->Link = link;
+    if (const int dclick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC); dclick > 0)
+        FLogic->DoubleClickTime = std::uint32_t(dclick);
     SetMinSize(wxSize(770, 500));
     SetHelpContext(this, 10001);
     BuildMenus();

@@ -110,6 +110,9 @@ public:
     void RebuildLoggerList();
     void ListClick(int index);
     void ListDoubleClick(int index);
+    // The system's double-click time: a click on another logger while
+    // connected asks before switching only once it has passed.
+    std::uint32_t DoubleClickTime = 500;
     void BtnDeleteClick();
     void BtnRenameClick();
     bool doRename(const std::string& oldName, const std::string& newName);
@@ -161,6 +164,8 @@ private:
     void SaveAppSettings();
     void SetCaption(const std::string& c);
     void SelectEntry(int index);
+    void DblClickTimerElapsed(int index);
+    qel::platform::TimerId FDblClickTimer = 0;
 
     // iConnectionHost
     void EnableMainWindow(bool enabled) override { View.EnableWindow(enabled); }
