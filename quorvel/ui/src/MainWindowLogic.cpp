@@ -167,6 +167,7 @@ bool TMainWindowLogic::FormCreate() {
     ServerSettings.SetServerConnection(&ServerConnection);
     ServerSettings.SetMonitorSettings(true);
     ServerSettings.OnSettingsChanged = [this](void*, const TServerSettingSet&) {
+        if (OnServerLoggingChanged) OnServerLoggingChanged(ServerSettings.LowSettings().toDisc);
         // The first-run settings go once the settings client has its session.
         if (FFirstRunPending && !FSettingsApplied) {
             FSettingsApplied = true;

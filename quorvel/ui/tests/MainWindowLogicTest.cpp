@@ -159,8 +159,11 @@ TEST_F(MainTest, FirstRunListsTheWorldsLoggersAndSetsTheServerUp) {
     EXPECT_EQ(std::string(buf), std::to_string(toolbar) + "\n");
 
     // First run: clock setting 2, computer address 4092, the four logs to disc.
+    std::vector<bool> lowLogToDisc;
+    main->OnServerLoggingChanged = [&](bool on) { lowLogToDisc.push_back(on); };
     const std::vector<std::uint8_t> toDisc = {0xFF, 0, 0, 0, 5, 0x00, 0x15, 0xF9, 0x00};
     ASSERT_TRUE(Until([&] { return Setting(5) == toDisc; }));
+    ASSERT_TRUE(Until([&] { return !lowLogToDisc.empty() && lowLogToDisc.back(); }));
     EXPECT_EQ(Setting(9), (std::vector<std::uint8_t>{0, 0, 0, 2}));
     EXPECT_EQ(Setting(11), (std::vector<std::uint8_t>{0x0F, 0xFC}));
     for (std::uint32_t id : {2u, 3u, 4u}) EXPECT_EQ(Setting(id), toDisc) << id;

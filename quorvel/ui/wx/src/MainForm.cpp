@@ -160,6 +160,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         Centre();
         LoadSizeInfo(&ini, "WindowInfo");
     };
+    FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
     FCommFailed = std::make_unique<TCommFailedDialog>(this);
     FCommFailed->SetServerConnection(&FLogic->ServerConnection);

@@ -98,6 +98,9 @@ public:
     bool sendingProgram = false;
     std::string monvaraFilename;
     std::function<void(const std::string& fileName)> OnSendProgramFile;
+    // The server's settings arrived or changed: whether its low-level log
+    // goes to disc (the check mark of "Save Logs to File").
+    std::function<void(bool toDisc)> OnServerLoggingChanged;
     // The device-change pass-through (event of the device-change message).
     bool DeviceChange(std::uint32_t event);
 
