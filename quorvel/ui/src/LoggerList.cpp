@@ -162,8 +162,9 @@ void TLoggerList::RenameStationFiles(const std::string& oldName, const std::stri
     const std::string to = LoggerIniPath(IniDir, newName);
     std::error_code ec;
     if (!from.empty() && !to.empty() && fs::exists(from, ec) && !fs::exists(to, ec)) fs::rename(from, to, ec);
-    if (FCurrLgr && SameText(FCurrLgr->Name, oldName)) FCurrLgr->Name = newName;
-    OpenIniFile();
+    // The entry keeps its old name until the map's change rebuilds the list.
+    FIniFileLgr.reset();
+    if (!to.empty()) FIniFileLgr = std::make_unique<TMemIniFile>(to);
 }
 
 const char* TLoggerList::RenameConfirmText() {

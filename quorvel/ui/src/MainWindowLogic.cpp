@@ -162,6 +162,15 @@ bool TMainWindowLogic::FormCreate() {
         ServerConnectionClosed();
     };
     QelNetworkMap.SetServerConnection(&ServerConnection);
+    // A map that arrives while edits are being applied is told only by the
+    // end of the apply.
+    QelNetworkMap.OnApplyFinished = [this](void*) {
+        if (!wizardShowing) RebuildLoggerList();
+    };
+    QelNetworkMap.OnError = [this](void*, std::int32_t, const std::string& text) {
+        View.EnableWindow(true);
+        View.ShowMessage(text);
+    };
     QelDeviceSettings.SetServerConnection(&ServerConnection);
     QelDeviceSettings.SetNetworkMap(&QelNetworkMap);
     ServerSettings.SetServerConnection(&ServerConnection);
@@ -429,6 +438,42 @@ void TMainWindowLogic::ListDoubleClick(int index) {
     FStates->jumpToPage = FStates->currTabIndex;
     FStates->DisconnectCurrentLogger();
     SelectEntry(index);
+    FStates->ConnectCurrentLogger(true);
+}
+
+void TMainWindowLogic::ListRightClick(int index) {
+    PopupLgr = index >= 0 && index < Loggers.Count() ? index : -1;
+    if (PopupLgr >= 0 && FStates->ConnState() == TConnectionState::csDisconnected) SelectEntry(PopupLgr);
+}
+
+TMainWindowLogic::TPopupItems TMainWindowLogic::PopupItems() const {
+    TPopupItems items;
+    const bool disconnected = FStates->ConnState() == TConnectionState::csDisconnected;
+    items.add = disconnected;
+    if (PopupLgr < 0) return items;
+    items.edit = items.del = items.rename = disconnected;
+    items.connect = true;
+    const auto* current = Loggers.CurrLgr();
+    if (FStates->ConnState() == TConnectionState::csConnected && current &&
+        Loggers.Entries()[std::size_t(PopupLgr)]->ID == current->ID)
+        items.connectCaption = "Dis&connect";
+    return items;
+}
+
+void TMainWindowLogic::PopupConnectClick() {
+    if (PopupLgr < 0 || PopupLgr >= Loggers.Count()) return;
+    const auto* current = Loggers.CurrLgr();
+    if (!current || Loggers.Entries()[std::size_t(PopupLgr)]->ID == current->ID) {
+        FStates->BtnConnectClick();
+        return;
+    }
+    const std::string target = Loggers.Entries()[std::size_t(PopupLgr)]->Name;
+    if (!View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."), current->Name) +
+                      "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target)))
+        return;
+    FStates->DisconnectCurrentLogger();
+    Loggers.SelectLoggerByName(target);
+    View.ListChanged();
     FStates->ConnectCurrentLogger(true);
 }
 

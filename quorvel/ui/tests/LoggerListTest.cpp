@@ -146,7 +146,12 @@ TEST_F(ListTest, RenameMovesTheIniFileAndAsksWhenDataWereCollected) {
     EXPECT_FALSE(fs::exists(dir / "ini" / "Weir.ini"));
     ASSERT_TRUE(list.IniFileLgr());
     EXPECT_TRUE(list.IniFileLgr()->ReadBool("DataCollection", "DataCollected", false));
+    EXPECT_EQ(list.IniFileLgr()->FileName(), list.IniDir + "Dam.ini");
+    // The map's change brings the new name in, sorted.
+    list.LgrToSelect = "Dam";
+    EXPECT_TRUE(list.RebuildLoggerList(Map({{18, u"Dam"}}).get()));
     EXPECT_EQ(list.CurrLgrName(), "Dam");
+    EXPECT_TRUE(fs::exists(dir / "ini" / "Dam.ini"));
 }
 
 TEST_F(ListTest, DataFilePathsLastAreaFirstWithoutHiddenOrEmptyAreas) {

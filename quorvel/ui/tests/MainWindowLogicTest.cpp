@@ -319,13 +319,30 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
     view.confirmAnswer = false;
     view.confirms.clear();
-    main->ListClick(1);
+    std::vector<std::string> order;
+    for (auto& e : main->Loggers.Entries()) order.push_back(e->Name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Riverside", "Summit", "Weir"}));
+    main->ListClick(0);
     ASSERT_TRUE(Until([&] { return !view.confirms.empty(); }));
     EXPECT_EQ(view.confirms[0], "You are currently connected to Summit.\r\nDisconnect and connect to Riverside?");
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
     EXPECT_EQ(main->States().ConnState(), TConnectionState::csConnected);
+    // A right click on another logger while connected selects nothing; its
+    // Connect item asks before switching.
+    main->ListRightClick(0);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    auto items = main->PopupItems();
+    EXPECT_TRUE(items.connect);
+    EXPECT_EQ(items.connectCaption, "&Connect");
+    EXPECT_FALSE(items.edit || items.del || items.rename || items.add);
+    view.confirms.clear();
+    main->PopupConnectClick();
+    ASSERT_EQ(view.confirms.size(), 1u);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    main->ListRightClick(1);
+    EXPECT_EQ(main->PopupItems().connectCaption, "Dis&connect");
     view.confirmAnswer = true;
-    main->ListClick(1);
+    main->ListClick(0);
     ASSERT_TRUE(Until([&] { return main->Loggers.CurrLgrName() == "Riverside"; }));
     ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
     main->States().userDisconnect();

@@ -84,7 +84,8 @@ public:
     // its line and selects the line above it (the first line for the first).
     void RemoveCurrentAfterDelete();
     // Moves the ini file to the new name (nothing when missing or the target
-    // exists) and reopens it there.
+    // exists) and reopens it there; the entry keeps its old name until the
+    // next rebuild.
     void RenameStationFiles(const std::string& oldName, const std::string& newName);
     // Whether the current logger may be renamed: asks `confirm` when its ini
     // file says that data were collected.

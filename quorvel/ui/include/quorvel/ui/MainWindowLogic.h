@@ -116,6 +116,16 @@ public:
     // The system's double-click time: a click on another logger while
     // connected asks before switching only once it has passed.
     std::uint32_t DoubleClickTime = 500;
+    // The list's pop-up menu: a right click on a line (-1: none) and the
+    // state of its items when it opens.
+    struct TPopupItems {
+        bool connect = false, edit = false, del = false, rename = false, add = false;
+        std::string connectCaption = "&Connect";
+    };
+    void ListRightClick(int index);
+    TPopupItems PopupItems() const;
+    void PopupConnectClick();
+    int PopupLgr = -1;
     void BtnDeleteClick();
     void BtnRenameClick();
     bool doRename(const std::string& oldName, const std::string& newName);
