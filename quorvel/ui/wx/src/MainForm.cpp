@@ -138,6 +138,25 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         else
             e.Skip();
     });
+    lbLgrs->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        FLogic->ListRightClick(lbLgrs->VirtualHitTest(e.GetPosition().y));
+        const auto items = FLogic->PopupItems();
+        wxMenu menu;
+        menu.Append(ID_miConnect, W(items.connectCaption))->Enable(items.connect);
+        menu.AppendSeparator();
+        menu.Append(ID_miEditLogger, "&Edit...")->Enable(false);  // the setup wizard comes later
+        menu.Append(ID_miDeleteLogger, "&Delete")->Enable(items.del);
+        menu.Append(ID_miRenameLogger, "&Rename")->Enable(items.rename);
+        menu.AppendSeparator();
+        menu.Append(ID_miAddLogger, "&Add Datalogger...")->Enable(false);
+        const int chosen = lbLgrs->GetPopupMenuSelectionFromUser(menu);
+        if (chosen == ID_miConnect)
+            FLogic->PopupConnectClick();
+        else if (chosen == ID_miDeleteLogger)
+            FLogic->BtnDeleteClick();
+        else if (chosen == ID_miRenameLogger)
+            FLogic->BtnRenameClick();
+    });
     PageControl->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
         auto& states = FLogic->States();
         if (states.ConnState() == TConnectionState::csDisconnected) {
