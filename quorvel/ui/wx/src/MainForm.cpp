@@ -2,6 +2,7 @@
 
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/CommFailedForm.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
@@ -181,6 +182,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     };
     FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
+    AttachTimedMessage(FLogic->TimedMessage, this);
     FCommFailed = std::make_unique<TCommFailedDialog>(this);
     FCommFailed->SetServerConnection(&FLogic->ServerConnection);
     CommandsChanged();

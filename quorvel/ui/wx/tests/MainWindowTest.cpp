@@ -93,6 +93,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Weir");
     EXPECT_EQ(form->StatusText(), "Connecting");
+    EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
