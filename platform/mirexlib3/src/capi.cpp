@@ -79,6 +79,9 @@ std::int32_t start(bool /*automation*/)
         std::lock_guard<std::mutex> lk(state().m);
         options = state().options;
         options.bind_address = state().bind_address;
+        // The hosting program's user alone may drive the loggers while the
+        // server runs without logons.
+        options.same_user_without_security = true;
     }
     if (library_server().running()) {
         std::lock_guard<std::mutex> lk(state().m);

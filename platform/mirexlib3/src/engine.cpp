@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "qel/platform/files.h"
+#include "qel/platform/peer_user.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -139,6 +140,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
     }
     fail_next_.clear();
     limits_ = cfg.limits;
+    same_user_without_security_ = cfg.same_user_without_security;
     if (limits_.frames_per_turn == 0)
         limits_.frames_per_turn = 1;
     clock_ms_ = cfg.clock_ms;
@@ -688,6 +690,12 @@ void Engine::accept_on(int listen_fd)
         else if (buffered_input_ >= limits_.max_buffered_input)
             why = std::to_string(buffered_input_) + " bytes of received input are waiting, the most allowed is " +
                   std::to_string(limits_.max_buffered_input);
+        if (why.empty() && same_user_without_security_ && !world_.security &&
+            !qel::platform::loopback_peer_is_same_user(fd)) {
+            log("refusing a connection from another user while security is off");
+            ::close(fd);
+            continue;
+        }
         if (!why.empty()) {
             if (!refusing_)
                 log("refusing new connections: " + why);

@@ -141,6 +141,7 @@ struct EngineConfig {
     std::string work_dir;
     std::string app_dir;
     std::string world_file;       // empty: <work_dir>/mirex-world.json or built in
+    bool same_user_without_security = false;
     StubLimits limits;
     std::function<std::uint64_t()> clock_ms;     // null: the steady clock
     std::function<void(const std::string&)> log; // null: standard error
@@ -239,6 +240,7 @@ private:
     std::string state_file_;
     std::string last_error_;
     StubLimits limits_;
+    bool same_user_without_security_ = false;
     std::function<std::uint64_t()> clock_ms_;
     std::function<void(const std::string&)> log_;
     int dispatching_ = 0;                    // frames being handled right now

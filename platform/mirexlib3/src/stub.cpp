@@ -23,6 +23,7 @@ bool StubServer::start(const StubOptions& o, std::string* error)
     cfg.work_dir = o.work_dir;
     cfg.app_dir = o.app_dir;
     cfg.world_file = o.world_file;
+    cfg.same_user_without_security = o.same_user_without_security;
     cfg.limits = o.limits;
     cfg.clock_ms = o.clock_ms;
     cfg.log = o.log;

@@ -146,6 +146,48 @@ TEST(Listening, LoopbackOnlyUnlessABindAddressIsSet)
     EXPECT_TRUE(Tcp(server.port(), outside.c_str()).ok()) << outside;
 }
 
+TEST(Listening, WithoutSecurityOnlyThisUsersPeersAreServedWhenAsked)
+{
+    StubServer server;
+    StubOptions o = open_world();
+    o.same_user_without_security = true;
+    std::vector<std::string> lines;
+    o.log = [&](const std::string& l) { lines.push_back(l); };
+    ASSERT_TRUE(server.start(o));
+    Tcp mine(server.port());
+    mine.send(kQuery);
+    EXPECT_TRUE(mine.frame());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a peer of another user needs root";
+    // A child running as another user connects and is closed unserved.
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = 'x';
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            Tcp other(server.port());
+            other.send(kQuery);
+            c = other.frame(500) ? 's' : 'c';
+        }
+        [[maybe_unused]] auto n = ::write(result[1], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(result[0], &c, 1), 1);
+    ::waitpid(child, nullptr, 0);
+    ::close(result[0]);
+    ::close(result[1]);
+    EXPECT_EQ(c, 'c');
+    mine.send(kQuery);
+    EXPECT_TRUE(mine.frame());
+    server.stop();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("another user") != std::string::npos; }),
+              lines.end());
+}
+
 TEST(Lifecycle, DroppedConnectionLeavesTheOthers)
 {
     StubServer server;

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qel::platform {
@@ -215,6 +217,103 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, std::
 InstanceLock::~InstanceLock() {
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
+}
+
+namespace {
+
+constexpr char kRaiseRequest[] = "raise\n";
+
+// The socket address of a raise name, or false when the path is too long.
+bool raise_address(std::string_view name, sockaddr_un& addr, std::string& path,
+                   std::string* error) {
+    const std::string dir = InstanceLock::runtime_dir(error);
+    if (dir.empty()) return false;
+    path = dir + "/" + escape_object_name(name) + ".raise";
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        set_error(error, path + " is too long for a socket");
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RaiseListener> RaiseListener::listen(std::string_view name, std::string* error) {
+    if (name.empty()) {
+        set_error(error, "raise name is empty");
+        return nullptr;
+    }
+    sockaddr_un addr{};
+    std::string path;
+    if (!raise_address(name, addr, path, error)) return nullptr;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        set_error(error, errno_text("socket"));
+        return nullptr;
+    }
+    // A socket file is left behind only by a holder that died.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        set_error(error, errno_text("listen " + path));
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<RaiseListener>(new RaiseListener(fd, path));
+}
+
+RaiseListener::~RaiseListener() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+}
+
+bool RaiseListener::take_requests() {
+    bool raise = false;
+    for (;;) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) break;
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        const bool same_user = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+                               cred.uid == ::geteuid();
+        // The request is written before the peer connects' call returns to
+        // it; wait briefly for it, never for long.
+        char buf[sizeof kRaiseRequest] = {};
+        timeval tv{0, 200000};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::size_t got = 0;
+        while (got < sizeof kRaiseRequest - 1) {
+            const ssize_t n = ::recv(c, buf + got, sizeof kRaiseRequest - 1 - got, 0);
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        if (same_user && got == sizeof kRaiseRequest - 1 &&
+            std::memcmp(buf, kRaiseRequest, got) == 0)
+            raise = true;
+        ::close(c);
+    }
+    return raise;
+}
+
+bool send_raise_request(std::string_view name, std::string* error) {
+    sockaddr_un addr{};
+    std::string path;
+    if (name.empty() || !raise_address(name, addr, path, error)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        set_error(error, errno_text("socket"));
+        return false;
+    }
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+                  ssize_t(sizeof kRaiseRequest - 1);
+    if (!ok) set_error(error, errno_text("raise " + path));
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace qel::platform

@@ -11,7 +11,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +159,53 @@ TEST_F(LockTest, UntrustedFoldersAreRefused) {
     fs::remove(dir / "qel");
     fs::create_directory_symlink(dir, dir / "qel");  // a link is not our folder
     EXPECT_FALSE(InstanceLock::acquire(name));
+}
+
+TEST_F(LockTest, RaiseRequestsReachTheListenerOnly) {
+    std::string error;
+    EXPECT_FALSE(send_raise_request(name, &error));  // nobody listens yet
+    auto listener = RaiseListener::listen(name, &error);
+    ASSERT_TRUE(listener) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(listener->path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_FALSE(listener->take_requests());  // nothing waiting, no block
+    ASSERT_TRUE(send_raise_request(name, &error)) << error;
+    ASSERT_TRUE(send_raise_request(name, &error)) << error;
+    EXPECT_TRUE(listener->take_requests());
+    EXPECT_FALSE(listener->take_requests());
+
+    // A peer that connects and says something else raises nothing.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, listener->path().c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::write(fd, "quit\n", 5), 5);
+    ::close(fd);
+    EXPECT_FALSE(listener->take_requests());
+
+    const std::string path = listener->path();
+    listener.reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(send_raise_request(name));
+}
+
+TEST_F(LockTest, AStaleRaiseSocketIsReplaced) {
+    auto first = RaiseListener::listen(name);
+    ASSERT_TRUE(first);
+    // A holder that died leaves its socket file; the next holder listens anew.
+    const int dup = ::dup(first->fd());
+    const std::string path = first->path();
+    auto second = RaiseListener::listen(name);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(send_raise_request(name));
+    EXPECT_TRUE(second->take_requests());
+    ::close(dup);
+    second.reset();
+    first.reset();
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ struct StubOptions {
     std::string work_dir;              // holds mirex-state.json (and mirex-world.json)
     std::string app_dir;
     std::string world_file;            // empty: <work_dir>/mirex-world.json or the built-in world
+    // While security is off, serve only TCP peers that run as this user
+    // (IPv4 loopback; others are closed at once). The library hosted by a
+    // desktop program sets it.
+    bool same_user_without_security = false;
     StubLimits limits;
     std::function<std::uint64_t()> clock_ms;           // monotonic ms for time-outs; null: steady clock
     std::function<void(const std::string&)> log;       // server log lines; null: standard error

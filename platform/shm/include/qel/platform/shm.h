@@ -74,6 +74,36 @@ private:
     int fd_;
 };
 
+// The running instance's end of its raise requests: a Unix socket in the
+// per-user runtime folder (mode 0600), which a second start of the same
+// program connects to, asking the first to bring its window to the front.
+// Only the holder of the InstanceLock of the same name should listen: a
+// stale socket file left by a crashed holder is replaced.
+class RaiseListener {
+public:
+    static std::unique_ptr<RaiseListener> listen(std::string_view name,
+                                                 std::string* error = nullptr);
+    ~RaiseListener();
+    RaiseListener(const RaiseListener&) = delete;
+    RaiseListener& operator=(const RaiseListener&) = delete;
+
+    // The listening descriptor (non-blocking), to watch for readability.
+    int fd() const { return fd_; }
+    // Takes every waiting connection; true when at least one of them came
+    // from a process of this user and asked for a raise. Never blocks.
+    bool take_requests();
+    const std::string& path() const { return path_; }
+
+private:
+    RaiseListener(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+};
+
+// Asks the running instance named `name` to come to the front. False when
+// nobody listens (error says why).
+bool send_raise_request(std::string_view name, std::string* error = nullptr);
+
 // Escapes a free-text name into one safe file-name component: letters,
 // digits, '-' and '.' stay, every other byte becomes '_' and two hex digits.
 std::string escape_object_name(std::string_view name);

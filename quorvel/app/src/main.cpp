@@ -1,0 +1,84 @@
+// bin/quorvel: one instance per user. A second start asks the running one
+// to come to the front (restored when minimised) and ends without a window.
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/ui/MainForm.h"
+
+#include "qel/platform/mainloop.h"
+#include "qel/platform/mainloop_wx.h"
+#include "qel/platform/shm.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kInstanceName = "Quorvel";
+
+class TQuorvelApp final : public wxApp {
+public:
+    bool OnInit() override {
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+        quorvel::TQelAppInfo::SetCommandLine(args);
+
+        std::string error;
+        FLock = qel::platform::InstanceLock::acquire(kInstanceName, &error);
+        if (!FLock) {
+            if (qel::platform::send_raise_request(kInstanceName)) return false;
+            // A first instance still starting has no raise socket yet: raise
+            // nothing and end. Without a trusted lock folder run unprotected.
+            if (error.find("held by another") != std::string::npos) return false;
+            std::fprintf(stderr, "quorvel: running without the single-instance lock: %s\n", error.c_str());
+        }
+        wxInitAllImageHandlers();
+        FLoop = std::make_unique<qel::platform::WxMainLoop>();
+        qel::platform::set_main_loop(FLoop.get());
+
+        const std::string progDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
+        auto* form = new quorvel::TFormMain(progDir);
+        SetTopWindow(form);
+        if (FLock) {
+            FRaise = qel::platform::RaiseListener::listen(kInstanceName, &error);
+            if (FRaise)
+                FWatch = FLoop->watch(FRaise->fd(), qel::platform::IoReadable, [this, form](unsigned) {
+                    if (FRaise->take_requests()) {
+                        std::fprintf(stderr, "quorvel: brought to the front by a second start\n");
+                        form->RestoreAndRaise();
+                    }
+                });
+        }
+        if (!form->Start()) {
+            // Another program owns the IPC block: the message was shown.
+            form->Destroy();
+            return true;
+        }
+        form->Show();
+        return true;
+    }
+
+    int OnExit() override {
+        if (FWatch) FLoop->unwatch(FWatch);
+        FRaise.reset();
+        qel::platform::set_main_loop(nullptr);
+        FLoop.reset();
+        FLock.reset();
+        return wxApp::OnExit();
+    }
+
+private:
+    std::unique_ptr<qel::platform::InstanceLock> FLock;
+    std::unique_ptr<qel::platform::RaiseListener> FRaise;
+    std::unique_ptr<qel::platform::WxMainLoop> FLoop;
+    qel::platform::WatchId FWatch = 0;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(TQuorvelApp);

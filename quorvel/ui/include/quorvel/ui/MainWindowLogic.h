@@ -1,0 +1,205 @@
+// What the main window does without its widgets: start-up with the hosted
+// server and the local IPC service, the observer hub, the logger list with
+// its rename and delete commands and the connection summary, the link to
+// the current logger, and the two-pass close. The wx frame (TFormMain) is a
+// view over it through iMainView; tests drive it with a fake view.
+#pragma once
+
+#include "quorvel/client/MirexServer.h"
+#include "quorvel/client/QelObserver.h"
+#include "quorvel/client/ServerConnection.h"
+#include "quorvel/netmap/NetMapManipulator.h"
+#include "quorvel/netmap/QelDeviceSettings.h"
+#include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/QelSocketIPCClient.h"
+#include "quorvel/netmap/QelSocketIPCServer.h"
+#include "quorvel/netmap/ServerSettings.h"
+#include "quorvel/ui/ConnectionStates.h"
+#include "quorvel/ui/LoggerList.h"
+#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/ui/TimedMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// A command-line port switch ("toolbarport", "ipPort"): a decimal number
+// from 1 to 65535, else `def`.
+std::uint32_t PortSwitch(std::string_view text, std::uint32_t def);
+
+// The server's four logs (transaction, communication, object state, low
+// level) to disc or not, 5 bales of 1440000 bytes.
+void SetServerLogging(TServerSettings& settings, bool toDisc);
+
+// Section "RegisteredClients": every name as a key with the value true.
+void SaveRegisteredClients(TMemIniFile& ini, const std::vector<std::string>& names);
+// The saved names to relaunch, in the launch order of the known tools.
+std::vector<std::string> SavedClientsToLaunch(const TMemIniFile& ini);
+
+// The window around the logic.
+class iMainView {
+public:
+    virtual ~iMainView() = default;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Yes (true) or No.
+    virtual bool Confirm(const std::string& text) = 0;
+    // OK with the entered text, or none on Cancel.
+    virtual std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
+                                                const std::string& value) = 0;
+    // The list, its selection and the commands changed.
+    virtual void ListChanged() = 0;
+    virtual void CommandsChanged() = 0;
+    virtual iSummaryTarget& Summary() = 0;
+    virtual void EnableWindow(bool enabled) = 0;
+    virtual void StatusBarChanged() = 0;
+    virtual void ShowPage(int index) = 0;
+    virtual void ShowCommFailed(const std::string& text, const std::string& station) = 0;
+    virtual void CloseCommFailed() = 0;
+    // Asks the window to close (runs CloseQuery again); never re-entrant.
+    virtual void RequestClose() = 0;
+    virtual void RestoreAndRaise() = 0;
+};
+
+class TMainWindowLogic : public iObserver, public iSubject, private iConnectionHost {
+public:
+    static constexpr const char* kProductName = "Quorvel";
+    static constexpr const char* kProductVersion = "4.5";
+
+    // The program's folder (the server library lies beside the program) and
+    // the names of the local IPC map (tests use names of their own).
+    TMainWindowLogic(iMainView& view, std::string progDir, std::string mapGlobal = ipcmap::kGlobalName,
+                     std::string mapLocal = ipcmap::kLocalName);
+    ~TMainWindowLogic() override;
+    TMainWindowLogic(const TMainWindowLogic&) = delete;
+    TMainWindowLogic& operator=(const TMainWindowLogic&) = delete;
+
+    // ---- start-up and close --------------------------------------------------
+    // Creation: false when the IPC map belongs to another program (the
+    // message was shown; nothing started).
+    bool FormCreate();
+    bool failedToStart = false;
+    bool starting = true;
+    bool FirstLoad = true;
+    // Whether the window may close now (two passes).
+    bool FormCloseQuery();
+    // A sibling program names a tool to relaunch (launcher of the tools).
+    std::function<void(const std::string& clientName)> LaunchTool;
+    // Text of the window's saved position ("WindowInfo"), read and written by the view.
+    std::function<void(TMemIniFile& ini)> LoadWindowInfo, SaveWindowInfo;
+    // Forwarded message from a sibling program.
+    void SocketClientForwardedMsg(const std::string& source, std::uint32_t code, const std::string& text);
+    bool sendingProgram = false;
+    std::string monvaraFilename;
+    std::function<void(const std::string& fileName)> OnSendProgramFile;
+    // The server's settings arrived or changed: whether its low-level log
+    // goes to disc (the check mark of "Save Logs to File").
+    std::function<void(bool toDisc)> OnServerLoggingChanged;
+    // The device-change pass-through (event of the device-change message).
+    bool DeviceChange(std::uint32_t event);
+
+    std::string TitleBarText;
+    std::string WorkDir, IniDir, ProgDir;
+    std::string Caption() const { return FCaption; }
+
+    // ---- logger list -----------------------------------------------------------
+    TLoggerList Loggers;
+    void RebuildLoggerList();
+    void ListClick(int index);
+    void ListDoubleClick(int index);
+    // The system's double-click time: a click on another logger while
+    // connected asks before switching only once it has passed.
+    std::uint32_t DoubleClickTime = 500;
+    // The list's pop-up menu: a right click on a line (-1: none) and the
+    // state of its items when it opens.
+    struct TPopupItems {
+        bool connect = false, edit = false, del = false, rename = false, add = false;
+        std::string connectCaption = "&Connect";
+    };
+    void ListRightClick(int index);
+    TPopupItems PopupItems() const;
+    void PopupConnectClick();
+    int PopupLgr = -1;
+    void BtnDeleteClick();
+    void BtnRenameClick();
+    bool doRename(const std::string& oldName, const std::string& newName);
+    void RefreshSummary();
+    void UpdateLoggerCommands();
+    void UpdateLgrSettings();
+    bool wizardShowing = false;
+
+    // Enabled state of the list-dependent and link-dependent commands.
+    struct TCommands {
+        bool connect = false, add = false, del = false, edit = false, rename = false, pages = false;
+        std::string connectCaption = "&Connect";
+    } Commands;
+
+    // ---- link ----------------------------------------------------------------------
+    // The station link; while none is set the link requests fail at once.
+    iLoggerLink* Link = nullptr;
+    TConnectionStates& States() { return *FStates; }
+
+    // ---- observer hub ----------------------------------------------------------
+    void Subscribe(iObserver* o) override { FObservers.add(o); }
+    void UnSubscribe(iObserver* o) override { FObservers.remove(o); }
+    void NotifySubscribers(void* Sender, std::uint32_t code, std::intptr_t tag) override {
+        FObservers.notify(Sender, code, tag);
+    }
+    void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
+    TObsMessages GetSubscribedMessages() override;
+
+    // ---- components ------------------------------------------------------------
+    TMirexServer MirexServer;
+    TServerConnection ServerConnection;
+    TQelNetworkMap QelNetworkMap;
+    TQelDeviceSettings QelDeviceSettings;
+    TNetMapManipulator NetMapManipulator;
+    TNetMapSummary NMSummary{&NetMapManipulator};
+    TServerSettings ServerSettings;
+    TQelSocketIPCServer SocketServer;
+    TQelSocketIPCClient SocketClient;
+    TTimedMessage TimedMessage;
+    std::unique_ptr<TMemIniFile> InifileApp;
+
+private:
+    void MirexServerStartServerPaused(bool started, const std::string& error);
+    void SocketServerPortSet();
+    void SocketServerCloseApproved();
+    void ServerConnectionConnected();
+    void ServerConnectionClosed();
+    void LoadAppSettings();
+    void SaveAppSettings();
+    void SetCaption(const std::string& c);
+    void SelectEntry(int index);
+    void DblClickTimerElapsed(int index);
+    qel::platform::TimerId FDblClickTimer = 0;
+
+    // iConnectionHost
+    void EnableMainWindow(bool enabled) override { View.EnableWindow(enabled); }
+    void ShowCommFailed(const std::string& text, const std::string& station) override {
+        View.ShowCommFailed(text, station);
+    }
+    void CloseCommFailed() override { View.CloseCommFailed(); }
+    void ShowMessage(const std::string& text) override { View.ShowMessage(text); }
+    void StateChanged(TConnectionState previous, TConnectionState now) override;
+    void ShowPage(int index) override { View.ShowPage(index); }
+    void StatusBarChanged() override { View.StatusBarChanged(); }
+    bool WizardShowing() const override { return wizardShowing; }
+    bool SendingProgram() const override { return sendingProgram; }
+
+    iMainView& View;
+    std::unique_ptr<iLoggerLink> FLinkOf;
+    std::unique_ptr<TConnectionStates> FStates;
+    TObserverList FObservers;
+    std::string FCaption;
+    bool FFirstRunPending = false;
+    bool FSettingsApplied = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,596 @@
+#include "quorvel/ui/MainWindowLogic.h"
+
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelMsg.h"
+#include "quorvel/client/StringLoader.h"
+
+#include "qel/platform/mainloop.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tr(std::string_view key, const std::string& def) { return GetTranslatedString(key, "Main", def); }
+
+std::string Format1(const std::string& pattern, const std::string& arg) {
+    const auto at = pattern.find("%s");
+    return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
+}
+
+// The link the states drive: the one set in Link, or, until the station
+// tools are wired in, one whose every request fails at once.
+class TLinkOf final : public iLoggerLink {
+public:
+    explicit TLinkOf(iLoggerLink* const& link) : FLink(link) {}
+    bool NetworkMapReceived() const override { return !FLink || FLink->NetworkMapReceived(); }
+    bool ConnectToStation(const std::string& s, bool v) override { return FLink && FLink->ConnectToStation(s, v); }
+    bool DisconnectFromStation(const std::string& s) override { return FLink && FLink->DisconnectFromStation(s); }
+    bool UpdateTableDefs(const std::string& s, std::uint32_t a) override {
+        return FLink && FLink->UpdateTableDefs(s, a);
+    }
+    std::optional<std::int64_t> Statistic(const std::string& s, const std::string& n) const override {
+        return FLink ? FLink->Statistic(s, n) : std::nullopt;
+    }
+    void MonitorStatistics(const std::string& s) override {
+        if (FLink) FLink->MonitorStatistics(s);
+    }
+    void StopMonitoring(const std::string& s) override {
+        if (FLink) FLink->StopMonitoring(s);
+    }
+
+private:
+    iLoggerLink* const& FLink;
+};
+
+// The launch order of the known sibling programs.
+const char* const kLaunchOrder[] = {"Split",          "BasicEditor",           "Vantor",
+                                    "Rivelo",         "PellamWin",             "Monvara_Pro_Development",
+                                    "Monvara_Development", "Monvara_Run-time", "TrellanGraph",
+                                    "Kestane",        "Devorra"};
+
+}  // namespace
+
+std::uint32_t PortSwitch(std::string_view text, std::uint32_t def) {
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+        return def;
+    return value;
+}
+
+void SetServerLogging(TServerSettings& settings, bool toDisc) {
+    const TLogCtrl ctrl{toDisc, 5, 1440000};
+    settings.SetTranSettings(ctrl);
+    settings.SetCommsSettings(ctrl);
+    settings.SetStateSettings(ctrl);
+    settings.SetLowSettings(ctrl);
+}
+
+void SaveRegisteredClients(TMemIniFile& ini, const std::vector<std::string>& names) {
+    ini.EraseSection("RegisteredClients");
+    for (const auto& n : names) ini.WriteBool("RegisteredClients", n, true);
+    ini.UpdateFile();
+}
+
+std::vector<std::string> SavedClientsToLaunch(const TMemIniFile& ini) {
+    const auto keys = ini.ReadSection("RegisteredClients");
+    std::vector<std::string> out;
+    for (const char* name : kLaunchOrder)
+        if (std::find(keys.begin(), keys.end(), name) != keys.end()) out.emplace_back(name);
+    return out;
+}
+
+TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::string mapGlobal,
+                                   std::string mapLocal)
+    : ProgDir(std::move(progDir)),
+      SocketServer(mapGlobal, mapLocal),
+      SocketClient(mapGlobal, mapLocal),
+      View(view),
+      FLinkOf(std::make_unique<TLinkOf>(Link)) {
+    FStates = std::make_unique<TConnectionStates>(*FLinkOf, static_cast<iConnectionHost&>(*this), TimedMessage);
+    ServerConnection.SetHost("Localhost");
+    ServerConnection.SetPort(6789);
+    ServerConnection.SetAutoLogin(false);
+    QelNetworkMap.UseBatchMode = true;
+    QelNetworkMap.ImmediateApply = false;
+    NetMapManipulator.SetQelNetworkMap(&QelNetworkMap);
+    NetMapManipulator.SetQelDeviceSettings(&QelDeviceSettings);
+    SocketServer.ServerName = "toolbar";
+    SocketServer.ServerVersion = "0.0.0.1";
+    SocketClient.ClientName = kProductName;
+    MirexServer.SetEnforceSecurityOnStartup(false);
+    MirexServer.SetSupportIPOnStartup(true);
+    MirexServer.SetTasksSupported(false);
+    MirexServer.SetIPV6ServiceEnabled(false);
+    MirexServer.SetipPort(6789);
+    TitleBarText = Format1(Tr("STR_Titlebar", "%s Datalogger Support Software"),
+                           std::string(kProductName) + " " + kProductVersion);
+    FCaption = TitleBarText;
+}
+
+TMainWindowLogic::~TMainWindowLogic() {
+    if (FDblClickTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FDblClickTimer);
+    QelNetworkMap.UnSubscribe(this);
+    QelDeviceSettings.UnSubscribe(this);
+    SocketClient.setActive(false);
+    SocketServer.setActive(false);
+    ServerConnection.Disconnect();
+    FStates.reset();
+}
+
+void TMainWindowLogic::SetCaption(const std::string& c) {
+    FCaption = c;
+    View.SetCaption(c);
+}
+
+bool TMainWindowLogic::FormCreate() {
+    starting = true;
+    FStates->ProductName = kProductName;
+    FStates->DisconnectedString = Tr("STR_Disconnected", "Disconnected");
+    FStates->ConnectingString = Tr("STR_Connecting", "Connecting");
+    FStates->ReconnectingString = Tr("STR_Reconnecting", "Reconnecting");
+    FStates->ConnectTimeString = Tr("STR_ConnectTime", "Connection Time ");
+    FStates->UpdateConnectTimeText();
+    QelNetworkMap.Subscribe(this);
+    QelDeviceSettings.Subscribe(this);
+
+    SocketServer.ProductName = kProductName;
+    if (!SocketServer.isMapOwner()) {
+        View.ShowMessage(Format1(Tr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
+                         Tr("STR_ServerRunning", "The communications server is already running."));
+        failedToStart = true;
+        return false;
+    }
+    MirexServer.SetDLLFilename((fs::path(ProgDir) / "libmirexlib3.so").string());
+
+    ServerConnection.SetApplicationName(u"Quorvel");
+    ServerConnection.SetUsername(u"Quorvel");
+    ServerConnection.SetAutoLogin(false);
+    ServerConnection.SetAutoReconnect(true);
+    ServerConnection.SetAutoReconnectInterval(1000);
+    ServerConnection.SetUseLoopbackConnection(true);
+    ServerConnection.SetDLLFilename(MirexServer.DLLFilename());
+    ServerConnection.OnConnected = [this](void*) { ServerConnectionConnected(); };
+    ServerConnection.OnConnectionClosed = [this](void*, std::uint32_t, const std::string&) {
+        ServerConnectionClosed();
+    };
+    QelNetworkMap.SetServerConnection(&ServerConnection);
+    // A map that arrives while edits are being applied is told only by the
+    // end of the apply.
+    QelNetworkMap.OnApplyFinished = [this](void*) {
+        if (!wizardShowing) RebuildLoggerList();
+    };
+    QelNetworkMap.OnError = [this](void*, std::int32_t, const std::string& text) {
+        View.EnableWindow(true);
+        View.ShowMessage(text);
+    };
+    QelDeviceSettings.SetServerConnection(&ServerConnection);
+    QelDeviceSettings.SetNetworkMap(&QelNetworkMap);
+    ServerSettings.SetServerConnection(&ServerConnection);
+    ServerSettings.SetMonitorSettings(true);
+    ServerSettings.OnSettingsChanged = [this](void*, const TServerSettingSet&) {
+        if (OnServerLoggingChanged) OnServerLoggingChanged(ServerSettings.LowSettings().toDisc);
+        // The first-run settings go once the settings client has its session.
+        if (FFirstRunPending && !FSettingsApplied) {
+            FSettingsApplied = true;
+            FFirstRunPending = false;
+            ServerSettings.SetSystemClk(2);
+            ServerSettings.SetTrellanComputerID(4092);
+            SetServerLogging(ServerSettings, true);
+        }
+    };
+
+    WorkDir = TQelAppInfo::getWorkDir(kProductName, kProductVersion);
+    IniDir = TQelAppInfo::getIniDir(kProductName, kProductVersion);
+    Loggers.IniDir = IniDir;
+    Loggers.OnCurrentChanged = [this](const TKiroLogger& l) {
+        FStates->CurrLgrName = l.Name;
+        FStates->CurrLgrTableBased = TOrvaneDevice::IsTableBased(l.DeviceType);
+        NotifySubscribers(this, 1, reinterpret_cast<std::intptr_t>(l.Name.c_str()));
+        UpdateLgrSettings();
+    };
+    SetCaption(TitleBarText);
+    InifileApp = std::make_unique<TMemIniFile>(IniDir + kProductName + ".ini");
+    LoadAppSettings();
+
+    std::error_code ec;
+    fs::create_directories(fs::path(WorkDir) / "sys" / "bin", ec);
+    MirexServer.SetWorkingDirectory(WorkDir + "sys/bin");
+    MirexServer.SetApplicationDirectory(WorkDir);
+    MirexServer.SetSupportIPOnStartup(true);
+    MirexServer.SetipBindAddress("127.0.0.1");
+    MirexServer.SetipPort(PortSwitch(TQelAppInfo::GetCommandLineSwitch("ipPort"), ServerConnection.Port()));
+    MirexServer.OnStartServerPaused = [this](bool ok, const std::string& error) {
+        MirexServerStartServerPaused(ok, error);
+    };
+    MirexServer.SetOnServerStopped([this](void*) {
+        SetCaption(TitleBarText + Tr("STR_ConnectionsClosed", " (Connections Closed)"));
+        View.RequestClose();
+    });
+    SocketServer.OnPortSet = [this] { SocketServerPortSet(); };
+    SocketServer.OnCloseApproved = [this] { SocketServerCloseApproved(); };
+    SocketClient.OnCloseQuery = [](TIPCCloseResponse& r) { r = TIPCCloseResponse::crOk; };
+    SocketClient.OnForwardedMsg = [this](const std::string& source, TQelMsg* msg) {
+        if (!msg || msg->Remaining() < 4) return;  // a short message: ignored
+        const std::uint32_t code = msg->readUInt31();
+        std::string text;
+        if (code == 1 || code == 4) text = msg->readAsciiString();
+        if (msg->cmpEnd() > 0) return;
+        SocketClientForwardedMsg(source, code, text);
+    };
+    MirexServer.StartServerPaused();
+    return true;
+}
+
+void TMainWindowLogic::LoadAppSettings() {
+    FirstLoad = InifileApp->ReadBool("Main", "FirstLoad", true);
+    Loggers.LgrToSelect = InifileApp->ReadString("Main", "currLgr", "");
+    if (LoadWindowInfo) LoadWindowInfo(*InifileApp);
+}
+
+void TMainWindowLogic::SaveAppSettings() {
+    if (!InifileApp) return;
+    if (SaveWindowInfo) SaveWindowInfo(*InifileApp);
+    InifileApp->WriteBool("Main", "FirstLoad", false);
+    InifileApp->WriteString("Main", "currLgr", Loggers.CurrLgrName());
+    InifileApp->UpdateFile();
+}
+
+void TMainWindowLogic::MirexServerStartServerPaused(bool started, const std::string& error) {
+    if (!started) {
+        View.ShowMessage(Format1(Tr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
+                         Tr("STR_ServerRunning", "The communications server is already running.") + "\r\n" +
+                         Format1(Tr("STR_ServerError", "Server Error: %s"), error));
+        View.RequestClose();
+        return;
+    }
+    MirexServer.EnableServer();
+    ServerConnection.SetPort(MirexServer.ipPort());
+    ServerConnection.Connect();
+    SocketServer.setPort(PortSwitch(TQelAppInfo::GetCommandLineSwitch("toolbarport"), 0));
+    SocketServer.ProductName = kProductName;
+    SocketServer.setMapOwner(kProductName);
+    SocketServer.setServerWorkingDirectory(WorkDir);
+    SocketServer.setHostIP("Localhost");
+    SocketServer.setHostPort(MirexServer.ipPort());
+    SocketServer.setOperationMode(true);
+    SocketServer.setActive(true);
+    TimedMessage.DLGType = TQelMsgDlgType::mt_Information;
+    TimedMessage.Buttons = {};
+    TimedMessage.minShowTime = 2000;
+    SocketClient.ClientName = kProductName;
+    for (const auto& name : SavedClientsToLaunch(*InifileApp))
+        if (LaunchTool) LaunchTool(name);
+}
+
+void TMainWindowLogic::SocketServerPortSet() {
+    const std::string port = std::to_string(SocketServer.Port());
+    ::setenv("ToolbarPort", port.c_str(), 1);
+    SocketClient.IpPort = SocketServer.Port();
+    SocketClient.setActive(true);
+}
+
+void TMainWindowLogic::SocketClientForwardedMsg(const std::string& source, std::uint32_t code,
+                                                const std::string& text) {
+    // Only the programs registered at this program's own IPC server may ask.
+    if (source.empty() || !SocketServer.ClientIsRegistered(source)) return;
+    switch (code) {
+    case 1:
+        if (OnSendProgramFile) OnSendProgramFile(text);  // the send dialog asks the user first
+        break;
+    case 4: monvaraFilename = text; break;
+    case 5: sendingProgram = true; break;
+    case 6: sendingProgram = false; break;
+    default: break;
+    }
+}
+
+bool TMainWindowLogic::DeviceChange(std::uint32_t event) {
+    switch (event) {
+    case 7:
+    case 24:
+    case 0x8000:
+    case 0x8004: MirexServer.OnDeviceChange(); return true;
+    default: return false;
+    }
+}
+
+void TMainWindowLogic::ServerConnectionConnected() {
+    if (FirstLoad && !FSettingsApplied) FFirstRunPending = true;
+    UpdateLoggerCommands();
+}
+
+void TMainWindowLogic::ServerConnectionClosed() {
+    FStates->DisconnectCurrentLogger();
+    Loggers.ClearLoggerList();
+    View.ListChanged();
+    UpdateLoggerCommands();
+}
+
+bool TMainWindowLogic::FormCloseQuery() {
+    if (failedToStart) return true;
+    bool canClose = true;
+    if (FStates->ConnState() == TConnectionState::csConnected)
+        canClose = View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."),
+                                        Loggers.CurrLgrName()) +
+                                "\r\n" + Tr("STR_DisconnectExit", "Disconnect and exit?"));
+    if (!canClose) return false;
+    FStates->GoToDisconnectState(false);
+    if (!SocketServer.CloseApproved()) {
+        if (InifileApp) SaveRegisteredClients(*InifileApp, SocketServer.RegisteredClients());
+        SocketServer.RestoreClients();
+        SocketServer.CloseClients();
+        return false;
+    }
+    if (ServerConnection.Connected()) ServerConnection.Disconnect();
+    if (MirexServer.ServerRunning()) {
+        SetCaption(TitleBarText + Tr("STR_ClosingConnections", " (Closing Connections...)"));
+        MirexServer.SetOnServerStopped(nullptr);
+        MirexServer.StopServer();
+    }
+    return true;
+}
+
+void TMainWindowLogic::SocketServerCloseApproved() {
+    SocketClient.setActive(false);
+    SocketServer.setActive(false);
+    ServerConnection.Disconnect();
+    SaveAppSettings();
+    View.RequestClose();
+}
+
+// ---- observer ----------------------------------------------------------------------
+
+TObsMessages TMainWindowLogic::GetSubscribedMessages() {
+    TObsMessages m;
+    m.set(1), m.set(3), m.set(201);
+    return m;
+}
+
+void TMainWindowLogic::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
+    switch (code) {
+    case 3:
+        if (!wizardShowing) RebuildLoggerList();
+        if (starting) {
+            starting = false;
+            RefreshSummary();
+        }
+        break;
+    case 201:
+        if (starting) {
+            starting = false;
+            RefreshSummary();
+        }
+        break;
+    case 1:
+        if (!wizardShowing && Loggers.CurrLgr() && std::uint32_t(tag) == Loggers.CurrLgr()->ID) RefreshSummary();
+        break;
+    default: break;
+    }
+}
+
+// ---- logger list -------------------------------------------------------------------
+
+void TMainWindowLogic::RebuildLoggerList() {
+    Loggers.RebuildLoggerList(QelNetworkMap.DeviceList());
+    View.ListChanged();
+    UpdateLoggerCommands();
+    View.EnableWindow(true);
+}
+
+void TMainWindowLogic::SelectEntry(int index) {
+    Loggers.SetSelected(index);
+    Loggers.SelectCurrentLogger();
+    View.ListChanged();
+}
+
+void TMainWindowLogic::ListClick(int index) {
+    auto* current = Loggers.CurrLgr();
+    if (!current || index < 0 || index >= Loggers.Count()) return;
+    if (Loggers.Entries()[std::size_t(index)]->ID == current->ID) return;
+    if (FStates->ConnState() == TConnectionState::csDisconnected) {
+        SelectEntry(index);
+    } else if (FStates->ConnState() == TConnectionState::csConnected) {
+        // A double click may still follow: it wins over the question.
+        qel::platform::main_loop().cancel(FDblClickTimer);
+        FDblClickTimer = qel::platform::main_loop().schedule(DoubleClickTime, [this, index] {
+            FDblClickTimer = 0;
+            DblClickTimerElapsed(index);
+        });
+    }
+}
+
+void TMainWindowLogic::DblClickTimerElapsed(int index) {
+    if (index < 0 || index >= Loggers.Count()) return;
+    if (FStates->ConnState() == TConnectionState::csDisconnected) {
+        SelectEntry(index);
+        return;
+    }
+    if (FStates->ConnState() != TConnectionState::csConnected) return;
+    const std::string target = Loggers.Entries()[std::size_t(index)]->Name;
+    if (View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."),
+                             Loggers.CurrLgrName()) +
+                     "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target))) {
+        FStates->jumpToPage = FStates->currTabIndex;
+        FStates->DisconnectCurrentLogger();
+        SelectEntry(index);
+        FStates->ConnectCurrentLogger(true);
+    } else {
+        Loggers.SetSelected(Loggers.IndexOf(Loggers.CurrLgrName()));
+        View.ListChanged();
+    }
+}
+
+void TMainWindowLogic::ListDoubleClick(int index) {
+    qel::platform::main_loop().cancel(FDblClickTimer);
+    FDblClickTimer = 0;
+    if (index < 0 || index >= Loggers.Count()) return;
+    const auto* entry = Loggers.Entries()[std::size_t(index)].get();
+    const auto* current = Loggers.CurrLgr();
+    if (current && entry->ID == current->ID && FStates->ConnState() == TConnectionState::csConnected) return;
+    FStates->jumpToPage = FStates->currTabIndex;
+    FStates->DisconnectCurrentLogger();
+    SelectEntry(index);
+    FStates->ConnectCurrentLogger(true);
+}
+
+void TMainWindowLogic::ListRightClick(int index) {
+    PopupLgr = index >= 0 && index < Loggers.Count() ? index : -1;
+    if (PopupLgr >= 0 && FStates->ConnState() == TConnectionState::csDisconnected) SelectEntry(PopupLgr);
+}
+
+TMainWindowLogic::TPopupItems TMainWindowLogic::PopupItems() const {
+    TPopupItems items;
+    const bool disconnected = FStates->ConnState() == TConnectionState::csDisconnected;
+    items.add = disconnected;
+    if (PopupLgr < 0) return items;
+    items.edit = items.del = items.rename = disconnected;
+    items.connect = true;
+    const auto* current = Loggers.CurrLgr();
+    if (FStates->ConnState() == TConnectionState::csConnected && current &&
+        Loggers.Entries()[std::size_t(PopupLgr)]->ID == current->ID)
+        items.connectCaption = "Dis&connect";
+    return items;
+}
+
+void TMainWindowLogic::PopupConnectClick() {
+    if (PopupLgr < 0 || PopupLgr >= Loggers.Count()) return;
+    const auto* current = Loggers.CurrLgr();
+    if (!current || Loggers.Entries()[std::size_t(PopupLgr)]->ID == current->ID) {
+        FStates->BtnConnectClick();
+        return;
+    }
+    const std::string target = Loggers.Entries()[std::size_t(PopupLgr)]->Name;
+    if (!View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."), current->Name) +
+                      "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target)))
+        return;
+    FStates->DisconnectCurrentLogger();
+    Loggers.SelectLoggerByName(target);
+    View.ListChanged();
+    FStates->ConnectCurrentLogger(true);
+}
+
+void TMainWindowLogic::BtnDeleteClick() {
+    if (!Loggers.CurrLgr()) {
+        View.ShowMessage(Tr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        return;
+    }
+    const std::string name = Loggers.CurrLgrName();
+    if (!View.Confirm(Format1(Tr("STR_Remove", "Remove %s?"), name))) return;
+    View.EnableWindow(false);
+    QelNetworkMap.DeleteBranch(name);
+    QelNetworkMap.Apply();
+    Loggers.RemoveCurrentAfterDelete();
+    View.ListChanged();
+    UpdateLoggerCommands();
+}
+
+void TMainWindowLogic::BtnRenameClick() {
+    if (!Loggers.CurrLgr()) {
+        View.ShowMessage(Tr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        return;
+    }
+    if (!Loggers.OkToRename([this](const std::string& q) { return View.Confirm(q); })) return;
+    for (;;) {
+        const std::string current = Loggers.CurrLgrName();
+        auto entered = View.InputBox(GetTranslatedString("STR_RenameDatalogger", "main", "Rename Datalogger"),
+                                     GetTranslatedString("STR_EnterNewDataloggerName", "main",
+                                                         "Enter a new name for the datalogger."),
+                                     current);
+        if (!entered || doRename(current, *entered)) return;
+    }
+}
+
+bool TMainWindowLogic::doRename(const std::string& oldName, const std::string& newName) {
+    if (oldName == newName) return true;
+    const auto result = canRenameDevice(QelNetworkMap.DeviceList(), oldName, newName);
+    if (result != 0 && result != 5) {
+        View.ShowMessage(RenameResultText(result));
+        return false;
+    }
+    View.EnableWindow(false);
+    if (!QelNetworkMap.RenameDevice(oldName, newName)) {
+        View.EnableWindow(true);
+        return true;
+    }
+    QelNetworkMap.Apply();
+    Loggers.LgrToSelect = newName;
+    Loggers.RenameStationFiles(oldName, newName);
+    if (auto* ini = Loggers.IniFileLgr()) {
+        ini->WriteBool("DataCollection", "DataCollected", false);
+        ini->UpdateFile();
+    }
+    return true;
+}
+
+void TMainWindowLogic::UpdateLoggerCommands() {
+    const bool any = Loggers.Count() > 0;
+    const bool linkUp = ServerConnection.Connected();
+    const bool disconnected = !FStates || FStates->ConnState() == TConnectionState::csDisconnected;
+    Commands.connect = any;
+    Commands.del = any && disconnected;
+    Commands.edit = any && disconnected;
+    Commands.rename = any && disconnected;
+    Commands.pages = any;
+    Commands.add = linkUp && disconnected;
+    Commands.connectCaption = disconnected ? Tr("STR_ConnectCaption", "&Connect")
+                                           : Tr("STR_DisconnectCaption", "Dis&connect");
+    if (!any) {
+        TSummaryDocument doc;
+        if (linkUp) TNetMapSummary::AddHeading(doc, Tr("STR_ClickAdd", "Click the \"Add Datalogger\" button."));
+        TNetMapSummary::UpdateRichEditSummary(View.Summary(), doc);
+        SetCaption(TitleBarText);
+    }
+    View.CommandsChanged();
+}
+
+void TMainWindowLogic::UpdateLgrSettings() {
+    if (auto* l = Loggers.CurrLgr())
+        SetCaption(TitleBarText + " - " + l->Name + " ( " + TOrvaneDevice::GetDeviceTypeName(l->DeviceType) + " )");
+    RefreshSummary();
+}
+
+void TMainWindowLogic::RefreshSummary() {
+    if (starting || wizardShowing) return;
+    auto* l = Loggers.CurrLgr();
+    auto* list = QelNetworkMap.DeviceList();
+    bool known = false;
+    if (l && list)
+        for (int i = 0; i < list->Count() && !known; ++i) known = list->GetItem(i)->DevObjID == l->ID;
+    if (!known) {
+        UpdateLoggerCommands();
+        return;
+    }
+    NMSummary.includeMaxTimeOnline = false;
+    TSummaryDocumentTarget doc;
+    NMSummary.summarizePath(doc, l->Name, false, ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "",
+                            false, true);
+    // The data file paths of the logger's collect areas, last area first.
+    std::vector<TDataFileArea> areas;
+    if (auto* settings = QelDeviceSettings.GetSettingsForDevice(l->ID))
+        for (int i = 0; i < settings->CollectAreaCount(); ++i) {
+            auto* a = settings->GetCollectAreaSettings(i);
+            areas.push_back({a->Name, std::int32_t(a->Persistence), a->GetExpandedDataFileOutputName()});
+        }
+    const auto lines = DataFilePathLines(areas);
+    TSummaryDocument d = doc.Document;
+    if (!lines.empty()) {
+        d.push_back({TSummaryRun{" " + Tr("STR_FILEPATHS", "Data File Paths"), 10, true, 0}});
+        for (const auto& line : lines) d.push_back({TSummaryRun{"    " + line, 8, false, 0}});
+    }
+    TNetMapSummary::UpdateRichEditSummary(View.Summary(), d);
+}
+
+void TMainWindowLogic::StateChanged(TConnectionState, TConnectionState now) {
+    NotifySubscribers(this, 3, std::intptr_t(now));
+    UpdateLoggerCommands();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,382 @@
+// The main window's start-up, close and logger commands against the hosted
+// stand-in server (in-process, its built-in world) and a private local IPC
+// block, with a recording view in place of the window.
+#include "quorvel/ui/MainWindowLogic.h"
+
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelMsg.h"
+
+#include "qel/platform/mainloop.h"
+#include "qel/platform/mirex_stub.h"
+#include "qel/platform/shm.h"
+
+#include <gtest/gtest.h>
+
+#include "MainTestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+using maintest::BinDir;
+using maintest::FreePort;
+
+struct RecordingView : iMainView {
+    std::string caption;
+    std::vector<std::string> messages, failures, confirms;
+    std::vector<std::optional<std::string>> inputs;  // answers of the input box, in order
+    std::vector<std::string> inputValues;             // what the box showed
+    bool confirmAnswer = true;
+    int closeRequests = 0, listChanges = 0;
+    TSummaryDocumentTarget summary;
+    void SetCaption(const std::string& c) override { caption = c; }
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    bool Confirm(const std::string& t) override {
+        confirms.push_back(t);
+        return confirmAnswer;
+    }
+    std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& value) override {
+        inputValues.push_back(value);
+        if (inputs.empty()) return std::nullopt;
+        auto a = inputs.front();
+        inputs.erase(inputs.begin());
+        return a;
+    }
+    void ListChanged() override { ++listChanges; }
+    void CommandsChanged() override {}
+    iSummaryTarget& Summary() override { return summary; }
+    void EnableWindow(bool) override {}
+    void StatusBarChanged() override {}
+    void ShowPage(int) override {}
+    void ShowCommFailed(const std::string& t, const std::string&) override { failures.push_back(t); }
+    void CloseCommFailed() override {}
+    void RequestClose() override { ++closeRequests; }
+    void RestoreAndRaise() override {}
+};
+
+struct MainTest : ::testing::Test {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope{loop};
+    fs::path work = fs::temp_directory_path() / ("qmain-" + std::to_string(::getpid()));
+    std::string mapGlobal = "Global\\qmain-" + std::to_string(::getpid());
+    std::string mapLocal = "qmain-" + std::to_string(::getpid());
+    std::uint16_t serverPort = FreePort();
+    RecordingView view;
+    std::unique_ptr<TMainWindowLogic> main;
+
+    void SetUp() override {
+        fs::remove_all(work);
+        qel::platform::SharedMemory::remove(mapGlobal);
+        qel::platform::SharedMemory::remove(mapLocal);
+        ::unsetenv("ToolbarPort");
+    }
+    void TearDown() override {
+        if (main) Stop();
+        qel::platform::SharedMemory::remove(mapGlobal);
+        qel::platform::SharedMemory::remove(mapLocal);
+        TQelAppInfo::SetCommandLine({});
+        fs::remove_all(work);
+    }
+    void Start(std::vector<std::string> args = {}) {
+        args.push_back("/workdir=" + work.string());
+        bool hasPort = false;
+        for (auto& a : args) hasPort |= a.rfind("/ipPort=", 0) == 0;
+        if (!hasPort) args.push_back("/ipPort=" + std::to_string(serverPort));
+        TQelAppInfo::SetCommandLine(args);
+        main = std::make_unique<TMainWindowLogic>(view, BinDir(), mapGlobal, mapLocal);
+    }
+    bool Until(const std::function<bool()>& p, std::uint32_t ms = 10000) { return loop.run_until(p, ms); }
+    // Runs both close passes; returns whether the window closed.
+    bool Close() {
+        if (main->FormCloseQuery()) return true;
+        const int before = view.closeRequests;
+        if (!Until([&] { return view.closeRequests > before; })) return false;
+        return main->FormCloseQuery();
+    }
+    void Stop() {
+        main->SocketClient.setActive(false);
+        main->ServerConnection.Disconnect();
+        loop.run_until([] { return false; }, 50);
+        if (main->MirexServer.ServerRunning()) {
+            bool stopped = false;
+            main->MirexServer.OnStopServer = [&](bool) { stopped = true; };
+            main->MirexServer.StopServer();
+            Until([&] { return stopped || !main->MirexServer.ServerRunning(); });
+        }
+        main.reset();
+        loop.run_until([] { return false; }, 50);
+    }
+    std::vector<std::uint8_t> Setting(std::uint32_t id) { return qel::mirex::library_server().setting(id); }
+};
+
+TEST(MainSwitches, PortSwitchTakesOnlyPortNumbers) {
+    struct Case {
+        const char* text;
+        std::uint32_t port;
+    } cases[] = {{"8005", 8005}, {"1", 1},      {"65535", 65535}, {"0", 6789}, {"65536", 6789},
+                 {"abc", 6789},  {"", 6789},    {"-5", 6789},     {"80x", 6789}, {"99999999999", 6789}};
+    for (const auto& c : cases) EXPECT_EQ(PortSwitch(c.text, 6789), c.port) << c.text;
+}
+
+TEST(MainSwitches, SavedClientsRelaunchInTheirOrder) {
+    TMemIniFile ini;
+    SaveRegisteredClients(ini, {"Kestane", "Quorvel", "Split", "Unknown"});
+    EXPECT_EQ(ini.ReadSection("RegisteredClients"),
+              (std::vector<std::string>{"Kestane", "Quorvel", "Split", "Unknown"}));
+    EXPECT_TRUE(ini.ReadBool("RegisteredClients", "Split", false));
+    EXPECT_EQ(SavedClientsToLaunch(ini), (std::vector<std::string>{"Split", "Kestane"}));
+}
+
+TEST_F(MainTest, FirstRunListsTheWorldsLoggersAndSetsTheServerUp) {
+    const std::uint16_t toolbar = FreePort();
+    Start({"/toolbarport=" + std::to_string(toolbar)});
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_EQ(main->MirexServer.ipPort(), serverPort);
+    ASSERT_TRUE(Until([&] { return main->Loggers.Count() > 0; }));
+    // The world's loggers, sorted; without an ini file the first is current.
+    std::vector<std::string> names;
+    for (auto& e : main->Loggers.Entries()) names.push_back(e->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Hilltop", "Riverside", "Weir"}));
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
+    EXPECT_EQ(view.caption, main->TitleBarText + " - Hilltop ( LX106 )");
+
+    // The IPC server listens on the switch's port, published for children.
+    ASSERT_TRUE(Until([&] { return main->SocketServer.Port() == toolbar && main->SocketClient.Registered(); }));
+    FILE* child = ::popen("printenv ToolbarPort", "r");
+    char buf[32] = {};
+    ASSERT_TRUE(child && std::fgets(buf, sizeof buf, child));
+    ::pclose(child);
+    EXPECT_EQ(std::string(buf), std::to_string(toolbar) + "\n");
+
+    // First run: clock setting 2, computer address 4092, the four logs to disc.
+    std::vector<bool> lowLogToDisc;
+    main->OnServerLoggingChanged = [&](bool on) { lowLogToDisc.push_back(on); };
+    const std::vector<std::uint8_t> toDisc = {0xFF, 0, 0, 0, 5, 0x00, 0x15, 0xF9, 0x00};
+    ASSERT_TRUE(Until([&] { return Setting(5) == toDisc; }));
+    ASSERT_TRUE(Until([&] { return !lowLogToDisc.empty() && lowLogToDisc.back(); }));
+    EXPECT_EQ(Setting(9), (std::vector<std::uint8_t>{0, 0, 0, 2}));
+    EXPECT_EQ(Setting(11), (std::vector<std::uint8_t>{0x0F, 0xFC}));
+    for (std::uint32_t id : {2u, 3u, 4u}) EXPECT_EQ(Setting(id), toDisc) << id;
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(MainTest, TheSavedLoggerIsSelectedAndTheSummaryShown) {
+    fs::create_directories(work / "sys" / "inifiles");
+    std::ofstream(work / "sys" / "inifiles" / "Quorvel.ini") << "[Main]\nFirstLoad=0\ncurrLgr=Weir\n";
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->Loggers.CurrLgrName() == "Weir" && view.summary.Writes > 0; }));
+    EXPECT_NE(view.summary.PlainText().find("Weir"), std::string::npos) << view.summary.PlainText();
+    // Not a first run: the server's clock setting is left alone.
+    loop.run_until([] { return false; }, 300);
+    EXPECT_NE(Setting(9), (std::vector<std::uint8_t>{0, 0, 0, 2}));
+}
+
+TEST_F(MainTest, ANonNumericIpPortFallsBackTo6789) {
+    Start({"/ipPort=abc"});
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_EQ(main->MirexServer.ipPort(), 6789u);
+    // Whether or not 6789 is free on this machine, the start outcome arrives.
+    Until([&] { return main->ServerConnection.Connected() || view.closeRequests > 0; });
+}
+
+TEST_F(MainTest, AnIpcBlockOfAnotherProductStopsTheStart) {
+    TQelSocketIPCServer other(mapGlobal, mapLocal);
+    other.ProductName = "OtherProduct";
+    other.setMapOwner("OtherProduct");
+    other.setPort(0);
+    other.setActive(true);
+    ASSERT_TRUE(Until([&] { return other.ListeningSocketReady(); }));
+    Start();
+    EXPECT_FALSE(main->FormCreate());
+    EXPECT_TRUE(main->failedToStart);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "Unable to start Quorvel.\r\nThe communications server is already running.");
+    EXPECT_FALSE(main->MirexServer.ServerRunning());
+    EXPECT_EQ(std::getenv("ToolbarPort"), nullptr);
+    EXPECT_TRUE(main->FormCloseQuery());
+    other.setActive(false);
+}
+
+TEST_F(MainTest, CloseAsksTheRegisteredClientsFirstAndThenStopsTheServer) {
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->SocketClient.Registered() && main->ServerConnection.Connected(); }));
+    // Two sibling programs; they answer the close request only when told.
+    std::vector<std::unique_ptr<TQelSocketIPCClient>> clients;
+    int restored = 0;
+    for (const char* name : {"TrellanGraph", "Kestane"}) {
+        auto c = std::make_unique<TQelSocketIPCClient>(mapGlobal, mapLocal);
+        c->ClientName = name;
+        c->AutoCloseResponse = false;
+        c->OnRestore = [&](bool& ok) { ++restored, ok = true; };
+        c->setActive(true);
+        clients.push_back(std::move(c));
+    }
+    ASSERT_TRUE(Until([&] { return clients[0]->Registered() && clients[1]->Registered(); }));
+
+    EXPECT_FALSE(main->FormCloseQuery());  // first pass: the window stays
+    ASSERT_TRUE(Until([&] { return restored == 2; }));
+    loop.run_until([] { return false; }, 100);
+    EXPECT_FALSE(main->SocketServer.CloseApproved());
+    EXPECT_EQ(view.closeRequests, 0);
+    TMemIniFile saved((work / "sys" / "inifiles" / "Quorvel.ini").string());
+    EXPECT_TRUE(saved.ReadBool("RegisteredClients", "TrellanGraph", false));
+    EXPECT_TRUE(saved.ReadBool("RegisteredClients", "Kestane", false));
+
+    clients[0]->SendCloseResponse(TIPCCloseResponse::crOk);
+    loop.run_until([] { return false; }, 100);
+    EXPECT_EQ(view.closeRequests, 0);
+    clients[1]->SendCloseResponse(TIPCCloseResponse::crOk);
+    ASSERT_TRUE(Until([&] { return view.closeRequests == 1; }));
+    EXPECT_TRUE(main->FormCloseQuery());  // second pass
+    EXPECT_EQ(view.caption, main->TitleBarText + " (Closing Connections...)");
+    ASSERT_TRUE(Until([&] { return !main->MirexServer.ServerRunning(); }));
+    TMemIniFile after((work / "sys" / "inifiles" / "Quorvel.ini").string());
+    EXPECT_FALSE(after.ReadBool("Main", "FirstLoad", true));
+    EXPECT_TRUE(after.ReadBool("RegisteredClients", "Kestane", false));
+}
+
+TEST_F(MainTest, ForwardedRequestsCountOnlyFromRegisteredPrograms) {
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->SocketClient.Registered(); }));
+    std::vector<std::string> sendDialogs;
+    main->OnSendProgramFile = [&](const std::string& f) { sendDialogs.push_back(f); };
+    main->SocketClientForwardedMsg("Stranger", 5, "");
+    main->SocketClientForwardedMsg("Stranger", 1, "evil.dld");
+    EXPECT_FALSE(main->sendingProgram);
+    EXPECT_TRUE(sendDialogs.empty());
+
+    TQelSocketIPCClient sibling(mapGlobal, mapLocal);
+    sibling.ClientName = "Kestane";
+    sibling.setActive(true);
+    ASSERT_TRUE(Until([&] { return sibling.Registered(); }));
+    TQelMsg* m = TQelMsg::createMsg(900);
+    m->appendUInt31(1);
+    m->appendAsciiString("prog.dld");
+    sibling.SendClientMessage("Quorvel", m);
+    m->release();
+    ASSERT_TRUE(Until([&] { return !sendDialogs.empty(); }));
+    EXPECT_EQ(sendDialogs[0], "prog.dld");
+    main->SocketClientForwardedMsg("Kestane", 5, "");
+    EXPECT_TRUE(main->sendingProgram);
+    main->SocketClientForwardedMsg("Kestane", 6, "");
+    EXPECT_FALSE(main->sendingProgram);
+    sibling.setActive(false);
+}
+
+TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->Loggers.Count() == 3; }));
+    // Same name: the box closes, nothing changes.
+    view.inputs = {std::string("Hilltop")};
+    main->BtnRenameClick();
+    EXPECT_EQ(view.inputValues.size(), 1u);
+    EXPECT_TRUE(view.messages.empty());
+    // A leading space: the message and the box again with the current name.
+    view.inputs = {std::string(" Summit"), std::string("Summit")};
+    view.inputValues.clear();
+    main->BtnRenameClick();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "The datalogger name cannot begin or end with a space.");
+    EXPECT_EQ(view.inputValues, (std::vector<std::string>{"Hilltop", "Hilltop"}));
+    ASSERT_TRUE(Until([&] { return main->Loggers.IndexOf("Summit") >= 0; }));
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    TMemIniFile lgr((work / "sys" / "inifiles" / "Summit.ini").string());
+    EXPECT_TRUE(lgr.ValueExists("DataCollection", "DataCollected"));
+
+    // While connected a click on another logger asks before switching; No
+    // keeps the link and selects the current logger's line again.
+    struct Link : iLoggerLink {
+        TMainWindowLogic* m;
+        bool NetworkMapReceived() const override { return true; }
+        bool ConnectToStation(const std::string& s, bool) override {
+            qel::platform::main_loop().post([this, s] { m->States().StnToolConnected(s, 1); });
+            return true;
+        }
+        bool DisconnectFromStation(const std::string&) override { return true; }
+        bool UpdateTableDefs(const std::string&, std::uint32_t) override { return true; }
+        std::optional<std::int64_t> Statistic(const std::string&, const std::string&) const override { return 2; }
+        void MonitorStatistics(const std::string&) override {}
+        void StopMonitoring(const std::string&) override {}
+    } link;
+    link.m = main.get();
+    main->Link = &link;
+    main->DoubleClickTime = 50;
+    main->States().ConnectCurrentLogger(false);
+    ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
+    view.confirmAnswer = false;
+    view.confirms.clear();
+    std::vector<std::string> order;
+    for (auto& e : main->Loggers.Entries()) order.push_back(e->Name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Riverside", "Summit", "Weir"}));
+    main->ListClick(0);
+    ASSERT_TRUE(Until([&] { return !view.confirms.empty(); }));
+    EXPECT_EQ(view.confirms[0], "You are currently connected to Summit.\r\nDisconnect and connect to Riverside?");
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    EXPECT_EQ(main->States().ConnState(), TConnectionState::csConnected);
+    // A right click on another logger while connected selects nothing; its
+    // Connect item asks before switching.
+    main->ListRightClick(0);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    auto items = main->PopupItems();
+    EXPECT_TRUE(items.connect);
+    EXPECT_EQ(items.connectCaption, "&Connect");
+    EXPECT_FALSE(items.edit || items.del || items.rename || items.add);
+    view.confirms.clear();
+    main->PopupConnectClick();
+    ASSERT_EQ(view.confirms.size(), 1u);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
+    main->ListRightClick(1);
+    EXPECT_EQ(main->PopupItems().connectCaption, "Dis&connect");
+    view.confirmAnswer = true;
+    main->ListClick(0);
+    ASSERT_TRUE(Until([&] { return main->Loggers.CurrLgrName() == "Riverside"; }));
+    ASSERT_TRUE(Until([&] { return main->States().ConnState() == TConnectionState::csConnected; }));
+    main->States().userDisconnect();
+    main->Link = nullptr;
+    main->Loggers.LgrToSelect = "Summit";
+    main->Loggers.SelectLoggerByName("Summit");
+
+    // Deleting the current (first) logger selects the new first line.
+    view.confirmAnswer = true;
+    main->BtnDeleteClick();
+    EXPECT_EQ(main->Loggers.Count(), 2);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Riverside");
+    ASSERT_TRUE(Until([&] {
+        auto d = qel::mirex::library_server().devices();
+        return std::none_of(d.begin(), d.end(), [](auto& x) { return x.name == "Summit"; });
+    }));
+}
+
+TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
+    fs::create_directories(work / "sys" / "bin");
+    std::ofstream(work / "sys" / "bin" / "mirex-world.json")
+        << R"({"security": false, "devices": [{"type": 11, "id": 1, "name": "Com1"}]})";
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->QelNetworkMap.DeviceList() && main->ServerConnection.Connected(); }));
+    loop.run_until([] { return false; }, 200);
+    EXPECT_EQ(main->Loggers.Count(), 0);
+    EXPECT_EQ(view.summary.PlainText(), "Click the \"Add Datalogger\" button.");
+    EXPECT_EQ(view.caption, main->TitleBarText);
+    EXPECT_FALSE(main->Commands.connect);
+    EXPECT_TRUE(main->Commands.add);
+    // The device-change events that reach the hosted server.
+    for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
+    for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Quorvel's main window: the logger list on the left, the Clock/Program,
+// Monitor and Collect pages, the toolbar, menus and the status bar with the
+// link state. A thin view over TMainWindowLogic.
+#pragma once
+
+#include "quorvel/ui/MainWindowLogic.h"
+#include "quorvel/ui/QelForms.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class wxNotebook;
+class wxPanel;
+class wxRichTextCtrl;
+class wxToolBar;
+class wxVListBox;
+
+namespace quorvel {
+
+class TCommFailedDialog;
+class TRichTextSummaryTarget;
+
+class TFormMain : public TQelFrameForm, private iMainView {
+public:
+    // progDir: the folder of the program (the server library lies there).
+    // link: the station link (none: connect requests fail at once).
+    TFormMain(const std::string& progDir, iLoggerLink* link = nullptr, const std::string& ipcGlobal = {},
+              const std::string& ipcLocal = {});
+    ~TFormMain() override;
+
+    TMainWindowLogic& Logic() { return *FLogic; }
+    // Runs the creation steps; false when the program must not start.
+    bool Start();
+    void RestoreAndRaise() override;
+
+    // The user's answers, replaced by tests (default: the program's message
+    // boxes and input box).
+    std::function<void(const std::string&)> MessageHook;
+    std::function<bool(const std::string&)> ConfirmHook;
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> InputHook;
+
+    // Controls, named as the window names them.
+    wxVListBox* lbLgrs = nullptr;
+    wxNotebook* PageControl = nullptr;
+    wxRichTextCtrl* RichEditSummary = nullptr;
+    wxToolBar* tbMain = nullptr;
+    wxPanel* StatusPanel = nullptr;
+    std::string StatusText() const;
+
+    enum : int {
+        ID_BtnConnect = 5100, ID_BtnAdd, ID_BtnDelete, ID_BtnEdit, ID_BtnStatusTable, ID_BtnFileControl,
+        ID_miConnect, ID_miUpdateTableDefs, ID_miStationStatus, ID_miFileControl, ID_miTerminal,
+        ID_miAddLogger, ID_miDeleteLogger, ID_miEditLogger, ID_miRenameLogger, ID_miBackup,
+        ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout
+    };
+
+private:
+    // iMainView
+    void SetCaption(const std::string& caption) override;
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
+                                        const std::string& value) override;
+    void ListChanged() override;
+    void CommandsChanged() override;
+    iSummaryTarget& Summary() override;
+    void EnableWindow(bool enabled) override;
+    void StatusBarChanged() override;
+    void ShowPage(int index) override;
+    void ShowCommFailed(const std::string& text, const std::string& station) override;
+    void CloseCommFailed() override;
+    void RequestClose() override;
+
+    void BuildMenus();
+    void BuildToolbar();
+    void OnCloseWindow(wxCloseEvent& e);
+    void OnCommand(wxCommandEvent& e);
+    void OnCharHook(wxKeyEvent& e);
+
+    std::unique_ptr<TMainWindowLogic> FLogic;
+    std::unique_ptr<TRichTextSummaryTarget> FSummary;
+    std::unique_ptr<TCommFailedDialog> FCommFailed;
+    bool FClosePosted = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,358 @@
+#include "quorvel/ui/MainForm.h"
+
+#include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/ui/CommFailedForm.h"
+#include "quorvel/ui/QelMessageDialog.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+#include <wx/vlbox.h>
+
+namespace quorvel {
+
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+// The owner-drawn logger list: 72 pixels a line, the name centred at the
+// bottom, the selected line in light blue with a raised edge.
+class TLoggerListBox final : public wxVListBox {
+public:
+    TLoggerListBox(wxWindow* parent, const TLoggerList& list)
+        : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(118, -1), 0, "lbLgrs"), FList(list) {}
+
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
+        if (n >= std::size_t(FList.Count())) return;
+        const bool selected = IsSelected(n);
+        dc.SetBrush(wxBrush(selected ? wxColour(206, 211, 255) : GetBackgroundColour()));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(rect);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+        dc.DrawLine(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetTop());
+        dc.DrawLine(rect.GetLeft(), rect.GetTop(), rect.GetLeft(), rect.GetBottom());
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+        dc.DrawLine(rect.GetLeft(), rect.GetBottom(), rect.GetRight(), rect.GetBottom());
+        dc.DrawLine(rect.GetRight(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
+        // The logger picture: a small grey box until the wizard's images come.
+        dc.SetBrush(wxBrush(wxColour(120, 130, 140)));
+        dc.DrawRectangle(rect.GetLeft() + rect.GetWidth() / 2 - 16, rect.GetTop() + 4, 32, 32);
+        const wxString name = W(FList.Entries()[n]->Name);
+        const wxSize ext = dc.GetTextExtent(name);
+        dc.SetTextForeground(GetForegroundColour());
+        dc.DrawText(name, rect.GetLeft() + (rect.GetWidth() - ext.GetWidth()) / 2,
+                    rect.GetBottom() - 1 - ext.GetHeight());
+    }
+    wxCoord OnMeasureItem(size_t) const override { return 72; }
+    void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
+
+private:
+    const TLoggerList& FList;
+};
+
+}  // namespace
+
+TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::string& ipcGlobal,
+                     const std::string& ipcLocal)
+    : TQelFrameForm(nullptr, "FormMain", "Quorvel", wxSize(851, 518)) {
+    iMainView& view = *this;
+    FLogic = ipcGlobal.empty() ? std::make_unique<TMainWindowLogic>(view, progDir)
+                               : std::make_unique<TMainWindowLogic>(view, progDir, ipcGlobal, ipcLocal);
+    FLogic->Link = link;
+    if (const int dclick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC); dclick > 0)
+        FLogic->DoubleClickTime = std::uint32_t(dclick);
+    SetMinSize(wxSize(770, 500));
+    SetHelpContext(this, 10001);
+    BuildMenus();
+    BuildToolbar();
+
+    auto* body = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* pnlLoggers = new wxPanel(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "pnlLoggers");
+    auto* lsizer = new wxBoxSizer(wxVERTICAL);
+    lbLgrs = new TLoggerListBox(pnlLoggers, FLogic->Loggers);
+    lsizer->Add(lbLgrs, 1, wxEXPAND);
+    pnlLoggers->SetSizer(lsizer);
+    pnlLoggers->SetMinSize(wxSize(118, -1));
+    sizer->Add(pnlLoggers, 0, wxEXPAND);
+
+    PageControl = new wxNotebook(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControl");
+    auto* tsSetup = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSSetup");
+    auto* setupSizer = new wxBoxSizer(wxVERTICAL);
+    RichEditSummary = new wxRichTextCtrl(tsSetup, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                         wxRE_READONLY | wxRE_MULTILINE, wxDefaultValidator, "RichEditSummary");
+    setupSizer->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
+    tsSetup->SetSizer(setupSizer);
+    PageControl->AddPage(tsSetup, "Clock/Program");
+    PageControl->AddPage(new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSMonitor"),
+                         "Monitor Data");
+    PageControl->AddPage(new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect"),
+                         "Collect Data");
+    sizer->Add(PageControl, 1, wxEXPAND);
+    body->SetSizer(sizer);
+    FSummary = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
+
+    auto* bar = CreateStatusBar(1);
+
+    StatusPanel = new wxPanel(bar, wxID_ANY, wxPoint(2, 2), wxSize(175, bar->GetSize().GetHeight() - 4),
+                              0, "StatusPanel");
+    StatusPanel->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    StatusPanel->SetToolTip("Time Connected to Datalogger");
+    StatusPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxAutoBufferedPaintDC dc(StatusPanel);
+        const wxRect r = StatusPanel->GetClientRect();
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(r);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+        dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetTop());
+        const auto look = FLogic->States().StatusLook();
+        wxRect box(r.GetLeft() + 1, r.GetTop() + 1, r.GetWidth() - 1, r.GetHeight() - 1);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetLeft(), box.GetBottom());
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+        dc.DrawLine(box.GetLeft() + 3, box.GetTop(), box.GetLeft() + 3, box.GetBottom());
+        box.x += 4, box.width -= 4;
+        dc.SetBrush(look.colour ? wxBrush(wxColour((look.colour >> 16) & 255, (look.colour >> 8) & 255,
+                                                   look.colour & 255))
+                                : wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(box);
+        dc.SetTextForeground(*wxBLACK);
+        const wxSize ext = dc.GetTextExtent(W(look.text));
+        dc.DrawText(W(look.text), box.x + 4, box.y + (box.height - ext.GetHeight()) / 2);
+    });
+
+    lbLgrs->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { FLogic->ListClick(e.GetSelection()); });
+    lbLgrs->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& e) { FLogic->ListDoubleClick(e.GetSelection()); });
+    lbLgrs->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F2 && FLogic->Commands.rename)
+            FLogic->BtnRenameClick();
+        else if (e.GetKeyCode() == WXK_DELETE && FLogic->Commands.del)
+            FLogic->BtnDeleteClick();
+        else
+            e.Skip();
+    });
+    lbLgrs->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        FLogic->ListRightClick(lbLgrs->VirtualHitTest(e.GetPosition().y));
+        const auto items = FLogic->PopupItems();
+        wxMenu menu;
+        menu.Append(ID_miConnect, W(items.connectCaption))->Enable(items.connect);
+        menu.AppendSeparator();
+        menu.Append(ID_miEditLogger, "&Edit...")->Enable(false);  // the setup wizard comes later
+        menu.Append(ID_miDeleteLogger, "&Delete")->Enable(items.del);
+        menu.Append(ID_miRenameLogger, "&Rename")->Enable(items.rename);
+        menu.AppendSeparator();
+        menu.Append(ID_miAddLogger, "&Add Datalogger...")->Enable(false);
+        const int chosen = lbLgrs->GetPopupMenuSelectionFromUser(menu);
+        if (chosen == ID_miConnect)
+            FLogic->PopupConnectClick();
+        else if (chosen == ID_miDeleteLogger)
+            FLogic->BtnDeleteClick();
+        else if (chosen == ID_miRenameLogger)
+            FLogic->BtnRenameClick();
+    });
+    PageControl->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
+        auto& states = FLogic->States();
+        if (states.ConnState() == TConnectionState::csDisconnected) {
+            e.Veto();
+            states.TabMouseDown(e.GetSelection());
+        } else if (!states.PageChanging()) {
+            e.Veto();
+        }
+    });
+    PageControl->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+        if (e.GetSelection() >= 0) FLogic->States().currTabIndex = e.GetSelection();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, &TFormMain::OnCloseWindow, this);
+    Bind(wxEVT_MENU, &TFormMain::OnCommand, this);
+    Bind(wxEVT_CHAR_HOOK, &TFormMain::OnCharHook, this);
+    OnMinimize() = [this](void*) { FLogic->SocketServer.HideClients(); };
+    OnRestore() = [this](void*) { FLogic->SocketServer.ShowClients(); };
+    FLogic->LoadWindowInfo = [this](TMemIniFile& ini) {
+        SetSize(780, 550);
+        Centre();
+        LoadSizeInfo(&ini, "WindowInfo");
+    };
+    FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
+    FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
+    AttachTimedMessage(FLogic->TimedMessage, this);
+    FCommFailed = std::make_unique<TCommFailedDialog>(this);
+    FCommFailed->SetServerConnection(&FLogic->ServerConnection);
+    CommandsChanged();
+}
+
+TFormMain::~TFormMain() {
+    FCommFailed.reset();
+    FLogic.reset();
+}
+
+bool TFormMain::Start() { return FLogic->FormCreate(); }
+
+void TFormMain::BuildMenus() {
+    auto* bar = new wxMenuBar;
+    auto* file = new wxMenu;
+    file->Append(wxID_EXIT, "E&xit");
+    bar->Append(file, "&File");
+    auto* logger = new wxMenu;
+    logger->Append(ID_miConnect, "&Connect");
+    logger->AppendSeparator();
+    logger->Append(ID_miUpdateTableDefs, "&Update Table Definitions");
+    logger->Append(ID_miStationStatus, "Station &Status...");
+    logger->Append(ID_miFileControl, "&File Control...");
+    logger->Append(ID_miTerminal, "&Terminal Emulator...");
+    bar->Append(logger, "&Datalogger");
+    auto* network = new wxMenu;
+    network->Append(ID_miAddLogger, "&Add Datalogger");
+    network->Append(ID_miDeleteLogger, "&Delete Datalogger");
+    network->Append(ID_miEditLogger, "&Edit Datalogger Setup");
+    network->Append(ID_miRenameLogger, "&Rename Datalogger");
+    network->AppendSeparator();
+    network->Append(ID_miBackup, "Backup/&Restore Network...");
+    network->Append(ID_miComputerAddress, "&Computer's Global Trellan Address...");
+    network->AppendCheckItem(ID_miSaveLogs, "Save Logs to File");
+    bar->Append(network, "&Network");
+    auto* tools = new wxMenu;
+    tools->Append(ID_miOptions, "&Options...");
+    bar->Append(tools, "&Tools");
+    auto* help = new wxMenu;
+    help->Append(ID_miHelp, "Quorvel Help");
+    help->Append(ID_miAbout, "About Quorvel");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void TFormMain::BuildToolbar() {
+    tbMain = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+    tbMain->SetName("tbMain");
+    tbMain->AddTool(ID_BtnConnect, "&Connect", wxNullBitmap, "Connect to Datalogger");
+    tbMain->AddSeparator();
+    tbMain->AddTool(ID_BtnAdd, "Add", wxNullBitmap, "Add Datalogger");
+    tbMain->AddTool(ID_BtnDelete, "Delete", wxNullBitmap, "Delete Datalogger");
+    tbMain->AddTool(ID_BtnEdit, "Edit", wxNullBitmap, "Edit Datalogger Setup");
+    tbMain->AddSeparator();
+    tbMain->AddTool(ID_BtnStatusTable, "Status", wxNullBitmap, "Station Status");
+    tbMain->AddTool(ID_BtnFileControl, "File Control", wxNullBitmap, "File Control");
+    tbMain->Realize();
+}
+
+void TFormMain::OnCommand(wxCommandEvent& e) {
+    switch (e.GetId()) {
+    case wxID_EXIT: Close(); break;
+    case ID_BtnConnect:
+    case ID_miConnect: FLogic->States().BtnConnectClick(); break;
+    case ID_BtnDelete:
+    case ID_miDeleteLogger: FLogic->BtnDeleteClick(); break;
+    case ID_miRenameLogger: FLogic->BtnRenameClick(); break;
+    case ID_miSaveLogs: SetServerLogging(FLogic->ServerSettings, e.IsChecked()); break;
+    default: e.Skip(); break;
+    }
+}
+
+void TFormMain::OnCharHook(wxKeyEvent& e) {
+    if (FLogic->States().ShortCut(e.AltDown(), char(e.GetKeyCode()), FLogic->Commands.connect)) return;
+    e.Skip();
+}
+
+void TFormMain::OnCloseWindow(wxCloseEvent& e) {
+    FClosePosted = false;
+    if (e.CanVeto() && !FLogic->FormCloseQuery()) {
+        e.Veto();
+        return;
+    }
+    Destroy();
+}
+
+void TFormMain::RequestClose() {
+    if (FClosePosted) return;
+    FClosePosted = true;
+    CallAfter([this] { Close(); });
+}
+
+void TFormMain::RestoreAndRaise() {
+    if (IsIconized()) Iconize(false);
+    BringToFront();
+}
+
+void TFormMain::SetCaption(const std::string& caption) { SetTitle(W(caption)); }
+
+void TFormMain::ShowMessage(const std::string& text) {
+    if (MessageHook)
+        MessageHook(text);
+    else
+        ShowMessageBox(text, "Quorvel", 0x40);
+}
+
+bool TFormMain::Confirm(const std::string& text) {
+    if (ConfirmHook) return ConfirmHook(text);
+    return ShowMessageBox(text, "Quorvel", 0x24) == 6;
+}
+
+std::optional<std::string> TFormMain::InputBox(const std::string& caption, const std::string& prompt,
+                                               const std::string& value) {
+    if (InputHook) return InputHook(caption, prompt, value);
+    wxTextEntryDialog dlg(this, W(prompt), W(caption), W(value));
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.GetValue().utf8_string();
+}
+
+void TFormMain::ListChanged() {
+    lbLgrs->SetItemCount(std::size_t(FLogic->Loggers.Count()));
+    lbLgrs->SetSelection(FLogic->Loggers.Selected());
+    lbLgrs->Refresh();
+}
+
+void TFormMain::CommandsChanged() {
+    const auto& c = FLogic->Commands;
+    auto* bar = GetMenuBar();
+    tbMain->EnableTool(ID_BtnConnect, c.connect);
+    tbMain->SetToolShortHelp(ID_BtnConnect, c.connectCaption == "&Connect" ? "Connect to Datalogger"
+                                                                            : "Disconnect from Datalogger");
+    if (auto* tool = tbMain->FindById(ID_BtnConnect)) tool->SetLabel(W(c.connectCaption));
+    tbMain->EnableTool(ID_BtnDelete, c.del);
+    // The setup wizard, the station status and file control come later.
+    for (int id : {ID_BtnAdd, ID_BtnEdit, ID_BtnStatusTable, ID_BtnFileControl}) tbMain->EnableTool(id, false);
+    tbMain->Realize();
+    bar->Enable(ID_miConnect, c.connect);
+    bar->SetLabel(ID_miConnect, W(c.connectCaption));
+    bar->Enable(ID_miDeleteLogger, c.del);
+    bar->Enable(ID_miRenameLogger, c.rename);
+    for (int id : {ID_miAddLogger, ID_miEditLogger, ID_miUpdateTableDefs, ID_miStationStatus, ID_miFileControl,
+                   ID_miTerminal, ID_miBackup, ID_miComputerAddress, ID_miOptions, ID_miHelp, ID_miAbout})
+        bar->Enable(id, false);
+    const auto tabs = FLogic->States().TabsEnabled();
+    (void)tabs;
+    PageControl->Enable(c.pages);
+}
+
+iSummaryTarget& TFormMain::Summary() { return *FSummary; }
+
+void TFormMain::EnableWindow(bool enabled) {
+    if (auto* body = lbLgrs->GetGrandParent()) body->Enable(enabled);
+}
+
+std::string TFormMain::StatusText() const { return FLogic->States().StatusLook().text; }
+
+void TFormMain::StatusBarChanged() { StatusPanel->Refresh(); }
+
+void TFormMain::ShowPage(int index) {
+    if (index >= 0 && index < int(PageControl->GetPageCount())) PageControl->ChangeSelection(std::size_t(index));
+}
+
+void TFormMain::ShowCommFailed(const std::string& text, const std::string& station) {
+    if (MessageHook) {
+        MessageHook(text);
+        return;
+    }
+    FCommFailed->Execute(text, station, false);
+}
+
+void TFormMain::CloseCommFailed() { FCommFailed->Close(); }
+
+}  // namespace quorvel

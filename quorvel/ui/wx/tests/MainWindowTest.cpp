@@ -1,0 +1,127 @@
+// The main window under Xvfb with the hosted stand-in (its built-in world):
+// the list of loggers, a double click that connects through the link
+// states (a scripted station link stands in for the station tools), the
+// status bar's connection time, and the close.
+#include "WxTestSupport.h"
+
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/ui/MainForm.h"
+
+#include "qel/platform/mainloop.h"
+#include "qel/platform/shm.h"
+
+#include <gtest/gtest.h>
+
+#include "MainTestSupport.h"
+
+#include <wx/notebook.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/utils.h>
+#include <wx/vlbox.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+using maintest::BinDir;
+using maintest::FreePort;
+
+bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (pred()) return true;
+        test::Pump(2);
+        wxMilliSleep(20);
+    }
+    return pred();
+}
+
+// Answers every connect request with "linked" on the next turn of the loop.
+struct ScriptedLink : iLoggerLink {
+    TFormMain* form = nullptr;
+    bool NetworkMapReceived() const override { return true; }
+    bool ConnectToStation(const std::string& s, bool) override {
+        qel::platform::main_loop().post([this, s] { form->Logic().States().StnToolConnected(s, 1); });
+        return true;
+    }
+    bool DisconnectFromStation(const std::string&) override { return true; }
+    bool UpdateTableDefs(const std::string&, std::uint32_t) override { return true; }
+    std::optional<std::int64_t> Statistic(const std::string&, const std::string& name) const override {
+        if (name == "Table Defs State") return 2;
+        return {};
+    }
+    void MonitorStatistics(const std::string&) override {}
+    void StopMonitoring(const std::string&) override {}
+};
+
+}  // namespace
+
+TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
+    const fs::path work = fs::temp_directory_path() / ("qmainwx-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    const std::string g = "Global\\qmainwx-" + std::to_string(::getpid());
+    const std::string l = "qmainwx-" + std::to_string(::getpid());
+    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
+
+    ScriptedLink link;
+    auto* form = new TFormMain(BinDir(), &link, g, l);
+    link.form = form;
+    std::vector<std::string> messages;
+    form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
+    form->ConfirmHook = [](const std::string&) { return true; };
+    ASSERT_TRUE(form->Start());
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+    EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Hilltop");
+    EXPECT_EQ(form->lbLgrs->GetSelection(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form->RichEditSummary->GetValue().empty(); }));
+    EXPECT_NE(form->RichEditSummary->GetValue().Find("Hilltop"), wxNOT_FOUND);
+    EXPECT_NE(form->GetTitle().Find("Hilltop ( LX106 )"), wxNOT_FOUND);
+    EXPECT_EQ(form->StatusText(), "Disconnected");
+
+    // A double click on Weir makes it current and connects it.
+    form->lbLgrs->SetSelection(2);
+    wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
+    dbl.SetInt(2);
+    dbl.SetEventObject(form->lbLgrs);
+    form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
+    EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Weir");
+    EXPECT_EQ(form->StatusText(), "Connecting");
+    EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
+    EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "Dis&connect");
+    EXPECT_FALSE(form->GetToolBar()->GetToolEnabled(TFormMain::ID_BtnDelete));
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(form, "main_window"));
+
+    // Alt+C disconnects.
+    wxKeyEvent alt(wxEVT_CHAR_HOOK);
+    alt.m_keyCode = 'C';
+    alt.m_altDown = true;
+    form->GetEventHandler()->ProcessEvent(alt);
+    EXPECT_EQ(form->Logic().States().ConnState(), TConnectionState::csDisconnected);
+    EXPECT_EQ(form->StatusText(), "Disconnected");
+    EXPECT_TRUE(messages.empty());
+
+    // Closing: the first pass asks the registered programs (only Quorvel's
+    // own client), the second stops the server and the window goes.
+    bool gone = false;
+    form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == form) gone = true;
+        e.Skip();
+    });
+    form->Close();
+    ASSERT_TRUE(PumpUntil([&] { return gone; }));
+    test::Pump();
+    qel::platform::SharedMemory::remove(g);
+    qel::platform::SharedMemory::remove(l);
+    fs::remove_all(work);
+}
