@@ -71,6 +71,8 @@ int approximate_distance(const std::string& name_in, const std::string& text_in)
   return *std::min_element(row.begin(), row.end());
 }
 
+bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
 bool search_matches(const std::string& name, bool enabled, const std::string& text) {
   return enabled && approximate_distance(name, text) < 2;
 }

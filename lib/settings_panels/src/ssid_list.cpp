@@ -1,5 +1,7 @@
 #include "qel/settings_panels/ssid_list.h"
 
+#include "qel/settings_panels/panel_rules.h"
+
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -31,12 +33,7 @@ std::optional<std::vector<SsidRecord>> read_records(const Qel::Devorra::Setting&
   return records;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-  return true;
-}
+bool same_name(const std::string& a, const std::string& b) { return PanelSettingsEditor2::same_ignoring_case(a, b); }
 
 void merge(std::deque<ServiceHandle>& list, const std::vector<SsidRecord>& records) {
   for (ServiceHandle& s : list) {
