@@ -346,6 +346,8 @@ void DlgRepeatLevel::show_help(const std::string& text, bool is_link) {
   help->SetPage(to_wx(text));
 }
 
-void DlgRepeatLevel::on_component_changed(CompEditorCore*) { ok->Enable(can_apply()); }
+void DlgRepeatLevel::on_component_changed(CompEditorCore*) {
+  if (ok) ok->Enable(can_apply());
+}
 
 }  // namespace PanelSettingsEditor2
