@@ -51,6 +51,10 @@ inline std::string panel_dd(bool tabs, const std::string& apply_message = "") {
     <setting id="7" name="Table" sort-order="7" repeat-count="4" min-repeat-count="1" repeat-presentation="grid">
       <uint2 name="X"/><string name="Label" length="8"/>
     </setting>
+    <setting id="8" name="Wifi" sort-order="8"><ssid name="Network" pick="9" ssid-pos="0" dbm-pos="1" encrypted-pos="2"/></setting>
+    <setting id="9" name="Nets" sort-order="9" repeat-count="8" displayable="false">
+      <string name="N" length="32"/><float name="Db"/><uint1 name="E"/>
+    </setting>
   </setting-catalog>
 </device-description>)";
 }
@@ -79,6 +83,7 @@ public:
   uint8_t load_outcome = 1;
   bool fail_polls = false;
   std::function<void()> before_poll_reply;
+  std::function<void(int)> on_control;
 
 private:
   void add_entry(MessageHandle& reply, Qel::Devorra::Setting& s) {
@@ -132,6 +137,7 @@ private:
       case Message::type_control: {
         const uint8_t code = command->read_byte();
         controls.push_back(code);
+        if (on_control) on_control(code);
         reply->write_byte(code == 3 ? 5 : 1);
         break;
       }
@@ -213,6 +219,8 @@ public:
     device->set(5, "dev");
     device->set(6, "1 2 3");
     device->set(7, "10\nA\n20\nB\n30\nC\n");
+    device->set(8, "Home");
+    device->set(9, "Lab\n-70\n1\nLAB\n-55\n0\nHome\n-40\n1\n");
     manager = ManagerHandle(new SessionManager(library, false));
     frame = new wxFrame(nullptr, wxID_ANY, "Settings", wxDefaultPosition, wxSize(640, 720));
     panel = new SettingsEditor(frame, manager, &host, buttons, "/tmp", nullptr);

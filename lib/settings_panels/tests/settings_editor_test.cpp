@@ -51,7 +51,8 @@ TEST(SettingsEditorPanel, TabsSharedNamesHiddenSettingsAndOnePage) {
   std::vector<std::string> names;
   for (auto& e : p->get_editors()) names.push_back(e->label_text() + "@" + std::to_string(e->get_position()));
   // The hidden bit field gets no editor; the next one keeps its index.
-  EXPECT_EQ(names, (std::vector<std::string>{"Frequency@0", "G@0", "A@0", "C@2", "Name@0", "Scan@0", "Table@0"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Frequency@0", "G@0", "A@0", "C@2", "Name@0", "Scan@0", "Table@0",
+                                              "Network@0"}));
   EXPECT_EQ(p->get_pages()[0]->get_editors().size(), 2u);
   EXPECT_TRUE(dynamic_cast<RepeatingEditor*>(w.editor_named("Scan")));
   EXPECT_FALSE(w.enabled(SettingsEditor::id_apply));
@@ -64,7 +65,7 @@ TEST(SettingsEditorPanel, TabsSharedNamesHiddenSettingsAndOnePage) {
   one.start();
   EXPECT_FALSE(one.panel->is_tab_mode());
   ASSERT_EQ(one.panel->get_pages().size(), 1u);
-  EXPECT_EQ(one.panel->get_pages()[0]->get_editors().size(), 7u);
+  EXPECT_EQ(one.panel->get_pages()[0]->get_editors().size(), 8u);
   EXPECT_EQ(one.panel->get_splitter()->GetWindow1(), one.panel->get_pages()[0]);
   save_screenshot(one.frame, "settings_editor_one_page");
 }

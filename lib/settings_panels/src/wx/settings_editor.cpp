@@ -4,6 +4,7 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/panel_rules.h"
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/dlg_ssid.h"
 #include "qel/settings_panels/wx/events.h"
 #include "qel/settings_panels/wx/repeating.h"
 #include "qel/settings_panels/wx/wx_text.h"
@@ -222,6 +223,10 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   // wxWidgets 3.2 reports a drag's end and a resize's move separately.
   splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &SettingsEditor::on_sash, this);
   splitter->Bind(wxEVT_SPLITTER_SASH_POS_RESIZE, &SettingsEditor::on_sash, this);
+
+  // The SSID editors' browse button opens the Wi-Fi picker.
+  static const bool picker_installed = (install_ssid_picker(), true);
+  (void)picker_installed;
 
   if (manager) manager->add_client(this);
 }
