@@ -45,3 +45,8 @@ if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
       QEL_DEVORRA_TEST_DATA="${CMAKE_SOURCE_DIR}/lib/device_config/tests/data")
   endif()
 endif()
+
+# The panel's speed (release tree, run under Xvfb).
+qel_benchmark(qelpanels_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/panels_benchmark.cpp
+  LIBS qelpanels_wx)

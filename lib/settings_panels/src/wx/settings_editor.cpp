@@ -1,6 +1,8 @@
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include "qel/html/html.h"
+#include "qel/settings_panels/browser_history.h"
+#include "qel/settings_panels/html_text.h"
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/panel_rules.h"
 #include "qel/settings_panels/strings.h"
@@ -220,6 +222,15 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   Bind(wxEVT_COMMAND_SET_FOCUS, &SettingsEditor::on_button_focus, this);
   Bind(wxEVT_TEXT, &SettingsEditor::on_search_text, this, id_search);
   Bind(EVT_MY_SEARCH, &SettingsEditor::on_search, this, id_search);
+  // Relative links of a help text open from the help folder (absolute ones,
+  // and those already inside it, open as they are).
+  Bind(EVT_MY_HTML_OPENING_URL, [this](MyHtmlWindowOpeningUrlEvent& e) {
+    if (!help_folder.empty())
+      if (const auto redirect = Qel::Panels::redirect_relative_url(join_path(help_folder, ""), to_utf8(e.url))) {
+        e.redirect = to_wx(*redirect);
+        e.status = wxHTML_REDIRECT;
+      }
+  }, id_help);
   // wxWidgets 3.2 reports a drag's end and a resize's move separately.
   splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &SettingsEditor::on_sash, this);
   splitter->Bind(wxEVT_SPLITTER_SASH_POS_RESIZE, &SettingsEditor::on_sash, this);
