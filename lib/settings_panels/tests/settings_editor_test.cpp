@@ -358,3 +358,27 @@ TEST(SettingsEditorPanel, SearchFindsByApproximateName) {
   w.panel->get_search()->GetEventHandler()->ProcessEvent(chosen);
   EXPECT_EQ(w.panel->get_notebook()->GetSelection(), 0);
 }
+
+TEST(SettingsEditorPanel, HelpLinksOpenFromTheLibraryFolder) {
+  PanelWindow w;
+  w.start();
+  w.manager->device_desc->library_dir = "/lib/dd";
+  w.panel->show_help("<a href=\"page.html\">more</a>", false);
+  struct Case {
+    const char* url;
+    int status;
+    const char* redirect;
+  };
+  const Case cases[] = {
+      {"page.html", wxHTML_REDIRECT, "/lib/dd/page.html"},
+      {"http://example.com/a.html", 0, ""},  // absolute: as it is
+      {"/lib/dd/x.html", 0, ""},             // already inside the folder
+  };
+  for (const Case& c : cases) {
+    MyHtmlWindowOpeningUrlEvent e(SettingsEditor::id_help, 0, c.url);
+    e.SetEventObject(w.panel->get_help_pane());
+    w.panel->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(e.status, c.status) << c.url;
+    EXPECT_EQ(to_utf8(e.redirect), c.redirect) << c.url;
+  }
+}

@@ -226,7 +226,7 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   // and those already inside it, open as they are).
   Bind(EVT_MY_HTML_OPENING_URL, [this](MyHtmlWindowOpeningUrlEvent& e) {
     if (!help_folder.empty())
-      if (const auto redirect = Qel::Panels::redirect_relative_url(join_path(help_folder, ""), to_utf8(e.url))) {
+      if (const auto redirect = Qel::Panels::redirect_relative_url(help_folder, to_utf8(e.url))) {
         e.redirect = to_wx(*redirect);
         e.status = wxHTML_REDIRECT;
       }
