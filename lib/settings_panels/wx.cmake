@@ -12,7 +12,10 @@ add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/owx_string_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_login.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/comp_editors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/wx/text_editors.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/text_editors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/settings_editor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/repeating.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp)
 target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
 qel_wx_target(qelpanels_wx)
 
@@ -31,6 +34,9 @@ if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
       ${CMAKE_CURRENT_LIST_DIR}/tests/windows_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_login_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/comp_editors_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/settings_editor_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
     LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
     GUI TIMEOUT 120 LABELS panels)
   if(TARGET qelpanels_wx_tests)
@@ -39,3 +45,8 @@ if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
       QEL_DEVORRA_TEST_DATA="${CMAKE_SOURCE_DIR}/lib/device_config/tests/data")
   endif()
 endif()
+
+# The panel's speed (release tree, run under Xvfb).
+qel_benchmark(qelpanels_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/panels_benchmark.cpp
+  LIBS qelpanels_wx)

@@ -113,6 +113,34 @@ const LocalStringLoader::DefaultString settings_editor_table[] = {
     {49, "Search for settings", nullptr, false},
     {50, "There is no device description file that describes device type code %1%.\nYou may need to download a newer version or reinstall the\nDevorra.", nullptr, false},
     {51, "The device description for device type code %1% does not contain a\ncatalog for major version %2%.\nYou may need to download a newer version or reinstall the\nDevorra.", nullptr, false},
+    {52, "The device description file for this device could not be read.", "Failure message when the device description is unreadable", false},
+    {0, nullptr, nullptr, false},
+};
+
+const LocalStringLoader::DefaultString config_summary_table[] = {
+    {1, "Choose a Save File Name", nullptr, false},
+    {2, "Save Failed", nullptr, false},
+    {0, nullptr, nullptr, false},
+};
+
+const LocalStringLoader::DefaultString config_browser_table[] = {
+    {1, "Generated from: ", nullptr, false},
+    {2, "File Read Failure", nullptr, false},
+    {0, nullptr, nullptr, false},
+};
+
+const LocalStringLoader::DefaultString config_compare_table[] = {
+    {1, "Settings Summary Differences", nullptr, false},
+    {2, "<p>Error: %1% is not valid.</p>", nullptr, false},
+    {3, "the first summary", nullptr, false},
+    {4, "the second summary", nullptr, false},
+    {5, "<p>Error: The device type for %1%, %2%, does not match the device type for %3%, %4%</p>", nullptr, false},
+    {6, "Comparison Results", nullptr, false},
+    {11, "<p>Setting <tt>%1%</tt> values differ:</p>", nullptr, false},
+    {8, "<p>Setting <tt>%1%</tt> is present in %2% but not in %3%.</p>", nullptr, false},
+    {9, "<p>There are no differences in setting values between the summaries.</p>", nullptr, false},
+    {10, "<p>There were errors encountered while loading %1%</p>", nullptr, false},
+    {12, "<p>Error: %1% could not be read: %2%</p>", "%1% names the summary, %2% is the reason", false},
     {0, nullptr, nullptr, false},
 };
 
@@ -140,10 +168,25 @@ const LocalStringLoader& settings_editor_strings() {
   return context;
 }
 
+const LocalStringLoader& config_summary_strings() {
+  static const LocalStringLoader context(product, version, "Config Summary", config_summary_table);
+  return context;
+}
+const LocalStringLoader& config_browser_strings() {
+  static const LocalStringLoader context(product, version, "Configuration Browser", config_browser_table);
+  return context;
+}
+const LocalStringLoader& config_compare_strings() {
+  static const LocalStringLoader context(product, version, "DlgConfigCompare", config_compare_table);
+  return context;
+}
+
 // Registered when the program loads, so that the string files list them.
 namespace {
 [[maybe_unused]] const bool registered = (common_strings(), login_strings(), status_bar_strings(),
-                                          about_strings(), settings_editor_strings(), true);
+                                          about_strings(), settings_editor_strings(),
+                                          config_summary_strings(), config_browser_strings(),
+                                          config_compare_strings(), true);
 }
 
 }  // namespace Qel::Panels

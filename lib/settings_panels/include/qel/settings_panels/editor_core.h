@@ -36,10 +36,15 @@ public:
   virtual void show_help(const std::string& text, bool is_link) = 0;
   virtual void on_editor_focused(CompEditorCore* editor) = 0;
   virtual void on_component_changed(CompEditorCore* editor) = 0;
+  // True when there is something to apply and every value is valid.
+  virtual bool can_apply() { return false; }
+  // Runs the validation rules and refreshes every editor's enabled state.
+  virtual void revalidate() {}
   // Empty for a host without a settings manager.
   virtual SettingsManagerHandle get_settings_manager() = 0;
   // Returns the previous flag.
   virtual bool set_auto_refresh(bool flag) = 0;
+  virtual bool get_auto_refresh() { return false; }
 };
 
 class CompEditorCore {
@@ -70,6 +75,12 @@ public:
   const SettingHandle& get_setting() const { return setting; }
   const CompHandle& get_component() const { return component; }
   bool is_read_only() const;
+  // Points the editor at the manager's new objects after the settings were
+  // read again (the component stays empty for a whole-setting editor).
+  void rebind(SettingHandle new_setting, CompHandle new_component) {
+    setting = std::move(new_setting);
+    component = std::move(new_component);
+  }
 
 protected:
   // Shows the status text beside the label (red while is_error).

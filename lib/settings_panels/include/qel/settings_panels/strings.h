@@ -16,5 +16,9 @@ const LocalStringLoader& status_bar_strings();
 const LocalStringLoader& about_strings();
 // The settings panel and its component editors ("Setwright").
 const LocalStringLoader& settings_editor_strings();
+// The configuration summary dialog, browser and comparison.
+const LocalStringLoader& config_summary_strings();
+const LocalStringLoader& config_browser_strings();
+const LocalStringLoader& config_compare_strings();
 
 }  // namespace Qel::Panels
