@@ -270,3 +270,21 @@ TEST_F(ShapesTest, PrintoutScalesTheGraphOntoThePage) {
   printout.SetDC(nullptr);
   EXPECT_FALSE(printout.OnPrintPage(1));
 }
+
+TEST_F(ShapesTest, EnsureVisibleCentresExactlyAndZoomToFitNeedsShapes) {
+  canvas->zoom_to_fit();
+  EXPECT_EQ(canvas->get_scale(), 1.0);  // no shapes: unchanged
+  ShapePtr near = box(100, 100), far = box(2000, 1500);
+  const wxRealPoint before = canvas->get_origin();
+  canvas->set_selection(near, true);  // fully visible: the view stays
+  EXPECT_EQ(canvas->get_origin(), before);
+  canvas->set_selection(far, true);
+  const wxSize client = canvas->GetClientSize();
+  EXPECT_EQ(canvas->get_origin(), wxRealPoint(2000 - client.x / 2.0, 1500 - client.y / 2.0));
+  // Selection raises the shape in front of its kind; losing it, the shape
+  // gets its default z back and the stable sort leaves it where it stands.
+  EXPECT_EQ(canvas->get_shapes().front().get_rep(), far.get_rep());
+  canvas->set_selection(ShapePtr(), false);
+  EXPECT_EQ(far->get_z(), 0);
+  EXPECT_EQ(canvas->get_shapes().front().get_rep(), far.get_rep());
+}
