@@ -202,6 +202,7 @@ TEST_F(ShapesTest, TooltipOnlyAfterTheWholeRestAtOnePlace) {
   EXPECT_FALSE(canvas->get_tooltip()->IsShown());
   loop.advance(1);
   EXPECT_TRUE(canvas->get_tooltip()->IsShown());
+  paneltest::save_screenshot(canvas->get_tooltip(), "shape_tooltip");
   const std::string& page = canvas->get_tooltip()->get_page();
   EXPECT_EQ(page.rfind("<body bgcolor=\"#", 0), 0u) << page;
   EXPECT_NE(page.find("\"><font color=\"#"), std::string::npos);
@@ -287,4 +288,27 @@ TEST_F(ShapesTest, EnsureVisibleCentresExactlyAndZoomToFitNeedsShapes) {
   canvas->set_selection(ShapePtr(), false);
   EXPECT_EQ(far->get_z(), 0);
   EXPECT_EQ(canvas->get_shapes().front().get_rep(), far.get_rep());
+}
+
+TEST_F(ShapesTest, LabelledBoxesAndLinesAsTheUserSeesThem) {
+  ShapePtr a(new ShapeBase(canvas)), b(new ShapeBase(canvas)), c(new ShapeBase(canvas));
+  a->set_position(150, 150, false);
+  b->set_position(400, 120, false);
+  c->set_position(300, 300, false);
+  a->set_label("  12  Tower  ");
+  b->set_label("  13   ");
+  c->set_label(wxString::FromUTF8("  14  W\u00e9ir  "));
+  for (const ShapePtr& s : {a, b, c}) canvas->add_shape(s);
+  EXPECT_GT(a->get_width(), b->get_width());
+  EXPECT_GT(a->get_height(), 0);
+  EXPECT_GT(c->get_width(), b->get_width());
+  auto* ab = new LineBase(canvas, a, b, 13, 12);
+  auto* ac = new LineBase(canvas, a, c, 14, 12);
+  ab->set_label("40");
+  ab->reload_end_images();
+  canvas->add_shape(ShapePtr(ab));
+  canvas->add_shape(ShapePtr(ac));
+  canvas->set_selection(c, false);
+  EXPECT_EQ(canvas->shape_at(150, 150, false).get_rep(), a.get_rep());
+  paneltest::save_screenshot(canvas, "graph_canvas_labels");
 }
