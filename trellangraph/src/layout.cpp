@@ -306,7 +306,7 @@ DotRun run_dot(const std::string& program, const std::string& dot_text, const st
 LayoutScheduler::LayoutScheduler(std::function<void()> run_layout) : run_layout_(std::move(run_layout)) {}
 
 LayoutScheduler::~LayoutScheduler() {
-  if (timer_ != 0) qel::platform::main_loop().cancel(timer_);
+  if (timer_ != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(timer_);
 }
 
 void LayoutScheduler::request_layout() {
