@@ -1,0 +1,83 @@
+#include "shapes/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shapes {
+
+IntPoint anchor_offset(int direction, int w, int h, int s) {
+  switch (direction) {
+    case dir_west: return {-s, (h - s) / 2};
+    case dir_east: return {w, (h - s) / 2};
+    case dir_north: return {(w - s) / 2, -s};
+    case dir_north_west: return {-s, -s};
+    case dir_north_east: return {w, -s};
+    case dir_south: return {(w - s) / 2, h};
+    case dir_south_west: return {-s, h};
+    case dir_south_east: return {w, h};
+    default: return {(w - s) / 2, (h - s) / 2};
+  }
+}
+
+GraphRect grow_for_anchor(const GraphRect& rect, int direction, double s) {
+  GraphRect r = rect;
+  if (direction == dir_centre) return r;
+  const bool west = (direction & dir_west) != 0 && (direction & dir_east) == 0;
+  const bool east = (direction & dir_east) != 0 && (direction & dir_west) == 0;
+  const bool north = (direction & dir_north) != 0 && (direction & dir_south) == 0;
+  const bool south = (direction & dir_south) != 0 && (direction & dir_north) == 0;
+  if (west) {
+    r.x -= s;
+    r.width += s;
+  }
+  if (east) r.width += s;
+  if (north) {
+    r.y -= s;
+    r.height += s;
+  }
+  if (south) r.height += s;
+  return r;
+}
+
+GraphRect join_bounds(const GraphRect& running, const GraphRect& shape) {
+  if (running.width <= 0 || running.height <= 0) return shape;
+  if (shape.width < 0 || shape.height < 0) return running;
+  const double left = std::min(running.x, shape.x);
+  const double top = std::min(running.y, shape.y);
+  const double right = std::max(running.x + running.width, shape.x + shape.width);
+  const double bottom = std::max(running.y + running.height, shape.y + shape.height);
+  return {left, top, right - left, bottom - top};
+}
+
+bool line_hit(double x1, double y1, double x2, double y2, double px, double py) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0)) return false;
+  const double vx = px - x1, vy = py - y1;
+  const double distance = std::fabs(vx * dy - vy * dx) / length;
+  const double projection = (vx * dx + vy * dy) / length;
+  return distance < 5 && projection >= 0 && projection <= length;
+}
+
+int pan_step(double scale) { return int(scale * 25.0); }
+
+NavigationFactors navigation_factors(const GraphRect& bounds) {
+  NavigationFactors f;
+  if (!(bounds.width > 0 && bounds.height > 0)) return f;
+  f.factor_x = 149.0 / bounds.width;
+  f.factor_y = 149.0 / bounds.height;
+  f.offset_x = 1.0 - f.factor_x * bounds.x;
+  f.offset_y = 1.0 - f.factor_y * bounds.y;
+  f.valid = std::isfinite(f.factor_x) && std::isfinite(f.factor_y);
+  return f;
+}
+
+IntPoint navigation_dot(const NavigationFactors& f, double centre_x, double centre_y) {
+  return {int(f.factor_x * centre_x + f.offset_x) - 2, int(f.factor_y * centre_y + f.offset_y) - 2};
+}
+
+double printout_factor(double page_width, double page_height, double bounds_width, double bounds_height) {
+  return std::min(page_width / (bounds_width + 100), page_height / (bounds_height + 100));
+}
+
+}  // namespace Shapes

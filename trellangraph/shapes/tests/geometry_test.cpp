@@ -1,0 +1,65 @@
+// The graph library's arithmetic: anchor squares, graph rectangles, the
+// line hit test, pan steps, overview factors and the printout scale.
+#include "shapes/geometry.h"
+
+#include <gtest/gtest.h>
+
+using namespace Shapes;
+
+TEST(Geometry, AnchorOffsets) {
+  struct Case {
+    int direction;
+    IntPoint offset;
+  } cases[] = {{dir_west, {-24, -2}},       {dir_east, {40, -2}},       {dir_north, {8, -24}},
+               {dir_north_west, {-24, -24}}, {dir_north_east, {40, -24}}, {dir_south, {8, 20}},
+               {dir_south_west, {-24, 20}},  {dir_south_east, {40, 20}},  {dir_centre, {8, -2}},
+               {12345, {8, -2}}};
+  for (const Case& c : cases) EXPECT_EQ(anchor_offset(c.direction, 40, 20, 24), c.offset) << c.direction;
+  // A box narrower than the anchor: (10 - 24) / 2 = -7.
+  EXPECT_EQ(anchor_offset(dir_north, 10, 20, 24).x, -7);
+}
+
+TEST(Geometry, GraphRectangleGrowsOnTheAnchorSide) {
+  const GraphRect box{80, 90, 40, 20};  // 40 x 20 centred at (100, 100)
+  EXPECT_EQ(grow_for_anchor(box, dir_north_west, 24), (GraphRect{56, 66, 64, 44}));
+  EXPECT_EQ(grow_for_anchor(box, dir_south_west, 24), (GraphRect{56, 90, 64, 44}));
+  EXPECT_EQ(grow_for_anchor(box, dir_centre, 24), box);
+  EXPECT_EQ(grow_for_anchor(box, dir_east, 24), (GraphRect{80, 90, 64, 20}));
+}
+
+TEST(Geometry, BoundsJoin) {
+  GraphRect bounds;
+  bounds = join_bounds(bounds, {10, 10, 0, 5});  // empty running: taken as is
+  EXPECT_EQ(bounds, (GraphRect{10, 10, 0, 5}));
+  bounds = join_bounds(bounds, {0, 0, 2, 2});  // still empty: replaced
+  bounds = join_bounds(bounds, {296, 147, 2, 2});
+  EXPECT_EQ(bounds, (GraphRect{0, 0, 298, 149}));
+  EXPECT_EQ(join_bounds(bounds, {5, 5, -1, 3}), bounds);
+}
+
+TEST(Geometry, LineHitWithinFourPixels) {
+  struct Case {
+    double px, py;
+    bool hit;
+  } cases[] = {{50, 4, true}, {50, 5, false}, {50, -4, true}, {50, -5, false},
+               {0, 0, true},  {100, 0, true}, {101, 0, false}, {-1, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(line_hit(0, 0, 100, 0, c.px, c.py), c.hit) << c.px << "," << c.py;
+  EXPECT_TRUE(line_hit(10, 0, 10, 100, 14, 50));
+  EXPECT_FALSE(line_hit(3, 3, 3, 3, 3, 3));  // no length: never hit
+}
+
+TEST(Geometry, PanStepNavigationAndPrintout) {
+  EXPECT_EQ(pan_step(1.0), 25);
+  EXPECT_EQ(pan_step(0.04), 1);
+  EXPECT_EQ(pan_step(0.039), 0);
+  EXPECT_EQ(pan_step(0.03), 0);
+  EXPECT_EQ(pan_step(2.5), 62);
+  const NavigationFactors f = navigation_factors({0, 0, 298, 149});
+  ASSERT_TRUE(f.valid);
+  EXPECT_EQ(f.factor_x, 0.5);
+  EXPECT_EQ(f.factor_y, 1.0);
+  EXPECT_EQ(f.offset_x, 1.0);
+  EXPECT_EQ(navigation_dot(f, 100, 50), (IntPoint{49, 49}));
+  EXPECT_FALSE(navigation_factors({0, 0, 0, 10}).valid);
+  EXPECT_NEAR(printout_factor(1000, 800, 500, 300), 1.667, 0.0005);
+}
