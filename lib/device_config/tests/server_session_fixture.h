@@ -1,7 +1,8 @@
 // The stand-in server with the device-configuration world (device_world.json:
-// Rtr with Node_A 3 passing commands through, Node_B 4 emulated, Node_C 5
-// unreachable), a logged-on client whose session the device sessions
-// share, and a recording transaction client.
+// the router under TrellanPort, named after that port, with Node_A 3 passing
+// commands through, Node_B 4 emulated, Node_C 5 unreachable), a logged-on
+// client whose session the device sessions share, and a recording
+// transaction client.
 #pragma once
 
 #include "qel/device_config/mirex_trellan_session.h"
@@ -60,7 +61,7 @@ protected:
   }
 
   Qel::SharedPtr<Qel::Devorra::MirexTrellanSession> new_session(uint16_t node) {
-    return new Qel::Devorra::MirexTrellanSession(library, Qel::SharedPtr<Mirex::ClientBase>(first), u"Rtr", node);
+    return new Qel::Devorra::MirexTrellanSession(library, Qel::SharedPtr<Mirex::ClientBase>(first), u"TrellanPort", node);
   }
   static MessageHandle command(uint8_t type, const Bytes& body) {
     MessageHandle m = message_of(body);

@@ -329,6 +329,8 @@ void register_status_broker_handlers(Engine& e)
             auto it = c.link.sessions.find(load_be32(body.data()));
             const bool opened = it != c.link.sessions.end();
             if (opened) {
+                it->second.kind = Session::Kind::DataBroker;
+                it->second.object_session = true;
                 it->second.broker = std::make_shared<BrokerSession>();
                 it->second.broker->status = true;
             }
