@@ -250,24 +250,15 @@ std::string find_dot_program(const std::string& program_dir) {
 DotRun run_dot(const std::string& program, const std::string& dot_text, const std::string& base_folder,
                uint32 time_limit_ms) {
   DotRun run;
-  std::string folder;
-  try {
-    folder = base_folder;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    // A fresh folder of our own: names inside it cannot be taken over.
-    std::string pattern = folder + "layout-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      run.error = "cannot create a layout folder in " + base_folder;
-      return run;
-    }
-    folder = pattern;
-  } catch (const std::exception& e) {
-    run.error = e.what();
+  // A fresh folder of our own: names inside it cannot be taken over.
+  std::string error;
+  const std::string folder = qel::platform::create_private_temporary_directory(base_folder, "layout-", &error);
+  if (folder.empty()) {
+    run.error = "cannot create a layout folder in " + base_folder;
     return run;
   }
   const std::string dot_file = folder + "/temp.dot";
   const std::string plain_file = folder + "/temp.tng";
-  std::string error;
   if (!qel::platform::write_file_atomically(dot_file, dot_text, 0600, &error)) {
     run.error = "cannot write temp.dot: " + error;
   } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace qel::platform {
@@ -154,6 +155,21 @@ bool create_private_directories(const std::string& path, std::string* error)
         return false;
     }
     return true;
+}
+
+std::string create_private_temporary_directory(const std::string& parent, const std::string& prefix,
+                                               std::string* error)
+{
+    std::string pattern = parent;
+    if (!pattern.empty() && pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error)
+            *error = "cannot create a folder in " + parent + ": " + std::strerror(errno);
+        return {};
+    }
+    return pattern;
 }
 
 bool restrict_to_owner(const std::string& path)

@@ -109,4 +109,19 @@ TEST(Files, PrivateFoldersAreForTheOwnerOnly)
     EXPECT_TRUE(remove_file(dir / "file"));
 }
 
+TEST(Files, TemporaryFoldersAreNewAndPrivate)
+{
+    TempDir dir;
+    std::string error;
+    const std::string a = create_private_temporary_directory(dir.path.string(), "layout-", &error);
+    const std::string b = create_private_temporary_directory(dir.path.string() + "/", "layout-", &error);
+    ASSERT_FALSE(a.empty()) << error;
+    ASSERT_FALSE(b.empty()) << error;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir / "layout-", 0), 0u) << a;
+    EXPECT_EQ(mode_of(a), 0700u);
+    EXPECT_TRUE(create_private_temporary_directory(dir / "missing", "x-", &error).empty());
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
 } // namespace

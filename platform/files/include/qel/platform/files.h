@@ -52,6 +52,12 @@ bool same_file(const std::string& a, const std::string& b);
 // mode 0700. True when the folder exists afterwards.
 bool create_private_directories(const std::string& path, std::string* error);
 
+// Creates a new folder of mode 0700 inside parent, named prefix followed by
+// six random characters, and returns its path; empty, with error set, when
+// none can be created. Nobody else can have placed names inside it.
+std::string create_private_temporary_directory(const std::string& parent, const std::string& prefix,
+                                               std::string* error);
+
 // Limits an existing file to its owner (mode 0600); true when done.
 bool restrict_to_owner(const std::string& path);
 
