@@ -214,7 +214,9 @@ protected:
   friend struct Loaded;
   // A summary of a loaded manager (before its commit, which empties it).
   std::string save_summary(Loaded& loaded) {
-    const std::string path = ::testing::TempDir() + "device-summary.xml";
+    // One file per test: the tests of this binary run side by side.
+    const std::string path = ::testing::TempDir() + "device-summary-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     Qel::Devorra::ConfigSummary(*loaded.manager, false).save(path);
     return path;
   }
