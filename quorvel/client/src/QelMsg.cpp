@@ -76,7 +76,10 @@ void TQelMsgHandler::receive(TQelObject* obj) {
 
 // ---- TQelProxy --------------------------------------------------------------
 
-TQelProxy::~TQelProxy() { closeSession(); }
+TQelProxy::~TQelProxy() {
+    if (m_destroyed) *m_destroyed = true;
+    closeSession();
+}
 
 void TQelProxy::openSession(TQelMsgRouter* router) {
     if (!router) return;
@@ -111,7 +114,17 @@ bool TQelProxy::onMessage(TQelMsg* msg) {
     switch (msg->msgType) {
     case mtSessionClosed: {
         const auto reason = static_cast<std::uint32_t>(msg->readInt4(true));
+        // A listener may free this proxy (a component letting go of its
+        // server): then the session was closed by the destructor.
+        bool destroyed = false;
+        bool* const outer = m_destroyed;
+        m_destroyed = &destroyed;
         doSessionClosed(reason, ProxyReasonText(mtSessionClosed, reason));
+        if (destroyed) {
+            if (outer) *outer = true;
+            return true;
+        }
+        m_destroyed = outer;
         closeSession();
         return true;
     }

@@ -249,3 +249,19 @@ TEST(NetworkMapComponent, MalformedNotificationsAreReported) {
     EXPECT_EQ(map.DeviceRelationMap(), nullptr);
     EXPECT_EQ(errors, (std::vector<std::int32_t>{nmErrMalformed, nmErrMalformed}));
 }
+
+// The hosted server stopping on its own while the map's session is open:
+// the session ends inside its own proxy's message handling, and the map
+// lets go of its list without touching the proxy afterwards.
+TEST(NetworkMapComponent, ServerStoppingUnderAnOpenSessionResetsTheMap) {
+    Rig rig;
+    rig.Connect();
+    ASSERT_NE(rig.map.DeviceList(), nullptr);
+    bool stopped = false;
+    rig.host.OnStopServer = [&](bool) { stopped = true; };
+    rig.host.StopServer();
+    ASSERT_TRUE(rig.Until([&] { return stopped; }));
+    rig.Settle();
+    EXPECT_EQ(rig.map.DeviceList(), nullptr);
+    EXPECT_EQ(rig.map.Server(), nullptr);
+}

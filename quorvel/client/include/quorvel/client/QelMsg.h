@@ -95,6 +95,10 @@ public:
 protected:
     TQelMsgRouter* m_router = nullptr;
     std::uint32_t m_sessionNumber = 0;
+
+private:
+    // Set while a closed session is reported: a listener may free the proxy.
+    bool* m_destroyed = nullptr;
 };
 
 class TQelSession : public TQelMsgHandler {
