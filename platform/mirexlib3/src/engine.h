@@ -80,7 +80,6 @@ struct Session {
     // and whether it asked for names.
     std::optional<std::uint32_t> routers_transaction;
     bool routers_by_name = false;
-    bool object_session = false;   // a device, router or data-broker session (not a server session)
 };
 
 // The kind of session a message type belongs to; none for the base types

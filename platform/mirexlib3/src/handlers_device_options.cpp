@@ -269,7 +269,7 @@ void announce_modem_change(Engine& e, const std::string& name, std::uint32_t kin
     Writer w;
     w.wstr(name).u32(kind);
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.object_session && (s.logged_on || !e.world().security))
+        if (s.kind == Session::Kind::Server && (s.logged_on || !e.world().security))
             e.send(l, s.number, kModemChanged, w.bytes());
     });
 }

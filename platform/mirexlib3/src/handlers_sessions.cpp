@@ -67,7 +67,6 @@ bool open_or_refuse(Context& c, std::uint32_t number, bool found, Session::Kind 
     s.admin = c.session->admin;
     s.kind = kind;
     s.router = router;
-    s.object_session = true;
     return c.engine.open_session(c.link, s);
 }
 

@@ -330,7 +330,6 @@ void register_status_broker_handlers(Engine& e)
             const bool opened = it != c.link.sessions.end();
             if (opened) {
                 it->second.kind = Session::Kind::DataBroker;
-                it->second.object_session = true;
                 it->second.broker = std::make_shared<BrokerSession>();
                 it->second.broker->status = true;
             }
