@@ -1,7 +1,7 @@
 # The main window's logic without widgets (quorvel_main_core): start-up and
 # close, the logger list, the connection states; tested on the headless loop
 # against the stand-in server.
-if(TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET quorvel_server_settings)
+if(TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET quorvel_server_settings AND TARGET quorvel_collect)
   add_library(quorvel_main_core STATIC
     ${CMAKE_CURRENT_LIST_DIR}/src/ConnectionStates.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/LoggerList.cpp
@@ -9,7 +9,7 @@ if(TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET quorvel_se
   )
   target_include_directories(quorvel_main_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
   target_link_libraries(quorvel_main_core PUBLIC quorvel_ui_core quorvel_netmap_components quorvel_ipc
-                        quorvel_server_settings qel_mainloop)
+                        quorvel_server_settings quorvel_collect qel_mainloop)
 
   qel_gtest(quorvel_main_states_tests
     SOURCES

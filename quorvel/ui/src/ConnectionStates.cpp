@@ -8,15 +8,15 @@ namespace quorvel {
 
 namespace {
 
-std::string Tr(std::string_view key, const std::string& def) { return GetTranslatedString(key, "Main", def); }
+std::string CsTr(std::string_view key, const std::string& def) { return GetTranslatedString(key, "Main", def); }
 
-std::string Format1(const std::string& pattern, const std::string& arg) {
+std::string CsFormat1(const std::string& pattern, const std::string& arg) {
     const auto at = pattern.find("%s");
     if (at == std::string::npos) return pattern;
     return pattern.substr(0, at) + arg + pattern.substr(at + 2);
 }
 
-const std::string kCommFailure = "A communication failure has occurred with the datalogger.";
+const std::string kCsCommFailure = "A communication failure has occurred with the datalogger.";
 
 }  // namespace
 
@@ -27,17 +27,17 @@ std::string FormatElapsed(std::uint32_t seconds) {
 }
 
 std::string ConnectErrorText(std::uint32_t code, const std::string& logger, const std::string& product) {
-    std::string text = Format1(Tr("STR_ConnectError", "Failed to connect to %s."), logger);
+    std::string text = CsFormat1(CsTr("STR_ConnectError", "Failed to connect to %s."), logger);
     std::string reason;
     switch (code) {
     case 3:
-    case 1005: reason = Tr("STR_UnableToCommunicate", "Unable to communicate with the datalogger."); break;
-    case 4: reason = Tr("STR_InvalidSecurity", "The datalogger security code is not valid."); break;
+    case 1005: reason = CsTr("STR_UnableToCommunicate", "Unable to communicate with the datalogger."); break;
+    case 4: reason = CsTr("STR_InvalidSecurity", "The datalogger security code is not valid."); break;
     case 6:
-    case 1004: reason = Tr("STR_CommDisabled", "Communication is disabled for the datalogger."); break;
-    case 7: reason = Tr("STR_ConnectStopped", "The connect request was stopped."); break;
-    case 8: reason = Format1(Tr("STR_BusyWithLogger", "%s is busy with the datalogger."), product); break;
-    case 1003: reason = Tr("STR_DeviceAltered", "The device is being altered by another client."); break;
+    case 1004: reason = CsTr("STR_CommDisabled", "Communication is disabled for the datalogger."); break;
+    case 7: reason = CsTr("STR_ConnectStopped", "The connect request was stopped."); break;
+    case 8: reason = CsFormat1(CsTr("STR_BusyWithLogger", "%s is busy with the datalogger."), product); break;
+    case 1003: reason = CsTr("STR_DeviceAltered", "The device is being altered by another client."); break;
     default: break;
     }
     if (!reason.empty()) text += "\r\n" + reason;
@@ -104,8 +104,8 @@ void TConnectionStates::ConnectCurrentLogger(bool show) {
         Wait.CloseCode = 0;
         Wait.OnMessageClose = [this](void*) { ConnectMessageClosed(); };
         Wait.OnButtonClicked = [this](void*, int) { ConnectMessageCancel(); };
-        Wait.ShowMsg(Tr("STR_AttemptingToCommunicate", "Attempting to communicate with the datalogger.") + "\r\n" +
-                     Tr("STR_PleaseWait", "Please wait..."));
+        Wait.ShowMsg(CsTr("STR_AttemptingToCommunicate", "Attempting to communicate with the datalogger.") + "\r\n" +
+                     CsTr("STR_PleaseWait", "Please wait..."));
     }
     // A request the station tools refuse (unknown station, no session) gets
     // no answer: it fails like a link that could not communicate.
@@ -185,7 +185,7 @@ void TConnectionStates::GoToDisconnectState(bool error, const std::string& text)
 
 void TConnectionStates::BtnConnectClick() {
     if (CurrLgrName.empty()) {
-        Host.ShowMessage(Tr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        Host.ShowMessage(CsTr("STR_SELECTDATALOGGER", "Select a datalogger."));
         return;
     }
     jumpToPage = -1;
@@ -207,7 +207,7 @@ void TConnectionStates::StatisticToolsStatistic(const std::string& device) {
     if (!Host.Collecting() && !Host.Monitoring()) {
         const auto line = Link.Statistic(CurrLgrName, "Line State");
         if (line && *line == 3 && !Host.ChangingRunOptions() && !Host.SendingProgram() && !TryReconnect())
-            GoToDisconnectState(true, Tr("STR_COMMUNICATIONERROR", kCommFailure));
+            GoToDisconnectState(true, CsTr("STR_COMMUNICATIONERROR", kCsCommFailure));
     }
     if (const auto remaining = Link.Statistic(CurrLgrName, "Link Time Remaining"))
         Host.LinkTimeRemaining(std::uint32_t(*remaining));
@@ -215,18 +215,18 @@ void TConnectionStates::StatisticToolsStatistic(const std::string& device) {
 
 void TConnectionStates::StnToolManageCommStopped(std::uint32_t code) {
     switch (code) {
-    case 2: GoToDisconnectState(true, Tr("STR_InvalidTransNum", "Invalid transaction number specified")); break;
+    case 2: GoToDisconnectState(true, CsTr("STR_InvalidTransNum", "Invalid transaction number specified")); break;
     case 3:
-        GoToDisconnectState(true, Tr("STR_DeviceAltered", "The device is being altered by another client."));
+        GoToDisconnectState(true, CsTr("STR_DeviceAltered", "The device is being altered by another client."));
         break;
-    case 4: GoToDisconnectState(true, Tr("STR_CommDisabled", "Communication is disabled for the datalogger.")); break;
+    case 4: GoToDisconnectState(true, CsTr("STR_CommDisabled", "Communication is disabled for the datalogger.")); break;
     case 5:
-        GoToDisconnectState(true, Tr("STR_DeviceUnreachable",
+        GoToDisconnectState(true, CsTr("STR_DeviceUnreachable",
                                      "The device is not reachable.\r\nCheck to see if the trellan ID is correct."));
         break;
     case 6:
         GoToDisconnectState(false);
-        Host.ShowMessage(Tr("STR_MaxTimeOnlineReached", "The max time online has been reached for this station"));
+        Host.ShowMessage(CsTr("STR_MaxTimeOnlineReached", "The max time online has been reached for this station"));
         break;
     default: break;
     }
@@ -234,11 +234,11 @@ void TConnectionStates::StnToolManageCommStopped(std::uint32_t code) {
 
 void TConnectionStates::StnToolError(std::uint32_t code, const std::string&) {
     switch (code) {
-    case 0: Host.ShowMessage(Tr("STR_LogOnFailed", "Failed to Log on to the server")); break;
+    case 0: Host.ShowMessage(CsTr("STR_LogOnFailed", "Failed to Log on to the server")); break;
     case 3:
-        GoToDisconnectState(true, Tr("STR_ConnStartFailed", "Error attempting to communicate with the datalogger"));
+        GoToDisconnectState(true, CsTr("STR_ConnStartFailed", "Error attempting to communicate with the datalogger"));
         break;
-    case 4: Host.ShowMessage(Tr("STR_FileOpenError", "Error opening file.")); break;
+    case 4: Host.ShowMessage(CsTr("STR_FileOpenError", "Error opening file.")); break;
     default: break;
     }
 }
@@ -264,7 +264,7 @@ void TConnectionStates::UpdateTableDefinitions() {
         Wait.OnMessageClose = nullptr;
         Host.EnableMainWindow(true);
     };
-    Wait.ShowMsg(Tr("STR_UPDATINGTABLEDEF", "Updating table definitions.\r\nPlease wait..."));
+    Wait.ShowMsg(CsTr("STR_UPDATINGTABLEDEF", "Updating table definitions.\r\nPlease wait..."));
     Link.UpdateTableDefs(CurrLgrName, 2);
 }
 
@@ -275,8 +275,8 @@ void TConnectionStates::StnToolTablesUpdated(const std::string& station, std::ui
         FConnState == TConnectionState::csConnecting || FConnState == TConnectionState::csReconnecting;
     if ((code == 1 || code == 2) && linking) SetConnState(TConnectionState::csConnected);
     if (code == 4 || code == 5)
-        GoToDisconnectState(true, Tr("STR_TABLEDEFFAILURE", "Failed to Update Table Definitions.") + "\r\n" +
-                                      Tr("STR_COMMUNICATIONERROR", kCommFailure));
+        GoToDisconnectState(true, CsTr("STR_TABLEDEFFAILURE", "Failed to Update Table Definitions.") + "\r\n" +
+                                      CsTr("STR_COMMUNICATIONERROR", kCsCommFailure));
     Host.SetUpdatingTableDefs(false);
     if (code > 2 && (FConnState == TConnectionState::csConnecting || FConnState == TConnectionState::csReconnecting))
         SetConnState(TConnectionState::csDisconnected);
@@ -285,21 +285,21 @@ void TConnectionStates::StnToolTablesUpdated(const std::string& station, std::ui
 void TConnectionStates::CollectEvent(const std::string& name, std::uint32_t code) {
     switch (code) {
     case 3:
-        GoToDisconnectState(true, Format1(GetTranslatedString("STR_CollectError", "Collect", "Error collecting data from %s."),
+        GoToDisconnectState(true, CsFormat1(GetTranslatedString("STR_CollectError", "Collect", "Error collecting data from %s."),
                                           CurrLgrName) +
-                                      "\r\n" + Tr("STR_COMMUNICATIONERROR", kCommFailure));
+                                      "\r\n" + CsTr("STR_COMMUNICATIONERROR", kCsCommFailure));
         break;
     case 4:
         if (!Host.ChangingRunOptions() && !TableDefsUsable(true) && !Host.Monitoring()) {
             Host.SetUpdatingTableDefs(true);
-            Host.ShowMessage(Format1(Tr("STR_TABLEDEFINVALID",
+            Host.ShowMessage(CsFormat1(CsTr("STR_TABLEDEFINVALID",
                                         "Table definitions are invalid for %s.\r\nTable definitions will be updated."),
                                      name));
             UpdateTableDefinitions();
         }
         break;
     case 5:
-        GoToDisconnectState(true, Format1(Tr("STR_COLLECTERROR", "Error collecting data from %s."), name));
+        GoToDisconnectState(true, CsFormat1(CsTr("STR_COLLECTERROR", "Error collecting data from %s."), name));
         break;
     default: break;
     }
@@ -342,7 +342,7 @@ TConnectionStates::TStatusLook TConnectionStates::StatusLook() const {
     case TConnectionState::csConnected: return {ConnectTimeText, 0x00FF00};
     case TConnectionState::csReconnecting:
         if (reconnectCount > 0)
-            return {ReconnectingString + " - " + Tr("STR_Attempt", "attempt: ") + std::to_string(reconnectCount),
+            return {ReconnectingString + " - " + CsTr("STR_Attempt", "attempt: ") + std::to_string(reconnectCount),
                     0xFFFF00};
         return {ReconnectingString, 0xFFFF00};
     case TConnectionState::csDisconnected: break;

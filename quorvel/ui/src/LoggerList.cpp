@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string_view s) {
+std::string LlLower(std::string_view s) {
     std::string out(s);
     for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+bool LlSameText(std::string_view a, std::string_view b) { return LlLower(a) == LlLower(b); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ std::vector<std::string> DataFilePathLines(const std::vector<TDataFileArea>& are
 
 int TLoggerList::IndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < FEntries.size(); ++i)
-        if (SameText(FEntries[i]->Name, name)) return int(i);
+        if (LlSameText(FEntries[i]->Name, name)) return int(i);
     return -1;
 }
 
@@ -92,12 +92,12 @@ bool TLoggerList::RebuildLoggerList(const TNetmapDeviceList* map) {
     if (map) {
         for (int i = 0; i < map->Count(); ++i) {
             const TNetMapDevice* d = map->GetItem(i);
-            if (d && TOrvaneDevice::IsALogger(d->DeviceType)) loggers.emplace(Lower(d->name), d);
+            if (d && TOrvaneDevice::IsALogger(d->DeviceType)) loggers.emplace(LlLower(d->name), d);
         }
     }
     bool changed = loggers.size() != FEntries.size();
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-        if (loggers.count(Lower((*it)->Name))) continue;
+        if (loggers.count(LlLower((*it)->Name))) continue;
         const std::string path = LoggerIniPath(IniDir, (*it)->Name);
         std::error_code ec;
         if (!path.empty()) fs::remove(path, ec);

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 
 namespace quorvel {
 
@@ -17,40 +19,76 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Tr(std::string_view key, const std::string& def) { return GetTranslatedString(key, "Main", def); }
+std::string MwTr(std::string_view key, const std::string& def) { return GetTranslatedString(key, "Main", def); }
 
-std::string Format1(const std::string& pattern, const std::string& arg) {
+std::string MwFormat1(const std::string& pattern, const std::string& arg) {
     const auto at = pattern.find("%s");
     return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
 }
 
-// The link the states drive: the one set in Link, or, until the station
-// tools are wired in, one whose every request fails at once.
-class TLinkOf final : public iLoggerLink {
+// A statistics value as a number; none for a missing value (the client's
+// std::int16_t(-1)), a null or a text.
+std::optional<std::int64_t> MwStatisticNumber(const TQelVariant& v) {
+    if (const auto* marker = std::get_if<std::int16_t>(&v); marker && *marker == -1) return std::nullopt;
+    return std::visit(
+        [](const auto& x) -> std::optional<std::int64_t> {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return x ? 1 : 0;
+            else if constexpr (std::is_integral_v<T>)
+                return std::int64_t(x);
+            else if constexpr (std::is_same_v<T, double>)
+                return std::int64_t(x);
+            else
+                return std::nullopt;
+        },
+        v);
+}
+
+// The link the states drive: the one set in Link (tests script it), else
+// this window's station tools and statistics client.
+class TStationLink final : public iLoggerLink {
 public:
-    explicit TLinkOf(iLoggerLink* const& link) : FLink(link) {}
-    bool NetworkMapReceived() const override { return !FLink || FLink->NetworkMapReceived(); }
-    bool ConnectToStation(const std::string& s, bool v) override { return FLink && FLink->ConnectToStation(s, v); }
-    bool DisconnectFromStation(const std::string& s) override { return FLink && FLink->DisconnectFromStation(s); }
+    TStationLink(iLoggerLink* const& link, TStationTools& stations, TStatisticTools& statistics,
+                 const TQelNetworkMap& map)
+        : FLink(link), FStations(stations), FStatistics(statistics), FMap(map) {}
+    bool NetworkMapReceived() const override {
+        return FLink ? FLink->NetworkMapReceived() : FMap.DeviceList() != nullptr;
+    }
+    bool ConnectToStation(const std::string& s, bool v) override {
+        return FLink ? FLink->ConnectToStation(s, v) : FStations.ConnectToStation(s, v);
+    }
+    bool DisconnectFromStation(const std::string& s) override {
+        return FLink ? FLink->DisconnectFromStation(s) : FStations.DisconnectFromStation(s);
+    }
     bool UpdateTableDefs(const std::string& s, std::uint32_t a) override {
-        return FLink && FLink->UpdateTableDefs(s, a);
+        return FLink ? FLink->UpdateTableDefs(s, a) : FStations.UpdateTableDefs(s, a);
     }
     std::optional<std::int64_t> Statistic(const std::string& s, const std::string& n) const override {
-        return FLink ? FLink->Statistic(s, n) : std::nullopt;
+        return FLink ? FLink->Statistic(s, n) : MwStatisticNumber(FStatistics.GetStatusValue(s, n, false));
     }
     void MonitorStatistics(const std::string& s) override {
-        if (FLink) FLink->MonitorStatistics(s);
+        if (FLink)
+            FLink->MonitorStatistics(s);
+        else
+            FStatistics.MonitorStatistics(s, false);
     }
     void StopMonitoring(const std::string& s) override {
-        if (FLink) FLink->StopMonitoring(s);
+        if (FLink)
+            FLink->StopMonitoring(s);
+        else
+            FStatistics.StopMonitoring(s, false);
     }
 
 private:
     iLoggerLink* const& FLink;
+    TStationTools& FStations;
+    TStatisticTools& FStatistics;
+    const TQelNetworkMap& FMap;
 };
 
 // The launch order of the known sibling programs.
-const char* const kLaunchOrder[] = {"Split",          "BasicEditor",           "Vantor",
+const char* const kMwLaunchOrder[] = {"Split",          "BasicEditor",           "Vantor",
                                     "Rivelo",         "PellamWin",             "Monvara_Pro_Development",
                                     "Monvara_Development", "Monvara_Run-time", "TrellanGraph",
                                     "Kestane",        "Devorra"};
@@ -82,7 +120,7 @@ void SaveRegisteredClients(TMemIniFile& ini, const std::vector<std::string>& nam
 std::vector<std::string> SavedClientsToLaunch(const TMemIniFile& ini) {
     const auto keys = ini.ReadSection("RegisteredClients");
     std::vector<std::string> out;
-    for (const char* name : kLaunchOrder)
+    for (const char* name : kMwLaunchOrder)
         if (std::find(keys.begin(), keys.end(), name) != keys.end()) out.emplace_back(name);
     return out;
 }
@@ -93,7 +131,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
       SocketServer(mapGlobal, mapLocal),
       SocketClient(mapGlobal, mapLocal),
       View(view),
-      FLinkOf(std::make_unique<TLinkOf>(Link)) {
+      FLinkOf(std::make_unique<TStationLink>(Link, StnTool, StatisticTools, QelNetworkMap)) {
     FStates = std::make_unique<TConnectionStates>(*FLinkOf, static_cast<iConnectionHost&>(*this), TimedMessage);
     ServerConnection.SetHost("Localhost");
     ServerConnection.SetPort(6789);
@@ -110,18 +148,27 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
     MirexServer.SetTasksSupported(false);
     MirexServer.SetIPV6ServiceEnabled(false);
     MirexServer.SetipPort(6789);
-    TitleBarText = Format1(Tr("STR_Titlebar", "%s Datalogger Support Software"),
+    TitleBarText = MwFormat1(MwTr("STR_Titlebar", "%s Datalogger Support Software"),
                            std::string(kProductName) + " " + kProductVersion);
     FCaption = TitleBarText;
 }
 
 TMainWindowLogic::~TMainWindowLogic() {
-    if (FDblClickTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FDblClickTimer);
+    if (qel::platform::has_main_loop()) {
+        if (FDblClickTimer) qel::platform::main_loop().cancel(FDblClickTimer);
+        if (FAreaTimer) qel::platform::main_loop().cancel(FAreaTimer);
+    }
     QelNetworkMap.UnSubscribe(this);
     QelDeviceSettings.UnSubscribe(this);
     SocketClient.setActive(false);
     SocketServer.setActive(false);
     ServerConnection.Disconnect();
+    StnTool.OnConnected = StnTool.OnTablesUpdated = nullptr;
+    StnTool.OnManageCommStopped = nullptr;
+    StnTool.OnError = nullptr;
+    StatisticTools.OnStatistic = nullptr;
+    StatisticTools.OnDeviceReady = nullptr;
+    caManager.OnSettingsReceived = nullptr;
     FStates.reset();
 }
 
@@ -133,18 +180,18 @@ void TMainWindowLogic::SetCaption(const std::string& c) {
 bool TMainWindowLogic::FormCreate() {
     starting = true;
     FStates->ProductName = kProductName;
-    FStates->DisconnectedString = Tr("STR_Disconnected", "Disconnected");
-    FStates->ConnectingString = Tr("STR_Connecting", "Connecting");
-    FStates->ReconnectingString = Tr("STR_Reconnecting", "Reconnecting");
-    FStates->ConnectTimeString = Tr("STR_ConnectTime", "Connection Time ");
+    FStates->DisconnectedString = MwTr("STR_Disconnected", "Disconnected");
+    FStates->ConnectingString = MwTr("STR_Connecting", "Connecting");
+    FStates->ReconnectingString = MwTr("STR_Reconnecting", "Reconnecting");
+    FStates->ConnectTimeString = MwTr("STR_ConnectTime", "Connection Time ");
     FStates->UpdateConnectTimeText();
     QelNetworkMap.Subscribe(this);
     QelDeviceSettings.Subscribe(this);
 
     SocketServer.ProductName = kProductName;
     if (!SocketServer.isMapOwner()) {
-        View.ShowMessage(Format1(Tr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
-                         Tr("STR_ServerRunning", "The communications server is already running."));
+        View.ShowMessage(MwFormat1(MwTr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
+                         MwTr("STR_ServerRunning", "The communications server is already running."));
         failedToStart = true;
         return false;
     }
@@ -173,6 +220,36 @@ bool TMainWindowLogic::FormCreate() {
     };
     QelDeviceSettings.SetServerConnection(&ServerConnection);
     QelDeviceSettings.SetNetworkMap(&QelNetworkMap);
+    // The link to the current logger (its events go to the link states).
+    StnTool.SetServerConnection(&ServerConnection);
+    StnTool.OnConnected = [this](void*, const std::string& station, std::int32_t code) {
+        FStates->StnToolConnected(station, std::uint32_t(code));
+    };
+    StnTool.OnTablesUpdated = [this](void*, const std::string& station, std::int32_t code) {
+        FStates->StnToolTablesUpdated(station, std::uint32_t(code));
+    };
+    StnTool.OnManageCommStopped = [this](void*, std::int32_t code) {
+        FStates->StnToolManageCommStopped(std::uint32_t(code));
+    };
+    StnTool.OnError = [this](void*, std::int32_t code, const std::string& text) {
+        FStates->StnToolError(std::uint32_t(code), text);
+    };
+    StatisticTools.SetServerConnection(&ServerConnection);
+    StatisticTools.OnStatistic = [this](void*, const std::string& device, bool) {
+        FStates->StatisticToolsStatistic(device);
+    };
+    // A connect made before the status data broker announced the logger's
+    // table starts the watch once the table is there.
+    StatisticTools.OnDeviceReady = [this](void*, const std::string& device, bool historical) {
+        if (!historical && !Link && FStates->ConnState() != TConnectionState::csDisconnected &&
+            SameName(device, FStates->CurrLgrName))
+            StatisticTools.MonitorStatistics(device, false);
+    };
+    caManager.SetMonitorSettings(true);
+    caManager.SetServerConnection(&ServerConnection);
+    caManager.OnSettingsReceived = [this](void*, const std::string& logger, const std::string&) {
+        if (Loggers.CurrLgr() && SameName(logger, Loggers.CurrLgrName())) RestartAreaTimer();
+    };
     ServerSettings.SetServerConnection(&ServerConnection);
     ServerSettings.SetMonitorSettings(true);
     ServerSettings.OnSettingsChanged = [this](void*, const TServerSettingSet&) {
@@ -211,7 +288,7 @@ bool TMainWindowLogic::FormCreate() {
         MirexServerStartServerPaused(ok, error);
     };
     MirexServer.SetOnServerStopped([this](void*) {
-        SetCaption(TitleBarText + Tr("STR_ConnectionsClosed", " (Connections Closed)"));
+        SetCaption(TitleBarText + MwTr("STR_ConnectionsClosed", " (Connections Closed)"));
         View.RequestClose();
     });
     SocketServer.OnPortSet = [this] { SocketServerPortSet(); };
@@ -245,9 +322,9 @@ void TMainWindowLogic::SaveAppSettings() {
 
 void TMainWindowLogic::MirexServerStartServerPaused(bool started, const std::string& error) {
     if (!started) {
-        View.ShowMessage(Format1(Tr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
-                         Tr("STR_ServerRunning", "The communications server is already running.") + "\r\n" +
-                         Format1(Tr("STR_ServerError", "Server Error: %s"), error));
+        View.ShowMessage(MwFormat1(MwTr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
+                         MwTr("STR_ServerRunning", "The communications server is already running.") + "\r\n" +
+                         MwFormat1(MwTr("STR_ServerError", "Server Error: %s"), error));
         View.RequestClose();
         return;
     }
@@ -318,9 +395,9 @@ bool TMainWindowLogic::FormCloseQuery() {
     if (failedToStart) return true;
     bool canClose = true;
     if (FStates->ConnState() == TConnectionState::csConnected)
-        canClose = View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."),
+        canClose = View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
                                         Loggers.CurrLgrName()) +
-                                "\r\n" + Tr("STR_DisconnectExit", "Disconnect and exit?"));
+                                "\r\n" + MwTr("STR_DisconnectExit", "Disconnect and exit?"));
     if (!canClose) return false;
     FStates->GoToDisconnectState(false);
     if (!SocketServer.CloseApproved()) {
@@ -331,7 +408,7 @@ bool TMainWindowLogic::FormCloseQuery() {
     }
     if (ServerConnection.Connected()) ServerConnection.Disconnect();
     if (MirexServer.ServerRunning()) {
-        SetCaption(TitleBarText + Tr("STR_ClosingConnections", " (Closing Connections...)"));
+        SetCaption(TitleBarText + MwTr("STR_ClosingConnections", " (Closing Connections...)"));
         MirexServer.SetOnServerStopped(nullptr);
         MirexServer.StopServer();
     }
@@ -415,9 +492,9 @@ void TMainWindowLogic::DblClickTimerElapsed(int index) {
     }
     if (FStates->ConnState() != TConnectionState::csConnected) return;
     const std::string target = Loggers.Entries()[std::size_t(index)]->Name;
-    if (View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."),
+    if (View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
                              Loggers.CurrLgrName()) +
-                     "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target))) {
+                     "\r\n" + MwFormat1(MwTr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target))) {
         FStates->jumpToPage = FStates->currTabIndex;
         FStates->DisconnectCurrentLogger();
         SelectEntry(index);
@@ -468,8 +545,8 @@ void TMainWindowLogic::PopupConnectClick() {
         return;
     }
     const std::string target = Loggers.Entries()[std::size_t(PopupLgr)]->Name;
-    if (!View.Confirm(Format1(Tr("STR_CurrentlyConnected", "You are currently connected to %s."), current->Name) +
-                      "\r\n" + Format1(Tr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target)))
+    if (!View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."), current->Name) +
+                      "\r\n" + MwFormat1(MwTr("STR_DisconnectConnect", "Disconnect and connect to %s?"), target)))
         return;
     FStates->DisconnectCurrentLogger();
     Loggers.SelectLoggerByName(target);
@@ -479,11 +556,11 @@ void TMainWindowLogic::PopupConnectClick() {
 
 void TMainWindowLogic::BtnDeleteClick() {
     if (!Loggers.CurrLgr()) {
-        View.ShowMessage(Tr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        View.ShowMessage(MwTr("STR_SELECTDATALOGGER", "Select a datalogger."));
         return;
     }
     const std::string name = Loggers.CurrLgrName();
-    if (!View.Confirm(Format1(Tr("STR_Remove", "Remove %s?"), name))) return;
+    if (!View.Confirm(MwFormat1(MwTr("STR_Remove", "Remove %s?"), name))) return;
     View.EnableWindow(false);
     QelNetworkMap.DeleteBranch(name);
     QelNetworkMap.Apply();
@@ -494,7 +571,7 @@ void TMainWindowLogic::BtnDeleteClick() {
 
 void TMainWindowLogic::BtnRenameClick() {
     if (!Loggers.CurrLgr()) {
-        View.ShowMessage(Tr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        View.ShowMessage(MwTr("STR_SELECTDATALOGGER", "Select a datalogger."));
         return;
     }
     if (!Loggers.OkToRename([this](const std::string& q) { return View.Confirm(q); })) return;
@@ -540,11 +617,11 @@ void TMainWindowLogic::UpdateLoggerCommands() {
     Commands.rename = any && disconnected;
     Commands.pages = any;
     Commands.add = linkUp && disconnected;
-    Commands.connectCaption = disconnected ? Tr("STR_ConnectCaption", "&Connect")
-                                           : Tr("STR_DisconnectCaption", "Dis&connect");
+    Commands.connectCaption = disconnected ? MwTr("STR_ConnectCaption", "&Connect")
+                                           : MwTr("STR_DisconnectCaption", "Dis&connect");
     if (!any) {
         TSummaryDocument doc;
-        if (linkUp) TNetMapSummary::AddHeading(doc, Tr("STR_ClickAdd", "Click the \"Add Datalogger\" button."));
+        if (linkUp) TNetMapSummary::AddHeading(doc, MwTr("STR_ClickAdd", "Click the \"Add Datalogger\" button."));
         TNetMapSummary::UpdateRichEditSummary(View.Summary(), doc);
         SetCaption(TitleBarText);
     }
@@ -572,20 +649,34 @@ void TMainWindowLogic::RefreshSummary() {
     TSummaryDocumentTarget doc;
     NMSummary.summarizePath(doc, l->Name, false, ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "",
                             false, true);
-    // The data file paths of the logger's collect areas, last area first.
+    // The data file paths of the logger's collect areas, in the collect-area
+    // manager's order (the lines come last area first).
     std::vector<TDataFileArea> areas;
-    if (auto* settings = QelDeviceSettings.GetSettingsForDevice(l->ID))
-        for (int i = 0; i < settings->CollectAreaCount(); ++i) {
-            auto* a = settings->GetCollectAreaSettings(i);
-            areas.push_back({a->Name, std::int32_t(a->Persistence), a->GetExpandedDataFileOutputName()});
-        }
+    const std::string names = caManager.GetCollectAreas(l->Name);
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = std::min(names.find('\n', at), names.size());
+        const std::string area = names.substr(at, end - at);
+        at = end + 1;
+        if (area.empty()) continue;
+        areas.push_back({area, std::int32_t(std::uint32_t(caManager.ViewPersistence(l->Name, area))),
+                         caManager.GetExtendedDataFileOutputName(l->Name, area)});
+    }
     const auto lines = DataFilePathLines(areas);
     TSummaryDocument d = doc.Document;
     if (!lines.empty()) {
-        d.push_back({TSummaryRun{" " + Tr("STR_FILEPATHS", "Data File Paths"), 10, true, 0}});
+        d.push_back({TSummaryRun{" " + MwTr("STR_FILEPATHS", "Data File Paths"), 10, true, 0}});
         for (const auto& line : lines) d.push_back({TSummaryRun{"    " + line, 8, false, 0}});
     }
     TNetMapSummary::UpdateRichEditSummary(View.Summary(), d);
+}
+
+void TMainWindowLogic::RestartAreaTimer() {
+    auto& loop = qel::platform::main_loop();
+    if (FAreaTimer) loop.cancel(FAreaTimer);
+    FAreaTimer = loop.schedule(250, [this] {
+        FAreaTimer = 0;
+        RefreshSummary();
+    });
 }
 
 void TMainWindowLogic::StateChanged(TConnectionState, TConnectionState now) {

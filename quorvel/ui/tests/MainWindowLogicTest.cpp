@@ -8,6 +8,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_stub_stations.h"
 #include "qel/platform/shm.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ struct RecordingView : iMainView {
     std::vector<std::string> inputValues;             // what the box showed
     bool confirmAnswer = true;
     int closeRequests = 0, listChanges = 0;
+    // Status-bar texts as they were drawn (each change once).
+    std::function<std::string()> statusText;
+    std::vector<std::string> statusTexts;
     TSummaryDocumentTarget summary;
     void SetCaption(const std::string& c) override { caption = c; }
     void ShowMessage(const std::string& t) override { messages.push_back(t); }
@@ -56,7 +60,11 @@ struct RecordingView : iMainView {
     void CommandsChanged() override {}
     iSummaryTarget& Summary() override { return summary; }
     void EnableWindow(bool) override {}
-    void StatusBarChanged() override {}
+    void StatusBarChanged() override {
+        if (!statusText) return;
+        auto t = statusText();
+        if (statusTexts.empty() || statusTexts.back() != t) statusTexts.push_back(std::move(t));
+    }
     void ShowPage(int) override {}
     void ShowCommFailed(const std::string& t, const std::string&) override { failures.push_back(t); }
     void CloseCommFailed() override {}
@@ -117,6 +125,33 @@ struct MainTest : ::testing::Test {
         loop.run_until([] { return false; }, 50);
     }
     std::vector<std::uint8_t> Setting(std::uint32_t id) { return qel::mirex::library_server().setting(id); }
+    // Starts with the built-in world (or the given one) until the loggers are listed.
+    void StartListed(const std::string& world = {}) {
+        if (!world.empty()) {
+            fs::create_directories(work / "sys" / "bin");
+            std::ofstream(work / "sys" / "bin" / "mirex-world.json") << world;
+        }
+        Start();
+        view.statusText = [this] { return main->States().StatusLook().text; };
+        ASSERT_TRUE(main->FormCreate());
+        ASSERT_TRUE(Until([&] { return main->Loggers.Count() > 0 && main->ServerConnection.Connected(); }))
+            << (view.messages.empty() ? std::string() : view.messages.back());
+    }
+    TConnectionState State() { return main->States().ConnState(); }
+    bool UntilState(TConnectionState s) { return Until([&] { return State() == s; }); }
+};
+
+// The link states as the main window announces them (observer code 3).
+struct StateRecorder : iObserver {
+    std::vector<TConnectionState> seen;
+    void ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) override {
+        if (code == 3) seen.push_back(TConnectionState(tag));
+    }
+    TObsMessages GetSubscribedMessages() override {
+        TObsMessages m;
+        m.set(3);
+        return m;
+    }
 };
 
 TEST(MainSwitches, PortSwitchTakesOnlyPortNumbers) {
@@ -377,6 +412,150 @@ TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
     // The device-change events that reach the hosted server.
     for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
     for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
+}
+
+TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconnects) {
+    StartListed();
+    StateRecorder states;
+    main->Subscribe(&states);
+    auto& server = qel::mirex::library_server();
+    const int riverside = main->Loggers.IndexOf("Riverside");
+    ASSERT_GE(riverside, 0);
+    main->ListDoubleClick(riverside);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Riverside");
+    EXPECT_EQ(State(), TConnectionState::csConnecting);
+    EXPECT_EQ(main->States().StatusLook().colour, 0xFFFF00u);
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    EXPECT_EQ(main->States().LastOutcome(), 1u);
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Riverside"), 1u);
+    EXPECT_EQ(states.seen, (std::vector<TConnectionState>{TConnectionState::csDisconnected,
+                                                           TConnectionState::csConnecting,
+                                                           TConnectionState::csConnected}));
+    EXPECT_EQ(main->Commands.connectCaption, "Dis&connect");
+    EXPECT_FALSE(main->Commands.del || main->Commands.rename || main->Commands.add);
+    EXPECT_EQ(view.caption.substr(view.caption.find(" - ")), " - Riverside ( LX112 )");
+    EXPECT_NE(view.summary.PlainText().find("Riverside"), std::string::npos);
+    // The status bar counts the connection time.
+    ASSERT_TRUE(Until([&] { return main->States().StatusLook().text == "Connection Time 0:00:01"; }, 3000));
+    EXPECT_EQ(main->States().StatusLook().colour, 0x00FF00u);
+    EXPECT_EQ(view.statusTexts.front(), "Disconnected");
+    EXPECT_NE(std::find(view.statusTexts.begin(), view.statusTexts.end(), "Connecting"), view.statusTexts.end());
+
+    main->States().BtnConnectClick();
+    EXPECT_EQ(State(), TConnectionState::csDisconnected);
+    EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
+    EXPECT_EQ(main->Commands.connectCaption, "&Connect");
+    ASSERT_TRUE(Until([&] { return qel::mirex::comm_resource_holds(server, "Riverside") == 0; }));
+    loop.run_until([] { return false; }, 100);
+    EXPECT_EQ(State(), TConnectionState::csDisconnected);
+    EXPECT_TRUE(view.failures.empty()) << view.failures[0];
+    EXPECT_TRUE(view.messages.empty());
+    main->UnSubscribe(&states);
+}
+
+TEST_F(MainTest, TheServerEndingTheLinkShowsItsReason) {
+    StartListed();
+    auto& server = qel::mirex::library_server();
+    ASSERT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
+    struct Case {
+        std::uint32_t code;
+        const char* failure;  // the failure window's text, or none
+        const char* message;  // a message box instead
+    } cases[] = {
+        {2, "Invalid transaction number specified", nullptr},
+        {3, "The device is being altered by another client.", nullptr},
+        {4, "Communication is disabled for the datalogger.", nullptr},
+        {5, "The device is not reachable.\r\nCheck to see if the trellan ID is correct.", nullptr},
+        {6, nullptr, "The max time online has been reached for this station"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        view.failures.clear(), view.messages.clear();
+        main->States().ConnectCurrentLogger(false);
+        ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+        EXPECT_EQ(qel::mirex::end_comm_resource(server, "Hilltop", c.code), 1u);
+        ASSERT_TRUE(UntilState(TConnectionState::csDisconnected));
+        if (c.failure) {
+            ASSERT_EQ(view.failures.size(), 1u);
+            EXPECT_EQ(view.failures[0], c.failure);
+            EXPECT_TRUE(view.messages.empty());
+        } else {
+            EXPECT_TRUE(view.failures.empty());
+            ASSERT_EQ(view.messages.size(), 1u);
+            EXPECT_EQ(view.messages[0], c.message);
+        }
+        EXPECT_EQ(main->Commands.connectCaption, "&Connect");
+    }
+}
+
+TEST_F(MainTest, AFailedConnectShowsTheFailureAndALostLineIsRelinkedSilently) {
+    StartListed();
+    auto& server = qel::mirex::library_server();
+    // The logger does not answer the first connect: the failure at once.
+    server.fail_next(255, 3);
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csDisconnected));
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_EQ(view.failures[0], "Failed to connect to Hilltop.\r\nUnable to communicate with the datalogger.");
+    ASSERT_TRUE(Until([&] { return qel::mirex::comm_resource_holds(server, "Hilltop") == 0; }));
+
+    // Connected, the line fails ("Line State" 3) and the first relink does not
+    // answer either: a second silent attempt links again, no failure shown.
+    view.failures.clear();
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    StateRecorder states;
+    main->Subscribe(&states);
+    view.statusTexts.clear();
+    server.fail_next(255, 3);
+    ASSERT_TRUE(server.set_statistic("Hilltop", "Line State", 3));
+    ASSERT_TRUE(Until([&] { return states.seen.size() >= 3 && State() == TConnectionState::csConnected; }));
+    EXPECT_EQ(states.seen, (std::vector<TConnectionState>{TConnectionState::csReconnecting,
+                                                           TConnectionState::csReconnecting,
+                                                           TConnectionState::csConnected}));
+    EXPECT_NE(std::find(view.statusTexts.begin(), view.statusTexts.end(), "Reconnecting - attempt: 2"),
+              view.statusTexts.end());
+    EXPECT_TRUE(view.failures.empty());
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Hilltop"), 1u);
+    main->UnSubscribe(&states);
+    main->States().userDisconnect();
+}
+
+TEST_F(MainTest, StaleTableDefinitionsAreUpdatedBeforeTheLoggerCountsAsConnected) {
+    StartListed();
+    auto& server = qel::mirex::library_server();
+    main->Loggers.SelectLoggerByName("Weir");
+    ASSERT_EQ(main->Loggers.CurrLgrName(), "Weir");
+    // The statistics watch starts with the connect and sees "Table Defs State" 3.
+    ASSERT_TRUE(server.set_statistic("Weir", "TableDefsState", 3));
+    server.set_reply_delay(253, 1000);
+    ASSERT_TRUE(Until([&] { auto* d = main->StatisticTools.StatDevice();
+        return d && d->FindTable("Weir_std"); }));
+    main->States().ConnectCurrentLogger(false);
+    ASSERT_TRUE(Until([&] { return main->TimedMessage.Msg().find("Updating table definitions.") == 0; }, 3000))
+        << int(State()) << " " << main->States().LastOutcome() << " "
+        << main->StatisticTools.GetStatusValueStr("Weir", "Table Defs State", false) << "|" << main->TimedMessage.Msg();
+    EXPECT_EQ(State(), TConnectionState::csConnecting);
+    server.advance_clock(1000);
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    EXPECT_TRUE(view.failures.empty());
+    main->States().userDisconnect();
+}
+
+TEST_F(MainTest, TheSummaryListsTheDataFilePathsLastAreaFirst) {
+    StartListed(R"({"security": false,
+        "devices": [{"type": 11, "id": 1, "name": "Com1"}, {"type": 20, "id": 2, "name": "Hilltop", "parent": "Com1"}],
+        "deviceSettings": {"Hilltop": {"areas": [
+            {"name": "final_storage_1", "settings": {"21": ["C:\\Data\\Hilltop_fs1.dat"]}},
+            {"name": "final_storage_2", "settings": {"21": [""]}},
+            {"name": "Hidden", "persistence": 3, "settings": {"21": ["C:\\Data\\hidden.dat"]}},
+            {"name": "Hourly", "settings": {"21": ["C:\\Data\\Hilltop_Hourly.dat"]}}]}}})");
+    ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Data File Paths") != std::string::npos; }));
+    const std::string text = view.summary.PlainText();
+    const std::string tail = text.substr(text.find(" Data File Paths"));
+    EXPECT_EQ(tail, " Data File Paths\n    Hourly: C:\\Data\\Hilltop_Hourly.dat\n"
+                    "    final_storage_1: C:\\Data\\Hilltop_fs1.dat")
+        << text;
 }
 
 }  // namespace

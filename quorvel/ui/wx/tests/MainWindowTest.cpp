@@ -1,13 +1,15 @@
 // The main window under Xvfb with the hosted stand-in (its built-in world):
 // the list of loggers, a double click that connects through the link
-// states (a scripted station link stands in for the station tools), the
-// status bar's connection time, and the close.
+// states and the station tools, the status bar's connection time, the link
+// ended by the server, and the close.
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/ui/MainForm.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_stub_stations.h"
 #include "qel/platform/shm.h"
 
 #include <gtest/gtest.h>
@@ -42,24 +44,6 @@ bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
     return pred();
 }
 
-// Answers every connect request with "linked" on the next turn of the loop.
-struct ScriptedLink : iLoggerLink {
-    TFormMain* form = nullptr;
-    bool NetworkMapReceived() const override { return true; }
-    bool ConnectToStation(const std::string& s, bool) override {
-        qel::platform::main_loop().post([this, s] { form->Logic().States().StnToolConnected(s, 1); });
-        return true;
-    }
-    bool DisconnectFromStation(const std::string&) override { return true; }
-    bool UpdateTableDefs(const std::string&, std::uint32_t) override { return true; }
-    std::optional<std::int64_t> Statistic(const std::string&, const std::string& name) const override {
-        if (name == "Table Defs State") return 2;
-        return {};
-    }
-    void MonitorStatistics(const std::string&) override {}
-    void StopMonitoring(const std::string&) override {}
-};
-
 }  // namespace
 
 TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
@@ -69,9 +53,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     const std::string l = "qmainwx-" + std::to_string(::getpid());
     TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
 
-    ScriptedLink link;
-    auto* form = new TFormMain(BinDir(), &link, g, l);
-    link.form = form;
+    auto* form = new TFormMain(BinDir(), nullptr, g, l);
     std::vector<std::string> messages;
     form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
     form->ConfirmHook = [](const std::string&) { return true; };
@@ -95,6 +77,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->StatusText(), "Connecting");
     EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    EXPECT_EQ(qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir"), 1u);
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "Dis&connect");
@@ -110,6 +93,16 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->Logic().States().ConnState(), TConnectionState::csDisconnected);
     EXPECT_EQ(form->StatusText(), "Disconnected");
     EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(PumpUntil([&] { return qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir") == 0; }));
+
+    // Connected again, the server ends the link: the failure with its reason.
+    form->GetEventHandler()->ProcessEvent(alt);
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    EXPECT_EQ(qel::mirex::end_comm_resource(qel::mirex::library_server(), "Weir", 5), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The device is not reachable.\r\nCheck to see if the trellan ID is correct.");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "&Connect");
 
     // Closing: the first pass asks the registered programs (only Quorvel's
     // own client), the second stops the server and the window goes.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "quorvel/client/MirexServer.h"
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/StatisticTools.h"
 #include "quorvel/client/QelObserver.h"
 #include "quorvel/client/ServerConnection.h"
 #include "quorvel/netmap/NetMapManipulator.h"
@@ -14,6 +16,7 @@
 #include "quorvel/netmap/QelSocketIPCClient.h"
 #include "quorvel/netmap/QelSocketIPCServer.h"
 #include "quorvel/netmap/ServerSettings.h"
+#include "quorvel/netmap/StationTools.h"
 #include "quorvel/ui/ConnectionStates.h"
 #include "quorvel/ui/LoggerList.h"
 #include "quorvel/ui/QelIniFile.h"
@@ -141,7 +144,8 @@ public:
     } Commands;
 
     // ---- link ----------------------------------------------------------------------
-    // The station link; while none is set the link requests fail at once.
+    // A station link in place of this window's station tools and statistics
+    // (tests script it); none: StnTool and StatisticTools.
     iLoggerLink* Link = nullptr;
     TConnectionStates& States() { return *FStates; }
 
@@ -162,6 +166,11 @@ public:
     TNetMapManipulator NetMapManipulator;
     TNetMapSummary NMSummary{&NetMapManipulator};
     TServerSettings ServerSettings;
+    // The link to the current logger, its line and table-definition
+    // statistics, and the collect areas of the summary's data-file paths.
+    TStationTools StnTool;
+    TStatisticTools StatisticTools;
+    TCollectAreaManager caManager;
     TQelSocketIPCServer SocketServer;
     TQelSocketIPCClient SocketClient;
     TTimedMessage TimedMessage;
@@ -179,6 +188,10 @@ private:
     void SelectEntry(int index);
     void DblClickTimerElapsed(int index);
     qel::platform::TimerId FDblClickTimer = 0;
+    // Collect-area settings of the current logger arrived: the summary is
+    // refreshed once they have settled.
+    qel::platform::TimerId FAreaTimer = 0;
+    void RestartAreaTimer();
 
     // iConnectionHost
     void EnableMainWindow(bool enabled) override { View.EnableWindow(enabled); }

@@ -25,7 +25,8 @@ class TRichTextSummaryTarget;
 class TFormMain : public TQelFrameForm, private iMainView {
 public:
     // progDir: the folder of the program (the server library lies there).
-    // link: the station link (none: connect requests fail at once).
+    // link: a station link in place of the window's station tools (none:
+    // the station tools and statistics of TMainWindowLogic).
     TFormMain(const std::string& progDir, iLoggerLink* link = nullptr, const std::string& ipcGlobal = {},
               const std::string& ipcLocal = {});
     ~TFormMain() override;
