@@ -335,6 +335,12 @@ iSummaryTarget& TFormMain::Summary() { return *FSummary; }
 
 void TFormMain::EnableWindow(bool enabled) {
     if (auto* body = lbLgrs->GetGrandParent()) body->Enable(enabled);
+    // Disabling took the keyboard focus from the list (GTK leaves the window
+    // without a focused control, so its keys, Alt+C among them, went
+    // nowhere): the list takes it back unless a control of this window has it.
+    if (!enabled || !lbLgrs->IsShownOnScreen()) return;
+    const wxWindow* focus = FindFocus();
+    if (!focus || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != this) lbLgrs->SetFocus();
 }
 
 std::string TFormMain::StatusText() const { return FLogic->States().StatusLook().text; }
