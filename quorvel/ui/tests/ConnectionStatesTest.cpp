@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace quorvel;
+namespace quorvel {
 using qel::platform::HeadlessLoop;
 using qel::platform::ManualClock;
 using qel::platform::ScopedMainLoop;
@@ -299,3 +299,5 @@ TEST_F(StatesTest, ClickingTheCollectTabWhileDisconnectedConnectsThenShowsIt) {
 }
 
 }  // namespace
+
+}  // namespace quorvel

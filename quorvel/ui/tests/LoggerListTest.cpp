@@ -11,7 +11,7 @@
 #include <fstream>
 #include <unistd.h>
 
-using namespace quorvel;
+namespace quorvel {
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,3 +168,5 @@ TEST_F(ListTest, DataFilePathsLastAreaFirstWithoutHiddenOrEmptyAreas) {
 }
 
 }  // namespace
+
+}  // namespace quorvel

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace quorvel;
+namespace quorvel {
 namespace fs = std::filesystem;
 
 namespace {
@@ -559,3 +559,5 @@ TEST_F(MainTest, TheSummaryListsTheDataFilePathsLastAreaFirst) {
 }
 
 }  // namespace
+
+}  // namespace quorvel

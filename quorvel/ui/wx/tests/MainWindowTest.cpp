@@ -27,7 +27,7 @@
 
 #include <filesystem>
 
-using namespace quorvel;
+namespace quorvel {
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,3 +118,5 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     qel::platform::SharedMemory::remove(l);
     fs::remove_all(work);
 }
+
+}  // namespace quorvel
