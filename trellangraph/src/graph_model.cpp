@@ -224,6 +224,16 @@ bool GraphModel::remove_node(uint16 address) {
   return false;
 }
 
+void GraphModel::remove_link(uint16 a, uint16 b) {
+  for (auto it = links_.begin(); it != links_.end(); ++it)
+    if ((it->start == a || it->end == a) && it->other_end(a) == b) {
+      const GraphLink gone = *it;
+      links_.erase(it);
+      view_.link_shape_removed(gone);
+      return;
+    }
+}
+
 void GraphModel::arm_sweep() {
   if (sweep_timer_ != 0) return;
   sweep_timer_ = qel::platform::main_loop().schedule(sweep_ms, [this] {

@@ -91,6 +91,8 @@ public:
   // Returns whether it was removed.
   bool remove_node(uint16 address);
   bool can_be_removed(uint16 address) const;
+  // Removes the link at once (its ends stay).
+  void remove_link(uint16 a, uint16 b);
   // One sweep: removes the first kept node that can go now (in drawing order).
   void sweep();
 
