@@ -93,9 +93,25 @@ public:
   void show_error_box(const wxString& text, const wxString& caption) override {
     boxes.push_back(caption.utf8_string() + ": " + text.utf8_string());
   }
+  void build_node_menu(wxMenu*, MyNode*) override { ++menus_built; }
   int logins_asked = 0;
+  int menus_built = 0;
   std::vector<std::string> boxes;
 };
+
+TrellanGraph::TrackerNode tracker_node(uint16 address, bool server = false, const char* station = nullptr,
+                                       uint32 type = 44) {
+  TrellanGraph::TrackerNode n;
+  n.address = address;
+  n.is_router = server;
+  n.is_this_router = server;
+  if (station != nullptr) {
+    n.device = Qel::SharedPtr<Mirex::Orvane::DeviceMapperHelpers::Device>(
+        new Mirex::Orvane::DeviceMapperHelpers::Device(100 + address, type));
+    n.device->set_name(StrUni(station));
+  }
+  return n;
+}
 
 const char* const canvas_world = R"({
   "serverName": "Stand", "version": "1.3.14.2", "security": false,
@@ -273,6 +289,105 @@ TEST_F(CanvasTest, ServersItCannotWorkWithAndTheLoginDialogAgain) {
   // Any other tracker failure tries again in 30 s.
   canvas->on_failure(static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr), 5);
   EXPECT_TRUE(canvas->is_track_armed());
+
+  // A connection that fails to start is tried again in 30 s, not at once
+  // (which recursed without end under automatic log-on).
+  canvas->disarm_connect_timers();
+  const int asked = canvas->logins_asked;
+  canvas->connect(Qel::SharedPtr<Mirex::ClientBase>(new Mirex::Orvane::TrellanRoutersEnumerator));
+  EXPECT_EQ(state(), 2);
+  EXPECT_TRUE(canvas->is_connect_armed());
+  EXPECT_EQ(canvas->logins_asked, asked);
+  loop.advance(MyCanvas::retry_ms);
+  EXPECT_EQ(canvas->logins_asked, asked + 1);
+}
+
+// Nodes fed as the tracker reports them: descriptions, locks kept in the
+// configuration across a node's removal, the node list's rows, highlight
+// and selection.
+TEST_F(CanvasTest, NodeLocksDescriptionsAndTheNodeList) {
+  open_canvas("127.0.0.1:1", false);
+  config->router_selection = "Port";
+  Mirex::TnRouter::NetworkTracker* none = nullptr;
+  const auto own = tracker_node(2, true, "Rtr", 45);
+  const auto north = tracker_node(20, false, "North");
+  const auto bare = tracker_node(21);
+  canvas->on_node_added(none, own);
+  canvas->on_link_added(none, own, north, 40, false);
+  canvas->on_link_added(none, north, bare, 55, true);
+  MyNode* node = canvas->find_node(20);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->get_description(), " [20] North ");
+  EXPECT_EQ(canvas->find_node(21)->get_description(), " [21] ");
+  EXPECT_TRUE(canvas->find_link(21, 20)->is_static);
+  EXPECT_FALSE(node->can_be_removed());  // links end at it
+
+  // A position already held writes nothing; a new one is stored.
+  config->changed = false;
+  node->set_position(0, 0, false);
+  EXPECT_FALSE(config->changed);
+  node->set_position(50, 60, false);
+  node->set_locked(true, true);
+  EXPECT_EQ(node->get_border_width(), 3);
+  bool locked = false;
+  double x = 0, y = 0;
+  config->get_node_value(locked, 20, MyNode::key_locked);
+  config->get_node_value(x, 20, MyNode::key_x);
+  config->get_node_value(y, 20, MyNode::key_y);
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 60);
+
+  // The node goes with its links and comes back locked where it was.
+  canvas->on_link_deleted(none, bare, north);
+  canvas->on_link_deleted(none, north, own);
+  EXPECT_EQ(canvas->find_node(20), nullptr);
+  EXPECT_EQ(canvas->find_node(21), nullptr);
+  canvas->on_link_added(none, own, north, 40, false);
+  node = canvas->find_node(20);
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->is_locked());
+  EXPECT_EQ(node->get_border_width(), 3);
+  EXPECT_EQ(node->get_x(), 50);
+  EXPECT_EQ(node->get_y(), 60);
+  // Unlocking stores the flag and keeps the position.
+  node->set_locked(false, true);
+  config->get_node_value(locked, 20, MyNode::key_locked);
+  config->get_node_value(x, 20, MyNode::key_x);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(x, 50);
+
+  // The node list: canvas order, labels, pictures; highlight and selection.
+  canvas->on_link_added(none, north, tracker_node(22, false, "Odd", 71), 10, false);
+  ComponentList* list = frame->list;
+  list->refresh(canvas);
+  ASSERT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->GetItemText(1), " [20] North ");
+  EXPECT_EQ(list->get_rows()[0].picture, 45);
+  EXPECT_EQ(list->get_rows()[1].picture, 44);
+  EXPECT_EQ(list->get_rows()[2].picture, 0);  // a type without a picture
+  list->set_highlight(canvas->find_node(2));
+  EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+  wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+  selected.m_itemIndex = 1;
+  list->on_item_selected(selected);
+  EXPECT_EQ(canvas->get_model().route_end, 20);
+  EXPECT_EQ(canvas->find_node(20)->get_fill_colour(), *wxCYAN);
+  paneltest::save_screenshot(list, "node_list");
+
+  // A right click on a row whose node has gone shows no menu.
+  wxListEvent right(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+  right.m_itemIndex = 2;
+  list->on_item_right_click(right);
+  EXPECT_EQ(canvas->menus_built, 1);
+  canvas->on_link_deleted(none, north, tracker_node(22));
+  list->on_item_right_click(right);
+  EXPECT_EQ(canvas->menus_built, 1);
+
+  // A link whose two ends are one node names that node from either end.
+  MyLink loop_link(canvas, canvas->find_node_shared(20), canvas->find_node_shared(20), 20, 20, 1, false);
+  EXPECT_EQ(loop_link.other_end(20), 20);
+  EXPECT_EQ(loop_link.other_end(2), 0);
 }
 
 }  // namespace
