@@ -47,7 +47,7 @@ public:
   int layouts = 0;
 };
 
-TrackerNode node(uint16 address, bool router = false, bool server = false, const char* station = nullptr,
+TrackerNode recorded_node(uint16 address, bool router = false, bool server = false, const char* station = nullptr,
                  uint32 type = 41) {
   TrackerNode n;
   n.address = address;
@@ -68,13 +68,13 @@ protected:
   qel::platform::ScopedMainLoop scoped{loop};
   RecordingView view;
   GraphModel model{view};
-  const TrackerNode server = node(7, true, true);
-  const TrackerNode weir = node(20, false, false, "Weir \"Q\" <\\>");
-  const TrackerNode far = node(30, true);
+  const TrackerNode server = recorded_node(7, true, true);
+  const TrackerNode weir = recorded_node(20, false, false, "Weir \"Q\" <\\>");
+  const TrackerNode far = recorded_node(30, true);
 };
 
 TEST_F(GraphModelTest, ServerDrawnAtOnceOthersWithTheirFirstLink) {
-  model.on_node_added(node(20));  // not the server's: waits for a link
+  model.on_node_added(recorded_node(20));  // not the server's: waits for a link
   model.on_node_added(server);
   model.on_link_added(server, weir, 40, false);
   model.on_link_added(far, weir, 50, true);
@@ -108,9 +108,9 @@ TEST_F(GraphModelTest, ChangedLinksAndNodes) {
   EXPECT_EQ(view.log, log);
   EXPECT_EQ(view.calls.front(), "link~ 7-20 45 static");
 
-  TrackerNode renamed = node(20, true, false, "Wehr");
+  TrackerNode renamed = recorded_node(20, true, false, "Wehr");
   model.on_node_changed(renamed);
-  model.on_node_changed(node(99));  // not drawn: nothing
+  model.on_node_changed(recorded_node(99));  // not drawn: nothing
   EXPECT_EQ(view.calls.back(), "node~ 20 ' [20] Wehr '");
   EXPECT_TRUE(model.find_node(20)->record.is_router);
 }
