@@ -169,6 +169,79 @@ const Row settings_dialog_table[] = {
      nullptr, false},
     {0, nullptr, nullptr, false}};
 
+
+const Row my_canvas_table[] = {
+    {1, "Unable to create working directory \"", "error_create_work_dir1", false},
+    {2, "\" because: ", "error_create_work_dir2", false},
+    {3, "Directory Creation Error", "error_create_work_dir3", false},
+    {4, "Edit Settings", "context_show_settings", false},
+    {5, "Ping Node", "context_ping_node", false},
+    {6, "Verify Routing Table", "context_verify_routing_table", false},
+    {7, "Reset Node", "context_reset_node", false},
+    {8, "Change Trellan Address", "context_change_trellan_address", false},
+    {9, "Search For Neighbors", "context_search_for_neighbours", false},
+    {10, "Broadcast Reset", "context_broadcast_reset", false},
+    {11, "Unlock Position", "context_unlock_pos", false},
+    {12, "Trellan Links Enumerate Transaction is not supported by the current server.",
+     "error_links_enum_not_supported", false},
+    {13, "Version Conflict", "error_version_conflict", false},
+    {14, "link deleted from ", "log_link_deleted", false},
+    {15, " to ", "log_link_to", false},
+    {16, "static ", "link_static", false},
+    {17, "dynamic ", "link_dynamic", false},
+    {18, "link added from ", "log_link_added", false},
+    {19, "router)", "router", false},
+    {20, "leaf)", "leaf", false},
+    {21, " with ", "with", false},
+    {22, " from ", nullptr, false},
+    {23, "link changed from ", "log_link_changed", false},
+    {24, " msec", "units_msec", false},
+    {25, "link filtered out from ", "log_link_filtered", false},
+    {26, "Trellan Routers Enumerate Transaction not supported by current server.", "routers_enum_not_supported",
+     false},
+    {27, "Trellan Graph - ", "title", false},
+    {28, "Total Route Time (", "log_total_router_time", false},
+    {29, "Failed to start broadcast reset: ", "log_broadcast_reset_failed", false},
+    {30, "Failed to start broadcast reset: Transaction already pending", "log_broadcast_pending", false},
+    {31, "Broadcast reset succeeded", "broadcast_reset_succeeded", false},
+    {32, "Broadcast reset failed: invalid logon", "reset_error_invalid_login", false},
+    {33, "Broadcast reset failed: invalid router id", "reset_error_invalid_router", false},
+    {34, "Broadcast reset failed: server permissions denied", "reset_error_permission_denied", false},
+    {35, "Broadcast reset failed: server session failed", "reset_error_session_failed", false},
+    {36, "Broadcast reset failed: communication failed", "reset_error_comm_failed", false},
+    {37, "Broadcast reset failed: unsupported", "reset_error_unsupported", false},
+    {38, "Broadcast reset failed: invalid trellan address", "reset_error_invalid_trellan_address", false},
+    {39, "Broadcast reset failed: unknown", "reset_error_unknown", false},
+    {40, "----- FILTER LINKS: ", "log_filter", false},
+    {41, "Show Static Links", "log_filter_static", false},
+    {42, "Show Dynamic Links", "log_filter_dynamic", false},
+    {43, "Show All Links", "log_filter_all", false},
+    {44, "Change Server Address...", "change_server_address", false},
+    {45, "Enter new server Trellan Address", "enter_new_server_address", false},
+    {46, "Setting creating failed", "setting_create_failed", false},
+    {47, "Failed to set server address: ", "failed_to_set_server_address", false},
+    {48, "Change server address succeeded", "change_address_success", false},
+    {49, "Change server address failed: session failed", "change_error_session_failed", false},
+    {50, "Change server address failed: invalid logon", "change_error_invalid_logon", false},
+    {51, "Change server address failed: server security blocked", "change_error_server_security", false},
+    {52, "Change server address failed: unsupported transaction", "change_error_unsupported", false},
+    {53, "Change server address failed: unsupported setting", "change_error_bad_setting", false},
+    {54, "Change server address failed: invalid value", "change_error_bad_value", false},
+    {55, "Change server address failed: read only", "change_error_read_only", false},
+    {56, "Change server address failed: network locked", "change_error_network_locked", false},
+    {57, "Change server address failed: unknown failure", "change_error_unknown", false},
+    {58, "Change server address failed: invalid device name", "change_error_invalid_device_name", false},
+    {0, nullptr, nullptr, false}};
+
+const Row my_app_table[] = {
+    {1, "Socket initialization error = ", "socket_init_error", false},
+    {2, "TrellanGraph Startup Failure", "startup_failure", false},
+    {3, "Trellan Graph Error", "trellan_graph_error", false},
+    {4, "There was a critical error reading the settings library:\n\n", "devorra_error1", false},
+    {5, "Trellan settings will not be displayed.", "devorra_error2", false},
+    {6, "Trellan Settings Library Read Error", "devorra_error_title", false},
+    {7, "Command Line parsing error", "command_line_error", false},
+    {0, nullptr, nullptr, false}};
 }  // namespace
 
 const Qel::LocalStringLoader& component_list_strings() {
@@ -196,7 +269,18 @@ const Qel::LocalStringLoader& settings_dialog_strings() {
   return context;
 }
 
+const Qel::LocalStringLoader& my_canvas_strings() {
+  static const Qel::LocalStringLoader context(product, version, "MyCanvas", my_canvas_table);
+  return context;
+}
+const Qel::LocalStringLoader& my_app_strings() {
+  static const Qel::LocalStringLoader context(product, version, "MyApp", my_app_table);
+  return context;
+}
+
 void register_strings() {
+  my_app_strings();
+  my_canvas_strings();
   component_list_strings();
   my_frame_strings();
   my_node_strings();

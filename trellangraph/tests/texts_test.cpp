@@ -27,6 +27,13 @@ TEST(Texts, ExactTextsWithTheirBlanksAndLineEnds) {
       {component_list_strings(), 6, "Search for Neighbours"},
       {my_frame_strings(), 46, "Zoom Out"},
       {ping_dialog_strings(), 15, "server"},
+      {my_canvas_strings(), 1, "Unable to create working directory \""},
+      {my_canvas_strings(), 2, "\" because: "},
+      {my_canvas_strings(), 22, " from "},
+      {my_canvas_strings(), 19, "router)"},
+      {my_canvas_strings(), 30, "Failed to start broadcast reset: Transaction already pending"},
+      {my_canvas_strings(), 58, "Change server address failed: invalid device name"},
+      {my_app_strings(), 4, "There was a critical error reading the settings library:\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.context[c.id].to_string(), c.text) << c.id;
 }
@@ -39,7 +46,8 @@ TEST(Texts, TableSizesContextsAndUnknownIds) {
     size_t size;
   } cases[] = {{component_list_strings(), "ComponentList", 8},  {my_frame_strings(), "MyFrame", 43},
                {my_node_strings(), "MyNode", 38},               {node_finder_dialog_strings(), "NodeFinderDialog", 19},
-               {ping_dialog_strings(), "PingDialog", 15},       {settings_dialog_strings(), "SettingsDialog", 12}};
+               {ping_dialog_strings(), "PingDialog", 15},       {settings_dialog_strings(), "SettingsDialog", 12},
+               {my_canvas_strings(), "MyCanvas", 58},           {my_app_strings(), "MyApp", 7}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.context.get_strings().size(), c.size) << c.name;
     EXPECT_EQ(c.context.get_context_name().to_string(), c.name);

@@ -239,6 +239,10 @@ public:
     // or router (55 and 79 its address), set when its state is made.
     void seed_trellan_settings(const Device& d, DeviceState& state) const;
     void load_trellan_networks_json(const void* json_object);
+    // A generated network for "trellanNetworks": {"<router>": {"generate":
+    // {"nodes": N, "seed": S}}}: N stations below the router, each a node at
+    // its object id, and 2N links (world_trellan.cpp).
+    void generate_trellan_network(std::uint32_t router, std::uint32_t nodes, std::uint32_t seed);
 
 private:
     void load_trellan_nodes_json(const void* json_object, bool settings_only);

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <stdexcept>
 
 namespace qel::mirex {
@@ -21,6 +23,7 @@ constexpr std::uint32_t kGlobalSetting = 12;
 constexpr std::uint32_t kNodeIdSetting = 55;
 constexpr std::uint32_t kComputerIdDeviceSetting = 79;
 constexpr std::uint32_t kRouterNameSetting = 86;
+constexpr std::uint64_t kMaxGeneratedNodes = 4000;
 
 bool valid_address(std::uint32_t a) { return a >= 1 && a <= 4094; }
 
@@ -207,6 +210,65 @@ void World::seed_trellan_settings(const Device& d, DeviceState& state) const
     }
 }
 
+void World::generate_trellan_network(std::uint32_t router, std::uint32_t count, std::uint32_t seed)
+{
+    // Stations of the types the tools have pictures for, and one without;
+    // a few names carry the characters clients must escape.
+    static const std::uint32_t kGeneratedTypes[] = {40, 41, 42, 43, 44, 52, 54, 60, 63, 64, 71};
+    static const char* const kOddNames[] = {"Stn \"Quoted\"", "Stn <Tag>", "Stn Back\\Slash", "Stn \xC3\x9Cml\xC3\xA4ut \xCE\xA9\xC3\x9F"};
+    std::mt19937 random(seed);
+    const Device* r = device_by_id(router);
+    if (!r)
+        return;
+    std::size_t at = std::size_t(r - devices_.data());
+    TrellanNetwork net;
+    std::vector<std::uint16_t> ends{std::uint16_t(router)};
+    std::vector<bool> is_router{true};
+    std::vector<std::uint32_t> device_of{router};   // the station's object id, 0 for none
+    for (std::uint32_t i = 0; i < count; ++i) {
+        while (device_by_id(next_id_) || next_id_ == 0 || next_id_ == router)
+            ++next_id_;
+        if (!valid_address(next_id_))
+            break;
+        Device d;
+        d.id = next_id_++;
+        d.type = kGeneratedTypes[i % std::size(kGeneratedTypes)];
+        d.parent = router;
+        d.name = i < std::size(kOddNames) ? std::string(kOddNames[i]) + " " + std::to_string(d.id)
+                                          : "Stn " + std::to_string(d.id);
+        // Every seventh node has no station in the map.
+        const bool listed = i % 7 != 6;
+        if (listed) {
+            const std::size_t end = branch_end(at);
+            devices_.insert(devices_.begin() + std::ptrdiff_t(end), d);
+            r = device_by_id(router);
+            at = std::size_t(r - devices_.data());
+        }
+        const std::uint16_t address = std::uint16_t(d.id);
+        net.nodes.push_back({address, address, std::uint32_t(20 + random() % 180), listed ? d.name : std::string()});
+        ends.push_back(address);
+        is_router.push_back(random() % 3 == 0);
+        device_of.push_back(listed ? d.id : 0);
+    }
+    // A tree first (each node reached through an earlier one), then as many
+    // further links between unlinked pairs, up to twice the nodes.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> linked;
+    auto link = [&](std::size_t a, std::size_t b) {
+        const auto key = std::minmax(ends[a], ends[b]);
+        if (a == b || !linked.insert(key).second)
+            return;
+        net.links.push_back({ends[a], device_of[a], bool(is_router[a]), ends[b], device_of[b], bool(is_router[b]),
+                             std::uint32_t(20 + random() % 180)});
+    };
+    for (std::size_t i = 1; i < ends.size(); ++i)
+        link(random() % i, i);
+    const std::size_t pairs = ends.size() * (ends.size() - 1) / 2;
+    const std::size_t wanted = std::min<std::size_t>(2 * (ends.size() - 1), pairs);
+    for (std::size_t tries = 0; net.links.size() < wanted && tries < 64 * wanted; ++tries)
+        link(random() % ends.size(), random() % ends.size());
+    trellan_networks[router] = std::move(net);
+}
+
 void World::load_trellan_networks_json(const void* p)
 {
     const json& obj = *static_cast<const json*>(p);
@@ -228,6 +290,16 @@ void World::load_trellan_networks_json(const void* p)
             throw std::runtime_error("trellanNetworks: \"" + name + "\" is not a Trellan router device");
         if (!value.is_object())
             throw std::runtime_error("trellanNetworks: \"" + name + "\" must be an object");
+        if (value.contains("generate")) {
+            const json g = value.at("generate");
+            if (!g.is_object() || !g.value("nodes", json()).is_number_unsigned() ||
+                g.at("nodes").get<std::uint64_t>() > kMaxGeneratedNodes || !g.value("seed", json(1)).is_number_unsigned())
+                throw std::runtime_error("trellanNetworks: \"generate\" of \"" + name + "\" needs \"nodes\" (up to " +
+                                         std::to_string(kMaxGeneratedNodes) + ") and an optional \"seed\"");
+            generate_trellan_network(r->id, std::uint32_t(g.at("nodes").get<std::uint64_t>()),
+                                     std::uint32_t(g.value("seed", json(1)).get<std::uint64_t>()));
+            continue;
+        }
         TrellanNetwork net;
         const json nodes = value.value("nodes", json::array());
         const json links = value.value("links", json::array());

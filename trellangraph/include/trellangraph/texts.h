@@ -13,6 +13,8 @@ namespace TrellanGraph {
 // Every context below is registered under product "TrellanGraph", version
 // "2.16". The first call of an accessor registers its table.
 const Qel::LocalStringLoader& component_list_strings();
+const Qel::LocalStringLoader& my_app_strings();
+const Qel::LocalStringLoader& my_canvas_strings();
 const Qel::LocalStringLoader& my_frame_strings();
 const Qel::LocalStringLoader& my_node_strings();
 const Qel::LocalStringLoader& node_finder_dialog_strings();

@@ -1,0 +1,190 @@
+// The graph canvas: logs on to the communications server, lists its
+// Trellan routers, follows the chosen one with a network tracker and draws
+// its nodes and links (GraphModel decides what is drawn), laid out by
+// Graphviz `dot`. It reaches its main window only through GraphFrame.
+// Timers run on the main loop (qel::platform::main_loop()).
+#pragma once
+
+#include "qel/core/events.h"
+#include "qel/core/login_manager.h"
+#include "qel/messaging/clients/network_tracker.h"
+#include "qel/messaging/clients/trellan_routers_enumerator.h"
+#include "shapes/shapes.h"
+#include "trellangraph/app_config.h"
+#include "trellangraph/graph_model.h"
+#include "trellangraph/layout.h"
+
+#include <wx/string.h>
+
+#include <random>
+
+class ComponentList;
+class MyCanvas;
+class MyLink;
+class MyNode;
+class MyStatusBar;
+class wxMenu;
+
+// What the canvas calls of its main window.
+class GraphFrame {
+public:
+  virtual ~GraphFrame() = default;
+  // The router chosen in the router choice: the selected entry, else the
+  // first one, else empty.
+  virtual wxString get_selected_router() = 0;
+  virtual void add_router(const wxString& name) = 0;
+  virtual void remove_router(const wxString& name) = 0;
+  virtual void clear_routers() = 0;
+  // The routers are listed: the frame chooses one (and has the canvas track it).
+  virtual void on_routers_listed() = 0;
+  // A line of the log; returns its time stamp ("%H:%M:%S.%3").
+  virtual std::string add_log_message_at(const Qel::LgrDate& time, const wxString& text) = 0;
+  virtual void clear_log() = 0;
+  virtual MyStatusBar* get_status_bar() = 0;
+  virtual ComponentList* get_node_list() = 0;
+  virtual void set_graph_title(const wxString& title) = 0;
+  // The zoom control shows the scale.
+  virtual void show_zoom(double scale) = 0;
+  // The tool ends (a server it cannot work with).
+  virtual void close_frame() = 0;
+};
+
+// Asks the canvas to connect: with a logged-on client, or with none (the
+// login store's current login).
+class ConnectEvent : public Qel::Event {
+public:
+  static const uint32 event_id;
+  ConnectEvent(Qel::EventReceiver* canvas, Qel::SharedPtr<Mirex::ClientBase> client)
+      : Qel::Event(event_id, canvas), client(client) {}
+  Qel::SharedPtr<Mirex::ClientBase> client;
+};
+
+class MyCanvas : public Shapes::CanvasBase,
+                 public Qel::EventReceiver,
+                 public Mirex::Orvane::TrellanRoutersEnumeratorClient,
+                 public Mirex::TnRouter::NetworkTrackerClient,
+                 public TrellanGraph::GraphModelView {
+public:
+  static constexpr uint32 connect_delay_ms = 10;
+  static constexpr uint32 open_delay_ms = 50;
+  static constexpr uint32 retry_ms = 30000;
+  static constexpr uint32 ask_again_ms = 50;
+  static constexpr uint32 default_port = 6789;
+
+  // Throws (after a message box) when the working folder cannot be created.
+  MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, GraphFrame* owner,
+           Qel::SharedPtr<TrellanGraph::AppConfig> config);
+  ~MyCanvas() override;
+
+  void start_timers();
+  void disarm_connect_timers();
+  void connect_or_ask();
+  void connect(Qel::SharedPtr<Mirex::ClientBase> client);
+  void start_tracking();
+  void set_show_metrics(bool show);
+  void request_layout();
+  void clear_graph();
+  void mark_closing();
+  void run_layout();
+
+  MyNode* find_node(uint16 address);
+  Shapes::ShapePtr find_node_shared(uint16 address);
+  MyLink* find_link(uint16 a, uint16 b);
+  wxString get_router_name();
+  Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> get_routers_enumerator() { return routers_enumerator; }
+  // The node with that address becomes the menu node (null when none).
+  MyNode* set_menu_node(uint16 address);
+  // Makes the node the selected one (cyan), the previous one getting its
+  // own fill back; none clears both.
+  void select_node(MyNode* node);
+  // The node's context menu (its commands come with the node dialogs).
+  virtual void show_node_menu(MyNode* node, double x, double y) {}
+  virtual void build_node_menu(wxMenu* menu, MyNode* node) {}
+
+  // The server label: address, and ":port" when the port is not 6789.
+  wxString server_label() const;
+  GraphFrame* get_frame() const { return frame; }
+  const Qel::SharedPtr<TrellanGraph::AppConfig>& get_config() const { return config; }
+  const TrellanGraph::GraphModel& get_model() const { return model; }
+  const Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>& get_tracker() const { return tracker; }
+  bool is_connect_armed() const { return connect_timer != 0; }
+  bool is_track_armed() const { return track_timer != 0; }
+  int32 get_graph_width() const { return graph_width; }
+  int32 get_graph_height() const { return graph_height; }
+  const std::string& get_work_dir() const { return work_dir; }
+
+  // Canvas base.
+  void prepare_dc(wxDC& dc) override {}
+  void draw_shapes(wxDC& dc) override;
+  void on_background_right_click(int x, int y) override {}
+  void on_background_left_click(int x, int y) override;
+  void remove_shape(Shapes::ShapeBase* shape) override;
+  void set_scale(double value) override;
+  void set_origin(double x, double y) override;
+  bool route_mouse_to_selection(wxMouseEvent& event) override { return false; }
+
+  void receive(Qel::SharedPtr<Qel::Event>& event) override;
+
+  // Routers enumerator.
+  void on_router_added(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, const StrUni& name) override;
+  void on_router_deleted(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, const StrUni& name) override;
+  void on_started(Mirex::Orvane::TrellanRoutersEnumerator* enumerator) override;
+  void on_failure(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, uint32 reason) override;
+
+  // Network tracker.
+  void on_started(Mirex::TnRouter::NetworkTracker* tracker) override;
+  void on_failure(Mirex::TnRouter::NetworkTracker* tracker, uint32 reason) override;
+  void on_node_added(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
+  void on_node_deleted(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
+  void on_node_changed(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
+  void on_link_added(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b,
+                     uint32 metric, bool is_static) override;
+  void on_link_deleted(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b) override;
+  void on_link_changed(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b,
+                       uint32 metric, bool is_static) override;
+
+  // What the graph model has the canvas draw.
+  void node_shape_added(const TrellanGraph::GraphNode& node, bool green) override;
+  void node_shape_changed(const TrellanGraph::GraphNode& node) override;
+  void node_shape_removed(uint16 address) override;
+  void link_shape_added(const TrellanGraph::GraphLink& link) override;
+  void link_shape_changed(const TrellanGraph::GraphLink& link) override;
+  void link_shape_removed(const TrellanGraph::GraphLink& link) override;
+  bool node_dialog_shown(uint16 address) override;
+  void add_log_message(const std::string& text) override;
+  void notify_nodes(const std::string& label, uint16 address, bool present) override;
+  void clear_route_highlight() override;
+  void repaint() override { Refresh(false); }
+
+protected:
+  // The log-in dialog; true with a logged-on client when the user confirmed.
+  virtual bool run_login_dialog(Qel::SharedPtr<Mirex::ClientBase>& client);
+  virtual void show_error_box(const wxString& text, const wxString& caption);
+
+private:
+  void set_state(int32 state, const wxString& text);
+  void set_busy(bool busy);
+  void open_connection();
+  void arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanvas::*action)());
+  void disarm(qel::platform::TimerId& timer);
+  void restore_fill(MyNode* node);
+
+  Qel::SharedPtr<Qel::LoginManager> login_manager;
+  Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> routers_enumerator;
+  qel::platform::TimerId connect_timer = 0;
+  qel::platform::TimerId track_timer = 0;
+  qel::platform::TimerId open_timer = 0;
+  bool closing = false;
+  TrellanGraph::DotAttributes dot_attributes;
+  TrellanGraph::LayoutScheduler layout;
+  int32 graph_width = 0;
+  int32 graph_height = 0;
+  GraphFrame* frame;
+  Qel::SharedPtr<Mirex::TnRouter::NetworkTracker> tracker;
+  std::string work_dir;
+  bool tracked_once = false;
+  bool busy = false;
+  Qel::SharedPtr<TrellanGraph::AppConfig> config;
+  TrellanGraph::GraphModel model;
+  std::mt19937 placement_random{2016};
+};

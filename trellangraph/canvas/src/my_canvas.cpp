@@ -1,0 +1,500 @@
+#include "trellangraph/my_canvas.h"
+
+#include "qel/core/file_utils.h"
+#include "qel/core/utils.h"
+#include "qel/messaging/router.h"
+#include "qel/messaging/socket_connection.h"
+#include "qel/settings_panels/wx/dlg_login.h"
+#include "qel/settings_panels/wx/status_bar.h"
+#include "trellangraph/component_list.h"
+#include "trellangraph/my_node.h"
+#include "trellangraph/texts.h"
+
+#include <wx/dcclient.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+const uint32 ConnectEvent::event_id = TrellanGraph::EventIds::connect;
+
+namespace {
+
+wxString canvas_text(uint32 id) { return make_wxString(TrellanGraph::my_canvas_strings()[id]); }
+
+}  // namespace
+
+MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, GraphFrame* owner,
+                   Qel::SharedPtr<TrellanGraph::AppConfig> configuration)
+    : Shapes::CanvasBase(parent, -1),
+      login_manager(logins),
+      layout([this] { run_layout(); }),
+      frame(owner),
+      config(configuration),
+      model(*this) {
+  work_dir = config->work_dir;
+  if (!work_dir.empty() && work_dir.back() != '/') work_dir += '/';
+  try {
+    Qel::create_nested_dir(work_dir.c_str());
+  } catch (const std::exception& e) {
+    show_error_box(canvas_text(1) + make_wxString(work_dir) + canvas_text(2) + "\n" + make_wxString(std::string(e.what())),
+                   canvas_text(3));
+    throw;
+  }
+  SetFont(wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
+  dot_attributes = TrellanGraph::make_dot_attributes(12, GetFont().GetFaceName().utf8_string());
+  SetBackgroundColour(*wxWHITE);
+  show_pan_buttons(config->show_pan_btns);
+  show_navigation(config->show_nav_window);
+}
+
+MyCanvas::~MyCanvas() {
+  disarm_connect_timers();
+  disarm(open_timer);
+  closing = true;
+  layout.mark_closing();
+  model.clear();
+  tracker.clear();
+  routers_enumerator.clear();
+}
+
+// ---- timers ----------------------------------------------------------------
+
+void MyCanvas::arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanvas::*action)()) {
+  disarm(timer);
+  qel::platform::TimerId* slot = &timer;
+  timer = qel::platform::main_loop().schedule(delay_ms, [this, slot, action] {
+    *slot = 0;
+    (this->*action)();
+  });
+}
+
+void MyCanvas::disarm(qel::platform::TimerId& timer) {
+  if (timer != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(timer);
+  timer = 0;
+}
+
+void MyCanvas::start_timers() {
+  arm(connect_timer, connect_delay_ms, &MyCanvas::connect_or_ask);
+  layout.arm();
+}
+
+void MyCanvas::disarm_connect_timers() {
+  disarm(connect_timer);
+  disarm(track_timer);
+}
+
+void MyCanvas::mark_closing() {
+  closing = true;
+  layout.mark_closing();
+}
+
+// ---- connection ------------------------------------------------------------
+
+wxString MyCanvas::server_label() const {
+  wxString label = make_wxString(login_manager->get_server_address());
+  const uint16 port = login_manager->get_server_port();
+  if (port != default_port) label << ":" << unsigned(port);
+  return label;
+}
+
+void MyCanvas::set_state(int32 state, const wxString& text) {
+  if (MyStatusBar* bar = frame->get_status_bar()) bar->set_connection_state(state, make_StrUni(text).to_u16string());
+}
+
+void MyCanvas::set_busy(bool on) {
+  if (on == busy) return;
+  busy = on;
+  if (on)
+    wxBeginBusyCursor();
+  else
+    wxEndBusyCursor();
+}
+
+bool MyCanvas::run_login_dialog(Qel::SharedPtr<Mirex::ClientBase>& client) {
+  DlgLogin dialog(frame->get_status_bar(), login_manager, "Trellan Graph 2.16", false);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  client = Qel::SharedPtr<Mirex::ClientBase>(dialog.estimator());
+  return true;
+}
+
+void MyCanvas::show_error_box(const wxString& text, const wxString& caption) {
+  wxMessageBox(text, caption, wxOK | wxICON_ERROR, this);
+}
+
+void MyCanvas::connect_or_ask() {
+  if (login_manager->get_automatic() || tracked_once) {
+    connect(Qel::SharedPtr<Mirex::ClientBase>());
+    return;
+  }
+  set_state(2, make_wxString(login_manager->get_server()));
+  Qel::SharedPtr<Mirex::ClientBase> client;
+  if (run_login_dialog(client))
+    connect(client);
+  else
+    set_state(2, make_wxString(login_manager->get_server()));
+}
+
+void MyCanvas::connect(Qel::SharedPtr<Mirex::ClientBase> client) {
+  try {
+    set_state(0, server_label());
+    set_busy(true);
+    clear_graph();
+    frame->clear_routers();
+    frame->clear_log();
+    routers_enumerator =
+        Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator>(new Mirex::Orvane::TrellanRoutersEnumerator);
+    if (!client) {
+      routers_enumerator->set_logon_name(login_manager->get_user_name().to_u16string());
+      routers_enumerator->set_logon_password(login_manager->get_password().to_u16string());
+      routers_enumerator->set_application_name(u"TrellanGraph");
+      arm(open_timer, open_delay_ms, &MyCanvas::open_connection);
+    } else {
+      routers_enumerator->start(this, client.get_rep());
+    }
+  } catch (const std::exception&) {
+    set_busy(false);
+    disarm_connect_timers();
+    // Running the decision again from here would recurse without end under
+    // automatic log-on: it runs again later.
+    set_state(2, server_label());
+    arm(connect_timer, retry_ms, &MyCanvas::connect_or_ask);
+  }
+}
+
+void MyCanvas::open_connection() {
+  try {
+    Qel::SharedPtr<Qel::Messaging::Router> router(new Qel::Messaging::Router(new Qel::Win32::SocketConnection(
+        login_manager->get_server_address().to_string(), login_manager->get_server_port())));
+    routers_enumerator->start(this, router);
+  } catch (const std::exception&) {
+    set_busy(false);
+    disarm_connect_timers();
+    if (login_manager->get_automatic()) {
+      set_state(2, make_wxString(login_manager->get_server()));
+      arm(connect_timer, retry_ms, &MyCanvas::connect_or_ask);
+    } else {
+      connect_or_ask();
+    }
+  }
+}
+
+void MyCanvas::receive(Qel::SharedPtr<Qel::Event>& event) {
+  if (event->get_type() != ConnectEvent::event_id) return;
+  auto* connect_event = static_cast<ConnectEvent*>(event.get_rep());
+  if (connect_event->client)
+    connect(connect_event->client);
+  else
+    connect_or_ask();
+}
+
+void MyCanvas::on_router_added(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
+  frame->add_router(make_wxString(name.to_utf8()));
+}
+
+void MyCanvas::on_router_deleted(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
+  frame->remove_router(make_wxString(name.to_utf8()));
+}
+
+void MyCanvas::on_started(Mirex::Orvane::TrellanRoutersEnumerator*) {
+  set_busy(false);
+  set_state(1, server_label());
+  start_tracking();
+  frame->on_routers_listed();
+}
+
+void MyCanvas::on_failure(Mirex::Orvane::TrellanRoutersEnumerator*, uint32 reason) {
+  if (reason == Mirex::Orvane::TrellanRoutersEnumerator::enum_failure_unsupported) {
+    show_error_box(canvas_text(26), canvas_text(13));
+    frame->close_frame();
+    return;
+  }
+  set_busy(false);
+  set_state(2, server_label());
+  arm(connect_timer, login_manager->get_automatic() || tracked_once ? retry_ms : ask_again_ms,
+      &MyCanvas::connect_or_ask);
+  disarm(track_timer);
+  Refresh(false);
+}
+
+// ---- tracking --------------------------------------------------------------
+
+wxString MyCanvas::get_router_name() { return frame->get_selected_router(); }
+
+void MyCanvas::start_tracking() {
+  try {
+    const wxString name = frame->get_selected_router();
+    if (name.empty()) {
+      clear_graph();
+      return;
+    }
+    frame->set_graph_title(canvas_text(27) + name);
+    clear_graph();
+    const std::string network = name.utf8_string();
+    config->router_selection = network;
+    tracker = Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>(new Mirex::TnRouter::NetworkTracker);
+    tracker->set_router_name(make_StrUni(name).to_u16string());
+    CanvasBase::set_origin(config->get_origin_x(network), config->get_origin_y(network));
+    set_scale(config->get_scale_factor(network));
+    tracker->start(this, routers_enumerator.get_rep());
+  } catch (const std::exception&) {
+    arm(track_timer, retry_ms, &MyCanvas::start_tracking);
+  }
+}
+
+void MyCanvas::on_started(Mirex::TnRouter::NetworkTracker*) {
+  tracked_once = true;
+  layout.set_enabled(true);
+  request_layout();
+}
+
+void MyCanvas::on_failure(Mirex::TnRouter::NetworkTracker*, uint32 reason) {
+  if (reason == Mirex::TnRouter::NetworkTracker::failure_unsupported) {
+    show_error_box(canvas_text(12), canvas_text(13));
+    frame->close_frame();
+    return;
+  }
+  arm(track_timer, retry_ms, &MyCanvas::start_tracking);
+}
+
+void MyCanvas::on_node_added(Mirex::TnRouter::NetworkTracker*, const node_type& node) { model.on_node_added(node); }
+void MyCanvas::on_node_deleted(Mirex::TnRouter::NetworkTracker*, const node_type& node) {
+  model.on_node_deleted(node);
+}
+void MyCanvas::on_node_changed(Mirex::TnRouter::NetworkTracker*, const node_type& node) {
+  model.on_node_changed(node);
+}
+void MyCanvas::on_link_added(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b, uint32 metric,
+                             bool is_static) {
+  model.on_link_added(a, b, metric, is_static);
+}
+void MyCanvas::on_link_deleted(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b) {
+  model.on_link_deleted(a, b);
+}
+void MyCanvas::on_link_changed(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b,
+                               uint32 metric, bool is_static) {
+  model.on_link_changed(a, b, metric, is_static);
+}
+
+void MyCanvas::clear_graph() {
+  model.clear();
+  if (ComponentList* list = frame->get_node_list()) list->refresh(this);
+  layout.set_enabled(false);
+}
+
+void MyCanvas::set_show_metrics(bool) { request_layout(); }
+
+void MyCanvas::request_layout() {
+  if (!closing) layout.request_layout();
+}
+
+// ---- shapes ----------------------------------------------------------------
+
+MyNode* MyCanvas::find_node(uint16 address) {
+  for (const auto& shape : get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->get_address() == address)
+      return node;
+  return nullptr;
+}
+
+Shapes::ShapePtr MyCanvas::find_node_shared(uint16 address) {
+  for (const auto& shape : get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->get_address() == address)
+      return shape;
+  return Shapes::ShapePtr();
+}
+
+MyLink* MyCanvas::find_link(uint16 a, uint16 b) {
+  for (const auto& shape : get_shapes())
+    if (auto* link = dynamic_cast<MyLink*>(shape.get_rep());
+        link != nullptr && (link->start_address == a || link->end_address == a) && link->other_end(a) == b)
+      return link;
+  return nullptr;
+}
+
+MyNode* MyCanvas::set_menu_node(uint16 address) { return find_node(address); }
+
+void MyCanvas::restore_fill(MyNode* node) {
+  if (node != nullptr) node->set_fill_colour(node->is_tracked_router() ? *wxGREEN : *wxWHITE);
+}
+
+void MyCanvas::select_node(MyNode* node) {
+  if (node == nullptr) {
+    restore_fill(find_node(model.route_start));
+    restore_fill(find_node(model.route_end));
+    model.route_start = model.route_end = 0;
+    clear_route_highlight();
+    model.route_shown = false;
+    if (ComponentList* list = frame->get_node_list()) list->set_highlight(nullptr);
+    Refresh(false);
+    return;
+  }
+  select_shape(node, true);
+  if (node->get_address() == model.route_end) return;
+  if (model.route_start != 0) restore_fill(find_node(model.route_start));
+  model.route_start = model.route_end;
+  model.route_end = node->get_address();
+  if (ComponentList* list = frame->get_node_list()) list->set_highlight(node);
+  node->set_fill_colour(*wxCYAN);
+  clear_route_highlight();
+  model.route_shown = compute_route();
+  Refresh(false);
+}
+
+void MyCanvas::on_background_left_click(int, int) {
+  if (model.route_start != 0 || model.route_end != 0) select_node(nullptr);
+}
+
+void MyCanvas::node_shape_added(const TrellanGraph::GraphNode& node, bool green) {
+  auto* shape = new MyNode(node.record, this);
+  Shapes::ShapePtr shared(shape);
+  shape->set_border_colour(*wxBLACK);
+  shape->set_fill_colour(green ? *wxGREEN : *wxWHITE);
+  shape->set_label(make_wxString(node.label));
+  add_shape(shared);
+}
+
+void MyCanvas::node_shape_changed(const TrellanGraph::GraphNode& node) {
+  if (MyNode* shape = find_node(node.record.address)) {
+    shape->set_info(node.record);
+    shape->set_label(make_wxString(node.label));
+  }
+}
+
+void MyCanvas::node_shape_removed(uint16 address) {
+  if (MyNode* shape = find_node(address)) CanvasBase::remove_shape(shape);
+}
+
+void MyCanvas::link_shape_added(const TrellanGraph::GraphLink& link) {
+  Shapes::ShapePtr start = find_node_shared(link.start);
+  Shapes::ShapePtr end = find_node_shared(link.end);
+  auto* shape = new MyLink(this, start, end, link.start, link.end, link.metric, link.is_static);
+  Shapes::ShapePtr shared(shape);
+  add_shape(shared);
+}
+
+void MyCanvas::link_shape_changed(const TrellanGraph::GraphLink& link) {
+  if (MyLink* shape = find_link(link.start, link.end)) {
+    shape->response_time = link.metric;
+    shape->is_static = link.is_static;
+    shape->set_border_colour(link.is_static ? *wxRED : *wxBLACK);
+    shape->set_border_width(1);
+    shape->set_label(wxString::Format("%u", unsigned(link.metric)));
+  }
+}
+
+void MyCanvas::link_shape_removed(const TrellanGraph::GraphLink& link) {
+  if (MyLink* shape = find_link(link.start, link.end)) CanvasBase::remove_shape(shape);
+}
+
+bool MyCanvas::node_dialog_shown(uint16 address) {
+  MyNode* node = find_node(address);
+  return node != nullptr && node->dialog_shown();
+}
+
+void MyCanvas::add_log_message(const std::string& text) {
+  frame->add_log_message_at(Qel::LgrDate::now(), make_wxString(text));
+}
+
+void MyCanvas::notify_nodes(const std::string& label, uint16 address, bool present) {
+  const wxString text = make_wxString(label);
+  for (const auto& shape : get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep())) node->update_relay_choice(text, address, present);
+}
+
+void MyCanvas::clear_route_highlight() {
+  for (const auto& shape : get_shapes())
+    if (auto* link = dynamic_cast<MyLink*>(shape.get_rep())) {
+      link->set_border_colour(link->is_static ? *wxRED : *wxBLACK);
+      link->set_border_width(1);
+    }
+}
+
+void MyCanvas::remove_shape(Shapes::ShapeBase* shape) {
+  if (auto* node = dynamic_cast<MyNode*>(shape)) {
+    model.remove_node(node->get_address());
+    return;
+  }
+  if (auto* link = dynamic_cast<MyLink*>(shape)) {
+    model.remove_link(link->start_address, link->end_address);
+    return;
+  }
+  CanvasBase::remove_shape(shape);
+}
+
+void MyCanvas::draw_shapes(wxDC& dc) {
+  dc.SetFont(GetFont());
+  for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
+    if (auto* link = dynamic_cast<MyLink*>(it->get_rep())) {
+      link->draw(dc);
+      if (config->show_metrics) link->draw_label(dc);
+    }
+  for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
+    if (auto* node = dynamic_cast<MyNode*>(it->get_rep())) {
+      if (node == get_selection().get_rep())
+        node->draw_selected(dc);
+      else
+        node->draw(dc);
+      node->draw_label(dc);
+    }
+}
+
+void MyCanvas::set_scale(double value) {
+  CanvasBase::set_scale(value);
+  config->set_scale_factor(get_scale(), get_router_name().utf8_string());
+  frame->show_zoom(get_scale());
+}
+
+void MyCanvas::set_origin(double x, double y) {
+  config->set_origin(x, y, get_router_name().utf8_string());
+  CanvasBase::set_origin(x, y);
+}
+
+// ---- layout ----------------------------------------------------------------
+
+void MyCanvas::run_layout() {
+  if (ComponentList* list = frame->get_node_list()) list->refresh(this);
+  std::vector<TrellanGraph::DotNode> nodes;
+  std::vector<TrellanGraph::DotLink> links;
+  for (const auto& shape : get_shapes()) {
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep())) {
+      TrellanGraph::DotNode dot;
+      dot.address = node->get_address();
+      dot.has_device = static_cast<bool>(node->get_device());
+      if (dot.has_device) {
+        TrellanGraph::TrackerNode record;
+        record.device = node->get_device();
+        dot.station_name = TrellanGraph::station_name(record);
+      }
+      dot.locked = node->is_locked();
+      dot.x = node->get_x();
+      dot.y = node->get_y();
+      nodes.push_back(dot);
+    } else if (auto* link = dynamic_cast<MyLink*>(shape.get_rep())) {
+      links.push_back({link->start_address, link->end_address, link->response_time});
+    }
+  }
+  if (nodes.empty()) return;
+  const TrellanGraph::DotRun run =
+      TrellanGraph::run_dot(TrellanGraph::find_dot_program(Qel::get_program_dir().to_string()),
+                            TrellanGraph::write_dot(dot_attributes, nodes, links), work_dir);
+  if (!run.ok) {
+    add_log_message(run.error);
+    Refresh(false);
+    return;
+  }
+  wxClientDC dc(this);
+  const wxSize ppi = dc.GetPPI();
+  const TrellanGraph::Placement placement =
+      TrellanGraph::place_plain(TrellanGraph::read_plain(run.output), ppi.x, ppi.y, graph_width, graph_height,
+                                placement_random);
+  graph_width = placement.graph_width;
+  graph_height = placement.graph_height;
+  std::vector<TrellanGraph::DotNode> placed = nodes;
+  TrellanGraph::apply_placement(placed, placement);
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (placed[i].x != nodes[i].x || placed[i].y != nodes[i].y)
+      if (MyNode* node = find_node(placed[i].address)) node->set_position(placed[i].x, placed[i].y, false);
+  for (const auto& edge : placement.edges)
+    if (edge.tail >= 0 && edge.tail <= 65535 && edge.head >= 0 && edge.head <= 65535)
+      if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) link->set_label(make_wxString(edge.label));
+  Refresh(false);
+}
