@@ -62,6 +62,7 @@ void SessionLink::end() {
   if (comm_resource) comm_resource->finish();
   comm_resource.bind(nullptr);
   toolbar.bind(nullptr);
+  manager.bind(nullptr);
 }
 
 void SessionLink::show_failure(const std::string& reason) {
