@@ -168,7 +168,12 @@ TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
   Session other("--station=Node_B --server-port=" + std::to_string(server.port()));
   ASSERT_TRUE(Setwright::hand_over(other, *config));
   host->take_hand_over_file();
-  EXPECT_EQ(host->sessions.size(), 2u);
+  ASSERT_EQ(host->sessions.size(), 2u);
+  // Node_B is emulated and guarded by its security code (setting 6).
+  DlgSession* b = host->sessions.find(StrAsc("localhost_Node_B"))->second->dialog;
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(b); }, 20000)) << page(b);
+  EXPECT_EQ(b->get_link().get_security_code(), 4660);
 }
 
 TEST_F(DlgSessionTest, WithAToolbarPortNothingGoesToTheServerBeforeRegistration) {
@@ -197,13 +202,18 @@ TEST_F(DlgSessionTest, AnUnreadableLibraryShowsItsBoxOnce) {
   auto none = Setwright::read_library("/no/such/library", [&](const std::string& text, const std::string& caption) {
     boxes.push_back(caption + "|" + text);
   });
-  if (none) GTEST_SKIP() << "the library reader accepts a missing folder";
+  EXPECT_FALSE(none);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Trellan Settings Library Read Error|There was a critical error reading the settings "
                            "library:\n\n\"",
                            0),
             0u);
   EXPECT_NE(boxes[0].find("\"\n\nTrellan settings will not be displayed."), std::string::npos);
+  boxes.clear();
+  EXPECT_TRUE(Setwright::read_library(QEL_DEVORRA_TEST_DATA, [&](const std::string& text, const std::string&) {
+    boxes.push_back(text);
+  }));
+  EXPECT_TRUE(boxes.empty());
 }
 
 // The program itself: the write-strings mode, and a bad command line.
