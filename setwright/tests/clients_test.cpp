@@ -197,8 +197,9 @@ TEST_F(CommResourceTest, ConnectionManagerStatesFailuresAndLateMessages) {
   EXPECT_EQ(client.log[2], "state false");
   EXPECT_EQ(client.log[3], "failure 6 ");
   EXPECT_EQ(m.get_manager_state(), 0u);
-  // Late: the device session is closed, nothing more reaches the client.
-  EXPECT_EQ(qel::mirex::send_connection_status(server, "North_Field", false, true), 0u);
+  // Late: whether or not the server has seen the session close yet, a
+  // status that comes now reaches nobody.
+  qel::mirex::send_connection_status(server, "North_Field", false, true);
   loop.run_until([] { return false; }, 50);
   EXPECT_EQ(client.log.size(), 4u);
 
@@ -227,7 +228,7 @@ TEST_F(CommResourceTest, DeadClientsAndMisuse) {
   }
   // The client is gone before the outcome: nobody is called; a failure
   // still finishes the manager.
-  ASSERT_TRUE(run_until([&] { return m.get_resource_state() == 2; }));
+  ASSERT_TRUE(run_until([&] { return qel::mirex::comm_resource_holds(server, "North_Field") == 1; }));
   ASSERT_EQ(qel::mirex::end_comm_resource(server, "North_Field", 3), 1u);
   ASSERT_TRUE(run_until([&] { return m.get_resource_state() == 0; }));
 

@@ -194,6 +194,23 @@ TEST_F(DlgSessionTest, WithAToolbarPortNothingGoesToTheServerBeforeRegistration)
   EXPECT_FALSE(dialog->get_link().get_comm_resource());
   EXPECT_TRUE(server.connections().empty());
   EXPECT_EQ(page(dialog), "");
+
+  // The registration ("Setwright"); once it is accepted, the dialog goes on
+  // to the server named on its command line.
+  const int hub = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(hub, 0);
+  std::string got;
+  ASSERT_TRUE(pump_until([&] {
+    char c[64];
+    const ssize_t n = ::recv(hub, c, sizeof c, MSG_DONTWAIT);
+    if (n > 0) got.append(c, std::size_t(n));
+    return got.size() >= 25;
+  }, 5000));
+  EXPECT_EQ(got, std::string("\x00\x00\x00\x15\x00\x00\x00\x01\x00\x00\x05\xDD\x00\x00\x00\x09Setwright", 25));
+  const char accepted[] = "\x00\x00\x00\x0D\x00\x00\x00\x01\x00\x00\x05\xDE\xFF\x00\x00\x00\x00";
+  ASSERT_EQ(::send(hub, accepted, sizeof accepted - 1, 0), ssize_t(sizeof accepted - 1));
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  ::close(hub);
   ::close(listener);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string what_of(const std::string& line) {
+std::string session_error_of(const std::string& line) {
   try {
     Session session(line);
   } catch (const std::exception& e) {
@@ -65,7 +65,7 @@ TEST(SessionLine, PortsAndErrors) {
       {"--station=\"A", "Unmatched quotation marks in input", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(what_of(c.line), c.error) << c.line;
+    EXPECT_EQ(session_error_of(c.line), c.error) << c.line;
     if (c.port) {
       EXPECT_EQ(Session(c.line).server_port, c.port) << c.line;
     }
