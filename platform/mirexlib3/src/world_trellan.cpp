@@ -24,6 +24,7 @@ constexpr std::uint32_t kNodeIdSetting = 55;
 constexpr std::uint32_t kComputerIdDeviceSetting = 79;
 constexpr std::uint32_t kRouterNameSetting = 86;
 constexpr std::uint64_t kMaxGeneratedNodes = 4000;
+constexpr std::uint32_t kSecurityCodeSetting = 6;
 
 bool valid_address(std::uint32_t a) { return a >= 1 && a <= 4094; }
 
@@ -195,6 +196,16 @@ void World::seed_trellan_settings(const Device& d, DeviceState& state) const
         name.wstr(router_name(d.id));
         state.settings[kRouterNameSetting] = name.take();
         return;
+    }
+    // A station's security code text (device setting 6) is its Trellan
+    // node's, when the node has one.
+    if (auto node = trellan_nodes.find(d.id); node != trellan_nodes.end()) {
+        auto code = node->second.settings.find("SecurityCode");
+        if (code != node->second.settings.end()) {
+            Writer text;
+            text.astr(code->second);
+            state.settings[kSecurityCodeSetting] = text.take();
+        }
     }
     for (auto& r : devices_) {
         if (r.type != kRouterType || dropped_routers.count(r.id))

@@ -1,0 +1,188 @@
+#include "setwright/session.h"
+
+#include "qel/core/command_line.h"
+#include "qel/platform/instance.h"
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+const char* const session_option_names[] = {"server-address", "server-port", "user-name",
+                                            "password",       "station",     "write-strings"};
+
+std::string session_utf8(const StrUni& text) { return text.to_utf8().to_string(); }
+
+std::string session_hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+int session_hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string session_unhex(const std::string& text) {
+  if (text.size() % 2 != 0) throw std::invalid_argument("invalid protected password");
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = session_hex_digit(text[i]), lo = session_hex_digit(text[i + 1]);
+    if (hi < 0 || lo < 0) throw std::invalid_argument("invalid protected password");
+    out += char(hi * 16 + lo);
+  }
+  return out;
+}
+
+// Digits only, 1 to 65535.
+uint16 session_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) throw std::invalid_argument("invalid server port");
+  uint32 value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw std::invalid_argument("invalid server port");
+    value = value * 10 + uint32(c - '0');
+  }
+  if (value == 0 || value > 65535) throw std::invalid_argument("invalid server port");
+  return uint16(value);
+}
+
+bool session_has_blank(const std::string& item) {
+  for (char c : item)
+    if (std::isspace(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+std::string session_group(const std::string& value) {
+  if (!value.empty() && (value.front() == '{' || value.front() == '"')) return value;
+  if (value.find('"') == std::string::npos) return "\"" + value + "\"";
+  return "{" + value + "}";
+}
+
+}  // namespace
+
+Session::Session(const std::string& text, Form form) {
+  Qel::CommandLine parser;
+  for (const char* option : session_option_names) parser.add_expected_option(option);
+  parser.parse_command_line(text.c_str());
+  const bool encoded = form == Form::hand_over;
+  auto value_of = [&](const char* option, std::string& out) {
+    StrAsc raw;
+    if (!parser.get_option_value(option, raw)) return false;
+    out = encoded ? SessionText::decode_value(raw.to_string()) : raw.to_string();
+    return true;
+  };
+  std::string value;
+  if (value_of("server-address", value)) server_address = StrAsc(value);
+  if (value_of("server-port", value)) server_port = session_port(value);
+  if (value_of("user-name", value)) user_name = StrUni(StrAsc(value));
+  if (value_of("password", value)) {
+    if (encoded && !value.empty()) {
+      std::string plain, error;
+      if (!qel::platform::unprotect_user_data(session_unhex(value), plain, &error))
+        throw std::invalid_argument(error);
+      value = std::move(plain);
+    }
+    password = StrUni(StrAsc(value));
+  }
+  if (value_of("station", value)) station = StrUni(StrAsc(value));
+  if (value_of("write-strings", value)) {
+    write_strings = true;
+    strings_dir = StrAsc(value);
+  }
+  name = server_address;
+  name.append('_');
+  name.append(station.to_utf8());
+}
+
+void Session::write(std::ostream& out) const {
+  std::string line = "--server-address={" + SessionText::encode_value(server_address.to_string()) + "} " +
+                     "--server-port=" + std::to_string(server_port) + " --station={" +
+                     SessionText::encode_value(session_utf8(station)) + "}";
+  if (!user_name.empty()) line += " --user-name={" + SessionText::encode_value(session_utf8(user_name)) + "}";
+  if (!password.empty()) {
+    std::string sealed, error;
+    if (!qel::platform::protect_user_data(session_utf8(password), sealed, &error))
+      throw std::invalid_argument("cannot protect the password: " + error);
+    line += " --password={" + session_hex(sealed) + "}";
+  }
+  // The hand-over file's lines end with carriage return and line feed.
+  out << line << "\r\n";
+  out.flush();
+}
+
+namespace SessionText {
+
+std::string encode_value(const std::string& value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (c == 0) throw std::invalid_argument("a value holds a NUL character");
+    if (c == '%' || c == '{' || c == '}' || c == '"' || c == '#' || c < 0x20 || c == 0x7F) {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string decode_value(const std::string& value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '%') {
+      out += value[i];
+      continue;
+    }
+    const int hi = i + 2 < value.size() ? session_hex_digit(value[i + 1]) : -1;
+    const int lo = hi >= 0 ? session_hex_digit(value[i + 2]) : -1;
+    if (lo < 0 || (hi == 0 && lo == 0)) throw std::invalid_argument("invalid encoded value");
+    out += char(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::string join_arguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    std::string item = argv[i] ? argv[i] : "";
+    if (session_has_blank(item)) {
+      const std::size_t sep = item.rfind("--", 0) == 0 ? item.find_first_of("=:") : std::string::npos;
+      if (sep != std::string::npos && !session_has_blank(item.substr(0, sep)))
+        item = item.substr(0, sep + 1) + session_group(item.substr(sep + 1));
+      else
+        item = session_group(item);
+    }
+    if (i > 0) line += ' ';
+    line += item;
+  }
+  return line;
+}
+
+void scrub_password_arguments(int argc, char** argv) {
+  static const char option[] = "--password";
+  const std::size_t n = sizeof option - 1;
+  for (int i = 1; i < argc; ++i) {
+    char* item = argv[i];
+    if (!item || std::strlen(item) <= n) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < n && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(item[k])) == option[k];
+    if (!same || (item[n] != '=' && item[n] != ':')) continue;
+    for (char* p = item + n + 1; *p; ++p) *p = 'x';
+  }
+}
+
+}  // namespace SessionText

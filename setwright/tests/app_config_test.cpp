@@ -1,0 +1,114 @@
+// Setwright.xml against hand-written files: load, save, damaged elements,
+// names differing in case, and when the file is (not) rewritten.
+#include "setwright/app_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string config_read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class AppConfigTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("setwright-config-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "sys/inifiles");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::filesystem::path file() const { return folder / "sys/inifiles/Setwright.xml"; }
+  void put(const std::string& data_file) { std::filesystem::copy_file("tests/data/" + data_file, file()); }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(AppConfigTest, LoadsAndSavesTheHandWrittenFile) {
+  put("two_sessions.xml");
+  {
+    AppConfig config(folder.string(), "/run/handover");
+    EXPECT_EQ(config.work_dir.to_string(), folder.string() + "/");
+    EXPECT_EQ(config.sessions_file_name.to_string(), "/run/handover/Setwright.sessions");
+    EXPECT_EQ(config.config_file_name.to_string(), file().string());
+    ASSERT_EQ(config.session_params.size(), 2u);
+    const auto* weir = config.find_session_params("LOCALHOST_weir 3");
+    ASSERT_NE(weir, nullptr);
+    EXPECT_EQ(weir->width, 640);
+    EXPECT_EQ(weir->height, 480);
+    EXPECT_EQ(weir->pos_x, 40);
+    EXPECT_EQ(weir->pos_y, 30);
+    EXPECT_FALSE(weir->maximised);
+    EXPECT_EQ(weir->sash_pos, -1);
+    const auto* north = config.find_session_params("server2_North");
+    ASSERT_NE(north, nullptr);
+    EXPECT_TRUE(north->maximised);
+    EXPECT_EQ(north->sash_pos, 120);
+    EXPECT_EQ(config.find_session_params("nobody"), nullptr);
+    EXPECT_FALSE(config.changed);
+    // Saving what was read gives the same bytes.
+    EXPECT_EQ(config.save_text(), config_read_file("tests/data/two_sessions.xml"));
+  }
+  // Nothing changed: the file is not rewritten.
+  EXPECT_EQ(config_read_file(file()), config_read_file("tests/data/two_sessions.xml"));
+}
+
+TEST_F(AppConfigTest, DamagedElementsAreSkippedAndTheRestRead) {
+  put("damaged.xml");
+  {
+    AppConfig config(folder.string(), "");
+    // The element without "maximised" keeps its size and position; the
+    // unreadable boolean keeps what came before it; names differing in
+    // case are one entry holding the later values; other elements are
+    // passed over.
+    ASSERT_EQ(config.session_params.size(), 3u);
+    const auto* weir = config.find_session_params("localhost_Weir 3");
+    ASSERT_NE(weir, nullptr);
+    EXPECT_EQ(weir->width, 9);
+    const auto* bad = config.find_session_params("bad_bool");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->pos_y, 1);
+    EXPECT_FALSE(bad->maximised);
+    const auto* north = config.find_session_params("server2_North");
+    ASSERT_NE(north, nullptr);
+    EXPECT_EQ(north->sash_pos, 120);
+    config.set_session_params(1, 2, 300, 200, false, "localhost_weir 3");
+    EXPECT_TRUE(config.changed);
+  }
+  const std::string saved = config_read_file(file());
+  EXPECT_EQ(saved,
+            "<Setwright>\r\n"
+            "  <session height=\"1\" maximised=\"false\" name=\"bad_bool\" pos-x=\"1\" pos-y=\"1\" sash-pos=\"-1\" "
+            "width=\"1\" />\r\n"
+            "  <session height=\"200\" maximised=\"false\" name=\"localhost_Weir 3\" pos-x=\"1\" pos-y=\"2\" "
+            "sash-pos=\"-1\" width=\"300\" />\r\n"
+            "  <session height=\"300\" maximised=\"true\" name=\"server2_North\" pos-x=\"-5\" pos-y=\"0\" "
+            "sash-pos=\"120\" width=\"400\" />\r\n"
+            "</Setwright>");
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+}
+
+TEST_F(AppConfigTest, MissingOrForeignFilesGiveAnEmptyMap) {
+  {
+    AppConfig config(folder.string(), "");
+    EXPECT_TRUE(config.session_params.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  std::ofstream(file()) << "this is no XML <";
+  AppConfig config(folder.string(), "");
+  EXPECT_TRUE(config.session_params.empty());
+  // A folder that cannot be made loses only the geometry.
+  AppConfig nowhere("/proc/no-such-folder", "");
+  EXPECT_TRUE(nowhere.session_params.empty());
+  nowhere.set_session_params(0, 0, 1, 1, false, "x");
+}
+
+}  // namespace

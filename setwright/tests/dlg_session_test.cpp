@@ -1,0 +1,258 @@
+// The session dialog end to end against the stand-in (the device world of
+// lib/device_config: Node_A passes the configuration commands through):
+// the station's settings in the panel, a change committed by closing with
+// Yes, the station's Trellan settings refused, a second hand-over raising
+// the dialog, the toolbar link holding the server back, and the program's
+// exits.
+#include "setwright/start_up.h"
+#include "setwright/texts.h"
+#include "setwright/wx/dlg_session.h"
+
+#include "panel_fixture.h"
+#include "private_runtime_dir.h"
+
+#include "qel/platform/mirex_stub.h"
+#include "qel/platform/instance.h"
+#include "qel/platform/mirex_stub_device_config.h"
+#include "qel/platform/mirex_stub_stations.h"
+#include "qel/settings_panels/wx/settings_editor.h"
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using paneltest::pump;
+using paneltest::pump_until;
+
+namespace {
+
+class DlgSessionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!Qel::Event::has_dispatcher()) {
+      Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
+      Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
+    }
+    qel::mirex::StubOptions options;
+    options.port = 0;
+    options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
+    std::string error;
+    ASSERT_TRUE(server.start(options, &error)) << error;
+    work = std::filesystem::temp_directory_path() /
+           ("setwright-dlg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(work);
+    config.bind(new AppConfig(work.string(), runtime.path().string()));
+    library.bind(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA));
+    host = std::make_unique<SessionHost>(config, library, nullptr, [this] { ++exits; });
+  }
+  void TearDown() override {
+    host.reset();
+    pump(50);
+    server.stop();
+    std::filesystem::remove_all(work);
+  }
+
+  std::string line(const std::string& station) {
+    return "setwright --station=" + station + " --server-port=" + std::to_string(server.port());
+  }
+  DlgSession* open(const std::string& station) {
+    host->open_line(line(station), Session::Form::command_line);
+    auto found = host->sessions.find(StrAsc("localhost_" + station));
+    return found == host->sessions.end() ? nullptr : found->second->dialog;
+  }
+  std::string page(DlgSession* dialog) { return dialog->get_editor()->get_help_page(); }
+  bool loaded(DlgSession* dialog) {
+    auto& manager = dialog->get_editor()->get_manager();
+    return manager && manager->has_loaded();
+  }
+  PanelSettingsEditor2::CompEditorBase* editor_named(DlgSession* dialog, const std::string& name) {
+    for (auto& e : dialog->get_editor()->get_editors())
+      if (e->label_text() == name) return e.get_rep();
+    return nullptr;
+  }
+
+  qel::mirex::StubServer server;
+  qel::platform::testing::PrivateRuntimeDir runtime;
+  std::filesystem::path work;
+  Qel::SharedPtr<AppConfig> config;
+  Qel::Devorra::LibraryHandle library;
+  std::unique_ptr<SessionHost> host;
+  paneltest::ModalAnswers modal;
+  int exits = 0;
+};
+
+TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
+  // Stored geometry is applied (the maximised flag is not).
+  config->set_session_params(20, 30, 760, 600, true, "LOCALHOST_node_a");
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetSize(), wxSize(760, 600));
+  EXPECT_FALSE(dialog->IsMaximized());
+  EXPECT_EQ(dialog->GetTitle().utf8_string(), "Settings for Node_A (localhost)");
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  EXPECT_EQ(dialog->get_link().get_trellan_address(), 3);
+  EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
+  pump(200);
+  paneltest::save_screenshot(dialog, "dlg_session");
+
+  auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
+  ASSERT_NE(name, nullptr);
+  name->get_control()->SetValue("Weir Nine");
+  pump(20);
+  ASSERT_TRUE(dialog->get_editor()->has_pending_changes());
+
+  // Closing with changes asks; Yes commits and hides at once; the session
+  // ends (and with it the program) only when the panel says so.
+  modal.answers = {wxID_YES};
+  dialog->Close(false);
+  ASSERT_EQ(modal.texts.size(), 1u);
+  EXPECT_EQ(modal.texts[0].utf8_string(), Setwright::dlg_session_strings()[4].to_string());
+  EXPECT_FALSE(dialog->IsShown());
+  EXPECT_TRUE(dialog->is_closing());
+  EXPECT_EQ(host->sessions.size(), 1u);
+  ASSERT_TRUE(pump_until([&] { return exits == 1; }, 20000));
+  EXPECT_TRUE(host->sessions.empty());
+  const auto stored = qel::mirex::device_config_value(server, "Node_A", 9);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), std::string("Weir Nine\0", 10));
+  // The hold on the station ended with the dialog.
+  EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
+}
+
+TEST_F(DlgSessionTest, StationsWithoutTrellanSettingsAreRefused) {
+  ASSERT_TRUE(server.set_device_setting("Node_B", 55, {0x00, 0x00}));
+  ASSERT_TRUE(server.set_device_setting("Node_C", 86, {0x00, 0x00, 0x00, 0x00}));
+  DlgSession* b = open("Node_B");
+  DlgSession* c = open("Node_C");
+  ASSERT_TRUE(b && c);
+  ASSERT_TRUE(pump_until([&] { return page(b).find("Failed") != std::string::npos &&
+                                      page(c).find("Failed") != std::string::npos; },
+                         20000));
+  EXPECT_EQ(page(b), "Failed to connect to the server: Station &quot;Node_B&quot; does not have a valid Trellan "
+                     "address.");
+  EXPECT_EQ(page(c), "Failed to connect to the server: Station &quot;Node_C&quot; does not belong to a Trellan "
+                     "network.");
+  // Without changes a close goes through: one of two only leaves the table.
+  b->Close(false);
+  pump(20);
+  EXPECT_EQ(host->sessions.size(), 1u);
+  EXPECT_EQ(exits, 0);
+  c->Close(false);
+  pump(20);
+  EXPECT_EQ(exits, 1);
+}
+
+TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  dialog->Iconize(true);
+  pump(50);
+  // The same station in another case, through the hand-over file.
+  Session again("--station=NODE_a --server-address=LOCALHOST --server-port=" + std::to_string(server.port()));
+  ASSERT_TRUE(Setwright::hand_over(again, *config));
+  host->take_hand_over_file();
+  EXPECT_EQ(host->sessions.size(), 1u);
+  EXPECT_FALSE(dialog->IsIconized());
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_FALSE(std::filesystem::exists(config->sessions_file_name.to_string()));
+  // A line that cannot be used is skipped; the next one still opens.
+  ASSERT_TRUE(qel::platform::append_private_line(config->sessions_file_name.to_string(), "--colour=red\r\n"));
+  Session other("--station=Node_B --server-port=" + std::to_string(server.port()));
+  ASSERT_TRUE(Setwright::hand_over(other, *config));
+  host->take_hand_over_file();
+  ASSERT_EQ(host->sessions.size(), 2u);
+  // Node_B is emulated and guarded by its security code (setting 6).
+  DlgSession* b = host->sessions.find(StrAsc("localhost_Node_B"))->second->dialog;
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(b); }, 20000)) << page(b);
+  EXPECT_EQ(b->get_link().get_security_code(), 4660);
+}
+
+TEST_F(DlgSessionTest, WithAToolbarPortNothingGoesToTheServerBeforeRegistration) {
+  // A toolbar server that accepts and never acknowledges.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  host->toolbar_port = std::to_string(ntohs(address.sin_port));
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  pump(500);
+  EXPECT_TRUE(dialog->get_link().get_toolbar());
+  EXPECT_FALSE(dialog->get_link().get_comm_resource());
+  EXPECT_TRUE(server.connections().empty());
+  EXPECT_EQ(page(dialog), "");
+
+  // The registration ("Setwright"); once it is accepted, the dialog goes on
+  // to the server named on its command line.
+  const int hub = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(hub, 0);
+  std::string got;
+  ASSERT_TRUE(pump_until([&] {
+    char c[64];
+    const ssize_t n = ::recv(hub, c, sizeof c, MSG_DONTWAIT);
+    if (n > 0) got.append(c, std::size_t(n));
+    return got.size() >= 25;
+  }, 5000));
+  EXPECT_EQ(got, std::string("\x00\x00\x00\x15\x00\x00\x00\x01\x00\x00\x05\xDD\x00\x00\x00\x09Setwright", 25));
+  const char accepted[] = "\x00\x00\x00\x0D\x00\x00\x00\x01\x00\x00\x05\xDE\xFF\x00\x00\x00\x00";
+  ASSERT_EQ(::send(hub, accepted, sizeof accepted - 1, 0), ssize_t(sizeof accepted - 1));
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  ::close(hub);
+  ::close(listener);
+}
+
+TEST_F(DlgSessionTest, AnUnreadableLibraryShowsItsBoxOnce) {
+  std::vector<std::string> boxes;
+  auto none = Setwright::read_library("/no/such/library", [&](const std::string& text, const std::string& caption) {
+    boxes.push_back(caption + "|" + text);
+  });
+  EXPECT_FALSE(none);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Trellan Settings Library Read Error|There was a critical error reading the settings "
+                           "library:\n\n\"",
+                           0),
+            0u);
+  EXPECT_NE(boxes[0].find("\"\n\nTrellan settings will not be displayed."), std::string::npos);
+  boxes.clear();
+  EXPECT_TRUE(Setwright::read_library(QEL_DEVORRA_TEST_DATA, [&](const std::string& text, const std::string&) {
+    boxes.push_back(text);
+  }));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The program itself: the write-strings mode, and a bad command line.
+int setwright_run(const std::vector<std::string>& args) {
+  std::string command = SETWRIGHT_PROGRAM;
+  for (const auto& a : args) command += " '" + a + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SetwrightProgram, WriteStringsWritesTheFilesAndEnds) {
+  const auto folder = std::filesystem::temp_directory_path() / "setwright-strings";
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(setwright_run({"--write-strings=" + folder.string(), "--station=A"}), 255);
+  const auto file = folder / "Setwright/1.11/Setwright_1.11_english.str";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Failed to connect to the server: %1%"), std::string::npos);
+  EXPECT_NE(text.str().find("Command Line parsing error"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
