@@ -8,6 +8,7 @@ endif()
 add_library(quorvel_pages_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/CollectTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ClockProgramTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/StatusChecks.cpp
 )
 target_include_directories(quorvel_pages_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_pages_core PUBLIC quorvel_main_core quorvel_collect qel_desktop)
@@ -17,6 +18,7 @@ if(TARGET mirexlib3)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/CollectTabTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/ClockProgramTabTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/StatusChecksTest.cpp
     LIBS quorvel_pages_core mirexlib3)
   if(TARGET quorvel_pages_tests)
     target_include_directories(quorvel_pages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
