@@ -515,6 +515,8 @@ void TCollectTab::EndCollection() {
         if (ShowFS2) CAManager.SetDataFileOption(CurrLgr, kFS2, 1);
     }
     View.CloseActivity();
+    // The files the server named while the collection ran.
+    if (!ArrayBased()) RefreshTableList();
     View.ControlsChanged();
     CollectEvent(2);
 }
