@@ -93,10 +93,9 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     EXPECT_TRUE(std::filesystem::file_size(rig.work / "hourly.dat") > 0);
     EXPECT_TRUE(TMemIniFile(ini.FileName()).ReadBool("DataCollection", "DataCollected", false));
     test::Screenshot(frame, "collect_page");
-    frame->Hide();  // no window manager stacks the windows under Xvfb
-    details->CentreOnScreen();
+    // No window manager stacks the windows under Xvfb: the results go beside the page.
+    details->Move(frame->GetScreenRect().GetBottomLeft() + wxPoint(0, 40));
     test::Screenshot(details, "collection_results");
-    frame->Show();
 
     // The header sorts descending on a second click; OK empties and closes.
     wxListEvent col(wxEVT_LIST_COL_CLICK, details->lvTables->GetId());
