@@ -129,6 +129,23 @@ std::string ComputerAddressRangeText() {
     return Tr("STR_TrellanComputerIDRange", "Main", "The Trellan computer ID must fall in the range 0 < ID < 4095 .");
 }
 
+int ApplyComputerAddress(TServerSettings& server, TQelNetworkMap& map, TQelDeviceSettings& settings,
+                         std::uint16_t address) {
+    server.SetTrellanComputerID(address);
+    int ports = 0;
+    TNetmapDeviceList* list = map.DeviceList();
+    for (int i = 0; list && i < list->Count(); ++i) {
+        TNetMapDevice* d = list->GetItem(i);
+        if (!d || static_cast<int>(d->DeviceType) != 36) continue;
+        TDevSettings* s = settings.GetSettingsForDevice(d->DevObjID);
+        if (s && s->setTrellanComputerId(address)) {
+            s->ApplyChanges();
+            ++ports;
+        }
+    }
+    return ports;
+}
+
 // ---- options and tools -----------------------------------------------------------------
 
 TAppOptions ReadAppOptions(const TMemIniFile& ini) {

@@ -152,3 +152,23 @@ TEST(ToolLauncher, MissingPathRegisteredClientAndAToolStillRunning) {
 }
 
 }  // namespace
+
+// The accepted address goes to the server (setting 11).
+#include "NetmapRig.h"
+
+namespace {
+
+TEST(ComputerAddress, AppliedToTheServer) {
+    netmaptest::Rig rig;
+    TServerSettings server;
+    server.SetServerConnection(&rig.conn);
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] {
+        return rig.settings.GetSettingsForDevice("TrellanPort_1") != nullptr && server.TrellanComputerID() != 0;
+    }));
+    // The stand-in's Trellan port holds no setting 79: its setter refuses and nothing is counted.
+    EXPECT_EQ(ApplyComputerAddress(server, rig.map, rig.settings, 4094), 0);
+    EXPECT_TRUE(rig.Until([&] { return rig.stand().setting(11) == netmaptest::Hex("0FFE"); }));
+}
+
+}  // namespace

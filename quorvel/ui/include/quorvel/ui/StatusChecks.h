@@ -5,6 +5,9 @@
 // the options kept in the program ini file.
 #pragma once
 
+#include "quorvel/netmap/QelDeviceSettings.h"
+#include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/ServerSettings.h"
 #include "quorvel/ui/QelIniFile.h"
 #include "quorvel/ui/QelTimer.h"
 
@@ -84,6 +87,10 @@ private:
 // The address typed in the window: 1 to 4094, else none.
 std::optional<std::uint16_t> ParseComputerAddress(const std::string& text);
 std::string ComputerAddressRangeText();
+// An accepted address: the server's own and setting 79 of every Trellan
+// port device (type 36) whose settings exist; the ports changed.
+int ApplyComputerAddress(TServerSettings& server, TQelNetworkMap& map, TQelDeviceSettings& settings,
+                         std::uint16_t address);
 
 // ---- options and tools -----------------------------------------------------------------
 
