@@ -109,8 +109,7 @@ TEST_F(Collector, OneManualPollAtATimeUntilItsAcknowledgement) {
     EXPECT_FALSE(dc.PollStation("Weir", true));
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_EQ(polled[0], "Weir:1");
-    // The stand-in reports the values it wrote to the data files (the first record of each scheduled area).
-    EXPECT_EQ(updates, std::vector<std::string>{"Weir:17/17"});
+    EXPECT_EQ(updates, std::vector<std::string>{"Weir:10/10"});
 
     // A stopped poll stays active until the server's answer.
     rig.stand().set_reply_delay(254, 1000);

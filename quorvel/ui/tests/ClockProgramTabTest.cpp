@@ -113,8 +113,13 @@ TEST_F(ClockProgramPage, ClocksTickPauseStopsThemAndOneCheckIsOutstanding) {
     for (int i = 0; i < 3; ++i) tab.ClockTick();
     EXPECT_EQ(tools.Station("Weir")->FClockCheckNum, first);
     const int before = view.clocks;
-    rig.stand().advance_clock(3000);
-    ASSERT_TRUE(rig.Until([&] { return !tab.CheckingClock; }));
+    // The held answer counts from when the check reached the server.
+    bool answered = false;
+    for (int i = 0; i < 100 && !answered; ++i) {
+        answered = rig.Until([&] { return !tab.CheckingClock; }, 100);
+        if (!answered) rig.stand().advance_clock(250);
+    }
+    ASSERT_TRUE(answered);
     EXPECT_EQ(view.clocks, before + 1);
 }
 

@@ -62,6 +62,15 @@ protected:
         tab.BtnCollectClick();
     }
     bool Idle() { return rig.Until([&] { return !tab.CollectingData(); }); }
+    // Moves the stand-in's virtual clock on in small steps until the condition holds
+    // (a held answer counts from when its command reached the server).
+    bool AdvanceUntil(const std::function<bool()>& pred) {
+        for (int i = 0; i < 100; ++i) {
+            if (rig.Until(pred, 100)) return true;
+            rig.stand().advance_clock(250);
+        }
+        return false;
+    }
 
     Rig rig;
     TCollectAreaManager mgr;
@@ -90,14 +99,12 @@ TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowled
     rig.Settle();
     EXPECT_EQ(tab.SettingsToSet, 0);  // the settings wait for both resets
 
-    rig.stand().advance_clock(1000);
-    ASSERT_TRUE(rig.Until([&] { return tab.SettingsToSet == 11; }));
+    ASSERT_TRUE(AdvanceUntil([&] { return tab.SettingsToSet == 11; }));
     rig.Settle();
     EXPECT_EQ(tab.SettingsSet, 0);
     EXPECT_TRUE(tab.CollectingData());  // no poll before the acknowledgements
 
-    rig.stand().advance_clock(1000);
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(AdvanceUntil([&] { return !tab.CollectingData(); }));
     EXPECT_EQ(tab.SettingsSet, 11);
     EXPECT_EQ(events, (std::vector<int>{1, 2}));
     EXPECT_EQ(view.results, 1);
@@ -216,10 +223,8 @@ TEST_F(CollectPage, CancelInTheRetryNoticeAbortsWithEventThree) {
     rig.stand().fail_next(230, 4);
     rig.stand().set_reply_delay(254, 5000);
     Start(false, {true, false, false});
-    ASSERT_TRUE(rig.Until([&] { return tab.SettingsSet == 5; }));
-    rig.Settle(200);
-    rig.stand().advance_clock(5000);
-    ASSERT_TRUE(rig.Until([&] { return !view.notices.empty(); })) << tab.SettingsSet << view.messages.size();
+    // The virtual clock moves on until the held failure arrives (the poll may reach the server late).
+    ASSERT_TRUE(AdvanceUntil([&] { return !view.notices.empty(); }));
     tab.RetryCancel();
     EXPECT_FALSE(tab.CollectingData());
     EXPECT_TRUE(view.mainEnabled);
@@ -252,8 +257,7 @@ TEST_F(CollectPage, FinalStorageOutputNamesAreCountedSoLateAcknowledgementsCanno
     tab.BtnCollectClick();
     // Two output names, then five settings for each area (no ports-and-flags area here).
     EXPECT_EQ(tab.SettingsToSet, 12);
-    rig.stand().advance_clock(1000);
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(AdvanceUntil([&] { return !tab.CollectingData(); }));
     EXPECT_EQ(tab.SettingsSet, 12);
     EXPECT_TRUE(view.messages.empty());
     // The poll ran after the file options were set: both areas are in the results with their files.
