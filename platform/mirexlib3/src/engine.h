@@ -283,10 +283,25 @@ void register_device_settings_handlers(Engine& e);   // after the session handle
 void register_log_handlers(Engine& e);
 // Network lock 901/903 (904), network backup 915 (916) and restore 917 (918).
 void register_network_admin_handlers(Engine& e);
+// The server's working folder (setting 24); empty when unset.
+std::string server_work_dir(Engine& e);
 // True when another session than (link, session) holds the network lock.
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
 void register_collect_area_handlers(Engine& e);      // after the device-settings handlers
 void register_data_collection_handlers(Engine& e);   // after the session handlers
+// A manual poll's data files (collect_files.cpp): the new records of each
+// scheduled area written to its file; the areas whose settings 13, 21 and
+// 36 changed, and false when a file could not be written.
+struct CollectedFiles {
+    bool ok = true;
+    std::uint32_t values = 0;
+    std::vector<std::string> changed;
+};
+CollectedFiles write_collected_files(Engine& e, const Device& d);
+// Reports the named settings of a collect area again on the sessions
+// enumerating it.
+void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,
+                          const std::vector<std::uint32_t>& ids);
 // Reports the named settings of a device again on its enumerating sessions.
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids);
 // Overrides of a device's settings (306), their end (307) and a setting's

@@ -191,7 +191,12 @@ void area_reset(Context& c)
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     Logger g = logger(c);
-    answer(c, kAreaResetAck, transaction, c.forced_outcome.value_or(area_named(g.state, name) ? 1 : 2));
+    CollectArea* area = area_named(g.state, name);
+    std::uint32_t outcome = c.forced_outcome.value_or(area ? 1 : 2);
+    // The next poll collects the area from its first record again.
+    if (outcome == 1 && area && area->settings.count(13))
+        c.engine.commit([&](World&) { area->settings.erase(13); });
+    answer(c, kAreaResetAck, transaction, outcome);
 }
 
 void area_poll(Context& c)

@@ -4,6 +4,8 @@
 // an active data-broker session (151 remembers the broker's device; 400 ->
 // 401 with the logger's tables, logger_tables.h).
 //
+// The scheduled areas' new records go to their data files first
+// (collect_files.cpp); a file that cannot be written gives outcome 9.
 // The poll's answer (254, outcome 1 or what fail_next gave 230) leaves at
 // once, or, with a delay set for 254, once the virtual clock has been moved
 // on that far; a stop (367) does not hurry it.
@@ -38,13 +40,21 @@ void manual_poll(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
     bool status = c.body.boolean();
-    session_device(c);
+    const Device* d = session_device(c);
     std::uint32_t outcome = c.forced_outcome.value_or(1);
-    if (status && outcome == 1) {
-        // One step of a simulated collection: ten values expected, all stored.
-        Writer w;
-        w.u32(transaction).u32(10).u32(10);
-        c.reply(kManualPollStatus, w);
+    if (outcome == 1) {
+        // The scheduled areas' new records go to their data files.
+        CollectedFiles files = write_collected_files(c.engine, *d);
+        if (!files.ok)
+            outcome = 9;
+        if (status) {
+            // One step of a simulated collection: ten values expected, all stored.
+            Writer w;
+            w.u32(transaction).u32(10).u32(10);
+            c.reply(kManualPollStatus, w);
+        }
+        for (auto& area : files.changed)
+            report_area_settings(c.engine, d->id, area, {13, 21, 36});
     }
     Writer w;
     w.u32(transaction).u32(outcome);

@@ -362,7 +362,7 @@ void area_settings_set(Context& c)
     ack.u32(1).u32(std::uint32_t(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i)
         ack.u32(entries[i].id).u32(outcomes[i]);
-    c.reply(kAreaSettingsSetAck, ack);
+    reply_when_due(c, kAreaSettingsSetAck, ack);   // held when a test delays 325
     if (!changed.empty())
         report_area(c.engine, device, *area, changed);
 }
@@ -417,6 +417,17 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms)
         }
     });
     on_scan_clock(e);
+}
+
+void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,
+                          const std::vector<std::uint32_t>& ids)
+{
+    const Device* d = e.world().device_by_id(device);
+    if (!d)
+        return;
+    for (auto& a : e.world().device_state(*d).areas)
+        if (same_name(a.name, area))
+            report_area(e, device, a, ids);
 }
 
 void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)

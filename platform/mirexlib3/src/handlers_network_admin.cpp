@@ -208,6 +208,8 @@ bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t sessio
     return holder(e) && !(e.network_lock->first == link && e.network_lock->second == session);
 }
 
+std::string server_work_dir(Engine& e) { return work_dir(e); }
+
 void register_network_admin_handlers(Engine& e)
 {
     e.add_handler(kLockStart, {lock_start, false, false, false});

@@ -1,0 +1,203 @@
+// What a manual poll (230) writes: for each collect area of the logger
+// whose schedule is enabled (setting 2), the records of its table that are
+// new since the last poll go to the area's data file.
+//
+// The file is named by setting 17 ("%a\%s_%n.dat" by default: %a the
+// server's working folder, %s the station, %n the area; "\" and "/" both
+// separate folders) and kept inside the working folder: a name that leaves
+// it fails the poll with outcome 9. Without a working folder nothing is
+// written. Setting 16 says how: 1 no file, 2
+// append, 3 overwrite, 4 a unique name ("_1", "_2" ... before the
+// extension). The expanded name goes to setting 21, the file written last
+// to setting 36, the number of the next record to collect to setting 13.
+//
+// Layout of the stand-in's data files (text, one line each):
+//   "QELSTANDIN","<station>","<area>"
+//   "RECORD","TIMESTAMP","<column>",...      (only when the file is new)
+//   <recno>,<ns since 1990>,<value>,...
+#include "engine.h"
+#include "logger_tables.h"
+
+#include "qel/platform/files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qel::mirex {
+
+namespace {
+
+namespace cf_fs = std::filesystem;
+
+constexpr std::uint32_t kCfSchedule = 2, kCfLastRecord = 13, kCfOption = 16, kCfName = 17, kCfExpanded = 21,
+                        kCfLastFile = 36;
+
+bool cf_bool(const CollectArea& a, std::uint32_t id)
+{
+    auto it = a.settings.find(id);
+    if (it == a.settings.end() || it->second.empty())
+        return false;
+    return it->second[0] != 0;
+}
+
+std::uint32_t cf_u32(const CollectArea& a, std::uint32_t id, std::uint32_t def)
+{
+    auto it = a.settings.find(id);
+    if (it == a.settings.end() || it->second.size() != 4)
+        return def;
+    Reader r(it->second);
+    return r.u32();
+}
+
+std::string cf_text(const CollectArea& a, std::uint32_t id)
+{
+    auto it = a.settings.find(id);
+    if (it == a.settings.end())
+        return std::string();
+    try {
+        Reader r(it->second);
+        return r.astr();
+    } catch (const Malformed&) {
+        return std::string();
+    }
+}
+
+// The output name with %a, %s and %n expanded and "\" turned into "/";
+// empty when it does not stay inside the working folder.
+std::string cf_expand(const std::string& pattern, const std::string& dir, const std::string& station,
+                      const std::string& area)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char ch = pattern[i];
+        if (ch == '%' && i + 1 < pattern.size()) {
+            char k = pattern[++i];
+            if (k == 'a') out += dir;
+            else if (k == 's') out += station;
+            else if (k == 'n') out += area;
+            else out += k;
+        } else {
+            out += ch == '\\' ? '/' : ch;
+        }
+    }
+    if (out.empty() || dir.empty())
+        return std::string();
+    cf_fs::path p(out);
+    if (p.is_relative())
+        p = cf_fs::path(dir) / p;
+    cf_fs::path base = cf_fs::path(dir).lexically_normal();
+    p = p.lexically_normal();
+    auto rel = p.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == ".." || rel == ".")
+        return std::string();
+    return p.string();
+}
+
+std::string cf_unique(const std::string& path)
+{
+    if (!cf_fs::exists(path))
+        return path;
+    cf_fs::path p(path);
+    std::string stem = p.stem().string(), ext = p.extension().string();
+    for (int n = 1; n < 100000; ++n) {
+        cf_fs::path c = p.parent_path() / (stem + "_" + std::to_string(n) + ext);
+        if (!cf_fs::exists(c))
+            return c.string();
+    }
+    return std::string();
+}
+
+Bytes cf_astr(const std::string& s)
+{
+    Writer w;
+    w.astr(s);
+    return w.take();
+}
+
+Bytes cf_u32v(std::uint32_t v)
+{
+    Writer w;
+    w.u32(v);
+    return w.take();
+}
+
+} // namespace
+
+CollectedFiles write_collected_files(Engine& e, const Device& d)
+{
+    CollectedFiles result;
+    World& w = e.world();
+    DeviceState& state = w.device_state(d);
+    const std::string dir = server_work_dir(e);
+    for (auto& area : state.areas) {
+        if (!cf_bool(area, kCfSchedule))
+            continue;
+        LoggerTable* table = find_logger_table(w, d, area.name);
+        if (!table)
+            continue;
+        std::uint32_t option = cf_u32(area, kCfOption, 2);
+        std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        std::string pattern = cf_text(area, kCfName);
+        std::string path = cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, dir, d.name, area.name);
+        std::ostringstream lines;
+        std::uint32_t newest = next, values = 0;
+        for (auto& rec : table->records) {
+            if (rec.recno < next)
+                continue;
+            lines << rec.recno << ',' << rec.stamp;
+            for (auto& col : table->columns) {
+                if (col.type == 11)   // texts are left out
+                    continue;
+                for (std::uint32_t el = 0; el < table->elements(col); ++el, ++values)
+                    lines << ',' << element_value(*table, col, el, rec.recno);
+            }
+            lines << "\r\n";
+            newest = rec.recno + 1;
+        }
+        std::string written;
+        if (option != 1 && !dir.empty()) {
+            if (path.empty()) {
+                result.ok = false;
+                continue;
+            }
+            if (option == 4)
+                path = cf_unique(path);
+            bool exists = !path.empty() && cf_fs::exists(path);
+            std::string old;
+            if (option == 2 && exists) {
+                std::ifstream in(path, std::ios::binary);
+                old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            std::ostringstream out;
+            out << old;
+            if (old.empty()) {
+                out << "\"QELSTANDIN\",\"" << d.name << "\",\"" << area.name << "\"\r\n\"RECORD\",\"TIMESTAMP\"";
+                for (auto& col : table->columns)
+                    if (col.type != 11)
+                        for (std::uint32_t el = 0; el < table->elements(col); ++el)
+                            out << ",\"" << element_key(col, el) << '"';
+                out << "\r\n";
+            }
+            out << lines.str();
+            std::error_code ec;
+            cf_fs::create_directories(cf_fs::path(path).parent_path(), ec);
+            if (path.empty() || !qel::platform::write_file_atomically(path, out.str(), 0644, nullptr)) {
+                result.ok = false;
+                continue;
+            }
+            written = path;
+        }
+        result.values += values;
+        std::string expanded = path;
+        e.commit([&](World&) {
+            area.settings[kCfLastRecord] = cf_u32v(newest);
+            area.settings[kCfExpanded] = cf_astr(expanded);
+            area.settings[kCfLastFile] = cf_astr(written);
+        });
+        result.changed.emplace_back(area.name);
+    }
+    return result;
+}
+
+} // namespace qel::mirex

@@ -1,0 +1,64 @@
+#include "quorvel/ui/ToolsOptions.h"
+
+#include <sstream>
+
+namespace quorvel {
+
+namespace {
+
+std::string ToolsPercentEncode(const std::string& s) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TLanguageMenu SetupStringLoader(TStringLoader& loader, const std::string& product, const std::string& version,
+                                std::uint32_t storedLanguageId) {
+    loader.addProduct(product, version);
+    for (const char* lib : {"TeeChartDialogs", "QelDialogs", "QelClientTools", "QelUtils", "QelVisualComponents"})
+        loader.addProduct(lib, "6.4");
+    loader.loadLanguages();
+    TLanguageMenu menu;
+    std::istringstream names(loader.availableLangs());
+    for (std::string line; std::getline(names, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) menu.items.push_back(line);
+    }
+    menu.viewMenuVisible = menu.items.size() >= 2;
+    // The loader falls back to a default language: only the stored one itself counts.
+    if (storedLanguageId != 0 && loader.setLanguage(storedLanguageId) && loader.languageID() == storedLanguageId)
+        menu.checked = loader.languageName();
+    return menu;
+}
+
+std::string ChangeLanguage(TStringLoader& loader, const std::string& name) {
+    // A language that fails to load leaves the loader on its default one.
+    const bool loaded = loader.setLanguage(name) && loader.languageName() == name;
+    return loaded ? std::string() : std::string("Unable to Load Language Files");
+}
+
+std::string FeedbackUrl(const std::string& site, const std::string& product, const std::string& version) {
+    std::string base = site;
+    if (!base.empty() && base.back() != '/') base += '/';
+    return base + "product-feedback?product=" + ToolsPercentEncode(product) + "&version=" + ToolsPercentEncode(version);
+}
+
+std::vector<std::string> CalibrationWizardArgs(const std::string& host, const std::string& station,
+                                               const std::string& user, const std::string& password,
+                                               std::uint32_t port) {
+    return {"host=" + host, "stn=" + station, "user=" + user, "pass=" + password, "port=" + std::to_string(port)};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,351 @@
+// The Collect page's steps against the in-process stand-in (the table-based
+// logger "Weir" with its areas Hourly, Public and Status, the array-based
+// "Riverside" with two final-storage areas) and the results window's model.
+#include "quorvel/ui/CollectTab.h"
+
+#include "NetmapRig.h"
+#include "qel/platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace quorvel;
+using netmaptest::Rig;
+
+struct CollectViewLog : iCollectView {
+    std::vector<std::string> messages, notices;
+    bool confirmAnswer = true;
+    int confirms = 0, activities = 0, activityClosed = 0, results = 0, resultsClosed = 0, retryClosed = 0;
+    bool retryShowing = false, mainEnabled = true;
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    bool Confirm(const std::string&) override { return ++confirms, confirmAnswer; }
+    void ControlsChanged() override {}
+    void TableListChanged() override {}
+    void ShowActivity(const std::string&, const std::string&) override { ++activities; }
+    void ActivityProgress(std::uint32_t, std::uint32_t, const std::string&) override {}
+    void CloseActivity() override { ++activityClosed; }
+    void ShowRetryNotice(const std::string& t) override { notices.push_back(t), retryShowing = true; }
+    void CloseRetryNotice() override { ++retryClosed, retryShowing = false; }
+    bool RetryNoticeShowing() const override { return retryShowing; }
+    void EnableMainWindow(bool e) override { mainEnabled = e; }
+    void ShowResults() override { ++results; }
+    void CloseResults() override { ++resultsClosed; }
+};
+
+class CollectPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mgr.SetServerConnection(&rig.conn);
+        mgr.SetMonitorSettings(true);
+        dc.SetServerConnection(&rig.conn);
+        tab.OnCollectEvent = [this](const std::string&, int code) { events.push_back(code); };
+        ini = std::make_unique<TMemIniFile>((rig.work / "Weir.ini").string());
+        tab.LoggerIni = ini.get();
+        rig.Connect();
+        ASSERT_TRUE(rig.Until([&] {
+            return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" &&
+                   mgr.GetDataFileOption("Weir", "Status") == 2 && mgr.GetDataFileOption("Riverside", "final_storage_2") == 2 &&
+                   dc.GetStationType("Weir") != 0;
+        }));
+    }
+    // One collection on Weir with the rows checked as given.
+    void Start(bool allData, std::vector<bool> checked) {
+        tab.Initialize("Weir", TOvsDevType(32), rig.work.string());
+        ASSERT_EQ(tab.Rows.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) tab.Rows[i].checked = checked[i];
+        tab.rbAllData = allData;
+        tab.BtnCollectClick();
+    }
+    bool Idle() { return rig.Until([&] { return !tab.CollectingData(); }); }
+    // Moves the stand-in's virtual clock on in small steps until the condition holds
+    // (a held answer counts from when its command reached the server).
+    bool AdvanceUntil(const std::function<bool()>& pred) {
+        for (int i = 0; i < 100; ++i) {
+            if (rig.Until(pred, 100)) return true;
+            rig.stand().advance_clock(250);
+        }
+        return false;
+    }
+
+    Rig rig;
+    TCollectAreaManager mgr;
+    TDataCollector dc;
+    CollectViewLog view;
+    TCollectTab tab{view, mgr, dc};
+    std::unique_ptr<TMemIniFile> ini;
+    std::vector<int> events;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowledgement) {
+    rig.stand().set_reply_delay(389, 1000);
+    rig.stand().set_reply_delay(325, 1000);
+    Start(true, {true, true, false});
+    tab.ChangeFile("");  // no row selected: nothing changes
+    EXPECT_EQ(view.confirms, 1);
+    EXPECT_EQ(events, std::vector<int>{1});
+    EXPECT_EQ(tab.AreasToReset, 2);
+    rig.Settle();
+    EXPECT_EQ(tab.SettingsToSet, 0);  // the settings wait for both resets
+
+    ASSERT_TRUE(AdvanceUntil([&] { return tab.SettingsToSet == 11; }));
+    rig.Settle();
+    EXPECT_EQ(tab.SettingsSet, 0);
+    EXPECT_TRUE(tab.CollectingData());  // no poll before the acknowledgements
+
+    ASSERT_TRUE(AdvanceUntil([&] { return !tab.CollectingData(); }));
+    EXPECT_EQ(tab.SettingsSet, 11);
+    EXPECT_EQ(events, (std::vector<int>{1, 2}));
+    EXPECT_EQ(view.results, 1);
+    EXPECT_TRUE(view.messages.empty());
+
+    // Both tables' files hold the records; the results list exactly those two.
+    ASSERT_EQ(tab.Results.Rows.size(), 2u);
+    for (auto& row : tab.Results.Rows) {
+        EXPECT_EQ(row.mode, "Overwrite Existing File");
+        EXPECT_EQ(row.format, "ASCII Table Data, No Header");
+        EXPECT_EQ(row.file, (rig.work / ("Weir_" + row.table + ".dat")).string());
+        const std::string data = ReadAll(row.file);
+        EXPECT_EQ(data.rfind("\"QELSTANDIN\",\"Weir\",\"" + row.table + "\"\r\n\"RECORD\",\"TIMESTAMP\"", 0), 0u) << data;
+        EXPECT_GE(std::count(data.begin(), data.end(), '\n'), 3);
+    }
+    EXPECT_EQ(tab.Results.Rows[0].table, "Hourly");
+    EXPECT_EQ(tab.Results.Rows[1].table, "Public");
+    EXPECT_GT(tab.Results.NumValues, 0u);
+    EXPECT_TRUE(TMemIniFile(ini->FileName()).ReadBool("DataCollection", "DataCollected", false));
+}
+
+TEST_F(CollectPage, NewDataWithOneOfThreeRowsSendsSevenSettingsAndAppends) {
+    Start(false, {false, true, false});
+    EXPECT_EQ(view.confirms, 0);
+    EXPECT_EQ(tab.SettingsToSet, 7);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(tab.SettingsSet, 7);
+    ASSERT_EQ(tab.Results.Rows.size(), 1u);
+    EXPECT_EQ(tab.Results.Rows[0].mode, "Append to End of File");
+    const std::string first = ReadAll(tab.Results.Rows[0].file);
+
+    // A second run appends only the new records.
+    rig.stand().advance_clock(3000);
+    tab.BtnCollectClick();
+    ASSERT_TRUE(Idle());
+    const std::string second = ReadAll(tab.Results.Rows[0].file);
+    EXPECT_EQ(second.rfind(first, 0), 0u);
+    EXPECT_GT(second.size(), first.size());
+    EXPECT_EQ(second.find("QELSTANDIN", 2), std::string::npos);
+}
+
+TEST_F(CollectPage, ChecksBeforeStartingStillMarkDataCollected) {
+    Start(false, {false, false, false});
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Place a check next to the tables you wish to collect from."});
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(TMemIniFile(ini->FileName()).ReadBool("DataCollection", "DataCollected", false));
+
+    // "All data" answered No starts nothing either.
+    view.confirmAnswer = false;
+    tab.rbAllData = true;
+    tab.Rows[0].checked = true;
+    tab.BtnCollectClick();
+    EXPECT_FALSE(tab.CollectingData());
+    EXPECT_EQ(view.activities, 0);
+}
+
+TEST_F(CollectPage, PollOutcomesDecideActionMessageAndEvent) {
+    struct Case {
+        std::uint32_t code;
+        const char* message;  // empty: none
+        std::vector<int> events;
+        int results;
+    };
+    const Case cases[] = {
+        {1, "", {1, 2}, 1},
+        {6, "Error collecting data from Weir.\r\nThere is no running program in the datalogger.", {1, 2, 4}, 0},
+        {10, "Error collecting data from Weir.\r\nThere is no running program in the datalogger.", {1, 2, 4}, 0},
+        {7, "", {1, 2}, 0},
+        {9, "Error writing to one or more files.", {1, 2}, 0},
+        {2, "Error collecting data from Weir.", {1, 2}, 0},
+        {0, "", {1, 2, 5}, 0},
+        {11, "", {1, 2, 5}, 0},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        events.clear();
+        view.messages.clear();
+        view.results = 0;
+        rig.stand().fail_next(230, c.code);
+        if (first) Start(false, {true, false, false}), first = false;
+        else tab.BtnCollectClick();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(view.results, c.results);
+        if (*c.message) EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+        else EXPECT_TRUE(view.messages.empty());
+    }
+}
+
+TEST_F(CollectPage, ThreeRetriesThenEventThreeAndStoredValuesResetTheCount) {
+    for (int i = 0; i < 4; ++i) rig.stand().fail_next(230, 4);
+    Start(false, {true, false, false});
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(view.notices.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view.notices[std::size_t(i)], "Error collecting data from Weir.\r\nCollection will be retried.\r\nRetry " +
+                                                    std::to_string(i + 1) + " of 3...");
+    EXPECT_EQ(events, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(view.results, 0);
+
+    // One failure, then values: the notice closes and the count starts again.
+    events.clear();
+    view.notices.clear();
+    rig.stand().fail_next(230, 4);
+    tab.BtnCollectClick();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(view.notices.size(), 1u);
+    EXPECT_FALSE(view.retryShowing);
+    EXPECT_EQ(tab.CollectRetries, 0);
+    EXPECT_EQ(events, (std::vector<int>{1, 2}));
+    EXPECT_EQ(view.results, 1);
+}
+
+TEST_F(CollectPage, CancelInTheRetryNoticeAbortsWithEventThree) {
+    rig.stand().fail_next(230, 4);
+    rig.stand().set_reply_delay(254, 5000);
+    Start(false, {true, false, false});
+    // The virtual clock moves on until the held failure arrives (the poll may reach the server late).
+    ASSERT_TRUE(AdvanceUntil([&] { return !view.notices.empty(); }));
+    tab.RetryCancel();
+    EXPECT_FALSE(tab.CollectingData());
+    EXPECT_TRUE(view.mainEnabled);
+    EXPECT_EQ(events, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(view.results, 1);  // an aborted collection shows what there is
+}
+
+TEST_F(CollectPage, FailedResetAndFailedSettingCancelTheCollection) {
+    rig.stand().fail_next(388, 2);
+    Start(true, {true, true, false});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(view.messages.at(0), "Unable to reset Collect Area");
+    EXPECT_EQ(view.results, 1);
+
+    view.messages.clear();
+    rig.stand().fail_next(324, 3);
+    tab.rbAllData = false;
+    tab.BtnCollectClick();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(view.messages.at(0), "Error in Setting a CollectArea Setting. Error Code: 3\r\nCollection aborted.");
+}
+
+TEST_F(CollectPage, FinalStorageOutputNamesAreCountedSoLateAcknowledgementsCannotStartThePollEarly) {
+    rig.stand().set_reply_delay(325, 1000);
+    tab.Initialize("Riverside", TOvsDevType(18), rig.work.string());
+    ASSERT_TRUE(tab.ShowFS1 && tab.ShowFS2);
+    tab.cbFS1 = tab.cbFS2 = true;
+    tab.EditFS1 = "fs1.dat";
+    tab.EditFS2 = "fs2.dat";
+    tab.BtnCollectClick();
+    // Two output names, then five settings for each area (no ports-and-flags area here).
+    EXPECT_EQ(tab.SettingsToSet, 12);
+    ASSERT_TRUE(AdvanceUntil([&] { return !tab.CollectingData(); }));
+    EXPECT_EQ(tab.SettingsSet, 12);
+    EXPECT_TRUE(view.messages.empty());
+    // The poll ran after the file options were set: both areas are in the results with their files.
+    ASSERT_EQ(tab.Results.Rows.size(), 2u);
+    EXPECT_EQ(tab.Results.Rows[0].file, (rig.work / "fs1.dat").string());
+    EXPECT_EQ(tab.Results.Rows[0].format, "ASCII, Comma-Separated");
+}
+
+TEST(CollectTexts, FilterExtensionOnlyForNamesWithoutOne) {
+    struct {
+        const char* file;
+        int filter;
+        const char* out;
+    } cases[] = {{"/d/x", 1, "/d/x.csv"}, {"/d/x", 0, "/d/x.dat"}, {"/d/x.txt", 1, "/d/x.txt"},
+                 {"/d.dir/x", 3, "/d.dir/x.prn"}, {"/d/x", 4, "/d/x"}};
+    for (auto& c : cases) EXPECT_EQ(WithFilterExtension(c.file, c.filter), c.out) << c.file;
+}
+
+TEST(CollectResultsWindow, ModesFormatsNoFileRowsAndTheSortCycle) {
+    TCollectResults r;
+    r.FileExists = [](const std::string& p) { return p == "/d/a.dat"; };
+    r.AddFileInfo("b", "/d/gone.dat", 1, 0, 7, false);
+    r.AddFileInfo("A", "/d/gone.dat", 2, 0, 3, true);
+    r.AddFileInfo("c", "/d/a.dat", 3, 0, 99, false);
+    EXPECT_EQ(r.Rows[0].file, "/d/gone.dat");  // mode 1 names the file even when it is missing
+    EXPECT_EQ(r.Rows[0].mode, "No Output File");
+    EXPECT_EQ(r.Rows[0].format, "QELXML Data File");
+    EXPECT_EQ(r.Rows[1].file, "The file is remote/inaccessible or does not exist. (/d/gone.dat)");
+    EXPECT_EQ(r.Rows[1].format, "ASCII, Printable");
+    EXPECT_EQ(r.Rows[2].format, "");
+    EXPECT_TRUE(r.ViewEnabled(0));
+    EXPECT_FALSE(r.ViewEnabled(1));
+
+    auto order = [&] {
+        std::string s;
+        for (auto& row : r.Rows) s += row.table;
+        return s;
+    };
+    r.ColumnClick(0);
+    EXPECT_EQ(order(), "Abc");
+    r.ColumnClick(0);
+    EXPECT_EQ(order(), "cbA");
+    r.ColumnClick(2);  // another column: ascending, again ascending, then descending
+    EXPECT_EQ(order(), "Abc");
+    r.ColumnClick(2);
+    EXPECT_EQ(order(), "Abc");
+    r.ColumnClick(2);
+    EXPECT_EQ(order(), "cbA");
+}
+
+TEST(CollectResultsWindow, ViewFileStartsTheRegisteredViewerWithTheFileAsOneArgument) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qviewer-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::setenv("QEL_CONFIG_DIR", dir.c_str(), 1);
+    using qel::platform::Registry;
+    using qel::platform::RegistryRoot;
+    ASSERT_TRUE(Registry::write_string(RegistryRoot::LocalMachine, "Software\\Tarvell\\Pembrix", "AppDir", dir.string()));
+    ASSERT_TRUE(Registry::write_string(RegistryRoot::LocalMachine, "Software\\Tarvell\\Pembrix", "Executable", "viewer.sh"));
+
+    TCollectResults r;
+    std::vector<std::string> shown;
+    r.ShowMessage = [&](const std::string& t) { shown.push_back(t); };
+    // The viewer is absent: its path is the file that cannot be found.
+    r.ViewFile();
+    EXPECT_EQ(shown, std::vector<std::string>{"Cannot open the data file. Unable to find the file: " + (dir / "viewer.sh").string()});
+
+    {
+        std::ofstream sh(dir / "viewer.sh");
+        sh << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" << (dir / "args").string() << "\"\n";
+    }
+    fs::permissions(dir / "viewer.sh", fs::perms::owner_all);
+    const std::string data = (dir / "a \"quoted\" name; $(x).dat").string();
+    std::ofstream(data) << "x";
+    r.AddFileInfo("T", data, 2, 0, 1, false);
+    shown.clear();
+    r.ViewFile();
+    EXPECT_EQ(shown, std::vector<std::string>{"Please select the data file you wish to view."});
+    r.Rows[0].selected = true;
+    shown.clear();
+    r.ViewFile();
+    EXPECT_TRUE(shown.empty());
+    for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i) ::usleep(10000);
+    ::usleep(20000);
+    EXPECT_EQ(ReadAll((dir / "args").string()), "1|" + data + "|");
+    ::unsetenv("QEL_CONFIG_DIR");
+    fs::remove_all(dir);
+}
+
+}  // namespace

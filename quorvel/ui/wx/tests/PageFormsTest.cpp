@@ -1,0 +1,208 @@
+// The Collect page, its results window, the Clock/Program groups, the
+// maximum-time, computer-address and Options windows under Xvfb: real
+// widgets driven by synthetic events, against the in-process stand-in.
+#include "quorvel/ui/PageForms.h"
+
+#include "NetmapRig.h"
+#include "WxTestSupport.h"
+#include "quorvel/ui/QelInputControls.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+using namespace quorvel;
+using netmaptest::Rig;
+
+void PfCheck(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
+    Rig rig;
+    TCollectAreaManager mgr;
+    TDataCollector dc;
+    mgr.SetServerConnection(&rig.conn);
+    mgr.SetMonitorSettings(true);
+    dc.SetServerConnection(&rig.conn);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Collect Data", wxDefaultPosition, wxSize(760, 420));
+    auto* page = new TFormCollect(frame, mgr, dc);
+    TMemIniFile ini((rig.work / "Weir.ini").string());
+    page->Logic().LoggerIni = &ini;
+    std::vector<std::string> messages;
+    std::vector<int> events;
+    page->MessageHook = [&](const std::string& t) { messages.push_back(t); };
+    page->ConfirmHook = [](const std::string&) { return true; };
+    page->Logic().OnCollectEvent = [&](const std::string&, int code) { events.push_back(code); };
+    frame->Show();
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] {
+        return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
+               dc.GetStationType("Weir") != 0;
+    }));
+    page->Logic().Initialize("Weir", TOvsDevType(32), rig.work.string());
+    page->Logic().PageShown(2);
+    test::Pump();
+    ASSERT_EQ(page->lvTables->GetItemCount(), 3);
+    EXPECT_EQ(page->lvTables->GetItemText(0), "Hourly");
+    EXPECT_TRUE(page->BtnCollect->IsEnabled());
+    EXPECT_FALSE(page->gbFS1->IsShown());
+
+    // Change the first table's file through the button, uncheck the third row, "All data".
+    page->SaveFileHook = [&](const std::string& title, const std::string&) -> std::optional<std::string> {
+        EXPECT_EQ(title, "Select an Output File for Hourly");
+        return (rig.work / "hourly.dat").string();
+    };
+    test::Click(page->BtnChangeFile);
+    EXPECT_EQ(messages, std::vector<std::string>{"You must first highlight a table."});
+    page->lvTables->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    test::Pump();
+    test::Click(page->BtnChangeFile);
+    EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
+    page->lvTables->CheckItem(2, false);
+    page->rbAllData->SetValue(true);
+    messages.clear();
+    test::Click(page->BtnCollect);
+    EXPECT_FALSE(page->BtnCollect->IsEnabled());
+    ASSERT_TRUE(rig.Until([&] { return !page->Logic().CollectingData(); }, 8000));
+    test::Pump();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(events, (std::vector<int>{1, 2}));
+
+    TFormDetails* details = page->Details();
+    ASSERT_TRUE(details->IsShown());
+    ASSERT_EQ(details->lvTables->GetItemCount(), 2);
+    EXPECT_EQ(details->lvTables->GetItemText(0), "Hourly");
+    EXPECT_EQ(details->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
+    EXPECT_EQ(details->lvTables->GetItemText(1, 2), "Overwrite Existing File");
+    EXPECT_EQ(details->lvTables->GetItemText(1, 3), "ASCII Table Data, No Header");
+    EXPECT_NE(details->stNumValues->GetLabel(), "0");
+    EXPECT_TRUE(details->ViewButton->IsEnabled());
+    EXPECT_TRUE(std::filesystem::file_size(rig.work / "hourly.dat") > 0);
+    EXPECT_TRUE(TMemIniFile(ini.FileName()).ReadBool("DataCollection", "DataCollected", false));
+    test::Screenshot(frame, "collect_page");
+    // No window manager stacks the windows under Xvfb: the results go beside the page.
+    details->Move(frame->GetScreenRect().GetBottomLeft() + wxPoint(0, 40));
+    test::Screenshot(details, "collection_results");
+
+    // The header sorts descending on a second click; OK empties and closes.
+    wxListEvent col(wxEVT_LIST_COL_CLICK, details->lvTables->GetId());
+    col.m_col = 0;
+    details->lvTables->GetEventHandler()->ProcessEvent(col);
+    details->lvTables->GetEventHandler()->ProcessEvent(col);
+    EXPECT_EQ(details->lvTables->GetItemText(0), "Public");
+    test::Click(details->OKButton);
+    EXPECT_FALSE(details->IsShown());
+    EXPECT_EQ(details->lvTables->GetItemCount(), 0);
+    frame->Destroy();
+    test::Pump();
+}
+
+TEST(ClockProgramWindow, ClocksTickAndPauseStopsThem) {
+    Rig rig;
+    TStationTools tools;
+    tools.SetServerConnection(&rig.conn);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock/Program", wxDefaultPosition, wxSize(420, 420));
+    auto* panel = new TClockProgramPanel(frame, tools);
+    bool connected = false;
+    panel->Logic().CurrLgr = "Weir";
+    panel->Logic().CurrLgrType = TOvsDevType(32);
+    panel->Logic().IsConnected = [&] { return connected; };
+    panel->updateProgramButtons();
+    frame->Show();
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return tools.Station("Weir") != nullptr; }));
+    ASSERT_TRUE(tools.ConnectToStation("Weir", false));
+    rig.Settle(100);
+    connected = true;
+    panel->Logic().ApplyClockTimer();
+    ASSERT_TRUE(rig.Until([&] { return !panel->StaticLgrTime->GetLabel().empty(); }, 4000));
+    EXPECT_FALSE(panel->StaticPCTime->GetLabel().empty());
+    EXPECT_FALSE(panel->BtnAssociate->IsShown());  // table-based logger
+    panel->Logic().ShowCurrentProgram();
+    EXPECT_EQ(panel->stProgram->GetLabel(), "Unknown");  // this type does not report its running program
+    test::Pump();
+    test::Screenshot(frame, "clock_program");
+
+    PfCheck(panel->cbClockPaused, true);
+    EXPECT_FALSE(panel->Logic().StnClkTimer.Enabled());
+    PfCheck(panel->cbClockPaused, false);
+    EXPECT_TRUE(panel->Logic().StnClkTimer.Enabled());
+    frame->Destroy();
+    test::Pump();
+}
+
+TEST(MaxTimeWindow, OpensCountsAndResetFiresStayConnected) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    frame->Show();
+    TMaxTimeModel model;
+    auto* form = new TFormMaxTime(frame, model);
+    TLinkTimeWatch watch(model);
+    int stays = 0;
+    watch.StayConnected = [&] { ++stays; };
+    watch.LinkTimeRemainingChanged(75000);
+    EXPECT_FALSE(form->IsShown());
+    watch.LinkTimeRemainingChanged(60000);
+    test::Pump();
+    ASSERT_TRUE(form->IsShown());
+    EXPECT_EQ(form->EditSeconds->GetValue(), "60");
+    test::Screenshot(form, "max_time");
+    test::Click(form->BtnReset);
+    EXPECT_FALSE(form->IsShown());
+    EXPECT_EQ(stays, 1);
+    frame->Destroy();
+    test::Pump();
+}
+
+TEST(SmallWindows, ChangeAddressTakesTheTypedAddress) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    frame->Show();
+    auto* address = new TFormChangeAddress(frame);
+    address->addressEdit->ChangeValue("4094");
+    address->CentreOnScreen();
+    address->Show();
+    test::Pump(20);
+    EXPECT_EQ(ParseComputerAddress(address->GetNewAddress()), 4094);
+    test::Screenshot(address, "change_address");
+    address->Hide();
+    frame->Destroy();
+    test::Pump();
+}
+
+TEST(SmallWindows, OptionsIntervalFollowsItsCheckBox) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    frame->Show();
+    auto* options = new TFormOptions(frame);
+    TAppOptions o;
+    o.StatusOnInterval = false;
+    o.StatusInterval = 90000;
+    options->SetValues(o);
+    options->CentreOnScreen();
+    options->Show();
+    test::Pump(20);
+    EXPECT_FALSE(options->ipStatus->IsEnabled());
+    PfCheck(options->cbInterval, true);
+    EXPECT_TRUE(options->ipStatus->IsEnabled());
+    TAppOptions back = options->Values();
+    EXPECT_TRUE(back.StatusOnInterval);
+    EXPECT_EQ(back.StatusInterval, 90000u);
+    EXPECT_TRUE(back.StatusOnProgram);
+    test::Screenshot(options, "options");
+    options->Hide();
+    frame->Destroy();
+    test::Pump();
+}
+
+}  // namespace
