@@ -106,6 +106,8 @@ void LayoutAboutVertical(TAboutLayout& l) {
     place(l.copyright, 3);
     place(l.website, 12);
     y += 12;
+    // A short text block must not let the buttons run into the icon.
+    if (l.icon.visible) y = std::max(y, l.icon.bottom() + 12);
     l.btnVersions.top = y;
     l.btnCustom.top = y;
     place(l.btnOK, 12);

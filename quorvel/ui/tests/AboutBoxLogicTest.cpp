@@ -151,6 +151,12 @@ TEST(AboutLayout, StacksVisibleElementsAndCentresTheButtonRow) {
     ApplyAboutShowState(l, ssSplash, true, true);
     EXPECT_FALSE(l.btnOK.visible || l.btnVersions.visible || l.btnCustom.visible || l.listVersions.visible);
     EXPECT_EQ(AboutBackgroundHeight(1280, 529, 193), 467);
+
+    // Only the product line: the buttons stay 12 pixels below the icon.
+    l.fileVersion.visible = l.serverVersion.visible = l.copyright.visible = l.website.visible = false;
+    ApplyAboutShowState(l, ssNormal, true, false);
+    LayoutAboutVertical(l);
+    EXPECT_EQ(l.btnOK.top, 144 + 96 + 12);
 }
 
 TEST(AboutModules, ScanFindsModulesInSubfoldersAndSkipsWhatItCannotRead) {
