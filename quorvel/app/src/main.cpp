@@ -1,6 +1,7 @@
 // bin/quorvel: one instance per user. A second start asks the running one
 // to come to the front (restored when minimised) and ends without a window.
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/MainForm.h"
 
 #include "qel/platform/mainloop.h"
@@ -42,6 +43,9 @@ public:
         qel::platform::set_main_loop(FLoop.get());
 
         const std::string progDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
+        // The splash stays at least 1750 ms and until the start-up is done.
+        FSplash = std::make_unique<quorvel::TQelSplashScreen>(quorvel::SplashWindowFactory(nullptr));
+        FSplash->ShowSplash(1750, false, quorvel::Quorvel);
         auto* form = new quorvel::TFormMain(progDir);
         SetTopWindow(form);
         if (FLock) {
@@ -56,14 +60,17 @@ public:
         }
         if (!form->Start()) {
             // Another program owns the IPC block: the message was shown.
+            FSplash.reset();
             form->Destroy();
             return true;
         }
         form->Show();
+        FSplash->SetCanClose(true);
         return true;
     }
 
     int OnExit() override {
+        FSplash.reset();
         if (FWatch) FLoop->unwatch(FWatch);
         FRaise.reset();
         qel::platform::set_main_loop(nullptr);
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<qel::platform::InstanceLock> FLock;
     std::unique_ptr<qel::platform::RaiseListener> FRaise;
     std::unique_ptr<qel::platform::WxMainLoop> FLoop;
+    std::unique_ptr<quorvel::TQelSplashScreen> FSplash;
     qel::platform::WatchId FWatch = 0;
 };
 

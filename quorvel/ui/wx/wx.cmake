@@ -14,9 +14,11 @@ add_library(quorvel_ui_wx STATIC
   ${_quw_dir}/src/QelControlUtils.cpp
   ${_quw_dir}/src/QelFileDialogs.cpp
   ${_quw_dir}/src/RunOptionsForms.cpp
+  ${_quw_dir}/src/AboutBoxForms.cpp
 )
 target_include_directories(quorvel_ui_wx PUBLIC ${_quw_dir}/include)
 target_link_libraries(quorvel_ui_wx PUBLIC quorvel_ui_core quorvel_client_forms qel_mainloop_wx)
+target_link_libraries(quorvel_ui_wx PUBLIC qel_files)
 qel_wx_target(quorvel_ui_wx)
 
 qel_gtest(quorvel_ui_wx_tests
@@ -25,6 +27,7 @@ qel_gtest(quorvel_ui_wx_tests
     ${_quw_dir}/tests/FormsWindowTest.cpp
     ${_quw_dir}/tests/ControlsWindowTest.cpp
     ${_quw_dir}/tests/DialogsWindowTest.cpp
+    ${_quw_dir}/tests/AboutWindowTest.cpp
   LIBS quorvel_ui_wx
   GUI TIMEOUT 120)
 if(TARGET quorvel_ui_wx_tests)

@@ -1,6 +1,7 @@
 #include "quorvel/ui/MainForm.h"
 
 #include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/CommFailedForm.h"
 #include "quorvel/ui/QelMessageDialog.h"
 
@@ -251,6 +252,12 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     case ID_miDeleteLogger: FLogic->BtnDeleteClick(); break;
     case ID_miRenameLogger: FLogic->BtnRenameClick(); break;
     case ID_miSaveLogs: SetServerLogging(FLogic->ServerSettings, e.IsChecked()); break;
+    case ID_miAbout: {
+        TQelAboutBox about(this);
+        about.ServerConnection = &FLogic->ServerConnection;
+        about.Execute();
+        break;
+    }
     default: e.Skip(); break;
     }
 }
@@ -326,6 +333,7 @@ void TFormMain::CommandsChanged() {
     for (int id : {ID_miAddLogger, ID_miEditLogger, ID_miUpdateTableDefs, ID_miStationStatus, ID_miFileControl,
                    ID_miTerminal, ID_miBackup, ID_miComputerAddress, ID_miOptions, ID_miHelp, ID_miAbout})
         bar->Enable(id, false);
+    bar->Enable(ID_miAbout, true);
     const auto tabs = FLogic->States().TabsEnabled();
     (void)tabs;
     PageControl->Enable(c.pages);
