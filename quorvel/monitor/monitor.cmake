@@ -1,7 +1,7 @@
 # Live values: the fast data client with its table definitions
 # (quorvel_monitor_live), its fuzz entry point and tests.
 
-if(NOT (TARGET quorvel_collect AND TARGET quorvel_netmap_components))
+if(NOT (TARGET quorvel_collect AND TARGET quorvel_netmap_components AND TARGET quorvel_ui_core))
   return()
 endif()
 
@@ -9,9 +9,10 @@ add_library(quorvel_monitor_live STATIC
   src/FastDataDefs.cpp
   src/FastData.cpp
   src/ValueCells.cpp
+  src/MonitorSelections.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
-target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
+target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
 
 add_library(quorvel_monitor_live_fuzz STATIC fuzz/fast_data_fuzz.cpp)
 target_include_directories(quorvel_monitor_live_fuzz PUBLIC fuzz)
@@ -23,6 +24,7 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       tests/FastDataDefsTest.cpp
       tests/FastDataTest.cpp
       tests/ValueCellsTest.cpp
+      tests/MonitorSelectionsTest.cpp
     LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
   if(TARGET quorvel_monitor_tests)
     target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
