@@ -39,6 +39,7 @@ endif()
 if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
   add_library(quorvel_monitor_wx STATIC
     src/ValueCellsView.cpp
+    src/ViewValueDialog.cpp
   )
   target_include_directories(quorvel_monitor_wx PUBLIC include)
   target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -48,6 +49,7 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
     SOURCES
       ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
       tests/ValueCellsWindowTest.cpp
+      tests/ViewValueWindowTest.cpp
     LIBS quorvel_monitor_wx
     GUI TIMEOUT 120)
   if(TARGET quorvel_monitor_wx_tests)
@@ -56,3 +58,8 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
       QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   endif()
 endif()
+
+# The decoders beside memcpy of their bytes.
+qel_benchmark(quorvel_monitor_fastdata_bench
+  SOURCES bench/fast_data_bench.cpp
+  LIBS quorvel_monitor_live)
