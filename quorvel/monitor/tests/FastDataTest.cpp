@@ -129,6 +129,19 @@ TEST_F(Fast, DefinitionsArriveAndOneRecordFollowsEachContinue) {
     ASSERT_TRUE(rig.Until([&] { return records.size() == 2; }));
     EXPECT_EQ(records[1].recNum, records[0].recNum + 1);
     EXPECT_EQ(records[1].stamp - records[0].stamp, 1000000000);
+
+    // Without a continue the server holds the next records back.
+    fd.OnDataCollected = [this](void*, const std::string& s, const std::string& t, std::uint32_t n, TQelMsg* m) {
+        records.push_back(Read(s, t, n, *m));
+    };
+    Advance();
+    ASSERT_TRUE(rig.Until([&] { return records.size() == 3; }));
+    Advance();
+    Advance();
+    rig.Settle(200);
+    EXPECT_EQ(records.size(), 3u);
+    ASSERT_TRUE(fd.ContinueDataAdvise("Weir", "Public"));
+    ASSERT_TRUE(rig.Until([&] { return records.size() == 4; }));
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
