@@ -18,7 +18,7 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kExtDefGet = 430, kExtDefGetAck = 431;
-constexpr std::uint32_t kAdviseStartAckEx = 439, kMonitorNotification = 1018;
+constexpr std::uint32_t kTableAdviseStartAckEx = 439, kTableMonitorNotification = 1018;
 constexpr std::uint32_t kAdviseStart = 405, kAdviseStartAck = 406, kAdviseNotification = 407, kAdviseContinue = 408;
 constexpr std::uint32_t kDataIndex = 413, kDataIndexAck = 414;
 constexpr std::uint32_t kFmtStart = 433, kFmtStartAck = 434, kFmtNotification = 435, kFmtContinue = 436,
@@ -268,7 +268,7 @@ void advise_start(Context& c)
             throw Malformed("too many advises on the session");
         advises[transaction] = std::move(a);
     }
-    reply_when_due(c, extended && outcome == 1 ? kAdviseStartAckEx : kAdviseStartAck, w);
+    reply_when_due(c, extended && outcome == 1 ? kTableAdviseStartAckEx : kAdviseStartAck, w);
     deliver_advises(c.engine);
 }
 
@@ -592,7 +592,7 @@ void deliver_advises(Engine& e)
             }
             a.next_recno = batch.back()->recno + 1;
             a.waiting = !a.monitor;
-            e.send(l, s.number, a.monitor ? kMonitorNotification : a.formatted ? kFmtNotification : kAdviseNotification,
+            e.send(l, s.number, a.monitor ? kTableMonitorNotification : a.formatted ? kFmtNotification : kAdviseNotification,
                    w.bytes());
         }
     });

@@ -9,7 +9,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* kBoolSection = "BoolDisplay";
+constexpr const char* kSelBoolSection = "BoolDisplay";
 
 bool SelInteger(std::string_view s, std::int64_t& out) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -138,7 +138,7 @@ TBoolLayout DefaultBoolLayout(std::int32_t t, const TExpandField& expand) {
 TBoolLayout BuildBoolLayout(std::int32_t devType, bool configurable, const TExpandField& expand,
                             const TMemIniFile* file) {
     TBoolLayout l = DefaultBoolLayout(devType, expand);
-    if (file) l.Showing = file->ReadBool(kBoolSection, "Showing", false);
+    if (file) l.Showing = file->ReadBool(kSelBoolSection, "Showing", false);
     for (std::size_t n = 0; n < l.Entries.size(); ++n) {
         TBoolEntry& e = l.Entries[n];
         const std::string idx = std::to_string(n);
@@ -150,11 +150,11 @@ TBoolLayout BuildBoolLayout(std::int32_t devType, bool configurable, const TExpa
         }
         if (file) {
             if (configurable) {
-                e.TableName = file->ReadString(kBoolSection, "BoolTable_" + idx, e.TableName);
-                e.FieldName = file->ReadString(kBoolSection, "BoolField_" + idx, e.FieldName);
-                alias = file->ReadString(kBoolSection, "BoolAlias_" + idx, e.FieldName);
+                e.TableName = file->ReadString(kSelBoolSection, "BoolTable_" + idx, e.TableName);
+                e.FieldName = file->ReadString(kSelBoolSection, "BoolField_" + idx, e.FieldName);
+                alias = file->ReadString(kSelBoolSection, "BoolAlias_" + idx, e.FieldName);
             } else {
-                alias = file->ReadString(kBoolSection, "BoolAlias_" + idx, alias);
+                alias = file->ReadString(kSelBoolSection, "BoolAlias_" + idx, alias);
             }
         }
         e.AliasName = e.FieldName.empty() ? std::string() : alias.empty() ? e.FieldName : alias;
@@ -163,17 +163,17 @@ TBoolLayout BuildBoolLayout(std::int32_t devType, bool configurable, const TExpa
 }
 
 void WriteBoolLayout(TMemIniFile& file, const TBoolLayout& l, bool configurable) {
-    file.EraseSection(kBoolSection);
-    file.WriteBool(kBoolSection, "Showing", l.Showing);
+    file.EraseSection(kSelBoolSection);
+    file.WriteBool(kSelBoolSection, "Showing", l.Showing);
     for (std::size_t n = 0; n < l.Entries.size(); ++n) {
         const std::string idx = std::to_string(n);
         const TBoolEntry& e = l.Entries[n];
-        file.WriteString(kBoolSection, "BoolAlias_" + idx, e.AliasName);
+        file.WriteString(kSelBoolSection, "BoolAlias_" + idx, e.AliasName);
         if (!configurable) continue;
-        file.WriteString(kBoolSection, "BoolTable_" + idx, e.TableName);
-        file.WriteString(kBoolSection, "BoolField_" + idx, e.FieldName);
-        file.WriteInteger(kBoolSection, "BoolColumn_" + idx, std::int32_t(n) / l.NumRows);
-        file.WriteInteger(kBoolSection, "BoolRow_" + idx, std::int32_t(n) % l.NumRows);
+        file.WriteString(kSelBoolSection, "BoolTable_" + idx, e.TableName);
+        file.WriteString(kSelBoolSection, "BoolField_" + idx, e.FieldName);
+        file.WriteInteger(kSelBoolSection, "BoolColumn_" + idx, std::int32_t(n) / l.NumRows);
+        file.WriteInteger(kSelBoolSection, "BoolRow_" + idx, std::int32_t(n) % l.NumRows);
     }
 }
 
