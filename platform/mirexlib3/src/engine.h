@@ -338,6 +338,8 @@ std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, 
 // Logger tables (handlers_table_data.cpp): 430, 405/408, 413, 433/436, 354,
 // 310/312, 276, 1010; after the data-collection handlers.
 void register_table_data_handlers(Engine& e);
+// Data monitor 1016/1019 and table resize 415 (handlers_fast_data.cpp).
+void register_fast_data_handlers(Engine& e);
 // Replies at once, or holds the reply on the device session until the
 // virtual clock reaches the delay the tests gave its type.
 void reply_when_due(Context& c, std::uint32_t type, Writer& w);

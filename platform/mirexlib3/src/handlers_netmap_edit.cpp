@@ -119,7 +119,12 @@ void rename_device(Context& c)
         outcome = kUnknownDevice;
     else if (!w.rename_device(name, new_name))
         outcome = kBadName;
-    finish(c, kRenameDeviceAck, transaction, outcome);
+    // The map of a rename names the rename command as its agent (as a
+    // restore names 917), so that clients keep what they hold under the
+    // device's object id.
+    if (outcome == kDone)
+        c.engine.netmap_changed(kRenameDevice);
+    acknowledge(c, kRenameDeviceAck, transaction, outcome);
 }
 
 void delete_branch(Context& c)

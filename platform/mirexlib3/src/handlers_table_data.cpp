@@ -18,6 +18,7 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kExtDefGet = 430, kExtDefGetAck = 431;
+constexpr std::uint32_t kTableAdviseStartAckEx = 439, kTableMonitorNotification = 1018;
 constexpr std::uint32_t kAdviseStart = 405, kAdviseStartAck = 406, kAdviseNotification = 407, kAdviseContinue = 408;
 constexpr std::uint32_t kDataIndex = 413, kDataIndexAck = 414;
 constexpr std::uint32_t kFmtStart = 433, kFmtStartAck = 434, kFmtNotification = 435, kFmtContinue = 436,
@@ -154,6 +155,43 @@ bool read_columns(Reader& r, const LoggerTable& t, BrokerAdvise& a)
     return ok;
 }
 
+// The extended column description (439): per run of consecutive elements
+// of a column its name, type, command, units, process, description, the
+// column's dimensions, the run's element count and its 1-based row-major
+// start; a text column as one run over its whole block.
+void write_extended_columns(Writer& w, const LoggerTable& t, const BrokerAdvise& a)
+{
+    std::size_t at = w.size();
+    w.u32(0);
+    std::uint32_t entries = 0;
+    auto entry = [&](const ColumnDef& col, std::uint32_t count, std::uint32_t start) {
+        w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process).wstr(col.name);
+        w.u32(std::uint32_t(col.dims.size()));
+        for (auto d : col.dims)
+            w.u32(std::uint32_t(d));
+        w.u32(count).u32(start);
+        ++entries;
+    };
+    for (auto& [index, elements] : a.columns) {
+        const ColumnDef& col = t.columns[index];
+        if (col.type == 11) {
+            std::uint32_t all = 1;
+            for (auto d : col.dims)
+                all *= std::uint32_t(d);
+            entry(col, all, 1);
+            continue;
+        }
+        for (std::size_t i = 0; i < elements.size();) {
+            std::size_t j = i + 1;
+            while (j < elements.size() && elements[j] == elements[j - 1] + 1)
+                ++j;
+            entry(col, std::uint32_t(j - i), elements[i] + 1);
+            i = j;
+        }
+    }
+    w.patch_u32(at, entries);
+}
+
 void start_position(const LoggerTable& t, BrokerAdvise& a, std::uint32_t option, std::uint32_t recno)
 {
     const std::uint32_t oldest = t.records.empty() ? t.next_recno : t.records.front().recno;
@@ -185,24 +223,31 @@ void advise_start(Context& c)
     c.body.u32();
     std::uint32_t recno = c.body.u32();
     c.body.i64();
-    c.body.boolean();
-    c.body.boolean();
+    const bool description = c.body.boolean();
+    const bool extended = c.body.boolean();
     std::uint32_t outcome = c.forced_outcome.value_or(!t ? 2 : columns_ok ? 1 : 3);
     Writer w;
     w.u32(transaction).u32(outcome);
-    if (outcome == 1) {
+    if (outcome == 1 && extended) {
+        write_extended_columns(w, *t, a);
+    } else if (outcome == 1) {
         std::size_t at = w.size();
         w.u32(0);
         std::uint32_t entries = 0;
         for (auto& [index, elements] : a.columns) {
             const ColumnDef& col = t->columns[index];
             if (col.type == 11 && col.dims.size() < 2) {
-                w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process).u32(0);
+                w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
+                if (description)
+                    w.wstr(col.name);
+                w.u32(0);
                 ++entries;
                 continue;
             }
             for (std::uint32_t e : elements) {
                 w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
+                if (description)
+                    w.wstr(col.name);
                 std::string key = element_key(col, e);
                 std::vector<std::uint32_t> subs;
                 for (std::size_t p = key.find('('); p != std::string::npos && p + 1 < key.size();
@@ -215,13 +260,15 @@ void advise_start(Context& c)
             }
         }
         w.patch_u32(at, entries);
+    }
+    if (outcome == 1) {
         start_position(*t, a, start, recno);
         auto& advises = broker_of(*c.session).advises;
         if (advises.size() >= kMaxAdvisesPerSession && !advises.count(transaction))
             throw Malformed("too many advises on the session");
         advises[transaction] = std::move(a);
     }
-    reply_when_due(c, kAdviseStartAck, w);
+    reply_when_due(c, extended && outcome == 1 ? kTableAdviseStartAckEx : kAdviseStartAck, w);
     deliver_advises(c.engine);
 }
 
@@ -240,6 +287,29 @@ void advise_continue(Context& c)
     else
         it->second.waiting = false;
     deliver_advises(c.engine);
+}
+
+// The values of one record for the advise's columns.
+void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r,
+                         const std::string& device)
+{
+    for (auto& [index, elements] : a.columns) {
+        const ColumnDef& col = t.columns[index];
+        if (col.type != 11) {
+            for (std::uint32_t el : elements)
+                write_value(w, col.type, element_value(t, col, el, r.recno));
+            continue;
+        }
+        // A text column: its whole block once.
+        const bool two = col.dims.size() >= 2;
+        const std::uint32_t texts = two ? std::uint32_t(col.dims[0]) : 1;
+        const std::uint32_t len = std::uint32_t(col.dims.empty() ? 0 : col.dims.back());
+        for (std::uint32_t k = 0; k < texts; ++k) {
+            std::string text = element_text(t, col, k, device);
+            text.resize(len, '\0');
+            w.raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        }
+    }
 }
 
 std::string csv_line(const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r, const std::string& device)
@@ -418,22 +488,8 @@ void set_variable(Context& c)
         if (outcome == 1)
             t->set_texts[element_key(*col, element)] = text;
     } else {
-        double v = 0;
-        switch (type) {
-        case 1: v = c.body.u8(); break;
-        case 2: case 21: v = c.body.u16(); break;
-        case 3: case 22: v = c.body.u32(); break;
-        case 5: case 19: v = std::int16_t(c.body.u16()); break;
-        case 6: case 20: v = std::int32_t(c.body.u32()); break;
-        case 10: case 17: case 30: case 31: v = c.body.boolean() ? 1 : 0; break;
-        default: {
-            std::uint32_t bits = c.body.u32();
-            float f;
-            std::memcpy(&f, &bits, 4);
-            v = f;
-            break;
-        }
-        }
+        // Every value type by the same table as the records.
+        double v = read_value(c.body, type);
         if (outcome == 1)
             t->set_values[element_key(*col, element)] = v;
     }
@@ -463,9 +519,9 @@ void get_variable(Context& c)
         if (col->type == 11) {
             // As many bytes as the first dimension (the length of a single text).
             std::string text = element_text(*t, *col, element, d->name);
-            const std::uint32_t len = std::uint32_t(col->dims.empty() ? 0 : col->dims.front());
+            const std::uint32_t len = std::uint32_t(col->dims.empty() ? 0 : col->dims.back());
             text.resize(len, '\0');
-            w.u32(1).raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            w.u32(len).raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         } else {
             const std::uint32_t total = t->elements(*col);
             const std::uint32_t count = std::min(std::max(swath, 1u), total - element);
@@ -516,7 +572,13 @@ void deliver_advises(Engine& e)
                 continue;
             Writer w;
             w.u32(transaction);
-            if (a.formatted) {
+            if (a.monitor) {
+                w.u32(std::uint32_t(batch.size()));
+                for (auto* r : batch) {
+                    w.u32(r->recno).u32(0).i64(r->stamp).u32(0);
+                    write_record_values(w, *t, a, *r, d->name);
+                }
+            } else if (a.formatted) {
                 for (auto* r : batch) {
                     std::string line = csv_line(*t, a, *r, d->name);
                     w.raw(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
@@ -525,28 +587,13 @@ void deliver_advises(Engine& e)
                 w.u32(1).u32(std::uint32_t(batch.size()));
                 for (auto* r : batch) {
                     w.u32(r->recno).u32(0).i64(r->stamp).u32(0);
-                    for (auto& [index, elements] : a.columns) {
-                        const ColumnDef& col = t->columns[index];
-                        if (col.type != 11) {
-                            for (std::uint32_t el : elements)
-                                write_value(w, col.type, element_value(*t, col, el, r->recno));
-                            continue;
-                        }
-                        // A text column: its whole block once.
-                        const bool two = col.dims.size() >= 2;
-                        const std::uint32_t texts = two ? std::uint32_t(col.dims[0]) : 1;
-                        const std::uint32_t len = std::uint32_t(col.dims.empty() ? 0 : col.dims.back());
-                        for (std::uint32_t k = 0; k < texts; ++k) {
-                            std::string text = element_text(*t, col, k, d->name);
-                            text.resize(len, '\0');
-                            w.raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-                        }
-                    }
+                    write_record_values(w, *t, a, *r, d->name);
                 }
             }
             a.next_recno = batch.back()->recno + 1;
-            a.waiting = true;
-            e.send(l, s.number, a.formatted ? kFmtNotification : kAdviseNotification, w.bytes());
+            a.waiting = !a.monitor;
+            e.send(l, s.number, a.monitor ? kTableMonitorNotification : a.formatted ? kFmtNotification : kAdviseNotification,
+                   w.bytes());
         }
     });
 }

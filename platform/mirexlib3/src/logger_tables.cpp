@@ -281,4 +281,30 @@ void write_value(Writer& w, std::uint32_t type, double v)
     }
 }
 
+double read_value(Reader& r, std::uint32_t type)
+{
+    switch (type) {
+    case 1: case 4: return r.u8();
+    case 2: case 21: return r.u16();
+    case 5: case 7: case 19: return std::int16_t(r.u16());
+    case 3: case 22: return r.u32();
+    case 6: case 12: case 20: return std::int32_t(r.u32());
+    case 10: case 17: case 30: case 31: return r.boolean() ? 1 : 0;
+    case 18: case 25: {
+        std::uint64_t bits = std::uint64_t(r.i64());
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    case 14: case 23: case 28: case 29: case 32: case 33: return double(r.i64());
+    case 8: case 9: case 24: case 26: case 27: {
+        std::uint32_t bits = r.u32();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    default: return 0;
+    }
+}
+
 } // namespace qel::mirex

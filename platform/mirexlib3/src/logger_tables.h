@@ -84,6 +84,9 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t ele
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const std::string& device);
 // Writes one value by data type.
 void write_value(Writer& w, std::uint32_t type, double v);
+// Reads one value by data type (the same widths as write_value; codes that
+// carry nothing read nothing and give 0).
+double read_value(Reader& r, std::uint32_t type);
 // The element key "Temp" or "Temp(2,3)" of a flat element index.
 std::string element_key(const ColumnDef& c, std::uint32_t element);
 
@@ -97,6 +100,7 @@ struct BrokerAdvise {
     std::uint32_t next_recno = 0;
     bool waiting = false;     // a batch went out: the next one after a continue
     bool formatted = false;   // 433: records as text lines
+    bool monitor = false;     // 1016 on a device session: 1018 per record, no continue
 };
 
 // Most advises one data-broker session keeps running.

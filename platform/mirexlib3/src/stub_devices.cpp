@@ -122,6 +122,16 @@ void StubServer::set_reply_delay(std::uint32_t message_type, std::uint32_t ms)
 
 std::size_t StubServer::close_device_sessions(const std::string& device)
 {
+    return close_sessions_of(device, kClosedNoObject);
+}
+
+std::size_t StubServer::lose_device_sessions(const std::string& device)
+{
+    return close_sessions_of(device, kClosedShutDown);
+}
+
+std::size_t StubServer::close_sessions_of(const std::string& device, std::uint32_t reason)
+{
     std::size_t closed = 0;
     engine_->call([&] {
         const Device* d = engine_->world().find_device(device);
@@ -133,7 +143,7 @@ std::size_t StubServer::close_device_sessions(const std::string& device)
                 found.emplace_back(&l, s.number);
         });
         Writer w;
-        w.u32(kClosedNoObject);
+        w.u32(reason);
         for (auto& [link, number] : found) {
             engine_->send(*link, number, kSessionClosed, w.bytes());
             link->sessions.erase(number);

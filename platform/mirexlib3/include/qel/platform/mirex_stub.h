@@ -124,6 +124,9 @@ public:
     // Closes every device and data-broker session of the device (Session
     // Closed, reason 1) as the server does when it drops them; the count.
     std::size_t close_device_sessions(const std::string& device);
+    // The same with reason 3 (the server object was deleted or shut down):
+    // the sessions were lost and a client may open them again.
+    std::size_t lose_device_sessions(const std::string& device);
     void advance_clock(std::uint32_t ms);
     // The status data broker: sets a device's statistic by its server name
     // ("Line State") or a statistic of a status table named exactly, and
@@ -137,6 +140,7 @@ public:
     Engine& engine() { return *engine_; }
 
 private:
+    std::size_t close_sessions_of(const std::string& device, std::uint32_t reason);
     std::unique_ptr<Engine> engine_;
 };
 

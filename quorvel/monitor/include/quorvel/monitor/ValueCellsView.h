@@ -1,0 +1,44 @@
+// The grid of value cells as one owner-drawn window: draws a TDataCells
+// model (caption, splitter line, value, boolean picture per cell) and turns
+// the user's mouse and keys into the model's operations: presses select,
+// a press on a selected cell followed by a release on another drops the
+// selection there, a double click opens the value editor (a yellow edit
+// over the value part), a click on a boolean picture toggles it.
+#pragma once
+
+#include "quorvel/monitor/ValueCells.h"
+
+#include <wx/textctrl.h>
+#include <wx/window.h>
+
+namespace quorvel {
+
+class TDataCellsView : public wxWindow {
+public:
+    TDataCellsView(wxWindow* parent, TDataCells& model);
+
+    TDataCells& Model() { return FModel; }
+    // Lays the model out over the window's client size and repaints.
+    void Relayout();
+    // The value editor over the current cell, filled with its text.
+    void EditValue();
+    wxTextCtrl* ValueEditor() { return FEditor; }
+
+private:
+    void OnPaint(wxPaintEvent&);
+    void OnSize(wxSizeEvent&);
+    void OnLeftDown(wxMouseEvent& e);
+    void OnRightDown(wxMouseEvent& e);
+    void OnLeftUp(wxMouseEvent& e);
+    void OnDoubleClick(wxMouseEvent& e);
+    void OnKeyUp(wxKeyEvent& e);
+    void OnEditorKey(wxKeyEvent& e);
+    void DrawCell(wxDC& dc, std::int32_t index);
+
+    TDataCells& FModel;
+    wxTextCtrl* FEditor;
+    std::int32_t FPressed = -1;
+    bool FPressedSelected = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,119 @@
+// The value grid window under Xvfb: synthetic mouse and key events on the
+// real window, and a screenshot.
+#include "quorvel/monitor/ValueCellsView.h"
+
+#include "WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+namespace {
+
+using namespace quorvel;
+
+struct CellsWindow {
+    TDataCells model;
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Monitor Data", wxDefaultPosition, wxSize(480, 160));
+    TDataCellsView* view = nullptr;
+    CellsWindow(int rows, int cols) {
+        model.SetRowsAndCols(rows, cols);
+        view = new TDataCellsView(frame, model);
+        frame->Show();
+        view->SetSize(frame->GetClientSize());
+        view->Relayout();
+        test::Pump();
+    }
+    ~CellsWindow() { frame->Destroy(); }
+    wxPoint Centre(std::int32_t index) {
+        const TCellRect r = model.CellRect(index);
+        return wxPoint(r.left + r.width / 4, r.top + r.height / 2);
+    }
+    void Mouse(wxEventType type, wxPoint at, bool shift = false, bool ctrl = false) {
+        wxMouseEvent e(type);
+        e.SetPosition(at);
+        e.SetShiftDown(shift);
+        e.SetControlDown(ctrl);
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+        test::Pump(1);
+    }
+    void Click(std::int32_t index, bool shift = false, bool ctrl = false) {
+        Mouse(wxEVT_LEFT_DOWN, Centre(index), shift, ctrl);
+        Mouse(wxEVT_LEFT_UP, Centre(index), shift, ctrl);
+    }
+};
+
+TEST(ValueCellsWindow, MouseKeysEditsAndPictures) {
+    CellsWindow w(3, 2);
+    std::vector<std::pair<int, TQelVariant>> sets;
+    w.model.OnValueSet = [&](TDataCells*, std::int32_t i, const TQelVariant& v) { sets.emplace_back(i, v); };
+    const char* names[] = {"BattV", "PTemp_C", "Counter", "Flag(1)", "Label(1)", "RecNum"};
+    const TQelVariant values[] = {12.61, 21.3, std::int32_t(42), true, std::string("North"), std::uint32_t(7)};
+    for (int i = 0; i < 6; ++i) {
+        w.model.GetDataCell(i)->SetSelection("Public", names[i]);
+        w.model.SetDataValue(i, values[i]);
+    }
+    w.view->Refresh();
+    test::Pump();
+    // 3 x 2: index 3 is the top of the second column.
+    EXPECT_EQ(w.model.CellAt(w.Centre(3).x, w.Centre(3).y), 3);
+    EXPECT_GT(w.model.CellRect(3).left, 0);
+
+    // Shift range, then Ctrl+A and Escape through key events.
+    w.Click(4);
+    w.Click(1, true);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(w.model.GetDataCell(i)->Selected(), i >= 1 && i <= 4) << i;
+    wxKeyEvent esc(wxEVT_KEY_UP);
+    esc.m_keyCode = WXK_ESCAPE;
+    w.view->GetEventHandler()->ProcessEvent(esc);
+    EXPECT_FALSE(w.model.GetDataCell(2)->Selected());
+
+    // A press on a selected cell, released on another, moves it there.
+    w.Click(0);
+    w.Mouse(wxEVT_LEFT_DOWN, w.Centre(0));
+    w.Mouse(wxEVT_LEFT_UP, w.Centre(5));
+    EXPECT_EQ(w.model.GetDataCell(5)->Caption, "BattV");
+    EXPECT_EQ(w.model.GetDataCell(0)->Caption, "");
+
+    // Double click opens the editor; an unparsable text fires nothing.
+    w.Mouse(wxEVT_LEFT_DCLICK, w.Centre(2));
+    ASSERT_TRUE(w.view->ValueEditor()->IsShown());
+    EXPECT_EQ(w.view->ValueEditor()->GetValue(), "42");
+    w.view->ValueEditor()->ChangeValue("many");
+    test::KeyDown(w.view->ValueEditor(), WXK_RETURN);
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(w.model.GetDataCell(2)->ShownText(), "42");
+    w.Mouse(wxEVT_LEFT_DCLICK, w.Centre(2));
+    w.view->ValueEditor()->ChangeValue("43");
+    test::KeyDown(w.view->ValueEditor(), WXK_RETURN);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(sets[0].second), 43);
+    EXPECT_FALSE(w.view->ValueEditor()->IsShown());
+
+    // A click on the boolean picture toggles it and greys the light.
+    const TCellRect img = w.model.ImageRect(3);
+    w.Mouse(wxEVT_LEFT_DOWN, wxPoint(img.left + img.width / 2, img.top + img.height / 2));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1].first, 3);
+    EXPECT_FALSE(std::get<bool>(sets[1].second));
+    EXPECT_EQ(w.model.GetDataCell(3)->ImageState(), TBoolType::Disabled);
+
+    w.model.SetDataValue(3, true);
+    w.model.UnselectAll();
+    w.view->Refresh();
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(w.frame, "ValueCells"));
+}
+
+TEST(ValueCellsWindow, GrowingKeepsContents) {
+    CellsWindow w(15, 1);
+    for (int i = 0; i < 15; ++i) w.model.GetDataCell(i)->SetSelection("Public", "F" + std::to_string(i));
+    w.model.SetRowsAndCols(18, 3);
+    w.view->Relayout();
+    test::Pump();
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(w.model.GetDataCell(i)->Caption, "F" + std::to_string(i));
+    EXPECT_EQ(w.model.CellAt(w.Centre(20).x, w.Centre(20).y), 20);
+}
+
+}  // namespace
