@@ -84,6 +84,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_logger_program_handlers(*this);
     register_classic_stats_handlers(*this);
     register_logger_file_handlers(*this);
+    register_server_file_handlers(*this);
     register_table_data_handlers(*this);
     register_status_broker_handlers(*this);
     register_device_option_handlers(*this);

@@ -4,6 +4,7 @@
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/DataTables.h"
 #include "quorvel/collect/FileManager.h"
+#include "quorvel/collect/RemoteFileDialog.h"
 #include "quorvel/collect/StatField.h"
 #include "quorvel/collect/StatisticTools.h"
 
@@ -158,6 +159,13 @@ int collect_readers_one_input(const std::uint8_t* data, std::size_t size) {
         std::string running, powerup;
         filemanager::TStation::ReadFileList(m, devices, files, running, powerup);
         require(m.Position() <= m.Size() && files.size() <= size / 8);
+        break;
+    }
+    case 11: {  // 910: a folder listing's elements on the server computer
+        TQelStream m(data, size);
+        std::vector<TElementRecord> elements;
+        TRemoteFileModel::ReadElements(m, elements);
+        require(m.Position() <= m.Size() && elements.size() <= size / 12);
         break;
     }
     }

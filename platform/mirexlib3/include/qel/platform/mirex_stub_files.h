@@ -42,4 +42,9 @@ bool set_drive_capacity(StubServer& server, const std::string& device, const std
 // attribute 9 before the known ones.
 bool add_unknown_file_attribute_next(StubServer& server, const std::string& device);
 
+// The server computer's files (907-912, a sandbox folder "<work folder>/files"
+// shown as the disc "/"): the next folder listing (910) gives its first
+// element an attribute 9 before the known ones.
+void add_unknown_listing_attribute_next(StubServer& server);
+
 } // namespace qel::mirex
