@@ -2,6 +2,8 @@
 
 #include "quorvel/collect/FileManager.h"
 
+#include "quorvel/client/QelLocale.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -97,6 +99,17 @@ bool FcSafeLocalName(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](char ch) {
         return ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 32 || ch == 127;
     });
+}
+
+std::string FcSizeText(std::uint64_t bytes) {
+    const double n = static_cast<double>(bytes);
+    if (bytes <= 1000000) return FormatNumber("%.2n ", n / 1000.0) + "KB";
+    if (bytes <= 1000000000) return FormatNumber("%.2n ", n / 1000000.0) + "MB";
+    return FormatNumber("%.2n ", n / 1000000000.0) + "GB";
+}
+
+std::string FcFileSizeCell(std::uint32_t bytes) {
+    return bytes == 0 ? std::string() : FormatNumber("%n ", static_cast<double>(bytes) / 1000.0) + "KB";
 }
 
 bool FcIsImageFile(const std::string& name) {

@@ -1,6 +1,8 @@
 // The file control operations driven by scripted acknowledgements.
 #include "quorvel/collect/FileControlOps.h"
 
+#include "quorvel/client/QelLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -277,6 +279,14 @@ TEST(FileControlTexts, ReasonTextsPerAcknowledgement) {
         {TFcReply::Control, 12, ""},
     };
     for (auto& c : cases) EXPECT_EQ(FcReasonText(c.reply, c.outcome, "USR"), c.text) << c.outcome;
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings{});  // "," and "."
+    EXPECT_EQ(FcSizeText(1000000), "1,000.00 KB");
+    EXPECT_EQ(FcSizeText(1000001), "1.00 MB");
+    EXPECT_EQ(FcSizeText(8000000000ULL), "8.00 GB");
+    EXPECT_EQ(FcFileSizeCell(0), "");
+    EXPECT_EQ(FcFileSizeCell(2500), "2.50 KB");
+    SetFormatSettings(saved);
     EXPECT_TRUE(FcIsProgramFile("a.QPA"));
     EXPECT_FALSE(FcIsProgramFile("a.qpa.txt"));
     EXPECT_TRUE(FcIsImageFile("a.jpeg"));

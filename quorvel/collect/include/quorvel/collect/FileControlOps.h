@@ -129,6 +129,11 @@ bool FcIsProgramFile(const std::string& name);
 // A name the logger reported that is safe as a local file name: no folder
 // part, no "." or "..", no control characters.
 bool FcSafeLocalName(const std::string& name);
+// A byte count as the device list shows it: "%.2n " with "KB" up to
+// 1,000,000, "MB" up to 1,000,000,000, else "GB" (units of 1000).
+std::string FcSizeText(std::uint64_t bytes);
+// A file's "Size" cell: "%n KB" of size / 1000, empty for 0.
+std::string FcFileSizeCell(std::uint32_t bytes);
 // The temporary copies the View command opens as images.
 bool FcIsImageFile(const std::string& name);
 
