@@ -88,7 +88,8 @@ constexpr std::uint32_t kLfDone = 1, kLfMore = 2, kLfNoName = 3, kLfBadName = 4,
                         kLfNoFile = 6, kLfAborted = 7;
 constexpr std::size_t kLfMaxFile = 4u << 20;          // bytes one file may hold
 constexpr std::size_t kLfMaxFiles = 512;               // files one logger may hold
-constexpr std::size_t kLfMaxTransfers = 64;            // running transfers kept
+constexpr std::uint64_t kLfMaxHeld = 64u << 20;        // bytes one logger's files may hold in memory
+constexpr std::size_t kLfMaxTransfers = 8;             // running sends (and receives) kept: at most 32 MiB each
 constexpr std::uint32_t kLfMaxChunk = 1u << 20;
 constexpr std::size_t kLfMaxName = 255;
 
@@ -346,7 +347,11 @@ void file_send(Context& c)
     c.reply(kLfSendStatus, half);
     LoggerFile* existing = lf_find(fs, drive, name);
     const std::uint64_t room = lf_free(fs, drive) + (existing ? existing->data.size() : 0);
-    if (image.size() > room || (!existing && fs.files.size() >= kLfMaxFiles)) {
+    std::uint64_t held = 0;
+    for (auto& f : fs.files)
+        held += f.data.size();
+    held -= existing ? existing->data.size() : 0;
+    if (image.size() > room || held + image.size() > kLfMaxHeld || (!existing && fs.files.size() >= kLfMaxFiles)) {
         Writer full;
         full.u32(transaction).u32(kLfFull).u32(total / 2);
         c.reply(kLfSendStatus, full);
