@@ -83,6 +83,8 @@ Engine::Engine() : rng_(std::random_device{}())
     register_logger_clock_handlers(*this);
     register_logger_program_handlers(*this);
     register_classic_stats_handlers(*this);
+    register_logger_file_handlers(*this);
+    register_server_file_handlers(*this);
     register_table_data_handlers(*this);
     register_fast_data_handlers(*this);
     register_status_broker_handlers(*this);

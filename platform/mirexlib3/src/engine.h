@@ -329,6 +329,12 @@ void register_comm_resource_handlers(Engine& e);
 void register_logger_clock_handlers(Engine& e);
 void register_logger_program_handlers(Engine& e);
 void register_classic_stats_handlers(Engine& e);
+// A logger's drives and files: 290-297, 386/387 (after the session handlers).
+void register_logger_file_handlers(Engine& e);
+// The server computer's files for the remote file dialog: 907-912.
+void register_server_file_handlers(Engine& e);
+// The server's work folder (setting 24); empty when it has none.
+std::string server_work_folder(Engine& e);
 // Ends every hold of the device's comm resource with 359 carrying the code;
 // the number of sessions told.
 std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t code);

@@ -272,6 +272,11 @@ void program_statistics(Context& c)
 
 } // namespace
 
+void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image)
+{
+    keep_program(e, device, name, std::move(image));
+}
+
 void register_logger_program_handlers(Engine& e)
 {
     e.add_handler(kSend, {program_send, true});

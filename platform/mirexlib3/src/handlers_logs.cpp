@@ -73,11 +73,7 @@ void bounded_insert(Map& m, const LogClientKey& key, LogAdvise a)
 // The log folder, made on first use; empty when the server has no work folder.
 std::string log_folder(Engine& e)
 {
-    auto it = e.world().settings.find(24);
-    if (it == e.world().settings.end())
-        return {};
-    Reader r(it->second);
-    std::string work = r.astr();
+    std::string work = server_work_folder(e);
     if (work.empty())
         return {};
     std::string folder = (fs::path(work) / "logs").string();

@@ -28,4 +28,8 @@ void to_station_sessions(Engine& e, std::uint32_t device,
                          const std::function<std::optional<std::uint32_t>(StationSession&)>& pick,
                          std::uint32_t type, const std::function<void(Writer&)>& body);
 
+// The logger now runs this program: it keeps it and stores and reports its
+// settings 13 and 89 (handlers_logger_program.cpp).
+void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image);
+
 } // namespace qel::mirex

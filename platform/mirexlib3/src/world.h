@@ -185,6 +185,8 @@ public:
     VirtualClock clock;
     // The loggers' tables on the scan clock (logger_tables.h).
     std::shared_ptr<struct LoggerTables> logger_tables;
+    // The loggers' drives and files (handlers_logger_files.cpp).
+    std::shared_ptr<struct LoggerFiles> logger_files;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
     // Simulated configurable devices by node address ("deviceConfig", see

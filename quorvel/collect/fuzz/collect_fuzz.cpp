@@ -3,6 +3,8 @@
 #include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/DataTables.h"
+#include "quorvel/collect/FileManager.h"
+#include "quorvel/collect/RemoteFileDialog.h"
 #include "quorvel/collect/StatField.h"
 #include "quorvel/collect/StatisticTools.h"
 
@@ -46,7 +48,7 @@ int collect_readers_one_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t kind = data[0];
     ++data, --size;
-    switch (kind % 10) {
+    switch (kind % 16) {
     case 0: {
         std::string_view text(reinterpret_cast<const char*>(data), size);
         auto items = stats::EnumerationTexts(text);
@@ -112,7 +114,7 @@ int collect_readers_one_input(const std::uint8_t* data, std::size_t size) {
             for (auto& f : table.FieldList)
                 for (auto& [index, d] : f->FDataList) {
                     require(d.ValueList.size() == count);
-                    if (kind % 10 == 6 && count) {
+                    if (kind % 16 == 6 && count) {
                         try {
                             f->GetStrDataValue(index, 0);
                         } catch (const std::invalid_argument&) {
@@ -148,6 +150,22 @@ int collect_readers_one_input(const std::uint8_t* data, std::size_t size) {
         std::string name, index;
         ParseArray(text, name, index);
         require(name.size() + index.size() <= size + 1);
+        break;
+    }
+    case 10: {  // 291: a logger's file listing after transaction and outcome
+        TQelStream m(data, size);
+        std::vector<std::string> devices;
+        std::vector<std::unique_ptr<filemanager::TFile>> files;
+        std::string running, powerup;
+        filemanager::TStation::ReadFileList(m, devices, files, running, powerup);
+        require(m.Position() <= m.Size() && files.size() <= size / 8);
+        break;
+    }
+    case 11: {  // 910: a folder listing's elements on the server computer
+        TQelStream m(data, size);
+        std::vector<TElementRecord> elements;
+        TRemoteFileModel::ReadElements(m, elements);
+        require(m.Position() <= m.Size() && elements.size() <= size / 12);
         break;
     }
     }

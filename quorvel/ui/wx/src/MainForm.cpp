@@ -1,5 +1,7 @@
 #include "quorvel/ui/MainForm.h"
 
+#include "quorvel/collect/FileControlForm.h"
+
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/CommFailedForm.h"
@@ -258,6 +260,8 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
         about.Execute();
         break;
     }
+    case ID_BtnFileControl:
+    case ID_miFileControl: FileControlClick(); break;
     default: e.Skip(); break;
     }
 }
@@ -337,6 +341,9 @@ void TFormMain::CommandsChanged() {
     const auto tabs = FLogic->States().TabsEnabled();
     (void)tabs;
     PageControl->Enable(c.pages);
+    const bool fileControl = FLogic->Loggers.CurrLgr() != nullptr;
+    tbMain->EnableTool(ID_BtnFileControl, fileControl);
+    bar->Enable(ID_miFileControl, fileControl);
 }
 
 iSummaryTarget& TFormMain::Summary() { return *FSummary; }
@@ -368,5 +375,20 @@ void TFormMain::ShowCommFailed(const std::string& text, const std::string& stati
 }
 
 void TFormMain::CloseCommFailed() { FCommFailed->Close(); }
+
+// The File Control command: the file control window for the current logger;
+// its commands are open when the logger's settings are known and the access
+// level on it is above 2000.
+void TFormMain::FileControlClick() {
+    const TKiroLogger* logger = FLogic->Loggers.CurrLgr();
+    if (!logger) return;
+    if (!FFileControl) {
+        FFileControl = std::make_unique<TFileControlDialog>();
+        FFileControl->ServerConnection = &FLogic->ServerConnection;
+    }
+    const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
+    FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
+                          settings && settings->getAccessLevel() > 2000);
+}
 
 }  // namespace quorvel

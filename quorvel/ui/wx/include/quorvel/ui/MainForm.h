@@ -83,6 +83,8 @@ private:
     std::unique_ptr<TMainWindowLogic> FLogic;
     std::unique_ptr<TRichTextSummaryTarget> FSummary;
     std::unique_ptr<TCommFailedDialog> FCommFailed;
+    std::unique_ptr<class TFileControlDialog> FFileControl;
+    void FileControlClick();
     bool FClosePosted = false;
 };
 

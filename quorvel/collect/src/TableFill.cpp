@@ -1,0 +1,222 @@
+#include "quorvel/collect/TableFill.h"
+
+#include "quorvel/client/DeviceSupport.h"
+#include "quorvel/client/QelLocale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwctype>
+#include <limits>
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kTfNsPerDay = 86400000000000.0;
+
+// The number a value holds (a text is read as one); false when it holds none.
+bool TfNumber(const TQelVariant& v, double& d) {
+    if (const auto* s = std::get_if<std::string>(&v)) return TryStrToFloat(*s, d);
+    if (std::holds_alternative<std::monostate>(v) || std::holds_alternative<bool>(v)) return false;
+    d = std::visit(
+        [](const auto& x) -> double {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_arithmetic_v<T>) return static_cast<double>(x);
+            return 0;
+        },
+        v);
+    return true;
+}
+
+// A whole number of records from a value; 0 when it is none.
+std::uint32_t TfWholeNumber(const TQelVariant& v) {
+    double d = 0;
+    if (!TfNumber(v, d) || !std::isfinite(d) || d < 0 || d > 4294967295.0 || d != std::floor(d)) return 0;
+    return static_cast<std::uint32_t>(d);
+}
+
+// A real number of days from a value; 0 when it is none or not a number.
+double TfReal(const TQelVariant& v) {
+    double d = 0;
+    if (!TfNumber(v, d) || std::isnan(d)) return 0;
+    return d;
+}
+
+bool TfSameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::towlower(static_cast<unsigned char>(x)) == std::towlower(static_cast<unsigned char>(y));
+           });
+}
+
+bool TfLessText(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::towlower(static_cast<unsigned char>(x)) < std::towlower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+double FillDays(std::uint32_t size, std::int64_t intervalNs) {
+    if (intervalNs <= 0) return 0;
+    return static_cast<double>(size) * static_cast<double>(intervalNs) / kTfNsPerDay;
+}
+
+std::string FormatFillTime(double days, const TFillTexts& texts) {
+    if (!std::isfinite(days) || days < 0 || days > 1e12) return {};
+    const double whole = std::floor(days);
+    // The fraction of the day in milliseconds, rounded to the nearest one.
+    auto ms = static_cast<std::int64_t>(std::llround((days - whole) * 86400000.0));
+    auto wholeDays = static_cast<std::int64_t>(whole);
+    if (ms >= 86400000) {
+        ++wholeDays;
+        ms -= 86400000;
+    }
+    const std::int64_t hours = ms / 3600000, mins = ms / 60000 % 60, secs = ms / 1000 % 60, milli = ms % 1000;
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "%03d", static_cast<int>(milli));
+    return std::to_string(wholeDays) + " " + texts.Days + " " + std::to_string(hours) + " " + texts.Hours + " " +
+           std::to_string(mins) + " " + texts.Mins + " " + std::to_string(secs) + "." + fraction + " " + texts.Secs;
+}
+
+bool TTableFillModel::IsTableInfoLogger(std::int32_t devType) {
+    return devType != 7 && TOrvaneDevice::IsBlp5Logger(TOrvaneDevice::IntToDevType(devType));
+}
+
+bool TTableFillModel::HasCardCopies(std::int32_t devType) const {
+    if (devType == 54 || devType == 66) return false;
+    return FKind == TKind::FillInfo || devType != 64;
+}
+
+void TTableFillModel::Clear() { FRows.clear(); }
+
+void TTableFillModel::AddRow(const TTableFillInfo& info, bool separators) {
+    TRow row;
+    row.info = info;
+    if (info.numRecs == 0)
+        row.records = FTexts.Unknown;
+    else
+        row.records = separators ? FormatFloat(",0", info.numRecs) : std::to_string(info.numRecs);
+    if (info.fillTime <= 0) {
+        row.fill = FTexts.NA;
+    } else {
+        row.fill = FormatFillTime(info.fillTime, FTexts);
+        row.bar = true;
+    }
+    FRows.push_back(std::move(row));
+}
+
+void TTableFillModel::AddTableInfo(const std::string& table, std::uint32_t size, std::int64_t intervalNs) {
+    TTableFillInfo info;
+    info.tableName = table;
+    info.numRecs = size;
+    info.fillTime = FillDays(size, intervalNs);
+    AddRow(info, true);
+}
+
+void TTableFillModel::ShowStatusInfo(std::int32_t devType, const std::vector<std::string>& expandedFields,
+                                     bool single, const TValueLookup& value) {
+    const std::vector<std::string> checked = CheckedTables();
+    FRows.clear();
+    std::vector<TTableFillInfo> entries;
+    const bool copies = HasCardCopies(devType);
+    for (const std::string& field : expandedFields) {
+        if (field.find("DataTableName") == std::string::npos) continue;
+        const TQelVariant v = value(field);
+        const auto* name = std::get_if<std::string>(&v);
+        if (!name) continue;
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const TTableFillInfo& e) { return e.tableName == *name; });
+        if (known) continue;
+        TTableFillInfo e;
+        e.tableName = *name;
+        const auto open = field.find('('), close = field.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            e.orderIndex = field.substr(open + 1, close - open - 1);
+        entries.push_back(e);
+        if (copies) {
+            e.tableName = "CRD:" + *name;
+            entries.push_back(e);
+        }
+    }
+    const bool plainSuffix = devType == 54 || devType == 64 || devType == 66;
+    std::vector<bool> dropped(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool second = i % 2 == 1;
+        std::string suffix;
+        if (plainSuffix)
+            suffix = single ? std::string() : "(" + entries[i].orderIndex + ")";
+        else
+            suffix = "(" + entries[i].orderIndex + (second ? ",2)" : ",1)");
+        entries[i].numRecs = TfWholeNumber(value("DataRecordSize" + suffix));
+        entries[i].fillTime = TfReal(value("DataFillDays" + suffix));
+        if (second && entries[i].numRecs == 0) dropped[i] = true;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!dropped[i]) AddRow(entries[i], FKind == TKind::TableFillView);
+    for (auto& row : FRows)
+        row.checked = std::find(checked.begin(), checked.end(), row.info.tableName) != checked.end();
+}
+
+void TTableFillModel::RemoveTable(const std::string& table) {
+    auto it = std::find_if(FRows.begin(), FRows.end(),
+                           [&](const TRow& r) { return TfSameText(r.info.tableName, table); });
+    if (it != FRows.end()) FRows.erase(it);
+}
+
+double TTableFillModel::AxisMax() const {
+    double largest = 0;
+    for (auto& r : FRows)
+        if (r.bar) largest = std::max(largest, r.info.fillTime);
+    return largest > 0 ? largest * 1.1 : 0;
+}
+
+void TTableFillModel::SortBy(int column) {
+    FAscending = column == FLastColumn ? !FAscending : true;
+    FLastColumn = column;
+    auto less = [column](const TRow& a, const TRow& b) {
+        switch (column) {
+        case 1: return a.info.numRecs < b.info.numRecs;
+        case 2: return a.info.fillTime < b.info.fillTime;
+        default: return TfLessText(a.info.tableName, b.info.tableName);
+        }
+    };
+    if (FAscending)
+        std::stable_sort(FRows.begin(), FRows.end(), less);
+    else
+        std::stable_sort(FRows.begin(), FRows.end(), [&](const TRow& a, const TRow& b) { return less(b, a); });
+}
+
+void TTableFillModel::SetChecked(std::size_t row, bool checked) {
+    if (row < FRows.size()) FRows[row].checked = checked;
+}
+
+void TTableFillModel::SetAllChecked(bool checked) {
+    for (auto& r : FRows) r.checked = checked;
+}
+
+bool TTableFillModel::AllChecked() const {
+    return std::all_of(FRows.begin(), FRows.end(), [](const TRow& r) { return r.checked; });
+}
+
+std::vector<std::string> TTableFillModel::CheckedTables() const {
+    std::vector<std::string> out;
+    for (auto& r : FRows)
+        if (r.checked) out.push_back(r.info.tableName);
+    return out;
+}
+
+std::string TableResetFailureText(std::uint32_t code, const std::string& table, bool withPeriod) {
+    const std::string end = withPeriod ? "." : "";
+    std::string text = "Attempt to reset the table has failed for " + table + ". ";
+    switch (code) {
+    case 2:
+    case 5: return text;
+    case 3: return text + "Datalogger communications failed" + end;
+    case 4: return text + "Datalogger communications are disabled" + end;
+    case 6: return text + "Security code rejected by the datalogger" + end;
+    default: return {};
+    }
+}
+
+}  // namespace quorvel

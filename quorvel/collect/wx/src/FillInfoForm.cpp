@@ -1,0 +1,143 @@
+#include "quorvel/collect/FillInfoForm.h"
+
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace quorvel {
+
+namespace {
+
+const char* const kFiFields = "DataTableName\nDataRecordSize\nDataFillDays\n";
+
+std::vector<std::string> FiLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+TFormFillInfo::TFormFillInfo(wxWindow* owner) : TQelForm(owner, "FillInfoForm", "Table Fill Times", wxSize(574, 339)) {
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Table Information");
+    lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "lvTables");
+    lvTables->AppendColumn("Table Name", wxLIST_FORMAT_LEFT, 230);
+    lvTables->AppendColumn("# of Records", wxLIST_FORMAT_LEFT, 120);
+    lvTables->AppendColumn("Table Fill Time", wxLIST_FORMAT_LEFT, 210);
+    box->Add(lvTables, 1, wxEXPAND | wxALL, 2);
+    auto* root = new wxBoxSizer(wxVERTICAL);
+    root->Add(box, 1, wxEXPAND | wxALL, 4);
+    SetSizer(root);
+    CentreOnScreen();
+
+    DataCollector.MaxRecs = 1;
+    DataCollector.OrderOpt = TOrderOpt::RealTime;
+    DataCollector.StartOpt = TStartOpt::AtNewest;
+    DataCollector.ShowTemporaryTables = false;
+    DataCollector.OnMapChanged = [this](void*, std::uint32_t) {
+        if (!currStation.empty()) currType = DataCollector.GetStationType(currStation);
+    };
+    DataCollector.OnTableDefinitions = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (!SameName(s, currStation)) return;
+        ChooseTableInfo();
+        if (!TTableFillModel::IsTableInfoLogger(currType)) {
+            Model.Clear();
+            AddTables();
+        } else if (!collecting && SameName(table, tableInfoName)) {
+            collecting = DataCollector.StartDataAdvise(currStation, tableInfoName, kFiFields);
+        }
+    };
+    DataCollector.OnData = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (!SameName(s, currStation)) {
+            DataCollector.StopDataAdvise(s, table);
+            return;
+        }
+        DataArrived(s, table);
+        DataCollector.ContinueDataAdvise(s, table);
+    };
+    DataCollector.OnTableDeleted = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (!SameName(s, currStation)) return;
+        Model.RemoveTable(table);
+        LoadTableInfo();
+    };
+    auto stopped = [this](void*, const std::string&, const std::string&, std::uint32_t) { collecting = false; };
+    DataCollector.OnDataAdviseStopped = stopped;
+    DataCollector.OnDataAdviseFailed = stopped;
+    caManager.SetMonitorSettings(false);
+    lvTables->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortBy(e.GetColumn()); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (!currStation.empty()) DataCollector.StopDataAdvise(currStation, tableInfoName);
+        currStation.clear();
+        e.Skip();
+    });
+}
+
+TFormFillInfo::~TFormFillInfo() = default;
+
+void TFormFillInfo::ChooseTableInfo() {
+    const auto tables = FiLines(DataCollector.GetTables(currStation));
+    const bool info = std::any_of(tables.begin(), tables.end(),
+                                  [](const std::string& t) { return SameName(t, "DataTableInfo"); });
+    tableInfoName = info ? "DataTableInfo" : "Status";
+}
+
+void TFormFillInfo::AddTables() {
+    for (const std::string& table : FiLines(DataCollector.GetTables(currStation))) {
+        if (caManager.ViewPersistence(currStation, table) >= 3) continue;
+        Model.AddTableInfo(table, DataCollector.GetTableOriginalSize(currStation, table),
+                           DataCollector.GetTableInterval(currStation, table));
+    }
+    LoadTableInfo();
+}
+
+void TFormFillInfo::DataArrived(const std::string& station, const std::string& table) {
+    const std::vector<std::string> fields = FiLines(DataCollector.GetExpandedFields(station, table));
+    const bool single = DataCollector.GetDimSize(station, table, "DataTableName", 1) == 1;
+    Model.ShowStatusInfo(currType, fields, single, [&](const std::string& element) {
+        return DataCollector.GetDataValue(station, table, 0, element);
+    });
+    LoadTableInfo();
+}
+
+void TFormFillInfo::Execute(TServerConnection* connection, const std::string& station) {
+    Model.Clear();
+    LoadTableInfo();
+    currStation = station;
+    SetTitle(wxString::FromUTF8("Table Fill Times: " + station));
+    if (DataCollector.ServerConnection()) {
+        currType = DataCollector.GetStationType(station);
+        ChooseTableInfo();
+        if (TTableFillModel::IsTableInfoLogger(currType))
+            collecting = DataCollector.StartDataAdvise(currStation, tableInfoName, kFiFields);
+        else
+            AddTables();
+    } else {
+        DataCollector.SetServerConnection(connection);
+        caManager.SetServerConnection(connection);
+    }
+    Show();
+}
+
+void TFormFillInfo::LoadTableInfo() {
+    lvTables->DeleteAllItems();
+    long i = 0;
+    for (auto& row : Model.Rows()) {
+        lvTables->InsertItem(i, wxString::FromUTF8(row.info.tableName));
+        lvTables->SetItem(i, 1, wxString::FromUTF8(row.records));
+        lvTables->SetItem(i, 2, wxString::FromUTF8(row.fill));
+        ++i;
+    }
+}
+
+void TFormFillInfo::SortBy(int column) {
+    Model.SortBy(column);
+    LoadTableInfo();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,103 @@
+// The file control window on real widgets against the in-process stand-in.
+#include "quorvel/collect/FileControlForm.h"
+
+#include "NetmapRig.h"
+#include "WxTestSupport.h"
+
+#include "quorvel/client/QelLocale.h"
+
+#include "qel/platform/mirex_stub_files.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace quorvel;
+using netmaptest::Rig;
+
+std::vector<std::string> Column(wxListCtrl* list, int column) {
+    std::vector<std::string> out;
+    for (long i = 0; i < list->GetItemCount(); ++i) out.push_back(list->GetItemText(i, column).utf8_string());
+    return out;
+}
+
+TEST(FileControlWindow, ShowsDrivesFilesAndDeletesAndSendsFiles) {
+    SetFormatSettings(TFormatSettings{});  // "," and "."
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    ASSERT_TRUE(qel::mirex::set_drive_capacity(rig.stand(), "Canyon", "USR", 1000000));
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    std::vector<std::string> asked;
+    w->AskHook = [&](const std::string& text, const std::string&, TFcButtons) {
+        asked.push_back(text);
+        return TFcAnswer::Yes;
+    };
+    std::vector<std::string> said;
+    w->MessageHook = [&](const std::string& t) { said.push_back(t); };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    EXPECT_EQ(w->GetTitle(), "File Control: Canyon");
+    EXPECT_EQ(Column(w->lvDevices, 0), (std::vector<std::string>{"CPU", "CRD", "USR"}));
+    const auto free = Column(w->lvDevices, 1);
+    EXPECT_EQ(free[2], "1,000.00 KB");  // USR: empty, 1,000,000 bytes
+    EXPECT_EQ(free[1].substr(free[1].size() - 2), "GB");
+    EXPECT_EQ(Column(w->lvFiles, 0), (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
+    EXPECT_EQ(Column(w->lvFiles, 1)[0], "running, power up");
+    EXPECT_EQ(w->StatusBar->GetStatusText(0), "2 files");
+    EXPECT_NE(w->reSummary->GetValue().Find("Running Program: Pump.qpa"), wxNOT_FOUND);
+
+    // Size sort, both ways.
+    w->SortFiles(2);
+    const auto up = Column(w->lvFiles, 0);
+    w->SortFiles(2);
+    const auto down = Column(w->lvFiles, 0);
+    EXPECT_EQ(up, (std::vector<std::string>{"Calib.qpa", "Pump.qpa"}));
+    EXPECT_EQ(down, (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
+
+    // Delete the calibration program through the button.
+    for (long i = 0; i < w->lvFiles->GetItemCount(); ++i)
+        if (w->lvFiles->GetItemText(i) == "Calib.qpa")
+            w->lvFiles->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    test::Pump();
+    ASSERT_TRUE(w->tbDelete->IsEnabled());
+    test::Click(w->tbDelete);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 1;
+    }));
+    EXPECT_FALSE(qel::mirex::logger_file(rig.stand(), "Canyon", "CPU:Calib.qpa"));
+    EXPECT_EQ(asked.size(), 1u);
+
+    // A file sent by the window (as from a drop) lands on the drive shown.
+    std::ofstream(rig.work / "notes.txt") << "hello";
+    w->Ops->RunOnSend = false;
+    w->Ops->SendFiles({(rig.work / "notes.txt").string()});
+    EXPECT_TRUE(w->ActivityShown());
+    EXPECT_FALSE(w->Close());  // not while the activity shows
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    EXPECT_TRUE(qel::mirex::logger_file(rig.stand(), "Canyon", "CPU:notes.txt"));
+    EXPECT_TRUE(said.empty()) << said.front();
+    test::Screenshot(w, "file_control");
+    w->Destroy();
+    test::Pump();
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The fill info window on real widgets against the in-process stand-in.
+#include "quorvel/collect/FillInfoForm.h"
+
+#include "NetmapRig.h"
+#include "WxTestSupport.h"
+
+#include "quorvel/client/QelLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+
+namespace {
+
+using namespace quorvel;
+using netmaptest::Rig;
+
+TEST(FillInfoWindow, ListsEachTableWithItsFillTimeAndSorts) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    auto* w = new TFormFillInfo(nullptr);
+    w->Execute(&rig.conn, "Weir");  // a table-based logger without table information: per table
+    auto cell = [&](const std::string& table, int column) {
+        for (long i = 0; i < w->lvTables->GetItemCount(); ++i)
+            if (w->lvTables->GetItemText(i) == table) return w->lvTables->GetItemText(i, column).utf8_string();
+        return std::string();
+    };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !cell("Status", 2).empty() && !cell("Public", 2).empty();
+    }, 10000));
+    EXPECT_EQ(w->GetTitle(), "Table Fill Times: Weir");
+    EXPECT_EQ(cell("Status", 1), "1,000");
+    EXPECT_EQ(cell("Status", 2), "0 days 2 hours 46 mins 40.000 secs");  // 1,000 records every 10 s
+    EXPECT_EQ(cell("Public", 2), "0 days 0 hours 16 mins 40.000 secs");
+    w->SortBy(2);
+    EXPECT_EQ(w->lvTables->GetItemText(0).utf8_string(), "Public");
+    w->SortBy(2);
+    EXPECT_EQ(w->lvTables->GetItemText(w->lvTables->GetItemCount() - 1).utf8_string(), "Public");
+    w->Raise();
+    test::Pump(20);
+    test::Screenshot(w, "fill_info");
+    w->Destroy();
+    test::Pump();
+}
+
+}  // namespace
