@@ -1,0 +1,28 @@
+# The terminal emulator and the array-split tool: the logic without wx
+# (quorvel_terminal: terminal session, console model, terminal control,
+# array-split engine), the wx views (quorvel_terminal_wx) and their tests.
+
+if(NOT (TARGET quorvel_client_app AND TARGET quorvel_collect AND TARGET qel_codepage AND TARGET qel_files))
+  return()
+endif()
+
+set(_qterm_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(quorvel_terminal STATIC
+  ${_qterm_dir}/src/TerminalSession.cpp
+  ${_qterm_dir}/src/ConsoleModel.cpp
+)
+target_include_directories(quorvel_terminal PUBLIC ${_qterm_dir}/include)
+target_link_libraries(quorvel_terminal PUBLIC quorvel_client_app quorvel_collect qel_codepage PRIVATE qel_files)
+
+if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
+  qel_gtest(quorvel_terminal_tests
+    SOURCES
+      ${_qterm_dir}/tests/TerminalSessionTest.cpp
+      ${_qterm_dir}/tests/ConsoleModelTest.cpp
+    LIBS quorvel_terminal quorvel_netmap_components qel_mainloop mirexlib3)
+  if(TARGET quorvel_terminal_tests)
+    target_include_directories(quorvel_terminal_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
+    add_dependencies(quorvel_terminal_tests mirexlib3 mirex-server)
+  endif()
+endif()
+
