@@ -11,6 +11,7 @@ add_library(quorvel_terminal STATIC
   ${_qterm_dir}/src/TerminalSession.cpp
   ${_qterm_dir}/src/ConsoleModel.cpp
   ${_qterm_dir}/src/ArraySplit.cpp
+  ${_qterm_dir}/src/TerminalControl.cpp
 )
 target_include_directories(quorvel_terminal PUBLIC ${_qterm_dir}/include)
 target_link_libraries(quorvel_terminal PUBLIC quorvel_client_app quorvel_collect qel_codepage PRIVATE qel_files)
@@ -42,3 +43,4 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
   endif()
 endif()
 
+include(${_qterm_dir}/wx/terminal_wx.cmake)
