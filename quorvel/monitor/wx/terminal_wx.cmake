@@ -10,6 +10,7 @@ set(_qtermwx_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_terminal_wx STATIC
   ${_qtermwx_dir}/src/ConsoleView.cpp
   ${_qtermwx_dir}/src/TerminalWindow.cpp
+  ${_qtermwx_dir}/src/ArraySplitWindow.cpp
 )
 target_include_directories(quorvel_terminal_wx PUBLIC ${_qtermwx_dir}/include)
 target_link_libraries(quorvel_terminal_wx PUBLIC quorvel_terminal quorvel_ui_wx)
@@ -20,7 +21,8 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
     SOURCES
       ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
       ${_qtermwx_dir}/tests/TerminalWindowTest.cpp
-    LIBS quorvel_terminal_wx quorvel_netmap_components qel_mainloop mirexlib3
+      ${_qtermwx_dir}/tests/ArraySplitWindowTest.cpp
+    LIBS quorvel_terminal_wx qel_files quorvel_netmap_components qel_mainloop mirexlib3
     GUI TIMEOUT 120)
   if(TARGET quorvel_terminal_wx_tests)
     target_include_directories(quorvel_terminal_wx_tests PRIVATE
