@@ -44,3 +44,9 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
 endif()
 
 include(${_qterm_dir}/wx/terminal_wx.cmake)
+
+# Splitting a generated array file beside a plain read and a plain copy of
+# it; the console model under 1 MB of text.
+qel_benchmark(quorvel_terminal_bench
+  SOURCES ${_qterm_dir}/bench/TerminalBench.cpp
+  LIBS quorvel_terminal)

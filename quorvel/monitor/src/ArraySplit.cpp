@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,6 +50,14 @@ int IdOf(std::string_view text) {
     }
     if (negative && v != 0) return kBadId;
     return v < 1000 ? int(v) : kBadId;
+}
+
+// The first CR or LF in [p, end), or end: searched in bulk.
+const char* LineEnd(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', std::size_t(end - p));
+    const char* stop = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', std::size_t(stop - p));
+    return cr ? static_cast<const char*>(cr) : stop;
 }
 
 bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& id3) {
@@ -241,6 +250,7 @@ TSplitOutcome TArraySplitter::Run() {
     bool first = true;
     enum class State { LineStart, Id, Copy } state = State::LineStart;
     std::string idText;
+    bool idTooLong = false;
     Output* out = nullptr;
     int commaless = 0;
     std::int64_t written = 0;
@@ -257,10 +267,12 @@ TSplitOutcome TArraySplitter::Run() {
             if (state == State::LineStart) {
                 while (p < end && (*p == '\r' || *p == '\n')) ++p;
                 if (p == end) break;
-                const std::uint32_t t = now();
-                if (OnPump && (first || t - lastPump >= kPumpIntervalMs)) {
-                    lastPump = t;
-                    OnPump(size, position + std::uint64_t(p - block.data()));
+                if (OnPump) {
+                    const std::uint32_t t = now();
+                    if (first || t - lastPump >= kPumpIntervalMs) {
+                        lastPump = t;
+                        OnPump(size, position + std::uint64_t(p - block.data()));
+                    }
                 }
                 first = false;
                 if (Abort) {
@@ -268,19 +280,23 @@ TSplitOutcome TArraySplitter::Run() {
                     break;
                 }
                 idText.clear();
+                idTooLong = false;
                 idText += *p++;
                 state = State::Id;
                 continue;
             }
             if (state == State::Id) {
-                while (p < end && *p != ',' && *p != '\r' && *p != '\n') {
-                    if (idText.size() < kMaxIdText) idText += *p;
-                    else idText[0] = 'x';  // too long for an ID: the "$$$" file
-                    ++p;
-                }
+                const char* idStart = p;
+                while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
+                // The text kept of a first field is bounded; a longer one is
+                // no ID (the "$$$" file) and is written cut at the bound.
+                const std::size_t n = std::size_t(p - idStart);
+                const std::size_t room = kMaxIdText - std::min(idText.size(), kMaxIdText);
+                idText.append(idStart, std::min(n, room));
+                if (n > room) idTooLong = true;
                 if (p == end) break;
                 if (*p == ',') {
-                    out = OutputFor(array_split::IdOf(idText));
+                    out = OutputFor(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
                     if (!out || !out->Write(idText.data(), idText.size()) || !out->Write(",", 1)) {
                         if (out)
                             Fail(array_split::SplitText("STR_ErrorWritingArrayID",
@@ -305,7 +321,7 @@ TSplitOutcome TArraySplitter::Run() {
                 continue;
             }
             const char* run = p;
-            while (p < end && *p != '\r' && *p != '\n') ++p;
+            p = array_split::LineEnd(p, end);
             if (p > run && !out->Write(run, std::size_t(p - run))) {
                 Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
                                             "Error writing to output file while copying line"));

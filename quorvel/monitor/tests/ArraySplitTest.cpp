@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
 namespace {
-
-using namespace quorvel;
 namespace fs = std::filesystem;
 
 class ArraySplit : public ::testing::Test {
@@ -179,3 +178,4 @@ TEST(ArraySplitFuzzCorpus, ReplaysWithoutBreakingAProperty) {
 }
 
 }  // namespace
+}  // namespace quorvel

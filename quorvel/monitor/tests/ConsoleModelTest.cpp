@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
 namespace {
-
-using namespace quorvel;
 
 std::string Utf8(const std::u16string& s) { return qel::platform::codepage::utf16_to_utf8(s); }
 std::string ConsoleText(const TConsole& c) { return Utf8(c.getText()); }
@@ -212,3 +211,4 @@ TEST(ConsoleModel, ReadKeyRefusesNestedReadsAndReportsTheEnd) {
 }
 
 }  // namespace
+}  // namespace quorvel

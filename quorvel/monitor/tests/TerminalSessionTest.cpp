@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
 namespace {
-
-using namespace quorvel;
 using netmaptest::Msg;
 using netmaptest::Rig;
 
@@ -212,3 +211,4 @@ TEST(TerminalSessionOffline, DevicesWhoseSessionCannotOpenAreLeftOut) {
 }
 
 }  // namespace
+}  // namespace quorvel

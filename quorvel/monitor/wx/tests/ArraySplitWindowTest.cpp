@@ -15,9 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace quorvel {
 namespace {
-
-using namespace quorvel;
 namespace fs = std::filesystem;
 
 class ArraySplitWindow : public ::testing::Test {
@@ -122,3 +121,4 @@ TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {
 }
 
 }  // namespace
+}  // namespace quorvel

@@ -16,9 +16,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace quorvel {
 namespace {
-
-using namespace quorvel;
 using netmaptest::Rig;
 
 std::string TermWinText(TTerminalForm& f) { return qel::platform::codepage::utf16_to_utf8(f.Memo.getText()); }
@@ -179,3 +178,4 @@ TEST_F(TerminalWindow, ARefusingLoggerIsAskedAtMostThreeTimesMore) {
 }
 
 }  // namespace
+}  // namespace quorvel

@@ -39,7 +39,7 @@ enum class TSplitOutcome { Done, Cancelled, Failed };
 class TArraySplitter {
 public:
     static constexpr std::size_t kBlockSize = 1u << 20;
-    static constexpr std::size_t kMaxIdText = 64;
+    static constexpr std::size_t kMaxIdText = 4096;
     static constexpr int kBadFormatLines = 20;
     static constexpr std::uint32_t kPumpIntervalMs = 50;
 
