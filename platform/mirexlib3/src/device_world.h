@@ -21,6 +21,7 @@
 namespace qel::mirex {
 
 struct StationSession;
+struct TerminalState;
 
 struct CollectArea {
     std::string name;
@@ -58,6 +59,7 @@ struct DeviceSession {
     std::optional<std::uint32_t> neighbour_search;           // 1012 until 1015: its transaction
     std::shared_ptr<StationSession> station;                 // station tools (station_world.h), made on first use
     std::optional<std::uint32_t> protocol_identification;    // 1003 until 1006: its transaction
+    std::shared_ptr<TerminalState> terminal;                 // terminal emulation (handlers_terminal.cpp), made by 268
     // Answers held until the virtual clock reaches their time: (due ms, type, body).
     struct Held {
         std::uint64_t due;

@@ -91,6 +91,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_device_option_handlers(*this);
     register_udp_discovery_handlers(*this);
     register_protocol_identify_handlers(*this);
+    register_terminal_handlers(*this);
 }
 
 Engine::~Engine()

@@ -372,5 +372,11 @@ void announce_modem_change(Engine& e, const std::string& name, std::uint32_t kin
 void send_udp_answer(Engine& e, const UdpResponder& r);
 // Adds or removes a TAPI line and tells the sessions enumerating the lines.
 void announce_tapi_line(Engine& e, const std::string& line, bool added);
+// Terminal emulation on device sessions: 268 (269), 270 (284 and the
+// logger's echo and answers as 271), 272.
+void register_terminal_handlers(Engine& e);   // after the session handlers
+// Sends bytes as a 271 to every open terminal of the device; the number of
+// terminals told.
+std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
 
 } // namespace qel::mirex

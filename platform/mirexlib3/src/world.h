@@ -189,6 +189,10 @@ public:
     std::shared_ptr<struct LoggerFiles> logger_files;
     // Event logs, low-level logs and link messages ("serverLogs", see logs_world.h).
     ServerLogs logs;
+    // Bytes typed to the simulated terminals (270) not yet taken by a test.
+    std::vector<std::uint8_t> terminal_typed;
+    // The baud rate of every terminal start (268), -1 for a start without one.
+    std::vector<std::int64_t> terminal_starts;
     // Simulated configurable devices by node address ("deviceConfig", see
     // device_config_world.h; read in world_device_config.cpp).
     std::map<std::uint32_t, ConfigDevice> config_devices;

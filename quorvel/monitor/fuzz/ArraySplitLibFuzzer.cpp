@@ -1,0 +1,6 @@
+// libFuzzer target of the array-split reader (clang only).
+#include "ArraySplitFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return quorvel::fuzz::array_split_one_input(data, size);
+}

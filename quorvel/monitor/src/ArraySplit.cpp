@@ -1,0 +1,355 @@
+#include "quorvel/monitor/ArraySplit.h"
+
+#include "quorvel/client/StringLoader.h"
+
+#include "qel/platform/files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace quorvel {
+
+namespace array_split {
+
+namespace fs = std::filesystem;
+
+constexpr int kBadId = 1000;
+constexpr std::size_t kOutputBuffer = 64u << 10;
+
+std::string SplitText(const char* id, const char* def) { return GetTranslatedString(id, "Split", def); }
+
+std::string Replace1(std::string text, const std::string& value) {
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+std::string Id3(int id) {
+    if (id == kBadId) return "$$$";
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%3.3d", id);
+    return buf;
+}
+
+// A decimal integer filling the text (an optional sign, then digits); the
+// ID it names, or kBadId when it is none or has no three-digit name.
+int IdOf(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size()) return kBadId;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return kBadId;
+        v = std::min(v * 10 + (c - '0'), 1000000LL);
+    }
+    if (negative && v != 0) return kBadId;
+    return v < 1000 ? int(v) : kBadId;
+}
+
+// The first CR or LF in [p, end), or end: searched in bulk.
+const char* LineEnd(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', std::size_t(end - p));
+    const char* stop = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', std::size_t(stop - p));
+    return cr ? static_cast<const char*>(cr) : stop;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& id3) {
+    if (name.size() != pattern.size()) return false;
+    const auto at = pattern.find("???");
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i < at || i >= at + 3) {
+            if (name[i] != pattern[i]) return false;
+        }
+    id3 = name.substr(at, 3);
+    return true;
+}
+
+}  // namespace array_split
+
+std::string ArraySplitOutputName(const std::string& input, TSplitNameMode mode, const std::string& ext,
+                                 std::string_view id3) {
+    if (id3.size() != 3) throw std::invalid_argument("Non-3 lengthed string for filename");
+    const std::filesystem::path in(input);
+    if (mode == TSplitNameMode::ReplaceExtension) {
+        std::filesystem::path out = in;
+        out.replace_extension("." + std::string(id3));
+        return out.string();
+    }
+    const std::string stem = in.stem().string();
+    const std::string name = stem + std::string(id3) + "." + (ext.empty() ? std::string("csv") : ext);
+    return in.has_parent_path() ? (in.parent_path() / name).string() : name;
+}
+
+TSplitInputCheck ArraySplitCheckInput(const std::string& input) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(input, ec)) return TSplitInputCheck::Missing;
+    std::FILE* f = std::fopen(input.c_str(), "rb");
+    if (!f) return TSplitInputCheck::CannotOpen;
+    char head[4] = {};
+    const std::size_t n = std::fread(head, 1, 4, f);
+    std::fclose(f);
+    if (n == 4 && head[1] == 'T' && head[2] == 'Q' && head[3] == 'A') return TSplitInputCheck::OneRecordType;
+    return TSplitInputCheck::Ok;
+}
+
+std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplitNameMode mode, const std::string& ext) {
+    namespace fs = std::filesystem;
+    const fs::path pattern(ArraySplitOutputName(input, mode, ext, "???"));
+    const std::string patternName = pattern.filename().string();
+    const fs::path folder = pattern.has_parent_path() ? pattern.parent_path() : fs::path(".");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string id3;
+        const std::string name = it->path().filename().string();
+        if (array_split::MatchesPattern(name, patternName, id3)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> entries;
+    for (const std::string& name : names) {
+        std::string id3;
+        array_split::MatchesPattern(name, patternName, id3);
+        const bool allowed = std::all_of(id3.begin(), id3.end(), [](char c) { return (c >= '0' && c <= '9') || c == '$'; });
+        if (!allowed) continue;
+        const bool bad = id3 == "$$$";
+        const bool digits = std::all_of(id3.begin(), id3.end(), [](char c) { return c >= '0' && c <= '9'; });
+        // Every three-digit ID can be written by a split, so each such file
+        // may be overwritten; names mixing "$" and digits cannot.
+        if (bad || digits)
+            entries.push_back("!\t" + std::string(bad ? "Bad" : id3) + "\t" + name + "\t" +
+                              GetTranslatedString("STR_OldArrays", "split", "Old arrays"));
+        else
+            entries.push_back("x\t\t" + name);
+    }
+    if (entries.empty()) return {"\t" + array_split::SplitText("STR_NoSimilarFiles", "There are no similar files")};
+    std::vector<std::string> out;
+    bool xHeading = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 && entries[i][0] == '!')
+            out.push_back(array_split::SplitText("STR_MightBeOverwritten", "These files might be overwritten"));
+        if (i > 0 && entries[i][0] == 'x' && !xHeading) {
+            out.push_back(array_split::SplitText("STR_WillNotBeOverwritten", "These files will not be overwritten"));
+            xHeading = true;
+        }
+        out.push_back(entries[i]);
+    }
+    return out;
+}
+
+// ---- the splitter ---------------------------------------------------------------------------
+
+struct TArraySplitter::Output {
+    std::string path;
+    qel::platform::AtomicFile file;
+    std::string buffer;
+    std::int64_t lines = 0;
+    bool open = false;
+
+    bool Write(const char* p, std::size_t n) {
+        if (buffer.size() + n > array_split::kOutputBuffer && !Flush()) return false;
+        if (n >= array_split::kOutputBuffer) return file.write(std::string_view(p, n));
+        buffer.append(p, n);
+        return true;
+    }
+    bool Flush() {
+        if (buffer.empty()) return true;
+        const bool ok = file.write(buffer);
+        buffer.clear();
+        return ok;
+    }
+};
+
+TArraySplitter::TArraySplitter(std::string input, TSplitNameMode mode, std::string ext)
+    : FInput(std::move(input)), FMode(mode), FExt(std::move(ext)) {
+    FOutputs.resize(array_split::kBadId + 1);
+}
+
+TArraySplitter::~TArraySplitter() { CloseAll(); }
+
+TArraySplitter::Output* TArraySplitter::OutputFor(int id) {
+    auto& slot = FOutputs[std::size_t(id)];
+    if (slot && slot->open) return slot.get();
+    auto out = std::make_unique<Output>();
+    out->path = ArraySplitOutputName(FInput, FMode, FExt, array_split::Id3(id));
+    out->open = out->file.open(out->path);
+    if (!out->open) {
+        if (id != array_split::kBadId) return OutputFor(array_split::kBadId);
+        Fail(out->file.error());
+        return nullptr;
+    }
+    out->buffer.reserve(array_split::kOutputBuffer);
+    slot = std::move(out);
+    return slot.get();
+}
+
+bool TArraySplitter::Fail(const std::string& text) {
+    if (FError.empty()) FError = text;
+    return false;
+}
+
+bool TArraySplitter::CloseAll() {
+    bool ok = true;
+    for (auto& o : FOutputs) {
+        if (!o || !o->open) continue;
+        o->open = false;
+        if (!o->Flush() || !o->file.commit()) ok = Fail(o->file.error());
+    }
+    return ok;
+}
+
+std::vector<std::string> TArraySplitter::Entries() const {
+    std::vector<std::string> out;
+    for (int id = 0; id <= array_split::kBadId; ++id) {
+        const auto& o = FOutputs[std::size_t(id)];
+        if (!o) continue;
+        if (out.empty()) out.push_back(array_split::SplitText("STR_NewOutputFiles", "New output files"));
+        const std::string count = o->lines ? std::to_string(o->lines) : std::string();
+        out.push_back("*\t" + (id == array_split::kBadId ? std::string("Bad") : array_split::Id3(id)) + "\t" +
+                      std::filesystem::path(o->path).filename().string() + "\t" + count + " new arrays");
+    }
+    return out;
+}
+
+std::int64_t TArraySplitter::LinesOf(int id) const {
+    if (id < 0 || id > array_split::kBadId || !FOutputs[std::size_t(id)]) return -1;
+    return FOutputs[std::size_t(id)]->lines;
+}
+
+std::string TArraySplitter::FileOf(int id) const {
+    if (id < 0 || id > array_split::kBadId || !FOutputs[std::size_t(id)]) return {};
+    return FOutputs[std::size_t(id)]->path;
+}
+
+TSplitOutcome TArraySplitter::Run() {
+    FError.clear();
+    std::FILE* in = std::fopen(FInput.c_str(), "rb");
+    if (!in) {
+        Fail(array_split::Replace1(array_split::SplitText("STR_InputFileNoExist", "Input file ' %s ' does not exist"),
+                                   FInput));
+        return TSplitOutcome::Failed;
+    }
+    std::uint64_t size = 0;
+    {
+        std::error_code ec;
+        size = std::filesystem::file_size(FInput, ec);
+    }
+    auto now = [this]() -> std::uint32_t {
+        if (Clock) return Clock();
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    std::uint32_t lastPump = now();
+    bool first = true;
+    enum class State { LineStart, Id, Copy } state = State::LineStart;
+    std::string idText;
+    bool idTooLong = false;
+    Output* out = nullptr;
+    int commaless = 0;
+    std::int64_t written = 0;
+    std::uint64_t position = 0;
+    bool cancelled = false, failed = false;
+    std::vector<char> block(kBlockSize);
+    const std::string crlf = "\r\n";
+    while (!failed && !cancelled) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got == 0) break;
+        const char* p = block.data();
+        const char* const end = p + got;
+        while (p < end) {
+            if (state == State::LineStart) {
+                while (p < end && (*p == '\r' || *p == '\n')) ++p;
+                if (p == end) break;
+                if (OnPump) {
+                    const std::uint32_t t = now();
+                    if (first || t - lastPump >= kPumpIntervalMs) {
+                        lastPump = t;
+                        OnPump(size, position + std::uint64_t(p - block.data()));
+                    }
+                }
+                first = false;
+                if (Abort) {
+                    cancelled = true;
+                    break;
+                }
+                idText.clear();
+                idTooLong = false;
+                idText += *p++;
+                state = State::Id;
+                continue;
+            }
+            if (state == State::Id) {
+                const char* idStart = p;
+                while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
+                // The text kept of a first field is bounded; a longer one is
+                // no ID (the "$$$" file) and is written cut at the bound.
+                const std::size_t n = std::size_t(p - idStart);
+                const std::size_t room = kMaxIdText - std::min(idText.size(), kMaxIdText);
+                idText.append(idStart, std::min(n, room));
+                if (n > room) idTooLong = true;
+                if (p == end) break;
+                if (*p == ',') {
+                    out = OutputFor(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
+                    if (!out || !out->Write(idText.data(), idText.size()) || !out->Write(",", 1)) {
+                        if (out)
+                            Fail(array_split::SplitText("STR_ErrorWritingArrayID",
+                                                        "Error writing to output file while writing array ID"));
+                        failed = true;
+                        break;
+                    }
+                    ++p;
+                    state = State::Copy;
+                } else {
+                    // A line without a comma is dropped.
+                    if (++commaless >= kBadFormatLines && written == 0) {
+                        Fail(array_split::Replace1(
+                            array_split::SplitText("STR_InputFileBadFormat",
+                                                   "Input file ' %s ' is not a comma separated data file."),
+                            FInput));
+                        failed = true;
+                        break;
+                    }
+                    state = State::LineStart;
+                }
+                continue;
+            }
+            const char* run = p;
+            p = array_split::LineEnd(p, end);
+            if (p > run && !out->Write(run, std::size_t(p - run))) {
+                Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
+                                            "Error writing to output file while copying line"));
+                failed = true;
+                break;
+            }
+            if (p == end) break;
+            if (!out->Write(crlf.data(), 2)) {
+                Fail(array_split::SplitText("STR_ErrorWritingEndLine", "Error writing to output file while ending line"));
+                failed = true;
+                break;
+            }
+            ++out->lines;
+            ++written;
+            state = State::LineStart;
+        }
+        position += got;
+    }
+    if (!failed && !cancelled && std::ferror(in)) {
+        Fail(array_split::SplitText("STR_IOError", "The Specified file could not be opened!"));
+        failed = true;
+    }
+    std::fclose(in);
+    if (!failed && !cancelled && state == State::Copy && out) ++out->lines;  // the last line had no line end
+    if (OnPump) OnPump(size, size);
+    const bool closed = CloseAll();
+    if (failed || !closed) return TSplitOutcome::Failed;
+    return cancelled ? TSplitOutcome::Cancelled : TSplitOutcome::Done;
+}
+
+}  // namespace quorvel

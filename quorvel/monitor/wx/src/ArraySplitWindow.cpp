@@ -1,0 +1,296 @@
+#include "quorvel/monitor/ArraySplitWindow.h"
+
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelControlUtils.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <filesystem>
+
+namespace quorvel {
+
+namespace split_window {
+
+std::string SplitWinText(const char* id, const char* english) { return GetTranslatedString(id, "Split", english); }
+wxString Wx(const std::string& s) { return wxString::FromUTF8(s); }
+
+std::vector<std::string> Columns(const std::string& entry) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t tab = entry.find('\t', at);
+        out.push_back(entry.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return out;
+        at = tab + 1;
+    }
+}
+
+}  // namespace split_window
+
+TFormSplit::TFormSplit(wxWindow* owner)
+    : TQelForm(owner, "FormSplit", "Split Arrays", wxSize(635, 420), wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU) {
+    using split_window::Wx;
+    MessageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
+        return ShowMessageBox(text, caption, flags);
+    };
+    ChooseInputFile = [this](std::string& path) {
+        wxFileDialog dlg(this, "Open Data File", "", "*.DAT", "Data files (*.dat)|*.dat",
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() != wxID_OK) return false;
+        path = dlg.GetPath().utf8_string();
+        return true;
+    };
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* spec = new wxStaticBoxSizer(wxVERTICAL, this, "Split Specification");
+    SpecGroup = spec->GetStaticBox();
+    auto* inBox = new wxStaticBoxSizer(wxHORIZONTAL, SpecGroup, "Input File To Split");
+    InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
+                               wxDefaultValidator, "InputEdit");
+    InputEdit->SetToolTip("Current file to split");
+    BrowseButton = new wxButton(inBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                wxDefaultValidator, "BrowseButton");
+    inBox->Add(InputEdit, 1, wxALL, 2);
+    inBox->Add(BrowseButton, 0, wxALL, 2);
+    spec->Add(inBox, 0, wxEXPAND | wxALL, 2);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* outBox = new wxStaticBoxSizer(wxVERTICAL, SpecGroup, "Output File Options");
+    wxWindow* ob = outBox->GetStaticBox();
+    AddIdRadio = new wxRadioButton(ob, wxID_ANY, "Add Array ID to &filename", wxDefaultPosition, wxDefaultSize,
+                                   wxRB_GROUP, wxDefaultValidator, "AddIdRadio");
+    ReplaceExtRadio = new wxRadioButton(ob, wxID_ANY, "Replace file &extension with Array ID", wxDefaultPosition,
+                                        wxDefaultSize, 0, wxDefaultValidator, "ReplaceExtRadio");
+    AddIdRadio->SetValue(true);
+    auto* ext = new wxBoxSizer(wxHORIZONTAL);
+    ext->Add(new wxStaticText(ob, wxID_ANY, "Use extension"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    ExtensionList = new wxChoice(ob, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                                 "ExtensionList");
+    ExtensionList->Append("csv");
+    ExtensionList->Append("prn");
+    ExtensionList->SetSelection(0);
+    ext->Add(ExtensionList, 0);
+    ext->Add(new wxStaticText(ob, wxID_ANY, "Output file pattern"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
+    PatternLabel = new wxStaticText(ob, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1),
+                                    wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "PatternLabel");
+    ext->Add(PatternLabel, 1, wxALIGN_CENTER_VERTICAL);
+    outBox->Add(AddIdRadio, 0, wxALL, 2);
+    outBox->Add(ReplaceExtRadio, 0, wxALL, 2);
+    outBox->Add(ext, 0, wxEXPAND | wxALL, 2);
+    row->Add(outBox, 2, wxEXPAND | wxALL, 2);
+    auto* progBox = new wxStaticBoxSizer(wxVERTICAL, SpecGroup, "Progress");
+    ProgressLabel = new wxStaticText(progBox->GetStaticBox(), wxID_ANY, "Progress", wxDefaultPosition, wxSize(140, -1),
+                                     wxST_ELLIPSIZE_MIDDLE, "ProgressLabel");
+    ProgressBar = new wxGauge(progBox->GetStaticBox(), wxID_ANY, 1000, wxDefaultPosition, wxSize(140, -1),
+                              wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "ProgressBar");
+    ProgressBar->SetToolTip("The current split progress");
+    progBox->Add(ProgressLabel, 0, wxALL, 2);
+    progBox->Add(ProgressBar, 0, wxEXPAND | wxALL, 2);
+    row->Add(progBox, 1, wxEXPAND | wxALL, 2);
+    spec->Add(row, 0, wxEXPAND);
+    top->Add(spec, 0, wxEXPAND | wxALL, 4);
+
+    auto* listBox = new wxStaticBoxSizer(wxVERTICAL, this, "These files have similar names");
+    FileList = new wxListCtrl(listBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(-1, 150),
+                              wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "FileList");
+    FileList->SetToolTip("Output files and their status");
+    FileList->AppendColumn("", wxLIST_FORMAT_LEFT, 25);
+    FileList->AppendColumn("Array", wxLIST_FORMAT_LEFT, 50);
+    FileList->AppendColumn("Filename", wxLIST_FORMAT_LEFT, 240);
+    FileList->AppendColumn("Status", wxLIST_FORMAT_LEFT, 240);
+    listBox->Add(FileList, 1, wxEXPAND | wxALL, 2);
+    top->Add(listBox, 1, wxEXPAND | wxALL, 4);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    SplitButton = new wxButton(this, wxID_ANY, "&Split", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "SplitButton");
+    CloseButton = new wxButton(this, wxID_CLOSE, "C&lose", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "CloseButton");
+    CancelButton = new wxButton(this, wxID_ANY, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                "CancelButton");
+    HelpButton = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "HelpButton");
+    buttons->AddStretchSpacer();
+    buttons->Add(SplitButton, 0, wxALL, 4);
+    buttons->Add(CloseButton, 0, wxALL, 4);
+    buttons->Add(CancelButton, 0, wxALL, 4);
+    buttons->Add(HelpButton, 0, wxALL, 4);
+    CancelButton->Hide();
+    top->Add(buttons, 0, wxEXPAND);
+    SetSizer(top);
+    Layout();
+    SplitButton->Disable();
+    SetHelpContext(this, kHelpContext);
+    TranslateTexts();
+
+    BrowseButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        std::string path;
+        if (ChooseInputFile(path)) ChooseInput(path);
+    });
+    InputEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { RefreshSpecification(); });
+    AddIdRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshSpecification(); });
+    ReplaceExtRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshSpecification(); });
+    ExtensionList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        AddIdRadio->SetValue(true);
+        RefreshSpecification();
+    });
+    SplitButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SplitClick(); });
+    CancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CancelClick(); });
+    CloseButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (IsModal()) EndModal(wxID_CLOSE);
+        else Hide();
+    });
+    HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kHelpContext); });
+    RefreshSpecification();
+}
+
+TSplitNameMode TFormSplit::NameMode() const {
+    return ReplaceExtRadio->GetValue() ? TSplitNameMode::ReplaceExtension : TSplitNameMode::AddIdToFileName;
+}
+
+std::string TFormSplit::Extension() const {
+    const wxString e = ExtensionList->GetStringSelection();
+    return e.empty() ? std::string("csv") : e.utf8_string();
+}
+
+void TFormSplit::RefreshSpecification() {
+    const std::string input = InputEdit->GetValue().utf8_string();
+    if (input.empty()) {
+        PatternLabel->SetLabel("");
+        ShowEntries({});
+    } else {
+        wxClientDC dc(PatternLabel);
+        dc.SetFont(PatternLabel->GetFont());
+        PatternLabel->SetLabel(split_window::Wx(ShortenPathToWidth(
+            ArraySplitOutputName(input, NameMode(), Extension(), "###"), dc, PatternLabel->GetClientSize().x - 4)));
+        PatternLabel->SetToolTip(split_window::Wx(ArraySplitOutputName(input, NameMode(), Extension(), "###")));
+        ShowEntries(ArraySplitSimilarFiles(input, NameMode(), Extension()));
+    }
+    ProgressBar->SetValue(0);
+    ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
+    SplitButton->Enable(!input.empty() && !Splitting);
+}
+
+void TFormSplit::ChooseInput(const std::string& path) {
+    using split_window::SplitWinText;
+    switch (ArraySplitCheckInput(path)) {
+    case TSplitInputCheck::Missing: {
+        std::string text = SplitWinText("STR_InputFileNoExist", "Input file ' %s ' does not exist");
+        const auto at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, path);
+        MessageBox(text, "", 0x10);
+        return;
+    }
+    case TSplitInputCheck::CannotOpen:
+        MessageBox(SplitWinText("STR_IOError", "The Specified file could not be opened!") + "\r\n" +
+                       "The file may currently be open or being written to.",
+                   "", 0x10);
+        return;
+    case TSplitInputCheck::OneRecordType:
+        MessageBox(SplitWinText("STR_OneRecordTypeMsg",
+                                "This file contains only one record type and does not need to be split."),
+                   "", 0x40);
+        return;
+    case TSplitInputCheck::Ok:
+        InputEdit->SetValue(split_window::Wx(path));  // refreshes through its change event
+        return;
+    }
+}
+
+void TFormSplit::ShowEntries(const std::vector<std::string>& entries) {
+    if (entries == FEntries) return;
+    FEntries = entries;
+    FileList->DeleteAllItems();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto cols = split_window::Columns(entries[i]);
+        const long item = FileList->InsertItem(long(i), "");
+        wxFont font = FileList->GetFont();
+        // Headings stand in the wide file-name column.
+        if (cols.size() == 1) {
+            FileList->SetItem(item, 2, split_window::Wx(cols[0]));
+            FileList->SetItemFont(item, font.Italic());
+            continue;
+        }
+        if (cols.size() == 2 && cols[0].empty()) {
+            FileList->SetItem(item, 2, split_window::Wx(cols[1]));
+            FileList->SetItemFont(item, font.Italic());
+            continue;
+        }
+        const std::string mark = cols[0] == "x" ? "" : " " + cols[0];
+        FileList->SetItem(item, 0, split_window::Wx(mark));
+        for (std::size_t c = 1; c < cols.size() && c < 4; ++c) FileList->SetItem(item, long(c), split_window::Wx(cols[c]));
+        if (cols[0] == "!") FileList->SetItemTextColour(item, *wxRED);
+        if (cols[0] == "*") FileList->SetItemTextColour(item, wxColour(0, 128, 0));
+    }
+    FileList->Refresh();
+}
+
+std::vector<std::string> TFormSplit::ListTexts() const { return FEntries; }
+
+void TFormSplit::SplitClick() {
+    using split_window::SplitWinText;
+    const std::string input = InputEdit->GetValue().utf8_string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(input, ec)) {
+        std::string text = SplitWinText("STR_InputFileNoExist", "Input file ' %s ' does not exist");
+        const auto at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, input);
+        MessageBox(text, "", 0x10);
+        return;
+    }
+    Splitting = true;
+    AbortRequested = false;
+    SplitButton->Disable();
+    SpecGroup->Disable();
+    CloseButton->Hide();
+    CancelButton->Show();
+    Layout();
+    ShowEntries({});
+    ProgressLabel->SetLabel(split_window::Wx(SplitWinText("STR_ReadingFrom", "Reading From: ") +
+                                             std::filesystem::path(input).filename().string()));
+    TArraySplitter split(input, NameMode(), Extension());
+    if (SplitClock) split.Clock = SplitClock;
+    split.OnPump = [&](std::uint64_t size, std::uint64_t position) {
+        ProgressBar->SetValue(size ? int(position * 1000 / size) : 0);
+        ShowEntries(split.Entries());
+        if (OnSplitPump) OnSplitPump();
+        if (wxTheApp) wxTheApp->Yield(true);
+        split.Abort = AbortRequested;
+    };
+    const TSplitOutcome outcome = split.Run();
+    ShowEntries(split.Entries());
+    if (outcome == TSplitOutcome::Done)
+        MessageBox(GetTranslatedString("STR_SplitComplete", "split", "Split operation complete."), "", 0x40);
+    else if (outcome == TSplitOutcome::Failed)
+        MessageBox(split.Error(), "", 0x10);
+    EndSplit();
+}
+
+void TFormSplit::EndSplit() {
+    Splitting = false;
+    ProgressBar->SetValue(0);
+    ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
+    SpecGroup->Enable();
+    CancelButton->Hide();
+    CloseButton->Show();
+    Layout();
+    SplitButton->Enable(!InputEdit->GetValue().empty());
+}
+
+void TFormSplit::CancelClick() {
+    const int answer = MessageBox(split_window::SplitWinText("STR_CancelSplit",
+                                                             "Are you Sure you wish to cancel the splitting operation?"),
+                                  "", 0x24);
+    if (answer == 6 /* IDYES */) AbortRequested = true;
+}
+
+int ShowArraySplit(wxWindow* owner) {
+    TFormSplit form(owner);
+    return form.ShowModal();
+}
+
+}  // namespace quorvel

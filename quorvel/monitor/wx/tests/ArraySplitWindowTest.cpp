@@ -1,0 +1,124 @@
+// The "Split Arrays" window under Xvfb: the clash list for a chosen input,
+// a split listing its outputs, a refused input, and Cancel taking effect at
+// the next line start.
+#include "WxTestSupport.h"
+
+#include "quorvel/monitor/ArraySplitWindow.h"
+
+#include "qel/platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quorvel {
+namespace {
+namespace fs = std::filesystem;
+
+class ArraySplitWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string err;
+        dir = qel::platform::create_private_temporary_directory(fs::temp_directory_path().string(), "qel-splitwin-", &err);
+        ASSERT_FALSE(dir.empty()) << err;
+        form = new TFormSplit(nullptr);
+        form->MessageBox = [this](const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return 6;  // yes
+        };
+        form->Show();
+    }
+    void TearDown() override {
+        form->Destroy();
+        quorvel::test::Pump();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        return dir + "/" + name;
+    }
+    std::string dir;
+    TFormSplit* form = nullptr;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
+    const std::string in = Write("site.dat", "101,1,2\r\n102,3\r\n101,4\r\n");
+    Write("site101.csv", "old\r\n");
+    Write("site700.csv", "old\r\n");
+    form->ChooseInputFile = [&](std::string& p) {
+        p = in;
+        return true;
+    };
+    quorvel::test::Click(form->BrowseButton);
+    EXPECT_EQ(form->InputEdit->GetValue(), in);
+    EXPECT_EQ(form->PatternLabel->GetToolTipText(), dir + "/site###.csv");
+    EXPECT_TRUE(form->PatternLabel->GetLabel().EndsWith("site###.csv"));
+    EXPECT_EQ(form->ListTexts(),
+              (std::vector<std::string>{"These files might be overwritten", "!\t101\tsite101.csv\tOld arrays",
+                                        "!\t700\tsite700.csv\tOld arrays"}));
+    EXPECT_EQ(form->FileList->GetItemCount(), 3);
+    EXPECT_TRUE(form->SplitButton->IsEnabled());
+    quorvel::test::Pump();
+    quorvel::test::Screenshot(form, "split_arrays_clashes");
+
+    quorvel::test::Click(form->SplitButton);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Split operation complete."}));
+    EXPECT_EQ(form->ListTexts(), (std::vector<std::string>{"New output files", "*\t101\tsite101.csv\t2 new arrays",
+                                                            "*\t102\tsite102.csv\t1 new arrays"}));
+    EXPECT_EQ(form->FileList->GetItemText(1, 3), "2 new arrays");
+    EXPECT_TRUE(form->CloseButton->IsShown());
+    EXPECT_FALSE(form->CancelButton->IsShown());
+    // The list control lays its new rows out at idle time.
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessIdle();
+        quorvel::test::Pump();
+        wxMilliSleep(60);
+    }
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "split_arrays"));
+
+    // The other naming lists its own pattern.
+    form->ReplaceExtRadio->SetValue(true);
+    form->RefreshSpecification();
+    EXPECT_EQ(form->PatternLabel->GetToolTipText(), dir + "/site.###");
+}
+
+TEST_F(ArraySplitWindow, RefusesASingleRecordTypeFile) {
+    form->ChooseInput(Write("one.dat", "\"TQA5\",\"Station\"\r\n"));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"This file contains only one record type and does not need to be split."}));
+    EXPECT_TRUE(form->InputEdit->GetValue().empty());
+    form->ChooseInput(dir + "/none.dat");
+    EXPECT_EQ(messages.back(), "Input file ' " + dir + "/none.dat ' does not exist");
+}
+
+TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += "3,row" + std::to_string(i) + "\n";
+    form->ChooseInput(Write("c.dat", lines));
+    std::uint32_t clock = 0;
+    form->SplitClock = [&] { return clock += 50; };
+    int pumps = 0;
+    form->OnSplitPump = [&] {
+        if (++pumps == 5) {
+            EXPECT_TRUE(form->CancelButton->IsShown());
+            quorvel::test::Click(form->CancelButton);
+        }
+    };
+    quorvel::test::Click(form->SplitButton);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Are you Sure you wish to cancel the splitting operation?"}));
+    EXPECT_EQ(form->ListTexts(), (std::vector<std::string>{"New output files", "*\t003\tc003.csv\t4 new arrays"}));
+    std::ifstream out(dir + "/c003.csv", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    // The line whose start saw the cancel is not written.
+    EXPECT_EQ(bytes, "3,row0\r\n3,row1\r\n3,row2\r\n3,row3\r\n");
+    EXPECT_TRUE(form->SplitButton->IsEnabled());
+}
+
+}  // namespace
+}  // namespace quorvel
