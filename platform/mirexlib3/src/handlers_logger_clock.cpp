@@ -13,6 +13,7 @@
 #include "trellan.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qel::mirex {
 
@@ -52,6 +53,18 @@ void clock_check(Context& c)
     clock_answer(c, kClockCheckAck, transaction, c.forced_outcome.value_or(kDone), now + t.state.clock_offset_ns, now);
 }
 
+// The offset that shows `time` now, held to half the range either way so
+// that neither this nor any later `now + offset` can overflow, whatever
+// time a client sends.
+std::int64_t clock_offset_to(std::int64_t time, std::int64_t now)
+{
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 2;
+    std::int64_t offset = 0;
+    if (__builtin_sub_overflow(time, now, &offset))
+        return time < 0 ? -kLimit : kLimit;
+    return std::clamp(offset, -kLimit, kLimit);
+}
+
 void clock_set(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
@@ -63,7 +76,7 @@ void clock_set(Context& c)
     std::int64_t before = now + t.state.clock_offset_ns;
     std::uint32_t outcome = c.forced_outcome.value_or(kDone);
     if (outcome == kDone)
-        t.state.clock_offset_ns = time ? *time - now : 0;
+        t.state.clock_offset_ns = time ? clock_offset_to(*time, now) : 0;
     clock_answer(c, kClockSetAck, transaction, outcome, before, now);
 }
 
