@@ -15,7 +15,8 @@ add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/text_editors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/settings_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/repeating.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/config_summary.cpp)
 target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
 qel_wx_target(qelpanels_wx)
 

@@ -6,6 +6,7 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/panel_rules.h"
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/config_summary.h"
 #include "qel/settings_panels/wx/dlg_ssid.h"
 #include "qel/settings_panels/wx/events.h"
 #include "qel/settings_panels/wx/repeating.h"
@@ -71,7 +72,7 @@ Qel::Devorra::SessionHandle session_of(Qel::Devorra::SettingsManager* manager) {
 }
 
 std::shared_ptr<SummaryService>& summary_service() {
-  static std::shared_ptr<SummaryService> service;
+  static std::shared_ptr<SummaryService> service = std::make_shared<DeviceSummaryService>();
   return service;
 }
 
@@ -431,7 +432,7 @@ void SettingsEditor::load_summary() {
   {
     Qel::NestingGuard guard;
     const bool saved = set_auto_refresh(false);
-    path = service->pick(this, text(8), summary_folder);
+    path = service->pick_for(this, text(8), summary_folder, *manager);
     set_auto_refresh(saved);
   }
   if (!path) return;
