@@ -259,8 +259,8 @@ void DlgConfigBrowser::show_file(size_t index, bool select) {
 
 void DlgConfigBrowser::show_history_entry(const std::string& path) {
   navigating = true;
-  const Qel::Win32::FileSystemObject entry(path.c_str());
-  const std::string folder = entry.get_directory().to_string();
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
   if (folder != get_directory()) set_directory(folder, true);
   for (size_t i = 0; i < files.size(); ++i)
     if (StrAsc(entry_path(files[i]).c_str()).compare(StrAsc(path.c_str()), false) == 0) {
