@@ -162,7 +162,7 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   splitter = new wxSplitterWindow(this, id_splitter, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
   splitter->SetMinimumPaneSize(150);
   splitter->SetSashGravity(1.0);
-  main_sizer->Add(splitter, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 10);
+  main_sizer->Add(splitter, 1, wxEXPAND | wxALL, 10);
   notebook = new wxNotebook(splitter, id_notebook, wxDefaultPosition, wxDefaultSize, 0, "notebook");
   help_pane = new MyLinkedHtmlWindow(splitter, id_help, wxDefaultPosition, wxDefaultSize,
                                      wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
