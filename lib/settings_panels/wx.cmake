@@ -39,6 +39,7 @@ if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
       ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
     LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
     GUI TIMEOUT 120 LABELS panels)
   if(TARGET qelpanels_wx_tests)
