@@ -126,10 +126,22 @@ SettingsPanel::SettingsPanel(wxWindow* parent, const std::string& tab_name)
   SetScrollRate(5, 5);
 }
 
+namespace {
+constexpr int settings_panel_block_size = 20;  // editors per block
+}  // namespace
+
 void SettingsPanel::add_editor(const Qel::SharedPtr<CompEditorBase>& editor) {
-  editor->create_controls(this, sizer);
+  if (!block || block_editors == settings_panel_block_size) {
+    block = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    block_sizer = new wxBoxSizer(wxVERTICAL);
+    block->SetSizer(block_sizer);
+    sizer->Add(block, 0, wxEXPAND);
+    block_editors = 0;
+  }
+  editor->create_controls(block, block_sizer);
   editor->show_value();
   editors.push_back(editor);
+  ++block_editors;
 }
 
 void SettingsPanel::clear() {
@@ -137,6 +149,9 @@ void SettingsPanel::clear() {
   sizer->Clear(false);
   DestroyChildren();
   editors.clear();
+  block = nullptr;
+  block_sizer = nullptr;
+  block_editors = 0;
 }
 
 bool SettingsPanel::holds(const CompEditorBase* editor) const {

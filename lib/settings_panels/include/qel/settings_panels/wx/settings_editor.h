@@ -88,6 +88,12 @@ private:
   std::string tab_name;
   wxBoxSizer* sizer;
   EditorList editors;
+  // The editors' controls go into blocks of a few editors each: GTK makes
+  // a window's children ever slower as their number grows, so a page of a
+  // thousand editors built into one window took many seconds.
+  wxWindow* block = nullptr;
+  wxBoxSizer* block_sizer = nullptr;
+  int block_editors = 0;
 };
 
 // A configuration summary as the panel passes it on.
