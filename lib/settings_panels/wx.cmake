@@ -15,7 +15,8 @@ add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/text_editors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/settings_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/repeating.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wx/config_summary.cpp)
 target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
 qel_wx_target(qelpanels_wx)
 
@@ -37,6 +38,8 @@ if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
       ${CMAKE_CURRENT_LIST_DIR}/tests/settings_editor_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
     LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
     GUI TIMEOUT 120 LABELS panels)
   if(TARGET qelpanels_wx_tests)

@@ -3,6 +3,7 @@
 #include "qel/core/exceptions.h"
 #include "qel/core/languages.h"
 #include "qel/core/string_context.h"
+#include "qel/device_config/components/text.h"
 #include "qel/html/html.h"
 #include "text_util.h"
 
@@ -366,6 +367,13 @@ void Setting::input(std::istream& in, bool translate) {
               }
               fail_text(4, {StrAsc(postfix), StrAsc(c->get_name())});
             }
+            // An untranslated text component ends its own line before
+            // the level's line end, so its value is followed by an empty
+            // line; that line belongs to the layout, not to the next
+            // component (a single line end is read as well).
+            if (found && !translate && n > 1 && c->get_format_postfix().empty() &&
+                dynamic_cast<SettingComp::StringComp*>(c.get_rep()) && in.peek() == '\n')
+              in.get();
             std::istringstream value(text);
             value.imbue(std::locale::classic());
             c->input(value, translate);

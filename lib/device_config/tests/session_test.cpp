@@ -93,8 +93,12 @@ TEST_F(DeviceServerTest, PassThroughControlCodesAndFragments) {
     EXPECT_EQ(client.replies.back(), step.reply) << int(step.type) << " " << int(step.body.back());
     EXPECT_EQ(qel::mirex::device_config_pending(server, "Node_A"), step.pending) << int(step.type);
   }
-  EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 15),
-            (std::vector<uint8_t>{'O', 't', 'h', 'e', 'r', 'N', 'e', 't', 0}));
+  // Code 6 made the network list (setting 36) again: Lab at -50 dBm,
+  // Cafe at -80, Home at -40 (name, float, encrypted flag per level).
+  EXPECT_EQ(qel::mirex::device_config_value(server, "Node_A", 36),
+            (std::vector<uint8_t>{'L', 'a', 'b', 0, 0xC2, 0x48, 0, 0, 1,
+                                  'C', 'a', 'f', 'e', 0, 0xC2, 0xA0, 0, 0, 0,
+                                  'H', 'o', 'm', 'e', 0, 0xC2, 0x20, 0, 0, 1}));
 
   // With a security code every command carrying another one is refused (2).
   qel::mirex::set_device_config_security_code(server, "Node_A", 0x0102);

@@ -120,6 +120,11 @@ const LocalStringLoader::DefaultString settings_editor_table[] = {
 const LocalStringLoader::DefaultString config_summary_table[] = {
     {1, "Choose a Save File Name", nullptr, false},
     {2, "Save Failed", nullptr, false},
+    {3, "This summary holds protected values (passwords or private keys). They are not written: the summary shows "
+        "\"value is protected\" in their place, and reading it back leaves the device's own values.\n\nGo on?",
+     "Asked before a summary with protected values is saved or printed", false},
+    {4, "Protected Values", "Caption of the question before a summary with protected values is saved or printed",
+     false},
     {0, nullptr, nullptr, false},
 };
 

@@ -242,6 +242,7 @@ public:
 
 TEST(SettingsEditorPanel, ReadFileAppliesAndOnlyValidSettingsEnableApply) {
   auto service = std::make_shared<FakeSummaries>();
+  const auto kept = summary_service();
   summary_service() = service;
   PanelWindow w;
   w.start();
@@ -259,7 +260,7 @@ TEST(SettingsEditorPanel, ReadFileAppliesAndOnlyValidSettingsEnableApply) {
   w.command(SettingsEditor::id_load, wxEVT_BUTTON);
   ASSERT_EQ(answers.texts.size(), 1u);
   EXPECT_EQ(to_utf8(answers.texts[0]), "not a summary");
-  summary_service().reset();
+  summary_service() = kept;
 }
 
 TEST(SettingsEditorPanel, LoadFailuresEndTheSession) {

@@ -7,12 +7,17 @@
 // World file key (every part but "settings" optional):
 //   "deviceConfig": {"<device name>": {
 //       "deviceType": 901, "major": 2, "minor": 0, "securityCode": 0,
-//       "settings": [{"id": 1, "hex": "05FB", "readOnly": false, "default": "0100"}],
-//       "networks": {"id": 15, "hex": "..."}}}
+//       "settings": [{"id": 1, "hex": "05FB", "readOnly": false, "default": "0100",
+//                     "readings": ["05FC", "05FD"]}],
+//       "networks": {"id": 15, "hex": "..." or ["...", "..."]}}}
 // The device must be a Trellan node (a device right below a router).
-// "networks" is the value the networks setting takes when control code 6
-// asks the device to look for networks again. Values are kept in memory
-// only; the state file does not hold them.
+// "readings" are the successive values of a setting the device measures
+// (an automatically refreshed one): each read that reports the setting
+// moves it on to the next reading, round the list. "networks" is the value
+// the networks setting takes when control code 6 asks the device to look
+// for networks again; with a list, each look takes the next (new signal
+// levels). Values are kept in memory only; the state file does not hold
+// them.
 #pragma once
 
 #include "codec.h"
@@ -21,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qel::mirex {
 
@@ -28,6 +34,8 @@ struct ConfigValue {
     Bytes value;
     bool read_only = false;
     std::optional<Bytes> default_value;
+    std::vector<Bytes> readings;
+    std::size_t next_reading = 0;
 };
 
 struct ConfigDevice {
@@ -36,7 +44,8 @@ struct ConfigDevice {
     std::uint8_t minor = 0;
     std::uint16_t security_code = 0;    // 0: the device has none
     std::map<std::uint16_t, ConfigValue> values;
-    std::optional<std::pair<std::uint16_t, Bytes>> networks;
+    std::optional<std::pair<std::uint16_t, std::vector<Bytes>>> networks;
+    std::size_t next_networks = 0;
 
     // A configuration session's values, sent with 16 and 18, applied by
     // control code 1 and dropped by 2 and 5; reported by 15 and 17 over the

@@ -16,7 +16,9 @@
 //   18 set fragment: code, id, offset, header, bytes -> 146: outcome.
 //   19 control: code, control code -> 147: 1 committed, 3 nothing to
 //      commit, 4 cancelled (2, 5), 5 defaults taken (3), 6 answer to 4,
-//      1 networks refreshed (6), 7 unknown.
+//      1 networks refreshed (6: the next of the device's network lists),
+//      7 unknown. A measured setting ("readings") moves on to its next
+//      reading each time 15 reports it, so that polls see it change.
 // A wrong security code (when the device has one) answers outcome 2.
 // Commands of other types, and commands to nodes that simulate no device,
 // are left to the TrelCtrl handler.
@@ -42,6 +44,16 @@ const Bytes& current(const ConfigDevice& d, std::uint16_t id, const ConfigValue&
     return p != d.pending.end() ? p->second : v.value;
 }
 
+// A measured setting moves on to its next reading once it was reported,
+// unless a session has sent a value of its own.
+void next_reading(ConfigDevice& d, std::uint16_t id, ConfigValue& v)
+{
+    if (v.readings.empty() || d.pending.count(id))
+        return;
+    v.value = v.readings[v.next_reading];
+    v.next_reading = (v.next_reading + 1) % v.readings.size();
+}
+
 void get_settings(ConfigDevice& d, Reader& body, Writer& out)
 {
     std::uint32_t first = 0, end = 0x10000;
@@ -64,6 +76,7 @@ void get_settings(ConfigDevice& d, Reader& body, Writer& out)
         std::uint16_t flags = it->second.read_only ? 0x4000 : 0;
         if (room >= 4 + value.size() && value.size() <= 0x3FFF) {
             out.u16(it->first).u16(std::uint16_t(flags | value.size())).raw(value);
+            next_reading(d, it->first, it->second);
             continue;
         }
         // A long value starts in this page when it has the page to itself
@@ -186,8 +199,11 @@ void control(ConfigDevice& d, Reader& body, Writer& out)
         out.u8(6);
         return;
     case 6:
-        if (d.networks)
-            d.values[d.networks->first].value = d.networks->second;
+        if (d.networks) {
+            const auto& lists = d.networks->second;
+            d.values[d.networks->first].value = lists[d.next_networks];
+            d.next_networks = (d.next_networks + 1) % lists.size();
+        }
         out.u8(1);
         return;
     default:

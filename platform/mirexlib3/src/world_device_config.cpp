@@ -31,6 +31,19 @@ Bytes value_bytes(const json& v, const std::string& where)
     return b;
 }
 
+// A list of values (readings of a measured setting, network lists).
+std::vector<Bytes> value_list(const json& v, const std::string& where)
+{
+    constexpr std::size_t max_values = 64;
+    if (!v.is_array() || v.empty() || v.size() > max_values)
+        throw std::runtime_error("deviceConfig: " + where + " must be a list of 1 to " + std::to_string(max_values) +
+                                 " hex texts");
+    std::vector<Bytes> values;
+    for (const json& item : v)
+        values.push_back(value_bytes(item, where));
+    return values;
+}
+
 } // namespace
 
 void World::load_device_config_json(const void* p)
@@ -59,14 +72,17 @@ void World::load_device_config_json(const void* p)
             v.read_only = s.value("readOnly", false);
             if (s.contains("default"))
                 v.default_value = value_bytes(s.at("default"), where + " default");
+            if (s.contains("readings"))
+                v.readings = value_list(s.at("readings"), where + " readings");
             c.values[id] = std::move(v);
         }
         if (d.contains("networks")) {
             const json& n = d.at("networks");
             if (!n.is_object() || !n.contains("id") || !n.contains("hex"))
                 throw std::runtime_error("deviceConfig: networks of \"" + name + "\" needs an id and hex");
-            c.networks.emplace(std::uint16_t(number(n.at("id"), name + " networks id", 0x7FFF)),
-                               value_bytes(n.at("hex"), name + " networks"));
+            std::vector<Bytes> lists = n.at("hex").is_array() ? value_list(n.at("hex"), name + " networks")
+                                                              : std::vector<Bytes>{value_bytes(n.at("hex"), name + " networks")};
+            c.networks.emplace(std::uint16_t(number(n.at("id"), name + " networks id", 0x7FFF)), std::move(lists));
         }
         config_devices[device->id] = std::move(c);
     }

@@ -6,6 +6,7 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/panel_rules.h"
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/config_summary.h"
 #include "qel/settings_panels/wx/dlg_ssid.h"
 #include "qel/settings_panels/wx/events.h"
 #include "qel/settings_panels/wx/repeating.h"
@@ -71,7 +72,7 @@ Qel::Devorra::SessionHandle session_of(Qel::Devorra::SettingsManager* manager) {
 }
 
 std::shared_ptr<SummaryService>& summary_service() {
-  static std::shared_ptr<SummaryService> service;
+  static std::shared_ptr<SummaryService> service = std::make_shared<DeviceSummaryService>();
   return service;
 }
 
@@ -125,10 +126,22 @@ SettingsPanel::SettingsPanel(wxWindow* parent, const std::string& tab_name)
   SetScrollRate(5, 5);
 }
 
+namespace {
+constexpr int settings_panel_block_size = 20;  // editors per block
+}  // namespace
+
 void SettingsPanel::add_editor(const Qel::SharedPtr<CompEditorBase>& editor) {
-  editor->create_controls(this, sizer);
+  if (!block || block_editors == settings_panel_block_size) {
+    block = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    block_sizer = new wxBoxSizer(wxVERTICAL);
+    block->SetSizer(block_sizer);
+    sizer->Add(block, 0, wxEXPAND);
+    block_editors = 0;
+  }
+  editor->create_controls(block, block_sizer);
   editor->show_value();
   editors.push_back(editor);
+  ++block_editors;
 }
 
 void SettingsPanel::clear() {
@@ -136,6 +149,9 @@ void SettingsPanel::clear() {
   sizer->Clear(false);
   DestroyChildren();
   editors.clear();
+  block = nullptr;
+  block_sizer = nullptr;
+  block_editors = 0;
 }
 
 bool SettingsPanel::holds(const CompEditorBase* editor) const {
@@ -161,7 +177,7 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   splitter = new wxSplitterWindow(this, id_splitter, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
   splitter->SetMinimumPaneSize(150);
   splitter->SetSashGravity(1.0);
-  main_sizer->Add(splitter, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 10);
+  main_sizer->Add(splitter, 1, wxEXPAND | wxALL, 10);
   notebook = new wxNotebook(splitter, id_notebook, wxDefaultPosition, wxDefaultSize, 0, "notebook");
   help_pane = new MyLinkedHtmlWindow(splitter, id_help, wxDefaultPosition, wxDefaultSize,
                                      wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
@@ -431,7 +447,7 @@ void SettingsEditor::load_summary() {
   {
     Qel::NestingGuard guard;
     const bool saved = set_auto_refresh(false);
-    path = service->pick(this, text(8), summary_folder);
+    path = service->pick_for(this, text(8), summary_folder, *manager);
     set_auto_refresh(saved);
   }
   if (!path) return;

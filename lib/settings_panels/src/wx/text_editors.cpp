@@ -122,7 +122,7 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   control = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style,
                            wxDefaultValidator, "text");
   if (!multi_line) control->SetMaxLength(max_length);
-  row->Add(control, 1, wxEXPAND | wxALL, 10);
+  row->Add(control, 1, wxEXPAND | wxBOTTOM, 10);
   if (multi_line && setting->get_desc()->multi_line_height > 0)
     control->SetMinSize(wxSize(-1, setting->get_desc()->multi_line_height));
   if (with_browse) {
@@ -132,10 +132,9 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   }
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   if ((style & wxTE_PASSWORD) && needs_confirm) {
-    sizer->Add(10, 10);
     confirm = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style,
                              wxDefaultValidator, "text");
-    sizer->Add(confirm, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    sizer->Add(confirm, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   }
 }
 
@@ -246,7 +245,7 @@ void SsidEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   control = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            "text");
   control->SetMaxLength(SC::CompSsidDesc::max_length);
-  row->Add(control, 1, wxEXPAND | wxALL, 10);
+  row->Add(control, 1, wxEXPAND | wxBOTTOM, 10);
   browse = new MyButton(parent, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
   row->Add(3, 3);
   row->Add(browse, 0, 0, 0);
@@ -340,7 +339,7 @@ void TimeStampEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   row->Add(10, 10);
   time = new TimeInputControl(parent, wxID_ANY, Qel::LgrDate(0), true, 2);
   row->Add(time, 0, 0, 0);
-  sizer->Add(row, 0, wxLEFT | wxRIGHT, 10);
+  sizer->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 }
 
 namespace {
@@ -430,7 +429,7 @@ void TlsFileEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   clear = new MyButton(parent, wxID_ANY, to_wx(text(43)), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                        "button");
   row->Add(clear, 0, 0, 0);
-  sizer->Add(row, 0, wxLEFT | wxRIGHT, 10);
+  sizer->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 }
 
 void TlsFileEditor::show_value() {

@@ -88,6 +88,12 @@ private:
   std::string tab_name;
   wxBoxSizer* sizer;
   EditorList editors;
+  // The editors' controls go into blocks of a few editors each: GTK makes
+  // a window's children ever slower as their number grows, so a page of a
+  // thousand editors built into one window took many seconds.
+  wxWindow* block = nullptr;
+  wxBoxSizer* block_sizer = nullptr;
+  int block_editors = 0;
 };
 
 // A configuration summary as the panel passes it on.
@@ -99,7 +105,7 @@ using SummaryHandle = Qel::SharedPtr<PanelSummary>;
 
 // What the panel needs of configuration summaries: build one from the
 // manager, read a file and apply it, complete one after a commit, and show
-// one. Empty until the summaries are wired in.
+// one.
 class SummaryService {
 public:
   virtual ~SummaryService() = default;
@@ -111,7 +117,17 @@ public:
                     const std::string& folder) = 0;
   // Lets the user pick a saved summary; none when cancelled.
   virtual std::optional<std::string> pick(wxWindow* parent, const wxString& caption, const std::string& folder) = 0;
+  // The same for the manager's device-description library (the summaries
+  // are read over it); by default the pick above.
+  virtual std::optional<std::string> pick_for(wxWindow* parent, const wxString& caption, const std::string& folder,
+                                              Qel::Devorra::SettingsManager& manager) {
+    (void)manager;
+    return pick(parent, caption, folder);
+  }
 };
+// The service the panel uses: the configuration summaries and their
+// dialogs (DeviceSummaryService, wx/config_summary.h) unless a host or a
+// test installs another.
 std::shared_ptr<SummaryService>& summary_service();
 
 // Every message box of the panels: a wxMessageDialog shown modally (tests
