@@ -1,6 +1,14 @@
 # Shared settings, packages and helpers for every target of the suite.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(QEL_UNITY_BUILD)
+  # In a batch every source is included into one file, so GCC takes a
+  # source's anonymous-namespace types for a header's and warns about them.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+if(QEL_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(QEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
@@ -24,10 +32,13 @@ if(QEL_BUILD_TESTS)
   include(GoogleTest)
 endif()
 if(QEL_BUILD_BENCHMARKS)
-  find_package(benchmark QUIET)
+  find_package(benchmark REQUIRED)
+  pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
 endif()
 
-find_package(wxWidgets 3.2 COMPONENTS core base adv html aui xml)
+# Every package the suite needs: a missing one stops configuration with its
+# name (scripts/deps installs them all).
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv html aui xml)
 # qel::wx carries wxWidgets' include folders, definitions, flags and
 # libraries to the targets that link it, and to no others.
 if(wxWidgets_FOUND AND NOT TARGET qel_wx)
@@ -46,18 +57,20 @@ function(qel_wx_target target)
   target_link_libraries(${target} PUBLIC qel::wx)
   target_precompile_headers(${target} PRIVATE <wx/wx.h>)
 endfunction()
-find_package(Boost 1.74)
-find_package(EXPAT)
-find_package(pugixml QUIET)
-find_package(nlohmann_json QUIET)
+find_package(Boost 1.74 REQUIRED)
+find_package(EXPAT REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(nlohmann_json REQUIRED)
 find_library(MBEDCRYPTO_LIBRARY mbedcrypto)
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/md5.h)
-if(MBEDCRYPTO_LIBRARY AND MBEDTLS_INCLUDE_DIR AND NOT TARGET qel_mbedcrypto)
+if(NOT MBEDCRYPTO_LIBRARY OR NOT MBEDTLS_INCLUDE_DIR)
+  message(FATAL_ERROR "mbedcrypto (Debian package libmbedtls-dev) was not found")
+endif()
+if(NOT TARGET qel_mbedcrypto)
   add_library(qel_mbedcrypto INTERFACE)
   target_link_libraries(qel_mbedcrypto INTERFACE ${MBEDCRYPTO_LIBRARY})
   target_include_directories(qel_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE_DIR})
 endif()
-pkg_check_modules(MUPARSER QUIET IMPORTED_TARGET muparser)
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 
 # Adds the named sub-folders that hold a CMakeLists.txt.
@@ -107,10 +120,21 @@ endfunction()
 
 # qel_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program in bin/.
 function(qel_benchmark name)
-  if(NOT QEL_BUILD_BENCHMARKS OR NOT benchmark_FOUND)
+  if(NOT QEL_BUILD_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# qel_unity_skip(<target> <source>...): builds the named sources (paths from
+# the top of the tree) on their own, outside the target's unity batches.
+function(qel_unity_skip target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/")
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

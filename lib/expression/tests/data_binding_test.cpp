@@ -199,9 +199,15 @@ TEST(DataBinding, QueryOptionsByStartOptionAndOnlyOnce) {
       EXPECT_EQ(request.get_record_no(), 8u);
       EXPECT_EQ(request.get_start_time().get_nanoseconds(), 0);
     }
-    if (row.start_option == 2) EXPECT_EQ(request.get_start_time().get_nanoseconds(), 9 * nsec_per_sec);
-    if (row.start_option == 5) EXPECT_EQ(request.get_interval(), -60 * nsec_per_sec);
-    if (row.start_option == 6) EXPECT_EQ(request.get_offset(), 11u);
+    if (row.start_option == 2) {
+      EXPECT_EQ(request.get_start_time().get_nanoseconds(), 9 * nsec_per_sec);
+    }
+    if (row.start_option == 5) {
+      EXPECT_EQ(request.get_interval(), -60 * nsec_per_sec);
+    }
+    if (row.start_option == 6) {
+      EXPECT_EQ(request.get_offset(), 11u);
+    }
 
     // Applied once: later options leave the request as it is.
     options.start_option = 3;

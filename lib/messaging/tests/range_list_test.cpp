@@ -62,7 +62,9 @@ TEST(RangeList, AgreesWithASetOverRandomOperations) {
         break;
     }
     ASSERT_TRUE(well_formed(list)) << step;
-    if (step % 64 == 0) ASSERT_EQ(numbers_of(list), model) << step;
+    if (step % 64 == 0) {
+      ASSERT_EQ(numbers_of(list), model) << step;
+    }
   }
   EXPECT_EQ(numbers_of(list), model);
 }

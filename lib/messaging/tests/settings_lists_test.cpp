@@ -20,7 +20,9 @@ void expect_refusals(Mirex::Setting& setting, Refusals rows, bool keeps = true) 
     const std::string before = text_of(setting);
     EXPECT_FALSE(setting.parse(text));
     EXPECT_EQ(parse_failure(), failure);
-    if (keeps) EXPECT_EQ(text_of(setting), before);
+    if (keeps) {
+      EXPECT_EQ(text_of(setting), before);
+    }
   }
 }
 

@@ -136,7 +136,7 @@ TEST(HeadlessLoopRealClock, APostRacingTheIdleCheckIsNeverLost) {
             if (requested > seen) {
                 ++seen;
                 // Spread the post over the loop's pass.
-                for (volatile int spin = (seen * 37) % 3000; spin > 0; --spin) {
+                for (volatile int spin = (seen * 37) % 3000; spin > 0; spin = spin - 1) {
                 }
                 loop.post([&] { ++answered; });
             }

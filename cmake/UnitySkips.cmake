@@ -1,0 +1,114 @@
+# Sources built on their own instead of in their target's unity batch:
+# each defines file-local names that another source of the same target
+# also defines. Drop a line here once its names are made distinct.
+
+qel_unity_skip(lumacomp_core
+  lumacomp/src/parser.cpp
+)
+qel_unity_skip(mirexlib3_core
+  platform/mirexlib3/src/device_world.cpp
+  platform/mirexlib3/src/handlers_classic_stats.cpp
+  platform/mirexlib3/src/handlers_collect_areas.cpp
+  platform/mirexlib3/src/handlers_comm_resource.cpp
+  platform/mirexlib3/src/handlers_device_settings.cpp
+  platform/mirexlib3/src/handlers_logger_program.cpp
+  platform/mirexlib3/src/handlers_logon.cpp
+  platform/mirexlib3/src/handlers_logs.cpp
+  platform/mirexlib3/src/handlers_protocol_identify.cpp
+  platform/mirexlib3/src/handlers_router_time.cpp
+  platform/mirexlib3/src/handlers_status_broker.cpp
+  platform/mirexlib3/src/handlers_trellan_comm.cpp
+  platform/mirexlib3/src/handlers_trellan_commands.cpp
+  platform/mirexlib3/src/handlers_trellan_neighbours.cpp
+  platform/mirexlib3/src/handlers_trellan_settings.cpp
+  platform/mirexlib3/src/handlers_udp_discovery.cpp
+  platform/mirexlib3/src/logger_tables.cpp
+  platform/mirexlib3/src/stub_trellan.cpp
+  platform/mirexlib3/src/world_options.cpp
+)
+qel_unity_skip(mirexlib3_tests
+  platform/mirexlib3/tests/hostile_test.cpp
+)
+qel_unity_skip(qelcore_base_tests
+  lib/core/tests/base/number_formats_test.cpp
+)
+qel_unity_skip(qelcore_xml_tests
+  lib/core/tests/xml/stream_buffer_test.cpp
+)
+qel_unity_skip(qeldevorra
+  lib/device_config/src/components/address.cpp
+  lib/device_config/src/config_summary.cpp
+  lib/device_config/src/setting.cpp
+  lib/device_config/src/summary_converter.cpp
+)
+qel_unity_skip(qelexpression
+  lib/expression/src/statistics.cpp
+)
+qel_unity_skip(qelexpression_tests
+  lib/expression/tests/allocation_test.cpp
+  lib/expression/tests/operators_test.cpp
+)
+qel_unity_skip(qelmessaging
+  lib/messaging/src/clients/comm_resource_manager.cpp
+  lib/messaging/src/clients/device_mapper.cpp
+  lib/messaging/src/clients/network_tracker.cpp
+  lib/messaging/src/clients/pinger.cpp
+  lib/messaging/src/clients/trelctrl_message_sender.cpp
+  lib/messaging/src/clients/trellan_routers_enumerator.cpp
+)
+qel_unity_skip(qelmessaging_server_tests
+  lib/messaging/tests/device_clients_test.cpp
+  lib/messaging/tests/mappers_test.cpp
+  lib/messaging/tests/router_clients_test.cpp
+)
+qel_unity_skip(qelmessaging_tests
+  lib/messaging/tests/socket_test.cpp
+)
+qel_unity_skip(qelpanels_wx
+  lib/settings_panels/src/wx/dlg_ssid.cpp
+  lib/settings_panels/src/wx/repeating.cpp
+  lib/settings_panels/src/wx/settings_editor.cpp
+)
+qel_unity_skip(qelpanels_wx_tests
+  lib/settings_panels/tests/repeating_test.cpp
+)
+qel_unity_skip(qeltrellan_router
+  lib/messaging/trellan/src/router_transactions.cpp
+  lib/messaging/trellan/src/transaction.cpp
+)
+qel_unity_skip(quorvel_client
+  quorvel/client/src/QelSockConnection.cpp
+)
+qel_unity_skip(quorvel_client_app
+  quorvel/client/src/StringExtract.cpp
+  quorvel/client/src/StringLoader.cpp
+)
+qel_unity_skip(quorvel_collect
+  quorvel/collect/src/DataCollector.cpp
+  quorvel/collect/src/DataCollectorQueries.cpp
+  quorvel/collect/src/DataCollectorTables.cpp
+  quorvel/collect/src/StatisticTools.cpp
+)
+qel_unity_skip(quorvel_discovery_client_tests
+  quorvel/netmap/tests/TrellanToolTest.cpp
+)
+qel_unity_skip(quorvel_ipc_tests
+  quorvel/netmap/tests/QelSocketIPCClientTest.cpp
+  quorvel/netmap/tests/QelSocketIPCServerTest.cpp
+)
+qel_unity_skip(quorvel_main_core
+  quorvel/ui/src/MainWindowLogic.cpp
+)
+qel_unity_skip(quorvel_netmap_components
+  quorvel/netmap/src/NetMapSummary.cpp
+  quorvel/netmap/src/QelDeviceOptions.cpp
+  quorvel/netmap/src/QelDeviceSettings.cpp
+  quorvel/netmap/src/StationTools.cpp
+)
+qel_unity_skip(quorvel_ui_wx
+  quorvel/ui/wx/src/ProgressDialogs.cpp
+  quorvel/ui/wx/src/QelControlUtils.cpp
+  quorvel/ui/wx/src/QelFileDialogs.cpp
+  quorvel/ui/wx/src/QelInputControls.cpp
+  quorvel/ui/wx/src/RunOptionsForms.cpp
+)
