@@ -11,8 +11,12 @@ if(QEL_WERROR)
 endif()
 
 if(QEL_SANITIZE)
+  # The sanitizers' instrumentation leaves GCC's flow analysis unsure of
+  # values the standard library sets (std::regex's states, for one): its
+  # "may be used uninitialized" reports are false there, and a real one is
+  # caught by the other builds and by the sanitizers themselves.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_definitions(QEL_SANITIZED=1)
 endif()

@@ -87,6 +87,7 @@ qel_unity_skip(quorvel_collect
   quorvel/collect/src/DataCollector.cpp
   quorvel/collect/src/DataCollectorQueries.cpp
   quorvel/collect/src/DataCollectorTables.cpp
+  quorvel/collect/src/FileManager.cpp
   quorvel/collect/src/StatisticTools.cpp
 )
 qel_unity_skip(quorvel_discovery_client_tests

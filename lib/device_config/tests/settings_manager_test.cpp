@@ -13,11 +13,6 @@ using Qel::Devorra::SettingsManager;
 
 namespace {
 
-Bytes text_value(size_t length) {  // length bytes: text and terminator
-  Bytes b(length - 1, 'x');
-  b.push_back(0);
-  return b;
-}
 
 Bytes entry(uint16_t id, uint16_t header, const Bytes& value) {
   Bytes b{uint8_t(id >> 8), uint8_t(id), uint8_t(header >> 8), uint8_t(header)};

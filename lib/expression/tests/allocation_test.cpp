@@ -2,6 +2,10 @@
 // test program is counted.
 #include <gtest/gtest.h>
 
+// This program replaces new and delete together (both on malloc and free);
+// GCC still pairs an inlined delete with the library's new and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -78,7 +78,7 @@ protected:
     std::string compact;
     for (char ch : version_units)
       if (ch != ' ') compact.push_back(ch);
-    char n[16];
+    char n[24];
     std::snprintf(n, sizeof n, "%08zX", compact.size() / 4);
     receive("00000001 00000006 00000001 0053 " + std::string(n) + compact);
   }

@@ -330,8 +330,9 @@ TEST(ConfigSummaryDialogs, PanelShowsAndReadsSummariesThroughTheDialogs) {
   std::string caption;
   w.modal.handler = [&](wxDialog* d) {
     caption = to_utf8(d->GetTitle());
-    if (auto* summary = dynamic_cast<DlgConfigSummary*>(d))
+    if (auto* summary = dynamic_cast<DlgConfigSummary*>(d)) {
       EXPECT_NE(summary->get_page_text().find("Frequency"), std::string::npos);
+    }
     if (auto* browser = dynamic_cast<DlgConfigBrowser*>(d)) {
       EXPECT_EQ(browser->get_directory(), "/tmp");  // the panel's summary folder
       browser->set_directory(folder, true);

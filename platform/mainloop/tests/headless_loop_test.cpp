@@ -136,7 +136,8 @@ TEST(HeadlessLoopRealClock, APostRacingTheIdleCheckIsNeverLost) {
             if (requested > seen) {
                 ++seen;
                 // Spread the post over the loop's pass.
-                for (volatile int spin = (seen * 37) % 3000; spin > 0; spin = spin - 1) {
+                for (int spin = (seen * 37) % 3000; spin > 0; --spin) {
+                    std::atomic_signal_fence(std::memory_order_seq_cst);
                 }
                 loop.post([&] { ++answered; });
             }

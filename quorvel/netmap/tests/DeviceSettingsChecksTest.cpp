@@ -115,7 +115,9 @@ TEST(DeviceSettingsChecks, TextFormsHideSecrets) {
     TDevSettings* weir = rig.settings.GetSettingsForDevice("Weir");
     ASSERT_TRUE(weir->setMaxTimeOnLine(60000));
     ASSERT_TRUE(weir->SetSecurityCode("s3cret"));
-    if (weir->GetSettingById(130)) ASSERT_TRUE(weir->SetTrellanEncryptionKey("k3y"));
+    if (weir->GetSettingById(130)) {
+        ASSERT_TRUE(weir->SetTrellanEncryptionKey("k3y"));
+    }
     ASSERT_TRUE(rig.settings.GetSettingsForDevice("ComPort_1")->setComPortID("K\xC3\xBChl"));
 
     const std::string clip = weir->GetClipboardString();

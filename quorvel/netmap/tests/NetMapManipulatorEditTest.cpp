@@ -191,8 +191,12 @@ TEST_F(Edits, AddBuildsEveryKindAndReadsBack) {
         EXPECT_EQ(back.BaudRate, 38400u);
         EXPECT_EQ(back.RFRepeaterList, wanted.RFRepeaterList);
         EXPECT_EQ(back.UseTNRouter, wanted.UseTNRouter);
-        if (wanted.UseTNRouter) EXPECT_EQ(back.TNRouterID, wanted.TNRouterID);
-        if (TOrvaneDevice::IsTrellanLogger(wanted.StationType)) EXPECT_EQ(back.TrellanID, wanted.TrellanID);
+        if (wanted.UseTNRouter) {
+            EXPECT_EQ(back.TNRouterID, wanted.TNRouterID);
+        }
+        if (TOrvaneDevice::IsTrellanLogger(wanted.StationType)) {
+            EXPECT_EQ(back.TrellanID, wanted.TrellanID);
+        }
         switch (wanted.ComType) {
         case TComType::ctIP: EXPECT_EQ(back.IPAddress, wanted.IPAddress); break;
         case TComType::ctTAPI:
@@ -210,7 +214,9 @@ TEST_F(Edits, AddBuildsEveryKindAndReadsBack) {
             EXPECT_EQ(back.PhoneNum, wanted.PhoneNum);
             EXPECT_EQ(back.Modem, wanted.Modem);
         }
-        if (wanted.ComType == TComType::ctNx205) EXPECT_EQ(back.NX205Address, wanted.NX205Address);
+        if (wanted.ComType == TComType::ctNx205) {
+            EXPECT_EQ(back.NX205Address, wanted.NX205Address);
+        }
         if (wanted.ComType == TComType::ctNX213) {
             EXPECT_EQ(back.NX213NetworkID, wanted.NX213NetworkID);
             EXPECT_EQ(back.NX213RadioID, wanted.NX213RadioID);

@@ -109,9 +109,13 @@ TEST_F(World, EveryKindReadsBackAndSummarises) {
         bool supported = false;
         const std::string text = Summary(c.station, &supported);
         EXPECT_NE(text.find("Datalogger Name: " + std::string(c.station)), std::string::npos);
-        if (c.line) EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (c.line) {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        }
         EXPECT_EQ(supported, c.line != nullptr || c.kind == TComType::ctUSHasLoggerParent);
-        if (!supported) EXPECT_EQ(text.find("Connection"), std::string::npos) << text;
+        if (!supported) {
+            EXPECT_EQ(text.find("Connection"), std::string::npos) << text;
+        }
     }
     TComPath path;
     nmm.getOrvaneComPath("L_Radio", path);

@@ -86,7 +86,8 @@ TEST(SignatureTest, KnownValuesAndNullifier) {
       block.push_back(uint8(n >> 8));
       block.push_back(uint8(n & 0xFF));
       EXPECT_EQ(Qel::calc_signature(block.data(), uint32(block.size()), seed), 0);
-      block.resize(block.size() - 2);
+      block.pop_back();
+      block.pop_back();
     }
   }
 
