@@ -47,9 +47,9 @@ TFormSplit::TFormSplit(wxWindow* owner)
         return true;
     };
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* spec = new wxStaticBoxSizer(wxVERTICAL, this, "Split Specification");
-    SpecGroup = spec->GetStaticBox();
-    auto* inBox = new wxStaticBoxSizer(wxHORIZONTAL, SpecGroup, "Input File To Split");
+    auto* splitBox = new wxStaticBoxSizer(wxVERTICAL, this, "Split Settings");
+    SplitGroup = splitBox->GetStaticBox();
+    auto* inBox = new wxStaticBoxSizer(wxHORIZONTAL, SplitGroup, "Input File To Split");
     InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
                                wxDefaultValidator, "InputEdit");
     InputEdit->SetToolTip("Current file to split");
@@ -57,9 +57,9 @@ TFormSplit::TFormSplit(wxWindow* owner)
                                 wxDefaultValidator, "BrowseButton");
     inBox->Add(InputEdit, 1, wxALL, 2);
     inBox->Add(BrowseButton, 0, wxALL, 2);
-    spec->Add(inBox, 0, wxEXPAND | wxALL, 2);
+    splitBox->Add(inBox, 0, wxEXPAND | wxALL, 2);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* outBox = new wxStaticBoxSizer(wxVERTICAL, SpecGroup, "Output File Options");
+    auto* outBox = new wxStaticBoxSizer(wxVERTICAL, SplitGroup, "Output File Options");
     wxWindow* ob = outBox->GetStaticBox();
     AddIdRadio = new wxRadioButton(ob, wxID_ANY, "Add Array ID to &filename", wxDefaultPosition, wxDefaultSize,
                                    wxRB_GROUP, wxDefaultValidator, "AddIdRadio");
@@ -82,7 +82,7 @@ TFormSplit::TFormSplit(wxWindow* owner)
     outBox->Add(ReplaceExtRadio, 0, wxALL, 2);
     outBox->Add(ext, 0, wxEXPAND | wxALL, 2);
     row->Add(outBox, 2, wxEXPAND | wxALL, 2);
-    auto* progBox = new wxStaticBoxSizer(wxVERTICAL, SpecGroup, "Progress");
+    auto* progBox = new wxStaticBoxSizer(wxVERTICAL, SplitGroup, "Progress");
     ProgressLabel = new wxStaticText(progBox->GetStaticBox(), wxID_ANY, "Progress", wxDefaultPosition, wxSize(140, -1),
                                      wxST_ELLIPSIZE_MIDDLE, "ProgressLabel");
     ProgressBar = new wxGauge(progBox->GetStaticBox(), wxID_ANY, 1000, wxDefaultPosition, wxSize(140, -1),
@@ -91,8 +91,8 @@ TFormSplit::TFormSplit(wxWindow* owner)
     progBox->Add(ProgressLabel, 0, wxALL, 2);
     progBox->Add(ProgressBar, 0, wxEXPAND | wxALL, 2);
     row->Add(progBox, 1, wxEXPAND | wxALL, 2);
-    spec->Add(row, 0, wxEXPAND);
-    top->Add(spec, 0, wxEXPAND | wxALL, 4);
+    splitBox->Add(row, 0, wxEXPAND);
+    top->Add(splitBox, 0, wxEXPAND | wxALL, 4);
 
     auto* listBox = new wxStaticBoxSizer(wxVERTICAL, this, "These files have similar names");
     FileList = new wxListCtrl(listBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(-1, 150),
@@ -131,12 +131,12 @@ TFormSplit::TFormSplit(wxWindow* owner)
         std::string path;
         if (ChooseInputFile(path)) ChooseInput(path);
     });
-    InputEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { RefreshSpecification(); });
-    AddIdRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshSpecification(); });
-    ReplaceExtRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshSpecification(); });
+    InputEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { RefreshOutputPattern(); });
+    AddIdRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshOutputPattern(); });
+    ReplaceExtRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { RefreshOutputPattern(); });
     ExtensionList->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         AddIdRadio->SetValue(true);
-        RefreshSpecification();
+        RefreshOutputPattern();
     });
     SplitButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SplitClick(); });
     CancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CancelClick(); });
@@ -145,7 +145,7 @@ TFormSplit::TFormSplit(wxWindow* owner)
         else Hide();
     });
     HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kHelpContext); });
-    RefreshSpecification();
+    RefreshOutputPattern();
 }
 
 TSplitNameMode TFormSplit::NameMode() const {
@@ -157,7 +157,7 @@ std::string TFormSplit::Extension() const {
     return e.empty() ? std::string("csv") : e.utf8_string();
 }
 
-void TFormSplit::RefreshSpecification() {
+void TFormSplit::RefreshOutputPattern() {
     const std::string input = InputEdit->GetValue().utf8_string();
     if (input.empty()) {
         PatternLabel->SetLabel("");
@@ -245,7 +245,7 @@ void TFormSplit::SplitClick() {
     Splitting = true;
     AbortRequested = false;
     SplitButton->Disable();
-    SpecGroup->Disable();
+    SplitGroup->Disable();
     CloseButton->Hide();
     CancelButton->Show();
     Layout();
@@ -274,7 +274,7 @@ void TFormSplit::EndSplit() {
     Splitting = false;
     ProgressBar->SetValue(0);
     ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
-    SpecGroup->Enable();
+    SplitGroup->Enable();
     CancelButton->Hide();
     CloseButton->Show();
     Layout();

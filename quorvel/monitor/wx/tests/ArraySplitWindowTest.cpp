@@ -84,7 +84,7 @@ TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
 
     // The other naming lists its own pattern.
     form->ReplaceExtRadio->SetValue(true);
-    form->RefreshSpecification();
+    form->RefreshOutputPattern();
     EXPECT_EQ(form->PatternLabel->GetToolTipText(), dir + "/site.###");
 }
 

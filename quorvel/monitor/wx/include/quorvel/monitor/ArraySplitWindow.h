@@ -42,7 +42,7 @@ public:
     wxButton* CloseButton = nullptr;
     wxButton* CancelButton = nullptr;
     wxButton* HelpButton = nullptr;
-    wxWindow* SpecGroup = nullptr;
+    wxWindow* SplitGroup = nullptr;
 
     bool AbortRequested = false;
     bool Splitting = false;
@@ -57,7 +57,7 @@ public:
     TSplitNameMode NameMode() const;
     std::string Extension() const;
     // The pattern with "###", the list of similar files, the progress area.
-    void RefreshSpecification();
+    void RefreshOutputPattern();
     // Takes a chosen file as input (the checks of the "..." button).
     void ChooseInput(const std::string& path);
     void SplitClick();
