@@ -43,6 +43,8 @@ endif()
 # Every package the suite needs: a missing one stops configuration with its
 # name (scripts/deps installs them all).
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv html aui xml)
+# The rich-text control is linked only by the windows that show one.
+find_library(QEL_WX_RICHTEXT_LIBRARY NAMES wx_gtk3u_richtext-3.2 wx_gtk3u_richtext REQUIRED)
 # qel::wx carries wxWidgets' include folders, definitions, flags and
 # libraries to the targets that link it, and to no others.
 if(wxWidgets_FOUND AND NOT TARGET qel_wx)

@@ -18,11 +18,7 @@ add_library(qelcore_base STATIC
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
-target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto qel_codepage qel_crt)
-if(TARGET qel_registry)
-  target_link_libraries(qelcore_base PRIVATE qel_registry)
-  target_compile_definitions(qelcore_base PRIVATE QEL_HAVE_REGISTRY=1)
-endif()
+target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto qel_codepage qel_crt qel_registry)
 
 qel_gtest(qelcore_base_tests
   SOURCES
@@ -34,11 +30,7 @@ qel_gtest(qelcore_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/records_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/number_formats_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/base/blowfish_test.cpp
-  LIBS qelcore_base)
-if(TARGET qelcore_base_tests AND TARGET qel_registry)
-  target_link_libraries(qelcore_base_tests PRIVATE qel_registry)
-  target_compile_definitions(qelcore_base_tests PRIVATE QEL_HAVE_REGISTRY=1)
-endif()
+  LIBS qelcore_base qel_registry)
 
 # Kept apart so that it can be built alone under ThreadSanitizer.
 qel_gtest(qelcore_shared_ptr_tests

@@ -49,8 +49,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 # Reading speed beside expat, pugixml and nlohmann-json.
-if(TARGET EXPAT::EXPAT AND TARGET pugixml AND TARGET nlohmann_json::nlohmann_json)
-  qel_benchmark(qelcore_xml_benchmark
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/xml/parse_benchmark.cpp
-    LIBS qelcore_xml EXPAT::EXPAT pugixml nlohmann_json::nlohmann_json)
-endif()
+qel_benchmark(qelcore_xml_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/xml/parse_benchmark.cpp
+  LIBS qelcore_xml EXPAT::EXPAT pugixml nlohmann_json::nlohmann_json)

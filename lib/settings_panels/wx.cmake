@@ -27,26 +27,24 @@ foreach(_f ${_qelpanels_help})
   configure_file(${_f} ${CMAKE_BINARY_DIR}/bin/help/${_n} COPYONLY)
 endforeach()
 
-if(TARGET mirexlib3_core AND TARGET qel_mainloop_wx)
-  qel_gtest(qelpanels_wx_tests
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/wx_main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/controls_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/windows_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_login_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/comp_editors_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/settings_editor_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
-    LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
-    GUI TIMEOUT 120 LABELS panels)
-  if(TARGET qelpanels_wx_tests)
-    target_compile_definitions(qelpanels_wx_tests PRIVATE
-      QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-      QEL_DEVORRA_TEST_DATA="${CMAKE_SOURCE_DIR}/lib/device_config/tests/data")
-  endif()
+qel_gtest(qelpanels_wx_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wx_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/controls_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/windows_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_login_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/comp_editors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/settings_editor_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
+  LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core
+  GUI TIMEOUT 120 LABELS panels)
+if(TARGET qelpanels_wx_tests)
+  target_compile_definitions(qelpanels_wx_tests PRIVATE
+    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    QEL_DEVORRA_TEST_DATA="${CMAKE_SOURCE_DIR}/lib/device_config/tests/data")
 endif()
 
 # The panel's speed (release tree, run under Xvfb).

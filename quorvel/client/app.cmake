@@ -5,50 +5,44 @@
 
 set(_qca_dir ${CMAKE_CURRENT_LIST_DIR})
 
-if(TARGET quorvel_client AND TARGET qel_registry AND TARGET qel_codepage AND TARGET qel_desktop)
-  add_library(quorvel_client_app STATIC
-    ${_qca_dir}/src/OrvaneDeviceProxy.cpp
-    ${_qca_dir}/src/OrvaneRouterProxy.cpp
-    ${_qca_dir}/src/OrvaneBrokerProxy.cpp
-    ${_qca_dir}/src/QelAppInfo.cpp
-    ${_qca_dir}/src/QELXMLIniFile.cpp
-    ${_qca_dir}/src/StringLoader.cpp
-    ${_qca_dir}/src/StringFiles.cpp
-    ${_qca_dir}/src/StringExtract.cpp
-  )
-  target_compile_definitions(quorvel_client_app PRIVATE
-    QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
-  target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
-  target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
+add_library(quorvel_client_app STATIC
+  ${_qca_dir}/src/OrvaneDeviceProxy.cpp
+  ${_qca_dir}/src/OrvaneRouterProxy.cpp
+  ${_qca_dir}/src/OrvaneBrokerProxy.cpp
+  ${_qca_dir}/src/QelAppInfo.cpp
+  ${_qca_dir}/src/QELXMLIniFile.cpp
+  ${_qca_dir}/src/StringLoader.cpp
+  ${_qca_dir}/src/StringFiles.cpp
+  ${_qca_dir}/src/StringExtract.cpp
+)
+target_compile_definitions(quorvel_client_app PRIVATE
+  QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
+target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
+target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
 
-  qel_gtest(quorvel_client_app_tests
-    SOURCES
-      ${_qca_dir}/tests/SessionProxiesTest.cpp
-      ${_qca_dir}/tests/QelAppInfoTest.cpp
-      ${_qca_dir}/tests/QELXMLIniFileTest.cpp
-      ${_qca_dir}/tests/StringLoaderTest.cpp
-      ${_qca_dir}/tests/StringFilesTest.cpp
-      ${_qca_dir}/tests/StringExtractTest.cpp
-    LIBS quorvel_client_app)
+qel_gtest(quorvel_client_app_tests
+  SOURCES
+    ${_qca_dir}/tests/SessionProxiesTest.cpp
+    ${_qca_dir}/tests/QelAppInfoTest.cpp
+    ${_qca_dir}/tests/QELXMLIniFileTest.cpp
+    ${_qca_dir}/tests/StringLoaderTest.cpp
+    ${_qca_dir}/tests/StringFilesTest.cpp
+    ${_qca_dir}/tests/StringExtractTest.cpp
+  LIBS quorvel_client_app)
 
-  if(TARGET mirexlib3)
-    qel_gtest(quorvel_client_app_inprocess_tests
-      SOURCES ${_qca_dir}/tests/SessionProxiesInProcessTest.cpp
-      LIBS quorvel_client_app mirexlib3)
-    if(TARGET quorvel_client_app_inprocess_tests)
-      add_dependencies(quorvel_client_app_inprocess_tests mirexlib3)
-    endif()
-  endif()
+qel_gtest(quorvel_client_app_inprocess_tests
+  SOURCES ${_qca_dir}/tests/SessionProxiesInProcessTest.cpp
+  LIBS quorvel_client_app mirexlib3)
+if(TARGET quorvel_client_app_inprocess_tests)
+  add_dependencies(quorvel_client_app_inprocess_tests mirexlib3)
 endif()
 
 # The form filler walks wx windows; only it and its test need wx.
-if(TARGET quorvel_client_app AND wxWidgets_FOUND)
-  # wx settings on these targets only, not on the whole folder.
-  add_library(quorvel_client_forms STATIC ${_qca_dir}/src/TranslatedForms.cpp)
-  target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app)
-  qel_wx_target(quorvel_client_forms)
-  qel_gtest(quorvel_client_forms_tests
-    SOURCES ${_qca_dir}/tests/TranslatedFormsTest.cpp
-    LIBS quorvel_client_forms
-    GUI TIMEOUT 60)
-endif()
+# wx settings on these targets only, not on the whole folder.
+add_library(quorvel_client_forms STATIC ${_qca_dir}/src/TranslatedForms.cpp)
+target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app)
+qel_wx_target(quorvel_client_forms)
+qel_gtest(quorvel_client_forms_tests
+  SOURCES ${_qca_dir}/tests/TranslatedFormsTest.cpp
+  LIBS quorvel_client_forms
+  GUI TIMEOUT 60)

@@ -21,22 +21,18 @@ set(_qcb_tests
 
 # Time values, trace and cipher stand on the platform's time helpers, trace
 # channel and registry.
-if(TARGET qel_registry AND TARGET qel_trace AND TARGET qel_qeltypes AND TARGET qel_mbedcrypto)
-  target_sources(quorvel_client_base PRIVATE
-    ${_qcb_dir}/src/QelTypes.cpp
-    ${_qcb_dir}/src/QelDebug.cpp
-    ${_qcb_dir}/src/QelEncryption.cpp
-  )
-  target_link_libraries(quorvel_client_base PRIVATE qel_registry qel_trace qel_qeltypes qel_mbedcrypto)
-  set(_qcb_test_libs qel_registry qel_trace)
-  list(APPEND _qcb_tests
-    ${_qcb_dir}/tests/QelTypesTest.cpp
-    ${_qcb_dir}/tests/QelDebugTest.cpp
-    ${_qcb_dir}/tests/QelEncryptionTest.cpp
-  )
-else()
-  message(STATUS "quorvel_client_base: time values, trace and cipher wait for the platform registry, trace and qeltypes targets")
-endif()
+target_sources(quorvel_client_base PRIVATE
+  ${_qcb_dir}/src/QelTypes.cpp
+  ${_qcb_dir}/src/QelDebug.cpp
+  ${_qcb_dir}/src/QelEncryption.cpp
+)
+target_link_libraries(quorvel_client_base PRIVATE qel_registry qel_trace qel_qeltypes qel_mbedcrypto)
+set(_qcb_test_libs qel_registry qel_trace)
+list(APPEND _qcb_tests
+  ${_qcb_dir}/tests/QelTypesTest.cpp
+  ${_qcb_dir}/tests/QelDebugTest.cpp
+  ${_qcb_dir}/tests/QelEncryptionTest.cpp
+)
 
 qel_gtest(quorvel_client_base_tests
   SOURCES ${_qcb_tests}

@@ -3,60 +3,53 @@
 
 set(_qcc_dir ${CMAKE_CURRENT_LIST_DIR})
 
-if(TARGET quorvel_client_base AND TARGET qel_mainloop)
-  add_library(quorvel_client STATIC
-    ${_qcc_dir}/src/CoreTrace.cpp
-    ${_qcc_dir}/src/QelCounter.cpp
-    ${_qcc_dir}/src/QelOneShot.cpp
-    ${_qcc_dir}/src/QelDispatchMessage.cpp
-    ${_qcc_dir}/src/QelPoster.cpp
-    ${_qcc_dir}/src/QelMsg.cpp
-    ${_qcc_dir}/src/OrvaneProxies.cpp
-    ${_qcc_dir}/src/QelDLLConnection.cpp
-    ${_qcc_dir}/src/QelSockConnection.cpp
-    ${_qcc_dir}/src/ServerConnection.cpp
-    ${_qcc_dir}/src/QelClientBase.cpp
-    ${_qcc_dir}/src/MirexServer.cpp
-    ${_qcc_dir}/src/SocketAdapters.cpp
-  )
-  target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
-  # Traces go to the debug channels once the foundation has them.
-  if(TARGET qel_registry AND TARGET qel_trace AND TARGET qel_qeltypes)
-    target_compile_definitions(quorvel_client PRIVATE QEL_CORE_DEBUG_TRACE)
-    target_link_libraries(quorvel_client PRIVATE qel_trace)
-  endif()
-  target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
-                        ${CMAKE_DL_LIBS} PRIVATE qel_mbedcrypto)
+add_library(quorvel_client STATIC
+  ${_qcc_dir}/src/CoreTrace.cpp
+  ${_qcc_dir}/src/QelCounter.cpp
+  ${_qcc_dir}/src/QelOneShot.cpp
+  ${_qcc_dir}/src/QelDispatchMessage.cpp
+  ${_qcc_dir}/src/QelPoster.cpp
+  ${_qcc_dir}/src/QelMsg.cpp
+  ${_qcc_dir}/src/OrvaneProxies.cpp
+  ${_qcc_dir}/src/QelDLLConnection.cpp
+  ${_qcc_dir}/src/QelSockConnection.cpp
+  ${_qcc_dir}/src/ServerConnection.cpp
+  ${_qcc_dir}/src/QelClientBase.cpp
+  ${_qcc_dir}/src/MirexServer.cpp
+  ${_qcc_dir}/src/SocketAdapters.cpp
+)
+target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
+# Traces go to the debug channels.
+target_link_libraries(quorvel_client PRIVATE qel_trace)
+target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
+                      ${CMAKE_DL_LIBS} PRIVATE qel_mbedcrypto)
 
-  qel_gtest(quorvel_client_core_tests
-    SOURCES
-      ${_qcc_dir}/tests/CoreProtocolTest.cpp
-      ${_qcc_dir}/tests/CoreSocketTest.cpp
-      ${_qcc_dir}/tests/CoreUnitsTest.cpp
-      ${_qcc_dir}/tests/CoreSocketAdaptersTest.cpp
-    LIBS quorvel_client)
+qel_gtest(quorvel_client_core_tests
+  SOURCES
+    ${_qcc_dir}/tests/CoreProtocolTest.cpp
+    ${_qcc_dir}/tests/CoreSocketTest.cpp
+    ${_qcc_dir}/tests/CoreUnitsTest.cpp
+    ${_qcc_dir}/tests/CoreSocketAdaptersTest.cpp
+  LIBS quorvel_client)
 
-  if(TARGET mirexlib3)
-    qel_benchmark(quorvel_client_core_bench
-      SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
-      LIBS quorvel_client mirexlib3)
-    if(TARGET quorvel_client_core_bench)
-      add_dependencies(quorvel_client_core_bench mirexlib3)
-    endif()
+qel_benchmark(quorvel_client_core_bench
+  SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
+  LIBS quorvel_client mirexlib3)
+if(TARGET quorvel_client_core_bench)
+  add_dependencies(quorvel_client_core_bench mirexlib3)
+endif()
 
-    qel_gtest(quorvel_client_core_inprocess_tests
-      SOURCES
-        ${_qcc_dir}/tests/CoreInProcessTest.cpp
-        ${_qcc_dir}/tests/CoreHostLibraryTest.cpp
-      LIBS quorvel_client mirexlib3)
-    if(TARGET quorvel_client_core_inprocess_tests)
-      # Test-only server libraries: without the optional entry points, and
-      # also without a required one.
-      add_library(qcore_fake_mirex SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
-      add_library(qcore_fake_mirex_nolog SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
-      target_compile_definitions(qcore_fake_mirex_nolog PRIVATE QEL_FAKE_WITHOUT_LOG_DIRECTORY)
-      add_dependencies(quorvel_client_core_inprocess_tests mirexlib3 qcore_fake_mirex
-                       qcore_fake_mirex_nolog)
-    endif()
-  endif()
+qel_gtest(quorvel_client_core_inprocess_tests
+  SOURCES
+    ${_qcc_dir}/tests/CoreInProcessTest.cpp
+    ${_qcc_dir}/tests/CoreHostLibraryTest.cpp
+  LIBS quorvel_client mirexlib3)
+if(TARGET quorvel_client_core_inprocess_tests)
+  # Test-only server libraries: without the optional entry points, and
+  # also without a required one.
+  add_library(qcore_fake_mirex SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
+  add_library(qcore_fake_mirex_nolog SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
+  target_compile_definitions(qcore_fake_mirex_nolog PRIVATE QEL_FAKE_WITHOUT_LOG_DIRECTORY)
+  add_dependencies(quorvel_client_core_inprocess_tests mirexlib3 qcore_fake_mirex
+                   qcore_fake_mirex_nolog)
 endif()

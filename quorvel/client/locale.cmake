@@ -2,11 +2,9 @@
 
 set(_qcl_dir ${CMAKE_CURRENT_LIST_DIR})
 
-if(TARGET quorvel_client_base)
-  add_library(quorvel_client_locale STATIC ${_qcl_dir}/src/QelLocale.cpp)
-  target_include_directories(quorvel_client_locale PUBLIC ${_qcl_dir}/include)
-  target_link_libraries(quorvel_client_locale PUBLIC quorvel_client_base)
-  qel_gtest(quorvel_client_locale_tests
-    SOURCES ${_qcl_dir}/tests/QelLocaleTest.cpp
-    LIBS quorvel_client_locale)
-endif()
+add_library(quorvel_client_locale STATIC ${_qcl_dir}/src/QelLocale.cpp)
+target_include_directories(quorvel_client_locale PUBLIC ${_qcl_dir}/include)
+target_link_libraries(quorvel_client_locale PUBLIC quorvel_client_base)
+qel_gtest(quorvel_client_locale_tests
+  SOURCES ${_qcl_dir}/tests/QelLocaleTest.cpp
+  LIBS quorvel_client_locale)

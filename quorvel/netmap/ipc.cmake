@@ -1,19 +1,17 @@
 # Local IPC between the suite's programs: the shared block, the link
 # messages, and the server and client of the link (target quorvel_ipc).
 
-if(TARGET quorvel_client AND TARGET qel_shm AND TARGET qel_mainloop)
-  add_library(quorvel_ipc STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/src/IPCConstants.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/QelSocketIPCServer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/QelSocketIPCClient.cpp
-  )
-  target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-  target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop PRIVATE qel_net)
+add_library(quorvel_ipc STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/IPCConstants.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/QelSocketIPCServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/QelSocketIPCClient.cpp
+)
+target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop PRIVATE qel_net)
 
-  qel_gtest(quorvel_ipc_tests
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/IPCConstantsTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCServerTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCClientTest.cpp
-    LIBS quorvel_ipc)
-endif()
+qel_gtest(quorvel_ipc_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/IPCConstantsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCServerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCClientTest.cpp
+  LIBS quorvel_ipc)

@@ -1,56 +1,46 @@
 # The server's logs (quorvel_logs): event logs, low-level logs, link
 # warnings and faults, log files.
 
-if(TARGET quorvel_client_app AND TARGET qel_qeltypes)
-  set(_qlg_dir ${CMAKE_CURRENT_LIST_DIR})
-  add_library(quorvel_logs STATIC ${_qlg_dir}/src/LogMonitor.cpp)
-  target_include_directories(quorvel_logs PUBLIC ${_qlg_dir}/include)
-  target_link_libraries(quorvel_logs PUBLIC quorvel_client_app PRIVATE qel_qeltypes qel_codepage)
+set(_qlg_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(quorvel_logs STATIC ${_qlg_dir}/src/LogMonitor.cpp)
+target_include_directories(quorvel_logs PUBLIC ${_qlg_dir}/include)
+target_link_libraries(quorvel_logs PUBLIC quorvel_client_app PRIVATE qel_qeltypes qel_codepage)
 
-  # Fuzz entry point of the report readers, replayed by the tests; under
-  # clang also a libFuzzer target.
-  add_library(quorvel_logs_fuzz STATIC ${_qlg_dir}/fuzz/logs_fuzz.cpp)
-  target_include_directories(quorvel_logs_fuzz PUBLIC ${_qlg_dir}/fuzz)
-  target_link_libraries(quorvel_logs_fuzz PUBLIC quorvel_logs)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(quorvel_logs_reports_fuzzer ${_qlg_dir}/fuzz/libfuzzer_logs_reports.cpp)
-    target_compile_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(quorvel_logs_reports_fuzzer PRIVATE quorvel_logs_fuzz)
-  endif()
+# Fuzz entry point of the report readers, replayed by the tests; under
+# clang also a libFuzzer target.
+add_library(quorvel_logs_fuzz STATIC ${_qlg_dir}/fuzz/logs_fuzz.cpp)
+target_include_directories(quorvel_logs_fuzz PUBLIC ${_qlg_dir}/fuzz)
+target_link_libraries(quorvel_logs_fuzz PUBLIC quorvel_logs)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(quorvel_logs_reports_fuzzer ${_qlg_dir}/fuzz/libfuzzer_logs_reports.cpp)
+  target_compile_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(quorvel_logs_reports_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(quorvel_logs_reports_fuzzer PRIVATE quorvel_logs_fuzz)
+endif()
 
-  if(TARGET mirexlib3)
-    qel_gtest(quorvel_logs_tests
-      SOURCES ${_qlg_dir}/tests/LogMonitorTest.cpp
-      LIBS quorvel_logs quorvel_logs_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
-    if(TARGET quorvel_logs_tests)
-      add_dependencies(quorvel_logs_tests mirexlib3)
-    endif()
-  endif()
+qel_gtest(quorvel_logs_tests
+  SOURCES ${_qlg_dir}/tests/LogMonitorTest.cpp
+  LIBS quorvel_logs quorvel_logs_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
+if(TARGET quorvel_logs_tests)
+  add_dependencies(quorvel_logs_tests mirexlib3)
 endif()
 
 # The communication-failure window's model (quorvel_commfailed).
-if(TARGET quorvel_logs AND TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET qel_desktop)
-  add_library(quorvel_commfailed STATIC ${_qlg_dir}/src/CommFailedForm.cpp)
-  target_include_directories(quorvel_commfailed PUBLIC ${_qlg_dir}/include)
-  target_link_libraries(quorvel_commfailed PUBLIC quorvel_logs quorvel_netmap_components quorvel_ipc
-                        PRIVATE quorvel_client_locale qel_desktop)
-  if(TARGET mirexlib3)
-    qel_gtest(quorvel_commfailed_tests
-      SOURCES ${_qlg_dir}/tests/CommFailedTest.cpp
-      LIBS quorvel_commfailed qel_mainloop qel_desktop quorvel_client_locale mirexlib3)
-    if(TARGET quorvel_commfailed_tests)
-      add_dependencies(quorvel_commfailed_tests mirexlib3)
-    endif()
-  endif()
+add_library(quorvel_commfailed STATIC ${_qlg_dir}/src/CommFailedForm.cpp)
+target_include_directories(quorvel_commfailed PUBLIC ${_qlg_dir}/include)
+target_link_libraries(quorvel_commfailed PUBLIC quorvel_logs quorvel_netmap_components quorvel_ipc
+                      PRIVATE quorvel_client_locale qel_desktop)
+qel_gtest(quorvel_commfailed_tests
+  SOURCES ${_qlg_dir}/tests/CommFailedTest.cpp
+  LIBS quorvel_commfailed qel_mainloop qel_desktop quorvel_client_locale mirexlib3)
+if(TARGET quorvel_commfailed_tests)
+  add_dependencies(quorvel_commfailed_tests mirexlib3)
 endif()
 
 # The USB driver list of the device-configuration library (quorvel_usbdrivers).
-if(TARGET quorvel_client_app)
-  add_library(quorvel_usbdrivers STATIC ${_qlg_dir}/src/QelUSBDrivers.cpp)
-  target_include_directories(quorvel_usbdrivers PUBLIC ${_qlg_dir}/include)
-  target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry pugixml)
-  qel_gtest(quorvel_usbdrivers_tests
-    SOURCES ${_qlg_dir}/tests/QelUSBDriversTest.cpp
-    LIBS quorvel_usbdrivers)
-endif()
+add_library(quorvel_usbdrivers STATIC ${_qlg_dir}/src/QelUSBDrivers.cpp)
+target_include_directories(quorvel_usbdrivers PUBLIC ${_qlg_dir}/include)
+target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry pugixml)
+qel_gtest(quorvel_usbdrivers_tests
+  SOURCES ${_qlg_dir}/tests/QelUSBDriversTest.cpp
+  LIBS quorvel_usbdrivers)

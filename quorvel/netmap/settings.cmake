@@ -1,22 +1,18 @@
 # Setting values and records, the settings schema language with its built-in
 # schema, and the settings block (target quorvel_settings).
 
-if(TARGET quorvel_client_base AND TARGET qel_codepage)
-  set(_qset_dir ${CMAKE_CURRENT_LIST_DIR})
-  add_library(quorvel_settings STATIC
-    ${_qset_dir}/src/Settings.cpp
-    ${_qset_dir}/src/SettingsDef.cpp
-  )
-  target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
-  target_link_libraries(quorvel_settings PUBLIC quorvel_client_base PRIVATE qel_codepage)
-  # Setting checks take their checksum from the platform's qelCrc32.
-  if(TARGET qel_qeltypes)
-    target_link_libraries(quorvel_settings PUBLIC qel_qeltypes)
-  endif()
+set(_qset_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(quorvel_settings STATIC
+  ${_qset_dir}/src/Settings.cpp
+  ${_qset_dir}/src/SettingsDef.cpp
+)
+target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
+target_link_libraries(quorvel_settings PUBLIC quorvel_client_base PRIVATE qel_codepage)
+# Setting checks take their checksum from the platform's qelCrc32.
+target_link_libraries(quorvel_settings PUBLIC qel_qeltypes)
 
-  qel_gtest(quorvel_settings_tests
-    SOURCES
-      ${_qset_dir}/tests/SettingsTest.cpp
-      ${_qset_dir}/tests/SettingsDefTest.cpp
-    LIBS quorvel_settings)
-endif()
+qel_gtest(quorvel_settings_tests
+  SOURCES
+    ${_qset_dir}/tests/SettingsTest.cpp
+    ${_qset_dir}/tests/SettingsDefTest.cpp
+  LIBS quorvel_settings)

@@ -4,9 +4,7 @@
 
 #include <mbedtls/blowfish.h>
 
-#if QEL_HAVE_REGISTRY
 #include <qel/platform/registry.h>
-#endif
 
 #include <cctype>
 #include <cstring>
@@ -134,9 +132,7 @@ void BlowfishCipher::decrypt(StrBin& out, const void* data, uint32 length, bool 
 
 namespace {
 
-#if QEL_HAVE_REGISTRY
 bool usable_key(const std::string& key) { return !key.empty() && key.size() <= MBEDTLS_BLOWFISH_MAX_KEY_BITS / 8; }
-#endif
 
 std::mutex& cipher_lock() {
   static std::mutex lock;
@@ -146,14 +142,12 @@ std::mutex& cipher_lock() {
 }  // namespace
 
 StrAsc read_password_key() {
-#if QEL_HAVE_REGISTRY
   using qel::platform::Registry;
   using qel::platform::RegistryRoot;
   for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
     const auto value = Registry::read_string(root, password_key_path, password_key_value);
     if (value && usable_key(*value)) return StrAsc(*value);
   }
-#endif
   return StrAsc(default_password_key);
 }
 

@@ -128,7 +128,6 @@ TEST(StoredPasswordTest, RoundTripAndForm) {
 
 }  // namespace
 
-#if QEL_HAVE_REGISTRY
 #include <qel/platform/registry.h>
 
 #include <cstdio>
@@ -161,4 +160,3 @@ TEST(StoredPasswordTest, KeyComesFromTheSetting) {
 }
 
 }  // namespace
-#endif
