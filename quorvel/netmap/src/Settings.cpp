@@ -1,12 +1,12 @@
 #include "quorvel/netmap/Settings.h"
 
-#include "qel/platform/codepage.h"
-
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "qel/platform/codepage.h"
 
 namespace quorvel {
 
@@ -16,23 +16,31 @@ namespace {
 
 constexpr std::size_t kExtendedBytes = 10;
 
-std::size_t FixedSize(TVarType k)
-{
+std::size_t FixedSize(TVarType k) {
     switch (k) {
-    case TVarType::vt_Integer: case TVarType::vt_Cardinal: return 4;
-    case TVarType::vt_SmallInt: case TVarType::vt_Word: return 2;
-    case TVarType::vt_Int64: case TVarType::vt_Double: return 8;
-    case TVarType::vt_Byte: case TVarType::vt_Boolean: return 1;
-    case TVarType::vt_Extended: return kExtendedBytes;
-    default: return 0;
+        case TVarType::vt_Integer:
+        case TVarType::vt_Cardinal:
+            return 4;
+        case TVarType::vt_SmallInt:
+        case TVarType::vt_Word:
+            return 2;
+        case TVarType::vt_Int64:
+        case TVarType::vt_Double:
+            return 8;
+        case TVarType::vt_Byte:
+        case TVarType::vt_Boolean:
+            return 1;
+        case TVarType::vt_Extended:
+            return kExtendedBytes;
+        default:
+            return 0;
     }
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 template <class S>
-bool SameIgnoringAsciiCase(const S& a, const S& b)
-{
+bool SameIgnoringAsciiCase(const S& a, const S& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto x = a[i], y = b[i];
@@ -43,15 +51,13 @@ bool SameIgnoringAsciiCase(const S& a, const S& b)
     return true;
 }
 
-void PutU32(std::string& s, std::uint32_t v)
-{
+void PutU32(std::string& s, std::uint32_t v) {
     char b[4];
     std::memcpy(b, &v, 4);
     s.append(b, 4);
 }
 
-std::int64_t ParseInt(std::string_view t)
-{
+std::int64_t ParseInt(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
     bool neg = false;
@@ -61,8 +67,7 @@ std::int64_t ParseInt(std::string_view t)
     return neg ? std::int64_t(0 - v) : std::int64_t(v);
 }
 
-double ParseReal(std::string_view t)
-{
+double ParseReal(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && t[i] == ' ') ++i;
     if (i < t.size() && t[i] == '+') ++i;
@@ -71,8 +76,7 @@ double ParseReal(std::string_view t)
     return r.ec == std::errc() ? v : 0.0;
 }
 
-std::string FormatReal(double d)
-{
+std::string FormatReal(double d) {
     // "#0.0###": at least one digit before and after the point, at most four after.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.4f", d);
@@ -88,8 +92,7 @@ std::u16string Utf8ToUtf16(std::string_view s) { return qel::platform::codepage:
 
 std::string Utf16ToUtf8(std::u16string_view s) { return qel::platform::codepage::utf16_to_utf8(s); }
 
-TQelValue TQelValue::Str(std::u16string_view s, TVarType kind)
-{
+TQelValue TQelValue::Str(std::u16string_view s, TVarType kind) {
     TQelValue v(kind);
     v.Text = s;
     return v;
@@ -98,117 +101,193 @@ TQelValue TQelValue::Int(std::int32_t x) { return Of(TVarType::vt_Integer, x); }
 TQelValue TQelValue::Card(std::uint32_t x) { return Of(TVarType::vt_Cardinal, x); }
 TQelValue TQelValue::Bool(bool x) { return Of(TVarType::vt_Boolean, x ? 1 : 0); }
 
-TQelValue TQelValue::Of(TVarType kind, std::int64_t x)
-{
+TQelValue TQelValue::Of(TVarType kind, std::int64_t x) {
     TQelValue v(kind);
     switch (kind) {
-    case TVarType::vt_Integer: v.AsInteger = std::int32_t(x); break;
-    case TVarType::vt_SmallInt: v.AsSmallInt = std::int16_t(x); break;
-    case TVarType::vt_Int64: v.AsInt64 = x; break;
-    case TVarType::vt_Cardinal: v.AsCardinal = std::uint32_t(x); break;
-    case TVarType::vt_Word: v.AsWord = std::uint16_t(x); break;
-    case TVarType::vt_Byte: v.AsByte = std::uint8_t(x); break;
-    case TVarType::vt_Boolean: v.AsBoolean = x != 0; break;
-    case TVarType::vt_Double: v.AsDouble = double(x); break;
-    case TVarType::vt_Extended: v.AsExtended = static_cast<long double>(x); break;
-    default: break;
+        case TVarType::vt_Integer:
+            v.AsInteger = std::int32_t(x);
+            break;
+        case TVarType::vt_SmallInt:
+            v.AsSmallInt = std::int16_t(x);
+            break;
+        case TVarType::vt_Int64:
+            v.AsInt64 = x;
+            break;
+        case TVarType::vt_Cardinal:
+            v.AsCardinal = std::uint32_t(x);
+            break;
+        case TVarType::vt_Word:
+            v.AsWord = std::uint16_t(x);
+            break;
+        case TVarType::vt_Byte:
+            v.AsByte = std::uint8_t(x);
+            break;
+        case TVarType::vt_Boolean:
+            v.AsBoolean = x != 0;
+            break;
+        case TVarType::vt_Double:
+            v.AsDouble = double(x);
+            break;
+        case TVarType::vt_Extended:
+            v.AsExtended = static_cast<long double>(x);
+            break;
+        default:
+            break;
     }
     return v;
 }
 
-TQelValue TQelValue::Real(TVarType kind, double x)
-{
+TQelValue TQelValue::Real(TVarType kind, double x) {
     TQelValue v(kind);
-    if (kind == TVarType::vt_Extended) v.AsExtended = x; else v.AsDouble = x;
+    if (kind == TVarType::vt_Extended)
+        v.AsExtended = x;
+    else
+        v.AsDouble = x;
     return v;
 }
 
-TQelValue StrToQelValue(std::string_view Text, TVarType Kind)
-{
+TQelValue StrToQelValue(std::string_view Text, TVarType Kind) {
     switch (Kind) {
-    case TVarType::vt_String:
-    case TVarType::vt_WideString:
-        return TQelValue::Str(Utf8ToUtf16(Text), Kind);
-    case TVarType::vt_Boolean: {
-        std::string l;
-        for (char c : Text) l += AsciiLower(c);
-        if (l == "true") return TQelValue::Bool(true);
-        return TQelValue::Bool(ParseInt(Text) != 0);
-    }
-    case TVarType::vt_Double:
-    case TVarType::vt_Extended:
-        return TQelValue::Real(Kind, ParseReal(Text));
-    default:
-        return TQelValue::Of(Kind, ParseInt(Text));
+        case TVarType::vt_String:
+        case TVarType::vt_WideString:
+            return TQelValue::Str(Utf8ToUtf16(Text), Kind);
+        case TVarType::vt_Boolean: {
+            std::string l;
+            for (char c : Text) l += AsciiLower(c);
+            if (l == "true") return TQelValue::Bool(true);
+            return TQelValue::Bool(ParseInt(Text) != 0);
+        }
+        case TVarType::vt_Double:
+        case TVarType::vt_Extended:
+            return TQelValue::Real(Kind, ParseReal(Text));
+        default:
+            return TQelValue::Of(Kind, ParseInt(Text));
     }
 }
 
-void ReadQelValue(TQelStream& s, TQelValue& v)
-{
+void ReadQelValue(TQelStream& s, TQelValue& v) {
     switch (v.Kind) {
-    case TVarType::vt_String: v.Text = Utf8ToUtf16(s.readAsciiString()); break;
-    case TVarType::vt_WideString: v.Text = s.readUnicodeString(); break;
-    case TVarType::vt_Integer: v.AsInteger = s.readInt4(true); break;
-    case TVarType::vt_SmallInt: v.AsSmallInt = s.readInt2(); break;
-    case TVarType::vt_Int64: v.AsInt64 = s.readInt8(); break;
-    case TVarType::vt_Cardinal: v.AsCardinal = s.readUInt31(); break;
-    case TVarType::vt_Word: v.AsWord = s.readUint2(); break;
-    case TVarType::vt_Byte: v.AsByte = s.readByte(); break;
-    case TVarType::vt_Boolean: v.AsBoolean = s.readBool(); break;
-    case TVarType::vt_Double: v.AsDouble = s.readIeee4(); break;
-    case TVarType::vt_Extended: v.AsExtended = s.readIeee8(); break;
+        case TVarType::vt_String:
+            v.Text = Utf8ToUtf16(s.readAsciiString());
+            break;
+        case TVarType::vt_WideString:
+            v.Text = s.readUnicodeString();
+            break;
+        case TVarType::vt_Integer:
+            v.AsInteger = s.readInt4(true);
+            break;
+        case TVarType::vt_SmallInt:
+            v.AsSmallInt = s.readInt2();
+            break;
+        case TVarType::vt_Int64:
+            v.AsInt64 = s.readInt8();
+            break;
+        case TVarType::vt_Cardinal:
+            v.AsCardinal = s.readUInt31();
+            break;
+        case TVarType::vt_Word:
+            v.AsWord = s.readUint2();
+            break;
+        case TVarType::vt_Byte:
+            v.AsByte = s.readByte();
+            break;
+        case TVarType::vt_Boolean:
+            v.AsBoolean = s.readBool();
+            break;
+        case TVarType::vt_Double:
+            v.AsDouble = s.readIeee4();
+            break;
+        case TVarType::vt_Extended:
+            v.AsExtended = s.readIeee8();
+            break;
     }
 }
 
-void WriteQelValue(TQelStream& s, const TQelValue& v)
-{
+void WriteQelValue(TQelStream& s, const TQelValue& v) {
     switch (v.Kind) {
-    case TVarType::vt_String: s.appendAsciiString(Utf16ToUtf8(v.Text)); break;
-    case TVarType::vt_WideString: s.appendUnicodeString(v.Text); break;
-    case TVarType::vt_Integer: s.appendInt4(v.AsInteger, true); break;
-    case TVarType::vt_SmallInt: s.appendInt2(v.AsSmallInt); break;
-    case TVarType::vt_Int64: s.appendInt8(v.AsInt64); break;
-    case TVarType::vt_Cardinal: s.appendUInt31(v.AsCardinal); break;
-    case TVarType::vt_Word: s.appendUint2(v.AsWord); break;
-    case TVarType::vt_Byte: s.appendByte(v.AsByte); break;
-    case TVarType::vt_Boolean: s.appendBool(v.AsBoolean); break;
-    case TVarType::vt_Double: s.appendIeee4(float(v.AsDouble)); break;
-    case TVarType::vt_Extended: s.appendIeee8(double(v.AsExtended)); break;
+        case TVarType::vt_String:
+            s.appendAsciiString(Utf16ToUtf8(v.Text));
+            break;
+        case TVarType::vt_WideString:
+            s.appendUnicodeString(v.Text);
+            break;
+        case TVarType::vt_Integer:
+            s.appendInt4(v.AsInteger, true);
+            break;
+        case TVarType::vt_SmallInt:
+            s.appendInt2(v.AsSmallInt);
+            break;
+        case TVarType::vt_Int64:
+            s.appendInt8(v.AsInt64);
+            break;
+        case TVarType::vt_Cardinal:
+            s.appendUInt31(v.AsCardinal);
+            break;
+        case TVarType::vt_Word:
+            s.appendUint2(v.AsWord);
+            break;
+        case TVarType::vt_Byte:
+            s.appendByte(v.AsByte);
+            break;
+        case TVarType::vt_Boolean:
+            s.appendBool(v.AsBoolean);
+            break;
+        case TVarType::vt_Double:
+            s.appendIeee4(float(v.AsDouble));
+            break;
+        case TVarType::vt_Extended:
+            s.appendIeee8(double(v.AsExtended));
+            break;
     }
 }
 
-bool SameQelValue(const TQelValue& A, const TQelValue& B)
-{
+bool SameQelValue(const TQelValue& A, const TQelValue& B) {
     switch (A.Kind) {
-    case TVarType::vt_String:
-    case TVarType::vt_WideString: return SameIgnoringAsciiCase(A.Text, B.Text);
-    case TVarType::vt_Int64: return A.AsInt64 == B.AsInt64;
-    case TVarType::vt_Integer:
-    case TVarType::vt_Cardinal: return A.AsCardinal == B.AsCardinal;
-    case TVarType::vt_SmallInt:
-    case TVarType::vt_Word: return A.AsWord == B.AsWord;
-    case TVarType::vt_Byte:
-    case TVarType::vt_Boolean: return A.AsByte == B.AsByte;
-    case TVarType::vt_Double: return A.AsDouble == B.AsDouble;
-    case TVarType::vt_Extended: return A.AsExtended == B.AsExtended;
+        case TVarType::vt_String:
+        case TVarType::vt_WideString:
+            return SameIgnoringAsciiCase(A.Text, B.Text);
+        case TVarType::vt_Int64:
+            return A.AsInt64 == B.AsInt64;
+        case TVarType::vt_Integer:
+        case TVarType::vt_Cardinal:
+            return A.AsCardinal == B.AsCardinal;
+        case TVarType::vt_SmallInt:
+        case TVarType::vt_Word:
+            return A.AsWord == B.AsWord;
+        case TVarType::vt_Byte:
+        case TVarType::vt_Boolean:
+            return A.AsByte == B.AsByte;
+        case TVarType::vt_Double:
+            return A.AsDouble == B.AsDouble;
+        case TVarType::vt_Extended:
+            return A.AsExtended == B.AsExtended;
     }
     return false;
 }
 
-std::string QelValueText(const TQelValue& v)
-{
+std::string QelValueText(const TQelValue& v) {
     switch (v.Kind) {
-    case TVarType::vt_String:
-    case TVarType::vt_WideString: return Utf16ToUtf8(v.Text);
-    case TVarType::vt_Integer: return std::to_string(v.AsInteger);
-    case TVarType::vt_SmallInt: return std::to_string(v.AsSmallInt);
-    case TVarType::vt_Int64: return std::to_string(v.AsInt64);
-    case TVarType::vt_Cardinal: return std::to_string(v.AsCardinal);
-    case TVarType::vt_Word: return std::to_string(v.AsWord);
-    case TVarType::vt_Byte: return std::to_string(v.AsByte);
-    case TVarType::vt_Boolean: return v.AsBoolean ? "true" : "false";
-    case TVarType::vt_Double: return FormatReal(v.AsDouble);
-    case TVarType::vt_Extended: return FormatReal(double(v.AsExtended));
+        case TVarType::vt_String:
+        case TVarType::vt_WideString:
+            return Utf16ToUtf8(v.Text);
+        case TVarType::vt_Integer:
+            return std::to_string(v.AsInteger);
+        case TVarType::vt_SmallInt:
+            return std::to_string(v.AsSmallInt);
+        case TVarType::vt_Int64:
+            return std::to_string(v.AsInt64);
+        case TVarType::vt_Cardinal:
+            return std::to_string(v.AsCardinal);
+        case TVarType::vt_Word:
+            return std::to_string(v.AsWord);
+        case TVarType::vt_Byte:
+            return std::to_string(v.AsByte);
+        case TVarType::vt_Boolean:
+            return v.AsBoolean ? "true" : "false";
+        case TVarType::vt_Double:
+            return FormatReal(v.AsDouble);
+        case TVarType::vt_Extended:
+            return FormatReal(double(v.AsExtended));
     }
     return {};
 }
@@ -217,8 +296,7 @@ std::string QelValueText(const TQelValue& v)
 
 namespace {
 
-std::string EncodeRecord(std::string_view name, const TQelValue& v)
-{
+std::string EncodeRecord(std::string_view name, const TQelValue& v) {
     std::string r = "~~";
     PutU32(r, std::uint32_t(name.size()));
     r += name;
@@ -237,8 +315,7 @@ std::string EncodeRecord(std::string_view name, const TQelValue& v)
 
 }  // namespace
 
-std::vector<TSetting::Rec> TSetting::Records() const
-{
+std::vector<TSetting::Rec> TSetting::Records() const {
     std::vector<Rec> out;
     const std::string& d = FSettingData;
     std::size_t p = 0;
@@ -266,7 +343,8 @@ std::vector<TSetting::Rec> TSetting::Records() const
             if (bl > d.size() - q || bl % 2) break;
             r.value.Text.resize(bl / 2);
             for (std::size_t i = 0; i < bl / 2; ++i)
-                r.value.Text[i] = char16_t(std::uint8_t(d[q + 2 * i]) | (std::uint8_t(d[q + 2 * i + 1]) << 8));
+                r.value.Text[i] =
+                    char16_t(std::uint8_t(d[q + 2 * i]) | (std::uint8_t(d[q + 2 * i + 1]) << 8));
             q += bl;
         } else {
             std::size_t n = FixedSize(r.value.Kind);
@@ -281,14 +359,12 @@ std::vector<TSetting::Rec> TSetting::Records() const
     return out;
 }
 
-void TSetting::Clear()
-{
+void TSetting::Clear() {
     FNumberOfFields = 0;
     FSettingData.clear();
 }
 
-bool TSetting::GetField(std::string_view Name, TQelValue& Value) const
-{
+bool TSetting::GetField(std::string_view Name, TQelValue& Value) const {
     if (Name.empty()) return false;
     for (auto& r : Records())
         if (SameIgnoringAsciiCase(std::string_view(r.name), Name)) {
@@ -298,8 +374,7 @@ bool TSetting::GetField(std::string_view Name, TQelValue& Value) const
     return false;
 }
 
-void TSetting::RemoveField(std::string_view Name)
-{
+void TSetting::RemoveField(std::string_view Name) {
     if (Name.empty()) return;
     for (auto& r : Records())
         if (SameIgnoringAsciiCase(std::string_view(r.name), Name)) {
@@ -309,8 +384,7 @@ void TSetting::RemoveField(std::string_view Name)
         }
 }
 
-void TSetting::SetField(std::string_view Name, const TQelValue& Value)
-{
+void TSetting::SetField(std::string_view Name, const TQelValue& Value) {
     std::string rec = EncodeRecord(Name, Value);
     if (!Name.empty())
         for (auto& r : Records())
@@ -322,8 +396,7 @@ void TSetting::SetField(std::string_view Name, const TQelValue& Value)
     ++FNumberOfFields;
 }
 
-bool TSetting::GetFieldByIndex(std::uint32_t Index, std::string& Name, TQelValue& Value) const
-{
+bool TSetting::GetFieldByIndex(std::uint32_t Index, std::string& Name, TQelValue& Value) const {
     if (Index >= 1 && Index <= FNumberOfFields) {
         auto recs = Records();
         if (Index <= recs.size()) {
@@ -336,14 +409,12 @@ bool TSetting::GetFieldByIndex(std::uint32_t Index, std::string& Name, TQelValue
     return false;
 }
 
-bool TSetting::GetFieldByIndex(std::uint32_t Index, TQelValue& Value) const
-{
+bool TSetting::GetFieldByIndex(std::uint32_t Index, TQelValue& Value) const {
     std::string name;
     return GetFieldByIndex(Index, name, Value);
 }
 
-std::unique_ptr<TQelStream> TSetting::ToStream() const
-{
+std::unique_ptr<TQelStream> TSetting::ToStream() const {
     TQelStream value;
     for (auto& r : Records()) WriteQelValue(value, r.value);
     auto s = std::make_unique<TQelStream>();
@@ -354,8 +425,7 @@ std::unique_ptr<TQelStream> TSetting::ToStream() const
     return s;
 }
 
-std::string TSetting::Text() const
-{
+std::string TSetting::Text() const {
     std::string t = FName + "\r\n";
     auto recs = Records();
     for (auto& r : recs) {
@@ -365,8 +435,7 @@ std::string TSetting::Text() const
     return t;
 }
 
-std::string TSetting::GetClipboardString() const
-{
+std::string TSetting::GetClipboardString() const {
     std::string t = std::to_string(FSettingID) + " {";
     for (auto& r : Records()) {
         t += "  ";
@@ -389,8 +458,7 @@ std::string TSetting::GetClipboardString() const
 }
 
 template <class T>
-bool TSetting::GetNumber(T& Value, std::uint32_t Index) const
-{
+bool TSetting::GetNumber(T& Value, std::uint32_t Index) const {
     TQelValue v;
     if (!GetFieldByIndex(Index, v)) {
         Value = T(0);
@@ -400,8 +468,7 @@ bool TSetting::GetNumber(T& Value, std::uint32_t Index) const
     return true;
 }
 
-bool TSetting::GetValue(std::u16string& Value, std::uint32_t Index) const
-{
+bool TSetting::GetValue(std::u16string& Value, std::uint32_t Index) const {
     TQelValue v;
     if (!GetFieldByIndex(Index, v)) {
         Value.clear();
@@ -418,15 +485,13 @@ bool TSetting::GetValue(std::uint32_t& V, std::uint32_t I) const { return GetNum
 bool TSetting::GetValue(std::uint16_t& V, std::uint32_t I) const { return GetNumber(V, I); }
 bool TSetting::GetValue(std::uint8_t& V, std::uint32_t I) const { return GetNumber(V, I); }
 bool TSetting::GetValue(double& V, std::uint32_t I) const { return GetNumber(V, I); }
-bool TSetting::GetValue(bool& V, std::uint32_t I) const
-{
+bool TSetting::GetValue(bool& V, std::uint32_t I) const {
     std::uint8_t b = 0;
     bool ok = GetNumber(b, I);
     V = b != 0;
     return ok;
 }
-bool TSetting::GetValue(long double& V, std::uint32_t I) const
-{
+bool TSetting::GetValue(long double& V, std::uint32_t I) const {
     TQelValue v;
     if (!GetFieldByIndex(I, v)) {
         V = 0;

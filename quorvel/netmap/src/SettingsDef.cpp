@@ -1,13 +1,13 @@
 #include "quorvel/netmap/SettingsDef.h"
 
-#include "qel/platform/codepage.h"
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "qel/platform/codepage.h"
 
 namespace quorvel::settingsdef {
 
@@ -20,8 +20,7 @@ const char kBuiltIn[] =
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool SameWord(std::string_view a, std::string_view b)
-{
+bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -39,9 +38,13 @@ int gRefs = 0;
 
 std::string_view BuiltInSettingsText() { return {kBuiltIn, sizeof kBuiltIn - 1}; }
 
-TVarType VarTypeFromName(std::string_view w)
-{
-    struct Word { const char* a; const char* b; const char* c; TVarType k; };
+TVarType VarTypeFromName(std::string_view w) {
+    struct Word {
+        const char* a;
+        const char* b;
+        const char* c;
+        TVarType k;
+    };
     static const Word words[] = {
         {"AsciiString", "vt_String", nullptr, TVarType::vt_String},
         {"UnicodeString", "vt_WideString", nullptr, TVarType::vt_WideString},
@@ -66,8 +69,7 @@ class Parser {
 public:
     Parser(TSettingsLibrary& lib, std::string_view text) : lib_(lib), t_(text) {}
 
-    void Run()
-    {
+    void Run() {
         while (true) {
             SkipBlanks();
             char c = Peek();
@@ -80,9 +82,10 @@ public:
             std::string w = Word();
             if (SameWord(w, "End")) return;
             TSettingDefinitionList* list = SameWord(w, "Setting") ? &lib_.FSettingDefinitions
-                : SameWord(w, "collectAreaSetting")             ? &lib_.FCollectAreaSettingDefinitions
-                : SameWord(w, "orvaneSetting")                  ? &lib_.FOrvaneSettingDefinitions
-                                                                : nullptr;
+                                           : SameWord(w, "collectAreaSetting")
+                                               ? &lib_.FCollectAreaSettingDefinitions
+                                           : SameWord(w, "orvaneSetting") ? &lib_.FOrvaneSettingDefinitions
+                                                                          : nullptr;
             if (!list) continue;
             recovering_ = false;
             if (!Entry(*list)) recovering_ = true;
@@ -91,32 +94,30 @@ public:
 
 private:
     // Current character, CR and LF dropped (LF counts a line); 0 at the end.
-    char Peek()
-    {
+    char Peek() {
         while (p_ < t_.size() && (t_[p_] == '\r' || t_[p_] == '\n')) {
             if (t_[p_] == '\n') ++line_;
             ++p_;
         }
         return p_ < t_.size() ? t_[p_] : '\0';
     }
-    bool AtEnd() { Peek(); return p_ >= t_.size(); }
-    void SkipBlanks()
-    {
+    bool AtEnd() {
+        Peek();
+        return p_ >= t_.size();
+    }
+    void SkipBlanks() {
         while (!AtEnd() && Peek() == ' ') ++p_;
     }
-    void Error(const std::string& text)
-    {
+    void Error(const std::string& text) {
         if (lib_.OnError) lib_.OnError(text + " Line " + std::to_string(line_));
     }
     // Letters and digits from the position (the first already checked).
-    std::string Word()
-    {
+    std::string Word() {
         std::string w;
         while (!AtEnd() && (IsAlpha(Peek()) || IsDigit(Peek()))) w += t_[p_++];
         return w;
     }
-    bool Name(std::string& out)
-    {
+    bool Name(std::string& out) {
         SkipBlanks();
         if (!IsAlpha(Peek()) || AtEnd()) {
             Error("name expected");
@@ -125,8 +126,7 @@ private:
         out = Word();
         return true;
     }
-    bool Expect(char ch, const char* err)
-    {
+    bool Expect(char ch, const char* err) {
         SkipBlanks();
         if (!AtEnd() && Peek() == ch) {
             ++p_;
@@ -135,8 +135,7 @@ private:
         Error(err);
         return false;
     }
-    bool Optional(char ch)
-    {
+    bool Optional(char ch) {
         SkipBlanks();
         if (!AtEnd() && Peek() == ch) {
             ++p_;
@@ -144,8 +143,7 @@ private:
         }
         return false;
     }
-    bool Cardinal(std::uint32_t& out)
-    {
+    bool Cardinal(std::uint32_t& out) {
         SkipBlanks();
         std::string d;
         while (!AtEnd() && IsDigit(Peek())) d += t_[p_++];
@@ -158,8 +156,7 @@ private:
         }
         return true;
     }
-    bool ValueWord(std::string& out, bool multiplier)
-    {
+    bool ValueWord(std::string& out, bool multiplier) {
         SkipBlanks();
         char c = Peek();
         if (AtEnd() || !(IsAlpha(c) || IsDigit(c))) {
@@ -175,8 +172,7 @@ private:
         }
         return true;
     }
-    bool Quoted(std::string& out)
-    {
+    bool Quoted(std::string& out) {
         SkipBlanks();
         if (AtEnd() || Peek() != '\'') {
             Error("String expression expected.");
@@ -190,8 +186,7 @@ private:
     }
     // Steps past the rest of a broken item: up to and including ';', or up
     // to a '}' or ']' that closes the entry or group.
-    void SkipItem()
-    {
+    void SkipItem() {
         while (!AtEnd()) {
             char c = Peek();
             if (c == '}' || c == ']') return;
@@ -202,8 +197,7 @@ private:
 
     // Reads "(name, type [, default [, multiplier]]);" into a new field;
     // false when the field could not be added.
-    bool FieldSpec(TSettingDefinition& def, bool index)
-    {
+    bool FieldSpec(TSettingDefinition& def, bool index) {
         TSettingField f;
         if (!Expect('(', "'(' Expected") || !Name(f.Name) || !Expect(',', "',' Expected")) {
             SkipItem();
@@ -240,8 +234,7 @@ private:
     }
 
     // Reads an entry after its section keyword; false when an error ended it.
-    bool Entry(TSettingDefinitionList& list)
-    {
+    bool Entry(TSettingDefinitionList& list) {
         std::string name;
         if (!Name(name)) return false;
         list.push_back(std::make_unique<TSettingDefinition>());
@@ -305,7 +298,8 @@ private:
                 Optional(';');
             } else if (SameWord(kw, "UniqueException")) {
                 std::string model;
-                if (!Expect('(', "'(' Expected") || !Name(model) || !Expect(')', "')' Expected")) return false;
+                if (!Expect('(', "'(' Expected") || !Name(model) || !Expect(')', "')' Expected"))
+                    return false;
                 auto t = static_cast<std::size_t>(TOrvaneDevice::ModelToDevType(model));
                 if (t < def.UniqueExceptions.size()) def.UniqueExceptions.set(t);
                 Optional(';');
@@ -324,8 +318,7 @@ private:
         }
     }
 
-    void Group(TSettingDefinition& def, std::size_t indexAt)
-    {
+    void Group(TSettingDefinition& def, std::size_t indexAt) {
         while (true) {
             SkipBlanks();
             if (AtEnd()) return;
@@ -354,15 +347,13 @@ private:
 
 // ---- library ----------------------------------------------------------------
 
-TSettingsLibrary* TSettingsLibrary::Create()
-{
+TSettingsLibrary* TSettingsLibrary::Create() {
     if (!gShared) gShared = new TSettingsLibrary();
     ++gRefs;
     return gShared;
 }
 
-void TSettingsLibrary::Free()
-{
+void TSettingsLibrary::Free() {
     if (gRefs > 0 && --gRefs == 0) {
         delete gShared;
         gShared = nullptr;
@@ -371,13 +362,9 @@ void TSettingsLibrary::Free()
 
 int TSettingsLibrary::RefCount() { return gRefs; }
 
-void TSettingsLibrary::LoadFromText(std::string_view Text)
-{
-    Parser(*this, Text).Run();
-}
+void TSettingsLibrary::LoadFromText(std::string_view Text) { Parser(*this, Text).Run(); }
 
-void TSettingsLibrary::LoadFromFile(const std::string& Filename)
-{
+void TSettingsLibrary::LoadFromFile(const std::string& Filename) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(Filename, ec)) {
         std::ifstream in(Filename, std::ios::binary);
@@ -396,24 +383,20 @@ void TSettingsLibrary::LoadFromFile(const std::string& Filename)
 }
 
 namespace {
-const TSettingDefinition* FindById(const TSettingDefinitionList& l, std::uint32_t id)
-{
+const TSettingDefinition* FindById(const TSettingDefinitionList& l, std::uint32_t id) {
     for (const auto& d : l)
         if (d->SettingId == id) return d.get();
     return nullptr;
 }
 }  // namespace
 
-const TSettingDefinition* TSettingsLibrary::GetSettingDefinitionByID(std::uint32_t Id) const
-{
+const TSettingDefinition* TSettingsLibrary::GetSettingDefinitionByID(std::uint32_t Id) const {
     return FindById(FSettingDefinitions, Id);
 }
-const TSettingDefinition* TSettingsLibrary::GetCollectAreaSettingDefinitionByID(std::uint32_t Id) const
-{
+const TSettingDefinition* TSettingsLibrary::GetCollectAreaSettingDefinitionByID(std::uint32_t Id) const {
     return FindById(FCollectAreaSettingDefinitions, Id);
 }
-const TSettingDefinition* TSettingsLibrary::GetOrvaneSettingDefinitionByID(std::uint32_t Id) const
-{
+const TSettingDefinition* TSettingsLibrary::GetOrvaneSettingDefinitionByID(std::uint32_t Id) const {
     return FindById(FOrvaneSettingDefinitions, Id);
 }
 
@@ -421,18 +404,23 @@ const TSettingDefinition* TSettingsLibrary::GetOrvaneSettingDefinitionByID(std::
 
 namespace {
 
-std::size_t WireSize(TVarType k)
-{
+std::size_t WireSize(TVarType k) {
     switch (k) {
-    case TVarType::vt_SmallInt: case TVarType::vt_Word: return 2;
-    case TVarType::vt_Int64: case TVarType::vt_Extended: return 8;
-    case TVarType::vt_Byte: case TVarType::vt_Boolean: return 1;
-    default: return 4;  // text kinds: their count
+        case TVarType::vt_SmallInt:
+        case TVarType::vt_Word:
+            return 2;
+        case TVarType::vt_Int64:
+        case TVarType::vt_Extended:
+            return 8;
+        case TVarType::vt_Byte:
+        case TVarType::vt_Boolean:
+            return 1;
+        default:
+            return 4;  // text kinds: their count
     }
 }
 
-std::uint32_t PeekBE32(const TQelStream& s)
-{
+std::uint32_t PeekBE32(const TQelStream& s) {
     const std::uint8_t* m = s.Memory() + s.Position();
     return (std::uint32_t(m[0]) << 24) | (std::uint32_t(m[1]) << 16) | (std::uint32_t(m[2]) << 8) | m[3];
 }
@@ -442,8 +430,7 @@ public:
     BlockReader(TQelStream& s, bool outcomes, const TSettingsBlockOwner& owner, bool apply)
         : s_(s), outcomes_(outcomes), owner_(owner), apply_(apply) {}
 
-    bool Run(std::string& error)
-    {
+    bool Run(std::string& error) {
         if (!Have(4, s_.Size())) return Fail(error, "the block ends before its entry count");
         std::uint32_t count = s_.readUInt31();
         // Every entry takes at least 8 bytes (id and outcome or length).
@@ -458,36 +445,33 @@ public:
     }
 
 private:
-    bool Have(std::size_t n, std::size_t end) const
-    {
+    bool Have(std::size_t n, std::size_t end) const {
         return s_.Position() <= end && end - s_.Position() >= n;
     }
-    bool Fail(std::string& error, const std::string& why)
-    {
+    bool Fail(std::string& error, const std::string& why) {
         error = "Malformed settings block: " + why + ".";
         return false;
     }
-    bool FailEntry(std::string& error, const std::string& why)
-    {
-        return Fail(error, "entry " + std::to_string(entry_) + " (setting " + std::to_string(id_) + ") " + why);
+    bool FailEntry(std::string& error, const std::string& why) {
+        return Fail(error,
+                    "entry " + std::to_string(entry_) + " (setting " + std::to_string(id_) + ") " + why);
     }
 
     // Reads one field value that must lie before `end`.
-    bool Field(TVarType kind, std::size_t end, TQelValue& v, std::string& error)
-    {
+    bool Field(TVarType kind, std::size_t end, TQelValue& v, std::string& error) {
         std::size_t n = WireSize(kind);
         if (!Have(n, end)) return FailEntry(error, "runs past its value length");
         if (kind == TVarType::vt_String || kind == TVarType::vt_WideString) {
             std::uint64_t bytes = std::uint64_t(PeekBE32(s_)) * (kind == TVarType::vt_WideString ? 2 : 1);
-            if (end - s_.Position() - 4 < bytes) return FailEntry(error, "has a text running past its value length");
+            if (end - s_.Position() - 4 < bytes)
+                return FailEntry(error, "has a text running past its value length");
         }
         v = TQelValue(kind);
         ReadQelValue(s_, v);
         return true;
     }
 
-    bool Entry(std::string& error)
-    {
+    bool Entry(std::string& error) {
         const std::size_t size = s_.Size();
         if (!Have(4, size)) return Fail(error, "entry " + std::to_string(entry_) + " is cut off");
         id_ = s_.readUInt31();
@@ -497,9 +481,9 @@ private:
         }
         if (!Have(4, size)) return FailEntry(error, "is cut off before its length");
         std::uint32_t length = s_.readUInt31();
-        if (length > s_.Remaining()) return FailEntry(error, "announces " + std::to_string(length) +
-                                                                 " value bytes but only " +
-                                                                 std::to_string(s_.Remaining()) + " remain");
+        if (length > s_.Remaining())
+            return FailEntry(error, "announces " + std::to_string(length) + " value bytes but only " +
+                                        std::to_string(s_.Remaining()) + " remain");
         const std::size_t end = s_.Position() + length;
         SettingRef rec = apply_ ? owner_.RecordFor(id_) : nullptr;
         const TSettingDefinition* def = owner_.Lookup ? owner_.Lookup(id_) : nullptr;
@@ -524,7 +508,8 @@ private:
             for (std::size_t g = 1; g <= group; ++g) least += WireSize(fields[f + g].Kind);
             if (group == 0) n = 0;
             if (least > 0 && n > (end - s_.Position()) / least)
-                return FailEntry(error, "announces " + std::to_string(n) + " group entries that do not fit its value");
+                return FailEntry(
+                    error, "announces " + std::to_string(n) + " group entries that do not fit its value");
             for (std::uint32_t k = 1; k <= n; ++k)
                 for (std::size_t g = 1; g <= group; ++g) {
                     if (!Field(fields[f + g].Kind, end, v, error)) return false;
@@ -547,8 +532,7 @@ private:
 }  // namespace
 
 bool DecodeSettingsBlock(TQelStream& Stream, bool WithOutcomes, const TSettingsBlockOwner& Owner,
-                         std::string& Error)
-{
+                         std::string& Error) {
     const std::size_t start = Stream.Position();
     if (!BlockReader(Stream, WithOutcomes, Owner, false).Run(Error)) {
         Stream.SetPosition(start);
