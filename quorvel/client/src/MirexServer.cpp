@@ -496,7 +496,7 @@ void TMirexServer::SetSupportIPOnStartup(bool v) { QEL_LOCKED; ServerDLL->FSuppo
 bool TMirexServer::IPV6ServiceEnabled() const { QEL_LOCKED; return ServerDLL->FIPV6ServiceEnabled != 0; }
 void TMirexServer::SetIPV6ServiceEnabled(bool v) { QEL_LOCKED; ServerDLL->FIPV6ServiceEnabled = v; }
 std::uint32_t TMirexServer::ipPort() const { QEL_LOCKED; return ServerDLL->FIpPort; }
-void TMirexServer::SetipPort(std::uint32_t v) { QEL_LOCKED; ServerDLL->FIpPort = v; }
+void TMirexServer::SetIpPort(std::uint32_t v) { QEL_LOCKED; ServerDLL->FIpPort = v; }
 std::string TMirexServer::DLLFilename() const { QEL_LOCKED; return ServerDLL->FDLLFilename; }
 void TMirexServer::SetDLLFilename(const std::string& v) { QEL_LOCKED; ServerDLL->FDLLFilename = v; }
 std::string TMirexServer::WorkingDirectory() const { QEL_LOCKED; return ServerDLL->FWorkingDirectory; }
@@ -528,7 +528,7 @@ std::string TMirexServer::ipBindAddress() const {
     return ServerDLL->FIPBindAddress;
 }
 
-void TMirexServer::SetipBindAddress(const std::string& v) {
+void TMirexServer::SetIpBindAddress(const std::string& v) {
     commandDone().reset();
     post(cmSetBindAddress, v);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

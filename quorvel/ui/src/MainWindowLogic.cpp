@@ -147,7 +147,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
     MirexServer.SetSupportIPOnStartup(true);
     MirexServer.SetTasksSupported(false);
     MirexServer.SetIPV6ServiceEnabled(false);
-    MirexServer.SetipPort(6789);
+    MirexServer.SetIpPort(6789);
     TitleBarText = MwFormat1(MwTr("STR_Titlebar", "%s Datalogger Support Software"),
                            std::string(kProductName) + " " + kProductVersion);
     FCaption = TitleBarText;
@@ -282,8 +282,8 @@ bool TMainWindowLogic::FormCreate() {
     MirexServer.SetWorkingDirectory(WorkDir + "sys/bin");
     MirexServer.SetApplicationDirectory(WorkDir);
     MirexServer.SetSupportIPOnStartup(true);
-    MirexServer.SetipBindAddress("127.0.0.1");
-    MirexServer.SetipPort(PortSwitch(TQelAppInfo::GetCommandLineSwitch("ipPort"), ServerConnection.Port()));
+    MirexServer.SetIpBindAddress("127.0.0.1");
+    MirexServer.SetIpPort(PortSwitch(TQelAppInfo::GetCommandLineSwitch("ipPort"), ServerConnection.Port()));
     MirexServer.OnStartServerPaused = [this](bool ok, const std::string& error) {
         MirexServerStartServerPaused(ok, error);
     };

@@ -92,7 +92,7 @@ public:
     bool IPV6ServiceEnabled() const;
     void SetIPV6ServiceEnabled(bool v);
     std::uint32_t ipPort() const;
-    void SetipPort(std::uint32_t v);
+    void SetIpPort(std::uint32_t v);
     std::string DLLFilename() const;
     void SetDLLFilename(const std::string& v);
     std::string WorkingDirectory() const;
@@ -100,7 +100,7 @@ public:
     std::string ApplicationDirectory() const;
     void SetApplicationDirectory(const std::string& v);
     std::string ipBindAddress() const;
-    void SetipBindAddress(const std::string& v);
+    void SetIpBindAddress(const std::string& v);
     bool TasksSupported() const;
     void SetTasksSupported(bool v);
     std::string version() const;
