@@ -2,6 +2,7 @@
 // server over TCP, on the headless loop with a manual clock.
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/device_base.h"
 #include "qel/messaging/clients/server_time_estimator.h"
 #include "server_fixture.h"
 

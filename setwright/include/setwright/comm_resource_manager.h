@@ -7,7 +7,7 @@
 #pragma once
 
 #include "qel/core/events.h"
-#include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/device_base.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,4 +1,5 @@
 #include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/device_base.h"
 
 #include <ostream>
 #include <stdexcept>

@@ -79,28 +79,6 @@ public:
 private:
     friend class TClientSocketThread;
 
-// Writes one frame at a time through a send call that may take fewer bytes
-// than offered. The header is written in calls of at most 12 bytes; when
-// more than 1000 calls leave it incomplete the pass gives up, and the next
-// pass goes on from the byte where it stopped. The body goes in pieces of
-// at most 2048 bytes and is never given up while the worker runs.
-class TFrameWriter {
-public:
-    // Bytes accepted (0: none just now, after waiting a little), or -1 when
-    // the connection failed.
-    using TSend = std::function<long(const std::uint8_t* data, std::size_t size)>;
-    enum TResult { frSent, frGaveUp, frStopped };
-
-    TResult write(const TQelMsg& msg, const TSend& send, const std::function<bool()>& stop);
-    std::size_t HeaderSent() const { return headerSent; }
-
-    static constexpr int HeaderCallLimit = 1000;
-    static constexpr std::size_t BodyPiece = 2048;
-
-private:
-    std::size_t headerSent = 0;
-    std::uint8_t header[12] = {};
-};
     TSockConnection() = default;
 
     // Notifications from the worker, run on the main thread.

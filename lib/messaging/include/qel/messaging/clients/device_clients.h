@@ -7,7 +7,7 @@
 
 #include "qel/core/events.h"
 #include "qel/core/shared_ptr.h"
-#include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/device_base.h"
 #include "qel/messaging/settings/setting.h"
 #include "qel/messaging/settings/setting_factory.h"
 
