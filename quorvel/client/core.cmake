@@ -21,8 +21,8 @@ add_library(quorvel_client STATIC
 target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
 # Traces go to the debug channels.
 target_link_libraries(quorvel_client PRIVATE qel_trace)
-target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop Threads::Threads
-                      ${CMAKE_DL_LIBS} PRIVATE qel_mbedcrypto)
+target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop qel_os Threads::Threads
+                      PRIVATE qel_mbedcrypto)
 
 qel_gtest(quorvel_client_core_tests
   SOURCES

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include <dlfcn.h>
 
 namespace quorvel {
 
@@ -113,10 +112,9 @@ bool TServerDLL::Load() {
     std::lock_guard l(lock);
     if (FLoaded) return true;
     core::Trace("ServerDLL", "iniMirexLibDLL " + FDLLFilename);
-    MirexLibHandle = LoadMirexLibrary(FDLLFilename);
-    if (!MirexLibHandle) return false;
+    if (!LoadMirexLibrary(MirexLibHandle, FDLLFilename)) return false;
     auto bind = [this](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(MirexLibHandle, name));
+        slot = MirexLibHandle.function<std::remove_reference_t<decltype(slot)>>(name);
     };
     Slots& s = *slots;
     bind(s.set_working_directory, "mirex_set_working_directory");
@@ -155,8 +153,7 @@ bool TServerDLL::Load() {
 
 void TServerDLL::Free() {
     std::lock_guard l(lock);
-    if (MirexLibHandle) ::dlclose(MirexLibHandle);
-    MirexLibHandle = nullptr;
+    MirexLibHandle.close();
     *slots = Slots{};
     FLoaded = false;
 }

@@ -3,6 +3,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/desktop.h"
+#include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
 #include <sys/wait.h>
@@ -58,11 +59,7 @@ std::string created(const std::string& dir) {
     return dir;
 }
 
-std::string selfPath() {
-    std::error_code ec;
-    auto p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
+std::string selfPath() { return qel::platform::program_path(); }
 
 std::string defaultRoot() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace quorvel {
 
@@ -20,18 +19,16 @@ std::string DefaultMirexLibraryName() { return ResolveMirexLibraryPath("libmirex
 
 std::string ResolveMirexLibraryPath(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos) return fileName;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return fileName;
-    std::string dir(exe, static_cast<std::size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
+    const std::string dir = qel::platform::program_folder();
+    if (dir.empty()) return fileName;
     const std::string candidate = dir + fileName;
-    return ::access(candidate.c_str(), F_OK) == 0 ? candidate : fileName;
+    std::error_code ec;
+    return std::filesystem::exists(candidate, ec) ? candidate : fileName;
 }
 
-void* LoadMirexLibrary(const std::string& fileName) {
-    if (fileName.empty()) return nullptr;
-    return ::dlopen(ResolveMirexLibraryPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+bool LoadMirexLibrary(qel::platform::SharedLibrary& library, const std::string& fileName) {
+    if (fileName.empty()) return false;
+    return library.open(ResolveMirexLibraryPath(fileName));
 }
 
 namespace {
@@ -53,28 +50,16 @@ std::atomic<TMirexMessagingBufferDelete> lastBufferDelete{nullptr};
 
 constexpr std::uint32_t kFrameHeader = 8;
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
-}
+using qel::platform::read_be32;
+using qel::platform::write_be32;
 
 }  // namespace
 
 TQelDLLConnection::TQelDLLConnection(const std::string& DllFileName) {
-    MirexlibHandle = LoadMirexLibrary(DllFileName);
-    if (MirexlibHandle) {
-        start_connection =
-            reinterpret_cast<TMirexStartConnection>(::dlsym(MirexlibHandle, "mirex_start_connection"));
-        call_forward = reinterpret_cast<TMirexMessagingCallForward>(
-            ::dlsym(MirexlibHandle, "mirex_messaging_call_forward"));
-        buffer_delete = reinterpret_cast<TMirexMessagingBufferDelete>(
-            ::dlsym(MirexlibHandle, "mirex_messaging_buffer_delete"));
+    if (LoadMirexLibrary(MirexlibHandle, DllFileName)) {
+        start_connection = MirexlibHandle.function<TMirexStartConnection>("mirex_start_connection");
+        call_forward = MirexlibHandle.function<TMirexMessagingCallForward>("mirex_messaging_call_forward");
+        buffer_delete = MirexlibHandle.function<TMirexMessagingBufferDelete>("mirex_messaging_buffer_delete");
         if (buffer_delete) lastBufferDelete = buffer_delete;
     }
     std::lock_guard lock(live().lock);
@@ -100,7 +85,7 @@ TQelDLLConnection::~TQelDLLConnection() {
         inbox.clear();
     }
     if (connection_id && call_forward) call_forward(connection_id, 2, 0, nullptr);
-    if (MirexlibHandle) ::dlclose(MirexlibHandle);
+    MirexlibHandle.close();
 }
 
 std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, std::uint32_t size,
@@ -209,8 +194,8 @@ void TQelDLLConnection::deliver(std::uint32_t size, void* buffer) {
     TQelMsg* msg = nullptr;
     if (size >= kFrameHeader && buffer) {
         const auto* p = static_cast<const std::uint8_t*>(buffer);
-        msg = TQelMsg::createMsg(be32(p + 4));
-        msg->sesNbr = be32(p);
+        msg = TQelMsg::createMsg(read_be32(p + 4));
+        msg->sesNbr = read_be32(p);
         msg->Write(p + kFrameHeader, size - kFrameHeader);
         msg->rewind();
     }
@@ -243,8 +228,8 @@ void TQelDLLConnection::sendMsg(TQelMsg* msg) {
             large = std::make_unique_for_overwrite<std::uint8_t[]>(size);
             frame = large.get();
         }
-        putBe32(frame, msg->sesNbr);
-        putBe32(frame + 4, msg->msgType);
+        write_be32(frame, msg->sesNbr);
+        write_be32(frame + 4, msg->msgType);
         if (msg->Size()) std::memcpy(frame + kFrameHeader, msg->Memory(), msg->Size());
         call_forward(connection_id, 1, static_cast<std::uint32_t>(size), frame);
     }

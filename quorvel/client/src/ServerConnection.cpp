@@ -6,6 +6,7 @@
 
 #include "CoreTrace.h"
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <mbedtls/md5.h>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <random>
 
-#include <sys/random.h>
 
 namespace quorvel {
 
@@ -63,7 +63,7 @@ std::array<std::uint8_t, 16> LogonDigest(std::uint32_t clientToken, std::uint32_
 
 std::uint32_t RandomClientToken() {
     std::uint32_t r = 0;
-    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    if (!qel::platform::random_bytes(&r, sizeof r)) {
         std::random_device rd;
         r = rd();
     }

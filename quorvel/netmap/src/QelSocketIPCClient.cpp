@@ -6,15 +6,12 @@
 
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/QelSockConnection.h"
+#include "qel/platform/os.h"
 
 namespace quorvel {
 
 namespace {
-std::string programPath() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
+std::string programPath() { return qel::platform::program_path(); }
 }  // namespace
 
 TQelSocketIPCClient::TQelSocketIPCClient(std::string mapGlobalName, std::string mapLocalName)

@@ -1,6 +1,7 @@
 #include "qel/core/process.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,10 +26,7 @@ uint32 elapsed_ticks(uint32 start, uint32 now) {
 }
 
 StrAsc& get_program_file_name(StrAsc& out) {
-  std::vector<char> buffer(4096);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  out = "";
-  if (length > 0) out.assign(buffer.data(), uint32(length));
+  out = qel::platform::program_path().c_str();
   return out;
 }
 

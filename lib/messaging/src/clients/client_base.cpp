@@ -1,5 +1,7 @@
 #include "qel/messaging/clients/client_base.h"
 
+#include "qel/platform/os.h"
+
 #include <mbedtls/md5.h>
 #include <mbedtls/version.h>
 
@@ -9,7 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <sys/random.h>
 
 namespace Mirex {
 
@@ -19,12 +20,7 @@ using Qel::Messaging::Router;
 namespace {
 
 void os_nonce(uint8 nonce[4]) {
-  std::size_t got = 0;
-  while (got < 4) {
-    const ssize_t n = getrandom(nonce + got, 4 - got, 0);
-    if (n > 0) got += std::size_t(n);
-    else if (errno != EINTR) throw std::runtime_error("no random source");
-  }
+  if (!qel::platform::random_bytes(nonce, 4)) throw std::runtime_error("no random source");
 }
 
 std::atomic<ClientBase::NonceSource> nonce_source{nullptr};

@@ -3,6 +3,8 @@
 // Outcomes and the library's own events reach handlers on the main thread.
 #pragma once
 
+#include "qel/platform/os.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -73,7 +75,7 @@ public:
 
 private:
     bool configure(bool paused);
-    void* MirexLibHandle = nullptr;
+    qel::platform::SharedLibrary MirexLibHandle;
     std::vector<TMirexServer*> FSubscribers;
 };
 

@@ -3,6 +3,8 @@
 // callbacks (on the library's own threads) are carried to the main thread.
 #pragma once
 
+#include "qel/platform/os.h"
+
 #include "quorvel/client/QelMsg.h"
 
 #include <atomic>
@@ -27,8 +29,8 @@ using TMirexMessagingBufferDelete = void (*)(void* buffer);
 std::string DefaultMirexLibraryName();
 // A bare file name is looked for in the program's folder first.
 std::string ResolveMirexLibraryPath(const std::string& fileName);
-// Loads the library by file name (nullptr when it does not load).
-void* LoadMirexLibrary(const std::string& fileName);
+// Loads the library by file name into `library` (false when it does not load).
+bool LoadMirexLibrary(qel::platform::SharedLibrary& library, const std::string& fileName);
 
 class TQelDLLConnection final : public TQelConnection {
 public:
@@ -87,7 +89,7 @@ private:
     // frames of a busy turn are taken together.
     std::mutex inboxLock;
     std::vector<Frame> inbox;
-    void* MirexlibHandle = nullptr;
+    qel::platform::SharedLibrary MirexlibHandle;
     TMirexStartConnection start_connection = nullptr;
     TMirexMessagingCallForward call_forward = nullptr;
     TMirexMessagingBufferDelete buffer_delete = nullptr;

@@ -1,0 +1,68 @@
+#include "qel/platform/os.h"
+
+#include <dlfcn.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace qel::platform {
+
+std::string program_path() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string program_folder() {
+    std::string path = program_path();
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    path.erase(slash + 1);
+    return path;
+}
+
+bool random_bytes(void* data, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(data);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::getrandom(out + got, size - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+bool SharedLibrary::open(const std::string& path) {
+    close();
+    error_.clear();
+    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* text = ::dlerror();
+        error_ = text ? text : "the library could not be loaded";
+    }
+    return handle_ != nullptr;
+}
+
+void SharedLibrary::close() {
+    if (handle_) ::dlclose(handle_);
+    handle_ = nullptr;
+}
+
+void* SharedLibrary::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
+}  // namespace qel::platform
