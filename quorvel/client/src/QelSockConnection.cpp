@@ -1,5 +1,7 @@
 #include "quorvel/client/QelSockConnection.h"
 
+#include "qel/platform/os.h"
+
 #include "quorvel/client/QelOneShot.h"
 
 #include "CoreTrace.h"
@@ -27,15 +29,8 @@ namespace {
 
 constexpr std::size_t kHeader = 12;
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
-}
+using qel::platform::read_be32;
+using qel::platform::write_be32;
 
 }  // namespace
 
@@ -44,9 +39,9 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
 TFrameWriter::TResult TFrameWriter::write(const TQelMsg& msg, const TSend& send,
                                           const std::function<bool()>& stop) {
     if (headerSent == 0) {
-        putBe32(header, static_cast<std::uint32_t>(msg.Size() + 8));
-        putBe32(header + 4, msg.sesNbr);
-        putBe32(header + 8, msg.msgType);
+        write_be32(header, static_cast<std::uint32_t>(msg.Size() + 8));
+        write_be32(header + 4, msg.sesNbr);
+        write_be32(header + 8, msg.msgType);
     }
     int calls = 0;
     while (headerSent < kHeader) {
@@ -268,7 +263,7 @@ bool TClientSocketThread::readAvailable() {
         if (headerGot < kHeader) {
             headerGot += static_cast<std::size_t>(n);
             if (headerGot < kHeader) continue;
-            const std::uint32_t length = be32(header);
+            const std::uint32_t length = read_be32(header);
             if (length < 8) {
                 failText = "Malformed frame: length field " + std::to_string(length) + " is below 8";
                 return false;
@@ -278,8 +273,8 @@ bool TClientSocketThread::readAvailable() {
                            std::to_string(TSockConnection::MaxFrameLength) + " bytes";
                 return false;
             }
-            rx = TQelMsg::createMsg(be32(header + 8));
-            rx->sesNbr = be32(header + 4);
+            rx = TQelMsg::createMsg(read_be32(header + 8));
+            rx->sesNbr = read_be32(header + 4);
             bodyLeft = length - 8;
             rx->SetSize(bodyLeft);
         } else {

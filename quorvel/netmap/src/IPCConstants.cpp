@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qel/platform/os.h"
 #include "qel/platform/shm.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
@@ -88,12 +89,11 @@ bool TQelIPCMap::OperationMode() const {
 
 namespace {
 void putBE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    std::uint8_t bytes[4];
+    qel::platform::write_be32(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
-std::uint32_t getBE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-           std::uint32_t(p[3]);
-}
+using qel::platform::read_be32;
 }  // namespace
 
 std::vector<std::uint8_t> EncodeIPCFrame(std::uint32_t session, std::uint32_t type,
@@ -108,9 +108,9 @@ std::vector<std::uint8_t> EncodeIPCFrame(std::uint32_t session, std::uint32_t ty
 }
 
 std::optional<TIPCFrameHeader> DecodeIPCHeader(const std::uint8_t* h) {
-    std::uint32_t len = getBE32(h);
+    std::uint32_t len = read_be32(h);
     if (len < 8 || len - 8 > ipcmsg::kMaxBody) return std::nullopt;
-    return TIPCFrameHeader{len - 8, getBE32(h + 4), getBE32(h + 8)};
+    return TIPCFrameHeader{len - 8, read_be32(h + 4), read_be32(h + 8)};
 }
 
 // ---- bodies ----------------------------------------------------------------
