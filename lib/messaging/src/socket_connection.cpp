@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +21,10 @@ namespace Qel {
 
 SocketAddress::SocketAddress() : length_(0) { std::memset(&storage_, 0, sizeof storage_); }
 
-SocketAddress::SocketAddress(const sockaddr* address, socklen_t length) : SocketAddress() {
-  if (address != nullptr && length > 0 && length <= socklen_t(sizeof storage_)) {
+static_assert(sizeof(sockaddr_storage) <= 128, "a socket address must fit its storage");
+
+SocketAddress::SocketAddress(const sockaddr* address, uint32 length) : SocketAddress() {
+  if (address != nullptr && length > 0 && length <= sizeof storage_) {
     std::memcpy(&storage_, address, length);
     length_ = length;
   }
@@ -66,6 +69,8 @@ std::string SocketAddress::get_address() const {
   if (getnameinfo(get(), length_, host, sizeof host, nullptr, 0, NI_NUMERICHOST | NI_NUMERICSERV) != 0) return {};
   return host;
 }
+
+int SocketAddress::family() const { return reinterpret_cast<const sockaddr_storage*>(storage_)->ss_family; }
 
 uint16 SocketAddress::get_port() const {
   if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&storage_)->sin_port);

@@ -8,19 +8,21 @@
 #include "qel/messaging/byte_queue.h"
 #include "qel/messaging/connection.h"
 
-#include <sys/socket.h>
-
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+struct sockaddr;
+
 namespace Qel {
 
+// A socket address of any family (the bytes of the system's address
+// structure, kept without its header).
 class SocketAddress {
 public:
   SocketAddress();
-  SocketAddress(const sockaddr* address, socklen_t length);
+  SocketAddress(const sockaddr* address, uint32 length);
   // Resolves the host and takes the first address found (empty when none).
   SocketAddress(const std::string& host, uint16 port);
 
@@ -30,9 +32,9 @@ public:
                       bool passive = false, bool numeric = false);
 
   bool empty() const { return length_ == 0; }
-  int family() const { return storage_.ss_family; }
+  int family() const;
   const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage_); }
-  socklen_t length() const { return length_; }
+  uint32 length() const { return length_; }
   std::string get_address() const;
   uint16 get_port() const;
   void set_port(uint16 port);
@@ -41,8 +43,9 @@ public:
   bool operator==(const SocketAddress& other) const;
 
 private:
-  sockaddr_storage storage_;
-  socklen_t length_;
+  static constexpr std::size_t kStorageSize = 128;
+  alignas(8) unsigned char storage_[kStorageSize];
+  uint32 length_;
 };
 
 namespace Win32 {
