@@ -31,23 +31,14 @@ TQelDataBrokerProxy::TQelDataBrokerProxy(TQelOrvaneProxy* serverProxy, std::uint
     serverProxy->OpenDataBrokerSessionCmd(1, brokerId, SessionNumber());
 }
 
-#define QEL_DEFINE_HANDLER(Name, Kind, Type)                 \
-    void TQelDataBrokerProxy::do##Name(QEL_PRM_##Kind) {    \
-        if (On##Name) On##Name(QEL_ARG_##Kind);             \
-    }
-QEL_BROKER_REPLIES(QEL_DEFINE_HANDLER)
-#undef QEL_DEFINE_HANDLER
+#define QEL_PROXY_CLASS TQelDataBrokerProxy
+QEL_BROKER_REPLIES(QEL_PROXY_DEFINE_HANDLER)
+#undef QEL_PROXY_CLASS
 
 bool TQelDataBrokerProxy::onMessage(TQelMsg* msg) {
     const std::uint32_t type = msg->msgType;
     // Type 0 marks the handlers no reply is routed to.
-#define QEL_DISPATCH(Name, Kind, Type)                                  \
-    if (Type != 0 && type == Type) {                                    \
-        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); }); \
-        return true;                                                    \
-    }
-    QEL_BROKER_REPLIES(QEL_DISPATCH)
-#undef QEL_DISPATCH
+    QEL_BROKER_REPLIES(QEL_PROXY_DISPATCH_IF)
     if (type == 438) {  // access level announcement: passed over
         msg->SetPosition(msg->Size());
         return true;

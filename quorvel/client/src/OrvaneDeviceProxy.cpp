@@ -48,21 +48,13 @@ void TQelOrvaneDeviceProxy::doQueryServerResponse(const std::u16string& serverNa
     if (OnQueryServerResponse) OnQueryServerResponse(serverName, releaseVersion);
 }
 
-#define QEL_DEFINE_HANDLER(Name, Kind, Type)                   \
-    void TQelOrvaneDeviceProxy::do##Name(QEL_PRM_##Kind) {    \
-        if (On##Name) On##Name(QEL_ARG_##Kind);               \
-    }
-QEL_DEVICE_REPLIES(QEL_DEFINE_HANDLER)
-#undef QEL_DEFINE_HANDLER
+#define QEL_PROXY_CLASS TQelOrvaneDeviceProxy
+QEL_DEVICE_REPLIES(QEL_PROXY_DEFINE_HANDLER)
+#undef QEL_PROXY_CLASS
 
 bool TQelOrvaneDeviceProxy::onMessage(TQelMsg* msg) {
     switch (msg->msgType) {
-#define QEL_DISPATCH(Name, Kind, Type)                                  \
-    case Type:                                                          \
-        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); }); \
-        return true;
-        QEL_DEVICE_REPLIES(QEL_DISPATCH)
-#undef QEL_DISPATCH
+        QEL_DEVICE_REPLIES(QEL_PROXY_DISPATCH_CASE)
     case 1022:  // the extended clone's acknowledgement
         decodeDEFMSG(msg, [this](auto... a) { this->doTableAreaCloneAck(a...); });
         return true;

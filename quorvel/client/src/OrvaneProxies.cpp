@@ -79,12 +79,9 @@ void TQelOrvaneProxy::doOpenDeviceSessionByIdAck(std::uint32_t transNum) {
     if (OnOpenDeviceSessionByIdAck) OnOpenDeviceSessionByIdAck(transNum);
 }
 
-#define QEL_DEFINE_HANDLER(Name, Kind, Type)                        \
-    void TQelOrvaneProxy::do##Name(QEL_PRM_##Kind) {               \
-        if (On##Name) On##Name(QEL_ARG_##Kind);                    \
-    }
-QEL_ORVANE_REPLIES(QEL_DEFINE_HANDLER)
-#undef QEL_DEFINE_HANDLER
+#define QEL_PROXY_CLASS TQelOrvaneProxy
+QEL_ORVANE_REPLIES(QEL_PROXY_DEFINE_HANDLER)
+#undef QEL_PROXY_CLASS
 
 // ---- dispatch ---------------------------------------------------------------
 
@@ -137,12 +134,7 @@ void decodeOPENSES(TQelMsg* m, H h) {
 
 bool TQelOrvaneProxy::onMessage(TQelMsg* msg) {
     switch (msg->msgType) {
-#define QEL_DISPATCH(Name, Kind, Type)                                              \
-    case Type:                                                                      \
-        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); });             \
-        return true;
-        QEL_ORVANE_REPLIES(QEL_DISPATCH)
-#undef QEL_DISPATCH
+        QEL_ORVANE_REPLIES(QEL_PROXY_DISPATCH_CASE)
     case 930:
         decodeLOGON(msg, [this](auto... a) { this->doLogonAck(a...); });
         return true;

@@ -30,21 +30,13 @@ void TQelOrvaneTrellanRouterProxy::doQueryServerResponse(const std::u16string& s
     if (OnQueryServerResponse) OnQueryServerResponse(serverName, releaseVersion);
 }
 
-#define QEL_DEFINE_HANDLER(Name, Kind, Type)                        \
-    void TQelOrvaneTrellanRouterProxy::do##Name(QEL_PRM_##Kind) {  \
-        if (On##Name) On##Name(QEL_ARG_##Kind);                    \
-    }
-QEL_ROUTER_REPLIES(QEL_DEFINE_HANDLER)
-#undef QEL_DEFINE_HANDLER
+#define QEL_PROXY_CLASS TQelOrvaneTrellanRouterProxy
+QEL_ROUTER_REPLIES(QEL_PROXY_DEFINE_HANDLER)
+#undef QEL_PROXY_CLASS
 
 bool TQelOrvaneTrellanRouterProxy::onMessage(TQelMsg* msg) {
     switch (msg->msgType) {
-#define QEL_DISPATCH(Name, Kind, Type)                                  \
-    case Type:                                                          \
-        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); }); \
-        return true;
-        QEL_ROUTER_REPLIES(QEL_DISPATCH)
-#undef QEL_DISPATCH
+        QEL_ROUTER_REPLIES(QEL_PROXY_DISPATCH_CASE)
     case 520:  // access level announcement: passed over
         msg->SetPosition(msg->Size());
         return true;

@@ -112,3 +112,29 @@ void decodeANN(TQelMsg* m, H h) {
 }
 
 }  // namespace quorvel::wire
+
+// The reply table of a proxy is an X-macro list of (Name, Kind, Type): each
+// reply has a doName handler that fires OnName, and onMessage decodes the
+// reply's leading fields by its Kind and calls the handler. Define
+// QEL_PROXY_CLASS as the proxy's class before using the first macro:
+//   #define QEL_PROXY_CLASS TQelOrvaneDeviceProxy
+//   QEL_DEVICE_REPLIES(QEL_PROXY_DEFINE_HANDLER)
+//   ... switch (msg->msgType) { QEL_DEVICE_REPLIES(QEL_PROXY_DISPATCH_CASE) ... }
+//   #undef QEL_PROXY_CLASS
+// A list with entries of type 0 (replies that no message type selects)
+// dispatches with QEL_PROXY_DISPATCH_IF (inside a function that has `type`).
+// decode<Kind> is looked up where the macro is used (the readers above, or a
+// proxy's own).
+#define QEL_PROXY_DEFINE_HANDLER(Name, Kind, Type)       \
+    void QEL_PROXY_CLASS::do##Name(QEL_PRM_##Kind) {     \
+        if (On##Name) On##Name(QEL_ARG_##Kind);          \
+    }
+#define QEL_PROXY_DISPATCH_CASE(Name, Kind, Type)                                 \
+    case Type:                                                                   \
+        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); }); \
+        return true;
+#define QEL_PROXY_DISPATCH_IF(Name, Kind, Type)                                   \
+    if (Type != 0 && type == Type) {                                             \
+        decode##Kind(msg, [this](auto... a) { this->do##Name(a...); }); \
+        return true;                                                             \
+    }
