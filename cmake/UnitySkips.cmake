@@ -77,11 +77,11 @@ qel_unity_skip(qeltrellan_router
   lib/messaging/trellan/src/transaction.cpp
 )
 qel_unity_skip(quorvel_client
-  quorvel/client/src/QelSockConnection.cpp
+  quorvel/client/src/core/QelSockConnection.cpp
 )
 qel_unity_skip(quorvel_client_app
-  quorvel/client/src/StringExtract.cpp
-  quorvel/client/src/StringLoader.cpp
+  quorvel/client/src/app/StringExtract.cpp
+  quorvel/client/src/app/StringLoader.cpp
 )
 qel_unity_skip(quorvel_collect
   quorvel/collect/src/DataCollector.cpp

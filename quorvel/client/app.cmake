@@ -6,14 +6,14 @@
 set(_qca_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(quorvel_client_app STATIC
-  ${_qca_dir}/src/OrvaneDeviceProxy.cpp
-  ${_qca_dir}/src/OrvaneRouterProxy.cpp
-  ${_qca_dir}/src/OrvaneBrokerProxy.cpp
-  ${_qca_dir}/src/QelAppInfo.cpp
-  ${_qca_dir}/src/QELXMLIniFile.cpp
-  ${_qca_dir}/src/StringLoader.cpp
-  ${_qca_dir}/src/StringFiles.cpp
-  ${_qca_dir}/src/StringExtract.cpp
+  ${_qca_dir}/src/app/OrvaneDeviceProxy.cpp
+  ${_qca_dir}/src/app/OrvaneRouterProxy.cpp
+  ${_qca_dir}/src/app/OrvaneBrokerProxy.cpp
+  ${_qca_dir}/src/app/QelAppInfo.cpp
+  ${_qca_dir}/src/app/QELXMLIniFile.cpp
+  ${_qca_dir}/src/app/StringLoader.cpp
+  ${_qca_dir}/src/app/StringFiles.cpp
+  ${_qca_dir}/src/app/StringExtract.cpp
 )
 target_compile_definitions(quorvel_client_app PRIVATE
   QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
@@ -39,7 +39,7 @@ endif()
 
 # The form filler walks wx windows; only it and its test need wx.
 # wx settings on these targets only, not on the whole folder.
-add_library(quorvel_client_forms STATIC ${_qca_dir}/src/TranslatedForms.cpp)
+add_library(quorvel_client_forms STATIC ${_qca_dir}/src/app/TranslatedForms.cpp)
 target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app)
 qel_wx_target(quorvel_client_forms)
 qel_gtest(quorvel_client_forms_tests

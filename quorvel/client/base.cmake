@@ -5,10 +5,10 @@ set(_qcb_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_qcb_test_libs)
 
 add_library(quorvel_client_base STATIC
-  ${_qcb_dir}/src/QelStream.cpp
-  ${_qcb_dir}/src/QelMessages.cpp
-  ${_qcb_dir}/src/QELCollectionClasses.cpp
-  ${_qcb_dir}/src/DeviceSupport.cpp
+  ${_qcb_dir}/src/base/QelStream.cpp
+  ${_qcb_dir}/src/base/QelMessages.cpp
+  ${_qcb_dir}/src/base/QELCollectionClasses.cpp
+  ${_qcb_dir}/src/base/DeviceSupport.cpp
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
 
@@ -22,9 +22,9 @@ set(_qcb_tests
 # Time values, trace and cipher stand on the platform's time helpers, trace
 # channel and registry.
 target_sources(quorvel_client_base PRIVATE
-  ${_qcb_dir}/src/QelTypes.cpp
-  ${_qcb_dir}/src/QelDebug.cpp
-  ${_qcb_dir}/src/QelEncryption.cpp
+  ${_qcb_dir}/src/base/QelTypes.cpp
+  ${_qcb_dir}/src/base/QelDebug.cpp
+  ${_qcb_dir}/src/base/QelEncryption.cpp
 )
 target_link_libraries(quorvel_client_base PRIVATE qel_registry qel_trace qel_qeltypes qel_mbedcrypto)
 set(_qcb_test_libs qel_registry qel_trace)

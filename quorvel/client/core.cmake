@@ -4,19 +4,19 @@
 set(_qcc_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(quorvel_client STATIC
-  ${_qcc_dir}/src/CoreTrace.cpp
-  ${_qcc_dir}/src/QelCounter.cpp
-  ${_qcc_dir}/src/QelOneShot.cpp
-  ${_qcc_dir}/src/QelDispatchMessage.cpp
-  ${_qcc_dir}/src/QelPoster.cpp
-  ${_qcc_dir}/src/QelMsg.cpp
-  ${_qcc_dir}/src/OrvaneProxies.cpp
-  ${_qcc_dir}/src/QelDLLConnection.cpp
-  ${_qcc_dir}/src/QelSockConnection.cpp
-  ${_qcc_dir}/src/ServerConnection.cpp
-  ${_qcc_dir}/src/QelClientBase.cpp
-  ${_qcc_dir}/src/MirexServer.cpp
-  ${_qcc_dir}/src/SocketAdapters.cpp
+  ${_qcc_dir}/src/core/CoreTrace.cpp
+  ${_qcc_dir}/src/core/QelCounter.cpp
+  ${_qcc_dir}/src/core/QelOneShot.cpp
+  ${_qcc_dir}/src/core/QelDispatchMessage.cpp
+  ${_qcc_dir}/src/core/QelPoster.cpp
+  ${_qcc_dir}/src/core/QelMsg.cpp
+  ${_qcc_dir}/src/core/OrvaneProxies.cpp
+  ${_qcc_dir}/src/core/QelDLLConnection.cpp
+  ${_qcc_dir}/src/core/QelSockConnection.cpp
+  ${_qcc_dir}/src/core/ServerConnection.cpp
+  ${_qcc_dir}/src/core/QelClientBase.cpp
+  ${_qcc_dir}/src/core/MirexServer.cpp
+  ${_qcc_dir}/src/core/SocketAdapters.cpp
 )
 target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
 # Traces go to the debug channels.

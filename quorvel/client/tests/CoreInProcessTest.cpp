@@ -5,7 +5,7 @@
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/ServerConnection.h"
 
-#include "../src/CoreTrace.h"
+#include "../src/core/CoreTrace.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_stub.h"
 

@@ -1,6 +1,6 @@
 #include "quorvel/client/OrvaneRouterProxy.h"
 
-#include "ProxyWire.h"
+#include "../core/ProxyWire.h"
 
 namespace quorvel {
 

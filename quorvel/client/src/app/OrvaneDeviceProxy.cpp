@@ -1,6 +1,6 @@
 #include "quorvel/client/OrvaneDeviceProxy.h"
 
-#include "ProxyWire.h"
+#include "../core/ProxyWire.h"
 
 #include <charconv>
 

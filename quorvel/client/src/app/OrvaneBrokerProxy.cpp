@@ -1,6 +1,6 @@
 #include "quorvel/client/OrvaneBrokerProxy.h"
 
-#include "ProxyWire.h"
+#include "../core/ProxyWire.h"
 #include "qel/platform/codepage.h"
 
 namespace quorvel {
