@@ -8,6 +8,7 @@ add_library(quorvel_wizard_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/SetupWizard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardConnect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WizardApply.cpp
 )
 target_include_directories(quorvel_wizard_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core qel_mainloop)
@@ -29,3 +30,14 @@ qel_gtest(quorvel_wizard_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/SetupWizardTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/WizardConnectTest.cpp
   LIBS quorvel_wizard_core quorvel_wizard_fuzz)
+
+# The wizard's runs against the hosted stand-in: apply, land, undo on close.
+if(TARGET mirexlib3)
+  qel_gtest(quorvel_wizard_map_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp
+    LIBS quorvel_wizard_core mirexlib3)
+  if(TARGET quorvel_wizard_map_tests)
+    target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
+    add_dependencies(quorvel_wizard_map_tests mirexlib3)
+  endif()
+endif()
