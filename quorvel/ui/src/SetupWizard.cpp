@@ -4,8 +4,11 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "quorvel/ui/LoggerList.h"
 
+#include "qel/platform/desktop.h"
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 
 namespace quorvel {
@@ -599,6 +602,20 @@ std::string TWizardAreas::Check(int* failedIndex) const {
 bool ShowsFinalStorage2(TOvsDevType type) {
     const int code = TypeCode(type);
     return code != 2 && code != 3 && code != 5;
+}
+
+// ---- page 17 ----------------------------------------------------------------------------
+
+std::string TQuindleLauncher::Run() {
+    if (FPid > 0 && qel::platform::process_running(FPid)) return {};
+    FPid = 0;
+    const std::string program = (std::filesystem::path(ProgramFolder) / kFileName).string();
+    if (ProgramFolder.empty() || !qel::platform::is_executable_file(program))
+        return pagetext::Arg(Kw("STR_NotFound", "%s not found."), std::string(kFileName));
+    const int pid = qel::platform::spawn_process(program, {});
+    if (pid <= 0) return pagetext::Arg(Kw("STR_NotFound", "%s not found."), std::string(kFileName));
+    FPid = pid;
+    return {};
 }
 
 // ---- pages 18, 19 ---------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "wizard_fuzz.h"
 
+#include "qel/platform/desktop.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -579,6 +581,41 @@ TEST(WizardDefaults, FuzzCorpusReplays) {
         ++replayed;
     }
     EXPECT_GT(replayed, 0);
+}
+
+// ---- page 17 ------------------------------------------------------------------------------
+
+TEST(WizardFailurePage, QuindleOnlyFromTheProgramFolder) {
+    const fs::path dir = fs::temp_directory_path() / ("qquindle-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "cwd");
+    // A program of that name in the current folder is never started.
+    const fs::path stray = dir / "cwd" / "Quindle.exe";
+    std::ofstream(stray) << "#!/bin/sh\ntouch \"$0.ran\"\n";
+    fs::permissions(stray, fs::perms::owner_all);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir / "cwd");
+    TQuindleLauncher launcher;
+    launcher.ProgramFolder = (dir / "bin").string();
+    EXPECT_EQ(launcher.Run(), "Quindle.exe not found.");
+    fs::current_path(previous);
+    EXPECT_FALSE(fs::exists(dir / "cwd" / "Quindle.exe.ran"));
+
+    const fs::path real = dir / "bin" / "Quindle.exe";
+    std::ofstream(real) << "#!/bin/sh\necho \"$#\" > \"$0.args\"\nsleep 2\n";
+    fs::permissions(real, fs::perms::owner_all);
+    EXPECT_EQ(launcher.Run(), "");
+    const int first = launcher.Pid();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(launcher.Run(), "");  // still running: not started again
+    EXPECT_EQ(launcher.Pid(), first);
+    qel::platform::wait_process(first);
+    std::ifstream args(dir / "bin" / "Quindle.exe.args");
+    std::string count;
+    std::getline(args, count);
+    EXPECT_EQ(count, "0");
+    fs::remove_all(dir);
 }
 
 // ---- clock, program, data files ---------------------------------------------------------

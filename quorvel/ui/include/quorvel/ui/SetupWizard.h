@@ -302,6 +302,23 @@ private:
 // The area 2 box is hidden for LX101, LX115 and LX110.
 bool ShowsFinalStorage2(TOvsDevType type);
 
+// ---- page 17: the troubleshooting program --------------------------------------------------
+
+// "Run Quindle": "Quindle.exe" is looked up in the program folder only (never
+// the current folder) and started without a shell, in a process group of
+// its own; never twice while it runs.
+class TQuindleLauncher {
+public:
+    static constexpr const char* kFileName = "Quindle.exe";
+    std::string ProgramFolder;
+    // Empty when started or still running; else "Quindle.exe not found.".
+    std::string Run();
+    int Pid() const { return FPid; }
+
+private:
+    int FPid = 0;
+};
+
 // ---- pages 18, 19: clock and program ----------------------------------------------------
 
 // Setting 20 of a picker offset in milliseconds.
