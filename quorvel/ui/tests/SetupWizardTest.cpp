@@ -603,7 +603,7 @@ TEST(WizardFailurePage, QuindleOnlyFromTheProgramFolder) {
     EXPECT_FALSE(fs::exists(dir / "cwd" / "Quindle.exe.ran"));
 
     const fs::path real = dir / "bin" / "Quindle.exe";
-    std::ofstream(real) << "#!/bin/sh\necho \"$#\" > \"$0.args\"\nsleep 2\n";
+    std::ofstream(real) << "#!/bin/sh\necho \"$#\" > \"$0.args\"\nsleep 1\n";
     fs::permissions(real, fs::perms::owner_all);
     EXPECT_EQ(launcher.Run(), "");
     const int first = launcher.Pid();
