@@ -1,7 +1,7 @@
 # The setup wizard's logic without widgets (quorvel_wizard_core): pages and
 # navigation, ini files, the server's defaults, the wizard's own link; tested
 # on the headless loop.
-if(NOT TARGET quorvel_main_core)
+if(NOT (TARGET quorvel_main_core AND TARGET quorvel_discovery))
   return()
 endif()
 add_library(quorvel_wizard_core STATIC
@@ -11,7 +11,7 @@ add_library(quorvel_wizard_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardApply.cpp
 )
 target_include_directories(quorvel_wizard_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core qel_mainloop)
+target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core quorvel_discovery qel_mainloop)
 
 # Fuzz entry point of the default-settings reader; the tests replay its
 # corpus (fuzz/corpus/wizard_defaults).

@@ -1,7 +1,12 @@
 #include "quorvel/ui/WizardConnect.h"
 
 #include "WizardTexts.h"
+#include "quorvel/collect/StatisticTools.h"
+#include "quorvel/netmap/StationTools.h"
+#include "quorvel/netmap/TrellanTool.h"
 #include "quorvel/ui/ConnectionStates.h"
+
+#include <charconv>
 
 namespace quorvel {
 
@@ -17,6 +22,36 @@ std::string TrimBlanks(const std::string& s) {
 }  // namespace wizardconnect_texts
 
 using wizardtext::Kw;
+
+bool TWizardStationLink::ConnectToStation(const std::string& station, bool verify) {
+    return FStations.ConnectToStation(station, verify);
+}
+bool TWizardStationLink::DisconnectFromStation(const std::string& station) {
+    return FStations.DisconnectFromStation(station);
+}
+bool TWizardStationLink::FindTrellanNeighbors(const std::string& port, std::uint32_t exclude, std::uint32_t time) {
+    return FTrellan.FindTrellanNeighbors(port, exclude, time);
+}
+bool TWizardStationLink::StopFindingTrellanNeighbors(const std::string& port, std::uint32_t delayMs) {
+    return FTrellan.stopFindingTrellanNeighbors(port, delayMs);
+}
+bool TWizardStationLink::IdentifyLoggerProtocol(const std::string& device) {
+    return FTrellan.identifyLoggerProtocol(device);
+}
+bool TWizardStationLink::StopIdentifyLoggerProtocol(const std::string& device) {
+    return FTrellan.StopIdentifyLoggerProtocol(device);
+}
+bool TWizardStationLink::UpdateTableDefs(const std::string& station, std::uint32_t action) {
+    return FStations.UpdateTableDefs(station, action);
+}
+std::optional<std::int64_t> TWizardStationLink::Statistic(const std::string& station, const std::string& name) const {
+    const std::string text = FStatistics.GetStatusValueStr(station, name, false);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc()) return std::nullopt;
+    (void)end;
+    return value;
+}
 
 TWizardConnect::TWizardConnect(iWizardStation& station, iWizardConnectHost& host, TTimedMessage& message)
     : FStation(station), FHost(host), FMessage(message) {}

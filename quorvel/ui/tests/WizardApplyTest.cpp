@@ -2,6 +2,7 @@
 // map after its apply and gone again after Cancel; a changed port and name
 // come back after Cancel; nothing is touched by a Cancel before any apply.
 #include "NetmapRig.h"
+#include "WizardWorld.h"
 
 #include "quorvel/ui/WizardApply.h"
 
@@ -11,18 +12,8 @@ using namespace netmaptest;
 
 namespace {
 
-const char* kWizardWorld = R"({
- "devices": [
-  {"type": 11, "id": 1, "name": "COM3"},
-  {"type": 18, "id": 2, "name": "Weir", "parent": "COM3"}
- ],
- "deviceSettings": {
-  "COM3": {"settings": {"15": ["COM3"]}}
- }
-})";
-
 struct WizardRun : ::testing::Test {
-    Rig rig{false, kWizardWorld};
+    Rig rig{false, quorvel::wizardtest::kWizardWorld};
     TNetMapManipulator nmm;
     TWizardMapEdit edit{nmm, rig.map};
     int landed = 0;

@@ -18,6 +18,10 @@
 
 namespace quorvel {
 
+class TStationTools;
+class TStatisticTools;
+class TTrellanTool;
+
 enum class TConnectTask { ctNone, ctConnect, ctCheckClock, ctSetClock, ctSendProgram, ctUpdateTableDefs, ctGetStationName };
 
 class iWizardStation {
@@ -32,6 +36,27 @@ public:
     virtual bool StopIdentifyLoggerProtocol(const std::string& device) = 0;
     virtual bool UpdateTableDefs(const std::string& station, std::uint32_t action) = 0;
     virtual std::optional<std::int64_t> Statistic(const std::string& station, const std::string& name) const = 0;
+};
+
+// The wizard's station operations over its own station tools, Trellan tool
+// and statistics client.
+class TWizardStationLink final : public iWizardStation {
+public:
+    TWizardStationLink(TStationTools& stations, TTrellanTool& trellan, TStatisticTools& statistics)
+        : FStations(stations), FTrellan(trellan), FStatistics(statistics) {}
+    bool ConnectToStation(const std::string& station, bool verify) override;
+    bool DisconnectFromStation(const std::string& station) override;
+    bool FindTrellanNeighbors(const std::string& port, std::uint32_t excludeAddress, std::uint32_t time) override;
+    bool StopFindingTrellanNeighbors(const std::string& port, std::uint32_t delayMs) override;
+    bool IdentifyLoggerProtocol(const std::string& device) override;
+    bool StopIdentifyLoggerProtocol(const std::string& device) override;
+    bool UpdateTableDefs(const std::string& station, std::uint32_t action) override;
+    std::optional<std::int64_t> Statistic(const std::string& station, const std::string& name) const override;
+
+private:
+    TStationTools& FStations;
+    TTrellanTool& FTrellan;
+    TStatisticTools& FStatistics;
 };
 
 class iWizardConnectHost {
