@@ -64,15 +64,22 @@ bool TWizardMapEdit::InMap() const {
 
 bool TWizardMapEdit::ApplyNewConnection() {
     if (EnableForm) EnableForm(false);
+    FApplying = true;
+    FAppliedAtOnce = false;
     FNmm.BeginUpdate(originalStationName.empty() ? FStationName : originalStationName, TComPathTask::cpChange);
     if (FillComPath) FillComPath(FNmm.ComPath());
     FNmm.EndUpdate();
     if (FNmm.ErrorCode() != 0) {
+        FApplying = false;
         if (EnableForm) EnableForm(true);
         return false;
     }
     if (FNmm.ComPath().StationName != FStationName) FStationName = FNmm.ComPath().StationName;
     originalStationName = FStationName;
+    // A task that finished at once (nothing to change) has already
+    // reported; otherwise its completion is waited for.
+    FApplying = !FAppliedAtOnce;
+    FAppliedAtOnce = false;
     return true;
 }
 
@@ -83,7 +90,11 @@ TObsMessages TWizardMapEdit::GetSubscribedMessages() {
 }
 
 void TWizardMapEdit::ObserverNotify(void*, std::uint32_t code, std::intptr_t) {
-    if (code != nmmTaskFinished) return;
+    // Only the completion of this run's own apply counts: the manipulator
+    // is shared with the main window.
+    if (code != nmmTaskFinished || !FApplying) return;
+    FApplying = false;
+    FAppliedAtOnce = true;
     if (KiroCloseAction == TWizardCloseAction::WCAfinishDisconnected ||
         KiroCloseAction == TWizardCloseAction::WCAfinishConnected) {
         stationApplied = true;

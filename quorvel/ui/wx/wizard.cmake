@@ -20,3 +20,19 @@ if(TARGET mirexlib3)
     add_dependencies(quorvel_wizard_wx_tests mirexlib3)
   endif()
 endif()
+
+# The main window's Add Datalogger and Edit Datalogger Setup commands.
+if(TARGET quorvel_main_wx)
+  target_link_libraries(quorvel_main_wx PUBLIC quorvel_wizard_wx)
+endif()
+if(TARGET quorvel_main_wx AND TARGET mirexlib3)
+  qel_gtest(quorvel_wizard_main_wx_tests
+    SOURCES ${_qkw_dir}/tests/WxTestMain.cpp ${_qkw_dir}/tests/KiroWizardMainTest.cpp
+    LIBS quorvel_main_wx mirexlib3
+    GUI TIMEOUT 120)
+  if(TARGET quorvel_wizard_main_wx_tests)
+    target_compile_definitions(quorvel_wizard_main_wx_tests PRIVATE QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    target_include_directories(quorvel_wizard_main_wx_tests PRIVATE ${_qkw_dir}/../tests)
+    add_dependencies(quorvel_wizard_main_wx_tests mirexlib3)
+  endif()
+endif()

@@ -193,9 +193,9 @@ TFormKiroWizard::~TFormKiroWizard() {
 void TFormKiroWizard::BuildPages() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
-    auto* progress = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(170, 330));
+    auto* progress = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(190, 330));
     progress->SetName("Progress");
-    new wxStaticBox(progress, wxID_ANY, "Progress", wxPoint(4, 0), wxSize(162, 326));
+    new wxStaticBox(progress, wxID_ANY, "Progress", wxPoint(4, 0), wxSize(182, 326));
     middle->Add(progress, 0, wxEXPAND | wxALL, 4);
     PageControl = new wxSimplebook(this, wxID_ANY);
     PageControl->SetName("PageControl");
@@ -209,15 +209,17 @@ void TFormKiroWizard::BuildPages() {
         PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
         return std::make_pair(p, static_cast<wxSizer*>(box));
     };
-    auto edit = [](wxWindow* p, wxSizer* s, const std::string& caption) {
-        Label(p, s, caption, 0);
+    auto edit = [this](wxWindow* p, wxSizer* s, const std::string& caption) {
+        wxStaticText* label = Label(p, s, caption, 0);
         auto* e = new wxTextCtrl(p, wxID_ANY);
+        FFieldLabels[e] = label;
         s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
         return e;
     };
-    auto spin = [](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
-        Label(p, s, caption, 0);
+    auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
+        wxStaticText* label = Label(p, s, caption, 0);
         auto* e = new wxSpinCtrl(p, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, max);
+        FFieldLabels[e] = label;
         s->Add(e, 0, wxLEFT, 4);
         return e;
     };
@@ -373,8 +375,9 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 12
         auto [p, s] = page("Datalogger Settings");
-        Label(p, s, "Baud Rate", 0);
+        wxStaticText* baudLabel = Label(p, s, "Baud Rate", 0);
         cbBaudRate = new wxChoice(p, wxID_ANY);
+        FFieldLabels[cbBaudRate] = baudLabel;
         cbBaudRate->SetName("cbBaudRate");
         s->Add(cbBaudRate, 0, wxLEFT, 4);
         cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -528,7 +531,8 @@ void TFormKiroWizard::BuildPages() {
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
 
     for (const TWizardHeading& h : WizardHeadings(true)) {
-        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text));
+        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
+                                   wxST_NO_AUTORESIZE);
         l->SetName(W(h.Text));
         const int tag = h.Tag;
         l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
@@ -566,7 +570,6 @@ void TFormKiroWizard::RedrawHeadings() {
         wxFont font = GetFont();
         if (current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text) font.MakeBold();
         l->SetFont(font);
-        l->SetSize(l->GetBestSize());
     }
 }
 
@@ -895,10 +898,13 @@ void TFormKiroWizard::PageShown(int page) {
     case wpComPort: cbComPort->SetFocus(); break;
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
-        cbBaudRate->Show(f.BaudRate);
-        EditTrellanAddr->Show(f.Address);
-        SpinExtraResp->Show(f.ExtraResponse);
-        SpinMaxTime->Show(f.MaxTimeOnline);
+        const std::pair<wxWindow*, bool> fields[] = {
+            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {SpinExtraResp, f.ExtraResponse},
+            {SpinMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
+        for (auto [control, shown] : fields) {
+            control->Show(shown);
+            FFieldLabels[control]->Show(shown);
+        }
         PageControl->GetPage(wpSettings)->Layout();
         break;
     }
@@ -1088,7 +1094,7 @@ TKiroWizardDialog::TKiroWizardDialog(wxWindow* owner, TServerConnection& connect
     };
 }
 
-TKiroWizardDialog::~TKiroWizardDialog() { FormKiroWizard->Destroy(); }
+TKiroWizardDialog::~TKiroWizardDialog() { delete FormKiroWizard; }  // at once: it uses the owner's components
 
 void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                                 const std::string& iniDir) {

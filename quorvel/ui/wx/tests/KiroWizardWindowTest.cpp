@@ -53,6 +53,8 @@ struct KiroWizardWindow : ::testing::Test {
     }
     TFormKiroWizard& Form() { return wizard->Form(); }
     void Shot(const std::string& name) {
+        static int shots = 0;
+        Form().Move(20 + 10 * (++shots % 2), 20);
         Form().Refresh();
         Form().Update();
         rig.Settle(100);

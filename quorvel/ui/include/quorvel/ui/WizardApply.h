@@ -74,6 +74,8 @@ private:
     TNetMapManipulator& FNmm;
     TQelNetworkMap& FMap;
     bool FObserving = false;
+    bool FApplying = false;       // an apply of this run waits for completion
+    bool FAppliedAtOnce = false;  // its completion came inside EndUpdate
 };
 
 }  // namespace quorvel

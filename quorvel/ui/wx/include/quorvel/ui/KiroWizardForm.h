@@ -14,6 +14,7 @@
 #include "quorvel/ui/WizardSettings.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ private:
     bool FFillingName = false;
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
+    std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
 };
 
 // The component the main window owns: runs the form for an add or a change,
