@@ -86,14 +86,12 @@ TEST(KiroWizardMain, AddDataloggerPutsTheNewLoggerInTheList) {
         test::Click(wizard.BtnNext);
         ASSERT_TRUE(KwPumpUntil([&] { return wizard.ActivePage() == wpSummary && wizard.FormEnabled(); }));
     }
-    test::Screenshot(&wizard, "kiro_wizard_main_summary");
     test::Click(wizard.BtnFinish);
     ASSERT_TRUE(KwPumpUntil([&] { return !form->KiroWizard()->Showing(); }));
     ASSERT_TRUE(KwPumpUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Dam");
     EXPECT_TRUE(form->IsEnabled());
     EXPECT_TRUE(messages.empty()) << messages.front();
-    test::Screenshot(form, "kiro_wizard_main_window");
 
     bool gone = false;
     form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {

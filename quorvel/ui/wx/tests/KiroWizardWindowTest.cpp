@@ -126,7 +126,6 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_TRUE(Form().PageControl->GetPage(wpSettings)->IsShown());
     EXPECT_FALSE(Form().PageControl->GetPage(wpIntroduction)->IsShown());
     EXPECT_TRUE(Form().IsShown());
-    Shot("kiro_wizard_settings");
     Next();  // applies the path; the summary follows its completion
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
@@ -139,7 +138,6 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_TRUE(OnPage(wpSummary));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(InStand("Dam"), 1u);
-    Shot("kiro_wizard_summary");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);
     Next();  // "Yes": the communication test
@@ -147,7 +145,6 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
         test::Pump(1);
         return (Form().ActivePage() == wpSucceeded || Form().ActivePage() == wpFailed) && Form().FormEnabled();
     }, 15000));
-    Shot("kiro_wizard_test");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpClock);
     Next();
