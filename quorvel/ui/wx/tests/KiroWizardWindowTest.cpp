@@ -199,3 +199,23 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_EQ(closes[0].first, "Weir");
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
 }
+
+// "UDP Search..." needs a server of version 1.10.2.0 or later.
+TEST(KiroWizardUdpSearch, EnabledFromServerVersion1_10_2_0) {
+    for (const auto& [version, enabled] : {std::pair<const char*, bool>{"1.10.1.9", false}, {"1.10.2.0", true}}) {
+        Rig rig{false, std::string(R"({"version": ")") + version + R"(", "devices": [{"type": 11, "id": 1, "name": "COM3"}]})"};
+        rig.Connect();
+        TNetMapManipulator nmm;
+        nmm.SetQelNetworkMap(&rig.map);
+        nmm.SetQelDeviceSettings(&rig.settings);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+        {
+            TKiroWizardDialog wizard(frame, rig.conn, rig.map, rig.settings, nmm);
+            wizard.Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+            test::Pump();
+            EXPECT_EQ(wizard.Form().BtnUDPSearch->IsEnabled(), enabled) << version;
+        }
+        frame->Destroy();
+        test::Pump();
+    }
+}
