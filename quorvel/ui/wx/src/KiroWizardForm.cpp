@@ -163,6 +163,14 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
         PushToWidgets();
     };
 
+    // The server connection lost: nothing is undone, the wizard closes.
+    FConnectionFront.OnConnectionClosed = [this](void*, std::uint32_t, const std::string&) {
+        if (!FActive) return;
+        TimedMessage.OnMessageClose = nullptr;
+        TimedMessage.CloseNow(false);
+        ShowMessage(ConnectionLostText());
+        CloseWizard();
+    };
     TimedMessage.EnableCallingForm = [this](bool e) { EnableForm(e); };
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
@@ -180,6 +188,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
 }
 
 TFormKiroWizard::~TFormKiroWizard() {
+    FConnectionFront.OnConnectionClosed = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
     StnTool.OnConnected = nullptr;

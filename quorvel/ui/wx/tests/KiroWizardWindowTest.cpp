@@ -200,6 +200,20 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
 }
 
+TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    rig.conn.Disconnect();
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 5000));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), ConnectionLostText());
+    EXPECT_FALSE(Form().IsShown());
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
 // "UDP Search..." needs a server of version 1.10.2.0 or later.
 TEST(KiroWizardUdpSearch, EnabledFromServerVersion1_10_2_0) {
     for (const auto& [version, enabled] : {std::pair<const char*, bool>{"1.10.1.9", false}, {"1.10.2.0", true}}) {

@@ -176,6 +176,7 @@ private:
     TQelNetworkMap& FMap;
     TQelDeviceSettings& FSettings;
     TNetMapManipulator& FManipulator;
+    TServerConnection FConnectionFront;  // its connection-closed event
     TStationTools StnTool;
     TTrellanTool NTool;
     TStatisticTools StatTools;
