@@ -5,6 +5,7 @@
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/CommFailedForm.h"
+#include "quorvel/ui/KiroWizardForm.h"
 #include "quorvel/ui/QelMessageDialog.h"
 
 #include <wx/dcbuffer.h>
@@ -192,6 +193,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
 }
 
 TFormMain::~TFormMain() {
+    FKiroWizard.reset();
     FCommFailed.reset();
     FLogic.reset();
 }
@@ -262,6 +264,10 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     }
     case ID_BtnFileControl:
     case ID_miFileControl: FileControlClick(); break;
+    case ID_BtnAdd:
+    case ID_miAddLogger: ExecuteWizard(true); break;
+    case ID_BtnEdit:
+    case ID_miEditLogger: ExecuteWizard(false); break;
     default: e.Skip(); break;
     }
 }
@@ -344,6 +350,37 @@ void TFormMain::CommandsChanged() {
     const bool fileControl = FLogic->Loggers.CurrLgr() != nullptr;
     tbMain->EnableTool(ID_BtnFileControl, fileControl);
     bar->Enable(ID_miFileControl, fileControl);
+    // The setup wizard: add while the map is known, edit the current logger.
+    const bool wizardFree = !FLogic->wizardShowing && FLogic->QelNetworkMap.DeviceList() != nullptr;
+    tbMain->EnableTool(ID_BtnAdd, wizardFree);
+    bar->Enable(ID_miAddLogger, wizardFree);
+    tbMain->EnableTool(ID_BtnEdit, wizardFree && fileControl);
+    bar->Enable(ID_miEditLogger, wizardFree && fileControl);
+}
+
+// Runs the setup wizard; its close selects the logger it set up and, after
+// a finish, rebuilds the list.
+void TFormMain::ExecuteWizard(bool add) {
+    if (FLogic->wizardShowing) return;
+    if (!FKiroWizard) {
+        FKiroWizard = std::make_unique<TKiroWizardDialog>(this, FLogic->ServerConnection, FLogic->QelNetworkMap,
+                                                          FLogic->QelDeviceSettings, FLogic->NetMapManipulator);
+        FKiroWizard->Form().ProgramFolder = FLogic->ProgDir;
+        FKiroWizard->OnOkayToRenameStation = [this](const std::string&, const std::string&) {
+            return FLogic->Loggers.OkToRename([this](const std::string& q) { return Confirm(q); });
+        };
+        FKiroWizard->OnWizardClose = [this](void*, const std::string& name, TKiroCloseAction action) {
+            FLogic->wizardShowing = false;
+            FLogic->Loggers.LgrToSelect = name;
+            if (action == TKiroCloseAction::caFinishConnected || action == TKiroCloseAction::caFinishDisconnected)
+                FLogic->RebuildLoggerList();
+            CommandsChanged();
+        };
+    }
+    FLogic->wizardShowing = true;
+    CommandsChanged();
+    FKiroWizard->Execute(add ? TComPathTask::cpAdd : TComPathTask::cpChange,
+                         add ? std::string() : FLogic->Loggers.CurrLgrName(), FLogic->WorkDir, FLogic->IniDir);
 }
 
 iSummaryTarget& TFormMain::Summary() { return *FSummary; }

@@ -32,6 +32,7 @@ public:
     ~TFormMain() override;
 
     TMainWindowLogic& Logic() { return *FLogic; }
+    class TKiroWizardDialog* KiroWizard() const { return FKiroWizard.get(); }
     // Runs the creation steps; false when the program must not start.
     bool Start();
     void RestoreAndRaise() override;
@@ -85,6 +86,9 @@ private:
     std::unique_ptr<TCommFailedDialog> FCommFailed;
     std::unique_ptr<class TFileControlDialog> FFileControl;
     void FileControlClick();
+    // The setup wizard (Add Datalogger, Edit Datalogger Setup).
+    std::unique_ptr<class TKiroWizardDialog> FKiroWizard;
+    void ExecuteWizard(bool add);
     bool FClosePosted = false;
 };
 

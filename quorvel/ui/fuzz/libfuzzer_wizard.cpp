@@ -1,0 +1,6 @@
+// libFuzzer target of the wizard's default-settings reader (built with clang only).
+#include "wizard_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return quorvel::fuzz::wizard_defaults_one_input(data, size);
+}

@@ -1,0 +1,665 @@
+// The setup wizard without widgets: the page walk over a recording page
+// set, the headings and jumps, the name check over a map, the server's
+// defaults from replies written by hand, the connection pages' lists and
+// grid, the ini files, and the clock, program and data-file rules.
+#include "quorvel/ui/SetupWizard.h"
+#include "quorvel/ui/WizardSettings.h"
+
+#include "quorvel/netmap/QelNetworkMap.h"
+#include "wizard_fuzz.h"
+
+#include "qel/platform/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace quorvel {
+namespace fs = std::filesystem;
+
+namespace {
+
+TOvsDevType Dev(int code) { return TOrvaneDevice::IntToDevType(code); }
+
+// Every page passes; page 12 checks the address text; applies succeed
+// unless told otherwise; page 15 is answered by TestYes.
+struct RecordingPages : iWizardPages {
+    TWizardRoute route;
+    std::string address = "1";
+    bool connected = false, testYes = false, applyFails = false;
+    int applies = 0, tests = 0;
+    std::vector<std::string> messages;
+    std::vector<int> shown;
+    TWizardRoute Route() const override { return route; }
+    bool ValidatePage(int page, bool loud) override {
+        if (page != wpSettings) return true;
+        const std::string msg = TrellanAddressMessage(address);
+        if (!msg.empty() && loud) messages.push_back(msg);
+        return msg.empty();
+    }
+    void CommitPage(int) override {}
+    bool ApplyConnection() override {
+        ++applies;
+        return !applyFails;
+    }
+    bool Connected() const override { return connected; }
+    bool TestAnswerYes(int) const override { return testYes; }
+    void StartCommTest() override { ++tests; }
+    void PageShown(int page) override { shown.push_back(page); }
+};
+
+std::vector<int> WalkNext(RecordingPages& pages, TWizardNavigator& nav) {
+    std::vector<int> seq{nav.ActivePage()};
+    for (int guard = 0; guard < 40 && nav.ActivePage() != wpComplete; ++guard) {
+        const int before = nav.ActivePage();
+        nav.BtnNextClick();
+        if (nav.ActivePage() == before) break;
+        seq.push_back(nav.ActivePage());
+    }
+    (void)pages;
+    return seq;
+}
+
+// A map notification of (type, parent id, name) devices with ids 1, 2, ...
+std::unique_ptr<TNetmapDeviceList> MapOf(std::initializer_list<std::pair<int, std::u16string>> devices) {
+    TQelStream s;
+    s.appendUInt31(1);
+    s.appendUInt31(0);
+    s.appendUInt31(std::uint32_t(devices.size()));
+    std::uint32_t id = 1;
+    for (auto& [type, name] : devices) {
+        s.appendUInt31(std::uint32_t(type));
+        s.appendUInt31(id++);
+        s.appendUnicodeString(name);
+        s.appendUInt31(0);
+    }
+    s.rewind();
+    auto list = std::make_unique<TNetmapDeviceList>();
+    EXPECT_TRUE(list->LoadFromNotification(s));
+    return list;
+}
+
+// Big-endian bytes of a 32-bit value.
+std::vector<std::uint8_t> Be4(std::uint32_t v) {
+    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+
+struct ReplyBytes {
+    std::vector<std::uint8_t> bytes;
+    ReplyBytes& raw(std::initializer_list<std::uint8_t> b) {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
+    ReplyBytes& u4(std::uint32_t v) {
+        auto b = Be4(v);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    // One entry with outcome 1 and its value bytes.
+    ReplyBytes& entry(std::uint32_t id, std::vector<std::uint8_t> value) {
+        u4(id), u4(1), u4(std::uint32_t(value.size()));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return *this;
+    }
+    TQelStream stream() const { return TQelStream(bytes.data(), bytes.size()); }
+};
+
+}  // namespace
+
+// ---- page walk ----------------------------------------------------------------------
+
+TEST(WizardPages, NextSequenceForEveryConnectionType) {
+    struct Case {
+        const char* name;
+        TComType kind;
+        bool directOnly, sched, tableBased, scheduleOn;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"direct", TComType::ctDirect, false, false, true, false, {0, 1, 2, 3, 12, 14, 15, 18, 19, 24}},
+        {"direct only", TComType::ctIP, true, false, true, false, {0, 1, 3, 12, 14, 15, 18, 19, 24}},
+        {"IP", TComType::ctIP, false, false, true, false, {0, 1, 2, 8, 12, 14, 15, 18, 19, 24}},
+        {"NX221", TComType::ctNX221, false, false, true, false, {0, 1, 2, 3, 9, 12, 14, 15, 18, 19, 24}},
+        {"NX213", TComType::ctNX213, false, false, true, false, {0, 1, 2, 3, 10, 12, 14, 15, 18, 19, 24}},
+        {"NX205", TComType::ctNx205, false, false, true, false, {0, 1, 2, 3, 11, 12, 14, 15, 18, 19, 24}},
+        {"modem list", TComType::ctPhoneModem, false, false, true, false, {0, 1, 2, 4, 3, 7, 12, 14, 15, 18, 19, 24}},
+        {"TAPI", TComType::ctTAPI, false, false, true, false, {0, 1, 2, 4, 5, 6, 12, 14, 15, 18, 19, 24}},
+        {"tables, schedule on", TComType::ctDirect, false, true, true, true,
+         {0, 1, 2, 3, 12, 14, 15, 18, 19, 20, 22, 23, 24}},
+        {"arrays, schedule off", TComType::ctIP, false, true, false, false, {0, 1, 2, 8, 12, 14, 15, 18, 19, 21, 22, 24}},
+        {"direct only, schedule", TComType::ctNX221, true, true, true, false, {0, 1, 3, 12, 14, 15, 18, 19, 20, 22, 24}},
+    };
+    for (const Case& c : cases) {
+        RecordingPages pages;
+        pages.route.ComType = c.kind;
+        pages.route.DirectConnectOnly = c.directOnly;
+        pages.route.IncludeSchedColl = c.sched;
+        pages.route.TableBased = c.tableBased;
+        pages.route.ArrayBased = !c.tableBased;
+        pages.route.ScheduleEnabled = c.scheduleOn;
+        TWizardNavigator nav(pages);
+        nav.showPage(0);
+        EXPECT_EQ(WalkNext(pages, nav), c.expected) << c.name;
+    }
+    // The security page when its fields show; nothing chosen on page 2: Next stays.
+    TWizardRoute route;
+    route.SecurityPageShown = true;
+    EXPECT_EQ(nextPage(wpSettings, route), wpSecurity);
+    EXPECT_EQ(nextPage(wpConnectionType, TWizardRoute{}), kNoPage);
+    EXPECT_EQ(nextPage(wpComplete, route), kNoPage);
+}
+
+TEST(WizardPages, TestQuestionAndApplyStopTheWalk) {
+    RecordingPages pages;
+    pages.route.ComType = TComType::ctDirect;
+    TWizardNavigator nav(pages);
+    nav.rebuildVisitedPath(wpSettings);
+    pages.applyFails = true;
+    nav.BtnNextClick();
+    EXPECT_EQ(nav.ActivePage(), wpSettings);
+    EXPECT_EQ(nav.JumpPage, wpSettings);
+    pages.applyFails = false;
+    nav.BtnNextClick();
+    EXPECT_EQ(nav.ActivePage(), wpSummary);
+    EXPECT_EQ(nav.JumpPage, wpSummary);
+    nav.BtnNextClick();
+    pages.testYes = true;
+    nav.BtnNextClick();  // page 15, "Yes": the test starts, the page stays
+    EXPECT_EQ(nav.ActivePage(), wpEstablish);
+    EXPECT_EQ(pages.tests, 1);
+}
+
+TEST(WizardPages, PreviousNeverLandsOnTheFailurePage) {
+    RecordingPages pages;
+    pages.route.ComType = TComType::ctDirect;
+    TWizardNavigator nav(pages);
+    nav.rebuildVisitedPath(wpEstablish);
+    nav.showPage(wpFailed);  // the failed test
+    pages.testYes = false;
+    nav.BtnNextClick();
+    ASSERT_EQ(nav.ActivePage(), wpClock);
+    nav.BtnBackClick();
+    EXPECT_EQ(nav.ActivePage(), wpEstablish);
+    for (const TVisitedPage& v : nav.VisitedTabList()) EXPECT_NE(v.Page, wpFailed);
+    EXPECT_EQ(nav.VisitedTabList().back().Caption, "Establish Connection");
+    // Leaving the failure page backwards passes the test page too.
+    nav.showPage(wpFailed);
+    nav.BtnBackClick();
+    EXPECT_EQ(nav.ActivePage(), wpSummary);
+}
+
+TEST(WizardPages, HeadingsAndJumps) {
+    const auto all = WizardHeadings(true), eight = WizardHeadings(false);
+    EXPECT_EQ(all.size(), 10u);
+    ASSERT_EQ(eight.size(), 8u);
+    for (const TWizardHeading& h : eight) {
+        EXPECT_STRNE(h.Text, "Data Files");
+        EXPECT_STRNE(h.Text, "Scheduled Collection");
+    }
+    EXPECT_EQ(HeadingTop(0, 8, 300), 33);
+    EXPECT_EQ(HeadingTop(7, 8, 300), 264);
+    EXPECT_EQ(all[std::size_t(CurrentHeading(all, wpComPort))].Tag, 1);
+    EXPECT_EQ(all[std::size_t(CurrentHeading(all, wpSucceeded))].Tag, 15);
+    EXPECT_EQ(all[std::size_t(CurrentHeading(all, wpComplete))].Tag, 24);
+
+    EXPECT_EQ(HeadingJumpTarget(1, false, false), wpConnectionType);
+    EXPECT_EQ(HeadingJumpTarget(1, true, false), wpComPort);
+    EXPECT_EQ(HeadingJumpTarget(20, false, true), wpFSAreas);
+    EXPECT_EQ(HeadingJumpTarget(20, false, false), wpTables);
+
+    // "Data Files" of an array-based logger lands on page 21 (backward jump).
+    RecordingPages pages;
+    pages.route = {false, true, TComType::ctDirect, false, true, false, false};
+    TWizardNavigator nav(pages);
+    nav.Task = TComPathTask::cpChange;
+    nav.rebuildVisitedPath(wpSchedule);
+    nav.HeadingClick(20);
+    EXPECT_EQ(nav.ActivePage(), wpFSAreas);
+    std::vector<int> visited;
+    for (const TVisitedPage& v : nav.VisitedTabList()) visited.push_back(v.Page);
+    EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 12, 14, 15, 18, 19, 21}));
+}
+
+TEST(WizardPages, ForwardJumpStopsAtPage12WhenTheAddressIsEmpty) {
+    RecordingPages pages;
+    pages.route.ComType = TComType::ctDirect;
+    pages.address.clear();
+    TWizardNavigator nav(pages);
+    nav.Task = TComPathTask::cpChange;
+    nav.rebuildVisitedPath(wpSelectLogger);
+    nav.HeadingClick(18);
+    EXPECT_EQ(nav.ActivePage(), wpSettings);
+    ASSERT_EQ(pages.messages.size(), 1u);
+    EXPECT_EQ(pages.messages[0], "Enter the datalogger's Trellan address.");
+    EXPECT_EQ(pages.applies, 0);
+    // With an address the walk reaches the summary and applies, landing on 18.
+    pages.address = "7";
+    nav.HeadingClick(18);
+    EXPECT_EQ(pages.applies, 1);
+    EXPECT_EQ(nav.JumpPage, wpClock);
+    nav.ApplyCompleted();
+    EXPECT_EQ(nav.ActivePage(), wpClock);
+    EXPECT_EQ(TrellanAddressMessage("0"), "0 is an invalid Trellan Address.\r\nEnter the datalogger's Trellan address.");
+}
+
+TEST(WizardPages, FinishButtonAndPageTable) {
+    RecordingPages pages;
+    pages.route.ComType = TComType::ctDirect;
+    TWizardNavigator nav(pages);
+    nav.showPage(0);
+    EXPECT_FALSE(nav.FinishEnabled());
+    EXPECT_FALSE(nav.PreviousEnabled());
+    nav.Task = TComPathTask::cpChange;
+    EXPECT_TRUE(nav.FinishEnabled());
+    EXPECT_TRUE(nav.FinishValidates());  // walked to page 12, which passes
+    EXPECT_EQ(nav.ActivePage(), wpSettings);
+    EXPECT_EQ(WizardPageInfo(wpNX213).HelpContext, 2017);
+    EXPECT_EQ(WizardHelpCaption(wpRetries), "Retry &Help");
+    EXPECT_STREQ(WizardPageInfo(wpFailed).Caption, "Connection Failed");
+}
+
+// ---- component, ini files ---------------------------------------------------------------
+
+TEST(WizardComponent, CloseActionsPicturesAndTask) {
+    EXPECT_EQ(KiroCloseActionOf(TWizardCloseAction::WCANone), TKiroCloseAction::caCancel);
+    EXPECT_EQ(KiroCloseActionOf(TWizardCloseAction::WCAcancel), TKiroCloseAction::caCancel);
+    EXPECT_EQ(KiroCloseActionOf(TWizardCloseAction::WCAfinishConnected), TKiroCloseAction::caFinishConnected);
+    EXPECT_EQ(KiroCloseActionOf(TWizardCloseAction::WCAInvalidSecurity), TKiroCloseAction::caInvalidSecurity);
+    EXPECT_EQ(WizardTaskOf(TComPathTask::cpDelete), TComPathTask::cpChange);
+    const std::pair<int, int> pictures[] = {{1, 0}, {40, 1}, {41, 2}, {3, 3}, {2, 4}, {42, 5}, {8, 6}, {53, 7},
+                                            {43, 8}, {44, 9}, {52, 10}, {54, 11}, {58, 12}, {63, 13}, {60, 14},
+                                            {64, 15}, {66, 16}, {67, 17}, {0, -1}, {11, -1}, {99, -1}};
+    for (auto [code, index] : pictures) EXPECT_EQ(getImageIndex(Dev(code)), index) << code;
+}
+
+TEST(WizardComponent, IniFilesKeepTheTypeAndTheAnsweredQuestions) {
+    const fs::path dir = fs::temp_directory_path() / ("qwizard-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sys" / "inifiles");
+    const std::string work = dir.string();  // without a delimiter
+    {
+        TKiroWizardIni ini;
+        ini.Open(work);
+        EXPECT_EQ(ini.LoggerType(), TOvsDevType::ldiNull);
+        ini.SetLoggerType(Dev(44));
+    }
+    TKiroWizardIni again;
+    again.Open(work + "/");
+    EXPECT_EQ(again.LoggerType(), Dev(44));
+
+    const std::string iniDir = (dir / "sys" / "inifiles").string() + "/";
+    TKiroSetupValues values;
+    values.warnDuplicateRFAddress = false;  // Yes to the duplicate question
+    values.ProgName = "/data/weir.dld";
+    EXPECT_FALSE(values.Write(iniDir, 0));  // not in the map: nothing written
+    EXPECT_TRUE(values.Write(iniDir, 17));
+    EXPECT_TRUE(fs::exists(iniDir + "KiroSetup_17.ini"));
+    TKiroSetupValues read;
+    read.Read(iniDir, 17);
+    EXPECT_FALSE(read.warnDuplicateRFAddress);
+    EXPECT_TRUE(read.warnDuplicateTrellan);
+    EXPECT_EQ(read.ProgName, "/data/weir.dld");
+    read.Read(iniDir, 0);
+    EXPECT_TRUE(read.warnDuplicateRFAddress);
+    fs::remove_all(dir);
+}
+
+// ---- page 1 -------------------------------------------------------------------------------
+
+TEST(WizardPage1, NameCheckAndRenameQuery) {
+    auto map = MapOf({{11, u"ComA"}, {44, u"Weir"}});
+    int queries = 0;
+    bool answer = true;
+    const TRenameQuery query = [&](const std::string& oldName, const std::string& newName) {
+        ++queries;
+        EXPECT_EQ(oldName, "Weir");
+        EXPECT_EQ(newName, "Dam");
+        return answer;
+    };
+    EXPECT_EQ(CheckStationName(map.get(), "Weir", "coma", query),
+              std::optional<std::string>("The datalogger name entered is already in use or is invalid."));
+    EXPECT_EQ(CheckStationName(map.get(), "Weir", " Dam", query),
+              std::optional<std::string>("The datalogger name cannot begin or end with a space."));
+    EXPECT_EQ(CheckStationName(map.get(), "Weir", "Weir", query), std::nullopt);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(CheckStationName(map.get(), "Weir", "Dam", query), std::nullopt);
+    answer = false;
+    EXPECT_EQ(CheckStationName(map.get(), "Weir", "Dam", query), std::optional<std::string>(""));
+    EXPECT_EQ(queries, 2);
+    // Adding (no name in the map yet): no query.
+    EXPECT_EQ(CheckStationName(map.get(), "", "Dam", query), std::nullopt);
+    EXPECT_EQ(queries, 2);
+}
+
+TEST(WizardPage1, TypeListCaptionKeysAndSecurityDigits) {
+    TOvsDevTypeSet supported;
+    for (int c : {1, 11, 44, 43, 60}) supported.set(std::size_t(c));
+    TOrvaneDeviceTypeSet unsupported;
+    unsupported.set(1);
+    const auto items = LoggerTypeList(supported, unsupported);
+    ASSERT_EQ(items.size(), 3u);  // 11 is no logger, 1 is unsupported
+    for (std::size_t i = 1; i < items.size(); ++i) EXPECT_LE(items[i - 1].Text, items[i].Text);
+    EXPECT_EQ(WizardCaption(TOvsDevType::ldiNull, "x"), "KiroSetup Wizard");
+    EXPECT_EQ(WizardCaption(Dev(44), "Weir"), "KiroSetup Wizard - Weir ( " + TOrvaneDevice::GetDeviceTypeName(Dev(44)) + " )");
+    for (int code = 0; code < DevTypeCount; ++code) {
+        const int digits = TOrvaneDevice::getSecurityCodeDigitCount(Dev(code));
+        const std::uint32_t expected = digits == 5 ? 99999u : digits == 4 ? 9999u : 0u;
+        EXPECT_EQ(SecurityCodeMaximum(Dev(code)), expected) << code;
+    }
+    EXPECT_TRUE(NameKeyDiscarded(U'.'));
+    EXPECT_FALSE(NameKeyDiscarded(U'-'));
+    EXPECT_TRUE(ComPortKeyDiscarded(U'='));
+    EXPECT_FALSE(ComPortKeyDiscarded(U'M'));
+    EXPECT_TRUE(PhoneKeyAccepted(U'P'));
+    EXPECT_FALSE(PhoneKeyAccepted(U'a'));
+    EXPECT_FALSE(PhoneKeyAccepted(U'\u00e9'));
+}
+
+// ---- connection pages -----------------------------------------------------------------
+
+TEST(WizardConnectionPages, TypeListPerLogger) {
+    TOvsDevTypeSet parents;
+    for (int c : {11, 23, 25, 26, 27, 39, 47}) parents.set(std::size_t(c));
+    const std::vector<std::string> all{"Direct Connect", "Phone Modem", "IP Port", "NX221/NX212",
+                                       "NX219 (Non-Trellan)", "NX205"};
+    EXPECT_EQ(ConnectionTypeListFor(Dev(44), parents), all);
+    EXPECT_EQ(ConnectionTypeListFor(Dev(60), parents), std::vector<std::string>{"Direct Connect"});
+    EXPECT_EQ(ConnectionTypeListFor(Dev(64), parents), std::vector<std::string>{"Direct Connect"});
+    EXPECT_EQ(ConnectionTypeListFor(Dev(43), parents),
+              (std::vector<std::string>{"Direct Connect", "Phone Modem", "IP Port", "NX219 (Non-Trellan)"}));
+    TOvsDevTypeSet noCom = parents;
+    noCom.reset(11);
+    EXPECT_TRUE(ConnectionTypeListFor(Dev(60), noCom).empty());
+    EXPECT_TRUE(ConnectionTypeList(Dev(44), nullptr).empty());
+}
+
+TEST(WizardConnectionPages, RepeaterGrid) {
+    TRepeaterGrid grid;
+    EXPECT_EQ(grid.EditCell(0, "300"), "RF Addresses must be between 0 and 255.");
+    EXPECT_EQ(grid.Address(0), "255");
+    EXPECT_EQ(grid.EditCell(0, "5"), "");
+    EXPECT_EQ(grid.Add(), "");
+    grid.EditCell(1, "7");
+    grid.Add();
+    EXPECT_EQ(grid.CheckFilled(), "");  // the empty last row is not checked
+    EXPECT_EQ(grid.CheckUnique(), "");
+    EXPECT_EQ(grid.RepeaterList(), (std::vector<std::string>{"5", "7"}));
+    EXPECT_EQ(grid.ClosestAddress(), std::optional<std::uint32_t>(7));
+    grid.EditCell(1, "5");
+    EXPECT_EQ(grid.CheckUnique(),
+              "Duplicate RF Repeater addresses were entered.\r\nModify the RF Repeater addresses so they are all unique.");
+    grid.EditCell(1, "");
+    EXPECT_EQ(grid.CheckFilled(), "Enter An RF address for RF Remote 2.");
+
+    // Twelve at most; Delete moves the addresses below up.
+    grid.SetAddresses({"1", "2", "3"});
+    while (grid.RowCount() < TRepeaterGrid::kMaxRepeaters) EXPECT_EQ(grid.Add(), "");
+    EXPECT_EQ(grid.Add(), "A maximum of 12 RF repeaters are allowed");
+    EXPECT_EQ(grid.RowCount(), 12);
+    grid.SetAddresses({"1", "2", "3"});
+    grid.SetCurrentRow(0);
+    grid.Delete();
+    EXPECT_EQ(grid.RepeaterList(), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(grid.RowCount(), 2);
+    grid.SetAddresses({"9"});
+    grid.Delete();
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.Address(0), "");
+    EXPECT_EQ(grid.Label(0), "RF Remote 1");
+    EXPECT_TRUE(RepeaterKeyAccepted(U'7'));
+    EXPECT_FALSE(RepeaterKeyAccepted(U'-'));
+}
+
+TEST(WizardConnectionPages, PhoneNumbersAndExtraResponseTimesMirror) {
+    TWizardControls c;
+    c.Reset();
+    c.UserPhoneNumber("555 1234");
+    EXPECT_EQ(c.ModemPhoneNumber.Value, "555 1234");
+    EXPECT_EQ(c.TapiPhoneNumber.Value, "555 1234");
+    EXPECT_TRUE(c.TapiPhoneNumber.Marked && c.ModemPhoneNumber.Marked);
+    c.UserModemExtraResp(3000);
+    EXPECT_EQ(c.TapiExtraResp.Value, 3000u);
+    EXPECT_TRUE(c.ModemExtraResp.Marked);
+}
+
+TEST(WizardConnectionPages, EditModeFillsAndMarksFromThePath) {
+    TComPath path;
+    path.ComType = TComType::ctNX213;
+    path.ComPort = "/dev/ttyS0";
+    path.NX213NetworkID = 9;
+    path.NX213RadioID = 700;
+    path.BaudRate = 38400;
+    TWizardControls c;
+    c.Reset();
+    c.FillFromPath(path, true, [](const std::string& p) { return p == "/dev/ttyS0" ? "COM1" : p; });
+    EXPECT_EQ(c.ComPort.Value, "COM1");
+    EXPECT_TRUE(c.ComPort.Marked && c.NX213Radio.Marked && c.BaudRate.Marked);
+    EXPECT_EQ(c.NX213Radio.Value, 700u);
+    EXPECT_FALSE(c.IPAddress.Marked);
+    TWizardControls adding;
+    adding.Reset();
+    adding.FillFromPath(path, false, nullptr);
+    EXPECT_FALSE(adding.ComPort.Marked);
+}
+
+// ---- server defaults ----------------------------------------------------------------------
+
+TEST(WizardDefaults, FillsOnlyUnmarkedControls) {
+    TWizardControls c;
+    c.Reset();
+    c.SecurityCode.User("4321");
+    c.ScheduleBase.User(5);
+    c.ScheduleInterval.User(60000);
+    TDefaultsContext ctx;
+    ctx.LoggerType = Dev(20);
+    ctx.IncludeMaxTimeOnline = false;
+    ReplyBytes r;
+    r.u4(6)
+        .entry(6, {0, 0, 0, 4, '1', '2', '3', '4'})                 // security code
+        .entry(4, Be4(2000))                                      // extra response time
+        .entry(2, Be4(600000))                                    // max time on-line
+        .entry(5, {255, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0x0E, 0x10, 0, 0, 0x1C, 0x20, 0, 0, 0, 3, 0, 0, 0, 0})  // schedule
+        .entry(55, {0x01, 0x2C})                                  // Trellan address 300
+        .raw({0, 0, 0, 99, 0, 0, 0, 2});                          // an entry without a value
+    TQelStream s = r.stream();
+    EXPECT_TRUE(ApplyDefaultSettings(c, Dev(20), s, 1, ctx));
+    EXPECT_EQ(c.SecurityCode.Value, "4321");  // marked: kept
+    EXPECT_EQ(c.ExtraResponseTime.Value, 2000u);
+    EXPECT_EQ(c.MaxTimeOnline.Value, 600000u);
+    EXPECT_TRUE(c.ScheduleOn.Value);
+    EXPECT_EQ(c.ScheduleBase.Value, 9);  // the base even into the marked picker
+    EXPECT_EQ(c.ScheduleInterval.Value, 60000u);  // marked: kept
+    EXPECT_EQ(c.PrimaryInterval.Value, 7200u);
+    EXPECT_EQ(c.PrimaryRetries.Value, 3u);
+    EXPECT_EQ(c.TrellanAddress.Value, "300");
+    EXPECT_FALSE(c.SupportedSettingIds.test(2));  // without IncludeMaxTimeOnline
+    EXPECT_TRUE(c.SupportedSettingIds.test(6) && c.SupportedSettingIds.test(55));
+    EXPECT_FALSE(c.SupportedSettingIds.test(99));
+    EXPECT_FALSE(c.ExtraResponseTime.Marked);
+    EXPECT_TRUE(SettingsFieldsShown(c.SupportedSettingIds, false).SecurityPage());
+}
+
+TEST(WizardDefaults, BaudRuleEncryptionKeyAndFailedOutcome) {
+    TDefaultsContext ctx;
+    ctx.LoggerType = Dev(44);  // LX104 shows 115200
+    ReplyBytes baud;
+    baud.u4(1).entry(70, Be4(57600));
+    TWizardControls c;
+    c.Reset();
+    TQelStream s = baud.stream();
+    ApplyDefaultSettings(c, Dev(44), s, 1, ctx);
+    EXPECT_EQ(c.BaudRate.Value, 115200u);
+    ctx.LoggerType = Dev(20);
+    c.Reset();
+    s = baud.stream();
+    ApplyDefaultSettings(c, Dev(20), s, 1, ctx);
+    EXPECT_EQ(c.BaudRate.Value, 57600u);
+    c.BaudRate.User(9600);
+    s = baud.stream();
+    ApplyDefaultSettings(c, Dev(20), s, 1, ctx);
+    EXPECT_EQ(c.BaudRate.Value, 9600u);
+
+    // Id 130 for a Trellan port head (not a logger) is dropped from the set.
+    ReplyBytes key;
+    key.u4(1).entry(130, {0, 0, 0, 3, 'k', 'e', 'y'});
+    c.Reset();
+    s = key.stream();
+    EXPECT_TRUE(ApplyDefaultSettings(c, Dev(36), s, 1, ctx));
+    EXPECT_FALSE(c.SupportedSettingIds.test(130));
+    EXPECT_EQ(c.EncryptionKey.Value, "");
+    s = key.stream();
+    ApplyDefaultSettings(c, Dev(44), s, 1, ctx);
+    EXPECT_TRUE(c.SupportedSettingIds.test(130));
+    EXPECT_EQ(c.EncryptionKey.Value, "key");
+
+    // An outcome other than 1 changes nothing.
+    TWizardControls untouched;
+    untouched.Reset();
+    s = baud.stream();
+    EXPECT_FALSE(ApplyDefaultSettings(untouched, Dev(44), s, 2, ctx));
+    EXPECT_EQ(untouched.BaudRate.Value, 9600u);
+    EXPECT_TRUE(untouched.SupportedSettingIds.none());
+}
+
+TEST(WizardDefaults, PortsModemsAndBoundedCounts) {
+    TDefaultsContext ctx;
+    ctx.ComType = TComType::ctDirect;
+    ctx.ComPorts = {"COM3 (USB)"};
+    ctx.Modems = {"Hayes"};
+    ctx.FriendlyName = [](const std::string& p) { return p == "COM3" ? "COM3 (USB)" : p; };
+    ReplyBytes r;
+    r.u4(3).entry(15, {0, 0, 0, 4, 'C', 'O', 'M', '3'}).entry(85, Be4(2000)).entry(25, {0, 0, 0, 5, 0, 'H', 0, 'a', 0, 'y', 0, 'e', 0, 's'});
+    TWizardControls c;
+    c.Reset();
+    c.ComDelay.User(1000);
+    TQelStream s = r.stream();
+    EXPECT_FALSE(ApplyDefaultSettings(c, Dev(11), s, 1, ctx));
+    EXPECT_EQ(c.ComPort.Value, "COM3 (USB)");
+    EXPECT_EQ(c.ComDelay.Value, 1000u);  // marked, direct: kept
+    EXPECT_EQ(c.Modem.Value, "Hayes");
+    EXPECT_TRUE(c.SupportedSettingIds.none());  // a COM port is no logger head
+
+    // A count far beyond the bytes and a length beyond the end stop the read.
+    ReplyBytes bad;
+    bad.u4(0x7FFFFFFF).u4(4).u4(1).u4(1000).u4(5);
+    TQelStream b = bad.stream();
+    TWizardControls d;
+    d.Reset();
+    ApplyDefaultSettings(d, Dev(44), b, 1, ctx);
+    EXPECT_EQ(d.ExtraResponseTime.Value, 0u);
+    EXPECT_LE(b.Position(), bad.bytes.size());
+}
+
+TEST(WizardDefaults, ChainsAskedForEachConnectionType) {
+    auto codes = [](const std::vector<std::vector<TOvsDevType>>& chains) {
+        std::vector<std::vector<int>> out;
+        for (auto& c : chains) {
+            out.emplace_back();
+            for (TOvsDevType t : c) out.back().push_back(TOrvaneDevice::DevTypeToInt(t));
+        }
+        return out;
+    };
+    using V = std::vector<std::vector<int>>;
+    EXPECT_EQ(codes(DefaultSettingsChains(TComType::ctDirect, Dev(20), false)), (V{{11}, {20, 11}}));
+    EXPECT_EQ(codes(DefaultSettingsChains(TComType::ctNX221, TOvsDevType::ldiNull, false)),
+              (V{{11}, {13, 11}, {26, 13, 11}}));
+    EXPECT_EQ(codes(DefaultSettingsChains(TComType::ctTAPI, TOvsDevType::ldiNull, true)),
+              (V{{38}, {39, 38}, {11}, {12, 11}}));
+    ASSERT_TRUE(TOrvaneDevice::IsTrellanLogger(Dev(44)));
+    EXPECT_EQ(codes(DefaultSettingsChains(TComType::ctIP, Dev(44), false)), (V{{23}, {36, 23}, {44, 36, 23}}));
+    EXPECT_TRUE(DefaultSettingsChains(TComType::ctUndefined, Dev(44), false).empty());
+}
+
+TEST(WizardDefaults, FuzzCorpusReplays) {
+    int replayed = 0;
+    for (const auto& file : fs::directory_iterator("fuzz/corpus/wizard_defaults")) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::wizard_defaults_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
+
+// ---- page 17 ------------------------------------------------------------------------------
+
+TEST(WizardFailurePage, QuindleOnlyFromTheProgramFolder) {
+    const fs::path dir = fs::temp_directory_path() / ("qquindle-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "cwd");
+    // A program of that name in the current folder is never started.
+    const fs::path stray = dir / "cwd" / "Quindle.exe";
+    std::ofstream(stray) << "#!/bin/sh\ntouch \"$0.ran\"\n";
+    fs::permissions(stray, fs::perms::owner_all);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir / "cwd");
+    TQuindleLauncher launcher;
+    launcher.ProgramFolder = (dir / "bin").string();
+    EXPECT_EQ(launcher.Run(), "Quindle.exe not found.");
+    fs::current_path(previous);
+    EXPECT_FALSE(fs::exists(dir / "cwd" / "Quindle.exe.ran"));
+
+    const fs::path real = dir / "bin" / "Quindle.exe";
+    std::ofstream(real) << "#!/bin/sh\necho \"$#\" > \"$0.args\"\nsleep 1\n";
+    fs::permissions(real, fs::perms::owner_all);
+    EXPECT_EQ(launcher.Run(), "");
+    const int first = launcher.Pid();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(launcher.Run(), "");  // still running: not started again
+    EXPECT_EQ(launcher.Pid(), first);
+    qel::platform::wait_process(first);
+    std::ifstream args(dir / "bin" / "Quindle.exe.args");
+    std::string count;
+    std::getline(args, count);
+    EXPECT_EQ(count, "0");
+    fs::remove_all(dir);
+}
+
+// ---- clock, program, data files ---------------------------------------------------------
+
+TEST(WizardClockAndProgram, OffsetNameProgramAndSendTexts) {
+    EXPECT_EQ(TimeZoneSettingOf(-5LL * 3600 * 1000), -18000000);
+    EXPECT_EQ(ReportedStationNameOf({"A", "B", std::string(1, '\0'), "C"}), "AB");
+    EXPECT_EQ(WizardProgramText("CPU:weir.dld", Dev(44)), "weir.dld");
+    EXPECT_EQ(ClockOutcomeText(3, "Weir"), "Communications failed with Weir.");
+    EXPECT_EQ(ClockOutcomeText(1, "Weir"), "");
+    EXPECT_EQ(SendWarningText("os.OBJ", Dev(20)).rfind("The logger will take a few minutes to compile\r\n", 0), 0u);
+    EXPECT_EQ(SendWarningText("p.dld", Dev(44)),
+              "Data for this station will be lost!\r\nAll data files on the logger and its memory storage card will "
+              "be deleted.\r\nAre you sure you wish to proceed?");
+    EXPECT_EQ(WizardFileSentText(3, "Weir", ""), "Unable to send the program.\r\nCommunications failed with Weir.");
+    EXPECT_EQ(WizardFileSentText(0, "Weir", "ok"), "The program was successfully sent to the datalogger.\r\nok");
+    EXPECT_EQ(WizardSendFailedText(42), "Unable to send the program.\r\nError code: 42.");
+    EXPECT_EQ(WizardCompileHelpContext(Dev(66)), 296);
+    EXPECT_EQ(WizardCompileHelpContext(Dev(43)), 293);
+    EXPECT_EQ(WizardCompileHelpContext(Dev(20)), 294);
+}
+
+TEST(WizardDataFiles, AreasCheckAndEdits) {
+    TWizardAreas areas;
+    areas.Load({{"Public", 0, "C:\\data\\Weir_Public.dat", true, 2},
+                {"final_storage_1", 1, "/data/fs1.dat", false, 3},
+                {"Hidden", 3, "x.dat", true, 2}});
+    ASSERT_EQ(areas.Items().size(), 2u);
+    EXPECT_EQ(areas.Items()[0].displayName, "Final Storage Area 1");
+    EXPECT_EQ(areas.Check(), "");
+    // A folder-only name fails for its area; an edit survives a new report.
+    TAreaInfo* pub = areas.Find("public");
+    ASSERT_NE(pub, nullptr);
+    pub->OutputFileName = "C:\\data\\";
+    pub->edited = true;
+    int bad = -1;
+    EXPECT_EQ(areas.Check(&bad), "Invalid output filename entered for Public");
+    EXPECT_EQ(bad, 1);
+    areas.Load({{"Public", 0, "C:\\data\\new.dat", false, 1}});
+    EXPECT_EQ(areas.Find("Public")->OutputFileName, "C:\\data\\");
+    areas.DropMissing({{"Public", 0, "", false, 1}});
+    EXPECT_EQ(areas.Items().size(), 1u);
+    EXPECT_FALSE(ShowsFinalStorage2(Dev(5)));
+    EXPECT_TRUE(ShowsFinalStorage2(Dev(4)));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,126 @@
+// The wizard's runs against the hosted stand-in: an added logger is in the
+// map after its apply and gone again after Cancel; a changed port and name
+// come back after Cancel; nothing is touched by a Cancel before any apply.
+#include "NetmapRig.h"
+#include "WizardWorld.h"
+
+#include "quorvel/ui/WizardApply.h"
+
+#include <map>
+
+using namespace netmaptest;
+
+namespace {
+
+struct WizardRun : ::testing::Test {
+    Rig rig{false, quorvel::wizardtest::kWizardWorld};
+    TNetMapManipulator nmm;
+    TWizardMapEdit edit{nmm, rig.map};
+    int landed = 0;
+    bool enabled = true;
+
+    void SetUp() override {
+        Codes first({dsAllSettingsRead});
+        rig.settings.Subscribe(&first);
+        rig.Connect();
+        ASSERT_TRUE(rig.Until([&] { return first.count(dsAllSettingsRead) > 0; }, 10000));
+        rig.settings.UnSubscribe(&first);
+        nmm.SetQelNetworkMap(&rig.map);
+        nmm.SetQelDeviceSettings(&rig.settings);
+        edit.OnApplied = [this] { ++landed; };
+        edit.EnableForm = [this](bool e) { enabled = e; };
+    }
+    std::map<std::string, qel::mirex::StubDevice> Stand() {
+        std::map<std::string, qel::mirex::StubDevice> out;
+        for (auto& d : rig.stand().devices()) out[d.name] = d;
+        return out;
+    }
+    std::string PortOf(const std::string& station) {
+        auto all = Stand();
+        if (!all.count(station)) return "<none>";
+        TDevSettings* s = rig.settings.GetSettingsForDevice(all[station].parent);
+        return s ? s->GetComPortID() : "<no settings>";
+    }
+    // Settles until the map's edits and their settings are acknowledged.
+    bool Quiet() {
+        return rig.Until([&] {
+            if (rig.map.Applying() || rig.settings.WaitingForAllSettings) return false;
+            for (TDevSettings* s : rig.settings.Devices())
+                if (s->AwaitingAcks()) return false;
+            return true;
+        }, 10000);
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardRun, AddThenCancelDeletesTheNewBranch) {
+    edit.Begin(TComPathTask::cpAdd, "");
+    edit.FStationName = "Dam";
+    edit.FillComPath = [](TComPath& p) {
+        p.StationName = "Dam";
+        p.StationType = TOrvaneDevice::IntToDevType(18);
+        p.ComType = TComType::ctDirect;
+        p.ComPort = "COM8";
+        p.BaudRate = 9600;
+    };
+    ASSERT_TRUE(edit.ApplyNewConnection());
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(rig.Until([&] { return landed == 1; }, 10000));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(edit.stationApplied);
+    EXPECT_EQ(edit.originalStationName, "Dam");
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Stand().count("Dam"), 1u);
+    EXPECT_TRUE(edit.InMap());
+
+    EXPECT_EQ(edit.Close(true), "");  // the path at the start had no name
+    EXPECT_EQ(edit.KiroCloseAction, TWizardCloseAction::WCAcancel);
+    ASSERT_TRUE(rig.Until([&] { return Stand().count("Dam") == 0; }, 10000));
+    EXPECT_EQ(Stand().count("Weir"), 1u);
+}
+
+TEST_F(WizardRun, CancelBeforeAnyApplyTouchesNothing) {
+    const auto before = Stand().size();
+    edit.Begin(TComPathTask::cpAdd, "");
+    edit.Close(true);
+    rig.Settle(200);
+    EXPECT_EQ(Stand().size(), before);
+    EXPECT_EQ(nmm.ComPathTask(), TComPathTask::cpNone);
+    EXPECT_FALSE(edit.CloseWritesLoggerIni());
+}
+
+TEST_F(WizardRun, ChangeThenCancelPutsThePathAndNameBack) {
+    const TComPath& start = edit.Begin(TComPathTask::cpChange, "Weir");
+    ASSERT_EQ(start.ComType, TComType::ctDirect);
+    ASSERT_EQ(PortOf("Weir"), "COM3");
+    edit.FStationName = "Weir2";
+    edit.FillComPath = [](TComPath& p) {
+        p.StationName = "Weir2";
+        p.ComPort = "COM9";
+    };
+    ASSERT_TRUE(edit.ApplyNewConnection());
+    ASSERT_TRUE(rig.Until([&] { return landed == 1; }, 10000));
+    ASSERT_TRUE(Quiet());
+    ASSERT_TRUE(rig.Until([&] { return Stand().count("Weir2") == 1; }, 10000));
+    EXPECT_EQ(PortOf("Weir2"), "COM9");
+
+    EXPECT_EQ(edit.Close(true), "Weir");
+    EXPECT_TRUE(edit.CloseWritesLoggerIni());
+    ASSERT_TRUE(rig.Until([&] { return nmm.ComPathTask() == TComPathTask::cpNone; }, 10000));
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Stand().count("Weir"), 1u);
+    EXPECT_EQ(PortOf("Weir"), "COM3");
+    EXPECT_EQ(Stand().count("Weir2"), 0u);
+}
+
+TEST(WizardAccess, LevelsAndTexts) {
+    EXPECT_TRUE(WizardAccessPasses(true, 3000, 0));
+    EXPECT_FALSE(WizardAccessPasses(true, 2999, 5000));
+    EXPECT_TRUE(WizardAccessPasses(false, 0, 4000));
+    EXPECT_FALSE(WizardAccessPasses(false, 5000, 3999));
+    EXPECT_FALSE(ConnectionPagesEditable(true, 3999));
+    EXPECT_TRUE(ConnectionPagesEditable(true, 4000));
+    EXPECT_TRUE(ConnectionPagesEditable(false, 0));
+    EXPECT_EQ(SecurityClosedText().rfind("Your Security level has changed. The wizard will be closed.\r\n", 0), 0u);
+}

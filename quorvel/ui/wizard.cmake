@@ -1,0 +1,43 @@
+# The setup wizard's logic without widgets (quorvel_wizard_core): pages and
+# navigation, ini files, the server's defaults, the wizard's own link; tested
+# on the headless loop.
+if(NOT (TARGET quorvel_main_core AND TARGET quorvel_discovery))
+  return()
+endif()
+add_library(quorvel_wizard_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/SetupWizard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WizardSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WizardConnect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WizardApply.cpp
+)
+target_include_directories(quorvel_wizard_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core quorvel_discovery qel_mainloop)
+
+# Fuzz entry point of the default-settings reader; the tests replay its
+# corpus (fuzz/corpus/wizard_defaults).
+add_library(quorvel_wizard_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/wizard_fuzz.cpp)
+target_include_directories(quorvel_wizard_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+target_link_libraries(quorvel_wizard_fuzz PUBLIC quorvel_wizard_core)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(quorvel_wizard_fuzz_defaults ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_wizard.cpp)
+  target_compile_options(quorvel_wizard_fuzz_defaults PRIVATE -fsanitize=fuzzer)
+  target_link_options(quorvel_wizard_fuzz_defaults PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(quorvel_wizard_fuzz_defaults PRIVATE quorvel_wizard_fuzz)
+endif()
+
+qel_gtest(quorvel_wizard_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/SetupWizardTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/WizardConnectTest.cpp
+  LIBS quorvel_wizard_core quorvel_wizard_fuzz)
+
+# The wizard's runs against the hosted stand-in: apply, land, undo on close.
+if(TARGET mirexlib3)
+  qel_gtest(quorvel_wizard_map_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp
+    LIBS quorvel_wizard_core mirexlib3)
+  if(TARGET quorvel_wizard_map_tests)
+    target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
+    add_dependencies(quorvel_wizard_map_tests mirexlib3)
+  endif()
+endif()

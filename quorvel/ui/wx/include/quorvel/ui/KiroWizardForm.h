@@ -1,0 +1,231 @@
+// The "Datalogger Setup" wizard window (TFormKiroWizard) and the component
+// the main window owns (TKiroWizardDialog): a thin view over the wizard's
+// logic of quorvel_wizard_core. Pages in a wxSimplebook, the repeaters in a
+// wxGrid, the logger pictures drawn in code.
+#pragma once
+
+#include "quorvel/collect/StatisticTools.h"
+#include "quorvel/netmap/StationTools.h"
+#include "quorvel/netmap/TrellanTool.h"
+#include "quorvel/ui/QelForms.h"
+#include "quorvel/ui/SetupWizard.h"
+#include "quorvel/ui/WizardApply.h"
+#include "quorvel/ui/WizardConnect.h"
+#include "quorvel/ui/WizardSettings.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxBitmap;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxListBox;
+class wxPanel;
+class wxRadioButton;
+class wxRichTextCtrl;
+class wxSimplebook;
+class wxSpinCtrl;
+class wxStaticText;
+class wxTextCtrl;
+class wxTimer;
+class wxTimerEvent;
+class wxVListBox;
+
+class wxGrid;
+class wxGridEvent;
+
+namespace quorvel {
+
+class TRichTextSummaryTarget;
+
+// A logger picture of the list (index of getImageIndex), drawn in code.
+wxBitmap LoggerPicture(int index);
+
+class TFormKiroWizard : public TQelForm, private iWizardPages, private iWizardConnectHost, private iObserver {
+public:
+    TFormKiroWizard(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
+                    TQelDeviceSettings& settings, TNetMapManipulator& manipulator);
+    ~TFormKiroWizard() override;
+
+    bool IncludeSchedColl = false;
+    bool DirectConnectOnly = false;
+    bool IncludeMaxTimeOnline = false;
+    bool IncludeQuindle = false;
+    bool AutoUpdateTableDefs = false;
+    bool UseUpdateTableDefsDefault = false;
+    bool IncludeInternalStationName = false;
+    TOrvaneDeviceTypeSet UnSupportedLoggers;
+    std::string ProgramFolder;
+
+    std::function<void(const std::string& lgrName, TWizardCloseAction action)> OnWizardClose;
+    TRenameQuery OnOkayToRenameStation;
+    // The user's answers, replaced by tests (default: message boxes).
+    std::function<void(const std::string&)> MessageHook;
+    std::function<bool(const std::string&)> QuestionHook;
+    std::function<void(const std::string&)> CommFailedHook;
+
+    void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
+                          const std::string& iniDir);
+    void SetIntroWelcomeMsg(const std::string& text);
+    bool active() const { return FActive; }
+    std::uint32_t ConnectTime() const { return Connect.ConnectTime(); }
+    const std::string& StationName() const { return MapEdit.FStationName; }
+    TWizardNavigator& Navigator() { return Nav; }
+    int ActivePage() const { return Nav.ActivePage(); }
+    TOvsDevType LgrType() const { return FLgrType; }
+    void SetLgrType(TOvsDevType type);
+    std::vector<std::string> HeadingTexts() const;
+    bool FormEnabled() const { return FFormEnabled; }
+
+    // Controls, named as the window names them.
+    wxSimplebook* PageControl = nullptr;
+    wxButton *BtnNext = nullptr, *BtnBack = nullptr, *BtnHelp = nullptr, *BtnFinish = nullptr, *BtnCancel = nullptr;
+    wxStaticText* LabelConnectTime = nullptr;
+    wxStaticText* LabelWelcome = nullptr;
+    wxVListBox* lbLgrType = nullptr;
+    wxTextCtrl* EditStationName = nullptr;
+    wxListBox* lbConnType = nullptr;
+    wxStaticText* LabelConnExplain = nullptr;
+    wxComboBox* cbComPort = nullptr;
+    wxSpinCtrl* SpinComDelay = nullptr;
+    wxRadioButton *rbTapi = nullptr, *rbQelModem = nullptr;
+    wxListBox* lbTapiLines = nullptr;
+    wxTextCtrl* EditTapiPhone = nullptr;
+    wxListBox* lbModems = nullptr;
+    wxTextCtrl* EditModemPhone = nullptr;
+    wxTextCtrl* EditIPAddress = nullptr;
+    wxButton* BtnUDPSearch = nullptr;
+    wxGrid* GridRF = nullptr;
+    wxButton *BtnRFAdd = nullptr, *BtnRFDelete = nullptr;
+    wxTextCtrl *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
+    wxChoice* cbBaudRate = nullptr;
+    wxTextCtrl* EditTrellanAddr = nullptr;
+    wxSpinCtrl *SpinExtraResp = nullptr, *SpinMaxTime = nullptr;
+    wxTextCtrl *EditSecurityCode = nullptr, *EditEncryptionKey = nullptr;
+    wxRichTextCtrl* RichEditSummary = nullptr;
+    wxRadioButton *rbTestYes = nullptr, *rbTestNo = nullptr, *rbRetryYes = nullptr, *rbRetryNo = nullptr;
+    wxStaticText* LabelFailure = nullptr;
+    wxButton* BtnQuindle = nullptr;
+    wxSpinCtrl* SpinTimeOffset = nullptr;  // hours
+    wxStaticText *LabelLgrTime = nullptr, *LabelSvrTime = nullptr, *LabelProgram = nullptr;
+    wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
+    wxCheckBox* cbScheduleOn = nullptr;
+    std::vector<wxStaticText*> Headings;
+
+    void BtnNextClick();
+    void BtnBackClick();
+    void BtnFinishClick();
+    void BtnCancelClick();
+    void HeadingClick(int tag);
+
+private:
+    // iWizardPages
+    TWizardRoute Route() const override;
+    bool ValidatePage(int page, bool loud) override;
+    void CommitPage(int page) override;
+    bool ApplyConnection() override;
+    bool Connected() const override { return Connect.Connected(); }
+    bool TestAnswerYes(int page) const override;
+    void StartCommTest() override { Connect.startConnect(TConnectTask::ctConnect); }
+    void PageShown(int page) override;
+    // iWizardConnectHost
+    void EnableForm(bool enabled) override;
+    void ConnectedChanged(bool connected) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowCommFailed(const std::string& text, const std::string& station) override;
+    void ShowAddressChooser(const std::vector<std::string>& addresses) override;
+    void ShowFailurePage(const std::string& text) override;
+    void ShowSucceededPage() override { Nav.showPage(wpSucceeded); }
+    void CheckClock() override;
+    void SetClock() override;
+    void SendWaitingProgram() override {}
+    void ReadStationName() override {}
+    std::string ParentName() const override;
+    std::uint32_t PathTrellanAddress() const override;
+    bool LoggerSettingsExist() const override;
+    std::uint32_t LoggerTrellanAddress() const override;
+    void ApplyChosenAddress(std::uint32_t address) override;
+    // iObserver
+    void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
+    TObsMessages GetSubscribedMessages() override;
+
+    void BuildPages();
+    void BuildHeadings();
+    void RedrawHeadings();
+    void RebuildLoggerTypes();
+    void RebuildConnTypes();
+    TComType ChosenComType() const;
+    void RequestDefaults();
+    void SyncFromWidgets();
+    void PushToWidgets();
+    void FillComPath(TComPath& path);
+    void LoadPagesFromPath(const TComPath& path);
+    bool Ask(const std::string& question);
+    void CloseWizard();
+    void resetWizard();
+    void RewriteSummary();
+    void OnClockTimer(wxTimerEvent& e);
+    TDevSettings* LoggerSettings() const;
+
+    TServerConnection& FConnection;
+    TQelNetworkMap& FMap;
+    TQelDeviceSettings& FSettings;
+    TNetMapManipulator& FManipulator;
+    TServerConnection FConnectionFront;  // its connection-closed event
+    TStationTools StnTool;
+    TTrellanTool NTool;
+    TStatisticTools StatTools;
+    TWizardStationLink FLink{StnTool, NTool, StatTools};
+    TTimedMessage TimedMessage;
+    TWizardConnect Connect{FLink, *this, TimedMessage};
+    TWizardMapEdit MapEdit;
+    TWizardNavigator Nav{*this};
+    TWizardControls Controls;
+    TRepeaterGrid Repeaters;
+    TKiroWizardIni IniFileApp;
+    TKiroSetupValues SetupValues;
+    TQuindleLauncher Quindle;
+    std::unique_ptr<TNetMapSummary> NMSummary;
+    std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
+    std::vector<TLoggerTypeItem> FLoggerTypes;
+    TOvsDevType FLgrType = TOvsDevType::ldiNull;
+    std::string FWorkDir, FIniDir;
+    bool FActive = false;
+    bool StationNameEdited = false;
+    bool FFillingName = false;
+    bool FFormEnabled = true;  // false while applying or connecting
+    wxTimer* TimerClock = nullptr;
+    std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
+};
+
+// The component the main window owns: runs the form for an add or a change,
+// disables the main window while it shows and relays the close and the
+// rename query.
+class TKiroWizardDialog {
+public:
+    TKiroWizardDialog(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
+                      TQelDeviceSettings& settings, TNetMapManipulator& manipulator);
+    ~TKiroWizardDialog();
+
+    TFormKiroWizard& Form() { return *FormKiroWizard; }
+    std::function<void(void* Sender, const std::string& lgrName, TKiroCloseAction action)> OnWizardClose;
+    TRenameQuery OnOkayToRenameStation;
+    std::string IntroWelcomeMsg;
+    bool Showing() const { return FShowing; }
+    std::uint32_t connectTime() const { return FormKiroWizard->ConnectTime(); }
+
+    void Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
+                 const std::string& iniDir);
+
+private:
+    wxWindow* FOwner;
+    TFormKiroWizard* FormKiroWizard;
+    bool FShowing = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,1117 @@
+#include "quorvel/ui/KiroWizardForm.h"
+
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/ui/QelControlUtils.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/settings.h>
+#include <wx/simplebook.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/vlbox.h>
+
+namespace quorvel {
+
+namespace kiro_wizard_view {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+std::string U(const wxString& s) { return s.utf8_string(); }
+
+std::uint32_t UNumber(const wxString& text) {
+    unsigned long v = 0;
+    return text.ToULong(&v) ? std::uint32_t(std::min<unsigned long>(v, 0xFFFFFFFFul)) : 0u;
+}
+
+// The logger-type list: a raised box per type with its picture on top and
+// the type name below, the selection filled light blue.
+class TLoggerTypeList final : public wxVListBox {
+public:
+    TLoggerTypeList(wxWindow* parent, const std::vector<TLoggerTypeItem>& items)
+        : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(150, 300)), FItems(items) {}
+    void Refill() {
+        SetItemCount(FItems.size());
+        Refresh();
+    }
+
+private:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
+        const TLoggerTypeItem& item = FItems[n];
+        const wxRect box = wxRect(rect).Deflate(2);
+        dc.SetPen(wxPen(wxColour(128, 128, 128)));
+        dc.SetBrush(IsSelected(n) ? wxBrush(wxColour(206, 211, 255)) : *wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(box);
+        const wxBitmap picture = LoggerPicture(getImageIndex(item.Type));
+        if (picture.IsOk()) dc.DrawBitmap(picture, box.x + (box.width - picture.GetWidth()) / 2, box.y + 1, true);
+        dc.SetTextForeground(GetForegroundColour());
+        const wxSize text = dc.GetTextExtent(W(item.Text));
+        dc.DrawText(W(item.Text), box.x + (box.width - text.x) / 2, box.GetBottom() - text.y - 1);
+    }
+    void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
+    wxCoord OnMeasureItem(size_t) const override { return 68; }
+    const std::vector<TLoggerTypeItem>& FItems;
+};
+
+wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, int wrap = 440) {
+    auto* l = new wxStaticText(parent, wxID_ANY, W(text));
+    if (wrap > 0) l->Wrap(wrap);
+    sizer->Add(l, 0, wxALL, 4);
+    return l;
+}
+
+}  // namespace kiro_wizard_view
+
+using kiro_wizard_view::U;
+using kiro_wizard_view::W;
+
+wxBitmap LoggerPicture(int index) {
+    if (index < 0 || index >= kLoggerPictureCount) return wxBitmap();
+    // An enclosure with a front panel, a terminal strip and a model-coloured
+    // band; every picture differs by its colour and its terminal count.
+    static const unsigned char kTones[kLoggerPictureCount][3] = {
+        {70, 110, 160}, {60, 140, 90}, {150, 90, 60}, {120, 120, 120}, {90, 70, 140}, {40, 130, 140},
+        {170, 140, 40}, {140, 60, 100}, {50, 90, 60}, {30, 80, 150}, {160, 70, 40}, {80, 80, 40},
+        {100, 100, 170}, {20, 120, 100}, {180, 100, 120}, {60, 60, 60}, {120, 150, 60}, {40, 60, 110}};
+    wxBitmap bmp(44, 44, 24);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const wxColour tone(kTones[index][0], kTones[index][1], kTones[index][2]);
+    dc.SetPen(wxPen(wxColour(60, 60, 60)));
+    dc.SetBrush(wxBrush(wxColour(225, 225, 220)));
+    dc.DrawRoundedRectangle(4, 6, 36, 32, 3);
+    dc.SetBrush(wxBrush(tone));
+    dc.DrawRectangle(4, 6, 36, 9);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    const int terminals = 3 + index % 6;
+    for (int i = 0; i < terminals; ++i) dc.DrawRectangle(7 + i * 30 / terminals, 31, 3, 4);
+    dc.SetBrush(wxBrush(wxColour(30, 30, 30)));
+    dc.DrawRectangle(10, 18, 16, 8);
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+}
+
+namespace {
+
+using namespace kiro_wizard_view;
+
+constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
+
+}  // namespace
+
+TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
+                                 TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
+    : TQelForm(owner, "KiroWizardForm", "Datalogger Setup", wxSize(kKiroClientWidth, kKiroClientHeight),
+               wxCAPTION | wxRESIZE_BORDER),
+      FConnection(connection),
+      FMap(map),
+      FSettings(settings),
+      FManipulator(manipulator),
+      MapEdit(manipulator, map) {
+    SetMinClientSize(wxSize(kKiroClientWidth, kKiroClientHeight));
+    SetSizeHints(wxSize(667, 418), wxSize(823, 527));
+    StnTool.SetServerConnection(&connection);
+    NTool.SetServerConnection(&connection);
+    StatTools.SetServerConnection(&connection);
+    NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
+    NMSummary->includeMaxTimeOnline = false;
+
+    StnTool.OnConnected = [this](void*, const std::string& s, std::int32_t code) {
+        Connect.StnToolConnected(s, std::uint32_t(code));
+    };
+    StnTool.OnManageCommStopped = [this](void*, std::int32_t code) { Connect.StnToolManageCommStopped(std::uint32_t(code)); };
+    StnTool.OnTablesUpdated = [this](void*, const std::string& s, std::int32_t code) {
+        Connect.StnToolTablesUpdated(s, std::uint32_t(code));
+    };
+    auto clock = [this](void*, const std::string& s, std::int64_t svr, std::int64_t lgr, std::int64_t, std::int32_t code) {
+        if (s != MapEdit.FStationName) return;
+        Connect.CheckingClock = false;
+        if (code == 1 || code == 2) {
+            LabelLgrTime->SetLabel(W(std::to_string(lgr)));
+            LabelSvrTime->SetLabel(W(std::to_string(svr)));
+        } else if (Connect.Connected()) {
+            if (code == 3 || code == 6) Connect.setConnected(false);
+            const std::string text = ClockOutcomeText(std::uint32_t(code), s);
+            if (!text.empty()) ShowMessage(text);
+        }
+    };
+    StnTool.OnClockChecked = clock;
+    StnTool.OnClockSet = clock;
+    NTool.OnDefaultSettings = [this](void*, TOvsDevType head, std::uint32_t outcome, TQelMsg* msg) {
+        if (!msg) return;
+        SyncFromWidgets();
+        TDefaultsContext ctx;
+        ctx.LoggerType = FLgrType;
+        ctx.IncludeMaxTimeOnline = IncludeMaxTimeOnline;
+        ctx.ComType = ChosenComType();
+        for (unsigned i = 0; i < cbComPort->GetCount(); ++i) ctx.ComPorts.push_back(U(cbComPort->GetString(i)));
+        ApplyDefaultSettings(Controls, head, *msg, outcome, ctx);
+        PushToWidgets();
+    };
+
+    // The server connection lost: nothing is undone, the wizard closes.
+    FConnectionFront.OnConnectionClosed = [this](void*, std::uint32_t, const std::string&) {
+        if (!FActive) return;
+        TimedMessage.OnMessageClose = nullptr;
+        TimedMessage.CloseNow(false);
+        ShowMessage(ConnectionLostText());
+        CloseWizard();
+    };
+    TimedMessage.EnableCallingForm = [this](bool e) { EnableForm(e); };
+    MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
+    MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
+    MapEdit.OnApplied = [this] {
+        Nav.ApplyCompleted();
+        RewriteSummary();
+    };
+    MapEdit.OnFinishApplied = [this] { CloseWizard(); };
+
+    BuildPages();
+    TimerClock = new wxTimer(this);
+    Bind(wxEVT_TIMER, &TFormKiroWizard::OnClockTimer, this, TimerClock->GetId());
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BtnCancelClick(); });
+    resetWizard();
+}
+
+TFormKiroWizard::~TFormKiroWizard() {
+    FConnectionFront.OnConnectionClosed = nullptr;
+    delete TimerClock;
+    FMap.UnSubscribe(this);
+    StnTool.OnConnected = nullptr;
+    StnTool.OnManageCommStopped = nullptr;
+    StnTool.OnTablesUpdated = nullptr;
+    StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
+    NTool.OnDefaultSettings = nullptr;
+    TimedMessage.CloseNow(false);
+}
+
+void TFormKiroWizard::BuildPages() {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    auto* progress = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(190, 330));
+    progress->SetName("Progress");
+    new wxStaticBox(progress, wxID_ANY, "Progress", wxPoint(4, 0), wxSize(182, 326));
+    middle->Add(progress, 0, wxEXPAND | wxALL, 4);
+    PageControl = new wxSimplebook(this, wxID_ANY);
+    PageControl->SetName("PageControl");
+    middle->Add(PageControl, 1, wxEXPAND | wxALL, 4);
+    top->Add(middle, 1, wxEXPAND);
+
+    auto page = [this](const char* group) {
+        auto* p = new wxPanel(PageControl);
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W(group));
+        p->SetSizer(box);
+        PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
+        return std::make_pair(p, static_cast<wxSizer*>(box));
+    };
+    auto edit = [this](wxWindow* p, wxSizer* s, const std::string& caption) {
+        wxStaticText* label = Label(p, s, caption, 0);
+        auto* e = new wxTextCtrl(p, wxID_ANY);
+        FFieldLabels[e] = label;
+        s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+        return e;
+    };
+    auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
+        wxStaticText* label = Label(p, s, caption, 0);
+        auto* e = new wxSpinCtrl(p, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, max);
+        FFieldLabels[e] = label;
+        s->Add(e, 0, wxLEFT, 4);
+        return e;
+    };
+
+    {  // 0
+        auto [p, s] = page("Introduction");
+        Label(p, s, "The KiroSetup wizard will guide you through the process of setting up your datalogger.  Follow "
+                    "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
+        Label(p, s, "Click Next to continue.");
+        LabelWelcome = Label(p, s, "Welcome to Tesklin.");
+    }
+    {  // 1
+        auto [p, s] = page("Datalogger Type and Name");
+        Label(p, s, "Select the datalogger type and enter a name for your datalogger.");
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        lbLgrType = new TLoggerTypeList(p, FLoggerTypes);
+        lbLgrType->SetName("lbLgrType");
+        row->Add(lbLgrType, 0, wxALL, 4);
+        EditStationName = new wxTextCtrl(p, wxID_ANY);
+        EditStationName->SetName("EditStationName");
+        EditStationName->SetToolTip("Enter a Datalogger Name");
+        row->Add(EditStationName, 1, wxALL, 4);
+        s->Add(row, 1, wxEXPAND);
+        lbLgrType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
+            const int n = e.GetSelection();
+            if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) SetLgrType(FLoggerTypes[std::size_t(n)].Type);
+        });
+        EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
+        });
+        EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            if (!FFillingName) StationNameEdited = true;
+            SetTitle(W(WizardCaption(FLgrType, U(EditStationName->GetValue()))));
+        });
+    }
+    {  // 2
+        auto [p, s] = page("Connection Type");
+        Label(p, s, "Select the mode of communication that will be used for this datalogger.");
+        lbConnType = new wxListBox(p, wxID_ANY);
+        lbConnType->SetName("lbConnType");
+        s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
+        LabelConnExplain = Label(p, s, "");
+        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { PageShown(wpConnectionType); });
+    }
+    {  // 3
+        auto [p, s] = page("COM Port Selection");
+        cbComPort = new wxComboBox(p, wxID_ANY);
+        cbComPort->SetName("cbComPort");
+        s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
+        cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
+        });
+        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+        SpinComDelay = spin(p, s, "COM Port Communication Delay", 59);
+        SpinComDelay->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
+            Controls.ComDelay.User(std::uint32_t(SpinComDelay->GetValue()) * 1000);
+        });
+    }
+    {  // 4
+        auto [p, s] = page("PC Phone Modem Setup Selection");
+        rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition,
+                                   wxDefaultSize, wxRB_GROUP);
+        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+        s->Add(rbTapi, 0, wxALL, 4);
+        s->Add(rbQelModem, 0, wxALL, 4);
+    }
+    {  // 5
+        auto [p, s] = page("TAPI Modem Selection");
+        lbTapiLines = new wxListBox(p, wxID_ANY);
+        s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
+    }
+    {  // 6
+        auto [p, s] = page("TAPI Modem Settings");
+        EditTapiPhone = edit(p, s, "Phone Number");
+    }
+    {  // 7
+        auto [p, s] = page("QEL Phone Modem Selection");
+        lbModems = new wxListBox(p, wxID_ANY);
+        s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
+        EditModemPhone = edit(p, s, "Phone Number");
+    }
+    for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
+        phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (PhoneKeyAccepted(char32_t(e.GetUnicodeKey())) || e.GetKeyCode() < 32 || e.GetKeyCode() >= WXK_START)
+                e.Skip();
+        });
+        phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
+            Controls.UserPhoneNumber(U(phone->GetValue()));
+            SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
+        });
+    }
+    {  // 8
+        auto [p, s] = page("IP Port Settings");
+        EditIPAddress = edit(p, s, "Internet IP Address");
+        EditIPAddress->SetName("EditIPAddress");
+        BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
+        BtnUDPSearch->SetName("BtnUDPSearch");
+        s->Add(BtnUDPSearch, 0, wxALL, 4);
+        EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
+    }
+    {  // 9
+        auto [p, s] = page("NX221 / NX212 Settings");
+        Label(p, s, "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
+                    "are 0 to 255.");
+        GridRF = new wxGrid(p, wxID_ANY);
+        GridRF->SetName("GridRF");
+        GridRF->CreateGrid(1, 1);
+        GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
+        GridRF->SetRowLabelSize(100);
+        GridRF->SetColSize(0, 100);
+        s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
+        BtnRFDelete = new wxButton(p, wxID_ANY, "Delete");
+        buttons->Add(BtnRFAdd, 0, wxALL, 4);
+        buttons->Add(BtnRFDelete, 0, wxALL, 4);
+        s->Add(buttons);
+        auto showGrid = [this] {
+            const int rows = Repeaters.RowCount();
+            if (GridRF->GetNumberRows() < rows) GridRF->AppendRows(rows - GridRF->GetNumberRows());
+            if (GridRF->GetNumberRows() > rows) GridRF->DeleteRows(rows, GridRF->GetNumberRows() - rows);
+            for (int r = 0; r < rows; ++r) {
+                GridRF->SetRowLabelValue(r, W(Repeaters.Label(r)));
+                GridRF->SetCellValue(r, 0, W(Repeaters.Address(r)));
+            }
+            GridRF->SetGridCursor(Repeaters.CurrentRow(), 0);
+            GridRF->SetFocus();
+        };
+        BtnRFAdd->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
+            const std::string msg = Repeaters.Add();
+            if (!msg.empty()) ShowMessage(msg);
+            showGrid();
+        });
+        BtnRFDelete->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
+            Repeaters.SetCurrentRow(GridRF->GetGridCursorRow());
+            Repeaters.Delete();
+            showGrid();
+        });
+        GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
+            const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
+            showGrid();
+            if (!msg.empty()) ShowMessage(msg);
+        });
+    }
+    {  // 10
+        auto [p, s] = page("NX219 Settings");
+        EditNX213Net = edit(p, s, "Network Address");
+        EditNX213Radio = edit(p, s, "Radio Address");
+    }
+    {  // 11
+        auto [p, s] = page("NX205 Settings");
+        EditNX205 = edit(p, s, "Address");
+    }
+    {  // 12
+        auto [p, s] = page("Datalogger Settings");
+        wxStaticText* baudLabel = Label(p, s, "Baud Rate", 0);
+        cbBaudRate = new wxChoice(p, wxID_ANY);
+        FFieldLabels[cbBaudRate] = baudLabel;
+        cbBaudRate->SetName("cbBaudRate");
+        s->Add(cbBaudRate, 0, wxLEFT, 4);
+        cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection()));
+        });
+        EditTrellanAddr = edit(p, s, "Trellan Address");
+        EditTrellanAddr->SetName("EditTrellanAddr");
+        EditTrellanAddr->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Controls.TrellanAddress.User(U(EditTrellanAddr->GetValue()));
+        });
+        SpinExtraResp = spin(p, s, "Extra Response Time", 59);
+        SpinMaxTime = spin(p, s, "Max Time On-Line (minutes)", 1439);
+    }
+    {  // 13
+        auto [p, s] = page("Datalogger Security Settings");
+        EditSecurityCode = edit(p, s, "Security Code");
+        EditEncryptionKey = edit(p, s, "Trellan Encryption Key");
+        EditSecurityCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Controls.SecurityCode.User(U(EditSecurityCode->GetValue()));
+        });
+    }
+    {  // 14
+        auto [p, s] = page("Communication Setup Summary");
+        Label(p, s, "The following is a summary of the datalogger setup.");
+        RichEditSummary = new wxRichTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRE_READONLY);
+        s->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
+        FSummaryTarget = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
+    }
+    {  // 15
+        auto [p, s] = page("Communication Test");
+        Label(p, s, "You now have the option of testing communication with the datalogger.  This will ensure that the "
+                    "datalogger has been set up correctly.  The connection will be kept online so that other setup "
+                    "tasks can be performed (i.e., check/set clock, program send).");
+        Label(p, s, "Test Communication?", 0);
+        rbTestYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        rbTestNo = new wxRadioButton(p, wxID_ANY, "No");
+        s->Add(rbTestYes, 0, wxALL, 4);
+        s->Add(rbTestNo, 0, wxALL, 4);
+    }
+    {  // 16
+        auto [p, s] = page("Communication Test Succeeded");
+        Label(p, s, "Communication with the datalogger has been established.  Because other tasks in the wizard "
+                    "require communication with the datalogger, the link will be kept on-line until you finish the "
+                    "wizard.  The connection time is shown at the bottom of the wizard.");
+    }
+    {  // 17
+        auto [p, s] = page("Communication Test Failed");
+        LabelFailure = Label(p, s, "Failed to communicate with the datalogger.");
+        Label(p, s, "You can either attempt to communicate again, step back and check your datalogger setup, or "
+                    "continue in the setup process.");
+        Label(p, s, "Test communication again?", 0);
+        rbRetryYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
+        s->Add(rbRetryYes, 0, wxALL, 4);
+        s->Add(rbRetryNo, 0, wxALL, 4);
+        BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
+        s->Add(BtnQuindle, 0, wxALL, 4);
+        BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            Quindle.ProgramFolder = ProgramFolder;
+            const std::string msg = Quindle.Run();
+            if (!msg.empty()) ShowMessage(msg);
+        });
+    }
+    {  // 18
+        auto [p, s] = page("Datalogger Clock");
+        Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
+        SpinTimeOffset = spin(p, s, "Time Zone Offset (hours)", 23);
+        SpinTimeOffset->SetRange(-23, 23);
+        SpinTimeOffset->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
+            Controls.ClockOffset.User(std::int64_t(SpinTimeOffset->GetValue()) * 3600000);
+            if (TDevSettings* s = LoggerSettings()) {
+                s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
+                s->ApplyChanges();
+            }
+        });
+        BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
+        s->Add(BtnSetClock, 0, wxALL, 4);
+        Label(p, s, "Datalogger Date/Time", 0);
+        LabelLgrTime = Label(p, s, "", 0);
+        Label(p, s, "Adjusted Server Date/Time", 0);
+        LabelSvrTime = Label(p, s, "", 0);
+        BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
+        s->Add(BtnCheckClock, 0, wxALL, 4);
+        BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (Connect.Connected())
+                CheckClock();
+            else
+                Connect.startConnect(TConnectTask::ctCheckClock);
+        });
+        BtnSetClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (Connect.Connected())
+                SetClock();
+            else
+                Connect.startConnect(TConnectTask::ctSetClock);
+        });
+    }
+    {  // 19
+        auto [p, s] = page("Datalogger Program");
+        Label(p, s, "Current Program", 0);
+        LabelProgram = Label(p, s, "Unknown", 0);
+        Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger program "
+                    "step.  Note: If there is no running program in the datalogger, data will not be stored by the "
+                    "datalogger.");
+    }
+    {  // 20
+        auto [p, s] = page("Datalogger Table Output Files");
+        Label(p, s, "For each table listed, select a file name to which data will be written, and check the box if "
+                    "you wish to have the table collected during scheduled collection.");
+    }
+    {  // 21
+        auto [p, s] = page("Datalogger Final Storage Areas");
+        Label(p, s, "Select a file name to which data will be written when Final Storage Area 1 is collected.");
+    }
+    {  // 22
+        auto [p, s] = page("Scheduled Collection");
+        cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
+        s->Add(cbScheduleOn, 0, wxALL, 4);
+        cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
+    }
+    {  // 23
+        auto [p, s] = page("Scheduled Collection Retries");
+        Label(p, s, "Enter the primary retry interval and the number of retries.");
+    }
+    {  // 24
+        auto [p, s] = page("Wizard Complete");
+        Label(p, s, "Datalogger setup is complete.  To create a program, you can use a program editor or generator "
+                    "installed with the application (e.g. Pellam, TalBasic Editor).");
+        Label(p, s, "Click Finish to close the wizard.");
+    }
+
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    LabelConnectTime = new wxStaticText(this, wxID_ANY, "Connection Time: 0:00:00");
+    LabelConnectTime->SetToolTip("Elapsed Connection Time");
+    bottom->Add(LabelConnectTime, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    BtnBack = new wxButton(this, wxID_ANY, "Previous");
+    BtnNext = new wxButton(this, wxID_ANY, "Next");
+    BtnHelp = new wxButton(this, wxID_ANY, "Wizard &Help");
+    BtnFinish = new wxButton(this, wxID_ANY, "Finish");
+    BtnCancel = new wxButton(this, wxID_ANY, "Cancel");
+    for (wxButton* b : {BtnBack, BtnNext, BtnHelp, BtnFinish, BtnCancel}) bottom->Add(b, 0, wxALL, 4);
+    BtnNext->SetName("BtnNext");
+    BtnBack->SetName("BtnBack");
+    BtnFinish->SetName("BtnFinish");
+    BtnCancel->SetName("BtnCancel");
+    top->Add(bottom, 0, wxEXPAND);
+    SetSizer(top);
+    BtnNext->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnNextClick(); });
+    BtnBack->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnBackClick(); });
+    BtnFinish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnFinishClick(); });
+    BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
+    BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
+
+    for (const TWizardHeading& h : WizardHeadings(true)) {
+        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
+                                   wxST_NO_AUTORESIZE);
+        l->SetName(W(h.Text));
+        const int tag = h.Tag;
+        l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
+            if (MapEdit.Task == TComPathTask::cpChange) HeadingClick(tag);
+        });
+        Headings.push_back(l);
+    }
+}
+
+void TFormKiroWizard::BuildHeadings() {
+    const auto listed = WizardHeadings(IncludeSchedColl);
+    const int height = Headings.empty() ? 0 : Headings[0]->GetParent()->GetClientSize().y;
+    int i = 0;
+    for (wxStaticText* l : Headings) {
+        bool shown = false;
+        for (const TWizardHeading& h : listed) shown |= U(l->GetLabel()) == h.Text;
+        l->Show(shown);
+        if (!shown) continue;
+        l->Move(17, HeadingTop(i++, int(listed.size()), height));
+        l->SetToolTip(MapEdit.Task == TComPathTask::cpChange ? W(listed[std::size_t(i - 1)].Hint) : wxString());
+    }
+}
+
+std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
+    std::vector<std::string> out;
+    for (wxStaticText* l : Headings)
+        if (l->IsShown()) out.push_back(U(l->GetLabel()));
+    return out;
+}
+
+void TFormKiroWizard::RedrawHeadings() {
+    const auto listed = WizardHeadings(IncludeSchedColl);
+    const int current = CurrentHeading(listed, Nav.ActivePage());
+    for (wxStaticText* l : Headings) {
+        wxFont font = GetFont();
+        if (current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text) font.MakeBold();
+        l->SetFont(font);
+    }
+}
+
+void TFormKiroWizard::resetWizard() {
+    Connect.EndLink();
+    MapEdit.stationApplied = false;
+    MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
+    MapEdit.FStationName.clear();
+    StationNameEdited = false;
+    Controls.Reset();
+    Repeaters.Reset();
+    Nav.Clear();
+    FFillingName = true;
+    SetTextQuiet(EditStationName, "");
+    FFillingName = false;
+    SetTextQuiet(LabelProgram, GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
+    rbTestYes->SetValue(true);
+    rbRetryYes->SetValue(true);
+    rbQelModem->SetValue(true);
+    lbConnType->Clear();
+    PushToWidgets();
+}
+
+void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
+                                       const std::string& iniDir) {
+    FWorkDir = workDir;
+    FIniDir = iniDir;
+    resetWizard();
+    FMap.Subscribe(this);
+    FSettings.Subscribe(this);
+    IniFileApp.Open(workDir);
+    const TComPathTask run = WizardTaskOf(task);
+    NMSummary->includeMaxTimeOnline = IncludeMaxTimeOnline;
+    RebuildLoggerTypes();
+    FLgrType = TOvsDevType::ldiNull;
+    const TComPath& path = MapEdit.Begin(run, loggerName);
+    Nav.Task = MapEdit.Task;
+    std::uint32_t objectId = 0;
+    if (MapEdit.Task == TComPathTask::cpChange) {
+        if (TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(loggerName) : nullptr) {
+            SetLgrType(d->DeviceType);
+            objectId = d->DevObjID;
+        }
+        FFillingName = true;
+        SetTextQuiet(EditStationName, loggerName);
+        FFillingName = false;
+        if (TDevSettings* s = LoggerSettings()) {
+            for (std::uint32_t id : s->GetSupportedSettings())
+                if (id < 256) Controls.SupportedSettingIds.set(id);
+            Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
+            Controls.ClockOffset.Marked = true;
+        }
+        LoadPagesFromPath(path);
+    } else {
+        SetLgrType(IniFileApp.LoggerType());
+    }
+    SetupValues.Read(iniDir, objectId);
+    lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
+    BuildHeadings();
+    Nav.showPage(wpIntroduction);
+    if (MapEdit.Task == TComPathTask::cpChange)
+        Nav.showPage(wpSelectLogger);
+    else
+        RequestDefaults();
+    BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    FActive = true;
+}
+
+void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+TDevSettings* TFormKiroWizard::LoggerSettings() const {
+    const std::string& name = MapEdit.originalStationName;
+    return name.empty() ? nullptr : FSettings.GetSettingsForDevice(name);
+}
+
+void TFormKiroWizard::RebuildLoggerTypes() {
+    const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
+    TOvsDevTypeSet supported;
+    if (relations)
+        for (int c = 0; c < DevTypeCount; ++c) supported.set(std::size_t(c), relations->SupportedDeviceTypes().test(std::size_t(c)));
+    FLoggerTypes = LoggerTypeList(supported, UnSupportedLoggers);
+    static_cast<TLoggerTypeList*>(lbLgrType)->Refill();
+}
+
+void TFormKiroWizard::SetLgrType(TOvsDevType type) {
+    FLgrType = type;
+    int index = -1;
+    for (std::size_t i = 0; i < FLoggerTypes.size(); ++i)
+        if (FLoggerTypes[i].Type == type) index = int(i);
+    lbLgrType->SetSelection(index);
+    FManipulator.ComPath().StationType = type;
+    if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
+    if (!StationNameEdited && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
+        MapEdit.Task == TComPathTask::cpAdd) {
+        FFillingName = true;
+        SetTextQuiet(EditStationName, FMap.GetUniqueName(type));
+        FFillingName = false;
+    }
+    SetTitle(W(WizardCaption(type, U(EditStationName->GetValue()))));
+}
+
+void TFormKiroWizard::RebuildConnTypes() {
+    if (FLgrType == TOvsDevType::ldiNull) return;
+    const wxString previous = lbConnType->GetStringSelection();
+    lbConnType->Clear();
+    for (const std::string& t : ConnectionTypeList(FLgrType, FMap.DeviceRelationMap())) lbConnType->Append(W(t));
+    const int at = lbConnType->FindString(previous, true);
+    if (lbConnType->GetCount() > 0) lbConnType->SetSelection(at != wxNOT_FOUND ? at : 0);
+}
+
+TComType TFormKiroWizard::ChosenComType() const {
+    if (DirectConnectOnly) return TComType::ctDirect;
+    if (lbConnType->GetSelection() == wxNOT_FOUND) return TComType::ctUndefined;
+    const TComType kind = NMSummary->StrToComType(U(lbConnType->GetStringSelection()));
+    if (kind == TComType::ctPhoneModem && rbTapi->GetValue()) return TComType::ctTAPI;
+    return kind;
+}
+
+void TFormKiroWizard::RequestDefaults() {
+    Controls.AllowedBauds = getDeviceBaudMask(FLgrType);
+    PushToWidgets();
+    const TComType kind = ChosenComType();
+    if (kind == TComType::ctUndefined) return;
+    Controls.SupportedSettingIds.reset();
+    const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
+    const bool tapi = relations && relations->SupportedDeviceTypes().test(38);
+    for (const auto& chain : DefaultSettingsChains(kind, FLgrType, tapi)) NTool.listDefaultSettings(chain);
+}
+
+void TFormKiroWizard::SyncFromWidgets() {
+    // The inputs whose change events do not keep the values current.
+    Controls.ExtraResponseTime.Quiet(std::uint32_t(SpinExtraResp->GetValue()) * 1000);
+    Controls.MaxTimeOnline.Quiet(std::uint32_t(SpinMaxTime->GetValue()) * 60000);
+    Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
+    Controls.NX213Network.Quiet(UNumber(EditNX213Net->GetValue()));
+    Controls.NX213Radio.Quiet(UNumber(EditNX213Radio->GetValue()));
+    Controls.NX205Address.Quiet(UNumber(EditNX205->GetValue()));
+}
+
+void TFormKiroWizard::PushToWidgets() {
+    SetTextQuiet(cbComPort, Controls.ComPort.Value);
+    SpinComDelay->SetValue(int(Controls.ComDelay.Value / 1000));
+    SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
+    SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
+    SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
+    SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
+    SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
+    SetTextQuiet(EditNX205, std::to_string(Controls.NX205Address.Value));
+    cbBaudRate->Clear();
+    for (const std::string& t : BaudRateTexts(Controls.AllowedBauds)) cbBaudRate->Append(W(t));
+    const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
+    if (baud >= 0) cbBaudRate->SetSelection(baud);
+    SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
+    SpinExtraResp->SetValue(int(Controls.ExtraResponseTime.Value / 1000));
+    SpinMaxTime->SetValue(int(Controls.MaxTimeOnline.Value / 60000));
+    SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
+    SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
+    SpinTimeOffset->SetValue(int(Controls.ClockOffset.Value / 3600000));
+    SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
+}
+
+void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
+    Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, nullptr);
+    Repeaters.SetAddresses(path.RFRepeaterList);
+    RebuildConnTypes();
+    const TComType shown = path.ComType == TComType::ctTAPI ? TComType::ctPhoneModem : path.ComType;
+    const int at = lbConnType->FindString(W(NMSummary->ComTypeToStr(shown)), true);
+    if (at != wxNOT_FOUND) lbConnType->SetSelection(at);
+    rbTapi->SetValue(path.ComType == TComType::ctTAPI);
+    rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
+    PushToWidgets();
+}
+
+void TFormKiroWizard::FillComPath(TComPath& p) {
+    SyncFromWidgets();
+    p.StationName = U(EditStationName->GetValue());
+    p.StationType = FLgrType;
+    p.ComType = ChosenComType();
+    p.BaudRate = Controls.BaudRate.Value;
+    p.SecurityCode = Controls.SecurityCode.Value;
+    p.TrellanEncryptionKey = Controls.EncryptionKey.Value;
+    p.TrellanID = UNumber(W(Controls.TrellanAddress.Value));
+    p.ExtraResponseTime = Controls.ExtraResponseTime.Value;
+    p.MaxTimeOnline = Controls.MaxTimeOnline.Value;
+    p.delayCommsAfterOpen = Controls.ComDelay.Value;
+    if (UseUpdateTableDefsDefault) p.SetTableDefsPolicy(AutoUpdateTableDefs ? 2 : 1);
+    else if (Controls.TableDefsPolicy) p.SetTableDefsPolicy(*Controls.TableDefsPolicy);
+    switch (p.ComType) {
+    case TComType::ctIP: p.IPAddress = Controls.IPAddress.Value; break;
+    case TComType::ctNX221:
+        p.ComPort = Controls.ComPort.Value;
+        p.RFRepeaterList = Repeaters.RepeaterList();
+        break;
+    case TComType::ctNX213:
+        p.ComPort = Controls.ComPort.Value;
+        p.NX213NetworkID = Controls.NX213Network.Value;
+        p.NX213RadioID = Controls.NX213Radio.Value;
+        break;
+    case TComType::ctPhoneModem:
+        p.ComPort = Controls.ComPort.Value;
+        p.Modem = Controls.Modem.Value;
+        p.PhoneNum = Controls.ModemPhoneNumber.Value;
+        p.PhoneExtraRespTime = Controls.ModemExtraResp.Value;
+        break;
+    case TComType::ctTAPI:
+        p.TapiLine = Controls.TapiLine.Value;
+        p.PhoneNum = Controls.TapiPhoneNumber.Value;
+        p.PhoneExtraRespTime = Controls.TapiExtraResp.Value;
+        break;
+    case TComType::ctNx205:
+        p.ComPort = Controls.ComPort.Value;
+        p.NX205Address = Controls.NX205Address.Value;
+        break;
+    default: p.ComPort = Controls.ComPort.Value; break;
+    }
+}
+
+TWizardRoute TFormKiroWizard::Route() const {
+    TWizardRoute r;
+    r.DirectConnectOnly = DirectConnectOnly;
+    r.IncludeSchedColl = IncludeSchedColl;
+    r.ComType = ChosenComType();
+    r.TableBased = TOrvaneDevice::IsTableBased(FLgrType);
+    r.ArrayBased = TOrvaneDevice::IsArrayBased(FLgrType);
+    r.SecurityPageShown = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityPage();
+    r.ScheduleEnabled = cbScheduleOn->GetValue();
+    return r;
+}
+
+bool TFormKiroWizard::Ask(const std::string& question) {
+    if (QuestionHook) return QuestionHook(question);
+    return ShowMessageBox(question, "Datalogger Setup", 0x34) == 6;
+}
+
+bool TFormKiroWizard::ValidatePage(int page, bool loud) {
+    std::string message;
+    switch (page) {
+    case wpSelectLogger: {
+        if (FLgrType == TOvsDevType::ldiNull) {
+            message = GetTranslatedString("STR_SelectLoggerType", "KiroWizardForm", "Select a datalogger type.");
+            break;
+        }
+        const auto check = CheckStationName(FMap.DeviceList(), MapEdit.originalStationName,
+                                            U(EditStationName->GetValue()), OnOkayToRenameStation);
+        if (check) message = *check;
+        if (check && message.empty()) return false;  // refused by the rename query
+        break;
+    }
+    case wpConnectionType:
+        if (lbConnType->GetSelection() == wxNOT_FOUND && !DirectConnectOnly)
+            message = GetTranslatedString("STR_SelectConnType", "KiroWizardForm", "Select the connection type.");
+        break;
+    case wpComPort: {
+        std::string port = U(cbComPort->GetValue());
+        port.erase(0, port.find_first_not_of(' '));
+        if (port.find_first_not_of(' ') == std::string::npos)
+            message = GetTranslatedString("STR_EnterCOMPort", "KiroWizardForm", "Enter a COM Port");
+        break;
+    }
+    case wpIPPort:
+        if (EditIPAddress->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
+        break;
+    case wpNX221:
+        message = Repeaters.CheckFilled();
+        if (message.empty()) message = Repeaters.CheckUnique();
+        break;
+    case wpSettings:
+        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address)
+            message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
+        break;
+    case wpSecurity:
+        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityCode &&
+            EditSecurityCode->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterSecurityCode", "KiroWizardForm", "Enter a datalogger security code.");
+        break;
+    case wpSummary: return MapEdit.stationApplied && MapEdit.InMap();
+    default: break;
+    }
+    if (message.empty()) return true;
+    if (loud) ShowMessage(message);
+    return false;
+}
+
+void TFormKiroWizard::CommitPage(int page) {
+    if (page == wpSelectLogger) {
+        MapEdit.FStationName = U(EditStationName->GetValue());
+        if (DirectConnectOnly && MapEdit.Task == TComPathTask::cpAdd) RequestDefaults();
+    } else if (page == wpConnectionType && MapEdit.Task == TComPathTask::cpAdd) {
+        RequestDefaults();
+    }
+}
+
+bool TFormKiroWizard::ApplyConnection() {
+    Connect.EndLink();
+    return MapEdit.ApplyNewConnection();
+}
+
+bool TFormKiroWizard::TestAnswerYes(int page) const {
+    return page == wpEstablish ? rbTestYes->GetValue() : rbRetryYes->GetValue();
+}
+
+void TFormKiroWizard::PageShown(int page) {
+    PageControl->ChangeSelection(std::size_t(page));
+    BtnBack->Enable(FFormEnabled && Nav.PreviousEnabled());
+    BtnNext->Enable(FFormEnabled && Nav.NextEnabled());
+    BtnFinish->Enable(FFormEnabled && Nav.FinishEnabled());
+    BtnHelp->SetLabel(W(WizardHelpCaption(page)));
+    Connect.Station = MapEdit.FStationName;
+    Connect.LoggerType = FLgrType;
+    switch (page) {
+    case wpIntroduction: BtnNext->SetFocus(); break;
+    case wpSelectLogger: EditStationName->SetFocus(); break;
+    case wpConnectionType: {
+        if (lbConnType->GetCount() == 0) RebuildConnTypes();
+        std::string text = NMSummary->ComTypeToExplain(ChosenComType());
+        if (ChosenComType() == TComType::ctNX213)
+            text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
+                                                 "Note: Only use this option if connecting to multiple dataloggers, "
+                                                 "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
+                                                 "select Direct Connect.");
+        LabelConnExplain->SetLabel(W(text));
+        LabelConnExplain->Wrap(440);
+        break;
+    }
+    case wpComPort: cbComPort->SetFocus(); break;
+    case wpSettings: {
+        const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
+        const std::pair<wxWindow*, bool> fields[] = {
+            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {SpinExtraResp, f.ExtraResponse},
+            {SpinMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
+        for (auto [control, shown] : fields) {
+            control->Show(shown);
+            FFieldLabels[control]->Show(shown);
+        }
+        PageControl->GetPage(wpSettings)->Layout();
+        break;
+    }
+    case wpSummary: RewriteSummary(); break;
+    case wpComplete: BtnFinish->SetFocus(); break;
+    default: break;
+    }
+    RedrawHeadings();
+}
+
+void TFormKiroWizard::RewriteSummary() {
+    if (MapEdit.FStationName.empty() || !FSummaryTarget) return;
+    NMSummary->summarizePath(*FSummaryTarget, MapEdit.FStationName, false,
+                             ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "", false, true);
+}
+
+void TFormKiroWizard::BtnNextClick() { Nav.BtnNextClick(); }
+void TFormKiroWizard::BtnBackClick() { Nav.BtnBackClick(); }
+void TFormKiroWizard::HeadingClick(int tag) { Nav.HeadingClick(tag); }
+
+void TFormKiroWizard::BtnFinishClick() {
+    const int from = Nav.ActivePage();
+    if (!Nav.FinishValidates()) return;
+    MapEdit.KiroCloseAction =
+        Connect.Connected() ? TWizardCloseAction::WCAfinishConnected : TWizardCloseAction::WCAfinishDisconnected;
+    if (from < wpSummary) {
+        if (!ApplyConnection()) MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
+        return;  // the apply's completion closes
+    }
+    CloseWizard();
+}
+
+void TFormKiroWizard::BtnCancelClick() { CloseWizard(); }
+
+void TFormKiroWizard::CloseWizard() {
+    if (!FActive) return;
+    TimedMessage.CloseNow(false);
+    const std::string name = MapEdit.Close(FConnection.Connected());
+    if (MapEdit.CloseWritesLoggerIni()) {
+        const TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(MapEdit.FStationName) : nullptr;
+        SetupValues.Write(FIniDir, d ? d->DevObjID : 0);
+    }
+    const TWizardCloseAction action = MapEdit.KiroCloseAction;
+    FMap.UnSubscribe(this);
+    FSettings.UnSubscribe(this);
+    FActive = false;
+    resetWizard();
+    Hide();
+    if (OnWizardClose) OnWizardClose(name, action);
+}
+
+void TFormKiroWizard::EnableForm(bool enabled) {
+    FFormEnabled = enabled;
+    for (wxWindow* w : {static_cast<wxWindow*>(PageControl), static_cast<wxWindow*>(BtnNext),
+                        static_cast<wxWindow*>(BtnBack), static_cast<wxWindow*>(BtnFinish)})
+        w->Enable(enabled);
+    if (enabled) {
+        BtnBack->Enable(Nav.PreviousEnabled());
+        BtnNext->Enable(Nav.NextEnabled());
+        BtnFinish->Enable(Nav.FinishEnabled());
+    }
+}
+
+void TFormKiroWizard::ConnectedChanged(bool connected) {
+    if (connected)
+        TimerClock->Start(1000);
+    else
+        TimerClock->Stop();
+    rbTestYes->Enable(!connected);
+    rbTestNo->Enable(!connected);
+    BtnCheckClock->Enable(!connected);
+    LabelConnectTime->SetLabel("Connection Time: 0:00:00");
+    LabelConnectTime->Show(connected);
+}
+
+void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
+    if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
+    LabelConnectTime->SetLabel(W("Connection Time: " + Connect.Tick()));
+}
+
+void TFormKiroWizard::ShowMessage(const std::string& text) {
+    if (MessageHook) {
+        MessageHook(text);
+        return;
+    }
+    ShowMessageBox(text, "Datalogger Setup", 0x40);
+}
+
+void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string&) {
+    if (CommFailedHook) {
+        CommFailedHook(text);
+        return;
+    }
+    ShowMessage(text);
+}
+
+void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& addresses) {
+    // The chooser offers the first address found.
+    const bool apply = !addresses.empty() && Ask("Apply Trellan address " + addresses.front() + "?");
+    Connect.ChooserClosed(apply, addresses.empty() ? std::string() : addresses.front());
+}
+
+void TFormKiroWizard::ShowFailurePage(const std::string& text) {
+    LabelFailure->SetLabel(W(text));
+    Nav.showPage(wpFailed);
+}
+
+void TFormKiroWizard::CheckClock() {
+    Connect.CheckingClock = StnTool.CheckClock(MapEdit.FStationName);
+}
+
+void TFormKiroWizard::SetClock() {
+    if (TDevSettings* s = LoggerSettings()) {
+        s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
+        s->ApplyChanges();
+    }
+    StnTool.SetClock(MapEdit.FStationName, 0);
+}
+
+std::string TFormKiroWizard::ParentName() const {
+    const TNetMapDevice* parent =
+        FMap.DeviceList() ? FMap.DeviceList()->GetDeviceParent(MapEdit.FStationName) : nullptr;
+    return parent ? parent->name : std::string();
+}
+
+std::uint32_t TFormKiroWizard::PathTrellanAddress() const { return UNumber(W(Controls.TrellanAddress.Value)); }
+bool TFormKiroWizard::LoggerSettingsExist() const { return LoggerSettings() != nullptr; }
+std::uint32_t TFormKiroWizard::LoggerTrellanAddress() const {
+    const TDevSettings* s = LoggerSettings();
+    return s ? s->GetTrellanNodeIdentifier() : 0;
+}
+
+void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
+    Controls.TrellanAddress.User(std::to_string(address));
+    PushToWidgets();
+    Nav.JumpPage = Nav.ActivePage();
+    ApplyConnection();
+}
+
+TObsMessages TFormKiroWizard::GetSubscribedMessages() {
+    TObsMessages m;
+    for (std::uint32_t c : {1u, 19u, 71u, 72u}) m.set(c);
+    return m;
+}
+
+void TFormKiroWizard::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
+    if (!FActive) return;
+    if (code == 72) {
+        RebuildLoggerTypes();
+        return;
+    }
+    if (code == 1) {
+        if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
+            FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
+            RewriteSummary();
+        return;
+    }
+    if (MapEdit.Task != TComPathTask::cpChange) return;
+    const TDevSettings* s = LoggerSettings();
+    if (code == 71 && (!s || s->Id() != std::uint32_t(tag))) return;
+    if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
+        const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
+        EditStationName->Enable(editable);
+        for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
+        return;
+    }
+    MapEdit.KiroCloseAction = TWizardCloseAction::WCAInvalidSecurity;
+    ShowMessage(SecurityClosedText());
+    CloseWizard();
+}
+
+// ---- component ------------------------------------------------------------------------
+
+TKiroWizardDialog::TKiroWizardDialog(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
+                                     TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
+    : FOwner(owner), FormKiroWizard(new TFormKiroWizard(owner, connection, map, settings, manipulator)) {
+    FormKiroWizard->OnWizardClose = [this](const std::string& name, TWizardCloseAction action) {
+        if (FOwner) {
+            FOwner->Enable(true);
+            FOwner->Raise();
+        }
+        FShowing = false;
+        if (OnWizardClose) OnWizardClose(this, name, KiroCloseActionOf(action));
+    };
+    FormKiroWizard->OnOkayToRenameStation = [this](const std::string& oldName, const std::string& newName) {
+        return OnOkayToRenameStation ? OnOkayToRenameStation(oldName, newName) : true;
+    };
+}
+
+TKiroWizardDialog::~TKiroWizardDialog() { delete FormKiroWizard; }  // at once: it uses the owner's components
+
+void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
+                                const std::string& iniDir) {
+    if (FOwner) FOwner->Enable(false);
+    FormKiroWizard->SetIntroWelcomeMsg(IntroWelcomeMsg);
+    FormKiroWizard->initializeWizard(task, loggerName, workDir, iniDir);
+    FormKiroWizard->Show();
+    FShowing = true;
+}
+
+}  // namespace quorvel
