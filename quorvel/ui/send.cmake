@@ -11,6 +11,7 @@ add_library(quorvel_send_core STATIC
   ${_qsc_dir}/src/NetworkBackup.cpp
   ${_qsc_dir}/src/ProgramSend.cpp
   ${_qsc_dir}/src/DownloadLogic.cpp
+  ${_qsc_dir}/src/SendSummary.cpp
 )
 target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
 target_link_libraries(quorvel_send_core PUBLIC quorvel_client_app quorvel_client_locale qel_files)
@@ -35,4 +36,5 @@ qel_gtest(quorvel_send_tests
     ${_qsc_dir}/tests/NetworkBackupTest.cpp
     ${_qsc_dir}/tests/ProgramSendTest.cpp
     ${_qsc_dir}/tests/DownloadLogicTest.cpp
+    ${_qsc_dir}/tests/SendSummaryTest.cpp
   LIBS quorvel_send_core quorvel_send_fuzz)
