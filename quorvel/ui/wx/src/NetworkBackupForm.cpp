@@ -92,7 +92,6 @@ TFormBackup::~TFormBackup() {
     SetWaiting(false);
     ServerSettings.OnBackupFileCreated = nullptr;
     ServerSettings.OnSnapShotRestored = nullptr;
-    ServerSettings.SetServerConnection(nullptr);
 }
 
 void TFormBackup::SetWaiting(bool value) {
