@@ -2,7 +2,7 @@
 # widgets (quorvel_send_core): the send dialog's tables, routes and file
 # compression, the login file and address parser, the backup rules; tested
 # on the headless loop (quorvel_send_tests).
-if(NOT (TARGET quorvel_client_app AND TARGET quorvel_client_locale AND TARGET qel_files))
+if(NOT (TARGET quorvel_ui_core AND TARGET quorvel_client_app AND TARGET quorvel_client_locale AND TARGET qel_files))
   return()
 endif()
 set(_qsc_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -14,7 +14,7 @@ add_library(quorvel_send_core STATIC
   ${_qsc_dir}/src/SendSummary.cpp
 )
 target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
-target_link_libraries(quorvel_send_core PUBLIC quorvel_client_app quorvel_client_locale qel_files)
+target_link_libraries(quorvel_send_core PUBLIC quorvel_ui_core quorvel_client_app quorvel_client_locale qel_files)
 
 # Fuzz entry points of the login file and the address parser; the tests
 # replay their corpora (fuzz/corpus/login, fuzz/corpus/address).

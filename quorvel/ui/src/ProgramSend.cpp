@@ -194,3 +194,28 @@ bool CompressProgramFile(const std::string& fileName, std::string* compressedNam
 }
 
 }  // namespace quorvel
+
+#include "quorvel/ui/QelIniFile.h"
+
+namespace quorvel {
+
+void LoadDownloadOptions(const TMemIniFile& ini, TDownloadOptions& o) {
+    static constexpr const char* kSection = "DownloadOptions";
+    o.Compress = ini.ReadBool(kSection, "Compress", o.Compress);
+    o.EraseData = ini.ReadBool(kSection, "EraseData", o.EraseData);
+    o.RunNow = ini.ReadBool(kSection, "RunNow", o.RunNow);
+    o.RunOnStart = ini.ReadBool(kSection, "RunOnStart", o.RunOnStart);
+    o.TargetStation = ini.ReadString(kSection, "TargetStation", o.TargetStation);
+}
+
+bool SaveDownloadOptions(TMemIniFile& ini, const TDownloadOptions& o) {
+    static constexpr const char* kSection = "DownloadOptions";
+    ini.WriteBool(kSection, "Compress", o.Compress);
+    ini.WriteBool(kSection, "EraseData", o.EraseData);
+    ini.WriteBool(kSection, "RunNow", o.RunNow);
+    ini.WriteBool(kSection, "RunOnStart", o.RunOnStart);
+    ini.WriteString(kSection, "TargetStation", o.TargetStation);
+    return ini.UpdateFile();
+}
+
+}  // namespace quorvel

@@ -1,5 +1,6 @@
 // The send dialog's tables, destinations, routes and file compression.
 #include "quorvel/ui/ProgramSend.h"
+#include "quorvel/ui/QelIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,28 @@ TEST(ProgramSendCompress, WritesTheStrCopyBesideTheFile) {
     EXPECT_FALSE(quorvel::CompressProgramFile((dir / "none.qpa").string(), &name, &result, &error));
     EXPECT_FALSE(error.empty());
     fs::remove_all(dir);
+}
+
+TEST(ProgramSendOptions, ReadWithDefaultsAndWrittenBackAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("qsendopts-" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(file) << "[DownloadOptions]\nCompress=1\nTargetStation=Cr1000\n";
+    quorvel::TMemIniFile ini(file.string());
+    quorvel::TDownloadOptions o;
+    o.EraseData = true;
+    quorvel::LoadDownloadOptions(ini, o);
+    EXPECT_TRUE(o.Compress);
+    EXPECT_TRUE(o.EraseData);   // absent: the dialog's own value stays
+    EXPECT_TRUE(o.RunNow);
+    EXPECT_EQ(o.TargetStation, "Cr1000");
+    o.RunOnStart = true;
+    o.TargetStation = "Cr10x";
+    ASSERT_TRUE(quorvel::SaveDownloadOptions(ini, o));
+    quorvel::TMemIniFile back(file.string());
+    quorvel::TDownloadOptions r;
+    quorvel::LoadDownloadOptions(back, r);
+    EXPECT_TRUE(r.RunOnStart);
+    EXPECT_TRUE(r.EraseData);
+    EXPECT_EQ(r.TargetStation, "Cr10x");
+    fs::remove(file);
 }

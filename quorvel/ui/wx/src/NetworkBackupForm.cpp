@@ -1,5 +1,7 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 
+#include "quorvel/ui/QelIniFile.h"
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
@@ -166,6 +168,23 @@ bool TSimpleBackupDialog::execute(const std::string& backupFiles, std::string& b
     FormBackup = nullptr;
     form->Destroy();
     return ok;
+}
+
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+                          const std::string& productName, const std::function<void()>& beforeRestore) {
+    const std::string folder = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    std::string name = folder + productName + ".bkp";
+    if (ini) name = ini->ReadString("Main", "backupfilename", name);
+    TSimpleBackupDialog dlg(owner);
+    dlg.OnBeforeRestore = [&](void*) {
+        if (beforeRestore) beforeRestore();
+    };
+    if (!dlg.execute(folder + "*.*", name, workDir)) return false;
+    if (ini) {
+        ini->WriteString("Main", "backupfilename", name);
+        ini->UpdateFile();
+    }
+    return true;
 }
 
 }  // namespace quorvel

@@ -660,4 +660,26 @@ void TDownloadDialog::Execute(const std::string& fileName, bool showRunOptions) 
     DownloadWindow->Execute(fileName);
 }
 
+void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
+                               const std::function<void(bool sending)>& sending) {
+    TDownloadDialog dlg(owner);
+    TDownloadOptions options;
+    if (ini) LoadDownloadOptions(*ini, options);
+    dlg.FCompress = options.Compress;
+    dlg.FEraseData = options.EraseData;
+    dlg.FRunNow = options.RunNow;
+    dlg.FRunOnStart = options.RunOnStart;
+    dlg.TargetStation = options.TargetStation;
+    dlg.OnSendStart = [&](void*) {
+        if (sending) sending(true);
+    };
+    dlg.OnSendFinished = [&](void*, const std::string& station, const std::string&, TOvsDevType) {
+        if (sending) sending(false);
+        if (!ini) return;
+        TDownloadOptions done{dlg.Compress(), dlg.EraseData(), dlg.RunNow(), dlg.RunOnStart(), station};
+        SaveDownloadOptions(*ini, done);
+    };
+    dlg.Execute(fileName, true);
+}
+
 }  // namespace quorvel

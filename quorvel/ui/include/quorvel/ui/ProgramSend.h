@@ -68,3 +68,23 @@ bool CompressProgramFile(const std::string& fileName, std::string* compressedNam
                          std::string* error);
 
 }  // namespace quorvel
+
+namespace quorvel {
+
+class TMemIniFile;
+
+// The send dialog's options as the main window keeps them in section
+// "DownloadOptions" of its program ini file.
+struct TDownloadOptions {
+    bool Compress = false;
+    bool EraseData = false;
+    bool RunNow = true;
+    bool RunOnStart = false;
+    std::string TargetStation;
+};
+// Each key defaults to the value already in options.
+void LoadDownloadOptions(const TMemIniFile& ini, TDownloadOptions& options);
+// Writes the options and saves the file at once; false when it was not saved.
+bool SaveDownloadOptions(TMemIniFile& ini, const TDownloadOptions& options);
+
+}  // namespace quorvel

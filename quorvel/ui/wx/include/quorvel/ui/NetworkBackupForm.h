@@ -73,4 +73,13 @@ private:
     wxWindow* FOwner;
 };
 
+class TMemIniFile;
+
+// The main window's Backup/Restore command: the work folder's files go with
+// a backup; the file name is kept in section "Main", key "backupfilename"
+// of the program ini file (default: work folder + product + ".bkp").
+// beforeRestore runs just before a restore is asked for.
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+                          const std::string& productName, const std::function<void()>& beforeRestore);
+
 }  // namespace quorvel

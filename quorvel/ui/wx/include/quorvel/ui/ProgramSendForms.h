@@ -240,4 +240,11 @@ private:
     wxWindow* FOwner;
 };
 
+// The main window's program-send request (a file forwarded by a sibling
+// program): the dialog starts from section "DownloadOptions" of the program
+// ini file and writes its options and the station back after the send.
+// sending(true) when a send starts, sending(false) when it ended.
+void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
+                               const std::function<void(bool sending)>& sending);
+
 }  // namespace quorvel
