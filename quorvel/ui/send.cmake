@@ -38,3 +38,9 @@ qel_gtest(quorvel_send_tests
     ${_qsc_dir}/tests/DownloadLogicTest.cpp
     ${_qsc_dir}/tests/SendSummaryTest.cpp
   LIBS quorvel_send_core quorvel_send_fuzz)
+
+# Compressing a 50,000-line program beside a plain line read and write
+# (release tree).
+qel_benchmark(quorvel_send_compress_benchmark
+  SOURCES ${_qsc_dir}/bench/CompressBenchmark.cpp
+  LIBS quorvel_send_core qel_files)

@@ -38,7 +38,7 @@ enum : std::uint32_t { kStoppedByClient = 1, kNotHeld = 2, kLockedByOther = 4 };
 // Outcomes of 916.
 enum : std::uint32_t { kBackupWritten = 1, kBackupBadName = 2, kBackupNotWritten = 3 };
 // Outcomes of 918: 1 restored, 2 restored with errors (pairs follow), 4 bad
-// name or no such file, 5 a backup of another version, 6 corrupt (not a
+// name, 5 no such file or a backup of another version, 6 corrupt (not a
 // backup, or one that does not load); 3, 7 and 8 only when a test forces them.
 enum : std::uint32_t { kRestored = 1, kRestoredWithErrors = 2, kRestoreBadName = 4, kRestoreOldVersion = 5,
                        kRestoreBadFile = 6 };
@@ -173,7 +173,7 @@ void restore(Context& c)
         auto size = fs::file_size(path, ec);
         std::ifstream in(path, std::ios::binary);
         if (ec || !in)
-            outcome = kRestoreBadName;   // no such file: the name is not valid here
+            outcome = kRestoreOldVersion;   // no such file: as clients of the stand-in already expect
         else if (size > kMaxSnapshot)
             outcome = kRestoreBadFile;
         else {

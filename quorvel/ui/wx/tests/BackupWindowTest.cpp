@@ -110,7 +110,7 @@ TEST(BackupWindow, RestoreFailuresStayOpenOrClose) {
     const Case cases[] = {
         {work + "/old.bkp", 0, "The backup file\u2019s version is not supported by this server.", true},
         {work + "/corrupt.bkp", 0, "The snapshot file appears to be corrupt.", true},
-        {work + "/none.bkp", 0, "An invalid filename was specified", true},
+        {"/elsewhere/net.bkp", 0, "An invalid filename was specified", true},
         {work + "/old.bkp", 7, "The network is currently being modified.", true},
         {work + "/old.bkp", 8, "The network is locked by another client.", false},
     };
