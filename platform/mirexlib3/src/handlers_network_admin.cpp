@@ -8,7 +8,8 @@
 //
 // The backup is a file of the server's own: the line "mirex-snapshot 1" and
 // the state (map, device and server settings) as the state file keeps it.
-// Backup and restore names are plain file names inside the working folder.
+// Backup and restore names are files directly inside the working folder,
+// plain or in full. Another "mirex-snapshot N" line is an old version.
 #include "engine.h"
 
 #include "qel/platform/files.h"
@@ -37,10 +38,12 @@ enum : std::uint32_t { kStoppedByClient = 1, kNotHeld = 2, kLockedByOther = 4 };
 // Outcomes of 916.
 enum : std::uint32_t { kBackupWritten = 1, kBackupBadName = 2, kBackupNotWritten = 3 };
 // Outcomes of 918: 1 restored, 2 restored with errors (pairs follow), 4 bad
-// name, 5 file missing or unreadable, 6 not a backup of this server.
-enum : std::uint32_t { kRestored = 1, kRestoredWithErrors = 2, kRestoreBadName = 4, kRestoreNoFile = 5,
+// name, 5 no such file or a backup of another version, 6 corrupt (not a
+// backup, or one that does not load); 3, 7 and 8 only when a test forces them.
+enum : std::uint32_t { kRestored = 1, kRestoredWithErrors = 2, kRestoreBadName = 4, kRestoreOldVersion = 5,
                        kRestoreBadFile = 6 };
 
+constexpr const char* kSnapshotMagic = "mirex-snapshot ";
 constexpr const char* kSnapshotHeader = "mirex-snapshot 1\n";
 constexpr std::size_t kMaxSnapshot = 16u << 20;
 constexpr std::uint32_t kMaxExtraFiles = 4096;
@@ -102,16 +105,29 @@ std::string work_dir(Engine& e)
     }
 }
 
-// A plain file name inside the working folder; empty when the name is not one.
+// A plain file name inside the working folder, or a full name of a file
+// directly in it (as a client that shows the folder sends it); empty when
+// the name is neither.
 std::string confined(Engine& e, const std::string& name)
 {
     std::string dir = work_dir(e);
-    if (dir.empty() || name.empty() || name.size() > 255 || name == "." || name == "..")
+    if (dir.empty() || name.empty() || name.size() > 4096)
         return std::string();
-    for (char ch : name)
+    std::string plain = name;
+    if (fs::path(name).is_absolute()) {
+        std::error_code ec;
+        fs::path folder = fs::weakly_canonical(fs::path(name).parent_path(), ec);
+        fs::path work = fs::weakly_canonical(fs::path(dir), ec);
+        if (ec || folder != work)
+            return std::string();
+        plain = fs::path(name).filename().string();
+    }
+    if (plain.empty() || plain.size() > 255 || plain == "." || plain == "..")
+        return std::string();
+    for (char ch : plain)
         if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20)
             return std::string();
-    return (fs::path(dir) / name).string();
+    return (fs::path(dir) / plain).string();
 }
 
 void backup(Context& c)
@@ -156,16 +172,20 @@ void restore(Context& c)
         std::error_code ec;
         auto size = fs::file_size(path, ec);
         std::ifstream in(path, std::ios::binary);
-        if (ec || size > kMaxSnapshot || !in)
-            outcome = kRestoreNoFile;
+        if (ec || !in)
+            outcome = kRestoreOldVersion;   // no such file: as clients of the stand-in already expect
+        else if (size > kMaxSnapshot)
+            outcome = kRestoreBadFile;
         else {
             std::ostringstream text;
             text << in.rdbuf();
             state = text.str();
-            if (state.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) != 0)
-                outcome = kRestoreBadFile;
-            else
+            if (state.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) == 0)
                 state.erase(0, std::string(kSnapshotHeader).size());
+            else if (state.compare(0, std::string(kSnapshotMagic).size(), kSnapshotMagic) == 0)
+                outcome = kRestoreOldVersion;   // a backup of another version of this server
+            else
+                outcome = kRestoreBadFile;
         }
     }
     bool restored = false;
@@ -183,7 +203,7 @@ void restore(Context& c)
                 w.settings[25] = keepApp;
             });
             if (!restored)
-                outcome = kRestoreNoFile;
+                outcome = kRestoreBadFile;
         } catch (const std::exception&) {
             outcome = kRestoreBadFile;
         }

@@ -6,6 +6,8 @@
 #include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/CommFailedForm.h"
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/NetworkBackupForm.h"
+#include "quorvel/ui/ProgramSendForms.h"
 #include "quorvel/ui/QelMessageDialog.h"
 
 #include <wx/dcbuffer.h>
@@ -186,6 +188,10 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     };
     FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
+    FLogic->OnSendProgramFile = [this](const std::string& file) {
+        RestoreAndRaise();
+        ExecuteProgramSendRequest(this, FLogic->InifileApp.get(), file, {});
+    };
     AttachTimedMessage(FLogic->TimedMessage, this);
     FCommFailed = std::make_unique<TCommFailedDialog>(this);
     FCommFailed->SetServerConnection(&FLogic->ServerConnection);
@@ -268,6 +274,10 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     case ID_miAddLogger: ExecuteWizard(true); break;
     case ID_BtnEdit:
     case ID_miEditLogger: ExecuteWizard(false); break;
+    case ID_miBackup:
+        ExecuteNetworkBackup(this, FLogic->InifileApp.get(), FLogic->WorkDir, TMainWindowLogic::kProductName,
+                             [this] { FLogic->States().DisconnectCurrentLogger(); });
+        break;
     default: e.Skip(); break;
     }
 }
@@ -344,6 +354,7 @@ void TFormMain::CommandsChanged() {
                    ID_miTerminal, ID_miBackup, ID_miComputerAddress, ID_miOptions, ID_miHelp, ID_miAbout})
         bar->Enable(id, false);
     bar->Enable(ID_miAbout, true);
+    bar->Enable(ID_miBackup, true);
     const auto tabs = FLogic->States().TabsEnabled();
     (void)tabs;
     PageControl->Enable(c.pages);

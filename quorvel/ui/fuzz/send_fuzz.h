@@ -1,0 +1,17 @@
+// Fuzz entry points of the login dialog's readers: each takes one input and
+// aborts only when a property that must hold for every input is broken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvel::fuzz {
+
+// Reads the bytes as a login file: the servers it yields, written and read
+// again, give the same list.
+int login_file_one_input(const std::uint8_t* data, std::size_t size);
+// Parses the bytes as a server address: the host never holds more than the
+// text, a port is within 0..65535.
+int server_address_one_input(const std::uint8_t* data, std::size_t size);
+
+}  // namespace quorvel::fuzz

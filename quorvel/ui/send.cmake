@@ -1,0 +1,46 @@
+# Program sending, the server login dialog and the network backup without
+# widgets (quorvel_send_core): the send dialog's tables, routes and file
+# compression, the login file and address parser, the backup rules; tested
+# on the headless loop (quorvel_send_tests).
+if(NOT (TARGET quorvel_ui_core AND TARGET quorvel_client_app AND TARGET quorvel_client_locale AND TARGET qel_files))
+  return()
+endif()
+set(_qsc_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(quorvel_send_core STATIC
+  ${_qsc_dir}/src/ServerLogin.cpp
+  ${_qsc_dir}/src/NetworkBackup.cpp
+  ${_qsc_dir}/src/ProgramSend.cpp
+  ${_qsc_dir}/src/DownloadLogic.cpp
+  ${_qsc_dir}/src/SendSummary.cpp
+)
+target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
+target_link_libraries(quorvel_send_core PUBLIC quorvel_ui_core quorvel_client_app quorvel_client_locale qel_files)
+
+# Fuzz entry points of the login file and the address parser; the tests
+# replay their corpora (fuzz/corpus/login, fuzz/corpus/address).
+add_library(quorvel_send_fuzz STATIC ${_qsc_dir}/fuzz/send_fuzz.cpp)
+target_include_directories(quorvel_send_fuzz PUBLIC ${_qsc_dir}/fuzz)
+target_link_libraries(quorvel_send_fuzz PUBLIC quorvel_send_core)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  foreach(_entry login address)
+    add_executable(quorvel_send_fuzz_${_entry} ${_qsc_dir}/fuzz/libfuzzer_${_entry}.cpp)
+    target_compile_options(quorvel_send_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
+    target_link_options(quorvel_send_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(quorvel_send_fuzz_${_entry} PRIVATE quorvel_send_fuzz)
+  endforeach()
+endif()
+
+qel_gtest(quorvel_send_tests
+  SOURCES
+    ${_qsc_dir}/tests/ServerLoginTest.cpp
+    ${_qsc_dir}/tests/NetworkBackupTest.cpp
+    ${_qsc_dir}/tests/ProgramSendTest.cpp
+    ${_qsc_dir}/tests/DownloadLogicTest.cpp
+    ${_qsc_dir}/tests/SendSummaryTest.cpp
+  LIBS quorvel_send_core quorvel_send_fuzz)
+
+# Compressing a 50,000-line program beside a plain line read and write
+# (release tree).
+qel_benchmark(quorvel_send_compress_benchmark
+  SOURCES ${_qsc_dir}/bench/CompressBenchmark.cpp
+  LIBS quorvel_send_core qel_files)

@@ -1,0 +1,85 @@
+// The network backup window and its component: the server saves its whole
+// network to a backup file or loads it back (TServerSettings' 915 and 917);
+// the window names the file and reports the outcome.
+#pragma once
+
+#include "quorvel/client/ServerConnection.h"
+#include "quorvel/netmap/ServerSettings.h"
+#include "quorvel/ui/NetworkBackup.h"
+#include "quorvel/ui/QelForms.h"
+
+#include <functional>
+#include <string>
+
+class wxButton;
+class wxTextCtrl;
+
+namespace quorvel {
+
+class TFormBackup : public TQelForm {
+public:
+    explicit TFormBackup(wxWindow* owner);
+    ~TFormBackup() override;
+
+    wxTextCtrl* EditFilename;
+    wxButton* BtnBrowse;
+    wxButton* BtnBackup;
+    wxButton* BtnRestore;
+    wxButton* BtnCancel;
+    wxButton* BtnHelp;
+
+    TServerConnection ServerConn;
+    TServerSettings ServerSettings;
+
+    TNetworkOperation networkOperation = backingUp;
+    std::string backupfiles;
+    std::string defaultDirectory;
+
+    TNotifyEvent OnBeforeBackup;
+    TNotifyEvent OnBeforeRestore;
+    // Messages (text, Windows message-box flags) and the file chooser; the
+    // program's own unless a test sets them.
+    std::function<int(const std::string& text, unsigned flags)> ShowMessage;
+    std::function<std::string(const std::string& current)> ChooseFile;
+
+    void BtnBackupClick();
+    void BtnRestoreClick();
+    void Finish(int result);
+
+private:
+    void BackupFileCreated(std::uint32_t outcome, const std::string& fileName);
+    void SnapShotRestored(std::uint32_t outcome, const std::string& files, const std::string& errors);
+    void Apply(const TBackupOutcome& outcome);
+    void SetWaiting(bool value);
+    bool waiting = false;
+};
+
+class TSimpleBackupDialog {
+public:
+    explicit TSimpleBackupDialog(wxWindow* owner) : FOwner(owner) {}
+
+    TNotifyEvent OnBeforeBackup;
+    TNotifyEvent OnBeforeRestore;
+    // How the window is shown: modally unless a test sets its own (it then
+    // drives the window and returns its result).
+    std::function<int(TFormBackup&)> ShowWindow;
+
+    // True with the file name handed back when the window closed with OK.
+    bool execute(const std::string& backupFiles, std::string& backupFileName, const std::string& defaultFolder);
+
+    TFormBackup* FormBackup = nullptr;   // while execute runs
+
+private:
+    wxWindow* FOwner;
+};
+
+class TMemIniFile;
+
+// The main window's Backup/Restore command: the work folder's files go with
+// a backup; the file name is kept in section "Main", key "backupfilename"
+// of the program ini file (default: work folder + product + ".bkp").
+// beforeRestore runs just before a restore is asked for.
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+                          const std::string& productName, const std::function<void()>& beforeRestore);
+
+}  // namespace quorvel

@@ -1,0 +1,250 @@
+// The program send window and its component, the compile results window
+// and the program file summary. The send rules live in TDownloadLogic and
+// ProgramSend.h; these windows only carry the controls and the server
+// clients that feed the logic.
+#pragma once
+
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
+#include "quorvel/collect/FileManager.h"
+#include "quorvel/netmap/StationTools.h"
+#include "quorvel/ui/DownloadLogic.h"
+#include "quorvel/ui/ProgramSend.h"
+#include "quorvel/ui/ProgressDialogs.h"
+#include "quorvel/ui/QelForms.h"
+#include "quorvel/ui/QelTimer.h"
+#include "quorvel/ui/SendSummary.h"
+#include "quorvel/ui/ServerLoginForm.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxButton;
+class wxCheckBox;
+class wxListBox;
+class wxListCtrl;
+class wxNotebook;
+class wxRadioButton;
+class wxStaticBox;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace quorvel {
+
+class TFormFillInfo;
+
+// ---- program file summary ------------------------------------------------------------
+
+class TFormSendSummary : public TQelForm {
+public:
+    explicit TFormSendSummary(wxWindow* owner);
+    ~TFormSendSummary() override;
+
+    wxNotebook* PageControl;
+    wxListCtrl* lvFiles;
+    wxStaticText* FreeBytesLabel;
+    wxButton* OK;
+    wxButton* HelpButton;
+    TFileManager FileManager;
+    TCollectAreaManager caManager;
+    TQelTimer FileTimer{this};
+    TFormFillInfo* FillForm;
+    TSummarySort Sort;
+    TSendSummaryList List;
+
+    TServerConnection* ServerConnection = nullptr;
+    TNotifyEvent OnSummaryClose;
+    std::string currStation;
+
+    void Execute(const std::string& station);
+    void FillFileList();
+    void ShowRows();
+    void Finish();
+};
+
+class TSendSummary {
+public:
+    explicit TSendSummary(wxWindow* owner) : FOwner(owner) {}
+    TServerConnection* ServerConnection = nullptr;
+    TNotifyEvent OnSummaryClosed;
+    void Execute(const std::string& station);
+    TFormSendSummary* FormSendSummary = nullptr;
+
+private:
+    wxWindow* FOwner;
+};
+
+// ---- compile results --------------------------------------------------------------------
+
+class TFormCompileResults : public TQelForm {
+public:
+    explicit TFormCompileResults(wxWindow* owner);
+
+    wxTextCtrl* Memo;
+    wxButton* OKButton;
+    wxButton* DetailsButton;
+    TSendSummary summary{this};
+    std::string currStation;
+    TServerConnection* ServerConnection = nullptr;
+    // How the window is shown: modally unless a test sets its own.
+    std::function<void(TFormCompileResults&)> ShowWindow;
+
+    void Execute(const std::string& station, const std::string& results);
+    void DetailsClick();
+    void Finish();
+
+private:
+    bool summaryBound = false;
+};
+
+class TCompileResults {
+public:
+    explicit TCompileResults(wxWindow* owner) : FOwner(owner) {}
+    TServerConnection* ServerConnection = nullptr;
+    std::function<void(TFormCompileResults&)> ShowWindow;
+    void Execute(const std::string& station, const std::string& results);
+    TFormCompileResults* FormCompileResults = nullptr;
+
+private:
+    wxWindow* FOwner;
+};
+
+// ---- the send window --------------------------------------------------------------------
+
+using TSendEvent = std::function<void(void* Sender, const std::string& stationName, const std::string& fileName,
+                                      TOvsDevType stationType)>;
+
+class TFormDownload : public TQelForm, private iDownloadServices, private iDownloadView {
+public:
+    explicit TFormDownload(wxWindow* owner);
+    ~TFormDownload() override;
+
+    wxStaticText* ActionLabel;
+    wxStaticText* Label1;
+    wxListBox* lbStations;
+    wxCheckBox* cbRunNow;
+    wxStaticBox* gbRunNow;
+    wxRadioButton* rbKeepFiles;
+    wxRadioButton* rbDeleteFiles;
+    wxCheckBox* cbRunOnPowerUp;
+    wxCheckBox* cbCompress;
+    wxButton* SendButton;
+    wxButton* CancelButton;
+    wxButton* HelpButton;
+    wxButton* SelectButton;
+
+    TServerConnection ServerConn;
+    TStationTools StationTools;
+    TFileManager FileManager;
+    TDataCollector DataCollector;
+    TActivityDialog ActivityDialog{this};
+    TCompileResults CompileResultsDlg{this};
+    TQELSecurityDialog SecurityDlg{this};
+    TDownloadLogic Logic{*this, *this};
+
+    std::string TargetStation;
+    bool ShowRunOpts = true;
+    bool FRunOnStart = false, FRunNow = true, FCompress = false, FEraseData = false;
+    bool AllowRemote() const { return FAllowRemote; }
+    void SetAllowRemote(bool value);
+    const std::string& LoginFileName() const { return FLoginFileName; }
+    void SetLoginFileName(const std::string& value);
+    TNotifyEvent OnSendStart;
+    TSendEvent OnSendFinished;
+
+    // Messages (text, Windows message-box flags) and whether the activity
+    // window is modal; tests set their own.
+    std::function<int(const std::string& text, unsigned flags)> ShowMessage;
+    bool ModalActivity = true;
+    // How the window is shown by Execute: modally unless a test sets its own.
+    std::function<void(TFormDownload&)> ShowWindow;
+
+    void Execute(const std::string& fileName);
+    void FormShow();
+    void StationToolsMapChanged();
+    void lbStationsClick();
+    void cbRunNowClick();
+    void SendButtonClick();
+    const std::string& FileName() const { return fileName; }
+    TOvsDevType FileType() const { return fileType.fileType; }
+
+private:
+    void EnableRunOptions(bool on);
+    void SetRadioTexts(TOvsDevType type);
+    void Finish(int result);
+    // iDownloadServices
+    bool SendProgramToStation(const std::string& station, const std::string& file) override;
+    bool StopProgramSend(const std::string& station) override;
+    std::string GetCompileResults(const std::string& station) override;
+    bool SendFile(const std::string& station, const std::string& device, const std::string& file) override;
+    bool CancelSend(const std::string& station) override;
+    bool StopProgram(const std::string& station, std::uint32_t action) override;
+    bool UpdateFilesList(const std::string& station) override;
+    std::string GetFileList(const std::string& station, const std::string& device) override;
+    bool DeleteFile(const std::string& station, const std::string& device, const std::string& name) override;
+    bool ChangeFileAttribute(const std::string& station, const std::string& device, std::uint32_t action,
+                             const std::string& name) override;
+    bool RequestOSVersion(const std::string& station) override;
+    void After(std::uint32_t ms, std::function<void()> fn) override;
+    // iDownloadView
+    void Message(const std::string& text, TDownloadBox box) override;
+    void ShowCompileResults(const std::string& station, const std::string& text) override;
+    void ActivityExecute(const std::string& title, const std::string& action) override;
+    bool ActivityVisible() override;
+    void ActivityCloseSelf() override;
+    void ActivityClose() override;
+    void ActivityTitle(const std::string& title) override;
+    void ActivityAction(const std::string& action) override;
+    void ActivityProgress(std::uint32_t done, std::uint32_t total, const std::string& units) override;
+    void ActivityProgressText(const std::string& text) override;
+    void ActivityHideCancel() override;
+    void SendButtonsEnabled(bool enabled) override;
+    void CloseWindow() override;
+    void SendFinished(const std::string& station, const std::string& file, TOvsDevType type) override;
+
+    std::string fileName, fileExt;
+    TSendFileType fileType;
+    TOvsDevType stationType = TOvsDevType::ldiNull;
+    bool wiringFile = false;
+    bool FAllowRemote = false;
+    std::string FLoginFileName;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+class TDownloadDialog {
+public:
+    explicit TDownloadDialog(wxWindow* owner) : FOwner(owner) {}
+    ~TDownloadDialog();
+    TDownloadDialog(const TDownloadDialog&) = delete;
+    TDownloadDialog& operator=(const TDownloadDialog&) = delete;
+
+    bool Compress() const;
+    bool RunOnStart() const;
+    bool EraseData() const;
+    bool RunNow() const;
+    bool FCompress = false, FRunOnStart = false, FEraseData = false, FRunNow = true;
+    std::string LoginFileName;
+    std::string TargetStation;
+    bool AllowRemote = false;
+    bool ServerAutoReconnect = true;
+    TNotifyEvent OnSendStart;
+    TSendEvent OnSendFinished;
+    // Set on every new window before it shows (tests drive it).
+    std::function<void(TFormDownload&)> PrepareWindow;
+
+    void Execute(const std::string& fileName, bool showRunOptions);
+    TFormDownload* DownloadWindow = nullptr;
+
+private:
+    wxWindow* FOwner;
+};
+
+// The main window's program-send request (a file forwarded by a sibling
+// program): the dialog starts from section "DownloadOptions" of the program
+// ini file and writes its options and the station back after the send.
+// sending(true) when a send starts, sending(false) when it ended.
+void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
+                               const std::function<void(bool sending)>& sending);
+
+}  // namespace quorvel

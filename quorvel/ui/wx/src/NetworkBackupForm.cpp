@@ -1,0 +1,190 @@
+#include "quorvel/ui/NetworkBackupForm.h"
+
+#include "quorvel/ui/QelIniFile.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kBackupHelpContext = 450;
+
+}  // namespace
+
+TFormBackup::TFormBackup(wxWindow* owner)
+    : TQelForm(owner, "FormBackup", "Backup/Restore", wxSize(434, 191)) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Select Backup to save a copy of the network to a file.",
+                              wxDefaultPosition, wxDefaultSize, 0, "Label1"),
+             0, wxLEFT | wxRIGHT | wxTOP, 10);
+    top->Add(new wxStaticText(this, wxID_ANY, "Select Restore to restore the network settings from a backup file.",
+                              wxDefaultPosition, wxDefaultSize, 0, "Label2"),
+             0, wxLEFT | wxRIGHT | wxTOP, 10);
+    top->Add(new wxStaticText(this, wxID_ANY, "Backup File:", wxDefaultPosition, wxDefaultSize, 0, "Label3"), 0,
+             wxLEFT | wxRIGHT | wxTOP, 10);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    EditFilename = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                  "EditFilename");
+    BtnBrowse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
+                             "BtnBrowse");
+    line->Add(EditFilename, 1, wxRIGHT, 4);
+    line->Add(BtnBrowse);
+    top->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    BtnBackup = new wxButton(this, wxID_ANY, "&Backup", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "BtnBackup");
+    BtnRestore = new wxButton(this, wxID_ANY, "&Restore", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "BtnRestore");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "BtnCancel");
+    BtnHelp = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                           "BtnHelp");
+    for (wxButton* b : {BtnBackup, BtnRestore, BtnCancel}) buttons->Add(b, 0, wxRIGHT, 6);
+    buttons->Add(BtnHelp);
+    top->AddStretchSpacer();
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizer(top);
+    Fit();
+    wxSize backupSize = GetClientSize();
+    backupSize.IncTo(wxSize(434, 191));
+    SetClientSize(backupSize);
+    Layout();
+    CentreOnParent();
+    SetHelpContext(this, kBackupHelpContext);
+
+    ServerConn.SetAutoReconnect(false);
+    ServerConn.SetAutoReconnectInterval(30000);
+    ServerSettings.SetMonitorSettings(true);
+    ServerSettings.SetServerConnection(&ServerConn);
+    ServerSettings.OnBackupFileCreated = [this](void*, std::uint32_t outcome, const std::string& name) {
+        BackupFileCreated(outcome, name);
+    };
+    ServerSettings.OnSnapShotRestored = [this](void*, std::uint32_t outcome, const std::string& files,
+                                               const std::string& errors) { SnapShotRestored(outcome, files, errors); };
+
+    ShowMessage = [](const std::string& text, unsigned flags) { return ShowMessageBox(text, "", flags); };
+    ChooseFile = [this](const std::string& current) {
+        const std::filesystem::path p(current);
+        wxFileDialog dlg(this, "Select File to Backup/Restore", wxString::FromUTF8(p.parent_path().string()),
+                         wxString::FromUTF8(p.filename().string()), "Backup Files|*.bkp|All Files|*.*", wxFD_OPEN);
+        return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
+    };
+
+    BtnBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        const std::string chosen = ChooseFile(EditFilename->GetValue().utf8_string());
+        if (!chosen.empty()) EditFilename->SetValue(wxString::FromUTF8(chosen));
+    });
+    BtnBackup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnBackupClick(); });
+    BtnRestore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnRestoreClick(); });
+    BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+    BtnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kBackupHelpContext); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(wxID_CANCEL); });
+    TranslateTexts();
+}
+
+TFormBackup::~TFormBackup() {
+    SetWaiting(false);
+    ServerSettings.OnBackupFileCreated = nullptr;
+    ServerSettings.OnSnapShotRestored = nullptr;
+}
+
+void TFormBackup::SetWaiting(bool value) {
+    if (value == waiting) return;
+    waiting = value;
+    if (value) wxBeginBusyCursor();
+    else wxEndBusyCursor();
+}
+
+void TFormBackup::BtnBackupClick() {
+    const std::string edited = EditFilename->GetValue().utf8_string();
+    const std::string name = BackupTargetName(edited, defaultDirectory);
+    if (name != edited) EditFilename->SetValue(wxString::FromUTF8(name));
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && ShowMessage(BackupOverwriteQuestion(name), 0x24) != 6 /* IDYES */) return;
+    if (OnBeforeBackup) OnBeforeBackup(this);
+    SetWaiting(true);
+    networkOperation = backingUp;
+    ServerSettings.createBackupFile(name, true, backupfiles);
+}
+
+void TFormBackup::BtnRestoreClick() {
+    if (OnBeforeRestore) OnBeforeRestore(this);
+    SetWaiting(true);
+    networkOperation = restoring;
+    ServerSettings.restoreSnapShot(EditFilename->GetValue().utf8_string(), true);
+}
+
+void TFormBackup::BackupFileCreated(std::uint32_t outcome, const std::string& fileName) {
+    SetWaiting(false);
+    Apply(BackupOutcome(outcome, fileName));
+}
+
+void TFormBackup::SnapShotRestored(std::uint32_t outcome, const std::string& files, const std::string& errors) {
+    SetWaiting(false);
+    Apply(RestoreOutcome(outcome, files, errors));
+}
+
+void TFormBackup::Apply(const TBackupOutcome& outcome) {
+    if (outcome.close == TBackupClose::Nothing) return;
+    ShowMessage(outcome.message, outcome.error ? 0x10 : 0);
+    if (outcome.close == TBackupClose::CloseOk) Finish(wxID_OK);
+    else if (outcome.close == TBackupClose::CloseCancel) Finish(wxID_CANCEL);
+}
+
+void TFormBackup::Finish(int result) {
+    SetWaiting(false);
+    if (IsModal()) {
+        EndModal(result);
+    } else {
+        SetReturnCode(result);
+        Hide();
+    }
+}
+
+bool TSimpleBackupDialog::execute(const std::string& backupFiles, std::string& backupFileName,
+                                  const std::string& defaultFolder) {
+    auto* form = new TFormBackup(FOwner);
+    FormBackup = form;
+    form->backupfiles = backupFiles;
+    form->EditFilename->SetValue(wxString::FromUTF8(backupFileName));
+    form->defaultDirectory = defaultFolder;
+    form->OnBeforeBackup = [this](void*) {
+        if (OnBeforeBackup) OnBeforeBackup(this);
+    };
+    form->OnBeforeRestore = [this](void*) {
+        if (OnBeforeRestore) OnBeforeRestore(this);
+    };
+    const int result = ShowWindow ? ShowWindow(*form) : form->ShowModal();
+    const bool ok = result == wxID_OK;
+    if (ok) backupFileName = form->EditFilename->GetValue().utf8_string();
+    FormBackup = nullptr;
+    form->Destroy();
+    return ok;
+}
+
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+                          const std::string& productName, const std::function<void()>& beforeRestore) {
+    const std::string folder = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    std::string name = folder + productName + ".bkp";
+    if (ini) name = ini->ReadString("Main", "backupfilename", name);
+    TSimpleBackupDialog dlg(owner);
+    dlg.OnBeforeRestore = [&](void*) {
+        if (beforeRestore) beforeRestore();
+    };
+    if (!dlg.execute(folder + "*.*", name, workDir)) return false;
+    if (ini) {
+        ini->WriteString("Main", "backupfilename", name);
+        ini->UpdateFile();
+    }
+    return true;
+}
+
+}  // namespace quorvel

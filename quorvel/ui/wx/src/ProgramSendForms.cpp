@@ -1,0 +1,685 @@
+#include "quorvel/ui/ProgramSendForms.h"
+
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/collect/FillInfoForm.h"
+#include "quorvel/ui/ProgramSend.h"
+#include "quorvel/ui/QelControlUtils.h"
+
+#include "qel/platform/mainloop.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kSendHelpContext = 460;
+constexpr int kSummaryHelpContext = 461;
+
+wxString PsfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+std::vector<std::string> PsfLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Stops a client's use of its connection: setting none alone would leave it
+// subscribed.
+void PsfDetach(TQelClientBase& client) {
+    if (TServerConnection* c = client.ServerConnection()) c->UnSubscribe(&client);
+    client.SetServerConnection(nullptr);
+}
+
+void PsfFinish(wxDialog* dlg, int result) {
+    if (dlg->IsModal()) {
+        dlg->EndModal(result);
+    } else {
+        dlg->SetReturnCode(result);
+        dlg->Hide();
+    }
+}
+
+}  // namespace
+
+// ---- program file summary ------------------------------------------------------------
+
+TFormSendSummary::TFormSendSummary(wxWindow* owner)
+    : TQelForm(owner, "FormSendSummary", "Program File Summary", wxSize(677, 402)) {
+    PageControl = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControl");
+    auto* files = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "tsFiles");
+    lvFiles = new wxListCtrl(files, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "lvFiles");
+    lvFiles->AppendColumn("FileName", wxLIST_FORMAT_LEFT, 200);
+    lvFiles->AppendColumn("Run Options", wxLIST_FORMAT_LEFT, 125);
+    lvFiles->AppendColumn("File Size", wxLIST_FORMAT_LEFT, 90);
+    lvFiles->AppendColumn("Modified", wxLIST_FORMAT_LEFT, 150);
+    lvFiles->AppendColumn("Attributes", wxLIST_FORMAT_LEFT, 80);
+    FreeBytesLabel = new wxStaticText(files, wxID_ANY, "CPU Bytes Free:", wxDefaultPosition, wxDefaultSize, 0,
+                                      "FreeBytesLabel");
+    auto* fs = new wxBoxSizer(wxVERTICAL);
+    fs->Add(lvFiles, 1, wxEXPAND | wxALL, 4);
+    fs->Add(FreeBytesLabel, 0, wxALL, 4);
+    files->SetSizer(fs);
+    PageControl->AddPage(files, "File System");
+    auto* table = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "tsTable");
+    PageControl->AddPage(table, "Table Fill Times");
+    // The fill window's list lives in this tab; the fill window keeps its logic.
+    FillForm = new TFormFillInfo(this);
+    if (wxSizer* held = FillForm->lvTables->GetContainingSizer()) held->Detach(FillForm->lvTables);
+    FillForm->lvTables->Reparent(table);
+    auto* ts = new wxBoxSizer(wxVERTICAL);
+    ts->Add(FillForm->lvTables, 1, wxEXPAND | wxALL, 4);
+    table->SetSizer(ts);
+
+    OK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OK");
+    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "HelpButton");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(OK, 0, wxRIGHT, 6);
+    buttons->Add(HelpButton);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(PageControl, 1, wxEXPAND | wxALL, 6);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
+    SetSizer(top);
+    SetClientSize(wxSize(677, 402));
+    Layout();
+    CentreOnScreen();
+    SetHelpContext(this, kSummaryHelpContext);
+
+    FileTimer.SetInterval(350);
+    FileTimer.OnTimer = [this](void*) {
+        FileTimer.SetEnabled(false);
+        FileManager.UpdateFilesList(currStation);
+    };
+    FileManager.OnMapChanged = [this](void*) { FileManager.UpdateFilesList(currStation); };
+    FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) {
+        PsfDetach(FileManager);
+        PsfDetach(caManager);
+    };
+    FileManager.OnFilesUpdated = [this](void*, const std::string&, std::uint32_t) {
+        FillFileList();
+        if (wxIsBusy()) wxEndBusyCursor();
+        bool hasInfo = false;
+        for (const std::string& a : PsfLines(caManager.GetCollectAreas(currStation)))
+            hasInfo = hasInfo || SameName(a, "DataTableInfo");
+        caManager.PollCollectArea(currStation, hasInfo ? "DataTableInfo" : "Status", false);
+    };
+    caManager.SetMonitorSettings(false);
+    lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
+        Sort.ColumnClick(e.GetColumn(), List.rows);
+        ShowRows();
+    });
+    OK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(); });
+    HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kSummaryHelpContext); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
+}
+
+TFormSendSummary::~TFormSendSummary() { FileTimer.SetEnabled(false); }
+
+void TFormSendSummary::Execute(const std::string& station) {
+    if (FileManager.ServerConnection()) {
+        FileTimer.SetEnabled(true);
+    } else {
+        FileManager.SetServerConnection(ServerConnection);
+        caManager.SetServerConnection(ServerConnection);
+    }
+    currStation = station;
+    FillForm->Execute(ServerConnection, station);
+    FillForm->Hide();
+    lvFiles->DeleteAllItems();
+    if (!wxIsBusy()) wxBeginBusyCursor();
+    Show();
+}
+
+void TFormSendSummary::FillFileList() {
+    List = BuildSendSummary(
+        PsfLines(FileManager.GetDeviceList(currStation)),
+        [this](const std::string& drive) { return PsfLines(FileManager.GetFileList(currStation, drive)); },
+        [this](const std::string& drive, const std::string& name) {
+            TSummaryFile f;
+            FileManager.GetFileAttributes(currStation, drive, name, f.runNow, f.runOnStart, f.readOnly, f.paused,
+                                          f.size, f.modified);
+            return f;
+        });
+    ShowRows();
+}
+
+void TFormSendSummary::ShowRows() {
+    lvFiles->DeleteAllItems();
+    for (std::size_t i = 0; i < List.rows.size(); ++i) {
+        const TSummaryRow& r = List.rows[i];
+        const long at = lvFiles->InsertItem(long(i), PsfText(r.caption));
+        for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, PsfText(r.Column(c)));
+        if (r.selected) lvFiles->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    FreeBytesLabel->SetLabel(PsfText(List.freeBytes));
+}
+
+void TFormSendSummary::Finish() {
+    if (wxIsBusy()) wxEndBusyCursor();
+    Hide();
+    if (OnSummaryClose) OnSummaryClose(this);
+}
+
+void TSendSummary::Execute(const std::string& station) {
+    if (!FormSendSummary) {
+        FormSendSummary = new TFormSendSummary(FOwner);
+        FormSendSummary->ServerConnection = ServerConnection;
+        FormSendSummary->OnSummaryClose = [this](void* sender) {
+            if (OnSummaryClosed) OnSummaryClosed(sender);
+        };
+    }
+    FormSendSummary->Execute(station);
+}
+
+// ---- compile results --------------------------------------------------------------------
+
+TFormCompileResults::TFormCompileResults(wxWindow* owner)
+    : TQelForm(owner, "FormCompileResults", "Compile Results", wxSize(443, 140)) {
+    Memo = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, "Memo");
+    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
+    DetailsButton = new wxButton(this, wxID_ANY, "Details", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                 "DetailsButton");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(OKButton, 0, wxRIGHT, 6);
+    buttons->Add(DetailsButton);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(Memo, 1, wxEXPAND | wxALL, 4);
+    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 6);
+    SetSizer(top);
+    SetClientSize(wxSize(443, 140));
+    Layout();
+    CentreOnScreen();
+    ShowWindow = [](TFormCompileResults& f) { f.ShowModal(); };
+    OKButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(); });
+    DetailsButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DetailsClick(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
+    TranslateTexts();
+}
+
+void TFormCompileResults::Execute(const std::string& station, const std::string& results) {
+    Memo->SetValue(PsfText(results));
+    currStation = station;
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    ShowWindow(*this);
+}
+
+void TFormCompileResults::DetailsClick() {
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
+    if (!summaryBound) {
+        summaryBound = true;
+        summary.ServerConnection = ServerConnection;
+        summary.OnSummaryClosed = [this](void*) { Finish(); };
+    }
+    summary.Execute(currStation);
+}
+
+void TFormCompileResults::Finish() { PsfFinish(this, wxID_OK); }
+
+void TCompileResults::Execute(const std::string& station, const std::string& results) {
+    if (!FormCompileResults) {
+        FormCompileResults = new TFormCompileResults(FOwner);
+        FormCompileResults->ServerConnection = ServerConnection;
+        if (ShowWindow) FormCompileResults->ShowWindow = ShowWindow;
+    }
+    FormCompileResults->Execute(station, results);
+}
+
+// ---- the send window --------------------------------------------------------------------
+
+TFormDownload::TFormDownload(wxWindow* owner) : TQelForm(owner, "DownloadForm", "Send", wxSize(479, 252)) {
+    ActionLabel = new wxStaticText(this, wxID_ANY, "Select the Destination", wxDefaultPosition, wxDefaultSize, 0,
+                                   "ActionLabel");
+    lbStations = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(200, 150), 0, nullptr, wxLB_SINGLE,
+                               wxDefaultValidator, "lbStations");
+    Label1 = new wxStaticText(this, wxID_ANY, "Run Options", wxDefaultPosition, wxDefaultSize, 0, "Label1");
+    cbRunNow = new wxCheckBox(this, wxID_ANY, "Run Now", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "cbRunNow");
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "");
+    gbRunNow = group->GetStaticBox();
+    gbRunNow->SetName("gbRunNow");
+    rbKeepFiles = new wxRadioButton(gbRunNow, wxID_ANY, "Do not erase the card data files", wxDefaultPosition,
+                                    wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "rbKeepFiles");
+    rbDeleteFiles = new wxRadioButton(gbRunNow, wxID_ANY, "Erase all card data files", wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "rbDeleteFiles");
+    group->Add(rbKeepFiles, 0, wxALL, 3);
+    group->Add(rbDeleteFiles, 0, wxALL, 3);
+    cbRunOnPowerUp = new wxCheckBox(this, wxID_ANY, "Run On Power-up", wxDefaultPosition, wxDefaultSize, 0,
+                                    wxDefaultValidator, "cbRunOnPowerUp");
+    cbCompress = new wxCheckBox(this, wxID_ANY, "Compress File", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "cbCompress");
+    SendButton = new wxButton(this, wxID_ANY, "Send", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "SendButton");
+    CancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "CancelButton");
+    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "HelpButton");
+    SelectButton = new wxButton(this, wxID_ANY, "Select Server...", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "SelectButton");
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(ActionLabel, 0, wxBOTTOM, 4);
+    left->Add(lbStations, 1, wxEXPAND);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(Label1, 0, wxBOTTOM, 4);
+    right->Add(cbRunNow, 0, wxBOTTOM, 2);
+    right->Add(group, 0, wxEXPAND | wxLEFT | wxBOTTOM, 8);
+    right->Add(cbRunOnPowerUp, 0, wxBOTTOM, 10);
+    right->Add(cbCompress);
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(left, 1, wxEXPAND | wxALL, 8);
+    body->Add(right, 0, wxEXPAND | wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* b : {SendButton, CancelButton, HelpButton}) buttons->Add(b, 0, wxRIGHT, 6);
+    buttons->AddStretchSpacer();
+    buttons->Add(SelectButton);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(body, 1, wxEXPAND);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    SetSizer(top);
+    Fit();
+    wxSize sendSize = GetClientSize();
+    sendSize.IncTo(wxSize(479, 252));
+    SetClientSize(sendSize);
+    Layout();
+    CentreOnScreen();
+    SetHelpContext(this, kSendHelpContext);
+
+    cbRunNow->SetValue(true);
+    rbKeepFiles->SetValue(true);
+    EnableRunOptions(false);
+    SelectButton->Show(false);
+    ServerConn.SetApplicationName(u"");
+    ServerConn.SetUsername(u"");
+    ServerConn.SetAutoReconnectInterval(5000);
+    StationTools.SetServerConnection(&ServerConn);
+    FileManager.SetServerConnection(&ServerConn);
+    DataCollector.MaxRecs = 25;
+    DataCollector.SetServerConnection(&ServerConn);
+    SecurityDlg.ServerConnection = &ServerConn;
+    CompileResultsDlg.ServerConnection = &ServerConn;
+
+    ShowMessage = [](const std::string& text, unsigned flags) { return ShowMessageBox(text, "", flags); };
+    ShowWindow = [](TFormDownload& f) { f.ShowModal(); };
+
+    StationTools.OnMapChanged = [this](void*, std::int32_t) {
+        if (IsShown()) StationToolsMapChanged();
+    };
+    StationTools.OnSendingUpdate = [this](void*, const std::string& s, std::int32_t sent, std::int32_t total) {
+        Logic.SendingUpdate(s, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(sent));
+    };
+    StationTools.OnFileSendFailed = [this](void*, const std::string& s, std::int32_t code) {
+        Logic.FileSendFailed(s, static_cast<std::uint32_t>(code));
+    };
+    StationTools.OnFileSent = [this](void*, const std::string& s, std::int32_t code) {
+        Logic.FileSent(s, static_cast<std::uint32_t>(code));
+    };
+    StationTools.OnAnnounceAccessLevel = [this](void*, std::uint32_t level) { Logic.AccessLevel(level); };
+    StationTools.OnError = [this](void*, std::int32_t code, const std::string& text) {
+        Logic.StationToolsError(code, text);
+    };
+    FileManager.OnSendingFile = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t bytes) {
+        Logic.SendingFile(s, code, bytes);
+    };
+    FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) { Logic.FmFileSent(s, code); };
+    FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) {
+        Logic.FilesUpdated(s, code);
+    };
+    FileManager.OnFileDeleted = [this](void*, const std::string& s, const std::string& a, std::uint32_t code) {
+        Logic.FileDeleted(s, a, code);
+    };
+    FileManager.OnProgramStopped = [this](void*, std::uint32_t code) { Logic.ProgramStopped(code); };
+    FileManager.OnAttributesChanged = [this](void*, const std::string& s, const std::string& a, std::uint32_t code) {
+        Logic.AttributesChanged(s, a, code);
+    };
+    FileManager.OnError = [this](void*, std::int32_t code, const std::string& text) {
+        Logic.FileManagerError(code, text);
+    };
+    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string&, const std::string&,
+                                            const std::string&, const std::string&,
+                                            const std::vector<TQelVariant>& values) {
+        std::vector<std::string> texts;
+        for (const TQelVariant& v : values) {
+            if (const auto* s = std::get_if<std::string>(&v)) texts.push_back(*s);
+        }
+        Logic.OSVersionGotten(code, texts);
+    };
+    ServerConn.OnConnected = [this](void*) { SendButtonsEnabled(true); };
+    ServerConn.OnConnectionFailed = [this](void*, std::uint32_t reason, const std::string&) {
+        SendButtonsEnabled(false);
+        if (reason == 10) {
+            ShowMessage("Failed to connect to " + ServerConn.Host() + "\r\nAn invalid username/password was specified.",
+                        0);
+            SecurityDlg.Execute(true);
+        } else {
+            ShowMessage(GetTranslatedString("NOSERVER", "DownloadForm",
+                                            "The communication server could not be located. Please make sure that a "
+                                            "server is running on this machine and try again."),
+                        0);
+        }
+    };
+    ServerConn.OnConnectionClosed = [this](void*, std::uint32_t reason, const std::string&) {
+        Logic.ConnectionClosed(reason);
+    };
+    ActivityDialog.OnCancel = [this](void*) { Logic.ActivityCancel(); };
+
+    lbStations->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { lbStationsClick(); });
+    cbRunNow->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { cbRunNowClick(); });
+    SendButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendButtonClick(); });
+    CancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
+    HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kSendHelpContext); });
+    SelectButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SecurityDlg.Execute(true); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(wxID_CANCEL); });
+    TranslateTexts();
+}
+
+TFormDownload::~TFormDownload() {
+    *alive = false;
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+    // The results and summary windows use this window's connection: they go first.
+    delete CompileResultsDlg.FormCompileResults;
+    CompileResultsDlg.FormCompileResults = nullptr;
+    SecurityDlg.ServerConnection = nullptr;
+}
+
+void TFormDownload::SetAllowRemote(bool value) {
+    FAllowRemote = value;
+    SecurityDlg.ForceLocalHost = !value;
+    SelectButton->Show(value);
+    Layout();
+}
+
+void TFormDownload::SetLoginFileName(const std::string& value) {
+    FLoginFileName = value;
+    if (value.empty()) return;
+    SecurityDlg.SetLoginFilename(value);
+    SecurityDlg.loadLoginInfo();
+    if (FAllowRemote) {
+        ServerConn.SetHost(SecurityDlg.host);
+        ServerConn.SetPort(static_cast<std::uint32_t>(SecurityDlg.ipPort));
+        ServerConn.SetUsername(std::u16string(SecurityDlg.username.begin(), SecurityDlg.username.end()));
+        ServerConn.SetPassword(std::u16string(SecurityDlg.password.begin(), SecurityDlg.password.end()));
+    } else {
+        ServerConn.SetHost("localhost");
+    }
+}
+
+void TFormDownload::Execute(const std::string& file) {
+    if (ServerConn.ConnectionStatus() != scConnected) {
+        if (FAllowRemote) SecurityDlg.Execute(false);
+        else ServerConn.Connect();
+    }
+    fileName = file;
+    fileExt = SendFileExtension(file);
+    SetCheckedQuiet(cbRunOnPowerUp, FRunOnStart);
+    SetCheckedQuiet(cbRunNow, FRunNow);
+    SetCheckedQuiet(cbCompress, FCompress);
+    rbKeepFiles->SetValue(!FEraseData);
+    rbDeleteFiles->SetValue(FEraseData);
+    FormShow();
+    ShowWindow(*this);
+}
+
+void TFormDownload::FormShow() {
+    SetTitle(PsfText("Download " + std::filesystem::path(fileName).filename().string()));
+    EnableRunOptions(!(fileExt == ".dld" || !ShowRunOpts));
+    if (StationTools.Stations().size() > 0) StationToolsMapChanged();
+    if (SendButton->IsEnabled()) SendButton->SetFocus();
+}
+
+void TFormDownload::EnableRunOptions(bool on) {
+    for (wxWindow* w : std::initializer_list<wxWindow*>{cbRunNow, rbKeepFiles, rbDeleteFiles, cbRunOnPowerUp})
+        w->Enable(on);
+}
+
+void TFormDownload::SetRadioTexts(TOvsDevType type) {
+    std::string keep, erase;
+    if (SendRadioTexts(type, &keep, &erase)) {
+        rbKeepFiles->SetLabel(PsfText(keep));
+        rbDeleteFiles->SetLabel(PsfText(erase));
+    }
+}
+
+void TFormDownload::StationToolsMapChanged() {
+    std::vector<std::pair<std::string, TOvsDevType>> stations;
+    for (const std::string& name : PsfLines(StationTools.Stations()))
+        if (!name.empty()) stations.emplace_back(name, StationTools.GetStationType(name));
+    fileType = SendFileTypeFor(fileExt);
+    for (const auto& s : stations) {
+        stationType = s.second;
+        cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
+    }
+    const std::vector<std::string> kept = SendDestinations(fileType, stations);
+    SetRadioTexts(fileType.fileType);
+    lbStations->Clear();
+    if (kept.empty()) {
+        ShowMessage(GetTranslatedString("NOLOGGER", "DownloadForm",
+                                        "There are no loggers in your network map for the type of file you are "
+                                        "trying to send. Please add the appropriate type of logger to your network "
+                                        "and try again."),
+                    0);
+    } else {
+        for (const std::string& k : kept) lbStations->Append(PsfText(k));
+        if (kept.size() < 2) lbStations->SetSelection(0);
+        else if (!TargetStation.empty()) {
+            const int at = lbStations->FindString(PsfText(TargetStation), true);
+            if (at != wxNOT_FOUND) lbStations->SetSelection(at);
+        }
+        ActionLabel->SetLabel(PsfText(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
+    }
+    wiringFile = IsWiringFile(fileExt);
+    if (wiringFile) {
+        EnableRunOptions(false);
+    } else {
+        const bool blp5 = TOrvaneDevice::IsBlp5Logger(fileType.fileType);
+        rbKeepFiles->Enable(FRunNow && blp5);
+        rbDeleteFiles->Enable(FRunNow && blp5);
+        cbRunNow->Enable(blp5);
+        cbRunOnPowerUp->Enable(blp5);
+    }
+    cbCompress->Enable(fileType.fileType != TOvsDevType::ldiLX105 && !wiringFile);
+}
+
+void TFormDownload::lbStationsClick() {
+    const int at = lbStations->GetSelection();
+    if (at == wxNOT_FOUND) return;
+    stationType = StationTools.GetStationType(lbStations->GetString(at).utf8_string());
+    cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
+    const bool on = cbRunNow->IsEnabled() && cbRunNow->GetValue() && TOrvaneDevice::IsBlp5Logger(stationType);
+    rbKeepFiles->Enable(on);
+    rbDeleteFiles->Enable(on);
+    SetRadioTexts(stationType);
+}
+
+void TFormDownload::cbRunNowClick() {
+    const bool on = cbRunNow->GetValue() && TOrvaneDevice::IsBlp5Logger(stationType);
+    rbKeepFiles->Enable(on);
+    rbDeleteFiles->Enable(on);
+}
+
+void TFormDownload::SendButtonClick() {
+    const int at = lbStations->GetSelection();
+    if (at == wxNOT_FOUND) {
+        ShowMessage(GetTranslatedString("NOSELECTION", "DownloadForm", "Please select a station"), 0);
+        return;
+    }
+    TDownloadRequest r;
+    r.station = lbStations->GetString(at).utf8_string();
+    FRunOnStart = cbRunOnPowerUp->GetValue();
+    FRunNow = cbRunNow->GetValue();
+    FCompress = cbCompress->GetValue();
+    FEraseData = rbDeleteFiles->GetValue();
+    // A box that is disabled (LX105 family, wiring files) never compresses,
+    // whatever it shows from earlier options.
+    if (cbCompress->IsEnabled() && cbCompress->GetValue()) {
+        std::string compressed, error;
+        TCompressedProgram result;
+        if (!CompressProgramFile(fileName, &compressed, &result, &error)) {
+            ShowMessage(error, 0x10);
+            return;
+        }
+        fileName = compressed;
+        ShowMessage(CompressionSummary(compressed, result.before, result.after), 0x40);
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    r.fileName = fileName;
+    r.fileSize = ec ? 0 : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
+    stationType = StationTools.GetStationType(r.station);
+    r.stationType = stationType;
+    cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
+    r.runNowEnabled = cbRunNow->IsEnabled();
+    r.runNow = cbRunNow->GetValue();
+    r.erase = rbDeleteFiles->GetValue();
+    r.runOnPowerUp = cbRunOnPowerUp->GetValue();
+    if (OnSendStart) OnSendStart(this);
+    Logic.Send(r);
+}
+
+void TFormDownload::Finish(int result) {
+    lbStations->Clear();
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+    if (ServerConn.ReferenceCount() == 1) ServerConn.Disconnect();
+    PsfFinish(this, result);
+}
+
+// iDownloadServices -------------------------------------------------------------------------
+
+bool TFormDownload::SendProgramToStation(const std::string& s, const std::string& f) {
+    return StationTools.SendProgramToStation(s, f);
+}
+bool TFormDownload::StopProgramSend(const std::string& s) { return StationTools.StopProgramSend(s); }
+std::string TFormDownload::GetCompileResults(const std::string& s) { return StationTools.GetCompileResults(s); }
+bool TFormDownload::SendFile(const std::string& s, const std::string& d, const std::string& f) {
+    return FileManager.SendFile(s, d, f);
+}
+bool TFormDownload::CancelSend(const std::string& s) { return FileManager.CancelSend(s); }
+bool TFormDownload::StopProgram(const std::string& s, std::uint32_t a) { return FileManager.StopProgram(s, a); }
+bool TFormDownload::UpdateFilesList(const std::string& s) { return FileManager.UpdateFilesList(s); }
+std::string TFormDownload::GetFileList(const std::string& s, const std::string& d) {
+    return FileManager.GetFileList(s, d);
+}
+bool TFormDownload::DeleteFile(const std::string& s, const std::string& d, const std::string& n) {
+    return FileManager.DeleteFile(s, d, n);
+}
+bool TFormDownload::ChangeFileAttribute(const std::string& s, const std::string& d, std::uint32_t a,
+                                        const std::string& n) {
+    return FileManager.ChangeFileAttribute(s, d, a, n);
+}
+bool TFormDownload::RequestOSVersion(const std::string& s) {
+    return DataCollector.GetVariable(s, "Status", "OSVersion", 1);
+}
+void TFormDownload::After(std::uint32_t ms, std::function<void()> fn) {
+    std::weak_ptr<bool> token = alive;
+    qel::platform::main_loop().schedule(ms, [token, fn = std::move(fn)] {
+        if (auto t = token.lock(); t && *t) fn();
+    });
+}
+
+// iDownloadView ---------------------------------------------------------------------------
+
+void TFormDownload::Message(const std::string& text, TDownloadBox box) {
+    ShowMessage(text, box == TDownloadBox::Error ? 0x10 : box == TDownloadBox::Information ? 0x40 : 0);
+}
+void TFormDownload::ShowCompileResults(const std::string& s, const std::string& text) {
+    CompileResultsDlg.Execute(s, text);
+}
+void TFormDownload::ActivityExecute(const std::string& title, const std::string& action) {
+    ActivityDialog.Execute(title, action, true, true, ModalActivity, true);
+}
+bool TFormDownload::ActivityVisible() { return ActivityDialog.Visible(); }
+void TFormDownload::ActivityCloseSelf() { ActivityDialog.CloseSelf(); }
+void TFormDownload::ActivityClose() { ActivityDialog.Close(); }
+void TFormDownload::ActivityTitle(const std::string& t) { ActivityDialog.SetTitle(t); }
+void TFormDownload::ActivityAction(const std::string& a) { ActivityDialog.SetActionText(a); }
+void TFormDownload::ActivityProgress(std::uint32_t d, std::uint32_t t, const std::string& u) {
+    ActivityDialog.UpdateProgress(d, t, u);
+}
+void TFormDownload::ActivityProgressText(const std::string& t) { ActivityDialog.SetProgressText(t); }
+void TFormDownload::ActivityHideCancel() { ActivityDialog.HideCancel(); }
+void TFormDownload::SendButtonsEnabled(bool on) {
+    SendButton->Enable(on);
+    CancelButton->Enable(on);
+}
+void TFormDownload::CloseWindow() { Finish(wxID_OK); }
+void TFormDownload::SendFinished(const std::string& s, const std::string& f, TOvsDevType type) {
+    if (OnSendFinished) OnSendFinished(this, s, f, type);
+}
+
+// ---- the component ------------------------------------------------------------------------
+
+TDownloadDialog::~TDownloadDialog() { delete DownloadWindow; }
+
+bool TDownloadDialog::Compress() const { return DownloadWindow ? DownloadWindow->cbCompress->GetValue() : FCompress; }
+bool TDownloadDialog::RunOnStart() const {
+    return DownloadWindow ? DownloadWindow->cbRunOnPowerUp->GetValue() : FRunOnStart;
+}
+bool TDownloadDialog::EraseData() const {
+    return DownloadWindow ? DownloadWindow->rbDeleteFiles->GetValue() : FEraseData;
+}
+bool TDownloadDialog::RunNow() const { return DownloadWindow ? DownloadWindow->cbRunNow->GetValue() : FRunNow; }
+
+void TDownloadDialog::Execute(const std::string& fileName, bool showRunOptions) {
+    if (DownloadWindow) DownloadWindow->Destroy();
+    DownloadWindow = new TFormDownload(FOwner);
+    DownloadWindow->OnSendStart = [this](void*) {
+        if (OnSendStart) OnSendStart(this);
+    };
+    DownloadWindow->OnSendFinished = [this](void*, const std::string& s, const std::string& f, TOvsDevType t) {
+        if (OnSendFinished) OnSendFinished(this, s, f, t);
+    };
+    DownloadWindow->ShowRunOpts = showRunOptions;
+    DownloadWindow->TargetStation = TargetStation;
+    DownloadWindow->FCompress = FCompress;
+    DownloadWindow->FRunOnStart = FRunOnStart;
+    DownloadWindow->FEraseData = FEraseData;
+    DownloadWindow->FRunNow = FRunNow;
+    DownloadWindow->SetAllowRemote(AllowRemote);
+    DownloadWindow->SetLoginFileName(LoginFileName);
+    DownloadWindow->ServerConn.SetAutoReconnect(ServerAutoReconnect);
+    if (PrepareWindow) PrepareWindow(*DownloadWindow);
+    DownloadWindow->Execute(fileName);
+}
+
+void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
+                               const std::function<void(bool sending)>& sending) {
+    TDownloadDialog dlg(owner);
+    TDownloadOptions options;
+    if (ini) LoadDownloadOptions(*ini, options);
+    dlg.FCompress = options.Compress;
+    dlg.FEraseData = options.EraseData;
+    dlg.FRunNow = options.RunNow;
+    dlg.FRunOnStart = options.RunOnStart;
+    dlg.TargetStation = options.TargetStation;
+    dlg.OnSendStart = [&](void*) {
+        if (sending) sending(true);
+    };
+    dlg.OnSendFinished = [&](void*, const std::string& station, const std::string&, TOvsDevType) {
+        if (sending) sending(false);
+        if (!ini) return;
+        TDownloadOptions done{dlg.Compress(), dlg.EraseData(), dlg.RunNow(), dlg.RunOnStart(), station};
+        SaveDownloadOptions(*ini, done);
+    };
+    dlg.Execute(fileName, true);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,151 @@
+// The program send window under Xvfb against the hosted stand-in: an LX105
+// program over the program-send route, an LX104 program over the file
+// control route with its compile results and the program file summary, the
+// "NOLOGGER" case, and a lost connection.
+#include "WxTestSupport.h"
+
+#include "NetmapRig.h"
+
+#include "quorvel/collect/FillInfoForm.h"
+#include "quorvel/ui/ProgramSendForms.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+namespace {
+
+const char* const kSendWorld = R"({
+  "devices": [
+    {"type": 11, "id": 1, "name": "Com1"},
+    {"type": 43, "id": 2, "name": "Cr10x", "parent": "Com1"},
+    {"type": 44, "id": 3, "name": "Cr1000", "parent": "Com1"},
+    {"type": 44, "id": 4, "name": "Cr1000b", "parent": "Com1"}
+  ]
+})";
+
+struct SendRun {
+    netmaptest::Rig rig{false, kSendWorld};
+    quorvel::TDownloadDialog dlg{nullptr};
+    std::vector<std::string> messages;
+    std::vector<std::string> finished;
+    quorvel::TFormCompileResults* results = nullptr;
+
+    SendRun() {
+        rig.Connect();
+        dlg.OnSendFinished = [this](void*, const std::string& s, const std::string& f, quorvel::TOvsDevType) {
+            finished.push_back(s + " " + f);
+        };
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(rig.work / name, std::ios::binary) << bytes;
+        return (rig.work / name).string();
+    }
+    // Runs the dialog on the file; drive(form) presses the buttons.
+    void Run(const std::string& file, const std::function<void(quorvel::TFormDownload&)>& drive) {
+        dlg.PrepareWindow = [this, drive](quorvel::TFormDownload& f) {
+            f.ModalActivity = false;
+            f.ShowMessage = [this](const std::string& t, unsigned) {
+                messages.push_back(t);
+                return 1;
+            };
+            f.CompileResultsDlg.ShowWindow = [this](quorvel::TFormCompileResults& r) {
+                results = &r;
+                r.Show();
+            };
+            f.ShowWindow = [this, drive](quorvel::TFormDownload& w) {
+                w.Show();
+                rig.Until([&] { return w.lbStations->GetCount() > 0 || !messages.empty(); });
+                drive(w);
+            };
+        };
+        dlg.Execute(file, true);
+    }
+};
+
+}  // namespace
+
+TEST(SendWindow, LX105ProgramTakesTheProgramSendRoute) {
+    SendRun run;
+    const std::string file = run.Write("prog.qpb", "BEGIN\r\n  x = 1 ' one\r\nEND\r\n");
+    run.dlg.FCompress = true;   // left checked from an earlier send: disabled for this family, so not used
+    run.Run(file, [&](quorvel::TFormDownload& w) {
+        EXPECT_EQ(w.GetTitle(), "Download prog.qpb");
+        ASSERT_EQ(w.lbStations->GetCount(), 1u);
+        EXPECT_EQ(w.lbStations->GetSelection(), 0);
+        EXPECT_FALSE(w.cbCompress->IsEnabled());
+        EXPECT_FALSE(w.cbRunNow->IsEnabled());
+        quorvel::test::Pump();
+        quorvel::test::Screenshot(&w, "program_send");
+        quorvel::test::Click(w.SendButton);
+        EXPECT_FALSE(w.SendButton->IsEnabled());
+        EXPECT_TRUE(run.rig.Until([&] { return !w.IsShown(); }, 10000));
+    });
+    EXPECT_FALSE(std::filesystem::exists(run.rig.work / "prog_str.qpb"));
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages.back().rfind("The program file has been sent to the datalogger.", 0), 0u)
+        << run.messages.back();
+    EXPECT_EQ(run.finished, (std::vector<std::string>{"Cr10x " + file}));
+}
+
+TEST(SendWindow, LX104ProgramRunsOnCPUAndDetailsListTheFiles) {
+    SendRun run;
+    const std::string file = run.Write("prog.qpa", std::string(1536, 'x'));
+    run.dlg.TargetStation = "Cr1000b";
+    run.Run(file, [&](quorvel::TFormDownload& w) {
+        ASSERT_EQ(w.lbStations->GetCount(), 2u);
+        EXPECT_EQ(w.lbStations->GetStringSelection(), "Cr1000b");
+        EXPECT_TRUE(w.cbRunNow->IsEnabled());
+        EXPECT_TRUE(w.cbRunNow->GetValue());
+        w.cbRunOnPowerUp->SetValue(true);
+        quorvel::test::Click(w.SendButton);
+        EXPECT_TRUE(w.Logic.FileControlRoute());
+        EXPECT_EQ(w.Logic.RunOptions(), 1);
+        EXPECT_TRUE(run.rig.Until([&] { return !w.IsShown(); }, 10000));
+    });
+    ASSERT_NE(run.results, nullptr) << (run.messages.empty() ? "" : run.messages.back());
+    EXPECT_EQ(run.results->currStation, "Cr1000b");
+    quorvel::test::Pump();
+    quorvel::test::Screenshot(run.results, "compile_results");
+    quorvel::test::Click(run.results->DetailsButton);
+    quorvel::TFormSendSummary* summary = run.results->summary.FormSendSummary;
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(run.rig.Until([&] { return summary->lvFiles->GetItemCount() > 0; }, 10000));
+    long row = summary->lvFiles->FindItem(-1, "CPU:prog.qpa");
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(summary->lvFiles->GetItemText(row, 1), "Run Always");
+    EXPECT_EQ(summary->lvFiles->GetItemText(row, 2), "1.536 KB");
+    EXPECT_TRUE(summary->FreeBytesLabel->GetLabel().StartsWith("CPU Bytes Free: "));
+    run.rig.Until([&] { return summary->FillForm->lvTables->GetItemCount() > 0; }, 3000);
+    quorvel::test::Pump();
+    quorvel::test::Screenshot(summary, "send_summary");
+    // Closing the summary closes the results window too.
+    quorvel::test::Click(summary->OK);
+    EXPECT_FALSE(run.results->IsShown());
+}
+
+TEST(SendWindow, NoLoggerForTheFileAndALostConnection) {
+    SendRun run;
+    run.Run(run.Write("notes.xyz", "x"), [&](quorvel::TFormDownload& w) {
+        EXPECT_EQ(w.lbStations->GetCount(), 0u);
+        quorvel::test::Click(w.CancelButton);
+    });
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].rfind("There are no loggers in your network map", 0), 0u);
+
+    run.messages.clear();
+    run.Run(run.Write("p.qpa", "x"), [&](quorvel::TFormDownload& w) {
+        quorvel::test::Click(w.SendButton);   // two stations, none chosen
+        EXPECT_EQ(run.messages, (std::vector<std::string>{"Please select a station"}));
+        // The shared connection reports it closed (not on request).
+        ASSERT_TRUE(w.ServerConn.OnConnectionClosed);
+        w.ServerConn.OnConnectionClosed(&w.ServerConn, 7, "Server closed");
+        EXPECT_FALSE(w.IsShown());
+    });
+    EXPECT_EQ(run.messages.back(), "The connection with the communications server has been lost.");
+}
