@@ -149,7 +149,7 @@ std::string TStatusSummary::errors() const {
     return out;
 }
 
-std::string TStatusSummary::SummaryHeader() {
+std::string StatusNowText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -159,9 +159,12 @@ std::string TStatusSummary::SummaryHeader() {
     parts.day = local.tm_mday;
     parts.hour = local.tm_hour;
     parts.minute = local.tm_min;
-    parts.second = local.tm_sec;
-    return GetTranslatedString("STR_SummaryHeader", kSummaryGroup, "Status Summary") + "\r\n" +
-           FormatDateTime("c", EncodeDateTime(parts));
+    parts.second = std::min(local.tm_sec, 59);
+    return FormatDateTime("c", EncodeDateTime(parts));
+}
+
+std::string TStatusSummary::SummaryHeader() {
+    return GetTranslatedString("STR_SummaryHeader", kSummaryGroup, "Status Summary") + "\r\n" + StatusNowText();
 }
 
 void TStatusSummary::SetFont(std::int32_t size, bool bold) {

@@ -126,6 +126,10 @@ private:
     std::string FLastSetName;
 };
 
+// The current local date and time in the user's format (the headers of
+// saved and printed status reports).
+std::string StatusNowText();
+
 // The text of a variable-set answer code (2 to 12), else empty.
 std::string SummarySetVariableText(std::uint32_t code);
 

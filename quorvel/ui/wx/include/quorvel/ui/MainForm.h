@@ -85,6 +85,15 @@ private:
     std::unique_ptr<TCommFailedDialog> FCommFailed;
     std::unique_ptr<class TFileControlDialog> FFileControl;
     void FileControlClick();
+    std::unique_ptr<class TStatusDialog> FStatusDialog;
+    TStatusDialog& StatusDialog();
+    void StationStatusClick();
+
+public:
+    // The unattended status check of the current logger (the status checks' CheckStatus).
+    void CheckStationStatus();
+
+private:
     bool FClosePosted = false;
 };
 
