@@ -39,7 +39,8 @@ bool StfSame(const std::string& a, const std::string& b) {
 // ---- field picker ---------------------------------------------------------------------------
 
 TFormStatusFields::TFormStatusFields(TFormStatusTable* table)
-    : TQelForm(nullptr, "FormStatusFields", "Status Fields", wxSize(215, 359)), FormStatusTable(table) {
+    : TQelForm(wxGetTopLevelParent(table), "FormStatusFields", "Status Fields", wxSize(215, 359)),
+      FormStatusTable(table) {
     lbFields = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED, wxDefaultValidator,
                              "lbFields");
     SetHelpContext(lbFields, 410);
@@ -55,6 +56,7 @@ TFormStatusFields::TFormStatusFields(TFormStatusTable* table)
     root->Add(lbFields, 1, wxEXPAND | wxALL, 2);
     root->Add(buttons, 0, wxALIGN_CENTER);
     SetSizer(root);
+    Layout();
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
@@ -83,6 +85,8 @@ void TFormStatusFields::Execute(const std::vector<std::string>& allFields,
     }
     if (first >= 0) lbFields->SetFirstItem(first);
     Show();
+    Layout();
+    Raise();
     lbFields->SetFocus();
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -144,10 +145,23 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     std::stringstream csvBody;
     csvBody << csv.rdbuf();
     EXPECT_NE(csvBody.str().find("\r\nStationName,Weir\r\n"), std::string::npos) << csvBody.str();
-    form->PageControl->ChangeSelection(2);
-    form->Update();
-    test::Pump(20);
-    test::Screenshot(form, "station_status_table");
+    // The field picker: two fields chosen, the rest hidden in the ini
+    // object beside the summary's file name.
+    table->SelectFieldsClick();
+    ASSERT_TRUE(table->Picker);
+    TFormStatusFields* picker = table->Picker.get();
+    EXPECT_TRUE(picker->IsShown());
+    EXPECT_EQ(picker->lbFields->FindString("FileMark"), wxNOT_FOUND);
+    picker->lbFields->DeselectAll();
+    picker->lbFields->SetSelection(picker->lbFields->FindString("StationName"));
+    picker->lbFields->SetSelection(picker->lbFields->FindString("Battery"));
+    test::Pump(3);
+    test::Click(picker->FindWindow(wxID_OK));
+    test::Pump(3);
+    EXPECT_FALSE(picker->IsShown());
+    EXPECT_EQ(table->lvStatus->GetItemCount(), 2);
+    EXPECT_EQ(ini.ReadString("Status", "NumFields", ""), "6");
+    EXPECT_EQ(ini.ReadString("Status", "SummaryFilename", ""), rtf);
     form->PageControl->SetSelection(0);
     test::Pump(2);
 
