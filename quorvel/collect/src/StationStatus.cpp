@@ -375,7 +375,7 @@ TStatusDialog::~TStatusDialog() {
 
 bool TStatusDialog::Showing() const { return FShowing || (FWindow && FWindow->IsVisible()); }
 
-bool TStatusDialog::OperationPending() const { return FWindow && WindowOperationPending && WindowOperationPending(); }
+bool TStatusDialog::OperationPending() const { return FWindow && FWindow->OperationPending(); }
 
 void TStatusDialog::setContinuousChecking(bool on) {
     DebugTraceChannel("Status", std::string("setContinousChecking(") + (on ? "True" : "False") + ")");

@@ -367,6 +367,10 @@ void TFormStatus::ShowForm() {
     Raise();
 }
 
+bool TFormStatus::OperationPending() const {
+    return Summary->OperationPending() || (FStatusTable && FStatusTable->OperationPending);
+}
+
 // ---- the dialog's window ------------------------------------------------------------------
 
 TStatusWindowWx::TStatusWindowWx(TServerConnection* conn) : FForm(new TFormStatus(conn)) {}
@@ -385,5 +389,6 @@ void TStatusWindowWx::Show() { FForm->ShowForm(); }
 void TStatusWindowWx::Hide() { FForm->Hide(); }
 void TStatusWindowWx::Close() { FForm->Close(); }
 bool TStatusWindowWx::IsVisible() const { return FForm->IsShown(); }
+bool TStatusWindowWx::OperationPending() const { return FForm->OperationPending(); }
 
 }  // namespace quorvel

@@ -125,6 +125,8 @@ public:
     virtual void Hide() = 0;
     virtual void Close() = 0;
     virtual bool IsVisible() const = 0;
+    // The summary's or the status table's save or print is in use.
+    virtual bool OperationPending() const { return false; }
 };
 
 // The window without widgets (tests, and the check without a display).
@@ -168,8 +170,6 @@ public:
     void Close();
     void Hide();
     void FormStatusAbortShow();
-    // True while the window is the summary's or status table's save or print.
-    std::function<bool()> WindowOperationPending;
 
 private:
     void Prepare(const std::string& lgrName, TMemIniFile* aInifile, TStatusType type);

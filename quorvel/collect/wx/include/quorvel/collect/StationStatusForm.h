@@ -91,6 +91,8 @@ public:
     enum : int { ID_Refresh = 6200, ID_Print, ID_Save, ID_Help };
     void ShowForm();
     void UpdateToolBar();
+    // The summary's save or print dialog, or else the status table's, is in use.
+    bool OperationPending() const;
 
 private:
     void CreatePages();
@@ -113,6 +115,7 @@ public:
     void Hide() override;
     void Close() override;
     bool IsVisible() const override;
+    bool OperationPending() const override;
     TFormStatus* Form() const { return FForm; }
 
 private:
