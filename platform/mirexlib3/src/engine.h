@@ -359,6 +359,8 @@ bool status_broker_command(Context& c);
 // Sets a statistic of a device ("<device>_std") or of a status table named
 // exactly; false when either is unknown.
 bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value);
+// The current value of such a statistic; false when either is unknown.
+bool statistic_value(Engine& e, const std::string& device, const std::string& statistic, double& value);
 // The server computer: ports 190, TAPI lines 155/159, countries 161,
 // location 173, dialling 175, modems 128-137 (133 to every server session).
 void register_device_option_handlers(Engine& e);
@@ -375,6 +377,9 @@ void announce_tapi_line(Engine& e, const std::string& line, bool added);
 // Terminal emulation on device sessions: 268 (269), 270 (284 and the
 // logger's echo and answers as 271), 272.
 void register_terminal_handlers(Engine& e);   // after the session handlers
+// The classic status request with its statistics record (1051); after the
+// classic statistics and status broker handlers.
+void register_station_status_handlers(Engine& e);
 // Sends bytes as a 271 to every open terminal of the device; the number of
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);

@@ -289,21 +289,45 @@ bool status_broker_command(Context& c)
     return true;
 }
 
+namespace {
+
+// The value of a device's statistic ("<device>_std") or of a status table
+// named exactly; null when either is unknown.
+double* statistic_slot(World& w, const std::string& device, const std::string& statistic, StatusTable*& table)
+{
+    std::string name = defs_of(w, device) ? device : device + "_std";
+    const std::vector<StatDef>* defs = defs_of(w, name);
+    table = status_table(w, name);
+    if (!defs || !table)
+        return nullptr;
+    auto it = std::find_if(defs->begin(), defs->end(), [&](const StatDef& d) { return statistic == d.name; });
+    const std::size_t index = std::size_t(it - defs->begin());
+    return it == defs->end() || index >= table->values.size() ? nullptr : &table->values[index];
+}
+
+} // namespace
+
 bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value)
 {
     World& w = e.world();
-    std::string table = defs_of(w, device) ? device : device + "_std";
-    const std::vector<StatDef>* defs = defs_of(w, table);
-    StatusTable* t = status_table(w, table);
-    if (!defs || !t)
+    StatusTable* t = nullptr;
+    double* slot = statistic_slot(w, device, statistic, t);
+    if (!slot)
         return false;
-    auto it = std::find_if(defs->begin(), defs->end(), [&](const StatDef& d) { return statistic == d.name; });
-    if (it == defs->end())
-        return false;
-    t->values[std::size_t(it - defs->begin())] = value;
+    *slot = value;
     ++t->recno;
     t->stamp = scan_stamp(w.clock.now_ms);
     send_status_records(e);
+    return true;
+}
+
+bool statistic_value(Engine& e, const std::string& device, const std::string& statistic, double& value)
+{
+    StatusTable* t = nullptr;
+    const double* slot = statistic_slot(e.world(), device, statistic, t);
+    if (!slot)
+        return false;
+    value = *slot;
     return true;
 }
 

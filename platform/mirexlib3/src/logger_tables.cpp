@@ -53,9 +53,12 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d)
     ColumnDef station = col("StationName", 11, "", {16});
     ColumnDef os = col("OSVersion", 11, "", {32});
     ColumnDef compile = col("CompileResults", 11, "", {64});
-    out.push_back(table("Status", 10 * kSecond,
-                        {station, os, compile, col("ProgErrors", 6, ""), col("Battery", 9, "Volts"),
-                         col("WatchdogErrors", 6, "")}));
+    // The error counters can be reset by writing them (276).
+    ColumnDef progErrors = col("ProgErrors", 6, "");
+    progErrors.modifying = 1;
+    ColumnDef watchdog = col("WatchdogErrors", 6, "");
+    watchdog.modifying = 1;
+    out.push_back(table("Status", 10 * kSecond, {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog}));
     out.push_back(table("DataTableInfo", 60 * kSecond,
                         {col("DataTableName", 11, "", {2, 16}), col("DataRecordSize", 6, "", {2}),
                          col("SkippedRecord", 6, "", {2})}));

@@ -7,6 +7,7 @@
 #include "quorvel/collect/RemoteFileDialog.h"
 #include "quorvel/collect/StatField.h"
 #include "quorvel/collect/StatisticTools.h"
+#include "quorvel/collect/StatusSummaryDefs.h"
 
 #include "quorvel/client/QelPoster.h"
 
@@ -166,6 +167,13 @@ int collect_readers_one_input(const std::uint8_t* data, std::size_t size) {
         std::vector<TElementRecord> elements;
         TRemoteFileModel::ReadElements(m, elements);
         require(m.Position() <= m.Size() && elements.size() <= size / 12);
+        break;
+    }
+    case 12: {  // a status summary definition file
+        summary::TStatusFieldsMap map;
+        const bool ok = map.LoadFromText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
+        require(ok || (map.DeviceCount() == 0 && !map.LastError().empty()));
+        for (std::int32_t code = 0; code <= 67; ++code) (void)map.getDevice(static_cast<TOvsDevType>(code));
         break;
     }
     }

@@ -10,6 +10,10 @@ set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp)
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
 target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect)
+if(TARGET quorvel_station_status AND TARGET quorvel_monitor_wx)
+  target_sources(quorvel_collect_wx PRIVATE ${_qcw_dir}/src/StationStatusForm.cpp ${_qcw_dir}/src/StatusTableForm.cpp)
+  target_link_libraries(quorvel_collect_wx PUBLIC quorvel_station_status quorvel_monitor_wx)
+endif()
 qel_wx_target(quorvel_collect_wx)
 # The main window's File Control command opens it.
 if(TARGET quorvel_main_wx)
@@ -23,12 +27,14 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       ${_qcw_ui}/WxTestMain.cpp
       ${_qcw_dir}/tests/FileControlWindowTest.cpp
       ${_qcw_dir}/tests/FillInfoWindowTest.cpp
+      ${_qcw_dir}/tests/StationStatusWindowTest.cpp
     LIBS quorvel_collect_wx quorvel_netmap_components mirexlib3
     GUI TIMEOUT 120)
   if(TARGET quorvel_collect_wx_tests)
     target_include_directories(quorvel_collect_wx_tests PRIVATE ${_qcw_dir}/../../netmap/tests ${_qcw_ui})
     target_compile_definitions(quorvel_collect_wx_tests PRIVATE
-      QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+      QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+      QEL_STATUS_SUMMARY_DIR="${CMAKE_CURRENT_LIST_DIR}/../data")
     add_dependencies(quorvel_collect_wx_tests mirexlib3)
   endif()
 endif()

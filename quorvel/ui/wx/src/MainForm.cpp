@@ -1,6 +1,7 @@
 #include "quorvel/ui/MainForm.h"
 
 #include "quorvel/collect/FileControlForm.h"
+#include "quorvel/collect/StationStatusForm.h"
 
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/AboutBoxForms.h"
@@ -278,6 +279,8 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
         ExecuteNetworkBackup(this, FLogic->InifileApp.get(), FLogic->WorkDir, TMainWindowLogic::kProductName,
                              [this] { FLogic->States().DisconnectCurrentLogger(); });
         break;
+    case ID_BtnStatusTable:
+    case ID_miStationStatus: StationStatusClick(); break;
     default: e.Skip(); break;
     }
 }
@@ -367,6 +370,8 @@ void TFormMain::CommandsChanged() {
     bar->Enable(ID_miAddLogger, wizardFree);
     tbMain->EnableTool(ID_BtnEdit, wizardFree && fileControl);
     bar->Enable(ID_miEditLogger, wizardFree && fileControl);
+    tbMain->EnableTool(ID_BtnStatusTable, fileControl);
+    bar->Enable(ID_miStationStatus, fileControl);
 }
 
 // Runs the setup wizard; its close selects the logger it set up and, after
@@ -437,6 +442,33 @@ void TFormMain::FileControlClick() {
     const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
     FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
                           settings && settings->getAccessLevel() > 2000);
+}
+
+// The station status window for the current logger, writing its settings
+// through the logger's ini object; a window of a logger left behind goes
+// with the dialog (its ini object goes too).
+TStatusDialog& TFormMain::StatusDialog() {
+    if (!FStatusDialog) {
+        FStatusDialog = std::make_unique<TStatusDialog>();
+        FStatusDialog->ServerConnection = &FLogic->ServerConnection;
+        FStatusDialog->CreateWindow = [this] { return std::make_unique<TStatusWindowWx>(&FLogic->ServerConnection); };
+        auto left = FLogic->Loggers.OnCurrentLeft;
+        FLogic->Loggers.OnCurrentLeft = [this, left](const std::string& name) {
+            FStatusDialog.reset();
+            if (left) left(name);
+        };
+    }
+    return *FStatusDialog;
+}
+
+void TFormMain::StationStatusClick() {
+    if (const TKiroLogger* logger = FLogic->Loggers.CurrLgr())
+        StatusDialog().Execute(logger->Name, FLogic->Loggers.IniFileLgr(), true);
+}
+
+void TFormMain::CheckStationStatus() {
+    if (const TKiroLogger* logger = FLogic->Loggers.CurrLgr())
+        StatusDialog().checkStatus(logger->Name, FLogic->Loggers.IniFileLgr());
 }
 
 }  // namespace quorvel

@@ -89,6 +89,15 @@ private:
     // The setup wizard (Add Datalogger, Edit Datalogger Setup).
     std::unique_ptr<class TKiroWizardDialog> FKiroWizard;
     void ExecuteWizard(bool add);
+    std::unique_ptr<class TStatusDialog> FStatusDialog;
+    TStatusDialog& StatusDialog();
+    void StationStatusClick();
+
+public:
+    // The unattended status check of the current logger (the status checks' CheckStatus).
+    void CheckStationStatus();
+
+private:
     bool FClosePosted = false;
 };
 

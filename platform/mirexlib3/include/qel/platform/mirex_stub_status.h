@@ -1,0 +1,18 @@
+// Test hooks of the stand-in for the station status views: a logger table's
+// value scripted from now on (as if the logger's program changed it), such
+// as a "Status" value crossing a limit at a chosen step. Each runs on the
+// server thread in order with the traffic.
+#pragma once
+
+#include "qel/platform/mirex_stub.h"
+
+#include <string>
+
+namespace qel::mirex {
+
+// The element ("Battery", "Temp(2)") of the logger's table reads value in
+// every record from now on; false when the device, table or column is unknown.
+bool set_table_value(StubServer& server, const std::string& device, const std::string& table,
+                     const std::string& element, double value);
+
+} // namespace qel::mirex

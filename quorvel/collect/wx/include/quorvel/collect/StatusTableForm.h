@@ -1,0 +1,90 @@
+// The "Status Table" page of the station status window: the fields of the
+// logger's "Status" table with their live values through its own fast data
+// client, the field picker (TFormStatusFields), the value window, save and
+// print. The list's rules are TStatusTableModel's (quorvel/collect StatusTable.h);
+// the choice of fields and the column widths go to section "Status" of the
+// logger's ini object.
+#pragma once
+
+#include "quorvel/collect/StatusTable.h"
+#include "quorvel/monitor/FastData.h"
+#include "quorvel/monitor/ViewValueDialog.h"
+
+#include "quorvel/ui/QelForms.h"
+
+#include <wx/panel.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class wxListCtrl;
+class wxListBox;
+class wxButton;
+class wxMenu;
+
+namespace quorvel {
+
+class TFormStatusTable;
+
+class TFormStatusFields : public TQelForm {
+public:
+    explicit TFormStatusFields(TFormStatusTable* table);
+    wxListBox* lbFields = nullptr;
+    std::vector<std::string> SelectedFields;
+    TFormStatusTable* FormStatusTable;
+    void Execute(const std::vector<std::string>& allFields, const std::vector<std::string>& selectedFields);
+    void OkClick();
+};
+
+class TFormStatusTable : public wxPanel {
+public:
+    explicit TFormStatusTable(wxWindow* parent);
+    ~TFormStatusTable() override;
+
+    void Execute(TServerConnection* conn, const std::string& station, TMemIniFile* myIniFile);
+    void FieldsSelected(const std::vector<std::string>& selected);
+    void SaveStatus();
+    void PrintStatus();
+    void RefreshButtonClick();
+    void SelectFieldsClick();
+    void ViewValueClick();
+    // Stops the advise and stores the settings (the window's close).
+    void CloseForm();
+    bool OperationPending = false;
+
+    wxListCtrl* lvStatus = nullptr;
+    wxButton* btnSelectFields = nullptr;
+    FastData::TFastData FastDataClient;
+    TStatusTableModel Model;
+    TViewValueDialog ViewValueDlg;
+    std::unique_ptr<TFormStatusFields> Picker;
+    std::function<void(void* sender, const std::string& errMsg)> OnError;
+    // The save dialog's choice (file name, comma-separated) and the printer's
+    // output file; tests set them, the dialogs are used otherwise.
+    std::function<std::pair<std::string, bool>()> ChooseSaveFile;
+    std::string PrintToFile;
+    std::function<void(const std::string&)> ShowMessage;
+    const std::string& currStation() const { return FStation; }
+
+private:
+    void TableDefined(const std::string& station, const std::string& table, std::uint32_t reason);
+    void DataCollected(const std::string& station, const std::string& table, TQelMsg* msg);
+    void Arrange();
+    void FillList();
+    void ShowRow(int index);
+    void StoreSettings();
+    void StartAndPoll();
+    void Message(const std::string& text);
+    TStatusTableIni Ini();
+
+    std::string FStation;
+    TMemIniFile* FIni = nullptr;
+    bool StatusDefined = false, collecting = false;
+    int viewIndex = -1;
+    std::uint32_t FAccessLevel = 0;
+};
+
+}  // namespace quorvel
