@@ -130,20 +130,23 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// "--count CASE qel|mu" evaluates case CASE 100000 times in
+// "--count CASE qel|token|mu" evaluates case CASE 100000 times (qel through
+// evaluate_value(), token through evaluate()) in
 // evaluate_loop() and prints nothing else, for counting instructions under
 // callgrind (--toggle-collect='*evaluate_loop*'): a figure the load of the
 // machine does not move.
-[[gnu::noinline]] double evaluate_loop(const Case& c, bool qel) {
+[[gnu::noinline]] double evaluate_loop(const Case& c, const std::string& which) {
   double sum = 0;
-  if (qel) {
+  if (which != "mu") {
     ExpressionHandler handler;
     handler.tokenize(c.qel);
     auto a = handler.find_variable(u"a");
     handler.find_variable(u"b")->set_value_double(3, 0);
+    const bool token = which == "token";
     for (int i = 0; i < 100000; ++i) {
       a->set_value_double(i, 0);
-      sum += handler.evaluate_value().value.value_double;
+      if (token) sum += handler.evaluate()->as_operand()->get_value_double();
+      else sum += handler.evaluate_value().value.value_double;
     }
   } else {
     double a = 0, b = 3;
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--count") {
     const int index = std::atoi(argv[2]);
     if (index < 0 || index >= case_count) return 2;
-    benchmark::DoNotOptimize(evaluate_loop(cases[index], std::string(argv[3]) == "qel"));
+    benchmark::DoNotOptimize(evaluate_loop(cases[index], argv[3]));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

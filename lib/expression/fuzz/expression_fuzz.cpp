@@ -8,6 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
+
+#include "compiled.h"
 
 #include "qel/core/strings.h"
 #include "qel/expression/handler.h"
@@ -102,6 +105,26 @@ std::string expected_value(const std::string& want) {
   return rest;
 }
 
+// The typed steps against the general steps of the same compiled program:
+// the same result (kind, value, time stamp and the token it stands for), or
+// both leaving the run to the token loop.
+std::string compare_compiled_paths(detail::CompiledProgram& typed, detail::CompiledProgram& general,
+                                   const Program& program) {
+  if (!typed.matches(program)) {
+    typed.compile(program);
+    general.compile(program);
+  }
+  const detail::Slot* a = typed.run();
+  const detail::Slot* b = general.run();
+  if (!a || !b) return !a && !b ? "" : std::string("typed steps ") + (a ? "ran" : "fell back") + ", general steps not";
+  const auto describe = [](const detail::Slot& slot) {
+    return describe_record(slot.record(), slot.stamp) + " origin " + std::to_string(static_cast<int>(slot.origin)) +
+           " source " + std::to_string(slot.origin == detail::Origin::from_program ? slot.source : -1);
+  };
+  const std::string x = describe(*a), y = describe(*b);
+  return x == y ? "" : "typed steps " + x + ", general steps " + y;
+}
+
 }  // namespace
 
 std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds) {
@@ -126,6 +149,8 @@ std::string compare_evaluators(const std::string& text, unsigned seeds, int roun
   if (!compile_error.empty()) return "";
   plain.tokenize(text.c_str());
   reference.tokenize(text.c_str());
+  detail::CompiledProgram typed, general;
+  general.set_typed(false);
   for (unsigned seed = 0; seed < seeds; ++seed) {
     for (int round = 0; round < rounds; ++round) {
       assign_all(compiled, seed, round);
@@ -137,6 +162,8 @@ std::string compare_evaluators(const std::string& text, unsigned seeds, int roun
       if (got != want) return where + "evaluate() " + got + ", token loop " + want;
       const std::string value = outcome([&] { return describe_value(plain.evaluate_value()); });
       if (value != expected_value(want)) return where + "evaluate_value() " + value + ", token loop " + want;
+      const std::string paths = compare_compiled_paths(typed, general, std::as_const(plain).program());
+      if (!paths.empty()) return where + paths;
     }
   }
   return "";

@@ -14,9 +14,10 @@ namespace Qel::Fuzz {
 // gives every variable a value chosen by the seed (numbers of each kind,
 // texts, NaN, infinities, unset, with varying time stamps; seeds 0 to 195
 // give the first two variables every pair) and evaluates rounds times by
-// evaluate(), by evaluate_value() and by the token loop alone. Answers ""
-// when all three agree every time (result class, kind, value, time stamp,
-// or error type and text), else the first difference.
+// evaluate(), by evaluate_value() and by the token loop alone; the compiled
+// program's typed steps are also run beside its general steps. Answers ""
+// when all agree every time (result class, kind, value, time stamp, or
+// error type and text), else the first difference.
 std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds = 2);
 
 // The input is the expression text (at most 4096 bytes are read); it is

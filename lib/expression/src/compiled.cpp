@@ -9,12 +9,20 @@
 namespace Qel::Expression::detail {
 
 OperandValue Slot::record() const {
-  if (whole) return *whole;
   OperandValue value;
-  value.kind = kind;
-  value.value_double = value_double;
-  value.value_int8 = value_int8;
+  copy_to(value);
   return value;
+}
+
+void Slot::copy_to(OperandValue& out) const {
+  if (whole) {
+    out = *whole;
+    return;
+  }
+  out.kind = kind;
+  out.value_double = value_double;
+  out.value_int8 = value_int8;
+  out.value_string.clear();
 }
 
 namespace {
@@ -108,7 +116,13 @@ void CompiledProgram::compile(const Program& program) {
   addresses_.clear();
   for (const TokenPtr& token : program) addresses_.push_back(token.get());
   steps_.clear();
+  tokens_steps_.clear();
   covered_ = false;
+  typed_ready_ = false;
+  typed_made_ = false;
+  typed_possible_ = false;
+  typed_leaves_.clear();
+  typed_steps_.clear();
   std::size_t depth = 0, deepest = 0;
   for (std::size_t i = 0; i < program.size(); ++i) {
     Step step;
@@ -120,6 +134,7 @@ void CompiledProgram::compile(const Program& program) {
       if (depth < static_cast<std::size_t>(step.count)) return;
       depth -= static_cast<std::size_t>(step.count) - 1;
     }
+    tokens_steps_.push_back(step);
     if (depth > deepest) deepest = depth;
     // A binary step takes the operand tokens just before it as its leaves.
     if (step.count == 2 && !steps_.empty() && steps_.back().code == Code::leaf) {
@@ -137,6 +152,15 @@ void CompiledProgram::compile(const Program& program) {
   if (depth != 1) return;
   stack_.resize(deepest);
   covered_ = true;
+  // Room for the typed steps, made later without allocating.
+  typed_possible_ = true;
+  for (const Step& step : tokens_steps_)
+    if (step.code == Code::select) typed_possible_ = false;
+  const std::size_t n = tokens_steps_.size();
+  typed_leaves_.reserve(n);
+  typed_steps_.reserve(n);
+  typed_stack_.reserve(2 * n);
+  cells_.resize(n);
 }
 
 bool CompiledProgram::matches(const Program& program) const {
@@ -149,9 +173,255 @@ bool CompiledProgram::matches(const Program& program) const {
   return true;
 }
 
+
+// The value kinds the typed steps cover.
+namespace {
+constexpr std::uint32_t unset_kind = 0xFFFFFFFFu;
+bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8; }
+
+// A cell read with a kind fixed when the step was made, answering as Slot.
+struct TypedArg {
+  const double value_double;
+  const std::int64_t value_int8;
+  const TimeStamp stamp;
+  const std::uint32_t kind;
+  std::uint32_t get_value_kind() const { return kind; }
+  double get_value_double() const { return number_as_double(kind, value_double, value_int8); }
+  std::int64_t get_value_int8() const { return number_as_int8(kind, value_double, value_int8); }
+  std::int64_t get_value_nsec() const { return number_as_nsec(kind, value_double, value_int8); }
+  std::string get_value_string() const { throw Fallback{}; }
+  TimeStamp get_timestamp() const { return stamp; }
+};
+}  // namespace
+
+struct CompiledProgram::TypedOps {
+  using Fn = void (*)(Cell*, const TypedStep&);
+
+  // The result setters over a cell, as SlotWriter sets a slot.
+  struct Writer {
+    Cell& out;
+    void set_value_double(double value, TimeStamp stamp) { out = Cell{value, 0, stamp, kind_double}; }
+    void set_value_int8(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_int8}; }
+    void set_value_date(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_date}; }
+    void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
+  };
+
+  template <std::uint32_t K>
+  static TypedArg arg(const Cell& cell) {
+    return TypedArg{cell.value_double, cell.value_int8, cell.stamp, K};
+  }
+
+  template <Code C, std::uint32_t KL, std::uint32_t KR>
+  [[gnu::flatten]] static void binary(Cell* cells, const TypedStep& step) {
+    const TypedArg left = arg<KL>(cells[step.a]);
+    const TypedArg right = arg<KR>(cells[step.b]);
+    Writer writer{cells[step.out]};
+    const BinaryArgs<TypedArg> ops(left, right);
+    if constexpr (C == Code::add) add_values(ops, writer);
+    else if constexpr (C == Code::subtract) subtract_values(ops, writer);
+    else if constexpr (C == Code::multiply) multiply_values(ops, writer);
+    else if constexpr (C == Code::divide) divide_values(ops, writer);
+    else if constexpr (C == Code::modulo) modulo_values(ops, writer);
+    else if constexpr (C == Code::power) power_values(ops, writer);
+    else if constexpr (C == Code::equal) compare_values(ops, Relation::equal, writer);
+    else if constexpr (C == Code::not_equal) compare_values(ops, Relation::not_equal, writer);
+    else if constexpr (C == Code::greater) compare_values(ops, Relation::greater, writer);
+    else if constexpr (C == Code::less) compare_values(ops, Relation::less, writer);
+    else if constexpr (C == Code::greater_equal) compare_values(ops, Relation::greater_equal, writer);
+    else if constexpr (C == Code::less_equal) compare_values(ops, Relation::less_equal, writer);
+    else if constexpr (C == Code::and_op) logical_values(ops, Logic::and_op, writer);
+    else if constexpr (C == Code::or_op) logical_values(ops, Logic::or_op, writer);
+    else if constexpr (C == Code::xor_op) logical_values(ops, Logic::xor_op, writer);
+    else if constexpr (C == Code::eqv_op) logical_values(ops, Logic::eqv_op, writer);
+    else logical_values(ops, Logic::imp_op, writer);
+  }
+
+  template <Code C, std::uint32_t K>
+  [[gnu::flatten]] static void unary(Cell* cells, const TypedStep& step) {
+    Writer writer{cells[step.out]};
+    if constexpr (C == Code::negate) negate_value(arg<K>(cells[step.a]), writer);
+    else not_value(arg<K>(cells[step.a]), writer);
+  }
+
+  // Every argument has been computed; only the chosen one is read.
+  template <std::uint32_t K>
+  [[gnu::flatten]] static void iif(Cell* cells, const TypedStep& step) {
+    const Cell& condition = cells[step.a];
+    const Cell& if_true = cells[step.b];
+    const Cell& if_false = cells[step.c];
+    const TimeStamp latest = later_of(later_of(condition.stamp, if_true.stamp), if_false.stamp);
+    const Cell& chosen =
+        number_as_int8(K, condition.value_double, condition.value_int8) != 0 ? if_true : if_false;
+    Cell& out = cells[step.out];
+    out = chosen;
+    out.stamp = chosen.stamp != 0 ? chosen.stamp : latest;
+  }
+
+  template <Code C>
+  static Fn binary_for(std::uint32_t kl, std::uint32_t kr) {
+    if (kl == kind_double)
+      return kr == kind_double ? &binary<C, kind_double, kind_double> : &binary<C, kind_double, kind_int8>;
+    return kr == kind_double ? &binary<C, kind_int8, kind_double> : &binary<C, kind_int8, kind_int8>;
+  }
+
+  // The step for a binary operator over these kinds, or null where its
+  // result's kind depends on the values (whole-number division).
+  static Fn binary_step(Code code, std::uint32_t kl, std::uint32_t kr) {
+    const bool whole_numbers = kl == kind_int8 && kr == kind_int8;
+    switch (code) {
+      case Code::add: return binary_for<Code::add>(kl, kr);
+      case Code::subtract: return binary_for<Code::subtract>(kl, kr);
+      case Code::multiply: return binary_for<Code::multiply>(kl, kr);
+      case Code::divide: return whole_numbers ? nullptr : binary_for<Code::divide>(kl, kr);
+      case Code::modulo: return whole_numbers ? nullptr : binary_for<Code::modulo>(kl, kr);
+      case Code::power: return binary_for<Code::power>(kl, kr);
+      case Code::equal: return binary_for<Code::equal>(kl, kr);
+      case Code::not_equal: return binary_for<Code::not_equal>(kl, kr);
+      case Code::greater: return binary_for<Code::greater>(kl, kr);
+      case Code::less: return binary_for<Code::less>(kl, kr);
+      case Code::greater_equal: return binary_for<Code::greater_equal>(kl, kr);
+      case Code::less_equal: return binary_for<Code::less_equal>(kl, kr);
+      case Code::and_op: return binary_for<Code::and_op>(kl, kr);
+      case Code::or_op: return binary_for<Code::or_op>(kl, kr);
+      case Code::xor_op: return binary_for<Code::xor_op>(kl, kr);
+      case Code::eqv_op: return binary_for<Code::eqv_op>(kl, kr);
+      case Code::imp_op: return binary_for<Code::imp_op>(kl, kr);
+      default: return nullptr;
+    }
+  }
+
+  static Fn unary_step(Code code, std::uint32_t kind) {
+    const bool d = kind == kind_double;
+    if (code == Code::negate) return d ? &unary<Code::negate, kind_double> : &unary<Code::negate, kind_int8>;
+    return d ? &unary<Code::not_op, kind_double> : &unary<Code::not_op, kind_int8>;
+  }
+};
+
+bool CompiledProgram::make_typed() {
+  typed_ready_ = false;
+  typed_leaves_.clear();
+  typed_steps_.clear();
+  typed_stack_.clear();
+  // Each operand token once (a variable named twice is one cell); the
+  // leaf steps' cells are kept in typed_stack_ for the pass below.
+  for (const Step& step : tokens_steps_) {
+    if (step.code != Code::leaf) continue;
+    std::size_t index = typed_leaves_.size();
+    if (step.b.variable != nullptr) {
+      for (std::size_t k = 0; k < typed_leaves_.size(); ++k)
+        if (typed_leaves_[k].operand == step.b.operand) index = k;
+    }
+    if (index == typed_leaves_.size()) {
+      const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
+      typed_leaves_.push_back(
+          {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
+    }
+    typed_stack_.push_back({static_cast<std::int32_t>(index), typed_leaves_[index].kind, true, Origin::from_program});
+  }
+  for (const TypedLeaf& leaf : typed_leaves_)
+    if (!typed_kind(leaf.kind)) return false;
+  std::size_t next_leaf = 0;
+  const std::size_t leaf_count = typed_stack_.size();
+  auto next_cell = static_cast<std::int32_t>(typed_leaves_.size());
+  const auto pop = [this] {
+    const TypedEntry entry = typed_stack_.back();
+    typed_stack_.pop_back();
+    return entry;
+  };
+  // The working stack lies above the leaves' entries.
+  const auto depth = [&] { return typed_stack_.size() - leaf_count; };
+  for (const Step& step : tokens_steps_) {
+    if (step.code == Code::leaf) {
+      typed_stack_.push_back(typed_stack_[next_leaf++]);
+      continue;
+    }
+    TypedStep made{nullptr, next_cell, 0, 0, 0};
+    TypedEntry result{next_cell, kind_double, false, Origin::made_constant};
+    if (step.count == 2) {
+      const TypedEntry right = pop(), left = pop();
+      made.run = TypedOps::binary_step(step.code, left.kind, right.kind);
+      if (!made.run) return false;
+      made.a = left.cell;
+      made.b = right.cell;
+      if (step.code == Code::imp_op || step.code == Code::modulo || step.code == Code::power)
+        result.origin = Origin::made_operand;
+      // The result's kind, from the step itself over sample values (for
+      // these kinds it does not depend on the values).
+      Cell sample[3] = {{1.0, 1, 0, left.kind}, {1.0, 1, 0, right.kind}, {}};
+      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
+      result.kind = sample[2].kind;
+    } else if (step.code == Code::negate || step.code == Code::not_op) {
+      const TypedEntry x = pop();
+      made.run = TypedOps::unary_step(step.code, x.kind);
+      made.a = x.cell;
+      result.kind = x.kind;
+      if (step.code == Code::not_op) result.origin = Origin::made_operand;
+    } else if (step.code == Code::iif) {
+      const TypedEntry if_false = pop(), if_true = pop(), condition = pop();
+      if (if_true.kind != if_false.kind) return false;
+      made.run = condition.kind == kind_double ? &TypedOps::iif<kind_double> : &TypedOps::iif<kind_int8>;
+      made.a = condition.cell;
+      made.b = if_true.cell;
+      made.c = if_false.cell;
+      result.kind = if_true.kind;
+      result.whole = if_true.whole || if_false.whole;
+      result.origin = Origin::made_operand;
+    } else {
+      return false;
+    }
+    if (!typed_kind(result.kind)) return false;
+    typed_steps_.push_back(made);
+    typed_stack_.push_back(result);
+    ++next_cell;
+  }
+  // A result that may be an operand token's own record (with its text) is
+  // left to the general steps.
+  if (depth() != 1 || typed_stack_.back().whole) return false;
+  typed_result_cell_ = typed_stack_.back().cell;
+  typed_origin_ = typed_stack_.back().origin;
+  typed_ready_ = true;
+  return true;
+}
+
+// Reads the operand tokens into their cells: false when a kind differs from
+// the one the typed steps were made for.
+inline bool CompiledProgram::load_cells() {
+  Cell* cell = cells_.data();
+  for (const TypedLeaf& leaf : typed_leaves_) {
+    const OperandValue& value = leaf.operand->value_record();
+    if (value.kind != leaf.kind || (leaf.variable != nullptr && !leaf.variable->has_value())) return false;
+    *cell++ = Cell{value.value_double, value.value_int8, leaf.operand->get_timestamp(), value.kind};
+  }
+  return true;
+}
+
+inline const Slot* CompiledProgram::run_typed() {
+  if (!typed_made_ || !load_cells()) {
+    // New kinds: the steps for them (none when they are not covered).
+    typed_made_ = true;
+    if (!make_typed() || !load_cells()) return nullptr;
+  } else if (!typed_ready_) {
+    return nullptr;  // these kinds are not covered
+  }
+  Cell* cells = cells_.data();
+  for (const TypedStep& step : typed_steps_) step.run(cells, step);
+  const Cell& result = cells[typed_result_cell_];
+  typed_result_.value_double = result.value_double;
+  typed_result_.value_int8 = result.value_int8;
+  typed_result_.stamp = result.stamp;
+  typed_result_.whole = nullptr;
+  typed_result_.kind = result.kind;
+  typed_result_.source = -1;
+  typed_result_.unset = false;
+  typed_result_.origin = typed_origin_;
+  return &typed_result_;
+}
+
 const Slot* CompiledProgram::run() noexcept {
   if (!covered_) return nullptr;
   try {
+    if (typed_enabled_ && typed_possible_)
+      if (const Slot* result = run_typed()) return result;
     run_steps();
     return stack_.data();
   } catch (...) {

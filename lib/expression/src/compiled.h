@@ -61,6 +61,7 @@ struct Slot {
   std::string get_value_string() const { throw Fallback{}; }
   TimeStamp get_timestamp() const { return stamp; }
   OperandValue record() const;
+  void copy_to(OperandValue& out) const;  // the same into a record kept
 };
 
 class CompiledProgram {
@@ -73,6 +74,9 @@ class CompiledProgram {
   // instead. The result stays valid until the next run.
   const Slot* run() noexcept;
   bool covered() const { return covered_; }
+  // Whether run() may take the typed steps (on by default); off, every run
+  // takes the general steps, so that the two can be compared.
+  void set_typed(bool on) { typed_enabled_ = on; }
 
  private:
   // The arithmetic codes come first, power last of them.
@@ -94,9 +98,54 @@ class CompiledProgram {
     std::int32_t count = 0;   // arguments taken from the stack
     Leaf a, b;                // a leaf step pushes b
   };
+  // The typed steps: for the kinds the operand tokens hold now (numbers and
+  // whole numbers, all set), every step's argument and result kinds are
+  // known, so each step is one function over plain cells (a register
+  // program, the operand tokens read once at the start). They are made again
+  // when the operands' kinds change; whatever they do not cover (texts,
+  // dates, unset values, whole-number division, SelectSwitch, a result that
+  // is an operand token of the program) runs the general steps.
+  struct Cell {
+    double value_double;
+    std::int64_t value_int8;
+    TimeStamp stamp;
+    std::uint32_t kind;
+  };
+  struct TypedStep {
+    void (*run)(Cell* cells, const TypedStep& step);
+    std::int32_t out, a, b, c;
+  };
+  struct TypedLeaf {
+    const Operand* operand;
+    const Variable* variable;
+    std::uint32_t kind;
+  };
+  struct TypedOps;  // the typed step functions (compiled.cpp)
+  struct TypedEntry {  // a value while the typed steps are made
+    std::int32_t cell;
+    std::uint32_t kind;
+    bool whole;  // may be an operand token's own record
+    Origin origin;
+  };
   [[gnu::always_inline]] static inline void load(const Leaf& leaf, Slot& slot);
   static bool classify(const Token& token, Step& step);
   void run_steps();
+  [[gnu::always_inline]] inline const Slot* run_typed();
+  [[gnu::always_inline]] inline bool load_cells();
+  bool make_typed();
+
+  std::vector<Step> tokens_steps_;  // one step per token, leaves not taken into their operators
+  std::vector<TypedLeaf> typed_leaves_;  // cells 0 to n-1
+  std::vector<TypedStep> typed_steps_;
+  std::vector<Cell> cells_;
+  std::vector<TypedEntry> typed_stack_;
+  std::int32_t typed_result_cell_ = 0;
+  Origin typed_origin_ = Origin::made_constant;
+  bool typed_made_ = false;      // typed_leaves_ hold the kinds of the last attempt
+  bool typed_ready_ = false;     // typed steps built for the kinds in typed_leaves_
+  bool typed_possible_ = false;  // the program's tokens allow typed steps at all
+  bool typed_enabled_ = true;
+  Slot typed_result_{};
 
   Program tokens_;  // held, so that no token the steps point to goes away
   std::vector<const Token*> addresses_;  // the same, compared before each run

@@ -29,6 +29,7 @@ void ExpressionHandler::tokenize(const std::u16string& text) {
   make_tokens(items, infix);
   to_postfix(infix);
   compiled_->compile(program_);
+  compiled_current_ = true;
 }
 
 void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix) {
@@ -59,6 +60,7 @@ bool is_prefix_operator(const Token& token) {
 }  // namespace
 
 void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
+  compiled_current_ = false;
   program_.clear();
   std::vector<TokenEntry> stack;
   auto parse_error = [](const TokenEntry& entry, const char* message) {
@@ -122,7 +124,10 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
 }
 
 const detail::Slot* ExpressionHandler::run_compiled() {
-  if (!compiled_->matches(program_)) compiled_->compile(program_);
+  if (program_shared_ || !compiled_current_) {
+    if (!compiled_->matches(program_)) compiled_->compile(program_);
+    compiled_current_ = true;
+  }
   return compiled_->run();
 }
 
@@ -146,15 +151,23 @@ TokenPtr ExpressionHandler::evaluate() {
 
 EvaluatedValue ExpressionHandler::evaluate_value() {
   if (program_.empty()) throw ExcInvalidState();
+  EvaluatedValue value;  // the one object returned, built in place
   const detail::Slot* result = run_compiled();
-  if (result && result->origin != detail::Origin::from_program)
-    return EvaluatedValue{true, result->record(), result->stamp};
+  if (result && result->origin != detail::Origin::from_program) {
+    value.has_value = true;
+    result->copy_to(value.value);
+    value.stamp = result->stamp;
+    return value;
+  }
   // An operand of the program itself (read with the checks of its reader),
   // or the token loop's result.
   const TokenPtr token = result ? program_[static_cast<std::size_t>(result->source)] : evaluate_tokens();
-  if (!token) return EvaluatedValue{};
+  if (!token) return value;
   const Operand& operand = detail::operand_of(token, nullptr);
-  return EvaluatedValue{true, operand.get_value(), operand.get_timestamp()};
+  value.has_value = true;
+  value.value = operand.get_value();
+  value.stamp = operand.get_timestamp();
+  return value;
 }
 
 TokenPtr ExpressionHandler::evaluate_tokens() {
@@ -174,6 +187,7 @@ TokenPtr ExpressionHandler::evaluate_tokens() {
     token->evaluate(stack_, *this);
     if (token->is_directive()) {
       if (!stack_.empty()) throw ExcInvalidState();
+      compiled_current_ = false;
       program_.erase(program_.begin(), program_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return nullptr;
     }

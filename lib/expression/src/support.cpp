@@ -180,17 +180,6 @@ double text_to_double(std::string_view text, bool* ok) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-std::int64_t truncate_double(double value) {
-  if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
-    return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
-std::int64_t double_to_int8(double value) {
-  if (!std::isfinite(value)) return -1;
-  return truncate_double(value);
-}
-
 void throw_msg(const std::string& text) { throw MsgExcept(text); }
 
 const std::locale& user_locale() {

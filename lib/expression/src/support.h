@@ -2,7 +2,9 @@
 // date text, case folding and the exceptions evaluations raise.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <locale>
 #include <string>
 #include <string_view>
@@ -30,9 +32,16 @@ double text_to_double(std::string_view text, bool* ok = nullptr);
 // A finite double truncated toward zero; NaN and the infinities give -1;
 // finite values outside the 64-bit range give the most negative integer,
 // as the processor's truncating conversion does.
-std::int64_t double_to_int8(double value);
 // The truncating conversion alone (used where NaN is not special).
-std::int64_t truncate_double(double value);
+inline std::int64_t truncate_double(double value) {
+  if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+    return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+inline std::int64_t double_to_int8(double value) {
+  if (!std::isfinite(value)) return -1;
+  return truncate_double(value);
+}
 
 // The readers of a value record without text, as an Operand answers for its
 // number kinds (an unknown kind gives 0.0, -1 and 0).

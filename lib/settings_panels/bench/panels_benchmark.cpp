@@ -4,8 +4,9 @@
 //   enable expression and the help pane) beside the model's validation
 //   alone;
 // - the first build of the 1000 editors (manager started over a session
-//   that answers at once, pages and controls made) beside making 1000 bare
-//   text fields with labels on one scrolled page.
+//   that answers at once, pages made, the shown tab's controls made) and
+//   the first showing of another tab, beside making 1000 bare text fields
+//   with labels on one scrolled page.
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +100,23 @@ void BM_FirstBuild1000Editors(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstBuild1000Editors)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The controls of a tab not shown yet are made when it is first shown.
+void BM_FirstShowOfAnotherTab(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    wxFrame* frame = nullptr;
+    ManagerHandle manager;
+    SettingsEditor* panel = fixture().build(frame, manager);
+    state.ResumeTiming();
+    panel->get_notebook()->SetSelection(1);
+    state.PauseTiming();
+    if (panel->get_pages()[1]->has_waiting()) state.SkipWithError("tab not built");
+    delete frame;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstShowOfAnotherTab)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Anchor_Make1000TextFields(benchmark::State& state) {
   for (auto _ : state) {

@@ -91,6 +91,38 @@ TEST(SettingsEditorPanel, RefreshReusesEditorsAndIsRefusedWithChanges) {
   EXPECT_TRUE(w.panel->IsEnabled());
 }
 
+TEST(SettingsEditorPanel, TabControlsAreMadeWhenTheTabIsFirstShown) {
+  PanelWindow w;
+  w.start();
+  SettingsPanel* network = w.panel->get_pages()[0];
+  SettingsPanel* main_page = w.panel->get_pages()[1];
+  EXPECT_FALSE(network->has_waiting());  // the tab shown first
+  ASSERT_TRUE(main_page->has_waiting());
+  auto* name = dynamic_cast<StringEditor*>(w.editor_named("Name"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->is_awaiting_page());
+  // A value read again while the tab waits is the one its control shows.
+  w.device->set(5, "fresh");
+  w.command(SettingsEditor::id_refresh);
+  pump_until([&] { return w.panel->IsEnabled(); });
+  EXPECT_TRUE(main_page->has_waiting());
+  w.panel->get_notebook()->SetSelection(1);
+  pump(10);
+  EXPECT_FALSE(main_page->has_waiting());
+  EXPECT_FALSE(name->is_awaiting_page());
+  EXPECT_EQ(to_utf8(name->get_control()->GetValue()), "fresh");
+  EXPECT_EQ(main_page->get_editors().size(), 6u);
+
+  // Asking a waiting editor for its control makes its tab's controls.
+  PanelWindow other;
+  other.start();
+  auto* name2 = dynamic_cast<StringEditor*>(other.editor_named("Name"));
+  ASSERT_NE(name2, nullptr);
+  ASSERT_NE(name2->get_control(), nullptr);
+  EXPECT_FALSE(other.panel->get_pages()[1]->has_waiting());
+  EXPECT_EQ(to_utf8(name2->get_control()->GetValue()), "dev");
+}
+
 TEST(SettingsEditorPanel, ApplyCommitsOnlyValidChanges) {
   PanelWindow w;
   w.start();

@@ -131,6 +131,35 @@ constexpr int settings_panel_block_size = 20;  // editors per block
 }  // namespace
 
 void SettingsPanel::add_editor(const Qel::SharedPtr<CompEditorBase>& editor) {
+  place_editor(*editor);
+  editors.push_back(editor);
+}
+
+void SettingsPanel::add_editor_later(const Qel::SharedPtr<CompEditorBase>& editor) {
+  editor->set_awaiting_page(true);
+  editors.push_back(editor);
+  waiting.push_back(editor);
+}
+
+void SettingsPanel::make_waiting_controls() {
+  if (waiting.empty()) return;
+  Freeze();
+  EditorList made;
+  made.swap(waiting);
+  for (auto& e : made) {
+    e->set_awaiting_page(false);
+    place_editor(*e);
+    // What revalidation and the stores showed while the controls were
+    // missing.
+    e->enable(e->is_enabled());
+    e->show_kept_status();
+  }
+  FitInside();
+  Layout();
+  Thaw();
+}
+
+void SettingsPanel::place_editor(CompEditorBase& editor) {
   if (!block || block_editors == settings_panel_block_size) {
     block = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     block_sizer = new wxBoxSizer(wxVERTICAL);
@@ -138,9 +167,8 @@ void SettingsPanel::add_editor(const Qel::SharedPtr<CompEditorBase>& editor) {
     sizer->Add(block, 0, wxEXPAND);
     block_editors = 0;
   }
-  editor->create_controls(block, block_sizer);
-  editor->show_value();
-  editors.push_back(editor);
+  editor.create_controls(block, block_sizer);
+  editor.show_value();
   ++block_editors;
 }
 
@@ -148,6 +176,8 @@ void SettingsPanel::clear() {
   // Rows and spacers go with the sizer items; the windows are destroyed.
   sizer->Clear(false);
   DestroyChildren();
+  for (auto& e : waiting) e->set_awaiting_page(false);
+  waiting.clear();
   editors.clear();
   block = nullptr;
   block_sizer = nullptr;
@@ -238,6 +268,7 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   Bind(wxEVT_COMMAND_SET_FOCUS, &SettingsEditor::on_button_focus, this);
   Bind(wxEVT_TEXT, &SettingsEditor::on_search_text, this, id_search);
   Bind(EVT_MY_SEARCH, &SettingsEditor::on_search, this, id_search);
+  notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &SettingsEditor::on_page_changed, this);
   // Relative links of a help text open from the help folder (absolute ones,
   // and those already inside it, open as they are).
   Bind(EVT_MY_HTML_OPENING_URL, [this](MyHtmlWindowOpeningUrlEvent& e) {
@@ -608,7 +639,10 @@ void SettingsEditor::create_editors() {
   }
   if (changed) {
     Freeze();
-    for (auto& e : editors) e->forget_controls();
+    for (auto& e : editors) {
+      e->forget_controls();
+      e->set_awaiting_page(false);
+    }
     if (old_tab_mode && tab_mode) {
       notebook->DeleteAllPages();
     } else if (!old_tab_mode && tab_mode) {
@@ -648,8 +682,12 @@ void SettingsEditor::create_editors() {
       } else {
         page = panels.front();
       }
-      page->add_editor(e);
+      // A tab's controls are made when it is first shown.
+      if (tab_mode) page->add_editor_later(e);
+      else page->add_editor(e);
     }
+    if (tab_mode && notebook->GetSelection() != wxNOT_FOUND)
+      make_page_controls(notebook->GetPage(size_t(notebook->GetSelection())));
     for (SettingsPanel* p : panels) p->FitInside();
     splitter->Layout();
     Thaw();
@@ -668,10 +706,27 @@ void SettingsEditor::receive(Qel::SharedPtr<Qel::Event>& event) {
   editors.front()->set_focus();
 }
 
+void SettingsEditor::make_controls_of(CompEditorCore* editor) {
+  for (SettingsPanel* p : panels)
+    if (p->has_waiting() && p->holds(static_cast<CompEditorBase*>(editor))) p->make_waiting_controls();
+}
+
+void SettingsEditor::make_page_controls(wxWindow* page) {
+  for (SettingsPanel* p : panels)
+    if (p == page) p->make_waiting_controls();
+}
+
+void SettingsEditor::on_page_changed(wxBookCtrlEvent& event) {
+  if (event.GetSelection() != wxNOT_FOUND && size_t(event.GetSelection()) < notebook->GetPageCount())
+    make_page_controls(notebook->GetPage(size_t(event.GetSelection())));
+  event.Skip();
+}
+
 void SettingsEditor::select_page_of(const CompEditorBase* editor) {
   if (!tab_mode) return;
   for (SettingsPanel* p : panels)
     if (p->holds(editor)) {
+      p->make_waiting_controls();
       for (size_t i = 0; i < notebook->GetPageCount(); ++i)
         if (to_utf8(notebook->GetPageText(i)) == p->get_tab_name()) notebook->SetSelection(i);
       return;
@@ -744,6 +799,7 @@ void SettingsEditor::on_page_key(wxCommandEvent& event) {
   const bool wraps = next < 0 || next >= count;
   next = (next + count) % count;
   notebook->SetSelection(size_t(next));
+  make_page_controls(notebook->GetPage(size_t(next)));
   if (wraps) {
     event.SetExtraLong(1);
     event.Skip();

@@ -76,7 +76,12 @@ class ExpressionHandler {
   // The lexical scan on its own (appends to items). Throws ExcParseError.
   static void scan(std::vector<LexItem>& items, const std::u16string& text);
 
-  Program& program() { return program_; }
+  // Write access: from then on every evaluation first compares the program
+  // with its compiled form, since the caller may edit it at any time.
+  Program& program() {
+    program_shared_ = true;
+    return program_;
+  }
   const Program& program() const { return program_; }
   VariableMap& variables() { return variables_; }
   const VariableMap& variables() const { return variables_; }
@@ -106,6 +111,10 @@ class ExpressionHandler {
   QueryOptions options_;
   ValueStack stack_;  // reused between evaluations to save allocations
   std::unique_ptr<detail::CompiledProgram> compiled_;
+  // The compiled form is known to match program_ (set after compiling,
+  // cleared where the handler edits program_ itself).
+  bool compiled_current_ = false;
+  bool program_shared_ = false;  // a caller has had write access to program_
   std::shared_ptr<Operand> constant_result_;  // a Constant, reused while only we hold it
   std::shared_ptr<Operand> operand_result_;   // a plain Operand, likewise
 };

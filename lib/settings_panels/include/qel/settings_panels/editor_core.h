@@ -45,6 +45,9 @@ public:
   // Returns the previous flag.
   virtual bool set_auto_refresh(bool flag) = 0;
   virtual bool get_auto_refresh() { return false; }
+  // Makes the controls of an editor whose page has not been shown yet (the
+  // panel builds a tab's controls when the tab is first shown).
+  virtual void make_controls_of(CompEditorCore* editor) { (void)editor; }
 };
 
 class CompEditorCore {

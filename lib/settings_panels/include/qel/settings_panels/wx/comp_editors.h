@@ -35,8 +35,21 @@ public:
   virtual void create_label(wxWindow* parent, wxSizer* sizer);
   virtual void enable(bool flag) = 0;
 
-  wxStaticText* get_label() const { return label; }
-  wxStaticText* get_status() const { return status; }
+  wxStaticText* get_label() const {
+    controls_needed();
+    return label;
+  }
+  wxStaticText* get_status() const {
+    controls_needed();
+    return status;
+  }
+  // Shows the status text kept while the controls were missing.
+  void show_kept_status() {
+    if (!status_text.empty()) show_status(status_text, has_error);
+  }
+  // Set while the editor waits on a page not shown yet for its controls.
+  void set_awaiting_page(bool flag) { awaiting_page = flag; }
+  bool is_awaiting_page() const { return awaiting_page; }
 
 protected:
   void show_status(const std::string& text, bool is_error) override;
@@ -44,8 +57,14 @@ protected:
   virtual bool owns(int id) const = 0;
   void on_set_focus(wxCommandEvent& event);
 
+  // The accessors of the controls make them first when the page waits.
+  void controls_needed() const {
+    if (awaiting_page) host->make_controls_of(const_cast<CompEditorBase*>(this));
+  }
+
   wxStaticText* label = nullptr;
   wxStaticText* status = nullptr;
+  bool awaiting_page = false;
 };
 
 // The common part of the editors with one control.
@@ -64,7 +83,10 @@ public:
   void enable(bool flag) override {
     if (control) control->Enable(flag);
   }
-  Control* get_control() const { return control; }
+  Control* get_control() const {
+    this->controls_needed();
+    return control;
+  }
 
 protected:
   bool owns(int id) const override { return control && id == control->GetId(); }
@@ -172,9 +194,18 @@ public:
   void set_focus() override;
   bool has_focus() override;
   void enable(bool flag) override;
-  MyTextCtrl* get_control() const { return control; }
-  MyTextCtrl* get_confirm() const { return confirm; }
-  MyButton* get_browse() const { return browse; }
+  MyTextCtrl* get_control() const {
+    this->controls_needed();
+    return control;
+  }
+  MyTextCtrl* get_confirm() const {
+    this->controls_needed();
+    return confirm;
+  }
+  MyButton* get_browse() const {
+    this->controls_needed();
+    return browse;
+  }
 
 protected:
   bool owns(int id) const override;
@@ -202,8 +233,14 @@ public:
   void set_focus() override;
   bool has_focus() override;
   void enable(bool flag) override;
-  MyTextCtrl* get_control() const { return control; }
-  MyButton* get_browse() const { return browse; }
+  MyTextCtrl* get_control() const {
+    this->controls_needed();
+    return control;
+  }
+  MyButton* get_browse() const {
+    this->controls_needed();
+    return browse;
+  }
 
 protected:
   bool owns(int id) const override;
@@ -224,8 +261,14 @@ public:
   void set_focus() override;
   bool has_focus() override;
   void enable(bool flag) override;
-  wxDatePickerCtrl* get_date() const { return date; }
-  TimeInputControl* get_time() const { return time; }
+  wxDatePickerCtrl* get_date() const {
+    this->controls_needed();
+    return date;
+  }
+  TimeInputControl* get_time() const {
+    this->controls_needed();
+    return time;
+  }
 
 protected:
   bool owns(int id) const override;
@@ -246,8 +289,14 @@ public:
   void set_focus() override;
   bool has_focus() override;
   void enable(bool flag) override;
-  MyButton* get_load() const { return load; }
-  MyButton* get_clear() const { return clear; }
+  MyButton* get_load() const {
+    this->controls_needed();
+    return load;
+  }
+  MyButton* get_clear() const {
+    this->controls_needed();
+    return clear;
+  }
 
 protected:
   bool owns(int id) const override;

@@ -21,9 +21,18 @@ public:
   void set_focus() override;
   bool has_focus() override;
   void enable(bool flag) override;
-  MyTextCtrl* get_text() const { return text; }
-  MyButton* get_edit() const { return edit; }
-  MyHtmlWindow* get_table() const { return table; }
+  MyTextCtrl* get_text() const {
+    controls_needed();
+    return text;
+  }
+  MyButton* get_edit() const {
+    controls_needed();
+    return edit;
+  }
+  MyHtmlWindow* get_table() const {
+    controls_needed();
+    return table;
+  }
   const std::string& get_table_html() const { return table_html; }
 
 protected:

@@ -78,6 +78,14 @@ class SettingsPanel : public wxScrolledWindow {
 public:
   SettingsPanel(wxWindow* parent, const std::string& tab_name);
   void add_editor(const Qel::SharedPtr<CompEditorBase>& editor);
+  // Lists the editor on this page without making its controls yet: they are
+  // made by make_waiting_controls (when the page is first shown, or when
+  // anyone asks the editor for a control).
+  void add_editor_later(const Qel::SharedPtr<CompEditorBase>& editor);
+  // Makes the controls of the editors waiting on this page, in list order,
+  // shows their values, enabled states and status texts.
+  void make_waiting_controls();
+  bool has_waiting() const { return !waiting.empty(); }
   void clear();
   bool holds(const CompEditorBase* editor) const;
   const std::string& get_tab_name() const { return tab_name; }
@@ -88,6 +96,8 @@ private:
   std::string tab_name;
   wxBoxSizer* sizer;
   EditorList editors;
+  EditorList waiting;  // editors of the list whose controls are not made yet
+  void place_editor(CompEditorBase& editor);
   // The editors' controls go into blocks of a few editors each: GTK makes
   // a window's children ever slower as their number grows, so a page of a
   // thousand editors built into one window took many seconds.
@@ -263,6 +273,10 @@ private:
   void show_page(const std::string& html);
   void list_matches(const std::string& text);
   void select_page_of(const CompEditorBase* editor);
+  // The controls of a tab's editors are made when the tab is first shown.
+  void make_controls_of(CompEditorCore* editor) override;
+  void make_page_controls(wxWindow* page);
+  void on_page_changed(wxBookCtrlEvent& event);
   void start_schedule();
   void arm_tick();
   void on_page_key(wxCommandEvent& event);
