@@ -7,9 +7,10 @@ if(NOT (TARGET quorvel_ui_wx AND TARGET quorvel_collect))
 endif()
 
 set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp)
+add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp
+  ${_qcw_dir}/src/TableFillForm.cpp)
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
-target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect)
+target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect qel_chart_wx)
 qel_wx_target(quorvel_collect_wx)
 # The main window's File Control command opens it.
 if(TARGET quorvel_main_wx)
@@ -23,6 +24,7 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       ${_qcw_ui}/WxTestMain.cpp
       ${_qcw_dir}/tests/FileControlWindowTest.cpp
       ${_qcw_dir}/tests/FillInfoWindowTest.cpp
+      ${_qcw_dir}/tests/TableFillWindowTest.cpp
     LIBS quorvel_collect_wx quorvel_netmap_components mirexlib3
     GUI TIMEOUT 120)
   if(TARGET quorvel_collect_wx_tests)
