@@ -8,7 +8,7 @@ endif()
 
 set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp
-  ${_qcw_dir}/src/TableFillForm.cpp)
+  ${_qcw_dir}/src/TableFillForm.cpp ${_qcw_dir}/src/RemoteFileForm.cpp)
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
 target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect qel_chart_wx)
 qel_wx_target(quorvel_collect_wx)
@@ -25,6 +25,7 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       ${_qcw_dir}/tests/FileControlWindowTest.cpp
       ${_qcw_dir}/tests/FillInfoWindowTest.cpp
       ${_qcw_dir}/tests/TableFillWindowTest.cpp
+      ${_qcw_dir}/tests/RemoteFileWindowTest.cpp
     LIBS quorvel_collect_wx quorvel_netmap_components mirexlib3
     GUI TIMEOUT 120)
   if(TARGET quorvel_collect_wx_tests)
