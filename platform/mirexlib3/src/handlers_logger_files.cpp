@@ -456,6 +456,9 @@ void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bo
     const std::string name = f.name;
     Bytes image = f.data;
     keep_station_program(c.engine, d.id, name, std::move(image));
+    // The new program's tables: every table's definition changed.
+    for (const std::string& table : logger_table_names(c.engine.world(), d))
+        notify_table_change(c.engine, d.id, table, 3);
 }
 
 std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std::uint32_t command,

@@ -2,6 +2,7 @@
 
 #include "device_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -214,6 +215,36 @@ LoggerTable* find_logger_table(World& w, const Device& d, const std::string& nam
         if (t.name == name)
             return &t;
     return nullptr;
+}
+
+bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
+                            const std::vector<std::string>& columns)
+{
+    auto* tables = logger_tables(w, d);
+    if (!tables)
+        return false;
+    const LoggerTable* status = nullptr;
+    for (auto& t : *tables)
+        if (t.name == "Status")
+            status = &t;
+    if (!status)
+        return false;
+    LoggerTable copy = *status;
+    copy.name = clone;
+    if (!columns.empty()) {
+        std::vector<ColumnDef> kept;
+        for (auto& c : status->columns)
+            if (std::find(columns.begin(), columns.end(), c.name) != columns.end())
+                kept.push_back(c);
+        copy.columns = std::move(kept);
+    }
+    for (auto it = tables->begin(); it != tables->end(); ++it)
+        if (it->name == clone) {
+            *it = std::move(copy);
+            return true;
+        }
+    tables->push_back(std::move(copy));
+    return true;
 }
 
 std::vector<std::string> logger_table_names(World& w, const Device& d)

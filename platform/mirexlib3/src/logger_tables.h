@@ -119,9 +119,20 @@ struct BrokerAdvise {
 constexpr std::size_t kMaxAdvisesPerSession = 1024;
 
 struct BrokerSession {
+    std::optional<std::uint32_t> enumerate_transaction;   // 400 running: later changes go out as 401
     bool status = false;      // the status data broker
     std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
 };
+
+// A table of the logger made from its "Status" table for a clone of the
+// collect area "Status": the named columns (all when none are named) with
+// the values of the original. False when the logger has no such table.
+bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
+                            const std::vector<std::string>& columns);
+// 401 (transaction, 1, 1, table, change: 1 added, 2 deleted, 3 changed) on
+// every data-broker session of the device that enumerates its tables
+// (handlers_data_collection.cpp).
+void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change);
 
 // Sends the batches that are due on every broker session (after a scan or a continue).
 void deliver_advises(Engine& e);

@@ -2,7 +2,8 @@
 # and the operations of quorvel_collect, and its test under Xvfb. Included
 # from quorvel/CMakeLists.txt once quorvel/ui has made quorvel_ui_wx.
 
-if(NOT (TARGET quorvel_ui_wx AND TARGET quorvel_collect))
+if(NOT (TARGET quorvel_ui_wx AND TARGET quorvel_collect AND TARGET quorvel_netmap_components
+        AND TARGET quorvel_server_settings))
   return()
 endif()
 
@@ -10,7 +11,8 @@ set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp
   ${_qcw_dir}/src/TableFillForm.cpp ${_qcw_dir}/src/RemoteFileForm.cpp)
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
-target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect qel_chart_wx)
+target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect qel_chart_wx quorvel_netmap_components
+  quorvel_server_settings)
 qel_wx_target(quorvel_collect_wx)
 # The main window's File Control command opens it.
 if(TARGET quorvel_main_wx)

@@ -4,8 +4,13 @@
 // file manager. TFileControlDialog is the component that owns the window.
 #pragma once
 
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/FileControlOps.h"
 #include "quorvel/collect/FileManager.h"
+#include "quorvel/netmap/ServerSettings.h"
+#include "quorvel/netmap/StationTools.h"
+#include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 
 #include <functional>
@@ -18,6 +23,7 @@ class wxListCtrl;
 class wxListEvent;
 class wxStatusBar;
 class wxTextCtrl;
+class wxStaticText;
 
 namespace quorvel {
 
@@ -34,7 +40,20 @@ public:
     std::function<void(const std::string& text)> MessageHook;
     std::function<void()> OnClosing;
 
+    std::function<void()> OnProgramChanging, OnProgramCompiled;
+    // Set while a run-option change, stop or format may drop the link.
+    std::function<void(bool on)> OnChangingRunOptions;
+
     TFileManager FileManager;
+    TDataCollector DataCollector;
+    TCollectAreaManager caManager;
+    TStationTools StationTools;
+    TServerSettings ServerSettings;
+    TActivityDialog ActivityDialog{this};
+    // The cloned status area that feeds "Bytes Free" of loggers without full
+    // file information, and its data advise.
+    std::string clonedStatus, osVerStr;
+    bool collecting = false, monitoring = false, hasLock = false;
     std::unique_ptr<TFileManagerPort> Port;
     std::unique_ptr<TFileControlOps> Ops;
     std::string currStation, currDevice = "CPU";
@@ -50,6 +69,8 @@ public:
     wxStatusBar* StatusBar = nullptr;
 
     void SortFiles(int column);
+    // Compile results from the station tools or the "CompileResults" variable.
+    void CompileResultsChanged(const std::string& text);
 
 private:
     TFileControlUi MakeUi();
@@ -57,6 +78,9 @@ private:
     void BuildDeviceList();
     void BuildFileList();
     void BuildSummary();
+    void StatusPath();
+    void StatusData(const std::string& table, std::uint32_t numRecs);
+    void ReleaseLock();
     void SelectionChanged();
     void Say(const std::string& text);
     TFcAnswer Ask(const std::string& text, const std::string& caption, TFcButtons buttons);
@@ -68,6 +92,14 @@ private:
 
 public:
     bool ActivityShown() const { return FActivity; }
+};
+
+// The warning shown before a logger's reported station name is changed.
+class TFormStationNameChange : public TQelForm {
+public:
+    explicit TFormStationNameChange(wxWindow* owner);
+    wxButton *BtnContinue, *BtnFileControl, *BtnCancel, *BtnHelp;
+    std::function<void(TFormStationNameChange* form)> OnFileControlClick;
 };
 
 // The component the main window owns: creates the window on first use.
