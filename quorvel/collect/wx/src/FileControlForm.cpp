@@ -303,7 +303,9 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     });
 }
 
-TFormFileControl::~TFormFileControl() = default;
+TFormFileControl::~TFormFileControl() {
+    if (OnGone) OnGone();
+}
 
 void TFormFileControl::Say(const std::string& text) {
     if (MessageHook)
@@ -656,12 +658,69 @@ TFormStationNameChange::TFormStationNameChange(wxWindow* owner)
     TranslateTexts();
 }
 
+void TFormFileControl::SetParentWorkDir(const std::string& dir) {
+    std::string base = dir;
+    if (!base.empty() && base.back() != '/') base += '/';
+    FTempFolder = base + "sys/tempFC/";
+    std::error_code ec;
+    if (std::filesystem::is_directory(FTempFolder, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(FTempFolder, ec))
+            if (entry.is_regular_file(ec) || entry.is_symlink(ec)) std::filesystem::remove(entry.path(), ec);
+    } else {
+        std::filesystem::create_directories(FTempFolder, ec);
+    }
+    if (Ops) Ops->TempFolder = FTempFolder;
+}
+
+TFileControlDialog::~TFileControlDialog() {
+    if (FWindow) {
+        FWindow->OnClosing = nullptr;
+        FWindow->OnGone = nullptr;
+        FWindow->Destroy();
+    }
+}
+
 void TFileControlDialog::Execute(const std::string& station, std::int32_t type, bool enabled) {
     if (!FWindow) {
         FWindow = new TFormFileControl(ServerConnection);
-        FWindow->OnClosing = [this] { FWindow = nullptr; };
+        FWindow->cbSetAttributes->SetValue(RunOnSend);
+        FWindow->OnClosing = [this] {
+            if (FWindow && FWindow->Ops) WorkDir = FWindow->Ops->WorkDir;
+            if (FWindow) RunOnSend = FWindow->cbSetAttributes->GetValue();
+            FWindow = nullptr;
+            if (OnClosing) OnClosing(this);
+        };
+        FWindow->OnProgramChanging = [this] {
+            if (OnProgramChanging) OnProgramChanging(FWindow);
+        };
+        FWindow->OnProgramCompiled = [this] {
+            if (OnProgramCompiled) OnProgramCompiled(FWindow);
+        };
+        FWindow->OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
+        FWindow->OnGone = [this] { FWindow = nullptr; };
     }
     FWindow->Execute(station, type, enabled);
+    if (FWindow->Ops && !WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
+    if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
+}
+
+void TFileControlDialog::SetParentWorkDir(const std::string& dir) {
+    if (FWindow) FWindow->SetParentWorkDir(dir);
+}
+
+bool TFileControlDialog::OperationPending() const { return FWindow && FWindow->Ops && FWindow->Ops->OperationPending; }
+bool TFileControlDialog::Visible() const { return FWindow && FWindow->IsShown(); }
+void TFileControlDialog::Show() {
+    if (FWindow) FWindow->Show();
+}
+void TFileControlDialog::Hide() {
+    if (FWindow) FWindow->Hide();
+}
+void TFileControlDialog::Refresh() {
+    if (FWindow) FWindow->RefreshFileList();
+}
+void TFileControlDialog::Close() {
+    if (FWindow) FWindow->Close();
 }
 
 }  // namespace quorvel

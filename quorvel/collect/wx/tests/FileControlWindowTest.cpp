@@ -109,9 +109,21 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     ASSERT_TRUE(qel::mirex::set_drive_capacity(rig.stand(), "Ridge", "USR", 1000001));
     TFileControlDialog dialog;
     dialog.ServerConnection = &rig.conn;
+    const auto temp = rig.work / "sys" / "tempFC";
+    dialog.SetParentWorkDir(rig.work.string());  // no window yet: nothing happens
+    EXPECT_FALSE(std::filesystem::exists(temp));
     dialog.Execute("Ridge", 53, true);
     TFormFileControl* w = dialog.Window();
     ASSERT_TRUE(w);
+    // The temporary folder of viewed files: made, later emptied of its files only.
+    dialog.SetParentWorkDir(rig.work.string());
+    ASSERT_TRUE(std::filesystem::is_directory(temp));
+    EXPECT_EQ(w->Ops->TempFolder, (temp / "").string());
+    std::ofstream(temp / "old.txt") << "old";
+    std::filesystem::create_directories(temp / "keep");
+    dialog.SetParentWorkDir(rig.work.string() + "/");
+    EXPECT_FALSE(std::filesystem::exists(temp / "old.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "keep"));
     std::vector<std::string> said;
     w->MessageHook = [&](const std::string& t) { said.push_back(t); };
     auto freeOf = [&](const std::string& device) {
@@ -150,6 +162,7 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     }, 10000));
     w->Close(true);
     test::Pump();
+    EXPECT_EQ(dialog.Window(), nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ public:
     std::function<TFcAnswer(const std::string& text, const std::string& caption, TFcButtons)> AskHook;
     std::function<void(const std::string& text)> MessageHook;
     std::function<void()> OnClosing;
+    std::function<void()> OnGone;  // the window is being freed
 
     std::function<void()> OnProgramChanging, OnProgramCompiled;
     // Set while a run-option change, stop or format may drop the link.
@@ -69,6 +70,9 @@ public:
     wxStatusBar* StatusBar = nullptr;
 
     void SortFiles(int column);
+    // The temporary folder of viewed files (see TFileControlDialog::SetParentWorkDir).
+    void SetParentWorkDir(const std::string& dir);
+    const std::string& TempFolder() const { return FTempFolder; }
     // Compile results from the station tools or the "CompileResults" variable.
     void CompileResultsChanged(const std::string& text);
 
@@ -89,6 +93,7 @@ private:
     bool FSameColumn = false;
     std::function<void()> FCancel;
     bool FActivity = false;
+    std::string FTempFolder;
 
 public:
     bool ActivityShown() const { return FActivity; }
@@ -105,9 +110,24 @@ public:
 // The component the main window owns: creates the window on first use.
 class TFileControlDialog {
 public:
+    ~TFileControlDialog();
     TServerConnection* ServerConnection = nullptr;
+    bool RunOnSend = true;      // "Set Run Options on Send"; read from the window while it exists
+    std::string WorkDir;        // the folder of the last local file chosen
+    bool ChangingRunOptions = false;
+    std::function<void(void* Sender)> OnProgramChanging, OnProgramCompiled, OnClosing;
+
     void Execute(const std::string& station, std::int32_t type, bool enabled);
     TFormFileControl* Window() const { return FWindow; }
+    // The window's temporary folder for viewed files: dir + "sys/tempFC/",
+    // emptied of its files (or made); nothing happens while no window exists.
+    void SetParentWorkDir(const std::string& dir);
+    bool OperationPending() const;
+    bool Visible() const;
+    void Show();
+    void Hide();
+    void Refresh();
+    void Close();
 
 private:
     TFormFileControl* FWindow = nullptr;
