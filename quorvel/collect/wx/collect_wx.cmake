@@ -37,3 +37,11 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
     add_dependencies(quorvel_collect_wx_tests mirexlib3)
   endif()
 endif()
+
+# The file dialog showing 10,000 listed elements beside a bare list control (needs a display).
+qel_benchmark(quorvel_collect_view_bench
+  SOURCES ${_qcw_dir}/bench/listing_view_bench.cpp
+  LIBS quorvel_collect_wx)
+if(TARGET quorvel_collect_view_bench)
+  qel_wx_target(quorvel_collect_view_bench)
+endif()

@@ -31,6 +31,37 @@ long RffListStyle(TRemoteViewStyle style) {
     }
 }
 
+// The list in the details view asks for its texts on demand (wxLC_VIRTUAL):
+// a listing of thousands of elements shows at once.
+class RffElementList : public wxListCtrl {
+public:
+    RffElementList(wxWindow* parent, const TRemoteFileModel& model)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL, wxDefaultValidator,
+                     "LvElements"),
+          FModel(model) {}
+
+    wxString OnGetItemText(long item, long column) const override {
+        if (item < 0 || std::size_t(item) >= FModel.Rows.size()) return {};
+        const TElementRecord& r = FModel.Rows[std::size_t(item)];
+        switch (column) {
+        case 0: return wxString::FromUTF8(r.elemName);
+        case 1: return wxString::FromUTF8(r.fileSize);
+        case 2: return wxString::FromUTF8(r.elemTypeStr);
+        case 3: return wxString::FromUTF8(r.LastWriteTime);
+        case 4: return wxString::FromUTF8(r.CreationTime);
+        case 5: return wxString::FromUTF8(r.attributes);
+        default: return {};
+        }
+    }
+    int OnGetItemImage(long item) const override {
+        if (item < 0 || std::size_t(item) >= FModel.Rows.size()) return -1;
+        return FModel.Rows[std::size_t(item)].elemType == 1 ? 1 : 2;
+    }
+
+private:
+    const TRemoteFileModel& FModel;
+};
+
 }  // namespace
 
 TFormRemoteFileDialog::TFormRemoteFileDialog(wxWindow* owner)
@@ -55,8 +86,7 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(wxWindow* owner)
     BtnView = tool("BtnView", wxART_REPORT_VIEW, RffText("BtnView.Hint", "View Menu"));
     root->Add(top, 0, wxEXPAND | wxALL, 6);
 
-    LvElements = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT,
-                                wxDefaultValidator, "LvElements");
+    LvElements = new RffElementList(this, Model);
     auto* images = new wxImageList(16, 16);
     images->Add(wxArtProvider::GetBitmap(wxART_HARDDISK, wxART_OTHER, wxSize(16, 16)));
     images->Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, wxSize(16, 16)));
@@ -154,8 +184,14 @@ void TFormRemoteFileDialog::Init(TServerConnection& connection, const std::strin
 
 void TFormRemoteFileDialog::SetViewStyle(TRemoteViewStyle style) {
     FViewStyle = style;
-    LvElements->SetWindowStyleFlag((LvElements->GetWindowStyleFlag() & ~(wxLC_MASK_TYPE | wxLC_SINGLE_SEL)) | RffListStyle(style) |
-                                   (Model.MultiSelect ? 0 : wxLC_SINGLE_SEL));
+    // Only the details view is virtual.
+    if (LvElements->IsVirtual())
+        LvElements->SetItemCount(0);
+    else
+        LvElements->DeleteAllItems();
+    const long virtualFlag = style == TRemoteViewStyle::vsReport ? wxLC_VIRTUAL : 0;
+    LvElements->SetWindowStyleFlag((LvElements->GetWindowStyleFlag() & ~(wxLC_MASK_TYPE | wxLC_SINGLE_SEL | wxLC_VIRTUAL)) |
+                                   RffListStyle(style) | virtualFlag | (Model.MultiSelect ? 0 : wxLC_SINGLE_SEL));
     if (style == TRemoteViewStyle::vsReport && LvElements->GetColumnCount() == 0) {
         const std::pair<const char*, int> columns[] = {{"Name", 180}, {"Size", 80},         {"Type", 80},
                                                        {"Date Modified", 140}, {"Date Created", 140}, {"Attributes", 70}};
@@ -168,22 +204,21 @@ void TFormRemoteFileDialog::SetViewStyle(TRemoteViewStyle style) {
 void TFormRemoteFileDialog::FillList() {
     std::vector<std::string> names;
     for (auto& r : Model.Rows) names.push_back(r.elemName + (r.elemType == 1 ? "/" : ""));
-    if (names == FShownRows && LvElements->GetItemCount() == long(names.size())) return;
+    if (names == FShownRows && LvElements->GetItemCount() == long(names.size())) {
+        if (LvElements->IsVirtual()) LvElements->Refresh();
+        return;
+    }
     FShownRows = names;
     FQuiet = true;
-    LvElements->DeleteAllItems();
-    const bool report = FViewStyle == TRemoteViewStyle::vsReport;
-    long i = 0;
-    for (auto& r : Model.Rows) {
-        LvElements->InsertItem(i, wxString::FromUTF8(r.elemName), r.elemType == 1 ? 1 : 2);
-        if (report) {
-            LvElements->SetItem(i, 1, wxString::FromUTF8(r.fileSize));
-            LvElements->SetItem(i, 2, wxString::FromUTF8(r.elemTypeStr));
-            LvElements->SetItem(i, 3, wxString::FromUTF8(r.LastWriteTime));
-            LvElements->SetItem(i, 4, wxString::FromUTF8(r.CreationTime));
-            LvElements->SetItem(i, 5, wxString::FromUTF8(r.attributes));
-        }
-        ++i;
+    if (LvElements->IsVirtual()) {
+        // The texts come from the model's rows when drawn; the old selection goes.
+        LvElements->SetItemCount(0);
+        LvElements->SetItemCount(long(Model.Rows.size()));
+        LvElements->Refresh();
+    } else {
+        LvElements->DeleteAllItems();
+        long i = 0;
+        for (auto& r : Model.Rows) LvElements->InsertItem(i++, wxString::FromUTF8(r.elemName), r.elemType == 1 ? 1 : 2);
     }
     FQuiet = false;
 }
