@@ -10,6 +10,7 @@
 // they are acknowledged; a change that cannot be stored is answered 0 (an
 // outcome clients do not know). Clones are temporary: persistence 3 from
 // 390, 4 from 1021.
+#include "logger_tables.h"
 #include "engine.h"
 
 #include <algorithm>
@@ -229,12 +230,13 @@ void clone(Context& c)
     std::string name = c.body.wstr();
     c.body.boolean();   // permanent: clones made here are always temporary
     std::uint32_t persistence = 3;
+    std::vector<std::string> field_names;
     if (c.type == kCloneEx) {
         std::uint32_t fields = c.body.u32();
         if (fields > kMaxEntries || fields > c.body.left() / 8)
             throw Malformed("field count beyond the body");
         for (std::uint32_t i = 0; i < fields; ++i) {
-            c.body.wstr();
+            field_names.push_back(c.body.wstr());
             std::uint32_t indices = c.body.u32();
             if (indices > c.body.left() / 4)
                 throw Malformed("index count beyond the body");
@@ -263,6 +265,12 @@ void clone(Context& c)
             outcome = 0;
     }
     answer(c, c.type == kCloneEx ? kCloneExAck : kCloneAck, transaction, outcome, &name);
+    // A clone of "Status" is a table of its own on the logger's data broker.
+    if (outcome == 1 && same_name(source, "Status")) {
+        World& w = c.engine.world();
+        if (const Device* d = w.device_by_id(g.device); d && add_status_clone_table(w, *d, name, field_names))
+            notify_table_change(c.engine, d->id, name, 1);
+    }
 }
 
 } // namespace

@@ -85,6 +85,8 @@ void table_definitions_enumerate(Context& c)
     std::uint32_t transaction = c.body.u32();
     c.body.boolean();   // temporary tables: none here
     const Device* d = session_device(c);
+    if (c.session && c.session->broker)
+        c.session->broker->enumerate_transaction = transaction;
     std::vector<std::string> tables = logger_table_names(c.engine.world(), *d);
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(1)).u32(std::uint32_t(tables.size()));
@@ -94,6 +96,18 @@ void table_definitions_enumerate(Context& c)
 }
 
 } // namespace
+
+void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change)
+{
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.broker || s.broker->status || !s.device || s.device->device != device ||
+            !s.broker->enumerate_transaction)
+            return;
+        Writer w;
+        w.u32(*s.broker->enumerate_transaction).u32(1).u32(1).wstr(table).u32(change);
+        e.send(l, s.number, kTableDefsNotification, w.bytes());
+    });
+}
 
 void register_data_collection_handlers(Engine& e)
 {

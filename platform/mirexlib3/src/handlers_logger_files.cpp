@@ -33,6 +33,7 @@
 //
 // Every reply carrying an outcome takes one from fail_next.
 #include "handlers_station.h"
+#include "logger_tables.h"
 #include "trellan.h"
 
 #include "qel/platform/mirex_stub_files.h"
@@ -455,6 +456,9 @@ void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bo
     const std::string name = f.name;
     Bytes image = f.data;
     keep_station_program(c.engine, d.id, name, std::move(image));
+    // The new program's tables: every table's definition changed.
+    for (const std::string& table : logger_table_names(c.engine.world(), d))
+        notify_table_change(c.engine, d.id, table, 3);
 }
 
 std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std::uint32_t command,
@@ -576,6 +580,21 @@ bool lf_on_logger(StubServer& server, const std::string& device,
 }
 
 } // namespace
+
+std::vector<std::string> logger_drives(World& w, const Device& d)
+{
+    if (!is_logger_type(d.type))
+        return {};
+    return lf_system(w, d).drives;
+}
+
+std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& drive)
+{
+    if (!is_logger_type(d.type))
+        return 0;
+    const LoggerFileSystem& fs = lf_system(w, d);
+    return lf_has_drive(fs, drive) ? lf_free(fs, drive) : 0;
+}
 
 void register_logger_file_handlers(Engine& e)
 {

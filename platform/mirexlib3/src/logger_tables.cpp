@@ -2,6 +2,7 @@
 
 #include "device_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +37,38 @@ LoggerTable table(std::string name, std::int64_t interval_ns, std::vector<Column
     return t;
 }
 
+// The Status fields holding a drive's free space, by drive.
+const std::vector<std::pair<std::string, std::string>>& lt_free_space_columns()
+{
+    static const std::vector<std::pair<std::string, std::string>> columns = {
+        {"CRD", "CardBytesFree"}, {"P4A", "CardABytesFree"}, {"P4B", "CardBBytesFree"},
+        {"CPU", "CPUDriveFree"},  {"USR", "USRDriveFree"}};
+    return columns;
+}
+
+// The models whose table information has no card copies.
+bool lt_plain_table_info(std::uint32_t type) { return type == 54 || type == 64 || type == 66; }
+
+// DataTableInfo's size of table entry e (flat index): "Public" 1,000 records
+// a second, "Hourly" 8,760 an hour; card copies (second subscript 2): none
+// of "Public", 24,000 of "Hourly".
+double lt_info_size(const ColumnDef& c, std::uint32_t e)
+{
+    if (c.dims.size() < 2)
+        return e == 0 ? 1000 : 8760;
+    const std::uint32_t table = e / 2, copy = e % 2;
+    if (copy == 1)
+        return table == 0 ? 0 : 24000;
+    return table == 0 ? 1000 : 8760;
+}
+
+double lt_info_fill_days(const ColumnDef& c, std::uint32_t e)
+{
+    const std::uint32_t table = c.dims.size() < 2 ? e : e / 2;
+    const double interval_s = table == 0 ? 1 : 3600;
+    return lt_info_size(c, e) * interval_s / 86400.0;
+}
+
 std::vector<LoggerTable> tables_for(World& w, const Device& d)
 {
     std::vector<LoggerTable> out;
@@ -58,10 +91,29 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d)
     progErrors.modifying = 1;
     ColumnDef watchdog = col("WatchdogErrors", 6, "");
     watchdog.modifying = 1;
-    out.push_back(table("Status", 10 * kSecond, {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog}));
+    LoggerTable status = table("Status", 10 * kSecond, {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog});
+    // The free space of each drive the logger has, in bytes.
+    for (const std::string& drive : logger_drives(w, d))
+        for (const auto& [drive_name, column] : lt_free_space_columns())
+            if (drive == drive_name)
+                status.columns.push_back(col(column, 14, "bytes"));
+    status.live = [world = &w, id = d.id](const std::string& column) -> std::optional<double> {
+        const Device* dev = world->device_by_id(id);
+        if (!dev)
+            return std::nullopt;
+        for (const auto& [drive_name, free_column] : lt_free_space_columns())
+            if (column == free_column)
+                return double(logger_drive_free(*world, *dev, drive_name));
+        return std::nullopt;
+    };
+    out.push_back(std::move(status));
+    // Sizes and fill days of "Public" and "Hourly": per table a CPU and a
+    // card copy ((i,1), (i,2)), or one entry (i) on the models without card.
+    const std::vector<std::int32_t> info_dims =
+        lt_plain_table_info(d.type) ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{2, 2};
     out.push_back(table("DataTableInfo", 60 * kSecond,
-                        {col("DataTableName", 11, "", {2, 16}), col("DataRecordSize", 6, "", {2}),
-                         col("SkippedRecord", 6, "", {2})}));
+                        {col("DataTableName", 11, "", {2, 16}), col("DataRecordSize", 6, "", info_dims),
+                         col("DataFillDays", 9, "", info_dims), col("SkippedRecord", 6, "", {2})}));
     ColumnDef temp = col("Temp", 9, "Deg C", {3});
     temp.alias = "AirTemp";
     ColumnDef setpoint = col("SetPoint", 9, "Deg C");
@@ -168,6 +220,36 @@ LoggerTable* find_logger_table(World& w, const Device& d, const std::string& nam
     return nullptr;
 }
 
+bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
+                            const std::vector<std::string>& columns)
+{
+    auto* tables = logger_tables(w, d);
+    if (!tables)
+        return false;
+    const LoggerTable* status = nullptr;
+    for (auto& t : *tables)
+        if (t.name == "Status")
+            status = &t;
+    if (!status)
+        return false;
+    LoggerTable copy = *status;
+    copy.name = clone;
+    if (!columns.empty()) {
+        std::vector<ColumnDef> kept;
+        for (auto& c : status->columns)
+            if (std::find(columns.begin(), columns.end(), c.name) != columns.end())
+                kept.push_back(c);
+        copy.columns = std::move(kept);
+    }
+    for (auto it = tables->begin(); it != tables->end(); ++it)
+        if (it->name == clone) {
+            *it = std::move(copy);
+            return true;
+        }
+    tables->push_back(std::move(copy));
+    return true;
+}
+
 std::vector<std::string> logger_table_names(World& w, const Device& d)
 {
     std::vector<std::string> out;
@@ -214,6 +296,9 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, 
     auto set = t.set_values.find(element_key(c, e));
     if (set != t.set_values.end())
         return set->second;
+    if (t.live)
+        if (auto v = t.live(c.name))
+            return *v;
     const double r = recno;
     const std::string& n = c.name;
     if (n == "BattV" || n == "Battery" || n == "BattV_Min" || n == "Batt_Volt")
@@ -237,7 +322,9 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, 
     if (n == "Hour_Minute")
         return double((recno % 24) * 100 + recno % 60);
     if (n == "DataRecordSize")
-        return e == 0 ? 1000 : 8760;
+        return lt_info_size(c, e);
+    if (n == "DataFillDays")
+        return lt_info_fill_days(c, e);
     return 0;   // ProgErrors, WatchdogErrors, SkippedRecord
 }
 

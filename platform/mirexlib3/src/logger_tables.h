@@ -4,13 +4,17 @@
 // areas as tables. The scan clock (the virtual clock the tests move) adds a
 // record to each table every interval; values are computed from the record
 // number, so they are plausible and repeatable, and variables set by
-// clients (276) take effect from the next record on.
+// clients (276) take effect from the next record on. "DataTableInfo" holds
+// per table a CPU and a card copy ((i,1), (i,2); one entry (i) on types 54,
+// 64 and 66); "Status" holds the free space of the logger's drives.
 #pragma once
 
 #include "world.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +55,9 @@ struct LoggerTable {
     // Values set by clients: element key ("Temp(2)") -> value, and texts.
     std::map<std::string, double> set_values;
     std::map<std::string, std::string> set_texts;
+    // Values that follow the logger's state rather than the record number
+    // (the free space of its drives), by column name; nothing for others.
+    std::function<std::optional<double>(const std::string& column)> live;
 
     const ColumnDef* column(const std::string& name) const;
     std::uint32_t elements(const ColumnDef& c) const;   // numbers: product of dims; texts: text count
@@ -67,6 +74,11 @@ struct LoggerTables {
     std::map<std::uint32_t, std::vector<LoggerTable>> by_device;   // object id -> tables
     std::map<std::string, StatusTable> status;                     // by table name
 };
+
+// The drives of a logger's file system and a drive's free space
+// (handlers_logger_files.cpp).
+std::vector<std::string> logger_drives(World& w, const Device& d);
+std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& drive);
 
 // Server time of a virtual-clock moment.
 std::int64_t scan_stamp(std::uint64_t clock_ms);
@@ -107,9 +119,20 @@ struct BrokerAdvise {
 constexpr std::size_t kMaxAdvisesPerSession = 1024;
 
 struct BrokerSession {
+    std::optional<std::uint32_t> enumerate_transaction;   // 400 running: later changes go out as 401
     bool status = false;      // the status data broker
     std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
 };
+
+// A table of the logger made from its "Status" table for a clone of the
+// collect area "Status": the named columns (all when none are named) with
+// the values of the original. False when the logger has no such table.
+bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
+                            const std::vector<std::string>& columns);
+// 401 (transaction, 1, 1, table, change: 1 added, 2 deleted, 3 changed) on
+// every data-broker session of the device that enumerates its tables
+// (handlers_data_collection.cpp).
+void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change);
 
 // Sends the batches that are due on every broker session (after a scan or a continue).
 void deliver_advises(Engine& e);

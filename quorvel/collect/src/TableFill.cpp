@@ -1,5 +1,7 @@
 #include "quorvel/collect/TableFill.h"
 
+#include "quorvel/collect/DataCollector.h"
+
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelLocale.h"
 
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cwctype>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
 
 namespace quorvel {
 
@@ -56,6 +60,14 @@ bool TfLessText(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::vector<std::string> CollectorLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
 
 double FillDays(std::uint32_t size, std::int64_t intervalNs) {
     if (intervalNs <= 0) return 0;
@@ -156,6 +168,21 @@ void TTableFillModel::ShowStatusInfo(std::int32_t devType, const std::vector<std
         if (!dropped[i]) AddRow(entries[i], FKind == TKind::TableFillView);
     for (auto& row : FRows)
         row.checked = std::find(checked.begin(), checked.end(), row.info.tableName) != checked.end();
+}
+
+void TTableFillModel::ShowStatusInfo(std::int32_t devType, const TDataCollector& collector,
+                                     const std::string& station, const std::string& table) {
+    const std::vector<std::string> fields = CollectorLines(collector.GetExpandedFields(station, table));
+    const bool single = collector.GetDimSize(station, table, "DataTableName", 1) == 1;
+    ShowStatusInfo(devType, fields, single, [&](const std::string& element) -> TQelVariant {
+        if (element.rfind("DataTableName", 0) != 0) return collector.GetDataValue(station, table, 0, element);
+        // Texts are held whole, by their index.
+        try {
+            return collector.GetStrDataValue(station, table, 0, element);
+        } catch (const std::invalid_argument&) {
+            return std::string();
+        }
+    });
 }
 
 void TTableFillModel::RemoveTable(const std::string& table) {

@@ -2,14 +2,17 @@
 # and the operations of quorvel_collect, and its test under Xvfb. Included
 # from quorvel/CMakeLists.txt once quorvel/ui has made quorvel_ui_wx.
 
-if(NOT (TARGET quorvel_ui_wx AND TARGET quorvel_collect))
+if(NOT (TARGET quorvel_ui_wx AND TARGET quorvel_collect AND TARGET quorvel_netmap_components
+        AND TARGET quorvel_server_settings))
   return()
 endif()
 
 set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp)
+add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw_dir}/src/FillInfoForm.cpp
+  ${_qcw_dir}/src/TableFillForm.cpp ${_qcw_dir}/src/RemoteFileForm.cpp)
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
-target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect)
+target_link_libraries(quorvel_collect_wx PUBLIC quorvel_ui_wx quorvel_collect qel_chart_wx quorvel_netmap_components
+  quorvel_server_settings)
 if(TARGET quorvel_station_status AND TARGET quorvel_monitor_wx)
   target_sources(quorvel_collect_wx PRIVATE ${_qcw_dir}/src/StationStatusForm.cpp ${_qcw_dir}/src/StatusTableForm.cpp)
   target_link_libraries(quorvel_collect_wx PUBLIC quorvel_station_status quorvel_monitor_wx)
@@ -28,6 +31,8 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       ${_qcw_dir}/tests/FileControlWindowTest.cpp
       ${_qcw_dir}/tests/FillInfoWindowTest.cpp
       ${_qcw_dir}/tests/StationStatusWindowTest.cpp
+      ${_qcw_dir}/tests/TableFillWindowTest.cpp
+      ${_qcw_dir}/tests/RemoteFileWindowTest.cpp
     LIBS quorvel_collect_wx quorvel_netmap_components mirexlib3
     GUI TIMEOUT 120)
   if(TARGET quorvel_collect_wx_tests)
@@ -37,4 +42,12 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       QEL_STATUS_SUMMARY_DIR="${CMAKE_CURRENT_LIST_DIR}/../data")
     add_dependencies(quorvel_collect_wx_tests mirexlib3)
   endif()
+endif()
+
+# The file dialog showing 10,000 listed elements beside a bare list control (needs a display).
+qel_benchmark(quorvel_collect_view_bench
+  SOURCES ${_qcw_dir}/bench/listing_view_bench.cpp
+  LIBS quorvel_collect_wx)
+if(TARGET quorvel_collect_view_bench)
+  qel_wx_target(quorvel_collect_view_bench)
 endif()

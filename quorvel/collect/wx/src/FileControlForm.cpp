@@ -2,10 +2,17 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/collect/DataTables.h"
+#include "quorvel/collect/TableFill.h"
+#include "quorvel/ui/RunOptionsForms.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -14,6 +21,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace quorvel {
 
@@ -31,6 +40,70 @@ double FcfSizeOf(const std::string& cell) {
 std::string FcfLower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
+}
+
+// The free-space fields of the status table, by device row ("CPU" takes the first it finds).
+const char* const kFcfFreeFields[] = {"CardBytesFree", "CardABytesFree", "CardBBytesFree", "CPUDriveFree",
+                                      "USRDriveFree",  "ProgMemFree",    "DLDBytesFree"};
+
+std::uint64_t FcfBytes(const TQelVariant& v) {
+    return std::visit(
+        [](const auto& x) -> std::uint64_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+                return x > 0 ? static_cast<std::uint64_t>(x) : 0;
+            return 0;
+        },
+        v);
+}
+
+// A variable's value as text.
+std::string FcfValueText(const TQelVariant& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::string>) return x;
+            else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
+            else if constexpr (std::is_arithmetic_v<T>) return GeneralFloat(static_cast<double>(x));
+            else return std::string();
+        },
+        v);
+}
+
+// Files dropped from the desktop are sent to the device shown.
+class FcfDropTarget : public wxFileDropTarget {
+public:
+    explicit FcfDropTarget(std::function<void(const std::vector<std::string>&)> send) : FSend(std::move(send)) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        std::vector<std::string> paths;
+        for (auto& n : names) paths.push_back(n.utf8_string());
+        FSend(paths);
+        return true;
+    }
+
+private:
+    std::function<void(const std::vector<std::string>&)> FSend;
+};
+
+// A retrieved file shown as a document, never run: images in an image
+// viewer, everything else as text.
+void FcfShowDocument(wxWindow* parent, const std::string& path, bool image) {
+    wxDialog viewer(parent, wxID_ANY, wxString::FromUTF8(std::filesystem::path(path).filename().string()),
+                    wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    wxImage picture;
+    if (image && picture.LoadFile(wxString::FromUTF8(path))) {
+        sizer->Add(new wxStaticBitmap(&viewer, wxID_ANY, wxBitmap(picture)), 1, wxEXPAND | wxALL, 4);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto* box = new wxTextCtrl(&viewer, wxID_ANY, wxString::FromUTF8(text.str()), wxDefaultPosition, wxDefaultSize,
+                                   wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+        sizer->Add(box, 1, wxEXPAND | wxALL, 4);
+    }
+    viewer.SetSizer(sizer);
+    viewer.ShowModal();
 }
 
 }  // namespace
@@ -82,6 +155,87 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     StatusBar = CreateStatusBar(2);
 
     FileManager.SetServerConnection(connection);
+    DataCollector.SetServerConnection(connection);
+    caManager.SetServerConnection(connection);
+    caManager.SetMonitorSettings(false);
+    StationTools.SetServerConnection(connection);
+    ServerSettings.SetServerConnection(connection);
+    lvFiles->SetDropTarget(new FcfDropTarget([this](const std::vector<std::string>& paths) {
+        if (Ops) {
+            Ops->RunOnSend = cbSetAttributes->GetValue();
+            Ops->SendFiles(paths);
+        }
+    }));
+
+    // Free space of loggers without full file information: a clone of their
+    // status area, advised.
+    caManager.OnAreaCloned = [this](void*, const std::string& logger, const std::string& area,
+                                    const std::string& clone, int code) {
+        if (code != 1 || !SameName(logger, currStation) || !SameName(area, "status")) return;
+        clonedStatus = clone;
+        caManager.SetScheduleEnabled(currStation, clone, false);
+        caManager.SetCacheData(currStation, clone, true);
+        caManager.SetDataFileOption(currStation, clone, 1);
+        caManager.ResetCollectArea(currStation, clone);
+        caManager.SetTableCollectAllOnFirstPoll(currStation, clone, false);
+        caManager.SetTableRecordsToCollectOnFirstPoll(currStation, clone, 1);
+        caManager.SetTableCollectMode(currStation, clone, 1);
+    };
+    caManager.OnAreaDeleted = [this](void*, const std::string&, const std::string& area, int) {
+        if (!clonedStatus.empty() && SameName(area, clonedStatus)) clonedStatus.clear();
+    };
+    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
+                                              std::uint32_t) {
+        if (!SameName(station, currStation)) return;
+        if (!clonedStatus.empty() && SameName(table, clonedStatus)) {
+            collecting = DataCollector.StartDataAdvise(currStation, clonedStatus);
+            if (collecting) DataCollector.PollTable(currStation, clonedStatus, false);
+        }
+        if (SameName(table, "Status") && osVerStr.empty()) DataCollector.GetVariable(currStation, "Status", "OSVersion", 1);
+        // The status table's fields are known now: the clone can be made.
+        if (SameName(table, "Status") && clonedStatus.empty() &&
+            !TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType)) && lvDevices->GetItemCount() > 0)
+            StatusPath();
+    };
+    DataCollector.OnData = [this](void*, const std::string& station, const std::string& table, std::uint32_t n) {
+        if (SameName(station, currStation) && SameName(table, clonedStatus)) StatusData(table, n);
+    };
+    auto adviseEnded = [this](void*, const std::string&, const std::string&, std::uint32_t) { collecting = false; };
+    DataCollector.OnDataAdviseStopped = adviseEnded;
+    DataCollector.OnDataAdviseFailed = adviseEnded;
+    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string&, const std::string&,
+                                            const std::string& field, const std::string&,
+                                            const std::vector<TQelVariant>& values) {
+        if (code != 1) return;
+        std::string text;
+        for (auto& v : values) {
+            const std::string part = FcfValueText(v);
+            if (part == std::string(1, '\0')) break;
+            text += part;
+        }
+        if (SameName(field, "OSVersion"))
+            osVerStr = "OS Version: " + text;
+        else if (SameName(field, "CompileResults"))
+            CompileResultsChanged(text);
+    };
+    // Compile results and table definitions after a program change.
+    StationTools.OnMapChanged = [this](void*, std::int32_t) {
+        if (!monitoring && !currStation.empty()) monitoring = StationTools.StartMonitoringSettings(currStation);
+    };
+    StationTools.OnProgSettingsChanged = [this](void*, const std::string& logger) {
+        if (SameName(logger, currStation)) CompileResultsChanged(StationTools.GetCompileResults(currStation));
+    };
+    StationTools.OnTablesUpdated = [this](void*, const std::string& station, std::int32_t) {
+        if (!SameName(station, currStation)) return;
+        if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+        FActivity = false;
+        if (Ops) Ops->OnTablesUpdated();
+        if (OnProgramCompiled) OnProgramCompiled();
+    };
+    // The network lock held while the logger's program changes.
+    ServerSettings.OnNetworkLocked = [this](void*) { hasLock = true; };
+    ServerSettings.OnNetworkLockFailed = [this](void*, int, const std::string&, const std::string&) { hasLock = false; };
+    ServerSettings.OnNetworkUnLocked = [this](void*, std::uint32_t) { hasLock = false; };
     FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) { FilesUpdated(s, code); };
     FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) {
         if (s == currStation && Ops) Ops->OnFileSent(code);
@@ -141,12 +295,17 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
             e.Veto();  // an operation shows its activity
             return;
         }
+        if (!clonedStatus.empty() && !currStation.empty()) DataCollector.StopDataAdvise(currStation, clonedStatus);
+        if (monitoring) StationTools.StopMonitoringSettings(currStation);
+        ReleaseLock();
         if (OnClosing) OnClosing();
         Destroy();
     });
 }
 
-TFormFileControl::~TFormFileControl() = default;
+TFormFileControl::~TFormFileControl() {
+    if (OnGone) OnGone();
+}
 
 void TFormFileControl::Say(const std::string& text) {
     if (MessageHook)
@@ -173,16 +332,64 @@ TFileControlUi TFormFileControl::MakeUi() {
     ui.ShowMessage = [this](const std::string& t) { Say(t); };
     ui.SetStatus = [this](const std::string& t) { StatusBar->SetStatusText(wxString::FromUTF8(t), 1); };
     ui.Hourglass = [](bool) {};
-    ui.ActivityOpen = [this](const std::string&, const std::string& text, bool, bool, bool) {
+    ui.ActivityOpen = [this](const std::string& title, const std::string& text, bool cancellable, bool toLogger,
+                             bool gauge) {
         FActivity = true;
         StatusBar->SetStatusText(wxString::FromUTF8(text), 1);
+        ActivityDialog.OnCancel = [this](void*) {
+            if (FCancel) FCancel();
+        };
+        ActivityDialog.Execute(title, text, gauge, toLogger, false, false);
+        if (!cancellable) ActivityDialog.HideCancel();
     };
     ui.ActivityClose = [this] {
         FActivity = false;
         StatusBar->SetStatusText("", 1);
+        if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
     };
     ui.ActivityVisible = [this] { return FActivity; };
+    ui.ActivityText = [this](const std::string& text) { ActivityDialog.SetActionText(text); };
+    ui.ActivityProgress = [this](std::uint64_t done, std::uint64_t total, const std::string& text) {
+        ActivityDialog.UpdateProgress(static_cast<std::uint32_t>(std::min<std::uint64_t>(done, UINT32_MAX)),
+                                      static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX)), "bytes");
+        ActivityDialog.SetProgressText(text);
+    };
     ui.ActivityCancel = [this] { return &FCancel; };
+    ui.ChooseFolder = [this]() -> std::optional<std::string> {
+        wxDirDialog d(this, "Select the folder for the retrieved files");
+        if (d.ShowModal() != wxID_OK) return std::nullopt;
+        std::string folder = d.GetPath().utf8_string();
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        return folder;
+    };
+    ui.ViewDocument = [this](const std::string& path, bool image) { FcfShowDocument(this, path, image); };
+    ui.RunOptions = [this](const std::string& name, const std::string& running, bool runNow, bool runOnPowerUp,
+                           bool cardOpts, bool sending) -> std::optional<TFcRunChoice> {
+        TFormRunOptions d(this);
+        if (d.Execute(name, running, runNow, runOnPowerUp, cardOpts, sending, TOrvaneDevice::IntToDevType(currType)) !=
+            wxID_OK)
+            return std::nullopt;
+        return TFcRunChoice{d.Action, d.RunOnPowerUp, d.MsgStr};
+    };
+    ui.StopOptions = [this](const std::string& running) -> std::optional<TFcStopChoice> {
+        TFormStopOptions d(this);
+        d.SetFileName(running);
+        if (d.ShowModal() != wxID_OK) return std::nullopt;
+        return TFcStopChoice{d.EraseFiles, d.ClearPowerUp()};
+    };
+    ui.RestartOptions = [this](const std::string& name, bool runOnStart) -> std::optional<TFcRestartChoice> {
+        TFormRestartOptions d(this);
+        if (d.Execute(name, runOnStart) != wxID_OK) return std::nullopt;
+        return TFcRestartChoice{d.Action, d.ProgramName, d.RunOnStart};
+    };
+    ui.LockNetwork = [this] { ServerSettings.LockNetwork(); };
+    ui.UpdateTableDefs = [this] { StationTools.UpdateTableDefs(currStation, 1); };
+    ui.ProgramChanging = [this] {
+        if (OnProgramChanging) OnProgramChanging();
+    };
+    ui.SetChangingRunOptions = [this](bool on) {
+        if (OnChangingRunOptions) OnChangingRunOptions(on);
+    };
     ui.FileExists = [](const std::string& p) {
         std::error_code ec;
         return std::filesystem::exists(p, ec);
@@ -242,6 +449,7 @@ void TFormFileControl::RefreshFileList() {
 void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t outcome) {
     if (station != currStation) return;
     StatusBar->SetStatusText("", 1);
+    ReleaseLock();
     if (Ops && Ops->OnFilesUpdated(outcome)) return;
     static const char* const reasons[] = {"Communications are disabled",
                                           "The communication link with the station failed",
@@ -271,6 +479,7 @@ void TFormFileControl::BuildDeviceList() {
         }
         if (devices[i] == currDevice) lvDevices->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
+    if (!full) StatusPath();
     BuildFileList();
 }
 
@@ -322,7 +531,65 @@ void TFormFileControl::BuildSummary() {
     line("Run On Power Up Program: ", powerup, powerup == none);
     line("Program State: ", state, state != "running");
     line("===============", "", false);
-    if (Ops) line("", running == none ? none : Ops->compResults, false);
+    if (Ops) {
+        if (running == none) Ops->compResults = none;
+        line("", Ops->compResults, false);
+    }
+}
+
+void TFormFileControl::ReleaseLock() {
+    if (!hasLock) return;
+    ServerSettings.UnLockNetwork();
+    hasLock = false;
+}
+
+void TFormFileControl::StatusPath() {
+    if (collecting) {
+        DataCollector.PollTable(currStation, clonedStatus, false);
+        return;
+    }
+    if (!clonedStatus.empty()) return;
+    const std::vector<std::string> known = CollectorLines(DataCollector.GetFields(currStation, "status"));
+    std::string fields;
+    for (const char* field : kFcfFreeFields)
+        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SameName(k, field); }))
+            fields += std::string(field) + "\n";
+    if (caManager.CloneCollectArea(currStation, "Status", "FC_Status", fields, 3, 0, 0, 0)) clonedStatus = "FC_Status";
+}
+
+void TFormFileControl::StatusData(const std::string& table, std::uint32_t numRecs) {
+    const std::uint32_t last = numRecs > 0 ? numRecs - 1 : 0;
+    auto has = [&](const char* field) { return DataCollector.GetField(currStation, table, field) != nullptr; };
+    auto fill = [&](const std::string& device, const char* field) {
+        if (!has(field)) return;
+        const long row = lvDevices->FindItem(-1, wxString::FromUTF8(device));
+        if (row == wxNOT_FOUND) return;
+        const std::uint64_t bytes = FcfBytes(DataCollector.GetDataValue(currStation, table, last, field));
+        lvDevices->SetItem(row, 1, wxString::FromUTF8(FcSizeText(bytes)));
+    };
+    fill("CRD", "CardBytesFree");
+    fill("P4A", "CardABytesFree");
+    fill("P4B", "CardBBytesFree");
+    fill("USR", "USRDriveFree");
+    for (const char* cpu : {"CPUDriveFree", "DLDBytesFree", "ProgMemFree"})
+        if (has(cpu)) {
+            fill("CPU", cpu);
+            break;
+        }
+    DataCollector.ContinueDataAdvise(currStation, table);
+}
+
+void TFormFileControl::CompileResultsChanged(const std::string& text) {
+    if (!Ops || SameName(text, Ops->compResults)) return;
+    Ops->compResults = text;
+    BuildSummary();
+    std::string trimmed = text;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+    if (Ops->ShowCompileResults && trimmed != "No Program") {
+        Ops->ShowCompileResults = false;
+        Say("Compile Results: " + text + "\n" + osVerStr);
+    }
 }
 
 void TFormFileControl::SelectionChanged() {
@@ -360,12 +627,100 @@ void TFormFileControl::SortFiles(int column) {
     }
 }
 
+TFormStationNameChange::TFormStationNameChange(wxWindow* owner)
+    : TQelForm(owner, "StationNameChange", "Change Reported Station Name", wxSize(460, 200),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+    auto* root = new wxBoxSizer(wxVERTICAL);
+    auto label = [&](const char* text) {
+        auto* l = new wxStaticText(this, wxID_ANY, text);
+        l->SetFont(l->GetFont().Bold());
+        l->Wrap(430);
+        root->Add(l, 0, wxALL, 8);
+    };
+    label("Warning: If a program that writes to a card is currently running in the datalogger, you must use File "
+          "Control to stop the program and delete the data files on the card before you change the reported station "
+          "name.");
+    label("Failing to stop the program will result in unusable data on the card or the name change will fail.");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    BtnContinue = new wxButton(this, wxID_OK, "Continue", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnContinue");
+    BtnFileControl = new wxButton(this, wxID_ANY, "File Control...", wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "BtnFileControl");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnCancel");
+    BtnHelp = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnHelp");
+    for (wxButton* b : {BtnContinue, BtnFileControl, BtnCancel, BtnHelp}) buttons->Add(b, 0, wxALL, 4);
+    root->Add(buttons, 0, wxALIGN_CENTER | wxALL, 4);
+    SetSizer(root);
+    SetHelpContext(this, 20091);
+    BtnFileControl->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (OnFileControlClick) OnFileControlClick(this);
+    });
+    BtnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(20091); });
+    TranslateTexts();
+}
+
+void TFormFileControl::SetParentWorkDir(const std::string& dir) {
+    std::string base = dir;
+    if (!base.empty() && base.back() != '/') base += '/';
+    FTempFolder = base + "sys/tempFC/";
+    std::error_code ec;
+    if (std::filesystem::is_directory(FTempFolder, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(FTempFolder, ec))
+            if (entry.is_regular_file(ec) || entry.is_symlink(ec)) std::filesystem::remove(entry.path(), ec);
+    } else {
+        std::filesystem::create_directories(FTempFolder, ec);
+    }
+    if (Ops) Ops->TempFolder = FTempFolder;
+}
+
+TFileControlDialog::~TFileControlDialog() {
+    if (FWindow) {
+        FWindow->OnClosing = nullptr;
+        FWindow->OnGone = nullptr;
+        FWindow->Destroy();
+    }
+}
+
 void TFileControlDialog::Execute(const std::string& station, std::int32_t type, bool enabled) {
     if (!FWindow) {
         FWindow = new TFormFileControl(ServerConnection);
-        FWindow->OnClosing = [this] { FWindow = nullptr; };
+        FWindow->cbSetAttributes->SetValue(RunOnSend);
+        FWindow->OnClosing = [this] {
+            if (FWindow && FWindow->Ops) WorkDir = FWindow->Ops->WorkDir;
+            if (FWindow) RunOnSend = FWindow->cbSetAttributes->GetValue();
+            FWindow = nullptr;
+            if (OnClosing) OnClosing(this);
+        };
+        FWindow->OnProgramChanging = [this] {
+            if (OnProgramChanging) OnProgramChanging(FWindow);
+        };
+        FWindow->OnProgramCompiled = [this] {
+            if (OnProgramCompiled) OnProgramCompiled(FWindow);
+        };
+        FWindow->OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
+        FWindow->OnGone = [this] { FWindow = nullptr; };
     }
     FWindow->Execute(station, type, enabled);
+    if (FWindow->Ops && !WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
+    if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
+}
+
+void TFileControlDialog::SetParentWorkDir(const std::string& dir) {
+    if (FWindow) FWindow->SetParentWorkDir(dir);
+}
+
+bool TFileControlDialog::OperationPending() const { return FWindow && FWindow->Ops && FWindow->Ops->OperationPending; }
+bool TFileControlDialog::Visible() const { return FWindow && FWindow->IsShown(); }
+void TFileControlDialog::Show() {
+    if (FWindow) FWindow->Show();
+}
+void TFileControlDialog::Hide() {
+    if (FWindow) FWindow->Hide();
+}
+void TFileControlDialog::Refresh() {
+    if (FWindow) FWindow->RefreshFileList();
+}
+void TFileControlDialog::Close() {
+    if (FWindow) FWindow->Close();
 }
 
 }  // namespace quorvel

@@ -5,7 +5,6 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace quorvel {
 
@@ -13,13 +12,6 @@ namespace {
 
 const char* const kFiFields = "DataTableName\nDataRecordSize\nDataFillDays\n";
 
-std::vector<std::string> FiLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
 
 }  // namespace
 
@@ -81,14 +73,14 @@ TFormFillInfo::TFormFillInfo(wxWindow* owner) : TQelForm(owner, "FillInfoForm", 
 TFormFillInfo::~TFormFillInfo() = default;
 
 void TFormFillInfo::ChooseTableInfo() {
-    const auto tables = FiLines(DataCollector.GetTables(currStation));
+    const auto tables = CollectorLines(DataCollector.GetTables(currStation));
     const bool info = std::any_of(tables.begin(), tables.end(),
                                   [](const std::string& t) { return SameName(t, "DataTableInfo"); });
     tableInfoName = info ? "DataTableInfo" : "Status";
 }
 
 void TFormFillInfo::AddTables() {
-    for (const std::string& table : FiLines(DataCollector.GetTables(currStation))) {
+    for (const std::string& table : CollectorLines(DataCollector.GetTables(currStation))) {
         if (caManager.ViewPersistence(currStation, table) >= 3) continue;
         Model.AddTableInfo(table, DataCollector.GetTableOriginalSize(currStation, table),
                            DataCollector.GetTableInterval(currStation, table));
@@ -97,11 +89,7 @@ void TFormFillInfo::AddTables() {
 }
 
 void TFormFillInfo::DataArrived(const std::string& station, const std::string& table) {
-    const std::vector<std::string> fields = FiLines(DataCollector.GetExpandedFields(station, table));
-    const bool single = DataCollector.GetDimSize(station, table, "DataTableName", 1) == 1;
-    Model.ShowStatusInfo(currType, fields, single, [&](const std::string& element) {
-        return DataCollector.GetDataValue(station, table, 0, element);
-    });
+    Model.ShowStatusInfo(currType, DataCollector, station, table);
     LoadTableInfo();
 }
 

@@ -12,6 +12,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dnd.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -98,6 +99,94 @@ TEST(FileControlWindow, ShowsDrivesFilesAndDeletesAndSendsFiles) {
     test::Screenshot(w, "file_control");
     w->Destroy();
     test::Pump();
+}
+
+TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(53, "Ridge", "IPPort_1");  // no full file information: free space from "Status"
+    ASSERT_TRUE(qel::mirex::set_drive_capacity(rig.stand(), "Ridge", "USR", 1000001));
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    const auto temp = rig.work / "sys" / "tempFC";
+    dialog.SetParentWorkDir(rig.work.string());  // no window yet: nothing happens
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    dialog.Execute("Ridge", 53, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    // The temporary folder of viewed files: made, later emptied of its files only.
+    dialog.SetParentWorkDir(rig.work.string());
+    ASSERT_TRUE(std::filesystem::is_directory(temp));
+    EXPECT_EQ(w->Ops->TempFolder, (temp / "").string());
+    std::ofstream(temp / "old.txt") << "old";
+    std::filesystem::create_directories(temp / "keep");
+    dialog.SetParentWorkDir(rig.work.string() + "/");
+    EXPECT_FALSE(std::filesystem::exists(temp / "old.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "keep"));
+    std::vector<std::string> said;
+    w->MessageHook = [&](const std::string& t) { said.push_back(t); };
+    auto freeOf = [&](const std::string& device) {
+        const long row = w->lvDevices->FindItem(-1, wxString::FromUTF8(device));
+        return row == wxNOT_FOUND ? std::string() : w->lvDevices->GetItemText(row, 1).utf8_string();
+    };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !freeOf("USR").empty() && !freeOf("CRD").empty() && !freeOf("CPU").empty();
+    }, 10000)) << w->clonedStatus << " " << w->collecting;
+    EXPECT_EQ(w->clonedStatus, "FC_Status");
+    EXPECT_TRUE(w->collecting);
+    EXPECT_EQ(freeOf("USR"), "1.00 MB");
+    EXPECT_EQ(freeOf("CRD"), "8.00 GB");
+
+    // A file dropped on the file list goes to the device shown.
+    std::ofstream(rig.work / "dropped.txt") << "dropped";
+    auto* target = dynamic_cast<wxFileDropTarget*>(w->lvFiles->GetDropTarget());
+    ASSERT_TRUE(target);
+    wxArrayString names;
+    names.Add(wxString::FromUTF8((rig.work / "dropped.txt").string()));
+    w->Ops->RunOnSend = false;
+    w->cbSetAttributes->SetValue(false);
+    EXPECT_TRUE(target->OnDropFiles(5, 5, names));
+    EXPECT_TRUE(w->ActivityShown());
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return qel::mirex::logger_file(rig.stand(), "Ridge", "CPU:dropped.txt").has_value() && !w->ActivityShown();
+    }, 10000));
+    EXPECT_TRUE(said.empty()) << said.front();
+    // The cloned area's free space follows the files.
+    test::Click(w->tbRefresh);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 3;
+    }, 10000));
+    w->Close(true);
+    test::Pump();
+    EXPECT_EQ(dialog.Window(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StationNameChangeWindow, FileControlButtonFiresItsEventAndKeepsTheWarningOpen) {
+    auto* w = new quorvel::TFormStationNameChange(nullptr);
+    int clicks = 0;
+    w->OnFileControlClick = [&](quorvel::TFormStationNameChange* form) {
+        EXPECT_EQ(form, w);
+        ++clicks;
+    };
+    w->Show();
+    quorvel::test::Pump();
+    EXPECT_EQ(w->GetTitle(), "Change Reported Station Name");
+    quorvel::test::Click(w->BtnFileControl);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(w->IsShown());
+    EXPECT_EQ(w->BtnContinue->GetId(), wxID_OK);
+    EXPECT_EQ(w->BtnCancel->GetId(), wxID_CANCEL);
+    quorvel::test::Screenshot(w, "station_name_change");
+    w->Destroy();
+    quorvel::test::Pump();
 }
 
 }  // namespace

@@ -45,4 +45,44 @@ TEST(FillInfoWindow, ListsEachTableWithItsFillTimeAndSorts) {
     test::Pump();
 }
 
+TEST(FillInfoWindow, ReadsDataTableInfoWithCardCopiesAndPlainCounts) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(64, "Mesa", "IPPort_1");  // plain entries in its table information
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    auto* w = new TFormFillInfo(nullptr);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (long i = 0; i < w->lvTables->GetItemCount(); ++i) out.push_back(w->lvTables->GetItemText(i).utf8_string());
+        return out;
+    };
+    w->Execute(&rig.conn, "Canyon");
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvTables->GetItemCount() == 3;
+    }, 10000));
+    EXPECT_EQ(w->tableInfoName, "DataTableInfo");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Public", "Hourly", "CRD:Hourly"}));
+    EXPECT_EQ(w->lvTables->GetItemText(2, 1), "24000");  // table information: no separators
+    EXPECT_EQ(w->lvTables->GetItemText(2, 2), "1000 days 0 hours 0 mins 0.000 secs");
+    w->Close();  // stops the advise and forgets the logger
+    EXPECT_TRUE(w->currStation.empty());
+    w->Destroy();
+    test::Pump();
+
+    auto* m = new TFormFillInfo(nullptr);
+    m->Execute(&rig.conn, "Mesa");
+    // Type 64 gets "CRD:" entries here (not in the table fill view); its
+    // plain entries give each copy the count of its table.
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return m->lvTables->GetItemCount() == 4;
+    }, 10000));
+    EXPECT_EQ(m->lvTables->GetItemText(3), "CRD:Hourly");
+    EXPECT_EQ(m->lvTables->GetItemText(3, 1), "8760");
+    m->Destroy();
+    test::Pump();
+}
+
 }  // namespace

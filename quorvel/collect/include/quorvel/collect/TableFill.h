@@ -14,6 +14,8 @@
 
 namespace quorvel {
 
+class TDataCollector;
+
 // One listed table.
 struct TTableFillInfo {
     std::string tableName;
@@ -28,6 +30,10 @@ struct TFillTexts {
     std::string NA = "N/A";
     std::string Days = "days", Hours = "hours", Mins = "mins", Secs = "secs";
 };
+
+// The names of a list the data collector gives as text, one per line
+// (empty lines skipped).
+std::vector<std::string> CollectorLines(const std::string& text);
 
 // Days a table of size records stored every intervalNs nanoseconds takes to
 // fill; 0 when the interval is not known (negative). Computed in floating
@@ -69,6 +75,10 @@ public:
     // dimension. Rows checked before stay checked.
     void ShowStatusInfo(std::int32_t devType, const std::vector<std::string>& expandedFields, bool single,
                         const TValueLookup& value);
+    // The same over the last record of a station's table-information
+    // table as the data collector holds it (names read as texts).
+    void ShowStatusInfo(std::int32_t devType, const TDataCollector& collector, const std::string& station,
+                        const std::string& table);
     // Removes the first row of that name (any case).
     void RemoveTable(const std::string& table);
 

@@ -4,8 +4,13 @@
 // file manager. TFileControlDialog is the component that owns the window.
 #pragma once
 
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/FileControlOps.h"
 #include "quorvel/collect/FileManager.h"
+#include "quorvel/netmap/ServerSettings.h"
+#include "quorvel/netmap/StationTools.h"
+#include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 
 #include <functional>
@@ -18,6 +23,7 @@ class wxListCtrl;
 class wxListEvent;
 class wxStatusBar;
 class wxTextCtrl;
+class wxStaticText;
 
 namespace quorvel {
 
@@ -33,8 +39,22 @@ public:
     std::function<TFcAnswer(const std::string& text, const std::string& caption, TFcButtons)> AskHook;
     std::function<void(const std::string& text)> MessageHook;
     std::function<void()> OnClosing;
+    std::function<void()> OnGone;  // the window is being freed
+
+    std::function<void()> OnProgramChanging, OnProgramCompiled;
+    // Set while a run-option change, stop or format may drop the link.
+    std::function<void(bool on)> OnChangingRunOptions;
 
     TFileManager FileManager;
+    TDataCollector DataCollector;
+    TCollectAreaManager caManager;
+    TStationTools StationTools;
+    TServerSettings ServerSettings;
+    TActivityDialog ActivityDialog{this};
+    // The cloned status area that feeds "Bytes Free" of loggers without full
+    // file information, and its data advise.
+    std::string clonedStatus, osVerStr;
+    bool collecting = false, monitoring = false, hasLock = false;
     std::unique_ptr<TFileManagerPort> Port;
     std::unique_ptr<TFileControlOps> Ops;
     std::string currStation, currDevice = "CPU";
@@ -50,6 +70,11 @@ public:
     wxStatusBar* StatusBar = nullptr;
 
     void SortFiles(int column);
+    // The temporary folder of viewed files (see TFileControlDialog::SetParentWorkDir).
+    void SetParentWorkDir(const std::string& dir);
+    const std::string& TempFolder() const { return FTempFolder; }
+    // Compile results from the station tools or the "CompileResults" variable.
+    void CompileResultsChanged(const std::string& text);
 
 private:
     TFileControlUi MakeUi();
@@ -57,6 +82,9 @@ private:
     void BuildDeviceList();
     void BuildFileList();
     void BuildSummary();
+    void StatusPath();
+    void StatusData(const std::string& table, std::uint32_t numRecs);
+    void ReleaseLock();
     void SelectionChanged();
     void Say(const std::string& text);
     TFcAnswer Ask(const std::string& text, const std::string& caption, TFcButtons buttons);
@@ -65,17 +93,41 @@ private:
     bool FSameColumn = false;
     std::function<void()> FCancel;
     bool FActivity = false;
+    std::string FTempFolder;
 
 public:
     bool ActivityShown() const { return FActivity; }
 };
 
+// The warning shown before a logger's reported station name is changed.
+class TFormStationNameChange : public TQelForm {
+public:
+    explicit TFormStationNameChange(wxWindow* owner);
+    wxButton *BtnContinue, *BtnFileControl, *BtnCancel, *BtnHelp;
+    std::function<void(TFormStationNameChange* form)> OnFileControlClick;
+};
+
 // The component the main window owns: creates the window on first use.
 class TFileControlDialog {
 public:
+    ~TFileControlDialog();
     TServerConnection* ServerConnection = nullptr;
+    bool RunOnSend = true;      // "Set Run Options on Send"; read from the window while it exists
+    std::string WorkDir;        // the folder of the last local file chosen
+    bool ChangingRunOptions = false;
+    std::function<void(void* Sender)> OnProgramChanging, OnProgramCompiled, OnClosing;
+
     void Execute(const std::string& station, std::int32_t type, bool enabled);
     TFormFileControl* Window() const { return FWindow; }
+    // The window's temporary folder for viewed files: dir + "sys/tempFC/",
+    // emptied of its files (or made); nothing happens while no window exists.
+    void SetParentWorkDir(const std::string& dir);
+    bool OperationPending() const;
+    bool Visible() const;
+    void Show();
+    void Hide();
+    void Refresh();
+    void Close();
 
 private:
     TFormFileControl* FWindow = nullptr;
