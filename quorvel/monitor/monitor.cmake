@@ -11,6 +11,7 @@ add_library(quorvel_monitor_live STATIC
   src/ValueCells.cpp
   src/MonitorSelections.cpp
   src/MonitorRules.cpp
+  src/MonitorController.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
 target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
@@ -27,6 +28,7 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       tests/ValueCellsTest.cpp
       tests/MonitorSelectionsTest.cpp
       tests/MonitorRulesTest.cpp
+      tests/MonitorControllerTest.cpp
     LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
   if(TARGET quorvel_monitor_tests)
     target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
