@@ -44,6 +44,7 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
   add_library(quorvel_monitor_wx STATIC
     src/ValueCellsView.cpp
     src/ViewValueDialog.cpp
+    src/MonitorForm.cpp
   )
   target_include_directories(quorvel_monitor_wx PUBLIC include)
   target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -54,6 +55,7 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
       ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
       tests/ValueCellsWindowTest.cpp
       tests/ViewValueWindowTest.cpp
+      tests/MonitorWindowTest.cpp
     LIBS quorvel_monitor_wx
     GUI TIMEOUT 120)
   if(TARGET quorvel_monitor_wx_tests)
@@ -67,3 +69,8 @@ endif()
 qel_benchmark(quorvel_monitor_fastdata_bench
   SOURCES bench/fast_data_bench.cpp
   LIBS quorvel_monitor_live)
+
+# The main window docks the Monitor tab's form.
+if(TARGET quorvel_main_wx AND TARGET quorvel_monitor_wx)
+  target_link_libraries(quorvel_main_wx PUBLIC quorvel_monitor_wx)
+endif()
