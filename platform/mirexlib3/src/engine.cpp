@@ -92,6 +92,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_udp_discovery_handlers(*this);
     register_protocol_identify_handlers(*this);
     register_terminal_handlers(*this);
+    register_monitor_clone_handlers(*this);
 }
 
 Engine::~Engine()

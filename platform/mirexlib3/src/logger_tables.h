@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ constexpr std::size_t kMaxAdvisesPerSession = 1024;
 struct BrokerSession {
     bool status = false;      // the status data broker
     std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
+    std::optional<std::uint32_t> tables_transaction;  // the table list (400), for later changes
 };
 
 // Sends the batches that are due on every broker session (after a scan or a continue).

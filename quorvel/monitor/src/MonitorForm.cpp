@@ -176,8 +176,6 @@ TFormMonitor::~TFormMonitor() {
     RetryMessage.OnMessageClose = nullptr;
     RetryMessage.OnButtonClicked = nullptr;
     if (RetryMessage.Showing()) RetryMessage.CloseNow(false);
-    FastData.SetServerConnection(nullptr);
-    CaManager.SetServerConnection(nullptr);
 }
 
 void TFormMonitor::ScrollBoxResize() {

@@ -5,7 +5,12 @@
 // written at finalize.
 #include "quorvel/monitor/MonitorController.h"
 
+#include "quorvel/monitor/FastData.h"
+
 #include "quorvel/client/QelStream.h"
+#include "quorvel/collect/CollectAreaManager.h"
+
+#include "NetmapRig.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +488,60 @@ TEST_F(MonCtl, ObserverMessagesStartAndStop) {
     EXPECT_FALSE(ctl.Monitoring());  // waits for the next station definition
     EXPECT_TRUE(ctl.GetSubscribedMessages().test(1));
     EXPECT_TRUE(ctl.GetSubscribedMessages().test(2));
+}
+
+// Against the in-process stand-in: the clone of "Public" is made with the
+// fields on screen, advised and polled; the cells change with the logger's
+// records; a stop deletes the clone.
+TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
+    netmaptest::Rig rig;
+    FastData::TFastData fd;
+    fd.MaxRecs = 1;
+    fd.OrderOpt = FastData::TOrderOpt::RealTime;
+    fd.StartOpt = FastData::TStartOpt::AtNewest;
+    TCollectAreaManager ca;
+    ca.SetMonitorSettings(true);
+    fd.SetServerConnection(&rig.conn);
+    ca.SetServerConnection(&rig.conn);
+    TMonitorServerLink link(fd, ca);
+    FakeMonView view;
+    TMonitorController ctl(link, view);
+    link.Bind(ctl);
+    std::vector<std::string> events;
+    ctl.OnCollectEvent = [&](void*, const std::string& l, std::int32_t c) { events.push_back(l + ":" + std::to_string(c)); };
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=4\nNumCols=1\nPollInterval=50\n"
+                            "[Tables]\nT0=Public@\nT1=Public@\nT2=Public@\nT3=Public@\n"
+                            "[Fields]\nF0=RecNum@\nF1=BattV@\nF2=Temp(2)@\nF3=Counter@\n"));
+    ctl.IniFileLgr = [&] { return &ini; };
+
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return !ca.GetCollectAreas("Weir").empty() && !fd.GetStations().empty(); }));
+    ctl.Initialize("Weir", TOvsDevType(32), "MonInLocs");
+    ASSERT_TRUE(rig.Until([&] { return ctl.Monitoring(); }));
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(rig.Until([&] { return !text(0).empty() && !text(1).empty(); }, 10000)) << [&] {
+        std::string d = "advised:";
+        for (auto& a : ctl.AdvisedAreas()) d += " " + a;
+        d += " polling:";
+        for (auto& a : ctl.PolledAreas()) d += " " + a;
+        for (auto& a : ctl.Areas()) d += " [" + a.AreaName + "/" + a.CloneName + (a.Cloned ? " cloned" : "") + "]";
+        for (auto& m : view.messages) d += " msg:" + m;
+        d += " tables: " + fd.GetTables("Weir") + " areas: " + ca.GetCollectAreas("Weir");
+        return d;
+    }();
+    EXPECT_EQ(ctl.AdvisedAreas(), std::vector<std::string>{"Public_Clone"});
+    EXPECT_TRUE(ctl.FindArea("Public")->Cloned);
+    EXPECT_EQ(ctl.FindArea("Public")->SelectedFields, "BattV\nTemp(2)\nCounter\n");
+    const std::string firstRec = text(0);
+    rig.stand().advance_clock(1000);
+    ASSERT_TRUE(rig.Until([&] { return text(0) != firstRec; }, 10000)) << firstRec;
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(view.messages.empty());
+
+    ctl.Stop();
+    EXPECT_EQ(text(1), "");
+    EXPECT_TRUE(rig.Until([&] { return ca.GetCollectAreas("Weir").find("Public_Clone") == std::string::npos; }));
 }
 
 }  // namespace
