@@ -45,6 +45,7 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
     src/ValueCellsView.cpp
     src/ViewValueDialog.cpp
     src/MonitorForm.cpp
+    src/InLocsSelectionForm.cpp
   )
   target_include_directories(quorvel_monitor_wx PUBLIC include)
   target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)

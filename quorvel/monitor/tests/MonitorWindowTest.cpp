@@ -2,6 +2,7 @@
 // controller, the options dialog applied through its real controls, Ctrl+A
 // and the Delete key, the grid's height limit, and the retry notice with
 // its Cancel button.
+#include "quorvel/monitor/InLocsSelectionForm.h"
 #include "quorvel/monitor/MonitorForm.h"
 
 #include "quorvel/ui/QelMessageDialog.h"
@@ -99,6 +100,29 @@ TEST(MonitorWindow, OptionsSelectionDeleteAndRetryNotice) {
     EXPECT_EQ(events, std::vector<std::string>{"Weir:3"});
     EXPECT_TRUE(mainEnabled);
     frame->Destroy();
+    test::Pump();
+}
+
+TEST(InLocsSelectionWindow, TypedRangesChosenOnOk) {
+    auto* dlg = new TFormInLocsSelection(nullptr);
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> chosen;
+    };
+    const Case cases[] = {{"11-15,25", {11, 12, 13, 14, 15, 25}}, {"5-3", {3}}, {"0,65535,7", {7}}, {"3,3", {3}}, {"", {}}};
+    bool shot = false;
+    for (const Case& c : cases) {
+        wxTheApp->CallAfter([&] {
+            dlg->Edit->ChangeValue("");
+            for (const char* p = c.text; *p; ++p) test::TypeChar(dlg->Edit, wxChar(*p));
+            if (!shot && c.chosen.size() == 1) shot = test::Screenshot(dlg, "InLocsSelection");
+            test::Click(dlg->BtnOK);
+        });
+        EXPECT_EQ(dlg->Execute(), wxID_OK);
+        EXPECT_EQ(dlg->Chosen(), c.chosen) << c.text;
+    }
+    EXPECT_TRUE(shot);
+    dlg->Destroy();
     test::Pump();
 }
 
