@@ -492,7 +492,7 @@ TEST_F(MonCtl, ObserverMessagesStartAndStop) {
 
 // Against the in-process stand-in: the clone of "Public" is made with the
 // fields on screen, advised and polled; the cells change with the logger's
-// records; a stop deletes the clone.
+// records; an injected poll outcome 6 shows the retry notice; a stop deletes the clone.
 TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
     netmaptest::Rig rig;
     FastData::TFastData fd;
@@ -538,6 +538,14 @@ TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
     ASSERT_TRUE(rig.Until([&] { return text(0) != firstRec; }, 10000)) << firstRec;
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(view.messages.empty());
+
+    // An injected 6 on the next poll: the retry notice, a poll again at once, and the next success closes it.
+    rig.stand().fail_next(332, 6);
+    ASSERT_TRUE(rig.Until([&] { return !view.notices.empty(); }, 10000));
+    EXPECT_EQ(view.notices[0], "Error collecting data from Weir.\nCollection will be retried.\nRetry 1 of 3...");
+    EXPECT_TRUE(rig.Until([&] { return !view.noticeShowing; }, 10000));
+    EXPECT_TRUE(ctl.Monitoring());
+    EXPECT_EQ(ctl.RetryCount("Public_Clone"), 0);
 
     ctl.Stop();
     EXPECT_EQ(text(1), "");
