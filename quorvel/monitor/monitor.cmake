@@ -11,6 +11,7 @@ add_library(quorvel_monitor_live STATIC
   src/ValueCells.cpp
   src/MonitorSelections.cpp
   src/MonitorRules.cpp
+  src/MonitorController.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
 target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
@@ -27,6 +28,7 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
       tests/ValueCellsTest.cpp
       tests/MonitorSelectionsTest.cpp
       tests/MonitorRulesTest.cpp
+      tests/MonitorControllerTest.cpp
     LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
   if(TARGET quorvel_monitor_tests)
     target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
@@ -42,6 +44,8 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
   add_library(quorvel_monitor_wx STATIC
     src/ValueCellsView.cpp
     src/ViewValueDialog.cpp
+    src/MonitorForm.cpp
+    src/InLocsSelectionForm.cpp
   )
   target_include_directories(quorvel_monitor_wx PUBLIC include)
   target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -52,6 +56,7 @@ if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
       ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
       tests/ValueCellsWindowTest.cpp
       tests/ViewValueWindowTest.cpp
+      tests/MonitorWindowTest.cpp
     LIBS quorvel_monitor_wx
     GUI TIMEOUT 120)
   if(TARGET quorvel_monitor_wx_tests)
@@ -65,3 +70,8 @@ endif()
 qel_benchmark(quorvel_monitor_fastdata_bench
   SOURCES bench/fast_data_bench.cpp
   LIBS quorvel_monitor_live)
+
+# The main window docks the Monitor tab's form.
+if(TARGET quorvel_main_wx AND TARGET quorvel_monitor_wx)
+  target_link_libraries(quorvel_main_wx PUBLIC quorvel_monitor_wx)
+endif()

@@ -93,7 +93,7 @@ bool AtomicFile::commit()
             error_ = "nothing to commit for " + path_;
         return false;
     }
-    if (::fsync(fd_) != 0)
+    if (durable_ && ::fsync(fd_) != 0)
         return fail("cannot write " + temp_, errno);
     int fd = fd_;
     fd_ = -1;
@@ -113,7 +113,8 @@ bool AtomicFile::commit()
     }
     // The new file is whole and in place now. Should the folder not flush,
     // a power cut may bring back the previous file, which is whole as well.
-    sync_folder(folder_of(path_));
+    if (durable_)
+        sync_folder(folder_of(path_));
     return true;
 }
 

@@ -93,6 +93,7 @@ Engine::Engine() : rng_(std::random_device{}())
     register_protocol_identify_handlers(*this);
     register_terminal_handlers(*this);
     register_station_status_handlers(*this);
+    register_monitor_clone_handlers(*this);
 }
 
 Engine::~Engine()

@@ -17,6 +17,7 @@
 #include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ struct BrokerSession {
     std::optional<std::uint32_t> enumerate_transaction;   // 400 running: later changes go out as 401
     bool status = false;      // the status data broker
     std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
+    std::optional<std::uint32_t> tables_transaction;  // the table list (400), for later changes
 };
 
 // A table of the logger made from its "Status" table for a clone of the

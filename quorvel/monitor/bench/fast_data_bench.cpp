@@ -5,6 +5,7 @@
 // --benchmark_repetitions=N: the closing lines give each one's time (min,
 // median) and its ratio to memcpy of its bytes.
 #include "quorvel/monitor/FastData.h"
+#include "quorvel/monitor/ValueCells.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,28 @@ void MemcpyExpansion(benchmark::State& s) {
     MemcpyOf(s, text);
 }
 
+// The grid grown to 100 rows x 10 columns and laid out, beside the anchor of
+// making its 1000 cells alone.
+void CellsGrid100x10(benchmark::State& state) {
+    for (auto _ : state) {
+        quorvel::TDataCells cells;
+        cells.SetRowsAndCols(100, 10);
+        cells.Layout(1500, 3200);
+        benchmark::DoNotOptimize(cells.CellRect(999));
+    }
+}
+void CellsAlone1000(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<quorvel::TQelDataCell>> cells;
+        cells.reserve(1000);
+        for (int i = 0; i < 1000; ++i) cells.push_back(std::make_unique<quorvel::TQelDataCell>());
+        benchmark::DoNotOptimize(cells.back().get());
+    }
+}
+
+auto CellsBenchMin = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+BENCHMARK(CellsGrid100x10)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", CellsBenchMin);
+BENCHMARK(CellsAlone1000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", CellsBenchMin);
 BENCHMARK(Read407)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy407)->Unit(benchmark::kMillisecond);
 BENCHMARK(Expand100x100)->Unit(benchmark::kMillisecond);

@@ -148,20 +148,29 @@ std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplit
 struct TArraySplitter::Output {
     std::string path;
     qel::platform::AtomicFile file;
-    std::string buffer;
+    // A fixed buffer filled by memcpy: the split appends a few short pieces
+    // per line, so this path must stay cheap.
+    std::unique_ptr<char[]> buffer{new char[array_split::kOutputBuffer]};
+    std::size_t used = 0;
     std::int64_t lines = 0;
     bool open = false;
 
     bool Write(const char* p, std::size_t n) {
-        if (buffer.size() + n > array_split::kOutputBuffer && !Flush()) return false;
+        if (n <= array_split::kOutputBuffer - used) {
+            std::memcpy(buffer.get() + used, p, n);
+            used += n;
+            return true;
+        }
+        if (!Flush()) return false;
         if (n >= array_split::kOutputBuffer) return file.write(std::string_view(p, n));
-        buffer.append(p, n);
+        std::memcpy(buffer.get(), p, n);
+        used = n;
         return true;
     }
     bool Flush() {
-        if (buffer.empty()) return true;
-        const bool ok = file.write(buffer);
-        buffer.clear();
+        if (used == 0) return true;
+        const bool ok = file.write(std::string_view(buffer.get(), used));
+        used = 0;
         return ok;
     }
 };
@@ -179,12 +188,14 @@ TArraySplitter::Output* TArraySplitter::OutputFor(int id) {
     auto out = std::make_unique<Output>();
     out->path = ArraySplitOutputName(FInput, FMode, FExt, array_split::Id3(id));
     out->open = out->file.open(out->path);
+    // Each output is made again from the input by another split; renaming
+    // it into place when it closes keeps the old file whole until then.
+    out->file.set_durable(false);
     if (!out->open) {
         if (id != array_split::kBadId) return OutputFor(array_split::kBadId);
         Fail(out->file.error());
         return nullptr;
     }
-    out->buffer.reserve(array_split::kOutputBuffer);
     slot = std::move(out);
     return slot.get();
 }
@@ -278,6 +289,29 @@ TSplitOutcome TArraySplitter::Run() {
                 if (Abort) {
                     cancelled = true;
                     break;
+                }
+                // A whole line in the block with a short ID before its first
+                // comma goes out in one piece.
+                if (const char* le = array_split::LineEnd(p, end); le != end) {
+                    const void* cm = std::memchr(p, ',', std::size_t(le - p));
+                    const char* comma = static_cast<const char*>(cm);
+                    if (comma && comma > p && std::size_t(comma - p) <= kMaxIdText) {
+                        out = OutputFor(array_split::IdOf(std::string_view(p, std::size_t(comma - p))));
+                        if (!out) {
+                            failed = true;
+                            break;
+                        }
+                        if (!out->Write(p, std::size_t(le - p)) || !out->Write(crlf.data(), 2)) {
+                            Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
+                                                        "Error writing to output file while copying line"));
+                            failed = true;
+                            break;
+                        }
+                        ++out->lines;
+                        ++written;
+                        p = le;
+                        continue;
+                    }
                 }
                 idText.clear();
                 idTooLong = false;

@@ -559,6 +559,8 @@ void TDataCells::ImageClick(std::int32_t index) {
 void TDataCells::KeyUp(int key, bool ctrl) {
     if (ctrl && (key == 'A' || key == 'a')) SelectAll();
     else if (key == 27) UnselectAll();
+    else return;
+    if (OnSelectionChanged) OnSelectionChanged(this);
 }
 
 }  // namespace quorvel

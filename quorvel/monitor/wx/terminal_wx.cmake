@@ -32,3 +32,11 @@ if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
     add_dependencies(quorvel_terminal_wx_tests mirexlib3)
   endif()
 endif()
+
+# A full repaint of an 80 x 50 console view beside plain row drawing (run under Xvfb).
+qel_benchmark(quorvel_terminal_wx_bench
+  SOURCES ${_qtermwx_dir}/../bench/ConsoleRepaintBench.cpp
+  LIBS quorvel_terminal_wx)
+if(TARGET quorvel_terminal_wx_bench)
+  qel_wx_target(quorvel_terminal_wx_bench)
+endif()

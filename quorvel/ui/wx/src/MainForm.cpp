@@ -2,6 +2,7 @@
 
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/monitor/MonitorForm.h"
 
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/AboutBoxForms.h"
@@ -97,8 +98,24 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     setupSizer->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
     tsSetup->SetSizer(setupSizer);
     PageControl->AddPage(tsSetup, "Clock/Program");
-    PageControl->AddPage(new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSMonitor"),
-                         "Monitor Data");
+    {
+        // The Monitor tab: the monitor form docked into its page.
+        auto* tsMonitor = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSMonitor");
+        auto* monSizer = new wxBoxSizer(wxVERTICAL);
+        auto* formMonitor = new TFormMonitor(tsMonitor, &FLogic->ServerConnection);
+        monSizer->Add(formMonitor, 1, wxEXPAND);
+        tsMonitor->SetSizer(monSizer);
+        PageControl->AddPage(tsMonitor, "Monitor Data");
+        TMonitorController& mon = formMonitor->Controller();
+        mon.IniFileLgr = [this] { return FLogic->Loggers.IniFileLgr(); };
+        formMonitor->EnableMainWindow = [this](bool on) { Enable(on); };
+        FLogic->Subscribe(&mon);
+        FLogic->OnInitializeMonitor = [this, &mon] {
+            mon.Initialize(FLogic->Loggers.CurrLgrName(), FLogic->Loggers.CurrLgrType(), "MonInLocs");
+        };
+        FLogic->OnStopMonitor = [&mon] { mon.Stop(); };
+        FLogic->OnMonitoring = [&mon] { return mon.Monitoring(); };
+    }
     PageControl->AddPage(new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect"),
                          "Collect Data");
     sizer->Add(PageControl, 1, wxEXPAND);
@@ -201,6 +218,13 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
 
 TFormMain::~TFormMain() {
     FKiroWizard.reset();
+    // The Monitor tab's server clients go before the connection.
+    if (auto* mon = dynamic_cast<TFormMonitor*>(FindWindowByName("FormMonitor", this))) {
+        FLogic->UnSubscribe(&mon->Controller());
+        FLogic->OnInitializeMonitor = FLogic->OnStopMonitor = nullptr;
+        FLogic->OnMonitoring = nullptr;
+        delete mon;
+    }
     FCommFailed.reset();
     FLogic.reset();
 }

@@ -26,6 +26,11 @@ public:
     // Flushes the data to disc, renames the file into place and flushes the
     // folder. False, with the previous file kept, when it cannot be written or renamed.
     bool commit();
+    // Off: commit renames without flushing the file and its folder to disc
+    // first; a process that dies before commit still leaves the previous
+    // file whole, but a power cut may lose the new one. For bulk outputs
+    // that can be made again from their input.
+    void set_durable(bool on) { durable_ = on; }
     // Why the last call failed, e.g. "cannot write prog.bin.tmp: File too large".
     const std::string& error() const { return error_; }
 
@@ -39,6 +44,7 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool failed_ = false;
+    bool durable_ = true;
     std::string error_;
 };
 

@@ -175,6 +175,10 @@ public:
     TQelSocketIPCClient SocketClient;
     TTimedMessage TimedMessage;
     std::unique_ptr<TMemIniFile> InifileApp;
+    // The Monitor tab (set by the window that docks it): initialized on its
+    // first activation after a connection, stopped when the logger disconnects.
+    std::function<void()> OnInitializeMonitor, OnStopMonitor;
+    std::function<bool()> OnMonitoring;
 
 private:
     void MirexServerStartServerPaused(bool started, const std::string& error);
@@ -205,6 +209,13 @@ private:
     void StatusBarChanged() override { View.StatusBarChanged(); }
     bool WizardShowing() const override { return wizardShowing; }
     bool SendingProgram() const override { return sendingProgram; }
+    void InitializeMonitor() override {
+        if (OnInitializeMonitor) OnInitializeMonitor();
+    }
+    void StopMonitor() override {
+        if (OnStopMonitor) OnStopMonitor();
+    }
+    bool Monitoring() const override { return OnMonitoring && OnMonitoring(); }
 
     iMainView& View;
     std::unique_ptr<iLoggerLink> FLinkOf;

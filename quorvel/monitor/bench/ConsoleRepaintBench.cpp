@@ -1,0 +1,98 @@
+// A full repaint of an 80 x 50 terminal window under X (Xvfb in CI): the
+// console view painting every row of a filled console, beside the anchor of
+// a plain window that draws the same 50 row texts with one call each.
+// Run under xvfb-run; --benchmark_repetitions=N gives min and median.
+#include "quorvel/monitor/ConsoleView.h"
+
+#include "qel/platform/mainloop_wx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ConRepaintWindows {
+    quorvel::TConsole console;
+    wxFrame* frame = nullptr;
+    quorvel::TConsoleView* view = nullptr;
+    wxWindow* plain = nullptr;
+    std::vector<wxString> rows;
+
+    ConRepaintWindows() {
+        console.SetCols(80);
+        console.SetRows(50);
+        std::u16string text;
+        for (int r = 0; r < 50; ++r) {
+            std::u16string line = u"Rec " + std::u16string(1, char16_t(u'0' + r % 10)) +
+                                  u",2026-12-16 18:40:00,12.61,21.5,-3.25,OK,logger output text ";
+            while (line.size() < 80) line += char16_t(u'a' + line.size() % 26);
+            line.resize(79);
+            text += line + u"\r\n";
+            rows.push_back(wxString(reinterpret_cast<const wchar_t*>(std::wstring(line.begin(), line.end()).c_str())));
+        }
+        console.Writestring(text);
+        frame = new wxFrame(nullptr, wxID_ANY, "Terminal", wxDefaultPosition, wxSize(900, 1000));
+        view = new quorvel::TConsoleView(frame, console, "Console");
+        view->SetFontSize(9);
+        view->SetSize(0, 0, view->CellSize().x * 80 + 20, view->CellSize().y * 50 + 20);
+        plain = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), view->GetSize());
+        plain->Hide();
+        plain->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(plain);
+            dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            const int h = view->CellSize().y;
+            for (std::size_t r = 0; r < rows.size(); ++r) dc.DrawText(rows[r], 0, int(r) * h);
+        });
+        frame->Show();
+        for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+    }
+};
+
+ConRepaintWindows& ConRepaint() {
+    static ConRepaintWindows w;
+    return w;
+}
+
+void RepaintOf(benchmark::State& state, wxWindow* w, wxWindow* other) {
+    other->Hide();
+    w->Show();
+    wxTheApp->Yield(true);
+    for (auto _ : state) {
+        w->Refresh(false);
+        w->Update();
+    }
+}
+
+void BM_ConsoleRepaint80x50(benchmark::State& state) { RepaintOf(state, ConRepaint().view, ConRepaint().plain); }
+void BM_PlainRowsRepaint80x50(benchmark::State& state) { RepaintOf(state, ConRepaint().plain, ConRepaint().view); }
+
+auto ConRepaintMin = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+
+BENCHMARK(BM_PlainRowsRepaint80x50)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", ConRepaintMin);
+BENCHMARK(BM_ConsoleRepaint80x50)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", ConRepaintMin);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);  // takes its own options out first
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv)) return 1;
+    wxTheApp->CallOnInit();
+    qel::platform::WxMainLoop loop;
+    qel::platform::set_main_loop(&loop);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ConRepaint().frame->Destroy();
+    qel::platform::set_main_loop(nullptr);
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "quorvel/monitor/InLocsSelectionForm.h"
+
+#include "quorvel/monitor/MonitorSelections.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace quorvel {
+
+TFormInLocsSelection::TFormInLocsSelection(wxWindow* owner)
+    : TQelForm(owner, "FormInLocsSelection", "Select Input Locations") {
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxStaticText(
+        this, wxID_ANY,
+        "This window allows you to select the input location numbers that you wish to view. You may select "
+        "both individual locations and specify a range of location IDs. To select input locations by their "
+        "associated labels, return to the \"Add Selection\" window.");
+    text->Wrap(380);
+    top->Add(text, 0, wxALL, 10);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Show these input location IDs:");
+    box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "example:  11-15,25"), 0, wxALL, 4);
+    Edit = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(360, -1));
+    box->Add(Edit, 0, wxEXPAND | wxALL, 4);
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    BtnOK = new wxButton(this, wxID_OK, "OK");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->Add(BtnOK, 0, wxRIGHT, 6);
+    buttons->Add(BtnCancel);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizerAndFit(top);
+    BtnOK->SetDefault();
+    BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
+    CentreOnScreen();
+}
+
+int TFormInLocsSelection::Execute() {
+    FChosen.clear();
+    return ShowModal();
+}
+
+void TFormInLocsSelection::OkClick() {
+    // A bound that is no integer ends the reading; what came before stays chosen.
+    ParseInLocIds(Edit->GetValue().utf8_string(), FChosen);
+    if (IsModal()) EndModal(wxID_OK);
+}
+
+}  // namespace quorvel
