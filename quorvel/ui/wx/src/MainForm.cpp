@@ -224,6 +224,9 @@ TFormMain::~TFormMain() {
     for (wxWindow* w : std::initializer_list<wxWindow*>{PnlMain, FormCollect, FormMaxTime, FormOptions,
                                                         FormChangeAddress})
         delete w;
+    // The file control window is a window of its own: it goes with the program.
+    if (FFileControl && FFileControl->Window()) delete FFileControl->Window();
+    FFileControl.reset();
     FTerminal.reset();
     FPages.reset();
     FCollectData.reset();

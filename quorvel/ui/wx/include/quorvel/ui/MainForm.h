@@ -71,6 +71,7 @@ public:
     TFormChangeAddress* FormChangeAddress = nullptr;
     TFormOptions* FormOptions = nullptr;
     TTerminalEmulatorDialog& TerminalDialog() { return *FTerminal; }
+    class TFileControlDialog* FileControl() const { return FFileControl.get(); }
     // The edition's tools: paths, about-box folders, shown commands.
     void ApplyEditionTools();
     // The tool commands' ids, in the order of ToolTable().
