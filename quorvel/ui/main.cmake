@@ -21,6 +21,8 @@ if(TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET quorvel_se
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MainWindowLogicTest.cpp
       LIBS quorvel_main_core mirexlib3)
     if(TARGET quorvel_main_window_tests)
+      # The pages bound to the window are tested with it (quorvel_pages_core).
+      target_link_libraries(quorvel_main_window_tests PRIVATE quorvel_pages_core)
       add_dependencies(quorvel_main_window_tests mirexlib3)
     endif()
   endif()

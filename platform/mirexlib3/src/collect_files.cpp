@@ -8,7 +8,8 @@
 // it fails the poll with outcome 9. Without a working folder nothing is
 // written. Setting 16 says how: 1 no file, 2
 // append, 3 overwrite, 4 a unique name ("_1", "_2" ... before the
-// extension). The expanded name goes to setting 21, the file written last
+// extension). The expanded name goes to setting 21 (also whenever the
+// area's settings are first reported or setting 17 changes), the file written last
 // to setting 36, the number of the next record to collect to setting 13.
 //
 // Layout of the stand-in's data files (text, one line each):
@@ -123,6 +124,26 @@ Bytes cf_u32v(std::uint32_t v)
 }
 
 } // namespace
+
+bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged)
+{
+    if (!area.settings.count(kCfExpanded))
+        return false;
+    // An area that writes no file (option 1) has no expanded name; one that
+    // kept a name of its own (from the world file or a poll) keeps it until
+    // setting 17 changes.
+    const std::string pattern = cf_text(area, kCfName);
+    const std::string expanded =
+        cf_u32(area, kCfOption, 2) == 1
+            ? std::string()
+            : cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, server_work_dir(e), d.name, area.name);
+    if (!nameChanged && !cf_text(area, kCfExpanded).empty())
+        return false;
+    if (cf_text(area, kCfExpanded) == expanded)
+        return false;
+    area.settings[kCfExpanded] = cf_astr(expanded);
+    return true;
+}
 
 CollectedFiles write_collected_files(Engine& e, const Device& d)
 {

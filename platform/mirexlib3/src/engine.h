@@ -299,6 +299,10 @@ struct CollectedFiles {
     std::vector<std::string> changed;
 };
 CollectedFiles write_collected_files(Engine& e, const Device& d);
+// Setting 21 of the area from its setting 17 (the output name expanded for
+// the station and area; none with option 1): when it is empty, or when
+// setting 17 changed; true when it changed.
+bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged);
 // Reports the named settings of a collect area again on the sessions
 // enumerating it.
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,
@@ -339,6 +343,13 @@ std::string server_work_folder(Engine& e);
 // Ends every hold of the device's comm resource with 359 carrying the code;
 // the number of sessions told.
 std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t code);
+// The held links' time on line moves on with the virtual clock
+// (handlers_comm_resource.cpp).
+void on_link_clock(Engine& e);
+// The logger's maximum time on-line (0: none); a held link starts counting.
+void set_max_time_online(Engine& e, std::uint32_t device, std::uint32_t ms);
+// 1049: a held link's count starts again from the maximum.
+void restart_link_clock(Engine& e, std::uint32_t device);
 // Sends 274 (first flag, state) to every connection management running on
 // the device; the number of sessions told.
 std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state);

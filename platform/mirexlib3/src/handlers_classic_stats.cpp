@@ -5,7 +5,8 @@
 // file's "stations", else eight "0". 1044 (transaction, star mode, window,
 // value) changes one value: 1045 (transaction, 1), or 2 for a window beyond
 // the list or a value over 256 bytes. 1049 (transaction) restarts the link's
-// time on line: 1050 (transaction, 1, milliseconds remaining). 1051
+// time on line: 1050 (transaction, 1, milliseconds remaining); a logger with
+// a maximum time on-line counts again from it (handlers_comm_resource.cpp). 1051
 // (transaction, reset) answers 1052 (transaction, 1); with reset the values
 // of every star mode go back to "0". Outcomes by fail_next.
 #include "handlers_station.h"
@@ -67,6 +68,8 @@ void reset_link_time(Context& c)
 {
     std::uint32_t transaction = c.body.u32();
     StationTarget t = station_target(c);
+    if (!c.forced_outcome)
+        restart_link_clock(c.engine, t.device.id);
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(kDone)).u32(t.state.link_time_remaining_ms);
     c.reply(kResetLinkTimeAck, w);

@@ -16,6 +16,12 @@
 // without a blocker names "Unknown". The hook connection_status sends 274
 // (transaction, first flag, state) to every running management of the
 // device; 275 (transaction) ends it without an answer.
+//
+// A held link sets the device's statistic "Line State" to 2 (on-line); the
+// last release sets it back to 1. With a maximum time on-line (station key
+// "maxTimeOnlineMs", or set_max_time_online; none by default) the statistic
+// "Link Time Remaining" counts down from it on the virtual clock, and at
+// zero every hold ends with 359 code 6; 1049 starts the count again.
 #include "handlers_station.h"
 
 namespace qel::mirex {
@@ -26,6 +32,47 @@ constexpr std::uint32_t kCommStart = 356, kCommStartAck = 357, kCommStop = 358, 
 constexpr std::uint32_t kConnStart = 273, kConnStatus = 274, kConnStop = 275, kConnStartAck = 278;
 constexpr std::uint32_t kStoppedByClient = 1;
 constexpr std::uint32_t kConnStarted = 1, kConnBlocked = 4;
+
+constexpr double kNoLinkTime = 4294967295.0;
+
+bool comm_resource_held(Engine& e, std::uint32_t device)
+{
+    bool held = false;
+    e.for_each_session([&](Link&, Session& s) {
+        held = held || (s.device && s.device->device == device && s.device->station && s.device->station->comm_resource);
+    });
+    return held;
+}
+
+void start_link_clock(Engine& e, const Device& d, StationState& st)
+{
+    if (st.max_time_online_ms == 0)
+        return;
+    st.link_deadline_ms = e.world().clock.now_ms + st.max_time_online_ms;
+    st.link_reported_ms = st.max_time_online_ms;
+    set_statistic(e, d.name, "Link Time Remaining", st.max_time_online_ms);
+}
+
+void link_taken(Engine& e, const Device& d, StationState& st)
+{
+    set_statistic(e, d.name, "Line State", 2);
+    if (!st.link_deadline_ms)
+        start_link_clock(e, d, st);
+}
+
+// After a release: the last one takes the line off and stops the count.
+void link_released(Engine& e, std::uint32_t device)
+{
+    const Device* d = e.world().device_by_id(device);
+    if (!d || comm_resource_held(e, device))
+        return;
+    StationState& st = e.world().stations[device];
+    set_statistic(e, d->name, "Line State", 1);
+    if (st.link_deadline_ms) {
+        st.link_deadline_ms.reset();
+        set_statistic(e, d->name, "Link Time Remaining", kNoLinkTime);
+    }
+}
 
 void comm_start(Context& c)
 {
@@ -41,6 +88,7 @@ void comm_start(Context& c)
     }
     t.running.comm_resource = transaction;
     c.reply(kCommStartAck, w);
+    link_taken(c.engine, t.device, t.state);
 }
 
 void comm_stop(Context& c)
@@ -53,6 +101,7 @@ void comm_stop(Context& c)
     Writer w;
     w.u32(transaction).u32(kStoppedByClient);
     c.reply(kCommStopped, w);
+    link_released(c.engine, t.device.id);
 }
 
 void conn_start(Context& c)
@@ -96,7 +145,53 @@ std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t cod
             return t;
         },
         kCommStopped, [&](Writer& w) { w.u32(code); });
+    link_released(e, device);
     return told;
+}
+
+void on_link_clock(Engine& e)
+{
+    World& w = e.world();
+    std::vector<std::uint32_t> expired;
+    for (auto& [id, st] : w.stations) {
+        if (!st.link_deadline_ms)
+            continue;
+        const std::uint64_t now = w.clock.now_ms;
+        const std::uint64_t left = *st.link_deadline_ms > now ? *st.link_deadline_ms - now : 0;
+        if (left == 0) {
+            expired.push_back(id);
+            continue;
+        }
+        const Device* d = w.device_by_id(id);
+        if (d && left != st.link_reported_ms) {
+            st.link_reported_ms = left;
+            set_statistic(e, d->name, "Link Time Remaining", double(left));
+        }
+    }
+    for (std::uint32_t id : expired) {
+        w.stations[id].link_deadline_ms.reset();
+        end_comm_resource(e, id, 6);
+    }
+}
+
+void set_max_time_online(Engine& e, std::uint32_t device, std::uint32_t ms)
+{
+    StationState& st = e.world().stations[device];
+    st.max_time_online_ms = ms;
+    st.link_deadline_ms.reset();
+    const Device* d = e.world().device_by_id(device);
+    if (d && comm_resource_held(e, device))
+        start_link_clock(e, *d, st);
+}
+
+void restart_link_clock(Engine& e, std::uint32_t device)
+{
+    const Device* d = e.world().device_by_id(device);
+    StationState& st = e.world().stations[device];
+    if (d && st.max_time_online_ms && comm_resource_held(e, device)) {
+        st.link_time_remaining_ms = st.max_time_online_ms;
+        start_link_clock(e, *d, st);
+    }
 }
 
 std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state)

@@ -303,6 +303,7 @@ void area_settings_start(Context& c)
     }
     if (t.session.area_transactions.size() < kMaxEntries)
         t.session.area_transactions[area->name] = transaction;
+    fill_expanded_name(c.engine, t.device, *area, false);
     write_values(w, area->settings, nullptr);
     c.reply(kAreaSettingsNotification, w);
 }
@@ -363,6 +364,9 @@ void area_settings_set(Context& c)
     for (std::size_t i = 0; i < entries.size(); ++i)
         ack.u32(entries[i].id).u32(outcomes[i]);
     reply_when_due(c, kAreaSettingsSetAck, ack);   // held when a test delays 325
+    if (std::find(changed.begin(), changed.end(), 17u) != changed.end() &&
+        fill_expanded_name(c.engine, t.device, *area, true))
+        changed.push_back(21);
     if (!changed.empty())
         report_area(c.engine, device, *area, changed);
 }
@@ -417,6 +421,7 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms)
         }
     });
     on_scan_clock(e);
+    on_link_clock(e);
 }
 
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,

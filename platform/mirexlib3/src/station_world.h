@@ -8,6 +8,7 @@
 //   "stations": {"<logger name>": {"clockOffsetMs": -2500,
 //       "program": {"name": "prog.cr1", "text": "..." | "hex": "0A0B"},
 //       "compileResult": "Compiled OK", "linkTimeRemainingMs": 600000,
+//       "maxTimeOnlineMs": 0,
 //       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool"}}
 // The program is kept in memory only (not in the state file).
 #pragma once
@@ -35,6 +36,12 @@ struct StationState {
     std::string compile_result = "Compiled OK";
     std::uint32_t send_outcome = 0;            // final code of the next program send (234)
     std::uint32_t link_time_remaining_ms = 600000;
+    // The maximum time on-line: while the link is held, "Link Time
+    // Remaining" counts down on the virtual clock and at zero the link ends
+    // (359 code 6). 0: no limit (the default).
+    std::uint32_t max_time_online_ms = 0;
+    std::optional<std::uint64_t> link_deadline_ms;
+    std::uint64_t link_reported_ms = 0;
     std::map<char, std::vector<std::string>> classic_stats;   // by star mode
     std::string blocked_by;                    // answers 273 with outcome 4 when set
 };

@@ -33,6 +33,16 @@ std::size_t end_comm_resource(StubServer& server, const std::string& device, std
     return told;
 }
 
+bool set_max_time_online(StubServer& server, const std::string& device, std::uint32_t ms)
+{
+    bool found = false;
+    on_device(server, device, [&](Engine& e, const Device& d) {
+        set_max_time_online(e, d.id, ms);
+        found = true;
+    });
+    return found;
+}
+
 std::size_t comm_resource_holds(StubServer& server, const std::string& device)
 {
     std::size_t holds = 0;

@@ -26,6 +26,7 @@ void load_stations_json(World& w, const void* p)
         s.clock_offset_ns = o.value("clockOffsetMs", std::int64_t(0)) * 1000000;
         s.compile_result = o.value("compileResult", s.compile_result);
         s.link_time_remaining_ms = o.value("linkTimeRemainingMs", s.link_time_remaining_ms);
+        s.max_time_online_ms = o.value("maxTimeOnlineMs", std::uint32_t(0));
         s.blocked_by = o.value("blockedBy", std::string());
         if (o.contains("program")) {
             const json& prog = o.at("program");

@@ -57,6 +57,21 @@ TEST_F(StationHandlersTest, CommResourceAndConnectionManagement)
            {"00000009 00000116 00000009 00000004 00000004 0043006F006D0031"}, "273 blocked");
 }
 
+// A maximum time on-line counts the held link down on the virtual clock:
+// 1049 answers the full time again, and at zero the hold ends with 359 code 6.
+TEST_F(StationHandlersTest, MaxTimeOnlineEndsTheLinkAtZero)
+{
+    ASSERT_TRUE(qel::mirex::set_max_time_online(server, "Log", 3000));
+    expect("00000009 00000164 00000005 00000000", {"00000009 00000165 00000005"}, "356 -> 357");
+    server.advance_clock(2000);
+    expect("00000009 00000419 00000010", {"00000009 0000041A 00000010 00000001 00000BB8"}, "1049: 3000 ms again");
+    server.advance_clock(2000);
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Log"), 1u);
+    server.advance_clock(1000);
+    EXPECT_EQ(peer->next(), show(hex("00000009 00000167 00000005 00000006"))) << "359 code 6";
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Log"), 0u);
+}
+
 TEST_F(StationHandlersTest, ClockAndProgramReceive)
 {
     // The logger's clock runs with the server's: the difference is 0.

@@ -15,6 +15,10 @@ add_library(quorvel_terminal_wx STATIC
 target_include_directories(quorvel_terminal_wx PUBLIC ${_qtermwx_dir}/include)
 target_link_libraries(quorvel_terminal_wx PUBLIC quorvel_terminal quorvel_ui_wx)
 qel_wx_target(quorvel_terminal_wx)
+# The main window's Terminal Emulator and Split commands open them.
+if(TARGET quorvel_main_wx)
+  target_link_libraries(quorvel_main_wx PUBLIC quorvel_terminal_wx)
+endif()
 
 if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
   qel_gtest(quorvel_terminal_wx_tests

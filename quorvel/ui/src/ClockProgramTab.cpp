@@ -205,6 +205,13 @@ void TClockProgramTab::SetClockPaused(bool paused) {
     ApplyClockTimer();
 }
 
+void TClockProgramTab::ClearClocks() {
+    CheckingClock = false;
+    StaticLgrTime.clear();
+    StaticPCTime.clear();
+    View.ClocksChanged();
+}
+
 void TClockProgramTab::ClockTick() {
     if (ClockPaused || CheckingClock || !Connected()) return;
     if (StnTool.CheckClock(CurrLgr)) CheckingClock = true;

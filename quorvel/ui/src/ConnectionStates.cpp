@@ -109,7 +109,11 @@ void TConnectionStates::ConnectCurrentLogger(bool show) {
     }
     // A request the station tools refuse (unknown station, no session) gets
     // no answer: it fails like a link that could not communicate.
-    if (!Link.ConnectToStation(CurrLgrName, true)) StnToolConnected(CurrLgrName, 3);
+    if (!Link.ConnectToStation(CurrLgrName, true)) {
+        StnToolConnected(CurrLgrName, 3);
+        return;
+    }
+    Host.ReadStationName();
 }
 
 void TConnectionStates::StnToolConnected(const std::string& station, std::uint32_t code) {

@@ -169,6 +169,8 @@ TMainWindowLogic::~TMainWindowLogic() {
     StatisticTools.OnStatistic = nullptr;
     StatisticTools.OnDeviceReady = nullptr;
     caManager.OnSettingsReceived = nullptr;
+    DataCollector.OnMapChanged = nullptr;
+    DataCollector.OnVariableGotten = nullptr;
     FStates.reset();
 }
 
@@ -250,6 +252,28 @@ bool TMainWindowLogic::FormCreate() {
     caManager.OnSettingsReceived = [this](void*, const std::string& logger, const std::string&) {
         if (Loggers.CurrLgr() && SameName(logger, Loggers.CurrLgrName())) RestartAreaTimer();
     };
+    // The current logger's table definitions, loaded when it becomes
+    // current; the station name is read from its status table on connect.
+    DataCollector.MaxRecs = 25;
+    DataCollector.OrderOpt = TOrderOpt::CollectedOrder;
+    DataCollector.StartOpt = TStartOpt::RecordNum;
+    DataCollector.StartRecordNum = 0;
+    DataCollector.FileFormat = TFileFormat::TQACI1;
+    DataCollector.GetTableDefs = false;
+    DataCollector.ShowTemporaryTables = true;
+    DataCollector.SetServerConnection(&ServerConnection);
+    DataCollector.OnMapChanged = [this](void*, std::uint32_t) {
+        if (Loggers.CurrLgr()) DataCollector.LoadTableDefinitions(Loggers.CurrLgrName());
+        if (starting) {
+            starting = false;
+            RefreshSummary();
+        }
+    };
+    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station, const std::string&,
+                                            const std::string& field, const std::string&,
+                                            const std::vector<TQelVariant>& values) {
+        if (field == "StationName") VariableGotten(code, station, values);
+    };
     ServerSettings.SetServerConnection(&ServerConnection);
     ServerSettings.SetMonitorSettings(true);
     ServerSettings.OnSettingsChanged = [this](void*, const TServerSettingSet&) {
@@ -268,9 +292,13 @@ bool TMainWindowLogic::FormCreate() {
     IniDir = TQelAppInfo::getIniDir(kProductName, kProductVersion);
     Loggers.IniDir = IniDir;
     Loggers.OnCurrentChanged = [this](const TKiroLogger& l) {
+        if (!FTableDefsLogger.empty()) DataCollector.FreeTableDefinitions(FTableDefsLogger);
+        FTableDefsLogger = l.Name;
+        DataCollector.LoadTableDefinitions(l.Name);
         FStates->CurrLgrName = l.Name;
         FStates->CurrLgrTableBased = TOrvaneDevice::IsTableBased(l.DeviceType);
         NotifySubscribers(this, 1, reinterpret_cast<std::intptr_t>(l.Name.c_str()));
+        if (Pages.LoggerChanged) Pages.LoggerChanged();
         UpdateLgrSettings();
     };
     SetCaption(TitleBarText);
@@ -309,6 +337,7 @@ bool TMainWindowLogic::FormCreate() {
 void TMainWindowLogic::LoadAppSettings() {
     FirstLoad = InifileApp->ReadBool("Main", "FirstLoad", true);
     Loggers.LgrToSelect = InifileApp->ReadString("Main", "currLgr", "");
+    if (Pages.LoadSettings) Pages.LoadSettings(*InifileApp);
     if (LoadWindowInfo) LoadWindowInfo(*InifileApp);
 }
 
@@ -317,6 +346,7 @@ void TMainWindowLogic::SaveAppSettings() {
     if (SaveWindowInfo) SaveWindowInfo(*InifileApp);
     InifileApp->WriteBool("Main", "FirstLoad", false);
     InifileApp->WriteString("Main", "currLgr", Loggers.CurrLgrName());
+    if (Pages.SaveSettings) Pages.SaveSettings(*InifileApp);
     InifileApp->UpdateFile();
 }
 
@@ -647,8 +677,8 @@ void TMainWindowLogic::RefreshSummary() {
     }
     NMSummary.includeMaxTimeOnline = false;
     TSummaryDocumentTarget doc;
-    NMSummary.summarizePath(doc, l->Name, false, ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "",
-                            false, true);
+    NMSummary.summarizePath(doc, l->Name, false, ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}),
+                            reportedStationName, reportedStationNameValid, true);
     // The data file paths of the logger's collect areas, in the collect-area
     // manager's order (the lines come last area first).
     std::vector<TDataFileArea> areas;
@@ -679,9 +709,48 @@ void TMainWindowLogic::RestartAreaTimer() {
     });
 }
 
-void TMainWindowLogic::StateChanged(TConnectionState, TConnectionState now) {
+void TMainWindowLogic::StateChanged(TConnectionState previous, TConnectionState now) {
+    if (now == TConnectionState::csDisconnected) {
+        reportedStationName.clear();
+        reportedStationNameValid = false;
+    }
     NotifySubscribers(this, 3, std::intptr_t(now));
+    if (Pages.StateChanged) Pages.StateChanged(previous, now);
     UpdateLoggerCommands();
+    if (now == TConnectionState::csDisconnected && previous != now) RefreshSummary();
+}
+
+void TMainWindowLogic::ShowPage(int index) {
+    View.ShowPage(index);
+    NotifySubscribers(this, 2, std::intptr_t(index));
+    if (Pages.PageShown) Pages.PageShown(index);
+}
+
+// Connect step 5: loggers that keep their station name in the status table
+// are asked for it; the answer comes to VariableGotten.
+void TMainWindowLogic::ReadStationName() {
+    const TKiroLogger* l = Loggers.CurrLgr();
+    if (!l || !TOrvaneDevice::hasStatusStationName(l->DeviceType)) return;
+    DataCollector.GetVariable(l->Name, "Status", "StationName", 1);
+}
+
+void TMainWindowLogic::VariableGotten(std::uint32_t code, const std::string& station,
+                                      const std::vector<TQelVariant>& values) {
+    if (!Loggers.CurrLgr() || !SameName(station, Loggers.CurrLgrName())) return;
+    reportedStationName.clear();
+    if (code == 1) {
+        // One character a value, up to the first NUL.
+        for (const auto& v : values) {
+            const auto* text = std::get_if<std::string>(&v);
+            if (!text || text->empty() || (*text)[0] == '\0') break;
+            reportedStationName += *text;
+        }
+        reportedStationNameValid = true;
+        NotifySubscribers(this, 4, reinterpret_cast<std::intptr_t>(reportedStationName.c_str()));
+    } else {
+        reportedStationNameValid = false;
+    }
+    RefreshSummary();
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 // stand-in server (in-process, its built-in world) and a private local IPC
 // block, with a recording view in place of the window.
 #include "quorvel/ui/MainWindowLogic.h"
+#include "quorvel/ui/MainWindowPages.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/QelMsg.h"
@@ -547,7 +548,7 @@ TEST_F(MainTest, TheSummaryListsTheDataFilePathsLastAreaFirst) {
         "devices": [{"type": 11, "id": 1, "name": "Com1"}, {"type": 20, "id": 2, "name": "Hilltop", "parent": "Com1"}],
         "deviceSettings": {"Hilltop": {"areas": [
             {"name": "final_storage_1", "settings": {"21": ["C:\\Data\\Hilltop_fs1.dat"]}},
-            {"name": "final_storage_2", "settings": {"21": [""]}},
+            {"name": "final_storage_2", "settings": {"16": [1], "21": [""]}},
             {"name": "Hidden", "persistence": 3, "settings": {"21": ["C:\\Data\\hidden.dat"]}},
             {"name": "Hourly", "settings": {"21": ["C:\\Data\\Hilltop_Hourly.dat"]}}]}}})");
     ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Data File Paths") != std::string::npos; }));
@@ -559,5 +560,45 @@ TEST_F(MainTest, TheSummaryListsTheDataFilePathsLastAreaFirst) {
 }
 
 }  // namespace
+
+// The pages bound to the window: the link takes the line on-line, the
+// station name is read from the status table, the maximum time on-line
+// counts down on the stand-in's virtual clock (the window opens in the last
+// minute, Reset Max Time restarts the count) and at zero the server ends
+// the link with its message; the line goes off-line again.
+TEST_F(MainTest, TheLinkTimeWarnsInTheLastMinuteAndEndsTheLinkAtZero) {
+    StartListed();
+    TMainWindowPages pages(*main);
+    auto& server = qel::mirex::library_server();
+    auto line = [&] { return main->StatisticTools.GetStatusValue("Weir", "Line State", false); };
+    ASSERT_TRUE(qel::mirex::set_max_time_online(server, "Weir", 65000));
+    main->ListDoubleClick(main->Loggers.IndexOf("Weir"));
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    ASSERT_TRUE(Until([&] { return line() == TQelVariant(std::uint32_t(2)); })) << "Line State on-line";
+    if (TOrvaneDevice::hasStatusStationName(main->Loggers.CurrLgr()->DeviceType)) {
+        ASSERT_TRUE(Until([&] { return main->reportedStationNameValid; }));
+        EXPECT_EQ(main->reportedStationName, "Weir");
+    }
+    // The count moves on a second of the virtual clock at a time.
+    server.advance_clock(1000);
+    ASSERT_TRUE(Until([&] { return pages.LinkWatch.lastLinkTimeRemaining == 64; }));
+    EXPECT_FALSE(pages.MaxTime.Showing());
+
+    server.advance_clock(4000);
+    ASSERT_TRUE(Until([&] { return pages.MaxTime.Showing(); }));
+    EXPECT_EQ(pages.MaxTime.TimeLeft(), 60);
+    pages.MaxTime.BtnResetClick();  // 1049: the count starts again
+    ASSERT_TRUE(Until([&] { return pages.LinkWatch.lastLinkTimeRemaining == 65; }));
+    EXPECT_FALSE(pages.MaxTime.Showing());
+
+    server.advance_clock(65000);
+    ASSERT_TRUE(UntilState(TConnectionState::csDisconnected));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "The max time online has been reached for this station");
+    EXPECT_TRUE(view.failures.empty());
+    EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Weir"), 0u);
+    EXPECT_FALSE(main->reportedStationNameValid);
+    ASSERT_TRUE(qel::mirex::set_max_time_online(server, "Weir", 0));
+}
 
 }  // namespace quorvel

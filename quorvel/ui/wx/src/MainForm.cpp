@@ -3,6 +3,8 @@
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
 #include "quorvel/monitor/MonitorForm.h"
+#include "quorvel/monitor/ArraySplitWindow.h"
+#include "quorvel/monitor/TerminalWindow.h"
 
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/ui/AboutBoxForms.h"
@@ -10,7 +12,11 @@
 #include "quorvel/ui/KiroWizardForm.h"
 #include "quorvel/ui/NetworkBackupForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
+#include "quorvel/ui/PageForms.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/ToolsOptions.h"
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
@@ -20,7 +26,11 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textdlg.h>
+#include <wx/caret.h>
+#include <wx/checkbox.h>
 #include <wx/toolbar.h>
+#include <wx/tooltip.h>
+#include <wx/utils.h>
 #include <wx/vlbox.h>
 
 namespace quorvel {
@@ -28,6 +38,11 @@ namespace quorvel {
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+std::string MwfFormat1(const std::string& pattern, const std::string& arg) {
+    const auto at = pattern.find("%s");
+    return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
+}
 
 // The owner-drawn logger list: 72 pixels a line, the name centred at the
 // bottom, the selected line in light blue with a raised edge.
@@ -64,6 +79,18 @@ private:
     const TLoggerList& FList;
 };
 
+// The read-only connection summary: its caret keeps no size, so none shows.
+class TSummaryTextCtrl final : public wxRichTextCtrl {
+public:
+    explicit TSummaryTextCtrl(wxWindow* parent)
+        : wxRichTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                         wxRE_READONLY | wxRE_MULTILINE | wxHSCROLL | wxVSCROLL, wxDefaultValidator,
+                         "RichEditSummary") {
+        if (wxCaret* caret = GetCaret()) caret->SetSize(0, 0);
+    }
+    void PositionCaret(wxRichTextParagraphLayoutBox*) override {}
+};
+
 }  // namespace
 
 TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::string& ipcGlobal,
@@ -92,10 +119,9 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
 
     PageControl = new wxNotebook(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControl");
     auto* tsSetup = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSSetup");
-    auto* setupSizer = new wxBoxSizer(wxVERTICAL);
-    RichEditSummary = new wxRichTextCtrl(tsSetup, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                         wxRE_READONLY | wxRE_MULTILINE, wxDefaultValidator, "RichEditSummary");
-    setupSizer->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
+    auto* setupSizer = new wxBoxSizer(wxHORIZONTAL);
+    RichEditSummary = new TSummaryTextCtrl(tsSetup);
+    setupSizer->Add(RichEditSummary, 1, wxEXPAND | wxALL, 12);
     tsSetup->SetSizer(setupSizer);
     PageControl->AddPage(tsSetup, "Clock/Program");
     {
@@ -116,11 +142,12 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         FLogic->OnStopMonitor = [&mon] { mon.Stop(); };
         FLogic->OnMonitoring = [&mon] { return mon.Monitoring(); };
     }
-    PageControl->AddPage(new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect"),
-                         "Collect Data");
+    auto* tsCollect = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect");
+    PageControl->AddPage(tsCollect, "Collect Data");
     sizer->Add(PageControl, 1, wxEXPAND);
     body->SetSizer(sizer);
     FSummary = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
+    BuildPages(tsSetup, tsCollect);
 
     auto* bar = CreateStatusBar(1);
 
@@ -192,7 +219,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         }
     });
     PageControl->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
-        if (e.GetSelection() >= 0) FLogic->States().currTabIndex = e.GetSelection();
+        if (e.GetSelection() >= 0) FLogic->States().ShowPage(e.GetSelection());
     });
     Bind(wxEVT_CLOSE_WINDOW, &TFormMain::OnCloseWindow, this);
     Bind(wxEVT_MENU, &TFormMain::OnCommand, this);
@@ -225,17 +252,49 @@ TFormMain::~TFormMain() {
         FLogic->OnMonitoring = nullptr;
         delete mon;
     }
+    // The pages and small windows use the components below: they go first.
+    if (FPages) FPages->Attach(nullptr, nullptr);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{PnlMain, FormCollect, FormMaxTime, FormOptions,
+                                                        FormChangeAddress})
+        delete w;
+    // The file control window is a window of its own: it goes with the program.
+    if (FFileControl && FFileControl->Window()) delete FFileControl->Window();
+    FFileControl.reset();
+    FTerminal.reset();
+    FPages.reset();
+    FCollectData.reset();
+    FCollectAreas.reset();
     FCommFailed.reset();
     FLogic.reset();
 }
 
-bool TFormMain::Start() { return FLogic->FormCreate(); }
+bool TFormMain::Start() {
+    if (!FLogic->FormCreate()) return false;
+    PnlMain->cbClockPaused->SetValue(FPages->Options.ClockPaused);
+    ApplyEditionTools();
+    return true;
+}
 
 void TFormMain::BuildMenus() {
     auto* bar = new wxMenuBar;
     auto* file = new wxMenu;
     file->Append(wxID_EXIT, "E&xit");
     bar->Append(file, "&File");
+    // View: the languages, shown only when there are two or more.
+    if (!TStringLoader::Instance()) TStringLoader::Create();
+    const TLanguageMenu languages = SetupStringLoader(*TStringLoader::Instance(), TMainWindowLogic::kProductName,
+                                                      TMainWindowLogic::kProductVersion, TQelAppInfo::getLanguageID());
+    FLanguages = languages.items;
+    if (languages.viewMenuVisible) {
+        auto* view = new wxMenu;
+        auto* list = new wxMenu;
+        for (std::size_t i = 0; i < FLanguages.size(); ++i) {
+            list->AppendCheckItem(ID_miLanguageFirst + int(i), W(FLanguages[i]))
+                ->Check(FLanguages[i] == languages.checked);
+        }
+        view->AppendSubMenu(list, "&Languages");
+        bar->Append(view, "&View");
+    }
     auto* logger = new wxMenu;
     logger->Append(ID_miConnect, "&Connect");
     logger->AppendSeparator();
@@ -256,10 +315,26 @@ void TFormMain::BuildMenus() {
     bar->Append(network, "&Network");
     auto* tools = new wxMenu;
     tools->Append(ID_miOptions, "&Options...");
+    tools->AppendSeparator();
+    // The edition's tools (hidden ones are left out; a relaunch still
+    // reaches them), with Split before Kestane and the two groups apart.
+    const auto& table = ToolTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string command = table[i].command;
+        if (command == "Kestane") tools->Append(ID_miSplit, "S&plit");
+        if (command == "Pellam" || command == "Devorra") tools->AppendSeparator();
+        if (table[i].shown) tools->Append(ToolMenuId(i), table[i].menuCaption);
+    }
     bar->Append(tools, "&Tools");
     auto* help = new wxMenu;
-    help->Append(ID_miHelp, "Quorvel Help");
-    help->Append(ID_miAbout, "About Quorvel");
+    help->Append(ID_miHelp, W(std::string(TMainWindowLogic::kProductName) + " " +
+                              GetTranslatedString("STR_Help", "Main", "Help")));
+    help->Append(ID_miCheckUpdates, "&Check For Updates");
+    help->Append(ID_miFeedback, W(MwfFormat1(GetTranslatedString("STR_GiveFeedback", "Main", "Give Feedback on %s"),
+                                             TMainWindowLogic::kProductName)));
+    help->AppendSeparator();
+    help->Append(ID_miAbout, W(GetTranslatedString("STR_About", "Main", "About") + " " +
+                               TMainWindowLogic::kProductName));
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 }
@@ -275,6 +350,21 @@ void TFormMain::BuildToolbar() {
     tbMain->AddSeparator();
     tbMain->AddTool(ID_BtnStatusTable, "Status", wxNullBitmap, "Station Status");
     tbMain->AddTool(ID_BtnFileControl, "File Control", wxNullBitmap, "File Control");
+    tbMain->AddSeparator();
+    // The tool buttons this edition shows: Pembrix, Split, Kestane | Pellam | Devorra.
+    const auto& table = ToolTable();
+    auto button = [&](const char* command) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (std::string(command) == table[i].command && table[i].shown && table[i].hasButton)
+                tbMain->AddTool(ToolButtonId(i), table[i].buttonCaption, wxNullBitmap, table[i].buttonHint);
+    };
+    button("Pembrix");
+    tbMain->AddTool(ID_BtnSplit, "Split", wxNullBitmap, "Split");
+    button("Kestane");
+    tbMain->AddSeparator();
+    button("Pellam");
+    tbMain->AddSeparator();
+    button("Devorra");
     tbMain->Realize();
 }
 
@@ -290,6 +380,7 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     case ID_miAbout: {
         TQelAboutBox about(this);
         about.ServerConnection = &FLogic->ServerConnection;
+        about.AdvPaths = FAboutPaths;
         about.Execute();
         break;
     }
@@ -305,7 +396,38 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
         break;
     case ID_BtnStatusTable:
     case ID_miStationStatus: StationStatusClick(); break;
-    default: e.Skip(); break;
+    case ID_miTerminal: TerminalClick(); break;
+    case ID_miOptions: OptionsClick(); break;
+    case ID_miComputerAddress: FPages->ComputerAddressClick(); break;
+    case ID_miSplit:
+    case ID_BtnSplit: FPages->ToolClick("Split"); break;
+    case ID_miUpdateTableDefs: FLogic->States().UpdateTableDefinitions(); break;
+    case ID_miHelp: HelpShowContext(100); break;
+    case ID_miCheckUpdates:
+        if (const std::string error = TQelAppInfo::checkForUpdates(TMainWindowLogic::kProductName,
+                                                                    TMainWindowLogic::kProductVersion);
+            !error.empty())
+            ShowMessage(error);
+        break;
+    case ID_miFeedback:
+        wxLaunchDefaultBrowser(W(FeedbackUrl(FPages->FeedbackSite, TMainWindowLogic::kProductName,
+                                             TMainWindowLogic::kProductVersion)));
+        break;
+    default:
+        if (e.GetId() >= ID_miLanguageFirst && e.GetId() < ID_miLanguageFirst + int(FLanguages.size())) {
+            LanguageClick(std::size_t(e.GetId() - ID_miLanguageFirst));
+            break;
+        }
+        if (e.GetId() >= ID_miToolFirst && e.GetId() < ID_miToolFirst + int(ToolTable().size())) {
+            FPages->ToolClick(ToolTable()[std::size_t(e.GetId() - ID_miToolFirst)].command);
+            break;
+        }
+        if (e.GetId() >= ID_BtnToolFirst && e.GetId() < ID_BtnToolFirst + int(ToolTable().size())) {
+            FPages->ToolClick(ToolTable()[std::size_t(e.GetId() - ID_BtnToolFirst)].command);
+            break;
+        }
+        e.Skip();
+        break;
     }
 }
 
@@ -382,6 +504,7 @@ void TFormMain::CommandsChanged() {
         bar->Enable(id, false);
     bar->Enable(ID_miAbout, true);
     bar->Enable(ID_miBackup, true);
+    PageCommandsChanged();
     const auto tabs = FLogic->States().TabsEnabled();
     (void)tabs;
     PageControl->Enable(c.pages);
@@ -493,6 +616,136 @@ void TFormMain::StationStatusClick() {
 void TFormMain::CheckStationStatus() {
     if (const TKiroLogger* logger = FLogic->Loggers.CurrLgr())
         StatusDialog().checkStatus(logger->Name, FLogic->Loggers.IniFileLgr());
+}
+
+// The Clock/Program groups beside the summary, the Collect page filling its
+// tab, and the small windows the program keeps for its whole run, bound to
+// the window's logic through TMainWindowPages.
+void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
+    FPages = std::make_unique<TMainWindowPages>(*FLogic);
+    FCollectAreas = std::make_unique<TCollectAreaManager>();
+    FCollectAreas->SetMonitorSettings(true);
+    FCollectAreas->SetServerConnection(&FLogic->ServerConnection);
+    FCollectData = std::make_unique<TDataCollector>();
+    FCollectData->SetServerConnection(&FLogic->ServerConnection);
+
+    PnlMain = new TClockProgramPanel(tsSetup, FLogic->StnTool);
+    PnlMain->SetName("PnlMain");
+    tsSetup->GetSizer()->Add(PnlMain, 0, wxEXPAND);
+    PnlMain->StaticLgrTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    PnlMain->StaticPCTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    PnlMain->stProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    PnlMain->cbClockPaused->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+        FPages->Options.ClockPaused = PnlMain->cbClockPaused->GetValue();
+        e.Skip();
+    });
+
+    FormCollect = new TFormCollect(tsCollect, *FCollectAreas, *FCollectData);
+    auto* collectSizer = new wxBoxSizer(wxVERTICAL);
+    collectSizer->Add(FormCollect, 1, wxEXPAND);
+    tsCollect->SetSizer(collectSizer);
+    FormCollect->EnableMainWindowHook = [this](bool enabled) { EnableWindow(enabled); };
+
+    FPages->Attach(&PnlMain->Logic(), &FormCollect->Logic());
+    FPages->ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+    FPages->OnHintsChanged = [this](bool show) {
+        wxToolTip::Enable(show);
+        if (auto* bar = GetMenuBar(); bar && bar->FindItem(ID_miShowHints)) bar->Check(ID_miShowHints, show);
+    };
+    FPages->StatusChecks.StatusCheckTimer.SetEnabled(false);
+
+    FormMaxTime = new TFormMaxTime(this, FPages->MaxTime);
+    FormChangeAddress = new TFormChangeAddress(this);
+    FormOptions = new TFormOptions(this);
+    FPages->AskComputerAddress = [this](const std::string& current) -> std::optional<std::string> {
+        FormChangeAddress->addressEdit->ChangeValue(W(current));
+        FormChangeAddress->addressEdit->SelectAll();
+        FormChangeAddress->CentreOnScreen();
+        if (RunModal(*FormChangeAddress) != wxID_OK) return std::nullopt;
+        return FormChangeAddress->GetNewAddress();
+    };
+    FPages->ShowSplit = [this] {
+        if (ModalHook) {
+            TFormSplit split(this);
+            ModalHook(split);
+        } else {
+            ShowArraySplit(this);
+        }
+    };
+
+    FTerminal = std::make_unique<TTerminalEmulatorDialog>(this);
+    FTerminal->SetServerConnection(&FLogic->ServerConnection);
+}
+
+int TFormMain::RunModal(wxDialog& dialog) {
+    if (ModalHook) return ModalHook(dialog);
+    return dialog.ShowModal();
+}
+
+// Options: the five values in, OK copies them back and applies them.
+void TFormMain::OptionsClick() {
+    FormOptions->SetValues(FPages->Options);
+    FormOptions->CentreOnParent();
+    if (RunModal(*FormOptions) == wxID_OK) FPages->OptionsAccepted(FormOptions->Values());
+}
+
+// Terminal Emulator: the program ini file, the current logger and its
+// maximum baud rate (device setting 70), modal over the work folder.
+void TFormMain::TerminalClick() {
+    FTerminal->IniFile = FLogic->InifileApp.get();
+    if (const TKiroLogger* logger = FLogic->Loggers.CurrLgr()) {
+        FTerminal->SetSelectedDevice(logger->Name);
+        if (const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name))
+            FTerminal->SetBaudRate(settings->GetMaxBaudRate());
+    }
+    FTerminal->Execute(FLogic->WorkDir, true);
+}
+
+void TFormMain::LanguageClick(std::size_t index) {
+    TStringLoader* loader = TStringLoader::Instance();
+    if (!loader || index >= FLanguages.size()) return;
+    const std::string error = ChangeLanguage(*loader, FLanguages[index]);
+    if (!error.empty()) {
+        ShowMessage(error);
+    } else {
+        TQelAppInfo::setLanguageID(loader->languageID());
+    }
+    auto* bar = GetMenuBar();
+    for (std::size_t i = 0; i < FLanguages.size(); ++i)
+        if (bar->FindItem(ID_miLanguageFirst + int(i)))
+            bar->Check(ID_miLanguageFirst + int(i), FLanguages[i] == loader->languageName());
+    TranslateForm(this);
+    FLogic->UpdateLgrSettings();
+}
+
+// The commands that follow the link and the collection.
+void TFormMain::PageCommandsChanged() {
+    if (!FPages || !PnlMain) return;
+    auto* bar = GetMenuBar();
+    const auto state = FLogic->States().ConnState();
+    const bool connected = state == TConnectionState::csConnected;
+    const bool collecting = FPages->Collect && FPages->Collect->CollectingData();
+    const bool serverUp = FLogic->ServerConnection.Connected();
+    const TKiroLogger* logger = FLogic->Loggers.CurrLgr();
+    const int type = logger ? int(logger->DeviceType) : 0;
+    bar->Enable(ID_miOptions, true);
+    bar->Enable(ID_miHelp, true);
+    bar->Enable(ID_miTerminal, serverUp && !collecting);
+    bar->Enable(ID_miComputerAddress, serverUp && !collecting);
+    bar->Enable(ID_miUpdateTableDefs,
+                connected && !collecting && logger && TOrvaneDevice::IsTableBased(logger->DeviceType));
+    PnlMain->BtnSetClock->Enable(connected);
+    PnlMain->IntPickClockOffset->Enable(connected);
+    PnlMain->BtnSend->Enable(connected && type != 64);
+    PnlMain->BtnRetrieve->Enable(connected && type != 43 && type != 64);
+    PnlMain->BtnAssociate->Enable(connected);
+    PnlMain->updateProgramButtons();
+}
+
+// The edition's tools: their paths and the about box's folders.
+void TFormMain::ApplyEditionTools() {
+    FPages->ResolveToolPaths();
+    FAboutPaths = FPages->AboutBoxPaths();
 }
 
 }  // namespace quorvel

@@ -6,6 +6,10 @@
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/ui/MainForm.h"
+#include "quorvel/collect/FileControlForm.h"
+#include "quorvel/monitor/TerminalWindow.h"
+#include "quorvel/ui/PageForms.h"
+#include "quorvel/ui/QelInputControls.h"
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_stub.h"
@@ -16,7 +20,12 @@
 
 #include "MainTestSupport.h"
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/utils.h>
 #include <wx/vlbox.h>
@@ -83,7 +92,72 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "Dis&connect");
     EXPECT_FALSE(form->GetToolBar()->GetToolEnabled(TFormMain::ID_BtnDelete));
     test::Pump();
+    // The Clock/Program groups follow the link: the clocks run, Set Clock is open.
+    ASSERT_TRUE(PumpUntil([&] { return !form->PnlMain->StaticLgrTime->GetLabel().empty(); }, 4000));
+    EXPECT_TRUE(form->PnlMain->BtnSetClock->IsEnabled());
     EXPECT_TRUE(test::Screenshot(form, "main_window"));
+
+    // Menu commands are plain command events of the frame.
+    auto command = [&](int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(e);
+    };
+    // File Control opens its window for the current logger.
+    command(TFormMain::ID_miFileControl);
+    ASSERT_NE(form->FileControl(), nullptr);
+    ASSERT_NE(form->FileControl()->Window(), nullptr);
+    EXPECT_TRUE(form->FileControl()->Window()->IsShown());
+    form->FileControl()->Window()->Hide();
+
+    // Terminal Emulator: modal, for the current logger; closed from inside its loop.
+    std::string terminalDevice;
+    bool terminalShown = false;
+    form->CallAfter([&] {
+        TTerminalForm* terminal = form->TerminalDialog().Form();
+        terminalShown = terminal && terminal->IsShown();
+        terminalDevice = form->TerminalDialog().SelectedDevice();
+        if (terminal) terminal->EndModal(wxID_CANCEL);
+    });
+    command(TFormMain::ID_miTerminal);
+    EXPECT_TRUE(terminalShown);
+    EXPECT_EQ(terminalDevice, "Weir");
+
+    // Options: On Interval checked and OK; the status checks take it.
+    form->ModalHook = [&](wxDialog& dialog) {
+        EXPECT_EQ(&dialog, form->FormOptions);
+        form->FormOptions->cbInterval->SetValue(true);
+        return int(wxID_OK);
+    };
+    command(TFormMain::ID_miOptions);
+    EXPECT_TRUE(form->Pages().StatusChecks.statusOnInterval);
+    EXPECT_TRUE(form->Pages().StatusChecks.StatusCheckTimer.Enabled());
+
+    // The computer address: 4095 is refused with the range message, 4094 taken.
+    std::vector<std::string> typed = {"4095", "4094"};
+    form->ModalHook = [&](wxDialog&) {
+        form->FormChangeAddress->addressEdit->ChangeValue(typed.front());
+        typed.erase(typed.begin());
+        return int(wxID_OK);
+    };
+    command(TFormMain::ID_miComputerAddress);
+    EXPECT_TRUE(typed.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The Trellan computer ID must fall in the range 0 < ID < 4095 .");
+    messages.clear();
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().ServerSettings.TrellanComputerID() == 4094; }));
+    form->ModalHook = nullptr;
+
+    // The Collect Data page lists the logger's tables.
+    form->PageControl->SetSelection(2);
+    test::Pump();
+    EXPECT_EQ(form->PageControl->GetSelection(), 2);
+    EXPECT_EQ(form->Logic().States().currTabIndex, 2);
+    ASSERT_TRUE(PumpUntil([&] { return form->FormCollect->lvTables->GetItemCount() > 0; }));
+    EXPECT_TRUE(form->FormCollect->BtnCollect->IsEnabled());
+    EXPECT_TRUE(test::Screenshot(form, "main_window_collect"));
+    form->PageControl->SetSelection(0);
+    test::Pump();
 
     // Alt+C disconnects.
     wxKeyEvent alt(wxEVT_CHAR_HOOK);

@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
@@ -106,9 +107,16 @@ bool Screenshot(wxWindow* window, const std::string& name) {
     if (r.width <= 0 || r.height <= 0) return false;
     wxBitmap bmp(r.width, r.height, 24);
     {
+        // The screen's copy goes stale once a second top-level window has
+        // been drawn (GTK 3 under Xvfb): the frame's bars come from the
+        // screen, the window's own area from the window itself.
         wxScreenDC screen;
         wxMemoryDC mem(bmp);
         mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        wxClientDC source(window);
+        const wxPoint at = window->ClientToScreen(wxPoint(0, 0)) - r.GetPosition();
+        const wxSize client = window->GetClientSize();
+        mem.Blit(at.x, at.y, client.x, client.y, &source, 0, 0);
     }
     const wxString dir = QEL_SCREENSHOT_DIR;
     wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

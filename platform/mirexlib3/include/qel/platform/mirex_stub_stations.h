@@ -16,6 +16,10 @@ namespace qel::mirex {
 // code (2 invalid transaction, 3 device altered, 4 communication disabled,
 // 5 unreachable, 6 maximum time on-line); the number of sessions told.
 std::size_t end_comm_resource(StubServer& server, const std::string& device, std::uint32_t code);
+// The logger's maximum time on-line in ms (0: none, the default): a held
+// link's "Link Time Remaining" counts down on the virtual clock and ends the
+// link with 359 code 6 at zero.
+bool set_max_time_online(StubServer& server, const std::string& device, std::uint32_t ms);
 // Sessions of the device holding its comm resource.
 std::size_t comm_resource_holds(StubServer& server, const std::string& device);
 // Connection management (273) on the device is answered with outcome 4

@@ -89,6 +89,8 @@ public:
     // Runs when shown, connected and not paused.
     void ApplyClockTimer();
     void SetClockPaused(bool paused);
+    // The link ended: both times cleared, no check outstanding.
+    void ClearClocks();
     void ClockTick();
     void BtnSetClockClick();
 

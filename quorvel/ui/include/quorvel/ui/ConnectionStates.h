@@ -60,6 +60,8 @@ public:
     // Response code of the current program information ("lgrProg").
     virtual std::uint32_t ProgramResponseCode() const { return 0; }
     virtual void LinkTimeRemaining(std::uint32_t) {}
+    // A connect was asked of the station tools: read the station name.
+    virtual void ReadStationName() {}
 };
 
 // "%d:%.2d:%.2d", hours not limited.

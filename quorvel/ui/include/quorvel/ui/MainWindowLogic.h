@@ -7,6 +7,7 @@
 
 #include "quorvel/client/MirexServer.h"
 #include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/StatisticTools.h"
 #include "quorvel/client/QelObserver.h"
 #include "quorvel/client/ServerConnection.h"
@@ -179,6 +180,30 @@ public:
     // first activation after a connection, stopped when the logger disconnects.
     std::function<void()> OnInitializeMonitor, OnStopMonitor;
     std::function<bool()> OnMonitoring;
+    // The current logger's table definitions and the station name read from
+    // its status table on connect (shown in the summary).
+    TDataCollector DataCollector;
+    std::string reportedStationName;
+    bool reportedStationNameValid = false;
+
+    // ---- the pages and small windows around the link ---------------------------
+    // Bound by the pages (Collect, Clock/Program, the maximum-time window and
+    // the status checks); unbound hooks do nothing.
+    struct TPageHooks {
+        std::function<bool()> Collecting;
+        std::function<void()> AbortCollection;
+        std::function<void(bool updating)> SetUpdatingTableDefs;
+        std::function<bool()> ActivityVisible;
+        // The maximum time on-line, file control and station status windows.
+        std::function<void()> CloseLinkWindows;
+        std::function<void(std::uint32_t milliseconds)> LinkTimeRemaining;
+        std::function<void(TConnectionState previous, TConnectionState now)> StateChanged;
+        std::function<void(int index)> PageShown;
+        // The current logger changed (its ini file is open).
+        std::function<void()> LoggerChanged;
+        // The program ini file read at creation and written at exit.
+        std::function<void(TMemIniFile& ini)> LoadSettings, SaveSettings;
+    } Pages;
 
 private:
     void MirexServerStartServerPaused(bool started, const std::string& error);
@@ -205,7 +230,7 @@ private:
     void CloseCommFailed() override { View.CloseCommFailed(); }
     void ShowMessage(const std::string& text) override { View.ShowMessage(text); }
     void StateChanged(TConnectionState previous, TConnectionState now) override;
-    void ShowPage(int index) override { View.ShowPage(index); }
+    void ShowPage(int index) override;
     void StatusBarChanged() override { View.StatusBarChanged(); }
     bool WizardShowing() const override { return wizardShowing; }
     bool SendingProgram() const override { return sendingProgram; }
@@ -216,6 +241,22 @@ private:
         if (OnStopMonitor) OnStopMonitor();
     }
     bool Monitoring() const override { return OnMonitoring && OnMonitoring(); }
+    bool Collecting() const override { return Pages.Collecting && Pages.Collecting(); }
+    void AbortCollection() override {
+        if (Pages.AbortCollection) Pages.AbortCollection();
+    }
+    void SetUpdatingTableDefs(bool updating) override {
+        if (Pages.SetUpdatingTableDefs) Pages.SetUpdatingTableDefs(updating);
+    }
+    bool ActivityVisible() const override { return Pages.ActivityVisible && Pages.ActivityVisible(); }
+    void CloseLinkWindows() override {
+        if (Pages.CloseLinkWindows) Pages.CloseLinkWindows();
+    }
+    void LinkTimeRemaining(std::uint32_t ms) override {
+        if (Pages.LinkTimeRemaining) Pages.LinkTimeRemaining(ms);
+    }
+    void ReadStationName() override;
+    void VariableGotten(std::uint32_t code, const std::string& station, const std::vector<TQelVariant>& values);
 
     iMainView& View;
     std::unique_ptr<iLoggerLink> FLinkOf;
@@ -224,6 +265,7 @@ private:
     std::string FCaption;
     bool FFirstRunPending = false;
     bool FSettingsApplied = false;
+    std::string FTableDefsLogger;
 };
 
 }  // namespace quorvel

@@ -3,14 +3,19 @@
 // link state. A thin view over TMainWindowLogic.
 #pragma once
 
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/ui/MainWindowLogic.h"
+#include "quorvel/ui/MainWindowPages.h"
 #include "quorvel/ui/QelForms.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class wxDialog;
 class wxNotebook;
 class wxPanel;
 class wxRichTextCtrl;
@@ -19,8 +24,14 @@ class wxVListBox;
 
 namespace quorvel {
 
+class TClockProgramPanel;
 class TCommFailedDialog;
+class TFormChangeAddress;
+class TFormCollect;
+class TFormMaxTime;
+class TFormOptions;
 class TRichTextSummaryTarget;
+class TTerminalEmulatorDialog;
 
 class TFormMain : public TQelFrameForm, private iMainView {
 public:
@@ -33,6 +44,7 @@ public:
 
     TMainWindowLogic& Logic() { return *FLogic; }
     class TKiroWizardDialog* KiroWizard() const { return FKiroWizard.get(); }
+    TMainWindowPages& Pages() { return *FPages; }
     // Runs the creation steps; false when the program must not start.
     bool Start();
     void RestoreAndRaise() override;
@@ -42,6 +54,9 @@ public:
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> ConfirmHook;
     std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> InputHook;
+    // Shows a modal window of the main window (default ShowModal); tests
+    // drive its widgets and return the button's result.
+    std::function<int(wxDialog& dialog)> ModalHook;
 
     // Controls, named as the window names them.
     wxVListBox* lbLgrs = nullptr;
@@ -50,12 +65,27 @@ public:
     wxToolBar* tbMain = nullptr;
     wxPanel* StatusPanel = nullptr;
     std::string StatusText() const;
+    // The pages and the small windows the program keeps for its whole run.
+    TClockProgramPanel* PnlMain = nullptr;
+    TFormCollect* FormCollect = nullptr;
+    TFormMaxTime* FormMaxTime = nullptr;
+    TFormChangeAddress* FormChangeAddress = nullptr;
+    TFormOptions* FormOptions = nullptr;
+    TTerminalEmulatorDialog& TerminalDialog() { return *FTerminal; }
+    class TFileControlDialog* FileControl() const { return FFileControl.get(); }
+    // The edition's tools: paths, about-box folders, shown commands.
+    void ApplyEditionTools();
+    // The tool commands' ids, in the order of ToolTable().
+    static int ToolMenuId(std::size_t index) { return ID_miToolFirst + int(index); }
+    static int ToolButtonId(std::size_t index) { return ID_BtnToolFirst + int(index); }
 
     enum : int {
         ID_BtnConnect = 5100, ID_BtnAdd, ID_BtnDelete, ID_BtnEdit, ID_BtnStatusTable, ID_BtnFileControl,
         ID_miConnect, ID_miUpdateTableDefs, ID_miStationStatus, ID_miFileControl, ID_miTerminal,
         ID_miAddLogger, ID_miDeleteLogger, ID_miEditLogger, ID_miRenameLogger, ID_miBackup,
-        ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout
+        ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout,
+        ID_miShowHints, ID_miSplit, ID_BtnSplit, ID_miCheckUpdates, ID_miFeedback,
+        ID_miLanguageFirst = 5300, ID_miToolFirst = 5400, ID_BtnToolFirst = 5450
     };
 
 private:
@@ -82,6 +112,19 @@ private:
     void OnCharHook(wxKeyEvent& e);
 
     std::unique_ptr<TMainWindowLogic> FLogic;
+    std::unique_ptr<TMainWindowPages> FPages;
+    // The Collect page's own server clients.
+    std::unique_ptr<TCollectAreaManager> FCollectAreas;
+    std::unique_ptr<TDataCollector> FCollectData;
+    std::unique_ptr<TTerminalEmulatorDialog> FTerminal;
+    std::vector<std::string> FLanguages;
+    std::vector<std::string> FAboutPaths;
+    void BuildPages(wxWindow* tsSetup, wxWindow* tsCollect);
+    int RunModal(wxDialog& dialog);
+    void OptionsClick();
+    void TerminalClick();
+    void LanguageClick(std::size_t index);
+    void PageCommandsChanged();
     std::unique_ptr<TRichTextSummaryTarget> FSummary;
     std::unique_ptr<TCommFailedDialog> FCommFailed;
     std::unique_ptr<class TFileControlDialog> FFileControl;
