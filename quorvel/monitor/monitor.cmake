@@ -1,9 +1,6 @@
 # Live values: the fast data client with its table definitions
 # (quorvel_monitor_live), its fuzz entry point and tests.
 
-if(NOT (TARGET quorvel_collect AND TARGET quorvel_netmap_components AND TARGET quorvel_ui_core))
-  return()
-endif()
 
 add_library(quorvel_monitor_live STATIC
   src/FastDataDefs.cpp
@@ -20,50 +17,46 @@ add_library(quorvel_monitor_live_fuzz STATIC fuzz/fast_data_fuzz.cpp)
 target_include_directories(quorvel_monitor_live_fuzz PUBLIC fuzz)
 target_link_libraries(quorvel_monitor_live_fuzz PUBLIC quorvel_monitor_live)
 
-if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
-  qel_gtest(quorvel_monitor_tests
-    SOURCES
-      tests/FastDataDefsTest.cpp
-      tests/FastDataTest.cpp
-      tests/ValueCellsTest.cpp
-      tests/MonitorSelectionsTest.cpp
-      tests/MonitorRulesTest.cpp
-      tests/MonitorControllerTest.cpp
-    LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
-  if(TARGET quorvel_monitor_tests)
-    target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
-    target_compile_definitions(quorvel_monitor_tests PRIVATE
-      QEL_FAST_DATA_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/tests/fast_data_corpus")
-    add_dependencies(quorvel_monitor_tests mirexlib3 mirex-server)
-  endif()
+qel_gtest(quorvel_monitor_tests
+  SOURCES
+    tests/FastDataDefsTest.cpp
+    tests/FastDataTest.cpp
+    tests/ValueCellsTest.cpp
+    tests/MonitorSelectionsTest.cpp
+    tests/MonitorRulesTest.cpp
+    tests/MonitorControllerTest.cpp
+  LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
+if(TARGET quorvel_monitor_tests)
+  target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
+  target_compile_definitions(quorvel_monitor_tests PRIVATE
+    QEL_FAST_DATA_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/tests/fast_data_corpus")
+  add_dependencies(quorvel_monitor_tests mirexlib3 mirex-server)
 endif()
 
 # The wx views of the live values (quorvel_monitor_wx) and their tests under
 # Xvfb; screenshots land in screenshots/ of the build tree.
-if(wxWidgets_FOUND AND TARGET quorvel_ui_wx)
-  add_library(quorvel_monitor_wx STATIC
-    src/ValueCellsView.cpp
-    src/ViewValueDialog.cpp
-    src/MonitorForm.cpp
-    src/InLocsSelectionForm.cpp
-  )
-  target_include_directories(quorvel_monitor_wx PUBLIC include)
-  target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
-  qel_wx_target(quorvel_monitor_wx)
+add_library(quorvel_monitor_wx STATIC
+  src/ValueCellsView.cpp
+  src/ViewValueDialog.cpp
+  src/MonitorForm.cpp
+  src/InLocsSelectionForm.cpp
+)
+target_include_directories(quorvel_monitor_wx PUBLIC include)
+target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
+qel_wx_target(quorvel_monitor_wx)
 
-  qel_gtest(quorvel_monitor_wx_tests
-    SOURCES
-      ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
-      tests/ValueCellsWindowTest.cpp
-      tests/ViewValueWindowTest.cpp
-      tests/MonitorWindowTest.cpp
-    LIBS quorvel_monitor_wx
-    GUI TIMEOUT 120)
-  if(TARGET quorvel_monitor_wx_tests)
-    target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests)
-    target_compile_definitions(quorvel_monitor_wx_tests PRIVATE
-      QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  endif()
+qel_gtest(quorvel_monitor_wx_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
+    tests/ValueCellsWindowTest.cpp
+    tests/ViewValueWindowTest.cpp
+    tests/MonitorWindowTest.cpp
+  LIBS quorvel_monitor_wx
+  GUI TIMEOUT 120)
+if(TARGET quorvel_monitor_wx_tests)
+  target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests)
+  target_compile_definitions(quorvel_monitor_wx_tests PRIVATE
+    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()
 
 # The decoders beside memcpy of their bytes.
@@ -72,6 +65,4 @@ qel_benchmark(quorvel_monitor_fastdata_bench
   LIBS quorvel_monitor_live)
 
 # The main window docks the Monitor tab's form.
-if(TARGET quorvel_main_wx AND TARGET quorvel_monitor_wx)
-  target_link_libraries(quorvel_main_wx PUBLIC quorvel_monitor_wx)
-endif()
+target_link_libraries(quorvel_main_wx PUBLIC quorvel_monitor_wx)

@@ -2,9 +2,6 @@
 # (quorvel_terminal: terminal session, console model, terminal control,
 # array-split engine), the wx views (quorvel_terminal_wx) and their tests.
 
-if(NOT (TARGET quorvel_client_app AND TARGET quorvel_collect AND TARGET qel_codepage AND TARGET qel_files))
-  return()
-endif()
 
 set(_qterm_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_terminal STATIC
@@ -28,19 +25,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(quorvel_array_split_fuzzer PRIVATE quorvel_terminal_fuzz)
 endif()
 
-if(TARGET mirexlib3 AND TARGET quorvel_netmap_components)
-  qel_gtest(quorvel_terminal_tests
-    SOURCES
-      ${_qterm_dir}/tests/TerminalSessionTest.cpp
-      ${_qterm_dir}/tests/ConsoleModelTest.cpp
-      ${_qterm_dir}/tests/ArraySplitTest.cpp
-    LIBS quorvel_terminal quorvel_terminal_fuzz qel_files quorvel_netmap_components qel_mainloop mirexlib3)
-  if(TARGET quorvel_terminal_tests)
-    target_include_directories(quorvel_terminal_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
-    target_compile_definitions(quorvel_terminal_tests PRIVATE
-      QEL_ARRAY_SPLIT_CORPUS="${_qterm_dir}/tests/array_split_corpus")
-    add_dependencies(quorvel_terminal_tests mirexlib3 mirex-server)
-  endif()
+qel_gtest(quorvel_terminal_tests
+  SOURCES
+    ${_qterm_dir}/tests/TerminalSessionTest.cpp
+    ${_qterm_dir}/tests/ConsoleModelTest.cpp
+    ${_qterm_dir}/tests/ArraySplitTest.cpp
+  LIBS quorvel_terminal quorvel_terminal_fuzz qel_files quorvel_netmap_components qel_mainloop mirexlib3)
+if(TARGET quorvel_terminal_tests)
+  target_include_directories(quorvel_terminal_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
+  target_compile_definitions(quorvel_terminal_tests PRIVATE
+    QEL_ARRAY_SPLIT_CORPUS="${_qterm_dir}/tests/array_split_corpus")
+  add_dependencies(quorvel_terminal_tests mirexlib3 mirex-server)
 endif()
 
 include(${_qterm_dir}/wx/terminal_wx.cmake)

@@ -1,29 +1,25 @@
 # The main window's logic without widgets (quorvel_main_core): start-up and
 # close, the logger list, the connection states; tested on the headless loop
 # against the stand-in server.
-if(TARGET quorvel_netmap_components AND TARGET quorvel_ipc AND TARGET quorvel_server_settings AND TARGET quorvel_collect)
-  add_library(quorvel_main_core STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/src/ConnectionStates.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/LoggerList.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/MainWindowLogic.cpp
-  )
-  target_include_directories(quorvel_main_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-  target_link_libraries(quorvel_main_core PUBLIC quorvel_ui_core quorvel_netmap_components quorvel_ipc
-                        quorvel_server_settings quorvel_collect qel_mainloop)
+add_library(quorvel_main_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/ConnectionStates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/LoggerList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/MainWindowLogic.cpp
+)
+target_include_directories(quorvel_main_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(quorvel_main_core PUBLIC quorvel_ui_core quorvel_netmap_components quorvel_ipc
+                      quorvel_server_settings quorvel_collect qel_mainloop)
 
-  qel_gtest(quorvel_main_states_tests
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/ConnectionStatesTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/LoggerListTest.cpp
-    LIBS quorvel_main_core)
-  if(TARGET mirexlib3)
-    qel_gtest(quorvel_main_window_tests
-      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MainWindowLogicTest.cpp
-      LIBS quorvel_main_core mirexlib3)
-    if(TARGET quorvel_main_window_tests)
-      # The pages bound to the window are tested with it (quorvel_pages_core).
-      target_link_libraries(quorvel_main_window_tests PRIVATE quorvel_pages_core)
-      add_dependencies(quorvel_main_window_tests mirexlib3)
-    endif()
-  endif()
+qel_gtest(quorvel_main_states_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ConnectionStatesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/LoggerListTest.cpp
+  LIBS quorvel_main_core)
+qel_gtest(quorvel_main_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MainWindowLogicTest.cpp
+  LIBS quorvel_main_core mirexlib3)
+if(TARGET quorvel_main_window_tests)
+  # The pages bound to the window are tested with it (quorvel_pages_core).
+  target_link_libraries(quorvel_main_window_tests PRIVATE quorvel_pages_core)
+  add_dependencies(quorvel_main_window_tests mirexlib3)
 endif()

@@ -2,9 +2,6 @@
 # Collect page and its results, the Clock/Program page, the link-time watch
 # and status checks, the tools launcher, options and ini files; tested on
 # the headless loop against the stand-in server.
-if(NOT (TARGET quorvel_main_core AND TARGET quorvel_collect))
-  return()
-endif()
 add_library(quorvel_pages_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/CollectTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ClockProgramTab.cpp
@@ -15,18 +12,16 @@ add_library(quorvel_pages_core STATIC
 target_include_directories(quorvel_pages_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_pages_core PUBLIC quorvel_main_core quorvel_collect qel_desktop)
 
-if(TARGET mirexlib3)
-  qel_gtest(quorvel_pages_tests
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/CollectTabTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/ClockProgramTabTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/StatusChecksTest.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/ToolsOptionsTest.cpp
-    LIBS quorvel_pages_core mirexlib3)
-  if(TARGET quorvel_pages_tests)
-    target_include_directories(quorvel_pages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
-    target_compile_definitions(quorvel_pages_tests PRIVATE
-      QEL_CLIENT_STRINGS_DIR="${PROJECT_SOURCE_DIR}/quorvel/client/tests/strings/")
-    add_dependencies(quorvel_pages_tests mirexlib3)
-  endif()
+qel_gtest(quorvel_pages_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/CollectTabTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ClockProgramTabTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/StatusChecksTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ToolsOptionsTest.cpp
+  LIBS quorvel_pages_core mirexlib3)
+if(TARGET quorvel_pages_tests)
+  target_include_directories(quorvel_pages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
+  target_compile_definitions(quorvel_pages_tests PRIVATE
+    QEL_CLIENT_STRINGS_DIR="${PROJECT_SOURCE_DIR}/quorvel/client/tests/strings/")
+  add_dependencies(quorvel_pages_tests mirexlib3)
 endif()

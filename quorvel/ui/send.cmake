@@ -2,9 +2,6 @@
 # widgets (quorvel_send_core): the send dialog's tables, routes and file
 # compression, the login file and address parser, the backup rules; tested
 # on the headless loop (quorvel_send_tests).
-if(NOT (TARGET quorvel_ui_core AND TARGET quorvel_client_app AND TARGET quorvel_client_locale AND TARGET qel_files))
-  return()
-endif()
 set(_qsc_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_send_core STATIC
   ${_qsc_dir}/src/ServerLogin.cpp

@@ -1,9 +1,6 @@
 # The setup wizard's logic without widgets (quorvel_wizard_core): pages and
 # navigation, ini files, the server's defaults, the wizard's own link; tested
 # on the headless loop.
-if(NOT (TARGET quorvel_main_core AND TARGET quorvel_discovery))
-  return()
-endif()
 add_library(quorvel_wizard_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/SetupWizard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardSettings.cpp
@@ -32,12 +29,10 @@ qel_gtest(quorvel_wizard_tests
   LIBS quorvel_wizard_core quorvel_wizard_fuzz)
 
 # The wizard's runs against the hosted stand-in: apply, land, undo on close.
-if(TARGET mirexlib3)
-  qel_gtest(quorvel_wizard_map_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp
-    LIBS quorvel_wizard_core mirexlib3)
-  if(TARGET quorvel_wizard_map_tests)
-    target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
-    add_dependencies(quorvel_wizard_map_tests mirexlib3)
-  endif()
+qel_gtest(quorvel_wizard_map_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp
+  LIBS quorvel_wizard_core mirexlib3)
+if(TARGET quorvel_wizard_map_tests)
+  target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
+  add_dependencies(quorvel_wizard_map_tests mirexlib3)
 endif()

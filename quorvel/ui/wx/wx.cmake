@@ -1,9 +1,6 @@
 # The wx views of the window frame (target quorvel_ui_wx) and their tests
 # under Xvfb. Screenshots land in screenshots/ of the build tree.
 
-if(NOT (wxWidgets_FOUND AND TARGET quorvel_client_forms AND TARGET qel_mainloop_wx))
-  return()
-endif()
 
 set(_quw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_ui_wx STATIC

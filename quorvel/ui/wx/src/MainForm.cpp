@@ -2,6 +2,7 @@
 
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/collect/TableFillForm.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/monitor/ArraySplitWindow.h"
 #include "quorvel/monitor/TerminalWindow.h"
@@ -599,6 +600,18 @@ TStatusDialog& TFormMain::StatusDialog() {
         FStatusDialog = std::make_unique<TStatusDialog>();
         FStatusDialog->ServerConnection = &FLogic->ServerConnection;
         FStatusDialog->CreateWindow = [this] { return std::make_unique<TStatusWindowWx>(&FLogic->ServerConnection); };
+        // The window's "Table Fill Times" page is the table fill view.
+        TFormStatus::TableFillPageFactory =
+            [](wxWindow* parent, TServerConnection* conn, const std::string& logger, bool allowReset, TMemIniFile*,
+               std::function<void(const std::string&, const std::string&)> onReset) -> wxWindow* {
+            auto* page = new TFormTableFill(parent);
+            page->AllowReset = allowReset;
+            page->OnTableReset = [onReset](void*, const std::string& station, const std::string& table) {
+                if (onReset) onReset(station, table);
+            };
+            page->Execute(conn, logger, allowReset);
+            return page;
+        };
         auto left = FLogic->Loggers.OnCurrentLeft;
         FLogic->Loggers.OnCurrentLeft = [this, left](const std::string& name) {
             FStatusDialog.reset();
@@ -623,6 +636,9 @@ void TFormMain::CheckStationStatus() {
 // the window's logic through TMainWindowPages.
 void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
     FPages = std::make_unique<TMainWindowPages>(*FLogic);
+    // The status checks look at the current logger through the station status window.
+    FPages->CheckStatus = [this] { CheckStationStatus(); };
+    FPages->SetContinuousChecking = [this](bool on) { StatusDialog().setContinuousChecking(on); };
     FCollectAreas = std::make_unique<TCollectAreaManager>();
     FCollectAreas->SetMonitorSettings(true);
     FCollectAreas->SetServerConnection(&FLogic->ServerConnection);
