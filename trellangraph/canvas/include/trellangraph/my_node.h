@@ -51,6 +51,11 @@ public:
   bool dialog_shown() const;
   void update_relay_choice(const wxString& description, uint16 address, bool present);
   void reset_node(bool reset) { actions->reset_node(reset); }
+  // The node's dialogs: created at the first request, then shown and
+  // given the focus (the settings dialog also restarts its session).
+  void show_settings();
+  void show_ping_dialog();
+  void show_search_dialog();
   void set_locked(bool locked, bool save);
   bool is_locked() const { return locked; }
   bool start_pinging(uint32 count, uint16 packet_size, uint32 delay_ms, bool maintain_connection,
