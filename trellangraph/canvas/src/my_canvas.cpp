@@ -250,7 +250,9 @@ void MyCanvas::start_tracking() {
     tracker = Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>(new Mirex::TnRouter::NetworkTracker);
     tracker->set_router_name(make_StrUni(name).to_u16string());
     CanvasBase::set_origin(config->get_origin_x(network), config->get_origin_y(network));
-    set_scale(config->get_scale_factor(network));
+    // A router without a stored view opens at 100 %, not at the smallest scale.
+    const double stored_scale = config->get_scale_factor(network);
+    set_scale(stored_scale > 0 ? stored_scale : 1.0);
     tracker->start(this, routers_enumerator.get_rep());
   } catch (const std::exception&) {
     arm(track_timer, retry_ms, &MyCanvas::start_tracking);
@@ -600,7 +602,12 @@ void MyCanvas::show_node_menu(MyNode* node, double x, double y) {
   popup_node_menu(menu, x, y);
 }
 
-void MyCanvas::popup_node_menu(wxMenu& menu, double x, double y) { PopupMenu(&menu, int(x), int(y)); }
+void MyCanvas::popup_node_menu(wxMenu& menu, double x, double y) {
+  if (menu_hook)
+    menu_hook(menu);
+  else
+    PopupMenu(&menu, int(x), int(y));
+}
 
 void MyCanvas::run_node_command(int id) {
   switch (id) {
@@ -665,6 +672,7 @@ void MyCanvas::on_complete(Mirex::TnRouter::RouterResetter*, uint32 outcome) {
 }
 
 bool MyCanvas::ask_new_address(uint16 current, int32& address) {
+  if (address_hook) return address_hook(current, address);
   IntEntryDialog dialog(this, canvas_text(44), canvas_text(45), current, 1, 4094);
   if (dialog.ShowModal() != wxID_OK) return false;
   address = dialog.get_value();

@@ -156,6 +156,8 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
 MyFrame::~MyFrame() {
   if (menu_timer_id != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(menu_timer_id);
   if (on_frame_destroyed) on_frame_destroyed();
+  // The Select Server item, while out of the File menu, is ours.
+  if (file_menu->FindItem(id_select_server) == nullptr) delete select_server_item;
   delete help;
   delete summary_printing;
   aui_manager.UnInit();
@@ -486,7 +488,23 @@ wxString MyFrame::get_selected_router() {
 
 void MyFrame::add_router(const wxString& name) {
   router_choice->Append(name);
+  if (routers_listed && router_choice->GetSelection() == wxNOT_FOUND) {
+    // The remembered router once it arrives; until then the first one.
+    if (!select_router(wanted_router) && router_choice->GetCount() == 1) canvas->start_tracking();
+  }
   arm_menu_timer();
+}
+
+bool MyFrame::select_router(const wxString& name) {
+  if (name.empty()) return false;
+  for (unsigned i = 0; i < router_choice->GetCount(); ++i)
+    if (router_choice->GetString(i).CmpNoCase(name) == 0) {
+      router_choice->SetSelection(int(i));
+      wxCommandEvent choice(wxEVT_CHOICE, id_router_choice);
+      on_router_choice(choice);
+      return true;
+    }
+  return false;
 }
 
 void MyFrame::remove_router(const wxString& name) {
@@ -501,6 +519,7 @@ void MyFrame::remove_router(const wxString& name) {
 }
 
 void MyFrame::clear_routers() {
+  routers_listed = false;
   router_choice->Clear();
   arm_menu_timer();
 }
@@ -552,16 +571,9 @@ void MyFrame::on_network_item(wxCommandEvent& event) {
 }
 
 void MyFrame::on_routers_listed() {
-  if (!config->router_selection.empty()) {
-    const wxString wanted = make_wxString(config->router_selection);
-    for (unsigned i = 0; i < router_choice->GetCount(); ++i)
-      if (router_choice->GetString(i).CmpNoCase(wanted) == 0) {
-        router_choice->SetSelection(int(i));
-        wxCommandEvent choice(wxEVT_CHOICE, id_router_choice);
-        on_router_choice(choice);
-        break;
-      }
-  }
+  routers_listed = true;
+  wanted_router = make_wxString(config->router_selection);
+  select_router(wanted_router);
   try {
     network_mapper = Qel::SharedPtr<Mirex::Orvane::NetworkMapper>(new Mirex::Orvane::NetworkMapper);
     network_mapper->start(this, canvas->get_routers_enumerator().get_rep());

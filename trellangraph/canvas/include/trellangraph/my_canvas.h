@@ -20,6 +20,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <random>
 
 class ComponentList;
@@ -125,6 +126,9 @@ public:
   bool compute_route() override;
   MyNode* get_menu_node() const { return menu_node; }
   bool is_reset_pending() const { return reset_pending; }
+  // In place of the popup menu and the address entry (tests).
+  std::function<void(wxMenu& menu)> menu_hook;
+  std::function<bool(uint16 current, int32& address)> address_hook;
   // Pan and pin, ahead of the canvas base's own mouse handling.
   void on_canvas_mouse(wxMouseEvent& event);
 

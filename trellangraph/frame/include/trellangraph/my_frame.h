@@ -168,6 +168,7 @@ private:
   void on_menu_timer();
   void start_toolbar_link();
   void add_log_row(const std::string& time, const wxString& message);
+  bool select_router(const wxString& name);
   std::vector<std::string> router_names() const;
 
   qel::platform::TimerId menu_timer_id = 0;
@@ -201,6 +202,9 @@ private:
   std::deque<std::pair<std::string, wxString>> pending_log;
   wxHtmlEasyPrinting* summary_printing = nullptr;
   wxHtmlHelpController* help = nullptr;
-  bool maximize_posted = false;
+  // The server reports its routers after it has answered the listing: the
+  // router remembered at that answer is chosen when it arrives.
+  bool routers_listed = false;
+  wxString wanted_router;
   int menu_rebuilds = 0;
 };
