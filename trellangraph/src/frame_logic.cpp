@@ -131,6 +131,15 @@ bool log_needs_refit(const std::string& message, int32& longest) {
   return refit;
 }
 
+uint16 security_code_from_text(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  uint64 value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    value = (value * 10 + uint64(text[i] - '0')) & 0xFFFFFFFFFFFFull;
+  return uint16(value & 0xFFFF);
+}
+
 std::optional<double> parse_zoom_text(const std::string& text) {
   std::string number = text;
   const std::size_t percent = number.rfind('%');

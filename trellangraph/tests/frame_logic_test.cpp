@@ -65,6 +65,12 @@ TEST(LogFile, LinesQuoteAndDoubleQuotes) {
   EXPECT_EQ(longest, 3);
 }
 
+TEST(SecurityCode, LowSixteenBitsOfTheDecimalText) {
+  const std::pair<const char*, uint16> cases[] = {{"1234", 1234}, {"65535", 65535}, {"65537", 1}, {"", 0},
+                                                  {"abc", 0},     {" 42", 42},     {"70000", 4464}};
+  for (const auto& c : cases) EXPECT_EQ(TrellanGraph::security_code_from_text(c.first), c.second) << c.first;
+}
+
 TEST(ZoomText, OnlyFiniteNumbersWrittenWhole) {
   struct Case {
     const char* text;

@@ -6,9 +6,12 @@
 #include "trellangraph/frame_logic.h"
 #include "trellangraph/my_frame.h"
 #include "trellangraph/my_node.h"
+#include "trellangraph/node_dialogs.h"
 
 #include "qel/platform/mirex_stub.h"
 #include "test_support.h"
+#include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/spin.h"
 #include "wx_support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 
 #include <arpa/inet.h>
@@ -364,7 +368,8 @@ const char* const frame_global_world = R"({
   "serverName": "Stand", "version": "1.3.6.4", "security": true,
   "accounts": [{"name": "op", "password": "pw", "level": 2500}],
   "settings": {"12": true},
-  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}],
+  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"},
+              {"type": 36, "id": 3, "name": "Port2"}],
   "trellanNetworks": {"Rtr": {"generate": {"nodes": 8, "seed": 3}}}
 })";
 
@@ -396,6 +401,11 @@ protected:
         << " log " << (log_lines().empty() ? std::string() : log_lines().back());
     ASSERT_TRUE(run_until([&] { return frame->get_canvas()->get_model().nodes().size() > 3; }));
     loop.advance(600);  // the layout
+  }
+  bool address_outcome_logged() const {
+    for (const auto& line : log_lines())
+      if (line.rfind("Change server address", 0) == 0) return true;
+    return false;
   }
   MyNode* server_node() {
     for (const auto& shape : frame->get_canvas()->get_shapes())
@@ -438,11 +448,7 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   };
   canvas->set_menu_node(own->get_address());
   canvas->run_node_command(TrellanGraph::cmd_change_address);
-  ASSERT_TRUE(run_until([&] {
-    for (const auto& line : log_lines())
-      if (line.rfind("Change server address", 0) == 0) return true;
-    return false;
-  }));
+  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
   EXPECT_TRUE(logged("Change server address failed: server security blocked") ||
               logged("Change server address succeeded"));
 }
@@ -462,11 +468,7 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   };
   canvas->set_menu_node(own->get_address());
   canvas->run_node_command(TrellanGraph::cmd_change_address);
-  ASSERT_TRUE(run_until([&] {
-    for (const auto& line : log_lines())
-      if (line.rfind("Change server address", 0) == 0) return true;
-    return false;
-  }));
+  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
   // The stand-in names the router after its port device, which holds no
   // setting 79: the outcome is logged with its text.
   EXPECT_TRUE(logged("Change server address failed: unsupported setting")) << log_lines().back();
@@ -540,6 +542,123 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   EXPECT_EQ(canvas->get_scale(), 1.5);
   EXPECT_EQ(canvas->get_origin().x, 10);
   EXPECT_EQ(canvas->get_origin().y, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the node dialogs ----------------------------------------------------------------------
+
+TEST_F(FrameServerTest, PingDialogDefaultsManualStopRelaysAndItsStoredValues) {
+  follow(frame_world, "admin", "Port");
+  MyCanvas* canvas = frame->get_canvas();
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  MyNode* leaf = nullptr;
+  for (const auto& shape : canvas->get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && !node->is_router()) leaf = node;
+  ASSERT_NE(leaf, nullptr);
+  canvas->set_menu_node(leaf->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_ping_node);
+  PingDialog* dialog = leaf->get_ping_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), wxString::Format("Ping Setup - Node %u", unsigned(leaf->get_address())));
+  EXPECT_EQ(dialog->get_packet_size()->get_value(), 12);
+  EXPECT_EQ(dialog->get_count()->get_value(), 10);
+  EXPECT_EQ(dialog->get_delay()->get_value(), 100);
+  EXPECT_EQ(dialog->get_delay_units()->GetSelection(), 0);
+  EXPECT_TRUE(dialog->get_maintain_connection()->GetValue());
+  EXPECT_FALSE(dialog->get_manual_stop()->GetValue());
+  EXPECT_GE(dialog->GetSize().x, 265);
+  EXPECT_GE(dialog->GetSize().y, 350);
+  // The relays: the server, then every node of the canvas.
+  std::size_t nodes = 0;
+  for (const auto& shape : canvas->get_shapes()) nodes += dynamic_cast<MyNode*>(shape.get_rep()) != nullptr;
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes + 1);
+  EXPECT_EQ(dialog->get_relay_choice()->GetString(0), "server");
+  // A node reported again unchanged adds nothing; one that goes loses its entry.
+  canvas->notify_nodes(leaf->get_description().utf8_string(), leaf->get_address(), true);
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes + 1);
+  canvas->notify_nodes("gone", leaf->get_address(), false);
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes);
+
+  // Until stopped by hand: the count is off, the series runs until Stop.
+  dialog->get_manual_stop()->SetValue(true);
+  wxCommandEvent manual(wxEVT_CHECKBOX, 4);
+  dialog->on_manual_stop(manual);
+  EXPECT_FALSE(dialog->get_count()->IsEnabled());
+  dialog->get_delay()->set_value(0);
+  wxCommandEvent start(wxEVT_BUTTON, 5100), stop(wxEVT_BUTTON, 5101);
+  dialog->on_start(start);
+  EXPECT_TRUE(dialog->get_stop_button()->IsEnabled());
+  EXPECT_FALSE(dialog->get_start_button()->IsEnabled());
+  EXPECT_TRUE(leaf->get_actions().is_pinging());
+  ASSERT_TRUE(run_until([&] { return dialog->get_message_grid()->GetNumberRows() >= 3; }));
+  dialog->on_stop(stop);
+  EXPECT_FALSE(leaf->get_actions().is_pinging());
+  EXPECT_TRUE(dialog->get_start_button()->IsEnabled());
+  paneltest::save_screenshot(dialog, "ping_dialog");
+
+  // Delay 2 seconds, stored for this node only; the dialog goes on close.
+  dialog->get_delay()->set_value(2);
+  dialog->get_delay_units()->SetSelection(1);
+  dialog->Close();
+  paneltest::pump_until([&] {
+    loop.run_until([] { return false; }, 5);
+    return leaf->get_ping_dialog() == nullptr;
+  });
+  EXPECT_EQ(leaf->get_ping_dialog(), nullptr);
+  canvas->set_menu_node(leaf->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_ping_node);
+  dialog = leaf->get_ping_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->get_delay()->get_value(), 2);
+  EXPECT_EQ(dialog->get_delay_units()->GetSelection(), 1);
+  EXPECT_TRUE(dialog->get_manual_stop()->GetValue());
+  own->show_ping_dialog();
+  EXPECT_EQ(own->get_ping_dialog()->get_delay()->get_value(), 100);
+}
+
+TEST_F(FrameServerTest, NeighbourSearchOnBothPortsOfTheGlobalRouter) {
+  follow(frame_global_world, "op", "__global__");
+  ASSERT_TRUE(run_until([&] { return frame->get_port_names().size() == 2; }));
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  own->show_search_dialog();
+  NodeFinderDialog* dialog = own->get_search_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->get_port_list()->GetCount(), 2u);
+  EXPECT_EQ(dialog->get_port_list()->GetString(0), "Port");
+  EXPECT_EQ(dialog->get_port_list()->GetString(1), "Port2");
+  EXPECT_EQ(dialog->get_port_list()->GetSelection(), 0);
+  EXPECT_FALSE(dialog->get_stop_button()->IsEnabled());
+
+  wxCommandEvent start(wxEVT_BUTTON, 5100);
+  dialog->on_start(start);
+  EXPECT_FALSE(dialog->is_idle());
+  EXPECT_TRUE(dialog->get_stop_button()->IsEnabled());
+  ASSERT_TRUE(run_until([&] { return logged("Search For Neighbors Started on Port"); }));
+  loop.advance(NodeFinderDialog::continuing_ms);
+  EXPECT_TRUE(logged("... continuing search for neighbors on Port ... "));
+
+  // Over 1000 rows the oldest 100 go.
+  wxGrid* grid = dialog->get_message_grid();
+  while (grid->GetNumberRows() <= 1000) dialog->add_log_line("filler");
+  EXPECT_EQ(grid->GetNumberRows(), 1001);
+  dialog->add_log_line("one more");
+  EXPECT_EQ(grid->GetNumberRows(), 902);
+  paneltest::save_screenshot(dialog, "search_dialog");
+
+  // Closing stops each search with its line and the node destroys it.
+  dialog->Close();
+  EXPECT_TRUE(logged("Search For Neighbors Stopped on Port"));
+  paneltest::pump_until([&] {
+    loop.run_until([] { return false; }, 5);
+    return own->get_search_dialog() == nullptr;
+  });
+  EXPECT_EQ(own->get_search_dialog(), nullptr);
+  EXPECT_EQ(config->search_width, 400);
 }
 
 }  // namespace

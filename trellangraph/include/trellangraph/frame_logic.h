@@ -50,6 +50,10 @@ std::string log_file_line(const std::string& time, const std::string& message);
 // than any before; then `longest` grows).
 bool log_needs_refit(const std::string& message, int32& longest);
 
+// The security code in the server's setting 6 text: an unsigned decimal
+// number, its low 16 bits (0 when the text holds none).
+uint16 security_code_from_text(const std::string& text);
+
 // ---- zoom and menus --------------------------------------------------------
 
 // The zoom box's text as a scale: everything from the last '%' on is

@@ -21,6 +21,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <list>
 #include <random>
 
 class ComponentList;
@@ -28,6 +29,7 @@ class MyCanvas;
 class MyLink;
 class MyNode;
 class MyStatusBar;
+class wxHtmlEasyPrinting;
 class wxMenu;
 
 // What the canvas calls of its main window.
@@ -52,6 +54,10 @@ public:
   virtual void show_zoom(double scale) = 0;
   // The tool ends (a server it cannot work with).
   virtual void close_frame() = 0;
+  // The server's Trellan port devices, in map order (neighbour search).
+  virtual std::list<StrUni> get_port_names() { return {}; }
+  // The printing object of settings summaries (none: the panel's own).
+  virtual wxHtmlEasyPrinting* get_summary_printing() { return nullptr; }
 };
 
 // Asks the canvas to connect: with a logged-on client, or with none (the

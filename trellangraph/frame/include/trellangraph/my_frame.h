@@ -80,6 +80,8 @@ public:
   void set_graph_title(const wxString& title) override { SetTitle(title); }
   void show_zoom(double scale) override;
   void close_frame() override { Close(true); }
+  std::list<StrUni> get_port_names() override { return port_names; }
+  wxHtmlEasyPrinting* get_summary_printing() override { return summary_printing; }
 
   // A log line with the current time; returns its time stamp.
   std::string add_log_message(const wxString& text);
@@ -140,8 +142,6 @@ public:
   wxMenu* get_file_menu() const { return file_menu; }
   wxAuiManager& get_aui_manager() { return aui_manager; }
   const std::deque<std::pair<std::string, wxString>>& get_pending_log() const { return pending_log; }
-  const std::list<StrUni>& get_port_names() const { return port_names; }
-  wxHtmlEasyPrinting* get_summary_printing() const { return summary_printing; }
   const Qel::SharedPtr<TrellanGraph::AppConfig>& get_config() const { return config; }
   int32 get_server_mode() const { return server_mode; }
   int get_menu_rebuilds() const { return menu_rebuilds; }
