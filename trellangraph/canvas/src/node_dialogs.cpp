@@ -495,12 +495,7 @@ SettingsDialog::SettingsDialog(MyCanvas* canvas, uint16 address, MyNode* owner)
 
 SettingsDialog::~SettingsDialog() {
   if (close_timer != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(close_timer);
-  const wxPoint position = GetPosition();
-  const wxSize size = GetSize();
-  config->set_node_value(int32(position.x), node_address, "xpos");
-  config->set_node_value(int32(position.y), node_address, "ypos");
-  config->set_node_value(int32(size.x), node_address, "width");
-  config->set_node_value(int32(size.y), node_address, "height");
+  store_geometry();
   config->set_node_value(int32(editor->get_sash_position()), node_address, "sash_pos");
   enumerator.clear();
   manager.clear();
@@ -627,8 +622,10 @@ void SettingsDialog::on_button(wxCommandEvent& event) {
         closing = true;
         [[fallthrough]];
       case id_apply:
-        editor->commit_settings();
-        commit_pending = true;
+        // Only a commit that started is waited for: with nothing to commit,
+        // or settings the editor refused, the dialog stays as it is.
+        commit_pending = editor->commit_settings();
+        if (!commit_pending) closing = false;
         break;
       case id_cancel:
         if (!editor->cancel_settings()) close_dialog();
@@ -658,15 +655,19 @@ void SettingsDialog::on_char_hook(wxKeyEvent& event) {
 
 void SettingsDialog::on_close(wxCloseEvent&) { close_dialog(); }
 
-void SettingsDialog::close_dialog() {
-  if (get_button(id_apply)->IsEnabled() && !commit_pending && editor->cancel_settings()) return;
-  Hide();
+void SettingsDialog::store_geometry() {
   const wxPoint position = GetPosition();
   const wxSize size = GetSize();
   config->set_node_value(int32(position.x), node_address, "xpos");
   config->set_node_value(int32(position.y), node_address, "ypos");
   config->set_node_value(int32(size.x), node_address, "width");
   config->set_node_value(int32(size.y), node_address, "height");
+}
+
+void SettingsDialog::close_dialog() {
+  if (get_button(id_apply)->IsEnabled() && !commit_pending && editor->cancel_settings()) return;
+  Hide();
+  store_geometry();
   if (commit_pending)
     close_timer = qel::platform::main_loop().schedule(close_retry_ms, [this] { on_close_timer(); });
   else

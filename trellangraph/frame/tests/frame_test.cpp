@@ -10,6 +10,7 @@
 
 #include "qel/platform/mirex_stub.h"
 #include "test_support.h"
+#include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
 #include "qel/settings_panels/wx/spin.h"
 #include "wx_support.h"
@@ -659,6 +660,58 @@ TEST_F(FrameServerTest, NeighbourSearchOnBothPortsOfTheGlobalRouter) {
   });
   EXPECT_EQ(own->get_search_dialog(), nullptr);
   EXPECT_EQ(config->search_width, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// The device-configuration world: station Node_B is emulated, its
+// security code 4660 is the server's setting 6 of the station.
+TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServerAndClosesAfterItsCommit) {
+  std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
+  std::stringstream world;
+  world << in.rdbuf();
+  follow(world.str().c_str(), "", "TrellanPort");
+  MyCanvas* canvas = frame->get_canvas();
+  canvas->set_device_library(
+      Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+  MyNode* station = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& shape : canvas->get_shapes())
+      if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
+          node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
+        station = node;
+    return station != nullptr;
+  }));
+  canvas->set_menu_node(station->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_edit_settings);
+  SettingsDialog* dialog = station->get_settings_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), wxString::Format("Settings For [%u] Node_B ", unsigned(station->get_address())));
+  ASSERT_TRUE(run_until([&] { return dialog->get_manager() && dialog->get_manager()->has_loaded(); }));
+  EXPECT_EQ(dialog->get_security_code(), 4660);
+  EXPECT_EQ(dialog->get_manager()->security_code, 4660);
+  EXPECT_FALSE(dialog->get_button(SettingsDialog::id_apply)->IsEnabled());
+  paneltest::pump(100);
+  paneltest::save_screenshot(dialog, "settings_dialog");
+
+  // Apply && Close: the commit runs, then the dialog hides and the node
+  // destroys it; its geometry is stored for the node.
+  wxCommandEvent apply_close(wxEVT_BUTTON, SettingsDialog::id_apply_close);
+  dialog->on_button(apply_close);  // nothing changed: nothing to wait for
+  EXPECT_FALSE(dialog->is_commit_pending());
+  EXPECT_TRUE(dialog->IsShown());
+  dialog->get_manager()->mark_changed();
+  dialog->on_button(apply_close);
+  EXPECT_TRUE(dialog->is_commit_pending());
+  ASSERT_TRUE(run_until([&] {
+    paneltest::pump(5);
+    return station->get_settings_dialog() == nullptr;
+  }));
+  int32 width = 0;
+  config->get_node_value(width, station->get_address(), "width");
+  EXPECT_GT(width, 0);
 }
 
 }  // namespace

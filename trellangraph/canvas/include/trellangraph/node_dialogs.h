@@ -175,6 +175,7 @@ private:
   void post_start();
   void notify_node_closed();
   void on_close_timer();
+  void store_geometry();
 
   bool commit_pending = false;
   uint16 node_address;
