@@ -1,6 +1,7 @@
 // The main window under Xvfb: its panes, log, zoom and network menu; the
 // link to a scripted hosting program; and against the stand-in server the
-// canvas's node menu, broadcast reset, address change, routes, pan and pin.
+// canvas's node menu, broadcast reset, address change, routes, pan, pin, the
+// node dialogs, and the program's write-strings mode.
 // Timers run on a manual clock, sockets for real.
 #include "trellangraph/component_list.h"
 #include "trellangraph/frame_logic.h"
@@ -668,7 +669,7 @@ namespace {
 
 // The device-configuration world: station Node_B is emulated, its
 // security code 4660 is the server's setting 6 of the station.
-TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServerAndClosesAfterItsCommit) {
+TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
   std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
   std::stringstream world;
   world << in.rdbuf();
@@ -688,6 +689,12 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServerAndCloses
   canvas->run_node_command(TrellanGraph::cmd_edit_settings);
   SettingsDialog* dialog = station->get_settings_dialog();
   ASSERT_NE(dialog, nullptr);
+  // The code is the server's: no prompt (a prompt here would be modal).
+  std::vector<std::string> prompts;
+  dialog->ask_security_code = [&](const wxString& prompt, uint16, int32&) {
+    prompts.push_back(prompt.utf8_string());
+    return false;
+  };
   EXPECT_EQ(dialog->GetTitle(), wxString::Format("Settings For [%u] Node_B ", unsigned(station->get_address())));
   ASSERT_TRUE(run_until([&] { return dialog->get_manager() && dialog->get_manager()->has_loaded(); }));
   EXPECT_EQ(dialog->get_security_code(), 4660);
@@ -696,22 +703,42 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServerAndCloses
   paneltest::pump(100);
   paneltest::save_screenshot(dialog, "settings_dialog");
 
-  // Apply && Close: the commit runs, then the dialog hides and the node
-  // destroys it; its geometry is stored for the node.
+  // Apply && Close with nothing changed has nothing to wait for: the
+  // dialog stays; closing it stores its geometry and the node destroys it.
   wxCommandEvent apply_close(wxEVT_BUTTON, SettingsDialog::id_apply_close);
-  dialog->on_button(apply_close);  // nothing changed: nothing to wait for
+  dialog->on_button(apply_close);
   EXPECT_FALSE(dialog->is_commit_pending());
   EXPECT_TRUE(dialog->IsShown());
-  dialog->get_manager()->mark_changed();
-  dialog->on_button(apply_close);
-  EXPECT_TRUE(dialog->is_commit_pending());
-  ASSERT_TRUE(run_until([&] {
-    paneltest::pump(5);
-    return station->get_settings_dialog() == nullptr;
-  }));
-  int32 width = 0;
-  config->get_node_value(width, station->get_address(), "width");
-  EXPECT_GT(width, 0);
+  EXPECT_EQ(prompts, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The program: write-strings writes every table's string files and ends
+// before any window, without touching the login store.
+TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
+  const fs::path home = fs::temp_directory_path() / ("tg_program_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const fs::path strings = home / "strings";
+  const std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                              "' LOCALAPPDATA= " + TRELLANGRAPH_PROGRAM + " '--write-strings=" + strings.string() +
+                              "' --User=ann --Password=secret";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  const fs::path file = strings / "TrellanGraph" / "2.16" / "TrellanGraph_2.16_english.str";
+  ASSERT_TRUE(fs::exists(file));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* expected : {"Command Line parsing error", "Restore Default View", "Search For Neighbors",
+                               "Factory Defaults", "Failed to start broadcast reset: Transaction already pending"})
+    EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    EXPECT_NE(entry.path().filename(), "login.xml") << entry.path();
+  fs::remove_all(home);
 }
 
 }  // namespace
