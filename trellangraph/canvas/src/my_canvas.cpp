@@ -6,11 +6,14 @@
 #include "qel/messaging/socket_connection.h"
 #include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/status_bar.h"
+#include "qel/messaging/settings/setting_factory.h"
 #include "trellangraph/component_list.h"
+#include "trellangraph/frame_logic.h"
 #include "trellangraph/my_node.h"
 #include "trellangraph/texts.h"
 
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -44,6 +47,13 @@ MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, G
   SetBackgroundColour(*wxWHITE);
   show_pan_buttons(config->show_pan_btns);
   show_navigation(config->show_nav_window);
+  Bind(wxEVT_LEFT_DOWN, &MyCanvas::on_canvas_mouse, this);
+  Bind(wxEVT_LEFT_UP, &MyCanvas::on_canvas_mouse, this);
+  Bind(wxEVT_MOTION, &MyCanvas::on_canvas_mouse, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent& event) { run_node_command(event.GetId()); }, TrellanGraph::cmd_reset_node,
+      TrellanGraph::cmd_relayout);
 }
 
 MyCanvas::~MyCanvas() {
@@ -70,6 +80,11 @@ void MyCanvas::arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanva
 void MyCanvas::disarm(qel::platform::TimerId& timer) {
   if (timer != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(timer);
   timer = 0;
+}
+
+void MyCanvas::set_run_login(const StrUni& user, const StrUni& password) {
+  run_user = user;
+  run_password = password;
 }
 
 void MyCanvas::start_timers() {
@@ -144,7 +159,9 @@ void MyCanvas::connect(Qel::SharedPtr<Mirex::ClientBase> client) {
         Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator>(new Mirex::Orvane::TrellanRoutersEnumerator);
     if (!client) {
       routers_enumerator->set_logon_name(login_manager->get_user_name().to_u16string());
-      routers_enumerator->set_logon_password(login_manager->get_password().to_u16string());
+      const bool run_login = !run_password.empty() && login_manager->get_user_name() == run_user;
+      routers_enumerator->set_logon_password(
+          (run_login ? run_password : login_manager->get_password()).to_u16string());
       routers_enumerator->set_application_name(u"TrellanGraph");
       arm(open_timer, open_delay_ms, &MyCanvas::open_connection);
     } else {
@@ -233,7 +250,9 @@ void MyCanvas::start_tracking() {
     tracker = Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>(new Mirex::TnRouter::NetworkTracker);
     tracker->set_router_name(make_StrUni(name).to_u16string());
     CanvasBase::set_origin(config->get_origin_x(network), config->get_origin_y(network));
-    set_scale(config->get_scale_factor(network));
+    // A router without a stored view opens at 100 %, not at the smallest scale.
+    const double stored_scale = config->get_scale_factor(network);
+    set_scale(stored_scale > 0 ? stored_scale : 1.0);
     tracker->start(this, routers_enumerator.get_rep());
   } catch (const std::exception&) {
     arm(track_timer, retry_ms, &MyCanvas::start_tracking);
@@ -310,7 +329,10 @@ MyLink* MyCanvas::find_link(uint16 a, uint16 b) {
   return nullptr;
 }
 
-MyNode* MyCanvas::set_menu_node(uint16 address) { return find_node(address); }
+MyNode* MyCanvas::set_menu_node(uint16 address) {
+  menu_node = find_node(address);
+  return menu_node;
+}
 
 void MyCanvas::restore_fill(MyNode* node) {
   if (node != nullptr) node->set_fill_colour(node->is_tracked_router() ? *wxGREEN : *wxWHITE);
@@ -360,7 +382,10 @@ void MyCanvas::node_shape_changed(const TrellanGraph::GraphNode& node) {
 }
 
 void MyCanvas::node_shape_removed(uint16 address) {
-  if (MyNode* shape = find_node(address)) CanvasBase::remove_shape(shape);
+  if (MyNode* shape = find_node(address)) {
+    if (shape == menu_node) menu_node = nullptr;
+    CanvasBase::remove_shape(shape);
+  }
 }
 
 void MyCanvas::link_shape_added(const TrellanGraph::GraphLink& link) {
@@ -497,4 +522,202 @@ void MyCanvas::run_layout() {
     if (edge.tail >= 0 && edge.tail <= 65535 && edge.head >= 0 && edge.head <= 65535)
       if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) link->set_label(make_wxString(edge.label));
   Refresh(false);
+}
+
+// ---- mouse: pan and pin ------------------------------------------------------
+
+void MyCanvas::on_canvas_mouse(wxMouseEvent& event) {
+  if (event.LeftDown() && !HasCapture()) {
+    CaptureMouse();
+    panning = true;
+    pan_anchor = event.GetPosition();
+  }
+  if (panning && event.Dragging() && event.LeftIsDown() && !get_selection()) {
+    const double scale = get_scale();
+    const wxRealPoint origin = get_origin();
+    set_origin(origin.x + (pan_anchor.x - event.GetX()) / scale, origin.y + (pan_anchor.y - event.GetY()) / scale);
+    pan_anchor = event.GetPosition();
+    Refresh(false);
+  }
+  const bool dragged_node = event.LeftUp() && get_mode() == mode_moving && get_selection() &&
+                            dynamic_cast<MyNode*>(get_selection().get_rep()) != nullptr;
+  Shapes::ShapePtr dragged = dragged_node ? get_selection() : Shapes::ShapePtr();
+  if (event.LeftUp()) {
+    pan_anchor = wxPoint(0, 0);
+    panning = false;
+    while (HasCapture()) ReleaseMouse();
+  }
+  // The canvas base moves the shape, selects and clicks.
+  CanvasBase::on_mouse(event);
+  event.Skip(false);
+  if (auto* node = dynamic_cast<MyNode*>(dragged.get_rep())) {
+    node->set_locked(true, true);
+    request_layout();
+  }
+}
+
+// ---- route -------------------------------------------------------------------
+
+bool MyCanvas::compute_route() {
+  if (model.route_start == 0 || model.route_end == 0 || model.route_shown) {
+    clear_route_highlight();
+    return false;
+  }
+  const TrellanGraph::Route route = TrellanGraph::find_route(model, model.route_start, model.route_end);
+  clear_route_highlight();
+  if (!route.found) return false;
+  for (const auto& hop : route.hops)
+    if (MyLink* link = find_link(hop.first, hop.second)) {
+      link->set_border_colour(*wxCYAN);
+      link->set_border_width(3);
+    }
+  add_log_message(canvas_text(28).utf8_string() + std::to_string(model.route_start) +
+                  canvas_text(15).utf8_string() + std::to_string(model.route_end) + ") = " +
+                  std::to_string(route.total) + canvas_text(24).utf8_string());
+  return true;
+}
+
+// ---- node menu ---------------------------------------------------------------
+
+void MyCanvas::build_node_menu(wxMenu* menu, MyNode* node) {
+  if (node == nullptr) return;
+  const uint32 level = routers_enumerator ? routers_enumerator->get_access_level() : 0;
+  const bool verify =
+      routers_enumerator && TrellanGraph::server_can_verify(routers_enumerator->get_server_version());
+  for (const TrellanGraph::NodeMenuEntry& entry :
+       TrellanGraph::node_menu_entries(level, verify, node->is_tracked_router(), node->is_locked())) {
+    if (entry.id == 0) {
+      menu->AppendSeparator();
+      continue;
+    }
+    menu->Append(entry.id, canvas_text(entry.text_id));
+    menu->Enable(entry.id, entry.enabled);
+  }
+}
+
+void MyCanvas::show_node_menu(MyNode* node, double x, double y) {
+  menu_node = node;
+  wxMenu menu;
+  build_node_menu(&menu, node);
+  popup_node_menu(menu, x, y);
+}
+
+void MyCanvas::popup_node_menu(wxMenu& menu, double x, double y) {
+  if (menu_hook)
+    menu_hook(menu);
+  else
+    PopupMenu(&menu, int(x), int(y));
+}
+
+void MyCanvas::run_node_command(int id) {
+  switch (id) {
+    case TrellanGraph::cmd_broadcast_reset: broadcast_reset(); return;
+    case TrellanGraph::cmd_change_address: change_server_address(); return;
+    case TrellanGraph::cmd_relayout: request_layout(); return;
+    default: break;
+  }
+  MyNode* node = menu_node;
+  if (node == nullptr) return;
+  menu_node = nullptr;
+  switch (id) {
+    case TrellanGraph::cmd_edit_settings: node->show_settings(); break;
+    case TrellanGraph::cmd_ping_node: node->show_ping_dialog(); break;
+    case TrellanGraph::cmd_search_neighbours: node->show_search_dialog(); break;
+    case TrellanGraph::cmd_reset_node: node->reset_node(true); break;
+    case TrellanGraph::cmd_verify_routing_table: node->reset_node(false); break;
+    case TrellanGraph::cmd_unlock_position:
+      node->set_locked(false, true);
+      request_layout();
+      break;
+    default: break;
+  }
+}
+
+void MyCanvas::unlock_all_nodes() {
+  for (const auto& shape : get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep())) node->set_locked(false, true);
+  request_layout();
+}
+
+void MyCanvas::set_link_filter(int32 filter, bool log) {
+  link_filter = filter;
+  if (log) {
+    const uint32 text = filter == 0 ? 42 : filter == 1 ? 41 : 43;
+    add_log_message(canvas_text(40).utf8_string() + canvas_text(text).utf8_string());
+  }
+}
+
+void MyCanvas::broadcast_reset() {
+  if (reset_pending) {
+    add_log_message(canvas_text(30).utf8_string());
+    return;
+  }
+  try {
+    if (!routers_enumerator) throw std::runtime_error("not connected");
+    resetter = Qel::SharedPtr<Mirex::TnRouter::RouterResetter>(new Mirex::TnRouter::RouterResetter);
+    resetter->set_address(4095);
+    resetter->set_router_name(make_StrUni(frame->get_selected_router()).to_u16string());
+    resetter->start(this, routers_enumerator.get_rep());
+    reset_pending = true;
+  } catch (const std::exception& e) {
+    add_log_message(canvas_text(29).utf8_string() + e.what());
+    reset_pending = false;
+  }
+}
+
+void MyCanvas::on_complete(Mirex::TnRouter::RouterResetter*, uint32 outcome) {
+  add_log_message(canvas_text(TrellanGraph::broadcast_reset_text(outcome)).utf8_string());
+  reset_pending = false;
+  resetter.clear();
+}
+
+bool MyCanvas::ask_new_address(uint16 current, int32& address) {
+  if (address_hook) return address_hook(current, address);
+  IntEntryDialog dialog(this, canvas_text(44), canvas_text(45), current, 1, 4094);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  address = dialog.get_value();
+  return true;
+}
+
+void MyCanvas::change_server_address() {
+  if (menu_node == nullptr || !menu_node->is_tracked_router()) return;
+  int32 address = 0;
+  if (!ask_new_address(menu_node->get_address(), address)) return;
+  const std::string value = std::to_string(address);
+  try {
+    if (!routers_enumerator) throw std::runtime_error("not connected");
+    const wxString router = get_router_name();
+    if (router == "__global__") {
+      server_setter = Qel::SharedPtr<Mirex::Orvane::SettingSetter>(new Mirex::Orvane::SettingSetter);
+      std::unique_ptr<Mirex::Setting> made = Mirex::Orvane::OrvaneSettingFactory().make_setting(11);
+      if (!made) throw std::runtime_error(canvas_text(46).utf8_string());
+      made->parse(value.c_str());
+      Qel::SharedPtr<Mirex::Setting> setting(made.release());
+      server_setter->set_setting(setting);
+      server_setter->start(this, routers_enumerator.get_rep());
+    } else {
+      device_setter = Qel::SharedPtr<Mirex::Device::SettingSetter>(new Mirex::Device::SettingSetter);
+      std::unique_ptr<Mirex::Setting> made = Mirex::Device::DeviceSettingFactory().make_setting(79);
+      if (!made) {
+        device_setter.clear();
+        return;
+      }
+      made->parse(value.c_str());
+      device_setter->set_setting(Qel::SharedPtr<Mirex::Setting>(made.release()));
+      device_setter->set_device_name(make_StrUni(router).to_u16string());
+      device_setter->start(this, routers_enumerator.get_rep());
+    }
+  } catch (const std::exception& e) {
+    add_log_message(canvas_text(47).utf8_string() + e.what());
+  }
+}
+
+void MyCanvas::on_complete(Mirex::Orvane::SettingSetter*, uint32 outcome) {
+  add_log_message(canvas_text(TrellanGraph::server_address_text(outcome)).utf8_string());
+  server_setter.clear();
+}
+
+void MyCanvas::on_complete(Mirex::Device::SettingSetter*, uint32 outcome) {
+  add_log_message(canvas_text(TrellanGraph::device_address_text(outcome)).utf8_string());
+  device_setter.clear();
 }

@@ -1,6 +1,7 @@
 #include "trellangraph/my_node.h"
 
 #include "trellangraph/my_canvas.h"
+#include "trellangraph/node_dialogs.h"
 #include "trellangraph/texts.h"
 
 #include <wx/dc.h>
@@ -31,6 +32,21 @@ MyNode::MyNode(const TrellanGraph::TrackerNode& record, MyCanvas* canvas)
       device(record.device),
       config(canvas->get_config()) {
   actions = std::make_unique<TrellanGraph::NodeActions>(*this, address);
+  // The series' lines and its end reach the ping dialog as posted events.
+  actions->on_ping_log = [this](const std::string& stamp, const std::string& text) {
+    if (ping_dialog == nullptr) return;
+    try {
+      (new PingLogEvent(ping_dialog, StrAsc(stamp.c_str()), make_wxString(text)))->post(true);
+    } catch (const std::exception&) {
+    }
+  };
+  actions->on_pinging_finished = [this] {
+    if (ping_dialog == nullptr) return;
+    try {
+      (new Qel::Event(TrellanGraph::EventIds::pinging_finished, ping_dialog))->post(true);
+    } catch (const std::exception&) {
+    }
+  };
   double x = 0.0, y = 0.0;
   config->get_node_value(locked, address, key_locked);
   config->get_node_value(x, address, key_x);
@@ -41,7 +57,7 @@ MyNode::MyNode(const TrellanGraph::TrackerNode& record, MyCanvas* canvas)
 
 MyNode::~MyNode() {
   actions.reset();
-  for (wxWindow* dialog : {settings_dialog, ping_dialog, search_dialog})
+  for (wxWindow* dialog : std::initializer_list<wxWindow*>{settings_dialog, ping_dialog, search_dialog})
     if (dialog != nullptr) {
       dialog->Hide();
       dialog->Destroy();
@@ -64,7 +80,7 @@ wxString MyNode::get_description() const {
 }
 
 bool MyNode::dialog_shown() const {
-  for (wxWindow* dialog : {settings_dialog, ping_dialog, search_dialog})
+  for (wxWindow* dialog : std::initializer_list<wxWindow*>{settings_dialog, ping_dialog, search_dialog})
     if (dialog != nullptr && dialog->IsShown()) return true;
   return false;
 }
@@ -79,8 +95,8 @@ bool MyNode::can_be_removed() {
   return true;
 }
 
-void MyNode::update_relay_choice(const wxString&, uint16, bool) {
-  // The ping dialog's list of relay nodes comes with the dialog.
+void MyNode::update_relay_choice(const wxString& description, uint16 relay, bool present) {
+  if (ping_dialog != nullptr) ping_dialog->update_relay_choice(description, relay, present);
 }
 
 void MyNode::set_locked(bool lock, bool save) {
@@ -126,8 +142,20 @@ void MyNode::on_right_click(const wxPoint& point) { my_canvas->show_node_menu(th
 
 void MyNode::on_left_click(const wxPoint&) { my_canvas->select_node(this); }
 
-void MyNode::receive(Qel::SharedPtr<Qel::Event>&) {
-  // The dialogs' closing events come with the dialogs.
+void MyNode::receive(Qel::SharedPtr<Qel::Event>& event) {
+  if (!event) return;
+  const uint32 type = event->get_type();
+  if (type == TrellanGraph::EventIds::ping_dialog_closed && ping_dialog != nullptr) {
+    stop_pinging();
+    ping_dialog->Destroy();
+    ping_dialog = nullptr;
+  } else if (type == TrellanGraph::EventIds::search_dialog_closed && search_dialog != nullptr) {
+    search_dialog->Destroy();
+    search_dialog = nullptr;
+  } else if (type == TrellanGraph::EventIds::setting_dialog_closed && settings_dialog != nullptr) {
+    settings_dialog->Destroy();
+    settings_dialog = nullptr;
+  }
 }
 
 std::u16string MyNode::get_router_name() { return make_StrUni(my_canvas->get_router_name()).to_u16string(); }

@@ -7,7 +7,11 @@
 
 #include "qel/core/events.h"
 #include "qel/core/login_manager.h"
+#include "qel/device_config/settings_manager.h"
+#include "qel/messaging/clients/device_clients.h"
 #include "qel/messaging/clients/network_tracker.h"
+#include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/setting_setter.h"
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
 #include "shapes/shapes.h"
 #include "trellangraph/app_config.h"
@@ -16,6 +20,8 @@
 
 #include <wx/string.h>
 
+#include <functional>
+#include <list>
 #include <random>
 
 class ComponentList;
@@ -23,6 +29,7 @@ class MyCanvas;
 class MyLink;
 class MyNode;
 class MyStatusBar;
+class wxHtmlEasyPrinting;
 class wxMenu;
 
 // What the canvas calls of its main window.
@@ -47,6 +54,10 @@ public:
   virtual void show_zoom(double scale) = 0;
   // The tool ends (a server it cannot work with).
   virtual void close_frame() = 0;
+  // The server's Trellan port devices, in map order (neighbour search).
+  virtual std::list<StrUni> get_port_names() { return {}; }
+  // The printing object of settings summaries (none: the panel's own).
+  virtual wxHtmlEasyPrinting* get_summary_printing() { return nullptr; }
 };
 
 // Asks the canvas to connect: with a logged-on client, or with none (the
@@ -63,6 +74,9 @@ class MyCanvas : public Shapes::CanvasBase,
                  public Qel::EventReceiver,
                  public Mirex::Orvane::TrellanRoutersEnumeratorClient,
                  public Mirex::TnRouter::NetworkTrackerClient,
+                 public Mirex::TnRouter::RouterResetterClient,
+                 public Mirex::Orvane::SettingSetterClient,
+                 public Mirex::Device::SettingSetterClient,
                  public TrellanGraph::GraphModelView {
 public:
   static constexpr uint32 connect_delay_ms = 10;
@@ -97,9 +111,32 @@ public:
   // Makes the node the selected one (cyan), the previous one getting its
   // own fill back; none clears both.
   void select_node(MyNode* node);
-  // The node's context menu (its commands come with the node dialogs).
-  virtual void show_node_menu(MyNode* node, double x, double y) {}
-  virtual void build_node_menu(wxMenu* menu, MyNode* node) {}
+  // The node's context menu: built by the node's kind, the access level and
+  // the server's version, popped up at the point; its commands act on the
+  // menu node.
+  virtual void show_node_menu(MyNode* node, double x, double y);
+  virtual void build_node_menu(wxMenu* menu, MyNode* node);
+  // A password for this run only (from the command line): used while the
+  // login store's current user is that user; the store never holds it.
+  void set_run_login(const StrUni& user, const StrUni& password);
+  // The device-description library of the settings dialog (empty: none).
+  void set_device_library(Qel::Devorra::LibraryHandle library) { device_library = library; }
+  const Qel::Devorra::LibraryHandle& get_device_library() const { return device_library; }
+  // Runs one of the node menu's commands (7000 to 7008).
+  void run_node_command(int id);
+  // Which links are drawn: 0 dynamic, 1 static, 2 all; with log a line says so.
+  void set_link_filter(int32 filter, bool log);
+  int32 get_link_filter() const { return link_filter; }
+  // Unlocks every node (saved) and lays the graph out again.
+  void unlock_all_nodes();
+  bool compute_route() override;
+  MyNode* get_menu_node() const { return menu_node; }
+  bool is_reset_pending() const { return reset_pending; }
+  // In place of the popup menu and the address entry (tests).
+  std::function<void(wxMenu& menu)> menu_hook;
+  std::function<bool(uint16 current, int32& address)> address_hook;
+  // Pan and pin, ahead of the canvas base's own mouse handling.
+  void on_canvas_mouse(wxMouseEvent& event);
 
   // The server label: address, and ":port" when the port is not 6789.
   wxString server_label() const;
@@ -131,6 +168,11 @@ public:
   void on_started(Mirex::Orvane::TrellanRoutersEnumerator* enumerator) override;
   void on_failure(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, uint32 reason) override;
 
+  // Broadcast reset and the server's address change.
+  void on_complete(Mirex::TnRouter::RouterResetter* resetter, uint32 outcome) override;
+  void on_complete(Mirex::Orvane::SettingSetter* setter, uint32 outcome) override;
+  void on_complete(Mirex::Device::SettingSetter* setter, uint32 outcome) override;
+
   // Network tracker.
   void on_started(Mirex::TnRouter::NetworkTracker* tracker) override;
   void on_failure(Mirex::TnRouter::NetworkTracker* tracker, uint32 reason) override;
@@ -160,8 +202,15 @@ protected:
   // The log-in dialog; true with a logged-on client when the user confirmed.
   virtual bool run_login_dialog(Qel::SharedPtr<Mirex::ClientBase>& client);
   virtual void show_error_box(const wxString& text, const wxString& caption);
+  // Pops the menu up (tests record it instead).
+  virtual void popup_node_menu(wxMenu& menu, double x, double y);
+  // Asks for the server's new Trellan address; true with it on OK.
+  virtual bool ask_new_address(uint16 current, int32& address);
 
 private:
+  void broadcast_reset();
+  void change_server_address();
+
   void set_state(int32 state, const wxString& text);
   void set_busy(bool busy);
   void open_connection();
@@ -187,4 +236,15 @@ private:
   Qel::SharedPtr<TrellanGraph::AppConfig> config;
   TrellanGraph::GraphModel model;
   std::mt19937 placement_random{2016};
+  MyNode* menu_node = nullptr;
+  Qel::Devorra::LibraryHandle device_library;
+  StrUni run_user;
+  StrUni run_password;
+  int32 link_filter = 2;
+  bool reset_pending = false;
+  Qel::SharedPtr<Mirex::TnRouter::RouterResetter> resetter;
+  Qel::SharedPtr<Mirex::Orvane::SettingSetter> server_setter;
+  Qel::SharedPtr<Mirex::Device::SettingSetter> device_setter;
+  wxPoint pan_anchor;
+  bool panning = false;
 };

@@ -16,6 +16,9 @@
 #include <memory>
 
 class MyCanvas;
+class NodeFinderDialog;
+class PingDialog;
+class SettingsDialog;
 
 // The toolkit's text as the library's narrow (UTF-8) and wide strings, and back.
 StrAsc make_StrAsc(const wxString& text);
@@ -51,12 +54,20 @@ public:
   bool dialog_shown() const;
   void update_relay_choice(const wxString& description, uint16 address, bool present);
   void reset_node(bool reset) { actions->reset_node(reset); }
+  // The node's dialogs: created at the first request, then shown and
+  // given the focus (the settings dialog also restarts its session).
+  void show_settings();
+  void show_ping_dialog();
+  void show_search_dialog();
   void set_locked(bool locked, bool save);
   bool is_locked() const { return locked; }
   bool start_pinging(uint32 count, uint16 packet_size, uint32 delay_ms, bool maintain_connection,
                      uint16 relay_address);
   void stop_pinging() { actions->stop_pinging(); }
   TrellanGraph::NodeActions& get_actions() { return *actions; }
+  PingDialog* get_ping_dialog() const { return ping_dialog; }
+  NodeFinderDialog* get_search_dialog() const { return search_dialog; }
+  SettingsDialog* get_settings_dialog() const { return settings_dialog; }
 
   uint16 get_address() const { return address; }
   bool is_router() const { return router; }
@@ -92,9 +103,9 @@ private:
   MyCanvas* my_canvas;
   std::unique_ptr<TrellanGraph::NodeActions> actions;
   // The node's dialogs (settings, ping, neighbour search); none yet.
-  wxWindow* settings_dialog = nullptr;
-  wxWindow* ping_dialog = nullptr;
-  wxWindow* search_dialog = nullptr;
+  SettingsDialog* settings_dialog = nullptr;
+  PingDialog* ping_dialog = nullptr;
+  NodeFinderDialog* search_dialog = nullptr;
   bool locked = false;
   uint16 address = 0;
   bool router = false;

@@ -1,0 +1,744 @@
+// The main window under Xvfb: its panes, log, zoom and network menu; the
+// link to a scripted hosting program; and against the stand-in server the
+// canvas's node menu, broadcast reset, address change, routes, pan, pin, the
+// node dialogs, and the program's write-strings mode.
+// Timers run on a manual clock, sockets for real.
+#include "trellangraph/component_list.h"
+#include "trellangraph/frame_logic.h"
+#include "trellangraph/my_frame.h"
+#include "trellangraph/my_node.h"
+#include "trellangraph/node_dialogs.h"
+
+#include "qel/platform/mirex_stub.h"
+#include "test_support.h"
+#include "qel/device_config/library.h"
+#include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/spin.h"
+#include "wx_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("tg_frame_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
+    Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
+    MyFrame::on_frame_destroyed = [this] { ++destroyed; };
+  }
+  void TearDown() override {
+    if (frame != nullptr && destroyed == 0) frame->Destroy();
+    paneltest::pump(20);
+    MyFrame::on_frame_destroyed = nullptr;
+    server.stop();
+    Qel::Event::set_dispatcher(nullptr);
+    fs::remove_all(folder);
+  }
+
+  void open_frame(const std::string& server_text, const std::string& user = "", const std::string& password = "") {
+    logins = Qel::SharedPtr<Qel::LoginManager>(new Qel::LoginManager(StrAsc(folder.string().c_str()), true));
+    logins->set_login(StrAsc(server_text.c_str()), StrUni(user.c_str(), true), StrUni(password.c_str(), true),
+                      true, true);
+    config = Qel::SharedPtr<TrellanGraph::AppConfig>(
+        new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
+    frame = new MyFrame(logins, config, MyFrame::title_text, wxPoint(0, 0), wxSize(1100, 700));
+    frame->show_message = [this](const wxString& text) { messages.push_back(text.utf8_string()); };
+    frame->Show();
+    paneltest::pump(50);
+  }
+
+  std::string start_server(const std::string& world) {
+    std::ofstream(folder / "world.json") << world;
+    qel::mirex::StubOptions options;
+    options.port = 0;
+    options.world_file = (folder / "world.json").string();
+    options.work_dir = (folder / "server").string();
+    options.log = [](const std::string&) {};
+    std::string error;
+    EXPECT_TRUE(server.start(options, &error)) << error;
+    return "127.0.0.1:" + std::to_string(server.port());
+  }
+
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    wxGrid* grid = frame->get_log_grid();
+    for (int row = 0; row < grid->GetNumberRows(); ++row) lines.push_back(grid->GetCellValue(row, 0).utf8_string());
+    return lines;
+  }
+  bool logged(const std::string& text) const {
+    for (const auto& line : log_lines())
+      if (line == text) return true;
+    return false;
+  }
+  bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 8000); }
+
+  std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
+  qel::platform::HeadlessLoop loop{clock};
+  qel::platform::ScopedMainLoop scope{loop};
+  qel::mirex::StubServer server;
+  fs::path folder;
+  Qel::SharedPtr<Qel::LoginManager> logins;
+  Qel::SharedPtr<TrellanGraph::AppConfig> config;
+  MyFrame* frame = nullptr;
+  int destroyed = 0;
+  std::vector<std::string> messages;
+};
+
+// ---- the window alone ------------------------------------------------------------
+
+TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
+  open_frame("127.0.0.1:1");
+  wxAuiManager& aui = frame->get_aui_manager();
+  struct Pane {
+    const char* name;
+    int direction;
+  } panes[] = {{"canvas", wxAUI_DOCK_CENTER},
+               {"toolbar", wxAUI_DOCK_TOP},
+               {"node-list", wxAUI_DOCK_LEFT},
+               {"log-window", wxAUI_DOCK_RIGHT},
+               {"statusbar", wxAUI_DOCK_BOTTOM}};
+  for (const Pane& p : panes) {
+    wxAuiPaneInfo& info = aui.GetPane(p.name);
+    ASSERT_TRUE(info.IsOk()) << p.name;
+    EXPECT_TRUE(info.IsShown()) << p.name;
+    EXPECT_EQ(info.dock_direction, p.direction) << p.name;
+  }
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabledTop(2));  // no routers yet
+  for (int id : {MyFrame::id_show_list_view, MyFrame::id_show_log, MyFrame::id_show_hop_metrics}) {
+    auto* check = dynamic_cast<wxCheckBox*>(frame->FindWindow(id));
+    ASSERT_NE(check, nullptr) << id;
+    EXPECT_TRUE(check->GetValue()) << id;
+    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(id)) << id;
+  }
+  // Hiding the log from the toolbar hides its pane.
+  auto* log_check = dynamic_cast<wxCheckBox*>(frame->FindWindow(MyFrame::id_show_log));
+  log_check->SetValue(false);
+  wxCommandEvent hide(wxEVT_CHECKBOX, MyFrame::id_show_log);
+  hide.SetInt(0);
+  frame->on_show_pane(hide);
+  EXPECT_FALSE(aui.GetPane("log-window").IsShown());
+  hide.SetInt(1);
+  frame->on_show_pane(hide);
+  EXPECT_TRUE(aui.GetPane("log-window").IsShown());
+
+  // Zoom steps and the zoom box.
+  MyCanvas* canvas = frame->get_canvas();
+  wxCommandEvent zoom_in(wxEVT_TOOL, MyFrame::id_zoom_in), zoom_out(wxEVT_TOOL, MyFrame::id_zoom_out);
+  struct Step {
+    double from;
+    bool in;
+    double to;
+    const char* box;
+  } steps[] = {{1.1, true, 1.25, "125%"}, {1.1, false, 1.0, "100%"}, {64, true, 64, "6400%"}, {0.25, false, 0.25, "25%"}};
+  for (const Step& s : steps) {
+    canvas->set_scale(s.from);
+    frame->on_zoom_step(s.in ? zoom_in : zoom_out);
+    EXPECT_EQ(canvas->get_scale(), s.to) << s.from;
+    EXPECT_EQ(frame->get_zoom_box()->GetValue(), s.box) << s.from;
+  }
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, MyFrame::id_zoom_box);
+  for (const char* text : {"150 %", "nan", "inf%", "abc"}) {
+    canvas->set_scale(1.0);
+    frame->get_zoom_box()->SetValue(text);
+    frame->on_zoom_text(enter);
+    EXPECT_EQ(canvas->get_scale(), 1.0) << text;
+  }
+  frame->get_zoom_box()->SetValue("150");
+  frame->on_zoom_text(enter);
+  EXPECT_EQ(canvas->get_scale(), 1.5);
+  EXPECT_EQ(frame->get_zoom_box()->GetValue(), "150%");
+
+  // Ten routers in a burst: one menu rebuild, 500 ms after the last (no
+  // connection meanwhile, which would empty the list).
+  canvas->disarm_connect_timers();
+  const int before = frame->get_menu_rebuilds();
+  for (int i = 0; i < 10; ++i) {
+    frame->add_router(i == 3 ? wxString("R&D") : wxString::Format("Router %d", i));
+    loop.advance(100);
+  }
+  EXPECT_EQ(frame->get_menu_rebuilds(), before);
+  loop.advance(400);
+  EXPECT_EQ(frame->get_menu_rebuilds(), before + 1);
+  wxMenu* menu = frame->get_network_menu();
+  ASSERT_EQ(menu->GetMenuItemCount(), 10u);
+  EXPECT_EQ(menu->FindItem(6102)->GetItemLabel(), "R&&D");
+  EXPECT_EQ(menu->FindItem(6102)->GetItemLabelText(), "R&D");
+  EXPECT_TRUE(frame->GetMenuBar()->IsEnabledTop(2));
+
+  // An item chosen from the menu selects its router; a stale one (the list
+  // changed since the rebuild) is refused.
+  wxCommandEvent item(wxEVT_MENU, 6102);
+  frame->on_network_item(item);
+  EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
+  EXPECT_EQ(config->router_selection, "R&D");
+  frame->remove_router("router 0");
+  EXPECT_EQ(frame->get_router_choice()->GetCount(), 9u);
+  wxCommandEvent stale(wxEVT_MENU, 6109);
+  frame->on_network_item(stale);
+  EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
+  frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
+  EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
+  paneltest::save_screenshot(frame, "main_window");
+}
+
+TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
+  open_frame("127.0.0.1:1");
+  wxGrid* grid = frame->get_log_grid();
+  const Qel::LgrDate time = Qel::LgrDate::now();
+  for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
+  EXPECT_EQ(grid->GetNumberRows(), 5001);
+  frame->add_log_message_at(time, "the 5002nd");
+  EXPECT_EQ(grid->GetNumberRows(), 1);
+  EXPECT_EQ(grid->GetCellValue(0, 0), "the 5002nd");
+
+  // A pause keeps the newest 5000 of 6000 lines and shows them after.
+  frame->get_pause_check()->SetValue(true);
+  for (int i = 0; i < 6000; ++i) frame->add_log_message_at(time, wxString::Format("held %d", i));
+  EXPECT_EQ(grid->GetNumberRows(), 1);
+  EXPECT_EQ(frame->get_pending_log().size(), 5000u);
+  frame->get_pause_check()->SetValue(false);
+  wxCommandEvent pause(wxEVT_CHECKBOX, MyFrame::id_pause);
+  frame->on_pause_log(pause);
+  ASSERT_EQ(grid->GetNumberRows(), 5001);
+  EXPECT_EQ(grid->GetCellValue(1, 0), "held 1000");
+  EXPECT_EQ(grid->GetCellValue(5000, 0), "held 5999");
+
+  // The file: quotes doubled, replaced only when the user agrees, and a
+  // file that cannot be written is reported.
+  wxCommandEvent clear(wxEVT_BUTTON, MyFrame::id_clear_log);
+  frame->on_clear_log(clear);
+  frame->add_log_message_at(time, "say \"hi\"");
+  const std::string stamp = grid->GetRowLabelValue(0).utf8_string();
+  const fs::path file = folder / "out.log";
+  wxString chosen = wxString::FromUTF8(file.string());
+  int asked = 0;
+  bool agree = false;
+  frame->choose_log_file = [&](const wxString&) { return chosen; };
+  frame->confirm_overwrite = [&](const wxString&) {
+    ++asked;
+    return agree;
+  };
+  wxCommandEvent save(wxEVT_BUTTON, MyFrame::id_save_log);
+  frame->on_save_log(save);
+  auto read = [&] {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(read(), "\"" + stamp + "\",\"say \"\"hi\"\"\"\n");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(config->last_log_file_dir, folder.string());
+  frame->add_log_message_at(time, "second");
+  frame->on_save_log(save);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(read(), "\"" + stamp + "\",\"say \"\"hi\"\"\"\n");
+  agree = true;
+  frame->on_save_log(save);
+  EXPECT_NE(read().find("\"second\""), std::string::npos);
+  chosen = wxString::FromUTF8((folder / "missing" / "x.log").string());
+  frame->on_save_log(save);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be written"), std::string::npos);
+}
+
+// ---- the hosting program's link ------------------------------------------------------
+
+class FrameLinkTest : public FrameTest {
+protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    ::setenv("ToolbarPort", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("ToolbarPort");
+    if (hub >= 0) ::close(hub);
+    ::close(listener);
+    FrameTest::TearDown();
+  }
+  void accept_hub() {
+    ASSERT_TRUE(loop.run_until(
+        [&] {
+          pollfd p{listener, POLLIN, 0};
+          return ::poll(&p, 1, 0) == 1;
+        },
+        3000));
+    hub = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(hub, 0);
+  }
+  void hub_send(const std::string& frame_hex) {
+    const msgtest::Bytes body = msgtest::hex(frame_hex);
+    msgtest::Bytes b = msgtest::hex("00000000");
+    b[3] = uint8(body.size());
+    b[2] = uint8(body.size() >> 8);
+    b.insert(b.end(), body.begin(), body.end());
+    ASSERT_EQ(::send(hub, b.data(), b.size(), 0), ssize_t(b.size()));
+    loop.run_until([] { return false; }, 30);
+    paneltest::pump(10);
+  }
+  msgtest::Bytes hub_receive() {
+    auto take = [&](size_t n) {
+      msgtest::Bytes b;
+      for (int turns = 0; b.size() < n && turns < 300; ++turns) {
+        uint8 c[256];
+        const ssize_t r = ::recv(hub, c, std::min(sizeof c, n - b.size()), MSG_DONTWAIT);
+        if (r > 0)
+          b.insert(b.end(), c, c + r);
+        else
+          loop.run_until([] { return false; }, 5);
+      }
+      return b;
+    };
+    const msgtest::Bytes length = take(4);
+    if (length.size() < 4) return {};
+    return take(size_t(length[2]) << 8 | length[3]);
+  }
+  int listener = -1;
+  int hub = -1;
+};
+
+TEST_F(FrameLinkTest, OperationModeOneNamesTheServerThenRestoreAndClose) {
+  open_frame("otherhost");
+  accept_hub();
+  // Registration under the name "TrellanGraph".
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005DD 0000000C 5472656C6C616E4772617068"));
+  EXPECT_FALSE(frame->get_canvas()->is_connect_armed());
+  // Accepted: no folder or host, port 7000, no user or password, mode 1.
+  hub_send("00000001 000005DE FF 00000000 00000000 00001B58 00000000 00000000 00000001");
+  EXPECT_EQ(frame->get_server_mode(), 1);
+  EXPECT_EQ(logins->get_server(), "localhost:7000");
+  Qel::LoginManager stored(StrAsc(folder.string().c_str()), true);
+  stored.load();
+  EXPECT_EQ(stored.get_server(), "localhost:7000");
+  EXPECT_EQ(frame->get_file_menu()->FindItem(MyFrame::id_select_server), nullptr);
+  EXPECT_EQ(frame->get_file_menu()->GetMenuItemCount(), 2u);
+  // A double click on the connection field does nothing now.
+  int dialogs = 0;
+  frame->run_login_dialog = [&](Qel::SharedPtr<Mirex::ClientBase>&) {
+    ++dialogs;
+    return false;
+  };
+  frame->on_connection_double_clicked();
+  EXPECT_EQ(dialogs, 0);
+
+  hub_send("00000001 000005DF 00000001");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E0 FF"));
+  // A close request: the time-out cancelled, the answer, and the window goes.
+  hub_send("00000001 000005E1");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005F1"));
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E2 00000000"));
+  paneltest::pump_until([&] { return destroyed == 1; }, 3000);
+  EXPECT_EQ(destroyed, 1);
+  frame = nullptr;
+}
+
+// ---- against the stand-in server ---------------------------------------------------------
+
+// One router on a 1.3.6.4 server that runs the global router.
+const char* const frame_global_world = R"({
+  "serverName": "Stand", "version": "1.3.6.4", "security": true,
+  "accounts": [{"name": "op", "password": "pw", "level": 2500}],
+  "settings": {"12": true},
+  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"},
+              {"type": 36, "id": 3, "name": "Port2"}],
+  "trellanNetworks": {"Rtr": {"generate": {"nodes": 8, "seed": 3}}}
+})";
+
+// Two routers, each with its network.
+const char* const frame_world = R"({
+  "serverName": "Stand", "security": true,
+  "accounts": [{"name": "admin", "password": "pw", "level": 5000}],
+  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"},
+              {"type": 36, "id": 3, "name": "Port2"}, {"type": 45, "id": 4, "name": "Rtr2", "parent": "Port2"}],
+  "trellanNetworks": {"Rtr": {"generate": {"nodes": 12, "seed": 3}}, "Rtr2": {"generate": {"nodes": 5, "seed": 4}}}
+})";
+
+class FrameServerTest : public FrameTest {
+protected:
+  // Logs on as the user and follows the router.
+  void follow(const char* world, const std::string& user, const std::string& router) {
+    const std::string here = start_server(world);
+    open_frame(here, user, "pw");
+    config->router_selection = router;
+    loop.advance(MyCanvas::connect_delay_ms);
+    loop.advance(MyCanvas::open_delay_ms);
+    ASSERT_TRUE(run_until([&] {
+      return frame->get_router_choice()->GetStringSelection() == wxString(router) &&
+             !frame->get_canvas()->get_model().nodes().empty() && frame->get_canvas()->get_tracker() &&
+             frame->get_canvas()->get_tracker()->get_tracker_state() != 0;
+    })) << frame->get_router_choice()->GetCount() << " routers, selected "
+        << frame->get_router_choice()->GetStringSelection() << ", " << frame->get_canvas()->get_model().nodes().size()
+        << " nodes, tracker " << (frame->get_canvas()->get_tracker() ? int(frame->get_canvas()->get_tracker()->get_tracker_state()) : -1)
+        << " log " << (log_lines().empty() ? std::string() : log_lines().back());
+    ASSERT_TRUE(run_until([&] { return frame->get_canvas()->get_model().nodes().size() > 3; }));
+    loop.advance(600);  // the layout
+  }
+  bool address_outcome_logged() const {
+    for (const auto& line : log_lines())
+      if (line.rfind("Change server address", 0) == 0) return true;
+    return false;
+  }
+  MyNode* server_node() {
+    for (const auto& shape : frame->get_canvas()->get_shapes())
+      if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->is_tracked_router())
+        return node;
+    return nullptr;
+  }
+  std::vector<std::pair<int, bool>> menu_of(MyNode* node) {
+    std::vector<std::pair<int, bool>> items;
+    frame->get_canvas()->menu_hook = [&](wxMenu& menu) {
+      for (wxMenuItem* item : menu.GetMenuItems())
+        if (!item->IsSeparator()) items.emplace_back(item->GetId(), item->IsEnabled());
+    };
+    frame->get_canvas()->show_node_menu(node, 10, 10);
+    return items;
+  }
+};
+
+TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressViaTheServer) {
+  follow(frame_global_world, "op", "__global__");
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  // Level 2500 on 1.3.6.4: no verify entry; settings, reset, address and
+  // broadcast greyed; ping and search offered.
+  EXPECT_EQ(menu_of(own), (std::vector<std::pair<int, bool>>{
+                              {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
+  paneltest::save_screenshot(frame, "main_window_tracking");
+
+  // A second broadcast reset before the first has answered.
+  MyCanvas* canvas = frame->get_canvas();
+  canvas->run_node_command(TrellanGraph::cmd_broadcast_reset);
+  canvas->run_node_command(TrellanGraph::cmd_broadcast_reset);
+  EXPECT_TRUE(logged("Failed to start broadcast reset: Transaction already pending"));
+  ASSERT_TRUE(run_until([&] { return !canvas->is_reset_pending(); }));
+
+  // The server's address, a setting of the server itself under "__global__".
+  canvas->address_hook = [](uint16 current, int32& address) {
+    address = current == 1 ? 2 : 1;
+    return true;
+  };
+  canvas->set_menu_node(own->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_change_address);
+  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
+  EXPECT_TRUE(logged("Change server address failed: server security blocked") ||
+              logged("Change server address succeeded"));
+}
+
+TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
+  follow(frame_world, "admin", "Port");
+  MyCanvas* canvas = frame->get_canvas();
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  const auto items = menu_of(own);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front(), (std::pair<int, bool>{7001, true}));
+
+  canvas->address_hook = [](uint16 current, int32& address) {
+    address = current + 100;
+    return true;
+  };
+  canvas->set_menu_node(own->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_change_address);
+  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
+  // The stand-in names the router after its port device, which holds no
+  // setting 79: the outcome is logged with its text.
+  EXPECT_TRUE(logged("Change server address failed: unsupported setting")) << log_lines().back();
+
+  // Two leaves selected one after the other: the route between them.
+  std::vector<MyNode*> leaves;
+  for (const auto& shape : canvas->get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && !node->is_router())
+      leaves.push_back(node);
+  ASSERT_GE(leaves.size(), 2u);
+  canvas->select_node(leaves[0]);
+  canvas->select_node(leaves[1]);
+  const TrellanGraph::Route route =
+      TrellanGraph::find_route(canvas->get_model(), leaves[0]->get_address(), leaves[1]->get_address());
+  ASSERT_TRUE(route.found);
+  bool route_logged = false;
+  for (const auto& line : log_lines())
+    route_logged = route_logged || line == "Total Route Time (" + std::to_string(leaves[0]->get_address()) + " to " +
+                                               std::to_string(leaves[1]->get_address()) + ") = " +
+                                               std::to_string(route.total) + " msec";
+  EXPECT_TRUE(route_logged);
+  MyLink* first = canvas->find_link(route.hops.front().first, route.hops.front().second);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->get_border_width(), 3);
+  paneltest::save_screenshot(frame, "main_window_route");
+  canvas->select_node(nullptr);
+
+  // Pan: 100 pixels on the empty background at scale 2 moves the origin 50.
+  canvas->set_scale(2.0);
+  canvas->set_origin(0, 0);
+  auto mouse = [&](wxEventType type, int x, int y, bool left) {
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.m_leftDown = left;
+    event.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(event);
+  };
+  const wxPoint empty(3, canvas->GetClientSize().y / 2);
+  ASSERT_FALSE(canvas->shape_at(empty.x, empty.y, true));
+  mouse(wxEVT_LEFT_DOWN, empty.x, empty.y, true);
+  mouse(wxEVT_MOTION, empty.x + 100, empty.y, true);
+  mouse(wxEVT_LEFT_UP, empty.x + 100, empty.y, false);
+  EXPECT_DOUBLE_EQ(canvas->get_origin().x, -50.0);
+  EXPECT_DOUBLE_EQ(config->get_origin_x("Port"), -50.0);
+
+  // Pin: a node dragged is locked and the next layout leaves it there.
+  canvas->set_scale(1.0);
+  canvas->set_origin(0, 0);
+  MyNode* node = leaves[0];
+  const Shapes::IntRect r = node->get_pixel_rect();
+  const wxPoint grab(r.x + r.width / 2, r.y + r.height / 2);
+  mouse(wxEVT_LEFT_DOWN, grab.x, grab.y, true);
+  mouse(wxEVT_MOTION, grab.x + 2, grab.y + 2, true);
+  mouse(wxEVT_MOTION, grab.x + 40, grab.y + 30, true);
+  mouse(wxEVT_LEFT_UP, grab.x + 40, grab.y + 30, false);
+  EXPECT_TRUE(node->is_locked());
+  const double x = node->get_x(), y = node->get_y();
+  loop.advance(600);
+  EXPECT_EQ(node->get_x(), x);
+  EXPECT_EQ(node->get_y(), y);
+
+  // Each router's view comes back when it is chosen again.
+  canvas->set_scale(1.5);
+  canvas->set_origin(10, 20);
+  frame->get_router_choice()->SetStringSelection("Port2");
+  wxCommandEvent choice(wxEVT_CHOICE, MyFrame::id_router_choice);
+  frame->on_router_choice(choice);
+  EXPECT_EQ(canvas->get_scale(), 1.0);
+  frame->get_router_choice()->SetStringSelection("Port");
+  frame->on_router_choice(choice);
+  EXPECT_EQ(canvas->get_scale(), 1.5);
+  EXPECT_EQ(canvas->get_origin().x, 10);
+  EXPECT_EQ(canvas->get_origin().y, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the node dialogs ----------------------------------------------------------------------
+
+TEST_F(FrameServerTest, PingDialogDefaultsManualStopRelaysAndItsStoredValues) {
+  follow(frame_world, "admin", "Port");
+  MyCanvas* canvas = frame->get_canvas();
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  MyNode* leaf = nullptr;
+  for (const auto& shape : canvas->get_shapes())
+    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && !node->is_router()) leaf = node;
+  ASSERT_NE(leaf, nullptr);
+  canvas->set_menu_node(leaf->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_ping_node);
+  PingDialog* dialog = leaf->get_ping_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), wxString::Format("Ping Setup - Node %u", unsigned(leaf->get_address())));
+  EXPECT_EQ(dialog->get_packet_size()->get_value(), 12);
+  EXPECT_EQ(dialog->get_count()->get_value(), 10);
+  EXPECT_EQ(dialog->get_delay()->get_value(), 100);
+  EXPECT_EQ(dialog->get_delay_units()->GetSelection(), 0);
+  EXPECT_TRUE(dialog->get_maintain_connection()->GetValue());
+  EXPECT_FALSE(dialog->get_manual_stop()->GetValue());
+  EXPECT_GE(dialog->GetSize().x, 265);
+  EXPECT_GE(dialog->GetSize().y, 350);
+  // The relays: the server, then every node of the canvas.
+  std::size_t nodes = 0;
+  for (const auto& shape : canvas->get_shapes()) nodes += dynamic_cast<MyNode*>(shape.get_rep()) != nullptr;
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes + 1);
+  EXPECT_EQ(dialog->get_relay_choice()->GetString(0), "server");
+  // A node reported again unchanged adds nothing; one that goes loses its entry.
+  canvas->notify_nodes(leaf->get_description().utf8_string(), leaf->get_address(), true);
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes + 1);
+  canvas->notify_nodes("gone", leaf->get_address(), false);
+  EXPECT_EQ(dialog->get_relay_choice()->GetCount(), nodes);
+
+  // Until stopped by hand: the count is off, the series runs until Stop.
+  dialog->get_manual_stop()->SetValue(true);
+  wxCommandEvent manual(wxEVT_CHECKBOX, 4);
+  dialog->on_manual_stop(manual);
+  EXPECT_FALSE(dialog->get_count()->IsEnabled());
+  dialog->get_delay()->set_value(0);
+  wxCommandEvent start(wxEVT_BUTTON, 5100), stop(wxEVT_BUTTON, 5101);
+  dialog->on_start(start);
+  EXPECT_TRUE(dialog->get_stop_button()->IsEnabled());
+  EXPECT_FALSE(dialog->get_start_button()->IsEnabled());
+  EXPECT_TRUE(leaf->get_actions().is_pinging());
+  ASSERT_TRUE(run_until([&] { return dialog->get_message_grid()->GetNumberRows() >= 3; }));
+  dialog->on_stop(stop);
+  EXPECT_FALSE(leaf->get_actions().is_pinging());
+  EXPECT_TRUE(dialog->get_start_button()->IsEnabled());
+  paneltest::save_screenshot(dialog, "ping_dialog");
+
+  // Delay 2 seconds, stored for this node only; the dialog goes on close.
+  dialog->get_delay()->set_value(2);
+  dialog->get_delay_units()->SetSelection(1);
+  dialog->Close();
+  paneltest::pump_until([&] {
+    loop.run_until([] { return false; }, 5);
+    return leaf->get_ping_dialog() == nullptr;
+  });
+  EXPECT_EQ(leaf->get_ping_dialog(), nullptr);
+  canvas->set_menu_node(leaf->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_ping_node);
+  dialog = leaf->get_ping_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->get_delay()->get_value(), 2);
+  EXPECT_EQ(dialog->get_delay_units()->GetSelection(), 1);
+  EXPECT_TRUE(dialog->get_manual_stop()->GetValue());
+  own->show_ping_dialog();
+  EXPECT_EQ(own->get_ping_dialog()->get_delay()->get_value(), 100);
+}
+
+TEST_F(FrameServerTest, NeighbourSearchOnBothPortsOfTheGlobalRouter) {
+  follow(frame_global_world, "op", "__global__");
+  ASSERT_TRUE(run_until([&] { return frame->get_port_names().size() == 2; }));
+  MyNode* own = server_node();
+  ASSERT_NE(own, nullptr);
+  own->show_search_dialog();
+  NodeFinderDialog* dialog = own->get_search_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->get_port_list()->GetCount(), 2u);
+  EXPECT_EQ(dialog->get_port_list()->GetString(0), "Port");
+  EXPECT_EQ(dialog->get_port_list()->GetString(1), "Port2");
+  EXPECT_EQ(dialog->get_port_list()->GetSelection(), 0);
+  EXPECT_FALSE(dialog->get_stop_button()->IsEnabled());
+
+  wxCommandEvent start(wxEVT_BUTTON, 5100);
+  dialog->on_start(start);
+  EXPECT_FALSE(dialog->is_idle());
+  EXPECT_TRUE(dialog->get_stop_button()->IsEnabled());
+  ASSERT_TRUE(run_until([&] { return logged("Search For Neighbors Started on Port"); }));
+  loop.advance(NodeFinderDialog::continuing_ms);
+  EXPECT_TRUE(logged("... continuing search for neighbors on Port ... "));
+
+  // Over 1000 rows the oldest 100 go.
+  wxGrid* grid = dialog->get_message_grid();
+  while (grid->GetNumberRows() <= 1000) dialog->add_log_line("filler");
+  EXPECT_EQ(grid->GetNumberRows(), 1001);
+  dialog->add_log_line("one more");
+  EXPECT_EQ(grid->GetNumberRows(), 902);
+  paneltest::save_screenshot(dialog, "search_dialog");
+
+  // Closing stops each search with its line and the node destroys it.
+  dialog->Close();
+  EXPECT_TRUE(logged("Search For Neighbors Stopped on Port"));
+  paneltest::pump_until([&] {
+    loop.run_until([] { return false; }, 5);
+    return own->get_search_dialog() == nullptr;
+  });
+  EXPECT_EQ(own->get_search_dialog(), nullptr);
+  EXPECT_EQ(config->search_width, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// The device-configuration world: station Node_B is emulated, its
+// security code 4660 is the server's setting 6 of the station.
+TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
+  std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
+  std::stringstream world;
+  world << in.rdbuf();
+  follow(world.str().c_str(), "", "TrellanPort");
+  MyCanvas* canvas = frame->get_canvas();
+  canvas->set_device_library(
+      Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+  MyNode* station = nullptr;
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& shape : canvas->get_shapes())
+      if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
+          node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
+        station = node;
+    return station != nullptr;
+  }));
+  canvas->set_menu_node(station->get_address());
+  canvas->run_node_command(TrellanGraph::cmd_edit_settings);
+  SettingsDialog* dialog = station->get_settings_dialog();
+  ASSERT_NE(dialog, nullptr);
+  // The code is the server's: no prompt (a prompt here would be modal).
+  std::vector<std::string> prompts;
+  dialog->ask_security_code = [&](const wxString& prompt, uint16, int32&) {
+    prompts.push_back(prompt.utf8_string());
+    return false;
+  };
+  EXPECT_EQ(dialog->GetTitle(), wxString::Format("Settings For [%u] Node_B ", unsigned(station->get_address())));
+  ASSERT_TRUE(run_until([&] { return dialog->get_manager() && dialog->get_manager()->has_loaded(); }));
+  EXPECT_EQ(dialog->get_security_code(), 4660);
+  EXPECT_EQ(dialog->get_manager()->security_code, 4660);
+  EXPECT_FALSE(dialog->get_button(SettingsDialog::id_apply)->IsEnabled());
+  paneltest::pump(100);
+  paneltest::save_screenshot(dialog, "settings_dialog");
+
+  // Apply && Close with nothing changed has nothing to wait for: the
+  // dialog stays; closing it stores its geometry and the node destroys it.
+  wxCommandEvent apply_close(wxEVT_BUTTON, SettingsDialog::id_apply_close);
+  dialog->on_button(apply_close);
+  EXPECT_FALSE(dialog->is_commit_pending());
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(prompts, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The program: write-strings writes every table's string files and ends
+// before any window, without touching the login store.
+TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
+  const fs::path home = fs::temp_directory_path() / ("tg_program_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const fs::path strings = home / "strings";
+  const std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                              "' LOCALAPPDATA= " + TRELLANGRAPH_PROGRAM + " '--write-strings=" + strings.string() +
+                              "' --User=ann --Password=secret";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  const fs::path file = strings / "TrellanGraph" / "2.16" / "TrellanGraph_2.16_english.str";
+  ASSERT_TRUE(fs::exists(file));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* expected : {"Command Line parsing error", "Restore Default View", "Search For Neighbors",
+                               "Factory Defaults", "Failed to start broadcast reset: Transaction already pending"})
+    EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    EXPECT_NE(entry.path().filename(), "login.xml") << entry.path();
+  fs::remove_all(home);
+}
+
+}  // namespace
