@@ -160,7 +160,9 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     test::Pump(3);
     EXPECT_FALSE(picker->IsShown());
     EXPECT_EQ(table->lvStatus->GetItemCount(), 2);
-    EXPECT_EQ(ini.ReadString("Status", "NumFields", ""), "6");
+    // Every field of "Status" is listed, shown or hidden: its six values and
+    // the free space of Weir's three drives.
+    EXPECT_EQ(ini.ReadString("Status", "NumFields", ""), "9");
     EXPECT_EQ(ini.ReadString("Status", "SummaryFilename", ""), rtf);
     form->PageControl->SetSelection(0);
     test::Pump(2);
