@@ -33,7 +33,7 @@ inline std::uint16_t FreePort() {
 
 // Two languages of the program's own texts under dir/Quorvel/4.5: English
 // and German (Germany) with the main window's status, title, connect and
-// program texts and the toolbar's Add button.
+// program and help texts and the toolbar's Add button.
 inline void WriteTestLanguages(const std::filesystem::path& dir) {
     const auto folder = dir / "Quorvel" / "4.5";
     std::filesystem::create_directories(folder);
@@ -61,7 +61,8 @@ inline void WriteTestLanguages(const std::filesystem::path& dir) {
                        {"STR_ConnectHint", "Connect to Datalogger", "Mit dem Datenlogger verbinden"},
                        {"STR_DisconnectHint", "Disconnect from Datalogger", "Vom Datenlogger trennen"},
                        {"STR_NoProgram", "No Program", "Kein Programm"},
-                       {"STR_ProgramUnknown", "Unknown", "Unbekannt"}});
+                       {"STR_ProgramUnknown", "Unknown", "Unbekannt"},
+                       {"STR_Help", "Help", "Hilfe"}});
         group("FormMain",
               {{"BtnAdd.Caption", "Add", "Neu"}, {"BtnAdd.Hint", "Add Datalogger", "Datenlogger anlegen"}});
         out << "</stringfile>\n";

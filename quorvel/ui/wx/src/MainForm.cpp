@@ -328,16 +328,25 @@ void TFormMain::BuildMenus() {
     }
     bar->Append(tools, "&Tools");
     auto* help = new wxMenu;
-    help->Append(ID_miHelp, W(std::string(TMainWindowLogic::kProductName) + " " +
-                              GetTranslatedString("STR_Help", "Main", "Help")));
+    help->Append(ID_miHelp, "Help");
     help->Append(ID_miCheckUpdates, "&Check For Updates");
-    help->Append(ID_miFeedback, W(MwfFormat1(GetTranslatedString("STR_GiveFeedback", "Main", "Give Feedback on %s"),
-                                             TMainWindowLogic::kProductName)));
+    help->Append(ID_miFeedback, "Give Feedback");
     help->AppendSeparator();
-    help->Append(ID_miAbout, W(GetTranslatedString("STR_About", "Main", "About") + " " +
-                               TMainWindowLogic::kProductName));
+    help->Append(ID_miAbout, "About");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
+    ApplyHelpMenuTexts();
+}
+
+// The Help menu's product help, feedback and About items in the current language.
+void TFormMain::ApplyHelpMenuTexts() {
+    auto* bar = GetMenuBar();
+    bar->SetLabel(ID_miHelp, W(std::string(TMainWindowLogic::kProductName) + " " +
+                               GetTranslatedString("STR_Help", "Main", "Help")));
+    bar->SetLabel(ID_miFeedback, W(MwfFormat1(GetTranslatedString("STR_GiveFeedback", "Main", "Give Feedback on %s"),
+                                              TMainWindowLogic::kProductName)));
+    bar->SetLabel(ID_miAbout,
+                  W(GetTranslatedString("STR_About", "Main", "About") + " " + TMainWindowLogic::kProductName));
 }
 
 void TFormMain::BuildToolbar() {
@@ -750,6 +759,7 @@ void TFormMain::LanguageClick(std::size_t index) {
             bar->Check(ID_miLanguageFirst + int(i), FLanguages[i] == loader->languageName());
     TranslateForm(this);
     FLogic->ApplyTexts();
+    ApplyHelpMenuTexts();
     ArrangeToolbar();
 }
 

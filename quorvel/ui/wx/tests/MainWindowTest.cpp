@@ -107,12 +107,14 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(tools->FindById(TFormMain::ID_BtnConnect)->GetLabel(), "&Verbinden");
     EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Mit dem Datenlogger verbinden");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "&Verbinden");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Hilfe");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(),
               englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
     EXPECT_TRUE(test::Screenshot(form, "main_window_german"));
     language("English");
     EXPECT_EQ(form->StatusText(), "Disconnected");
     EXPECT_EQ(tools->FindById(TFormMain::ID_BtnAdd)->GetLabel(), "Add");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Help");
     EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Connect to Datalogger");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(), englishProgram);
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));

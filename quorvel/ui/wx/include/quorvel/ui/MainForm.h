@@ -108,6 +108,7 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void ArrangeToolbar();
+    void ApplyHelpMenuTexts();
     // Each toolbar button's key and its English caption and hint.
     struct TToolText {
         int id;
