@@ -26,6 +26,12 @@ std::string MwFormat1(const std::string& pattern, const std::string& arg) {
     return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
 }
 
+// "Quorvel 4.5 Datalogger Support Software" in the current language.
+std::string MwTitleBarText() {
+    return MwFormat1(MwTr("STR_Titlebar", "%s Datalogger Support Software"),
+                     std::string(TMainWindowLogic::kProductName) + " " + TMainWindowLogic::kProductVersion);
+}
+
 // A statistics value as a number; none for a missing value (the client's
 // std::int16_t(-1)), a null or a text.
 std::optional<std::int64_t> MwStatisticNumber(const TQelVariant& v) {
@@ -148,8 +154,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
     MirexServer.SetTasksSupported(false);
     MirexServer.SetIPV6ServiceEnabled(false);
     MirexServer.SetIpPort(6789);
-    TitleBarText = MwFormat1(MwTr("STR_Titlebar", "%s Datalogger Support Software"),
-                           std::string(kProductName) + " " + kProductVersion);
+    TitleBarText = MwTitleBarText();
     FCaption = TitleBarText;
 }
 
@@ -179,14 +184,28 @@ void TMainWindowLogic::SetCaption(const std::string& c) {
     View.SetCaption(c);
 }
 
-bool TMainWindowLogic::FormCreate() {
-    starting = true;
-    FStates->ProductName = kProductName;
+void TMainWindowLogic::ApplyStateTexts() {
     FStates->DisconnectedString = MwTr("STR_Disconnected", "Disconnected");
     FStates->ConnectingString = MwTr("STR_Connecting", "Connecting");
     FStates->ReconnectingString = MwTr("STR_Reconnecting", "Reconnecting");
     FStates->ConnectTimeString = MwTr("STR_ConnectTime", "Connection Time ");
     FStates->UpdateConnectTimeText();
+}
+
+void TMainWindowLogic::ApplyTexts() {
+    TitleBarText = MwTitleBarText();
+    ApplyStateTexts();
+    if (Pages.TextsChanged) Pages.TextsChanged();
+    View.StatusBarChanged();
+    SetCaption(TitleBarText);
+    UpdateLoggerCommands();
+    UpdateLgrSettings();
+}
+
+bool TMainWindowLogic::FormCreate() {
+    starting = true;
+    FStates->ProductName = kProductName;
+    ApplyStateTexts();
     QelNetworkMap.Subscribe(this);
     QelDeviceSettings.Subscribe(this);
 
@@ -649,6 +668,8 @@ void TMainWindowLogic::UpdateLoggerCommands() {
     Commands.add = linkUp && disconnected;
     Commands.connectCaption = disconnected ? MwTr("STR_ConnectCaption", "&Connect")
                                            : MwTr("STR_DisconnectCaption", "Dis&connect");
+    Commands.connectHint = disconnected ? MwTr("STR_ConnectHint", "Connect to Datalogger")
+                                        : MwTr("STR_DisconnectHint", "Disconnect from Datalogger");
     if (!any) {
         TSummaryDocument doc;
         if (linkUp) TNetMapSummary::AddHeading(doc, MwTr("STR_ClickAdd", "Click the \"Add Datalogger\" button."));

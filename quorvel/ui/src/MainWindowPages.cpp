@@ -99,6 +99,10 @@ TMainWindowPages::TMainWindowPages(TMainWindowLogic& main) : Main(main) {
         WriteAppOptions(ini, Options);
     };
     hooks.ActivityVisible = [] { return false; };
+    hooks.Downloading = [this] { return Clock && Clock->downloading; };
+    hooks.TextsChanged = [this] {
+        if (Clock) Clock->ShowCurrentProgram();
+    };
     if (!Main.LaunchTool) Main.LaunchTool = [this](const std::string& client) { RelaunchClient(client); };
 
     LinkWatch.DisconnectNow = [this] { Main.States().GoToDisconnectState(false); };

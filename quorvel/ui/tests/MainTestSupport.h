@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace maintest {
@@ -28,6 +29,46 @@ inline std::uint16_t FreePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);
+}
+
+// Two languages of the program's own texts under dir/Quorvel/4.5: English
+// and German (Germany) with the main window's status, title, connect and
+// program and help texts and the toolbar's Add button.
+inline void WriteTestLanguages(const std::filesystem::path& dir) {
+    const auto folder = dir / "Quorvel" / "4.5";
+    std::filesystem::create_directories(folder);
+    auto file = [&](const char* name, const char* id, bool german) {
+        std::ofstream out(folder / name);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stringfile product=\"Quorvel\" version=\"4.5\" "
+               "languageid=\""
+            << id << "\" CharSet=\"1\">\n";
+        struct Row {
+            const char *key, *english, *german;
+        };
+        auto group = [&](const char* g, std::initializer_list<Row> rows) {
+            out << "  <group name=\"" << g << "\">\n";
+            for (const Row& r : rows)
+                out << "    <string name=\"" << r.key << "\"><english>" << r.english
+                    << "</english><translated>" << (german ? r.german : "") << "</translated></string>\n";
+            out << "  </group>\n";
+        };
+        group("Main", {{"STR_Disconnected", "Disconnected", "Getrennt"},
+                       {"STR_Connecting", "Connecting", "Verbinde"},
+                       {"STR_ConnectTime", "Connection Time ", "Verbindungszeit "},
+                       {"STR_Titlebar", "%s Datalogger Support Software", "%s Datenlogger-Software"},
+                       {"STR_ConnectCaption", "&amp;Connect", "&amp;Verbinden"},
+                       {"STR_DisconnectCaption", "Dis&amp;connect", "&amp;Trennen"},
+                       {"STR_ConnectHint", "Connect to Datalogger", "Mit dem Datenlogger verbinden"},
+                       {"STR_DisconnectHint", "Disconnect from Datalogger", "Vom Datenlogger trennen"},
+                       {"STR_NoProgram", "No Program", "Kein Programm"},
+                       {"STR_ProgramUnknown", "Unknown", "Unbekannt"},
+                       {"STR_Help", "Help", "Hilfe"}});
+        group("FormMain",
+              {{"BtnAdd.Caption", "Add", "Neu"}, {"BtnAdd.Hint", "Add Datalogger", "Datenlogger anlegen"}});
+        out << "</stringfile>\n";
+    };
+    file("Quorvel_en.STR", "127", false);
+    file("Quorvel_de.STR", "1031", true);
 }
 
 }  // namespace maintest

@@ -3,6 +3,7 @@
 // block, with a recording view in place of the window.
 #include "quorvel/ui/MainWindowLogic.h"
 #include "quorvel/ui/MainWindowPages.h"
+#include "quorvel/ui/ToolsOptions.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/QelMsg.h"
@@ -520,6 +521,110 @@ TEST_F(MainTest, AFailedConnectShowsTheFailureAndALostLineIsRelinkedSilently) {
     EXPECT_EQ(qel::mirex::comm_resource_holds(server, "Hilltop"), 1u);
     main->UnSubscribe(&states);
     main->States().userDisconnect();
+}
+
+// The Clock/Program page without a window: answers Yes and gives one file.
+struct SilentClockView : iClockProgramView {
+    std::string file;
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    void ShowErrorHelp(const std::string& t, std::uint32_t) override { messages.push_back(t); }
+    bool Confirm(const std::string&) override { return true; }
+    void ClocksChanged() override {}
+    void ProgramChanged() override {}
+    std::optional<std::string> OpenProgramFile(const std::string&, const std::string&,
+                                               const std::string&) override {
+        return file;
+    }
+    std::optional<std::string> SaveProgramFile(const std::string&, const std::string&,
+                                               const std::string&) override {
+        return std::nullopt;
+    }
+    void ShowActivity(const std::string&, const std::string&) override {}
+    void ActivityProgress(std::uint32_t, std::uint32_t, const std::string&) override {}
+    void ActivityTexts(const std::string&, const std::string&, const std::string&) override {}
+    void CloseActivity() override {}
+    void ShowRetrieveMessage(const std::string&) override {}
+    void CloseRetrieveMessage() override {}
+    void EnableMainWindow(bool) override {}
+};
+
+// While the Clock/Program page sends a program, a failed line ("Line State"
+// 3) leaves the link alone; once the send has ended the same report relinks.
+TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
+    StartListed();
+    auto& server = qel::mirex::library_server();
+    TMainWindowPages pages(*main);
+    SilentClockView clockView;
+    TClockProgramTab clock(clockView, main->StnTool);
+    pages.Attach(&clock, nullptr);
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    StateRecorder states;
+    main->Subscribe(&states);
+    struct Unsubscribe {
+        TMainWindowLogic& m;
+        StateRecorder& r;
+        ~Unsubscribe() { m.UnSubscribe(&r); }
+    } unsubscribe{*main, states};
+    auto line = [&] { return main->StatisticTools.GetStatusValue("Hilltop", "Line State", false); };
+
+    // A send of the page is running (its flag, as Send Program sets it).
+    clock.downloading = true;
+    ASSERT_TRUE(server.set_statistic("Hilltop", "Line State", 3));
+    ASSERT_TRUE(Until([&] { return line() == TQelVariant(std::uint32_t(3)); }));
+    loop.run_until([] { return false; }, 300);
+    EXPECT_TRUE(states.seen.empty());
+    EXPECT_EQ(State(), TConnectionState::csConnected);
+    EXPECT_TRUE(view.failures.empty());
+
+    // The send has ended; the line reported lost again now relinks.
+    clock.downloading = false;
+    ASSERT_TRUE(server.set_statistic("Hilltop", "Line State", 2));
+    ASSERT_TRUE(Until([&] { return line() == TQelVariant(std::uint32_t(2)); }));
+    ASSERT_TRUE(server.set_statistic("Hilltop", "Line State", 3));
+    ASSERT_TRUE(Until([&] { return !states.seen.empty(); }));
+    EXPECT_EQ(states.seen[0], TConnectionState::csReconnecting);
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    main->States().userDisconnect();
+}
+
+// A language change shows the title, the status and connect texts and the
+// Clock/Program page's current program in the new language.
+TEST_F(MainTest, ALanguageChangeReappliesTheStatusCaptionAndProgramTexts) {
+    const fs::path langs = work.parent_path() / ("qmain-lang-" + std::to_string(::getpid()));
+    maintest::WriteTestLanguages(langs);
+    TStringLoader* loader = TStringLoader::Create();
+    loader->setLanguageDir(langs.string() + "/");
+    ASSERT_TRUE(SetupStringLoader(*loader, "Quorvel", "4.5", 0).viewMenuVisible);
+    StartListed();
+    {
+        TMainWindowPages pages(*main);
+        SilentClockView clockView;
+        TClockProgramTab clock(clockView, main->StnTool);
+        pages.Attach(&clock, nullptr);
+        const std::string englishProgram = clock.stProgram;
+        ASSERT_TRUE(englishProgram == "No Program" || englishProgram == "Unknown") << englishProgram;
+        EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
+
+        ASSERT_EQ(ChangeLanguage(*loader, "German (Germany)"), "");
+        main->ApplyTexts();
+        EXPECT_EQ(main->States().StatusLook().text, "Getrennt");
+        EXPECT_EQ(main->States().ConnectTimeText, "Verbindungszeit 0:00:00");
+        EXPECT_EQ(main->TitleBarText, "Quorvel 4.5 Datenlogger-Software");
+        EXPECT_EQ(view.caption.rfind("Quorvel 4.5 Datenlogger-Software - Hilltop", 0), 0u) << view.caption;
+        EXPECT_EQ(main->Commands.connectCaption, "&Verbinden");
+        EXPECT_EQ(main->Commands.connectHint, "Mit dem Datenlogger verbinden");
+        EXPECT_EQ(clock.stProgram, englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+
+        ASSERT_EQ(ChangeLanguage(*loader, "English"), "");
+        main->ApplyTexts();
+        EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
+        EXPECT_EQ(main->Commands.connectHint, "Connect to Datalogger");
+        EXPECT_EQ(clock.stProgram, englishProgram);
+    }
+    TStringLoader::Free();
+    fs::remove_all(langs);
 }
 
 TEST_F(MainTest, StaleTableDefinitionsAreUpdatedBeforeTheLoggerCountsAsConnected) {

@@ -328,45 +328,73 @@ void TFormMain::BuildMenus() {
     }
     bar->Append(tools, "&Tools");
     auto* help = new wxMenu;
-    help->Append(ID_miHelp, W(std::string(TMainWindowLogic::kProductName) + " " +
-                              GetTranslatedString("STR_Help", "Main", "Help")));
+    help->Append(ID_miHelp, "Help");
     help->Append(ID_miCheckUpdates, "&Check For Updates");
-    help->Append(ID_miFeedback, W(MwfFormat1(GetTranslatedString("STR_GiveFeedback", "Main", "Give Feedback on %s"),
-                                             TMainWindowLogic::kProductName)));
+    help->Append(ID_miFeedback, "Give Feedback");
     help->AppendSeparator();
-    help->Append(ID_miAbout, W(GetTranslatedString("STR_About", "Main", "About") + " " +
-                               TMainWindowLogic::kProductName));
+    help->Append(ID_miAbout, "About");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
+    ApplyHelpMenuTexts();
+}
+
+// The Help menu's product help, feedback and About items in the current language.
+void TFormMain::ApplyHelpMenuTexts() {
+    auto* bar = GetMenuBar();
+    bar->SetLabel(ID_miHelp, W(std::string(TMainWindowLogic::kProductName) + " " +
+                               GetTranslatedString("STR_Help", "Main", "Help")));
+    bar->SetLabel(ID_miFeedback, W(MwfFormat1(GetTranslatedString("STR_GiveFeedback", "Main", "Give Feedback on %s"),
+                                              TMainWindowLogic::kProductName)));
+    bar->SetLabel(ID_miAbout,
+                  W(GetTranslatedString("STR_About", "Main", "About") + " " + TMainWindowLogic::kProductName));
 }
 
 void TFormMain::BuildToolbar() {
     tbMain = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
     tbMain->SetName("tbMain");
-    tbMain->AddTool(ID_BtnConnect, "&Connect", wxNullBitmap, "Connect to Datalogger");
+    auto add = [this](int id, const std::string& name, const std::string& caption, const std::string& hint) {
+        FToolTexts.push_back({id, name, caption, hint});
+        tbMain->AddTool(id, W(caption), wxNullBitmap, W(hint));
+    };
+    add(ID_BtnConnect, "BtnConnect", "&Connect", "Connect to Datalogger");
     tbMain->AddSeparator();
-    tbMain->AddTool(ID_BtnAdd, "Add", wxNullBitmap, "Add Datalogger");
-    tbMain->AddTool(ID_BtnDelete, "Delete", wxNullBitmap, "Delete Datalogger");
-    tbMain->AddTool(ID_BtnEdit, "Edit", wxNullBitmap, "Edit Datalogger Setup");
+    add(ID_BtnAdd, "BtnAdd", "Add", "Add Datalogger");
+    add(ID_BtnDelete, "BtnDelete", "Delete", "Delete Datalogger");
+    add(ID_BtnEdit, "BtnEdit", "Edit", "Edit Datalogger Setup");
     tbMain->AddSeparator();
-    tbMain->AddTool(ID_BtnStatusTable, "Status", wxNullBitmap, "Station Status");
-    tbMain->AddTool(ID_BtnFileControl, "File Control", wxNullBitmap, "File Control");
+    add(ID_BtnStatusTable, "BtnStatusTable", "Status", "Station Status");
+    add(ID_BtnFileControl, "BtnFileControl", "File Control", "File Control");
     tbMain->AddSeparator();
     // The tool buttons this edition shows: Pembrix, Split, Kestane | Pellam | Devorra.
     const auto& table = ToolTable();
     auto button = [&](const char* command) {
         for (std::size_t i = 0; i < table.size(); ++i)
             if (std::string(command) == table[i].command && table[i].shown && table[i].hasButton)
-                tbMain->AddTool(ToolButtonId(i), table[i].buttonCaption, wxNullBitmap, table[i].buttonHint);
+                add(ToolButtonId(i), std::string("Btn") + table[i].command, table[i].buttonCaption,
+                    table[i].buttonHint);
     };
     button("Pembrix");
-    tbMain->AddTool(ID_BtnSplit, "Split", wxNullBitmap, "Split");
+    add(ID_BtnSplit, "BtnSplit", "Split", "Split");
     button("Kestane");
     tbMain->AddSeparator();
     button("Pellam");
     tbMain->AddSeparator();
     button("Devorra");
     tbMain->Realize();
+}
+
+// The buttons' captions and hints in the current language (key
+// "<button>.Caption" / ".Hint" of the window's group); the Connect button
+// takes its caption and hint from the link's commands.
+void TFormMain::ArrangeToolbar() {
+    const std::string group = GetName().utf8_string();
+    for (const auto& t : FToolTexts) {
+        if (t.id == ID_BtnConnect) continue;
+        if (auto* tool = tbMain->FindById(t.id))
+            tool->SetLabel(W(GetTranslatedString(t.name + ".Caption", group, t.caption)));
+        tbMain->SetToolShortHelp(t.id, W(GetTranslatedString(t.name + ".Hint", group, t.hint)));
+    }
+    CommandsChanged();
 }
 
 void TFormMain::OnCommand(wxCommandEvent& e) {
@@ -489,8 +517,7 @@ void TFormMain::CommandsChanged() {
     const auto& c = FLogic->Commands;
     auto* bar = GetMenuBar();
     tbMain->EnableTool(ID_BtnConnect, c.connect);
-    tbMain->SetToolShortHelp(ID_BtnConnect, c.connectCaption == "&Connect" ? "Connect to Datalogger"
-                                                                            : "Disconnect from Datalogger");
+    tbMain->SetToolShortHelp(ID_BtnConnect, W(c.connectHint));
     if (auto* tool = tbMain->FindById(ID_BtnConnect)) tool->SetLabel(W(c.connectCaption));
     tbMain->EnableTool(ID_BtnDelete, c.del);
     // The setup wizard, the station status and file control come later.
@@ -731,7 +758,9 @@ void TFormMain::LanguageClick(std::size_t index) {
         if (bar->FindItem(ID_miLanguageFirst + int(i)))
             bar->Check(ID_miLanguageFirst + int(i), FLanguages[i] == loader->languageName());
     TranslateForm(this);
-    FLogic->UpdateLgrSettings();
+    FLogic->ApplyTexts();
+    ApplyHelpMenuTexts();
+    ArrangeToolbar();
 }
 
 // The commands that follow the link and the collection.

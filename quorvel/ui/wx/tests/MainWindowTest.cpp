@@ -5,6 +5,7 @@
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/MainForm.h"
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/monitor/TerminalWindow.h"
@@ -26,6 +27,7 @@
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/utils.h>
 #include <wx/vlbox.h>
@@ -62,6 +64,12 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     const std::string l = "qmainwx-" + std::to_string(::getpid());
     TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
 
+    // The language folder holds English and German (Germany); the chosen
+    // language is stored in a settings folder of the test's own.
+    ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+    const fs::path langs = work / "languages";
+    maintest::WriteTestLanguages(langs);
+    TStringLoader::Create()->setLanguageDir(langs.string() + "/");
     auto* form = new TFormMain(BinDir(), nullptr, g, l);
     std::vector<std::string> messages;
     form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
@@ -75,6 +83,41 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_NE(form->RichEditSummary->GetValue().Find("Hilltop"), wxNOT_FOUND);
     EXPECT_NE(form->GetTitle().Find("Hilltop ( LX106 )"), wxNOT_FOUND);
     EXPECT_EQ(form->StatusText(), "Disconnected");
+
+    // View > Languages > German: the status, title, toolbar, connect and
+    // program texts follow; English brings them back.
+    auto language = [&](const std::string& name) {
+        auto* bar = form->GetMenuBar();
+        const int id = bar->FindMenuItem("&View", name);
+        ASSERT_NE(id, wxNOT_FOUND) << name;
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(e);
+        test::Pump();
+    };
+    const wxString englishProgram = form->PnlMain->stProgram->GetLabel();
+    ASSERT_TRUE(englishProgram == "No Program" || englishProgram == "Unknown") << englishProgram;
+    language("German (Germany)");
+    EXPECT_EQ(form->StatusText(), "Getrennt");
+    EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datenlogger-Software - Hilltop"))
+        << form->GetTitle();
+    wxToolBar* tools = form->GetToolBar();
+    EXPECT_EQ(tools->FindById(TFormMain::ID_BtnAdd)->GetLabel(), "Neu");
+    EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnAdd), "Datenlogger anlegen");
+    EXPECT_EQ(tools->FindById(TFormMain::ID_BtnConnect)->GetLabel(), "&Verbinden");
+    EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Mit dem Datenlogger verbinden");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "&Verbinden");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Hilfe");
+    EXPECT_EQ(form->PnlMain->stProgram->GetLabel(),
+              englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+    EXPECT_TRUE(test::Screenshot(form, "main_window_german"));
+    language("English");
+    EXPECT_EQ(form->StatusText(), "Disconnected");
+    EXPECT_EQ(tools->FindById(TFormMain::ID_BtnAdd)->GetLabel(), "Add");
+    EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Help");
+    EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Connect to Datalogger");
+    EXPECT_EQ(form->PnlMain->stProgram->GetLabel(), englishProgram);
+    EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
     // A double click on Weir makes it current and connects it.
     form->lbLgrs->SetSelection(2);
@@ -190,6 +233,8 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     test::Pump();
     qel::platform::SharedMemory::remove(g);
     qel::platform::SharedMemory::remove(l);
+    TStringLoader::Free();
+    ::unsetenv("QEL_CONFIG_DIR");
     fs::remove_all(work);
 }
 

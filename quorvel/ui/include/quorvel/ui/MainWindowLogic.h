@@ -142,7 +142,11 @@ public:
     struct TCommands {
         bool connect = false, add = false, del = false, edit = false, rename = false, pages = false;
         std::string connectCaption = "&Connect";
+        std::string connectHint = "Connect to Datalogger";
     } Commands;
+    // A language change: the title, the link's status texts, the commands'
+    // captions, the pages' texts (TextsChanged), the status bar and summary.
+    void ApplyTexts();
 
     // ---- link ----------------------------------------------------------------------
     // A station link in place of this window's station tools and statistics
@@ -198,6 +202,11 @@ public:
         std::function<void()> CloseLinkWindows;
         std::function<void(std::uint32_t milliseconds)> LinkTimeRemaining;
         std::function<void(TConnectionState previous, TConnectionState now)> StateChanged;
+        // A program send of the Clock/Program page runs (the line watch
+        // leaves the link alone meanwhile).
+        std::function<bool()> Downloading;
+        // The language changed: the pages show their texts again.
+        std::function<void()> TextsChanged;
         std::function<void(int index)> PageShown;
         // The current logger changed (its ini file is open).
         std::function<void()> LoggerChanged;
@@ -214,6 +223,7 @@ private:
     void LoadAppSettings();
     void SaveAppSettings();
     void SetCaption(const std::string& c);
+    void ApplyStateTexts();
     void SelectEntry(int index);
     void DblClickTimerElapsed(int index);
     qel::platform::TimerId FDblClickTimer = 0;
@@ -233,7 +243,9 @@ private:
     void ShowPage(int index) override;
     void StatusBarChanged() override { View.StatusBarChanged(); }
     bool WizardShowing() const override { return wizardShowing; }
-    bool SendingProgram() const override { return sendingProgram; }
+    bool SendingProgram() const override {
+        return sendingProgram || (Pages.Downloading && Pages.Downloading());
+    }
     void InitializeMonitor() override {
         if (OnInitializeMonitor) OnInitializeMonitor();
     }

@@ -107,6 +107,14 @@ private:
 
     void BuildMenus();
     void BuildToolbar();
+    void ArrangeToolbar();
+    void ApplyHelpMenuTexts();
+    // Each toolbar button's key and its English caption and hint.
+    struct TToolText {
+        int id;
+        std::string name, caption, hint;
+    };
+    std::vector<TToolText> FToolTexts;
     void OnCloseWindow(wxCloseEvent& e);
     void OnCommand(wxCommandEvent& e);
     void OnCharHook(wxKeyEvent& e);
