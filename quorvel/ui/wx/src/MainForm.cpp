@@ -236,7 +236,9 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
     FLogic->OnSendProgramFile = [this](const std::string& file) {
         RestoreAndRaise();
-        ExecuteProgramSendRequest(this, FLogic->InifileApp.get(), file, {});
+        // While the send runs the link states treat the line as busy with it.
+        ExecuteProgramSendRequest(this, FLogic->InifileApp.get(), file,
+                                  [this](bool sending) { FLogic->sendingProgram = sending; });
     };
     AttachTimedMessage(FLogic->TimedMessage, this);
     FCommFailed = std::make_unique<TCommFailedDialog>(this);
