@@ -23,7 +23,7 @@ qel_unity_skip(mirexlib3_core
   platform/mirexlib3/src/handlers_trellan_settings.cpp
   platform/mirexlib3/src/handlers_udp_discovery.cpp
   platform/mirexlib3/src/logger_tables.cpp
-  platform/mirexlib3/src/stub_trellan.cpp
+  platform/mirexlib3/src/standin_trellan.cpp
   platform/mirexlib3/src/world_options.cpp
 )
 qel_unity_skip(mirexlib3_tests

@@ -3,7 +3,7 @@
 // the connection manager's outcomes, late messages, dead clients, misuse.
 #include "setwright/comm_resource_manager.h"
 
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>

@@ -11,10 +11,10 @@
 #include "panel_fixture.h"
 #include "private_runtime_dir.h"
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 #include "qel/platform/instance.h"
-#include "qel/platform/mirex_stub_device_config.h"
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_device_config.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ protected:
       Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
       Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
     }
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
     std::string error;
@@ -79,7 +79,7 @@ protected:
     return nullptr;
   }
 
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   qel::platform::testing::PrivateRuntimeDir runtime;
   std::filesystem::path work;
   Qel::SharedPtr<AppConfig> config;

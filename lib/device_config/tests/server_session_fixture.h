@@ -39,7 +39,7 @@ protected:
   static constexpr uint16_t node_b_code = 4660;
 
   void SetUp() override {
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
     options.world_file = data_dir() + "/device_world.json";

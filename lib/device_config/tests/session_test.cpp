@@ -6,7 +6,7 @@
 #include "qel/device_config/settings_manager.h"
 #include "server_session_fixture.h"
 
-#include "qel/platform/mirex_stub_device_config.h"
+#include "qel/platform/mirex_standin_device_config.h"
 
 #include <gtest/gtest.h>
 

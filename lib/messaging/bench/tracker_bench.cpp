@@ -15,8 +15,8 @@
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mirex_stub_trellan.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_trellan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +48,7 @@ uint16 via_of(uint16 address) {
 
 // The tracked network, started once for every benchmark of the run.
 struct Tracked {
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
   qel::platform::ScopedMainLoop scoped{loop};
@@ -59,7 +59,7 @@ struct Tracked {
   Tracked() {
     Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = false;
     std::string error;

@@ -4,7 +4,7 @@
 // named after its port TrellanPort_1) with North_Field (8) and South_Field
 // (9) right below it, each linked to it; Weir (5) is a station elsewhere.
 #include "qel/messaging/clients/network_tracker.h"
-#include "qel/platform/mirex_stub_trellan.h"
+#include "qel/platform/mirex_standin_trellan.h"
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST_F(NetworkTrackerTest, RouterLinksRetireStaticLinks) {
   ASSERT_TRUE(qel::mirex::add_trellan_node(server, "TrellanPort_1", {20, 8, 150, "Weir"}));
   tick();
   client.log.clear();
-  const qel::mirex::StubTrellanLink south_weir{9, 9, false, 20, 5, false, 30};
+  const qel::mirex::StandInTrellanLink south_weir{9, 9, false, 20, 5, false, 30};
   ASSERT_TRUE(qel::mirex::change_trellan_link(server, "TrellanPort_1", 1, south_weir));
   settle(2);
   ASSERT_TRUE(qel::mirex::change_trellan_link(server, "TrellanPort_1", 2, south_weir));

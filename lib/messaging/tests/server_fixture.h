@@ -5,7 +5,7 @@
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
 
   void start_server(const std::string& version) {
     server.stop();
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
     options.version = version;
@@ -44,7 +44,7 @@ protected:
 
   bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 5000); }
 
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
   qel::platform::ScopedMainLoop scoped{loop};

@@ -1,6 +1,6 @@
 // The log-in dialog against mirex-server over TCP; message boxes are
 // answered through the toolkit's modal dialog hook.
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 #include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/status_bar.h"
 #include "wx_support.h"
@@ -37,7 +37,7 @@ protected:
 class DlgLoginTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
     std::string error;
@@ -73,7 +73,7 @@ protected:
     dialog.FindWindow(5100)->GetEventHandler()->ProcessEvent(click);
   }
 
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   std::filesystem::path folder;
   Qel::SharedPtr<Qel::LoginManager> store;
   wxFrame* frame = nullptr;

@@ -221,7 +221,7 @@ TEST_F(LoginControllerTest, ServerWithoutClockSettingNeverCompletes) {
   const auto world = folder / "world.json";
   std::ofstream(world) << R"({"security": true, "accounts": [{"name": "ann", "password": "pw"}], "settings": {}})";
   server.stop();
-  qel::mirex::StubOptions options;
+  qel::mirex::StandInOptions options;
   options.port = 0;
   options.world_file = world.string();
   std::string error;

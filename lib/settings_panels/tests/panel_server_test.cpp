@@ -10,8 +10,8 @@
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mirex_stub_device_config.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_device_config.h"
 #include "qel/settings_panels/wx/config_summary.h"
 #include "qel/settings_panels/wx/dlg_ssid.h"
 #include "qel/settings_panels/wx/wx_text.h"
@@ -95,7 +95,7 @@ protected:
       Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
       Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
     }
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
     options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
@@ -121,7 +121,7 @@ protected:
   }
 
   ModalAnswers modal;  // the apply message is confirmed
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   Qel::Devorra::LibraryHandle library;
   Qel::SharedPtr<PanelServerLogon> logon;
 };

@@ -1,13 +1,13 @@
 #include "mirex_fuzz.h"
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 namespace qel::mirex {
 
 std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size)
 {
-    StubServer server;
-    StubOptions options;
+    StandInServer server;
+    StandInOptions options;
     options.support_ip = false;
     options.security = size > 0 && (data[0] & 1) != 0;
     std::size_t pos = size > 0 ? 1 : 0;

@@ -2,22 +2,19 @@
 
 namespace qel::mirex {
 
-std::uint32_t load_be32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+std::uint32_t load_be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
 }
 
-void store_be32(std::uint8_t* p, std::uint32_t v)
-{
+void store_be32(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v >> 24);
     p[1] = std::uint8_t(v >> 16);
     p[2] = std::uint8_t(v >> 8);
     p[3] = std::uint8_t(v);
 }
 
-std::u16string utf8_to_utf16(const std::string& s)
-{
+std::u16string utf8_to_utf16(const std::string& s) {
     std::u16string out;
     out.reserve(s.size());
     std::size_t i = 0;
@@ -62,8 +59,7 @@ std::u16string utf8_to_utf16(const std::string& s)
     return out;
 }
 
-std::string utf16_to_utf8(const std::u16string& s)
-{
+std::string utf16_to_utf8(const std::u16string& s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -93,127 +89,105 @@ std::string utf16_to_utf8(const std::u16string& s)
     return out;
 }
 
-Writer& Writer::u8(std::uint8_t v) { buf_.push_back(v); return *this; }
+Writer& Writer::u8(std::uint8_t v) {
+    buf_.push_back(v);
+    return *this;
+}
 
-Writer& Writer::u16(std::uint16_t v)
-{
+Writer& Writer::u16(std::uint16_t v) {
     buf_.push_back(std::uint8_t(v >> 8));
     buf_.push_back(std::uint8_t(v));
     return *this;
 }
 
-Writer& Writer::u32(std::uint32_t v)
-{
+Writer& Writer::u32(std::uint32_t v) {
     std::uint8_t b[4];
     store_be32(b, v);
     buf_.insert(buf_.end(), b, b + 4);
     return *this;
 }
 
-Writer& Writer::u32_host(std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        buf_.push_back(std::uint8_t(v >> (8 * i)));
+Writer& Writer::u32_host(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) buf_.push_back(std::uint8_t(v >> (8 * i)));
     return *this;
 }
 
-Writer& Writer::i64(std::int64_t v)
-{
+Writer& Writer::i64(std::int64_t v) {
     auto u = static_cast<std::uint64_t>(v);
-    for (int i = 7; i >= 0; --i)
-        buf_.push_back(std::uint8_t(u >> (8 * i)));
+    for (int i = 7; i >= 0; --i) buf_.push_back(std::uint8_t(u >> (8 * i)));
     return *this;
 }
 
 Writer& Writer::boolean(bool v) { return u8(v ? 255 : 0); }
 
-Writer& Writer::wstr(const std::string& utf8)
-{
+Writer& Writer::wstr(const std::string& utf8) {
     std::u16string w = utf8_to_utf16(utf8);
     u32(std::uint32_t(w.size()));
-    for (char16_t c : w)
-        u16(std::uint16_t(c));
+    for (char16_t c : w) u16(std::uint16_t(c));
     return *this;
 }
 
-Writer& Writer::astr(const std::string& utf8)
-{
+Writer& Writer::astr(const std::string& utf8) {
     u32(std::uint32_t(utf8.size()));
     buf_.insert(buf_.end(), utf8.begin(), utf8.end());
     return *this;
 }
 
-Writer& Writer::raw(const std::uint8_t* p, std::size_t n)
-{
+Writer& Writer::raw(const std::uint8_t* p, std::size_t n) {
     buf_.insert(buf_.end(), p, p + n);
     return *this;
 }
 
-Writer& Writer::counted(const Bytes& b)
-{
+Writer& Writer::counted(const Bytes& b) {
     u32(std::uint32_t(b.size()));
     return raw(b);
 }
 
-void Writer::patch_u32(std::size_t offset, std::uint32_t v)
-{
-    store_be32(buf_.data() + offset, v);
+void Writer::patch_u32(std::size_t offset, std::uint32_t v) { store_be32(buf_.data() + offset, v); }
+
+void Reader::need(std::size_t n) const {
+    if (n > n_ - pos_) throw Malformed("message body too short");
 }
 
-void Reader::need(std::size_t n) const
-{
-    if (n > n_ - pos_)
-        throw Malformed("message body too short");
-}
-
-std::uint8_t Reader::u8()
-{
+std::uint8_t Reader::u8() {
     need(1);
     return p_[pos_++];
 }
 
-std::uint16_t Reader::u16()
-{
+std::uint16_t Reader::u16() {
     need(2);
     std::uint16_t v = std::uint16_t((p_[pos_] << 8) | p_[pos_ + 1]);
     pos_ += 2;
     return v;
 }
 
-std::uint32_t Reader::u32()
-{
+std::uint32_t Reader::u32() {
     need(4);
     std::uint32_t v = load_be32(p_ + pos_);
     pos_ += 4;
     return v;
 }
 
-std::int64_t Reader::i64()
-{
+std::int64_t Reader::i64() {
     need(8);
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p_[pos_ + i];
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p_[pos_ + i];
     pos_ += 8;
     return static_cast<std::int64_t>(v);
 }
 
 bool Reader::boolean() { return u8() != 0; }
 
-std::string Reader::wstr()
-{
+std::string Reader::wstr() {
     std::uint32_t count = u32();
-    if (count > left() / 2)
-        throw Malformed("string count beyond the body");
+    if (count > left() / 2) throw Malformed("string count beyond the body");
     std::u16string w;
     w.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        w[i] = char16_t(u16());
+    for (std::uint32_t i = 0; i < count; ++i) w[i] = char16_t(u16());
     return utf16_to_utf8(w);
 }
 
-std::string Reader::astr()
-{
+std::string Reader::astr() {
     std::uint32_t count = u32();
     need(count);
     std::string s(reinterpret_cast<const char*>(p_ + pos_), count);
@@ -221,24 +195,21 @@ std::string Reader::astr()
     return s;
 }
 
-Bytes Reader::raw(std::size_t n)
-{
+Bytes Reader::raw(std::size_t n) {
     need(n);
     Bytes b(p_ + pos_, p_ + pos_ + n);
     pos_ += n;
     return b;
 }
 
-Bytes Reader::counted()
-{
+Bytes Reader::counted() {
     std::uint32_t count = u32();
     return raw(count);
 }
 
-void Reader::skip(std::size_t n)
-{
+void Reader::skip(std::size_t n) {
     need(n);
     pos_ += n;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

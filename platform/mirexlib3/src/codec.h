@@ -25,18 +25,19 @@ public:
     Writer& u8(std::uint8_t v);
     Writer& u16(std::uint16_t v);
     Writer& u32(std::uint32_t v);
-    Writer& u32_host(std::uint32_t v);      // little-endian
+    Writer& u32_host(std::uint32_t v);  // little-endian
     Writer& i64(std::int64_t v);
-    Writer& boolean(bool v);                 // 255 / 0
-    Writer& wstr(const std::string& utf8);   // count of UTF-16 units, UTF-16BE
-    Writer& astr(const std::string& utf8);   // count of bytes, bytes
+    Writer& boolean(bool v);                // 255 / 0
+    Writer& wstr(const std::string& utf8);  // count of UTF-16 units, UTF-16BE
+    Writer& astr(const std::string& utf8);  // count of bytes, bytes
     Writer& raw(const std::uint8_t* p, std::size_t n);
     Writer& raw(const Bytes& b) { return raw(b.data(), b.size()); }
-    Writer& counted(const Bytes& b);         // u32 length, bytes
+    Writer& counted(const Bytes& b);  // u32 length, bytes
     const Bytes& bytes() const { return buf_; }
     Bytes take() { return std::move(buf_); }
     std::size_t size() const { return buf_.size(); }
     void patch_u32(std::size_t offset, std::uint32_t v);
+
 private:
     Bytes buf_;
 };
@@ -58,6 +59,7 @@ public:
     std::size_t left() const { return n_ - pos_; }
     bool at_end() const { return pos_ == n_; }
     std::size_t pos() const { return pos_; }
+
 private:
     void need(std::size_t n) const;
     const std::uint8_t* p_;
@@ -68,4 +70,4 @@ private:
 std::uint32_t load_be32(const std::uint8_t* p);
 void store_be32(std::uint8_t* p, std::uint32_t v);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -16,14 +16,13 @@
 //   "QELSTANDIN","<station>","<area>"
 //   "RECORD","TIMESTAMP","<column>",...      (only when the file is new)
 //   <recno>,<ns since 1990>,<value>,...
-#include "engine.h"
-#include "logger_tables.h"
-
-#include "qel/platform/files.h"
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "engine.h"
+#include "logger_tables.h"
+#include "qel/platform/files.h"
 
 namespace qel::mirex {
 
@@ -34,28 +33,22 @@ namespace cf_fs = std::filesystem;
 constexpr std::uint32_t kCfSchedule = 2, kCfLastRecord = 13, kCfOption = 16, kCfName = 17, kCfExpanded = 21,
                         kCfLastFile = 36;
 
-bool cf_bool(const CollectArea& a, std::uint32_t id)
-{
+bool cf_bool(const CollectArea& a, std::uint32_t id) {
     auto it = a.settings.find(id);
-    if (it == a.settings.end() || it->second.empty())
-        return false;
+    if (it == a.settings.end() || it->second.empty()) return false;
     return it->second[0] != 0;
 }
 
-std::uint32_t cf_u32(const CollectArea& a, std::uint32_t id, std::uint32_t def)
-{
+std::uint32_t cf_u32(const CollectArea& a, std::uint32_t id, std::uint32_t def) {
     auto it = a.settings.find(id);
-    if (it == a.settings.end() || it->second.size() != 4)
-        return def;
+    if (it == a.settings.end() || it->second.size() != 4) return def;
     Reader r(it->second);
     return r.u32();
 }
 
-std::string cf_text(const CollectArea& a, std::uint32_t id)
-{
+std::string cf_text(const CollectArea& a, std::uint32_t id) {
     auto it = a.settings.find(id);
-    if (it == a.settings.end())
-        return std::string();
+    if (it == a.settings.end()) return std::string();
     try {
         Reader r(it->second);
         return r.astr();
@@ -67,68 +60,61 @@ std::string cf_text(const CollectArea& a, std::uint32_t id)
 // The output name with %a, %s and %n expanded and "\" turned into "/";
 // empty when it does not stay inside the working folder.
 std::string cf_expand(const std::string& pattern, const std::string& dir, const std::string& station,
-                      const std::string& area)
-{
+                      const std::string& area) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         char ch = pattern[i];
         if (ch == '%' && i + 1 < pattern.size()) {
             char k = pattern[++i];
-            if (k == 'a') out += dir;
-            else if (k == 's') out += station;
-            else if (k == 'n') out += area;
-            else out += k;
+            if (k == 'a')
+                out += dir;
+            else if (k == 's')
+                out += station;
+            else if (k == 'n')
+                out += area;
+            else
+                out += k;
         } else {
             out += ch == '\\' ? '/' : ch;
         }
     }
-    if (out.empty() || dir.empty())
-        return std::string();
+    if (out.empty() || dir.empty()) return std::string();
     cf_fs::path p(out);
-    if (p.is_relative())
-        p = cf_fs::path(dir) / p;
+    if (p.is_relative()) p = cf_fs::path(dir) / p;
     cf_fs::path base = cf_fs::path(dir).lexically_normal();
     p = p.lexically_normal();
     auto rel = p.lexically_relative(base);
-    if (rel.empty() || *rel.begin() == ".." || rel == ".")
-        return std::string();
+    if (rel.empty() || *rel.begin() == ".." || rel == ".") return std::string();
     return p.string();
 }
 
-std::string cf_unique(const std::string& path)
-{
-    if (!cf_fs::exists(path))
-        return path;
+std::string cf_unique(const std::string& path) {
+    if (!cf_fs::exists(path)) return path;
     cf_fs::path p(path);
     std::string stem = p.stem().string(), ext = p.extension().string();
     for (int n = 1; n < 100000; ++n) {
         cf_fs::path c = p.parent_path() / (stem + "_" + std::to_string(n) + ext);
-        if (!cf_fs::exists(c))
-            return c.string();
+        if (!cf_fs::exists(c)) return c.string();
     }
     return std::string();
 }
 
-Bytes cf_astr(const std::string& s)
-{
+Bytes cf_astr(const std::string& s) {
     Writer w;
     w.astr(s);
     return w.take();
 }
 
-Bytes cf_u32v(std::uint32_t v)
-{
+Bytes cf_u32v(std::uint32_t v) {
     Writer w;
     w.u32(v);
     return w.take();
 }
 
-} // namespace
+}  // namespace
 
-bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged)
-{
-    if (!area.settings.count(kCfExpanded))
-        return false;
+bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged) {
+    if (!area.settings.count(kCfExpanded)) return false;
     // An area that writes no file (option 1) has no expanded name; one that
     // kept a name of its own (from the world file or a poll) keeps it until
     // setting 17 changes.
@@ -137,26 +123,21 @@ bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool name
         cf_u32(area, kCfOption, 2) == 1
             ? std::string()
             : cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, server_work_dir(e), d.name, area.name);
-    if (!nameChanged && !cf_text(area, kCfExpanded).empty())
-        return false;
-    if (cf_text(area, kCfExpanded) == expanded)
-        return false;
+    if (!nameChanged && !cf_text(area, kCfExpanded).empty()) return false;
+    if (cf_text(area, kCfExpanded) == expanded) return false;
     area.settings[kCfExpanded] = cf_astr(expanded);
     return true;
 }
 
-CollectedFiles write_collected_files(Engine& e, const Device& d)
-{
+CollectedFiles write_collected_files(Engine& e, const Device& d) {
     CollectedFiles result;
     World& w = e.world();
     DeviceState& state = w.device_state(d);
     const std::string dir = server_work_dir(e);
     for (auto& area : state.areas) {
-        if (!cf_bool(area, kCfSchedule))
-            continue;
+        if (!cf_bool(area, kCfSchedule)) continue;
         LoggerTable* table = find_logger_table(w, d, area.name);
-        if (!table)
-            continue;
+        if (!table) continue;
         std::uint32_t option = cf_u32(area, kCfOption, 2);
         std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
         std::string pattern = cf_text(area, kCfName);
@@ -164,11 +145,10 @@ CollectedFiles write_collected_files(Engine& e, const Device& d)
         std::ostringstream lines;
         std::uint32_t newest = next, values = 0;
         for (auto& rec : table->records) {
-            if (rec.recno < next)
-                continue;
+            if (rec.recno < next) continue;
             lines << rec.recno << ',' << rec.stamp;
             for (auto& col : table->columns) {
-                if (col.type == 11)   // texts are left out
+                if (col.type == 11)  // texts are left out
                     continue;
                 for (std::uint32_t el = 0; el < table->elements(col); ++el, ++values)
                     lines << ',' << element_value(*table, col, el, rec.recno);
@@ -182,8 +162,7 @@ CollectedFiles write_collected_files(Engine& e, const Device& d)
                 result.ok = false;
                 continue;
             }
-            if (option == 4)
-                path = cf_unique(path);
+            if (option == 4) path = cf_unique(path);
             bool exists = !path.empty() && cf_fs::exists(path);
             std::string old;
             if (option == 2 && exists) {
@@ -193,7 +172,8 @@ CollectedFiles write_collected_files(Engine& e, const Device& d)
             std::ostringstream out;
             out << old;
             if (old.empty()) {
-                out << "\"QELSTANDIN\",\"" << d.name << "\",\"" << area.name << "\"\r\n\"RECORD\",\"TIMESTAMP\"";
+                out << "\"QELSTANDIN\",\"" << d.name << "\",\"" << area.name
+                    << "\"\r\n\"RECORD\",\"TIMESTAMP\"";
                 for (auto& col : table->columns)
                     if (col.type != 11)
                         for (std::uint32_t el = 0; el < table->elements(col); ++el)
@@ -221,4 +201,4 @@ CollectedFiles write_collected_files(Engine& e, const Device& d)
     return result;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

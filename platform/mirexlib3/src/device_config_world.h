@@ -20,13 +20,13 @@
 // them.
 #pragma once
 
-#include "codec.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "codec.h"
 
 namespace qel::mirex {
 
@@ -42,7 +42,7 @@ struct ConfigDevice {
     std::uint16_t device_type = 0;
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
-    std::uint16_t security_code = 0;    // 0: the device has none
+    std::uint16_t security_code = 0;  // 0: the device has none
     std::map<std::uint16_t, ConfigValue> values;
     std::optional<std::pair<std::uint16_t, std::vector<Bytes>>> networks;
     std::size_t next_networks = 0;
@@ -62,4 +62,4 @@ struct ConfigDevice {
     std::uint32_t drop_replies = 0;
 };
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -9,14 +9,14 @@
 //   fields repeat as many times as the index says and close the value.
 #pragma once
 
-#include "codec.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "codec.h"
 
 namespace qel::mirex {
 
@@ -32,7 +32,7 @@ struct CollectArea {
 struct DeviceState {
     std::map<std::uint32_t, Bytes> settings;
     std::vector<CollectArea> areas;
-    std::vector<std::uint32_t> ignored;   // reported with status 2 (1007)
+    std::vector<std::uint32_t> ignored;  // reported with status 2 (1007)
 };
 
 // One slot of a parent type: the child types it admits and its limits.
@@ -50,16 +50,16 @@ struct Relation {
 
 // What a device session has asked for (kept with the session).
 struct DeviceSession {
-    std::uint32_t device = 0;                     // object id
-    bool settings_running = false;                // 304 until 308
+    std::uint32_t device = 0;       // object id
+    bool settings_running = false;  // 304 until 308
     std::uint32_t settings_transaction = 0;
-    bool areas_running = false;                   // 314 until 317
+    bool areas_running = false;  // 314 until 317
     std::uint32_t areas_transaction = 0;
-    std::map<std::string, std::uint32_t> area_transactions;   // 319 until 321, by area name
+    std::map<std::string, std::uint32_t> area_transactions;  // 319 until 321, by area name
     std::optional<std::uint32_t> neighbour_search;           // 1012 until 1015: its transaction
-    std::shared_ptr<StationSession> station;                 // station tools (station_world.h), made on first use
-    std::optional<std::uint32_t> protocol_identification;    // 1003 until 1006: its transaction
-    std::shared_ptr<TerminalState> terminal;                 // terminal emulation (handlers_terminal.cpp), made by 268
+    std::shared_ptr<StationSession> station;  // station tools (station_world.h), made on first use
+    std::optional<std::uint32_t> protocol_identification;  // 1003 until 1006: its transaction
+    std::shared_ptr<TerminalState> terminal;  // terminal emulation (handlers_terminal.cpp), made by 268
     // Answers held until the virtual clock reaches their time: (due ms, type, body).
     struct Held {
         std::uint64_t due;
@@ -73,7 +73,7 @@ struct DeviceSession {
 // moved on by the test hook advance_clock (ms since start).
 struct VirtualClock {
     std::uint64_t now_ms = 0;
-    std::map<std::uint32_t, std::uint32_t> delays_ms;   // by answer type
+    std::map<std::uint32_t, std::uint32_t> delays_ms;  // by answer type
 };
 
 constexpr std::uint32_t kDeviceTypeCount = 68;
@@ -111,4 +111,4 @@ Bytes relations_body(const std::vector<Relation>& table);
 // True when the slot table of the parent type admits a child of the type.
 bool relation_admits(const std::vector<Relation>& table, std::uint32_t parent, std::uint32_t child);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -1,8 +1,5 @@
 #include "engine.h"
 
-#include "qel/platform/files.h"
-#include "qel/platform/peer_user.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -24,6 +21,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "qel/platform/files.h"
+#include "qel/platform/peer_user.h"
+
 namespace qel::mirex {
 
 namespace {
@@ -35,32 +35,25 @@ constexpr std::size_t kReadChunk = 65536;
 // kKeptCapacity gives its memory back.
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
-constexpr int kIdlePollMs = 1000;   // time-outs are checked at least this often
+constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
 
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string read_text(const std::string& path)
-{
+std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-} // namespace
+}  // namespace
 
-void Context::reply(std::uint32_t t, const Writer& w)
-{
-    engine.send(link, session_number, t, w.bytes());
-}
+void Context::reply(std::uint32_t t, const Writer& w) { engine.send(link, session_number, t, w.bytes()); }
 
-Engine::Engine() : rng_(std::random_device{}())
-{
+Engine::Engine() : rng_(std::random_device{}()) {
     register_control_handlers(*this);
     register_logon_handlers(*this);
     register_settings_handlers(*this);
@@ -96,13 +89,9 @@ Engine::Engine() : rng_(std::random_device{}())
     register_monitor_clone_handlers(*this);
 }
 
-Engine::~Engine()
-{
-    stop();
-}
+Engine::~Engine() { stop(); }
 
-bool Engine::start(const EngineConfig& cfg, std::string& error)
-{
+bool Engine::start(const EngineConfig& cfg, std::string& error) {
     std::lock_guard<std::mutex> lk(lifecycle_);
     if (running_) {
         error = "the server is already running";
@@ -114,21 +103,18 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
         if (seed.empty() && !cfg.work_dir.empty() && fs::exists(fs::path(cfg.work_dir) / "mirex-world.json"))
             seed = (fs::path(cfg.work_dir) / "mirex-world.json").string();
         World w = seed.empty() ? World::built_in() : World::from_file(seed);
-        if (cfg.security)
-            w.security = *cfg.security;
-        if (cfg.version)
-            w.version = *cfg.version;
+        if (cfg.security) w.security = *cfg.security;
+        if (cfg.version) w.version = *cfg.version;
         state_file_.clear();
         if (!cfg.work_dir.empty()) {
             std::error_code ec;
             std::string dir_error;
-            if (!qel::platform::create_private_directories(cfg.work_dir, &dir_error))
-                last_error_ = dir_error;
+            if (!qel::platform::create_private_directories(cfg.work_dir, &dir_error)) last_error_ = dir_error;
             state_file_ = (fs::path(cfg.work_dir) / "mirex-state.json").string();
             // A save cut short leaves its temporary file; the state file is whole.
             qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(state_file_));
             if (fs::exists(state_file_)) {
-                qel::platform::restrict_to_owner(state_file_);   // it holds the manager key
+                qel::platform::restrict_to_owner(state_file_);  // it holds the manager key
                 try {
                     w.apply_state_json(read_text(state_file_));
                 } catch (const std::exception& e) {
@@ -147,8 +133,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
     fail_next_.clear();
     limits_ = cfg.limits;
     same_user_without_security_ = cfg.same_user_without_security;
-    if (limits_.frames_per_turn == 0)
-        limits_.frames_per_turn = 1;
+    if (limits_.frames_per_turn == 0) limits_.frames_per_turn = 1;
     clock_ms_ = cfg.clock_ms;
     log_ = cfg.log;
     buffered_input_ = 0;
@@ -176,13 +161,10 @@ bool Engine::start(const EngineConfig& cfg, std::string& error)
     return true;
 }
 
-void Engine::stop()
-{
-    if (on_server_thread())
-        return;   // a callback cannot stop the thread it runs on
+void Engine::stop() {
+    if (on_server_thread()) return;  // a callback cannot stop the thread it runs on
     std::lock_guard<std::mutex> lk(lifecycle_);
-    if (!running_)
-        return;
+    if (!running_) return;
     {
         std::lock_guard<std::mutex> q(queue_mutex_);
         stop_requested_ = true;
@@ -196,8 +178,7 @@ void Engine::stop()
     running_ = false;
 }
 
-void Engine::wake()
-{
+void Engine::wake() {
     std::uint64_t one = 1;
     if (wake_fd_ >= 0) {
         ssize_t r = ::write(wake_fd_, &one, sizeof one);
@@ -205,25 +186,21 @@ void Engine::wake()
     }
 }
 
-bool Engine::post(std::function<void()> task)
-{
+bool Engine::post(std::function<void()> task) {
     bool was_empty;
     {
         std::lock_guard<std::mutex> q(queue_mutex_);
-        if (!accepting_)
-            return false;
+        if (!accepting_) return false;
         was_empty = queue_.empty();
         queue_.push_back(std::move(task));
     }
     // The server thread takes the whole queue in one turn, so only the
     // first task of a batch needs to wake it.
-    if (was_empty)
-        wake();
+    if (was_empty) wake();
     return true;
 }
 
-void Engine::call(const std::function<void()>& fn)
-{
+void Engine::call(const std::function<void()>& fn) {
     if (on_server_thread()) {
         fn();
         return;
@@ -241,13 +218,10 @@ void Engine::call(const std::function<void()>& fn)
     fn();
 }
 
-std::uint32_t Engine::open_in_process(InProcessSink sink)
-{
-    if (!running_)
-        return 0;
+std::uint32_t Engine::open_in_process(InProcessSink sink) {
+    if (!running_) return 0;
     std::uint32_t id = next_link_id_++;
-    if (id == 0)
-        id = next_link_id_++;
+    if (id == 0) id = next_link_id_++;
     bool ok = post([this, id, sink = std::move(sink)]() mutable {
         auto link = std::make_unique<Link>();
         link->id = id;
@@ -257,10 +231,8 @@ std::uint32_t Engine::open_in_process(InProcessSink sink)
     return ok ? id : 0;
 }
 
-void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t size)
-{
-    if (!running_)
-        return;
+void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t size) {
+    if (!running_) return;
     if (size < 8 || size > kMaxFrame || frame == nullptr) {
         post([this, id] { drop_link(id); });
         return;
@@ -274,86 +246,66 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
     });
 }
 
-void Engine::cancel(std::uint32_t id)
-{
-    if (running_)
-        post([this, id] { drop_link(id); });
+void Engine::cancel(std::uint32_t id) {
+    if (running_) post([this, id] { drop_link(id); });
 }
 
-Link* Engine::find_link(std::uint32_t id)
-{
+Link* Engine::find_link(std::uint32_t id) {
     auto it = links_.find(id);
-    if (it == links_.end() || it->second->closing || it->second->dead)
-        return nullptr;
+    if (it == links_.end() || it->second->closing || it->second->dead) return nullptr;
     return it->second.get();
 }
 
-std::vector<std::uint32_t> Engine::link_ids() const
-{
+std::vector<std::uint32_t> Engine::link_ids() const {
     std::vector<std::uint32_t> ids;
     for (auto& [id, l] : links_)
-        if (!l->closing && !l->dead)
-            ids.push_back(id);
+        if (!l->closing && !l->dead) ids.push_back(id);
     return ids;
 }
 
-void Engine::drop_link(std::uint32_t id)
-{
+void Engine::drop_link(std::uint32_t id) {
     Link* l = find_link(id);
-    if (!l)
-        return;
+    if (!l) return;
     if (dispatching_ > 0)
-        l->dead = true;   // closed when the frame being handled is done
+        l->dead = true;  // closed when the frame being handled is done
     else
         close_link(*l, false);
 }
 
-void Engine::close_dead_links()
-{
-    if (dispatching_ > 0)
-        return;
+void Engine::close_dead_links() {
+    if (dispatching_ > 0) return;
     for (auto& [id, l] : links_)
-        if (l->dead && !l->closing)
-            close_link(*l, false);
+        if (l->dead && !l->closing) close_link(*l, false);
 }
 
-std::uint64_t Engine::now_ms() const
-{
-    if (clock_ms_)
-        return clock_ms_();
+std::uint64_t Engine::now_ms() const {
+    if (clock_ms_) return clock_ms_();
     return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count());
 }
 
-void Engine::log(const std::string& line)
-{
+void Engine::log(const std::string& line) {
     if (log_)
         log_(line);
     else
         std::cerr << "mirex-server: " << line << std::endl;
 }
 
-std::size_t Engine::buffered_bytes() const
-{
+std::size_t Engine::buffered_bytes() const {
     std::size_t n = 0;
-    for (auto& [id, l] : links_)
-        n += l->in.capacity() + l->out.capacity();
+    for (auto& [id, l] : links_) n += l->in.capacity() + l->out.capacity();
     return n;
 }
 
-void Engine::close_link(Link& link, bool notify_sessions)
-{
-    if (link.closing)
-        return;
+void Engine::close_link(Link& link, bool notify_sessions) {
+    if (link.closing) return;
     if (notify_sessions) {
         Writer w;
         w.u32(kClosedShutDown);
         std::vector<std::uint32_t> numbers;
-        for (auto& [n, s] : link.sessions)
-            numbers.push_back(n);
-        for (auto n : numbers)
-            send(link, n, kSessionClosed, w.bytes());
+        for (auto& [n, s] : link.sessions) numbers.push_back(n);
+        for (auto n : numbers) send(link, n, kSessionClosed, w.bytes());
         if (link.tcp) {
             // Give the last notifications a short chance to leave.
             for (int i = 0; i < 20 && link.out_pos < link.out.size(); ++i) {
@@ -374,8 +326,7 @@ void Engine::close_link(Link& link, bool notify_sessions)
         Bytes().swap(link.in);
         Bytes().swap(link.out);
         link.out_pos = 0;
-        if (tcp_links_ > 0)
-            --tcp_links_;
+        if (tcp_links_ > 0) --tcp_links_;
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
@@ -383,14 +334,12 @@ void Engine::close_link(Link& link, bool notify_sessions)
     }
 }
 
-void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const Bytes& body)
-{
-    if (link.closing || link.dead)
-        return;
+void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const Bytes& body) {
+    if (link.closing || link.dead) return;
     if (body.size() > kMaxFrame - 8) {
         // Every client refuses such a frame and drops its link with it.
-        log("message " + std::to_string(type) + " of " + std::to_string(body.size()) +
-            " bytes for session " + std::to_string(session) + " is over the frame limit and was not sent");
+        log("message " + std::to_string(type) + " of " + std::to_string(body.size()) + " bytes for session " +
+            std::to_string(session) + " is over the frame limit and was not sent");
         return;
     }
     if (link.tcp) {
@@ -414,32 +363,28 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         store_be32(frame.data(), session);
         store_be32(frame.data() + 4, type);
         std::copy(body.begin(), body.end(), frame.begin() + 8);
-        auto sink = link.sink;   // the callback may drop the link
+        auto sink = link.sink;  // the callback may drop the link
         sink(1, frame.data(), frame.size());
     }
 }
 
 void Engine::reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
-                    const std::uint8_t* body, std::size_t size)
-{
+                    const std::uint8_t* body, std::size_t size) {
     std::size_t echoed = std::min(size, kRejectEchoLimit);
     Writer w;
     w.u32(reason).u32(std::uint32_t(8 + echoed)).u32(session).u32(type);
-    if (echoed)
-        w.raw(body, echoed);
+    if (echoed) w.raw(body, echoed);
     send(link, session, kRejected, w.bytes());
 }
 
 void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
-                           std::size_t size)
-{
+                           std::size_t size) {
     struct Dispatching {
         int& depth;
         explicit Dispatching(int& d) : depth(d) { ++depth; }
         ~Dispatching() { --depth; }
     } dispatching(dispatching_);
-    if (link.dead || link.closing)
-        return;
+    if (link.dead || link.closing) return;
     if (type == kHeartbeat) {
         send(link, 0, kHeartbeat, {});
         return;
@@ -467,8 +412,7 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         }
         Session s;
         s.number = session;
-        if (!open_session(link, s))
-            return;
+        if (!open_session(link, s)) return;
         sit = link.sessions.find(session);
     }
     Session& s = sit->second;
@@ -503,22 +447,18 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
     }
 }
 
-void Engine::for_each_session(const std::function<void(Link&, Session&)>& fn)
-{
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> all;   // a send may drop a link
+void Engine::for_each_session(const std::function<void(Link&, Session&)>& fn) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> all;  // a send may drop a link
     for (auto& [id, l] : links_)
-        for (auto& [n, s] : l->sessions)
-            all.emplace_back(id, n);
+        for (auto& [n, s] : l->sessions) all.emplace_back(id, n);
     for (auto [id, n] : all) {
         Link* l = find_link(id);
         auto it = l ? l->sessions.find(n) : decltype(l->sessions.end()){};
-        if (l && it != l->sessions.end())
-            fn(*l, it->second);
+        if (l && it != l->sessions.end()) fn(*l, it->second);
     }
 }
 
-bool Engine::open_session(Link& link, const Session& s)
-{
+bool Engine::open_session(Link& link, const Session& s) {
     if (link.sessions.size() >= kMaxSessionsPerLink) {
         Writer w;
         w.u32(kClosedNoResources);
@@ -529,27 +469,22 @@ bool Engine::open_session(Link& link, const Session& s)
     return true;
 }
 
-Bytes Engine::netmap_body(std::uint32_t agent_transaction) const
-{
+Bytes Engine::netmap_body(std::uint32_t agent_transaction) const {
     auto recs = world_.records();
     Writer w;
     w.u32(world_.netmap_version).u32(agent_transaction).u32(std::uint32_t(recs.size()));
-    for (auto& r : recs)
-        w.u32(r.type).u32(r.id).wstr(r.name).u32(r.level);
+    for (auto& r : recs) w.u32(r.type).u32(r.id).wstr(r.name).u32(r.level);
     return w.take();
 }
 
-Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const
-{
+Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const {
     Writer w;
     std::vector<std::uint32_t> chosen;
     if (ids.empty()) {
-        for (auto& [id, v] : world_.settings)
-            chosen.push_back(id);
+        for (auto& [id, v] : world_.settings) chosen.push_back(id);
     } else {
         for (auto id : ids)
-            if (world_.settings.count(id))
-                chosen.push_back(id);
+            if (world_.settings.count(id)) chosen.push_back(id);
     }
     w.u32(std::uint32_t(chosen.size()));
     for (auto id : chosen) {
@@ -559,30 +494,24 @@ Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const
     return w.take();
 }
 
-void Engine::netmap_changed(std::uint32_t agent_transaction)
-{
+void Engine::netmap_changed(std::uint32_t agent_transaction) {
     ++world_.netmap_version;
     save_state();
     Bytes body = netmap_body(agent_transaction);
     for (auto& [id, l] : links_)
         for (auto& [n, s] : l->sessions)
-            if (s.netmap_subscribed)
-                send(*l, n, 105, body);
+            if (s.netmap_subscribed) send(*l, n, 105, body);
 }
 
-void Engine::settings_changed(const std::vector<std::uint32_t>& ids)
-{
+void Engine::settings_changed(const std::vector<std::uint32_t>& ids) {
     Bytes body = settings_body(ids);
     for (auto& [id, l] : links_)
         for (auto& [n, s] : l->sessions)
-            if (s.settings_subscribed)
-                send(*l, n, 102, body);
+            if (s.settings_subscribed) send(*l, n, 102, body);
 }
 
-bool Engine::save_state()
-{
-    if (state_file_.empty())
-        return true;
+bool Engine::save_state() {
+    if (state_file_.empty()) return true;
     std::string error;
     // Only its owner may read it: it holds the manager key (setting 14).
     if (!qel::platform::write_file_atomically(state_file_, world_.state_json(), 0600, &error)) {
@@ -593,18 +522,15 @@ bool Engine::save_state()
     return true;
 }
 
-bool Engine::commit(const std::function<void(World&)>& change)
-{
+bool Engine::commit(const std::function<void(World&)>& change) {
     World before = world_;
     change(world_);
-    if (save_state())
-        return true;
+    if (save_state()) return true;
     world_ = std::move(before);
     return false;
 }
 
-bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
-{
+bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {
     if (cfg.port < 0 || cfg.port > 65535) {
         error = "invalid port " + std::to_string(cfg.port);
         return false;
@@ -613,8 +539,7 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
     bool loopback = cfg.bind_address.empty() || lower(cfg.bind_address) == "localhost";
     if (loopback) {
         hosts.push_back("127.0.0.1");
-        if (cfg.ipv6)
-            hosts.push_back("::1");
+        if (cfg.ipv6) hosts.push_back("::1");
     } else {
         hosts.push_back(cfg.bind_address);
     }
@@ -628,19 +553,16 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
         std::string service = std::to_string(port);
         int rc = ::getaddrinfo(hosts[h].c_str(), service.c_str(), &hints, &res);
         if (rc != 0) {
-            if (loopback && h > 0)
-                continue;   // no IPv6 loopback on this machine
+            if (loopback && h > 0) continue;  // no IPv6 loopback on this machine
             error = "cannot resolve bind address " + hosts[h] + ": " + ::gai_strerror(rc);
             return false;
         }
         for (addrinfo* ai = res; ai; ai = ai->ai_next) {
             int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-            if (fd < 0)
-                continue;
+            if (fd < 0) continue;
             int one = 1;
             ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            if (ai->ai_family == AF_INET6)
-                ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+            if (ai->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
             if (port != 0) {
                 if (ai->ai_family == AF_INET)
                     reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_port = htons(std::uint16_t(port));
@@ -677,24 +599,21 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error)
     return true;
 }
 
-void Engine::close_listeners()
-{
-    for (int fd : listeners_)
-        ::close(fd);
+void Engine::close_listeners() {
+    for (int fd : listeners_) ::close(fd);
     listeners_.clear();
 }
 
-void Engine::accept_on(int listen_fd)
-{
+void Engine::accept_on(int listen_fd) {
     for (;;) {
         int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        if (fd < 0) return;
         std::string why;
         if (tcp_links_ >= limits_.max_links)
             why = std::to_string(tcp_links_) + " links are open, the most allowed";
         else if (buffered_input_ >= limits_.max_buffered_input)
-            why = std::to_string(buffered_input_) + " bytes of received input are waiting, the most allowed is " +
+            why = std::to_string(buffered_input_) +
+                  " bytes of received input are waiting, the most allowed is " +
                   std::to_string(limits_.max_buffered_input);
         if (why.empty() && same_user_without_security_ && !world_.security &&
             !qel::platform::loopback_peer_is_same_user(fd)) {
@@ -703,8 +622,7 @@ void Engine::accept_on(int listen_fd)
             continue;
         }
         if (!why.empty()) {
-            if (!refusing_)
-                log("refusing new connections: " + why);
+            if (!refusing_) log("refusing new connections: " + why);
             refusing_ = true;
             ++refused_;
             ::close(fd);
@@ -727,36 +645,30 @@ void Engine::accept_on(int listen_fd)
     }
 }
 
-bool Engine::frame_waiting(const Link& link) const
-{
-    if (link.in.size() < 4)
-        return false;
+bool Engine::frame_waiting(const Link& link) const {
+    if (link.in.size() < 4) return false;
     std::uint32_t len = load_be32(link.in.data());
     // A length that is not of this protocol counts: serving it closes the link.
     return len < 8 || len > kMaxFrame || link.in.size() - 4 >= len;
 }
 
-bool Engine::output_over_cap(const Link& link) const
-{
+bool Engine::output_over_cap(const Link& link) const {
     return link.out.size() - link.out_pos > limits_.max_pending_output;
 }
 
 // One read per turn, and only when no whole frame is waiting: a link's
 // buffer holds at most one partial frame and one read's worth beyond it.
-void Engine::read_from(Link& link)
-{
+void Engine::read_from(Link& link) {
     std::uint8_t chunk[kReadChunk];
     for (;;) {
         ssize_t n = ::recv(link.fd, chunk, sizeof chunk, 0);
         if (n == 0) {
-            link.dead = true;   // only a partial frame can be left unserved
+            link.dead = true;  // only a partial frame can be left unserved
             return;
         }
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                link.dead = true;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) link.dead = true;
             return;
         }
         link.in.insert(link.in.end(), chunk, chunk + n);
@@ -767,22 +679,19 @@ void Engine::read_from(Link& link)
 
 // Serves the link's waiting frames, at most frames_per_turn of them, and
 // none while its unsent output is over the cap.
-void Engine::serve_frames(Link& link)
-{
+void Engine::serve_frames(Link& link) {
     // Progress counts from when the frames were taken, not from when their
     // answers were done: a peer may already act on an answer by then.
     const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
     for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
-        if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4)
-            break;
+        if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4) break;
         std::uint32_t len = load_be32(link.in.data() + pos);
         if (len < 8 || len > kMaxFrame) {
-            link.dead = true;   // not a frame of this protocol
+            link.dead = true;  // not a frame of this protocol
             break;
         }
-        if (link.in.size() - pos - 4 < len)
-            break;
+        if (link.in.size() - pos - 4 < len) break;
         const std::uint8_t* f = link.in.data() + pos + 4;
         pos += 4 + len;
         Bytes frame(f, f + len);
@@ -791,20 +700,18 @@ void Engine::serve_frames(Link& link)
     if (pos > 0 && !link.closing) {
         link.in.erase(link.in.begin(), link.in.begin() + std::ptrdiff_t(pos));
         link.input_at_ms = taken_at;
-        if (link.in.empty() && link.in.capacity() > kKeptCapacity)
-            Bytes().swap(link.in);
+        if (link.in.empty() && link.in.capacity() > kKeptCapacity) Bytes().swap(link.in);
     }
 }
 
-void Engine::write_to(Link& link)
-{
+void Engine::write_to(Link& link) {
     while (link.out_pos < link.out.size()) {
-        ssize_t n = ::send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos, MSG_NOSIGNAL);
+        ssize_t n =
+            ::send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos, MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                link.dead = true;   // closed after the frame being handled
+                link.dead = true;  // closed after the frame being handled
             break;
         }
         link.out_pos += std::size_t(n);
@@ -812,20 +719,17 @@ void Engine::write_to(Link& link)
     if (link.out_pos == link.out.size()) {
         link.out.clear();
         link.out_pos = 0;
-        if (link.out.capacity() > kKeptCapacity)
-            Bytes().swap(link.out);
+        if (link.out.capacity() > kKeptCapacity) Bytes().swap(link.out);
     } else if (link.out_pos >= kCompactAt && link.out_pos * 2 >= link.out.size()) {
         link.out.erase(link.out.begin(), link.out.begin() + std::ptrdiff_t(link.out_pos));
         link.out_pos = 0;
     }
 }
 
-void Engine::check_timeouts(std::uint64_t now)
-{
+void Engine::check_timeouts(std::uint64_t now) {
     for (auto& [id, l] : links_) {
         Link& link = *l;
-        if (!link.tcp || link.dead || link.closing)
-            continue;
+        if (!link.tcp || link.dead || link.closing) continue;
         if (output_over_cap(link)) {
             if (!link.paused_at_ms)
                 link.paused_at_ms = now;
@@ -839,7 +743,8 @@ void Engine::check_timeouts(std::uint64_t now)
         } else {
             link.paused_at_ms.reset();
         }
-        if (!link.in.empty() && !frame_waiting(link) && now - link.input_at_ms >= limits_.partial_frame_timeout_ms) {
+        if (!link.in.empty() && !frame_waiting(link) &&
+            now - link.input_at_ms >= limits_.partial_frame_timeout_ms) {
             log("closing link " + std::to_string(id) + ": a frame stayed incomplete for " +
                 std::to_string(limits_.partial_frame_timeout_ms / 1000) + " s");
             link.dead = true;
@@ -847,8 +752,7 @@ void Engine::check_timeouts(std::uint64_t now)
     }
 }
 
-void Engine::run()
-{
+void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
     std::vector<pollfd> fds;
     std::vector<std::uint32_t> ids;
@@ -856,29 +760,24 @@ void Engine::run()
         fds.clear();
         ids.clear();
         fds.push_back({wake_fd_, POLLIN, 0});
-        for (int l : listeners_)
-            fds.push_back({l, POLLIN, 0});
+        for (int l : listeners_) fds.push_back({l, POLLIN, 0});
         bool backlog = false;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
-            if (!l->tcp || l->closing || l->dead)
-                continue;
+            if (!l->tcp || l->closing || l->dead) continue;
             bool waiting = frame_waiting(*l);
             bool paused = output_over_cap(*l);
             backlog = backlog || (waiting && !paused);
             short ev = 0;
             // With the server's input budget spent, links part-way through a
             // frame wait (and time out if they wait too long).
-            if (!waiting && !paused && !(input_full && !l->in.empty()))
-                ev |= POLLIN;
-            if (l->out_pos < l->out.size())
-                ev |= POLLOUT;
+            if (!waiting && !paused && !(input_full && !l->in.empty())) ev |= POLLIN;
+            if (l->out_pos < l->out.size()) ev |= POLLOUT;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
         int rc = ::poll(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
-        if (rc < 0 && errno != EINTR)
-            break;
+        if (rc < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
             std::uint64_t v;
             ssize_t r = ::read(wake_fd_, &v, sizeof v);
@@ -891,29 +790,24 @@ void Engine::run()
             tasks.swap(queue_);
             stopping = stop_requested_;
         }
-        for (auto& t : tasks)
-            t();
+        for (auto& t : tasks) t();
         close_dead_links();
-        if (stopping)
-            break;
+        if (stopping) break;
         for (std::size_t i = 0; i < listeners_.size(); ++i)
-            if (fds[1 + i].revents & POLLIN)
-                accept_on(listeners_[i]);
+            if (fds[1 + i].revents & POLLIN) accept_on(listeners_[i]);
         std::size_t base = 1 + listeners_.size();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Link* l = find_link(ids[i]);
-            if (!l)
-                continue;
+            if (!l) continue;
             short re = rc > 0 ? fds[base + i].revents : short(0);
-            if (re & POLLOUT)
-                write_to(*l);
+            if (re & POLLOUT) write_to(*l);
             if (re & POLLIN) {
                 read_from(*l);
             } else if (re & (POLLHUP | POLLERR)) {
                 if (output_over_cap(*l))
-                    l->dead = true;   // gone without reading what waits for it
+                    l->dead = true;  // gone without reading what waits for it
                 else if (!frame_waiting(*l))
-                    read_from(*l);    // the rest of its input, then the end
+                    read_from(*l);  // the rest of its input, then the end
             }
             serve_frames(*l);
         }
@@ -931,8 +825,7 @@ void Engine::run()
         buffered_input_ = input;
     }
     // Shut down: every session hears that the server object went away.
-    for (auto& [id, l] : links_)
-        close_link(*l, true);
+    for (auto& [id, l] : links_) close_link(*l, true);
     links_.clear();
     close_listeners();
     std::deque<std::function<void()>> rest;
@@ -941,8 +834,7 @@ void Engine::run()
         accepting_ = false;
         rest.swap(queue_);
     }
-    for (auto& t : rest)
-        t();   // waiters in call() must not hang; links are gone by now
+    for (auto& t : rest) t();  // waiters in call() must not hang; links are gone by now
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

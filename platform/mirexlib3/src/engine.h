@@ -3,11 +3,6 @@
 // notifications leave in one fixed order.
 #pragma once
 
-#include "codec.h"
-#include "world.h"
-
-#include "qel/platform/mirex_stub.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -22,9 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "codec.h"
+#include "qel/platform/mirex_standin.h"
+#include "world.h"
+
 namespace qel::mirex {
 
-constexpr std::uint32_t kMaxFrame = 16u << 20;   // header + body
+constexpr std::uint32_t kMaxFrame = 16u << 20;  // header + body
 constexpr std::size_t kMaxSessionsPerLink = 1024;
 
 // Message types handled by the core.
@@ -59,7 +58,7 @@ struct Session {
     std::uint32_t number = 0;
     bool logged_on = false;
     std::string account;
-    std::string application;   // as the client named itself at logon
+    std::string application;  // as the client named itself at logon
     std::uint32_t access_level = 5000;
     bool admin = false;
     bool netmap_subscribed = false;
@@ -68,14 +67,14 @@ struct Session {
     // Trellan nodes whose link this (router) session holds open: address and
     // the transaction of the hold; a hold ends with its session.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> trellan_holds;
-    std::shared_ptr<DeviceSession> device;   // device sessions only
-    std::shared_ptr<struct BrokerSession> broker;   // data-broker sessions (logger_tables.h)
-    std::optional<std::uint32_t> links_transaction;   // router sessions enumerating links (507)
-    std::optional<std::uint32_t> batch_version;       // map version when this session's batch began (169)
+    std::shared_ptr<DeviceSession> device;           // device sessions only
+    std::shared_ptr<struct BrokerSession> broker;    // data-broker sessions (logger_tables.h)
+    std::optional<std::uint32_t> links_transaction;  // router sessions enumerating links (507)
+    std::optional<std::uint32_t> batch_version;      // map version when this session's batch began (169)
     // What the session was opened for: a message type that belongs to one
     // kind of session is served only on a session of that kind.
     enum class Kind { Server, Device, DataBroker, Router } kind = Kind::Server;
-    std::uint32_t router = 0;   // router sessions: the router's object id, or kGlobalRouter
+    std::uint32_t router = 0;  // router sessions: the router's object id, or kGlobalRouter
     // Server sessions enumerating the routers (177 or 192): its transaction
     // and whether it asked for names.
     std::optional<std::uint32_t> routers_transaction;
@@ -92,9 +91,9 @@ struct Link {
     std::uint32_t id = 0;
     bool tcp = false;
     int fd = -1;
-    InProcessSink sink;          // in-process links
-    Bytes in;                    // TCP receive buffer: whole frames not yet served, then a partial one
-    Bytes out;                   // TCP send buffer; out_pos bytes of it are sent
+    InProcessSink sink;  // in-process links
+    Bytes in;            // TCP receive buffer: whole frames not yet served, then a partial one
+    Bytes out;           // TCP send buffer; out_pos bytes of it are sent
     std::size_t out_pos = 0;
     std::map<std::uint32_t, Session> sessions;
     // Set when a send fails or a limit is passed. Nothing more is sent or
@@ -102,8 +101,8 @@ struct Link {
     // no handler sees its session or link vanish under it.
     bool dead = false;
     bool closing = false;
-    std::uint64_t input_at_ms = 0;           // last time input arrived or was served
-    std::optional<std::uint64_t> paused_at_ms;   // since when unsent output is over the cap
+    std::uint64_t input_at_ms = 0;              // last time input arrived or was served
+    std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
 };
 
 class Engine;
@@ -112,11 +111,11 @@ class Engine;
 struct Context {
     Engine& engine;
     Link& link;
-    Session* session;            // null only for session-less types
+    Session* session;  // null only for session-less types
     std::uint32_t session_number;
     std::uint32_t type;
     Reader body;
-    std::optional<std::uint32_t> forced_outcome;   // from fail_next
+    std::optional<std::uint32_t> forced_outcome;  // from fail_next
 
     void reply(std::uint32_t type, const Writer& w);
 };
@@ -125,25 +124,25 @@ using Handler = std::function<void(Context&)>;
 
 struct HandlerEntry {
     Handler handler;
-    bool has_outcome = false;     // fail_next outcomes go to the handler
-    bool before_logon = false;    // served before logon with security on
-    bool opens_session = false;   // may arrive on a session not yet known
+    bool has_outcome = false;    // fail_next outcomes go to the handler
+    bool before_logon = false;   // served before logon with security on
+    bool opens_session = false;  // may arrive on a session not yet known
 };
 
 struct EngineConfig {
-    std::string bind_address;     // empty or "localhost": loopback only
-    int port = 6789;              // 0: any free port
+    std::string bind_address;  // empty or "localhost": loopback only
+    int port = 6789;           // 0: any free port
     bool support_ip = true;
     bool ipv6 = true;
     std::optional<bool> security;
     std::optional<std::string> version;
     std::string work_dir;
     std::string app_dir;
-    std::string world_file;       // empty: <work_dir>/mirex-world.json or built in
+    std::string world_file;  // empty: <work_dir>/mirex-world.json or built in
     bool same_user_without_security = false;
-    StubLimits limits;
-    std::function<std::uint64_t()> clock_ms;     // null: the steady clock
-    std::function<void(const std::string&)> log; // null: standard error
+    StandInLimits limits;
+    std::function<std::uint64_t()> clock_ms;      // null: the steady clock
+    std::function<void(const std::string&)> log;  // null: standard error
 };
 
 class Engine {
@@ -204,8 +203,7 @@ public:
     void for_each_session(const std::function<void(Link&, Session&)>& fn);
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
-    const HandlerEntry* find_handler(std::uint32_t type) const
-    {
+    const HandlerEntry* find_handler(std::uint32_t type) const {
         auto it = handlers_.find(type);
         return it == handlers_.end() ? nullptr : &it->second;
     }
@@ -234,18 +232,18 @@ private:
     World world_;
     std::map<std::uint32_t, HandlerEntry> handlers_;
     std::map<std::uint32_t, std::deque<std::uint32_t>> fail_next_;
-    std::map<std::uint32_t, std::unique_ptr<Link>> links_;   // server thread only
+    std::map<std::uint32_t, std::unique_ptr<Link>> links_;  // server thread only
     std::vector<int> listeners_;
     std::string state_file_;
     std::string last_error_;
-    StubLimits limits_;
+    StandInLimits limits_;
     bool same_user_without_security_ = false;
     std::function<std::uint64_t()> clock_ms_;
     std::function<void(const std::string&)> log_;
-    int dispatching_ = 0;                    // frames being handled right now
-    std::size_t buffered_input_ = 0;         // over all links, as of the last turn
+    int dispatching_ = 0;             // frames being handled right now
+    std::size_t buffered_input_ = 0;  // over all links, as of the last turn
     std::size_t tcp_links_ = 0;
-    bool refusing_ = false;                  // new connections are being refused
+    bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     std::mt19937_64 rng_;
 
@@ -254,7 +252,7 @@ private:
     std::atomic<std::uint16_t> port_{0};
     int wake_fd_ = -1;
 
-    std::mutex lifecycle_;                  // start/stop/call while stopped
+    std::mutex lifecycle_;  // start/stop/call while stopped
     std::mutex queue_mutex_;
     std::deque<std::function<void()>> queue_;
     bool stop_requested_ = false;
@@ -269,7 +267,7 @@ void register_logon_handlers(Engine& e);
 void register_settings_handlers(Engine& e);
 void register_netmap_handlers(Engine& e);
 void register_session_handlers(Engine& e);
-void register_router_time_handlers(Engine& e);   // after the session handlers
+void register_router_time_handlers(Engine& e);  // after the session handlers
 void register_router_list_handlers(Engine& e);
 void register_router_nodes_handlers(Engine& e);
 void register_trellan_settings_handlers(Engine& e);
@@ -279,7 +277,7 @@ void register_trellan_command_handlers(Engine& e);
 // carrying the reason.
 void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason);
 void register_netmap_edit_handlers(Engine& e);
-void register_device_settings_handlers(Engine& e);   // after the session handlers
+void register_device_settings_handlers(Engine& e);  // after the session handlers
 void register_log_handlers(Engine& e);
 // Network lock 901/903 (904), network backup 915 (916) and restore 917 (918).
 void register_network_admin_handlers(Engine& e);
@@ -287,9 +285,9 @@ void register_network_admin_handlers(Engine& e);
 std::string server_work_dir(Engine& e);
 // True when another session than (link, session) holds the network lock.
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
-void register_collect_area_handlers(Engine& e);      // after the device-settings handlers
-void register_data_collection_handlers(Engine& e);   // after the session handlers
-void register_monitor_clone_handlers(Engine& e);     // after the collect-area and data-collection handlers
+void register_collect_area_handlers(Engine& e);     // after the device-settings handlers
+void register_data_collection_handlers(Engine& e);  // after the session handlers
+void register_monitor_clone_handlers(Engine& e);    // after the collect-area and data-collection handlers
 // A manual poll's data files (collect_files.cpp): the new records of each
 // scheduled area written to its file; the areas whose settings 13, 21 and
 // 36 changed, and false when a file could not be written.
@@ -314,7 +312,7 @@ void report_device_settings(Engine& e, std::uint32_t device, const std::vector<s
 void report_device_overrides(Engine& e, std::uint32_t device, const std::map<std::uint32_t, Bytes>& values);
 void report_device_override_stop(Engine& e, std::uint32_t device);
 void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std::uint32_t status);
-void register_trellan_neighbour_handlers(Engine& e);   // after the session handlers
+void register_trellan_neighbour_handlers(Engine& e);  // after the session handlers
 // Ends the neighbour searches running on a port device (1015 with the reason).
 void stop_neighbour_search(Engine& e, std::uint32_t device, std::uint32_t reason);
 // A Trellan router of the world leaves: its link enumerations are stopped
@@ -379,7 +377,7 @@ void register_device_option_handlers(Engine& e);
 // UDP search 965/967 (one 966 per responder of the world, then 968 on stop).
 void register_udp_discovery_handlers(Engine& e);
 // Protocol identification on device sessions: 1003/1005 (1004, 1006).
-void register_protocol_identify_handlers(Engine& e);   // after the session handlers
+void register_protocol_identify_handlers(Engine& e);  // after the session handlers
 // Tells every server session of a change of the modem database (133).
 void announce_modem_change(Engine& e, const std::string& name, std::uint32_t kind);
 // Sends one more answer to every running UDP search.
@@ -388,7 +386,7 @@ void send_udp_answer(Engine& e, const UdpResponder& r);
 void announce_tapi_line(Engine& e, const std::string& line, bool added);
 // Terminal emulation on device sessions: 268 (269), 270 (284 and the
 // logger's echo and answers as 271), 272.
-void register_terminal_handlers(Engine& e);   // after the session handlers
+void register_terminal_handlers(Engine& e);  // after the session handlers
 // The classic status request with its statistics record (1051); after the
 // classic statistics and status broker handlers.
 void register_station_status_handlers(Engine& e);
@@ -396,4 +394,4 @@ void register_station_status_handlers(Engine& e);
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -20,16 +20,13 @@ constexpr std::uint32_t kResetLinkTime = 1049, kResetLinkTimeAck = 1050, kSendA 
 constexpr std::uint32_t kDone = 1, kInvalid = 2;
 constexpr std::size_t kDefaultValues = 8, kMaxValue = 256;
 
-std::vector<std::string>& values_of(StationState& st, char mode)
-{
+std::vector<std::string>& values_of(StationState& st, char mode) {
     auto& list = st.classic_stats[mode];
-    if (list.empty())
-        list.assign(kDefaultValues, "0");
+    if (list.empty()) list.assign(kDefaultValues, "0");
     return list;
 }
 
-void dump_statistics(Context& c)
-{
+void dump_statistics(Context& c) {
     std::uint32_t transaction = c.body.u32();
     char mode = char(c.body.u8());
     StationTarget t = station_target(c);
@@ -38,14 +35,12 @@ void dump_statistics(Context& c)
     if (!c.forced_outcome) {
         auto& values = values_of(t.state, mode);
         w.u32(std::uint32_t(values.size()));
-        for (auto& v : values)
-            w.astr(v);
+        for (auto& v : values) w.astr(v);
     }
     c.reply(kDumpAck, w);
 }
 
-void change_statistic(Context& c)
-{
+void change_statistic(Context& c) {
     std::uint32_t transaction = c.body.u32();
     char mode = char(c.body.u8());
     std::uint32_t window = c.body.u32();
@@ -64,39 +59,34 @@ void change_statistic(Context& c)
     c.reply(kChangeAck, w);
 }
 
-void reset_link_time(Context& c)
-{
+void reset_link_time(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationTarget t = station_target(c);
-    if (!c.forced_outcome)
-        restart_link_clock(c.engine, t.device.id);
+    if (!c.forced_outcome) restart_link_clock(c.engine, t.device.id);
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(kDone)).u32(t.state.link_time_remaining_ms);
     c.reply(kResetLinkTimeAck, w);
 }
 
-void classic_send_a(Context& c)
-{
+void classic_send_a(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool reset = c.body.boolean();
     StationTarget t = station_target(c);
     std::uint32_t outcome = c.forced_outcome.value_or(kDone);
     if (outcome == kDone && reset)
-        for (auto& [mode, values] : t.state.classic_stats)
-            values.assign(values.size(), "0");
+        for (auto& [mode, values] : t.state.classic_stats) values.assign(values.size(), "0");
     Writer w;
     w.u32(transaction).u32(outcome);
     c.reply(kSendAAck, w);
 }
 
-} // namespace
+}  // namespace
 
-void register_classic_stats_handlers(Engine& e)
-{
+void register_classic_stats_handlers(Engine& e) {
     e.add_handler(kDump, {dump_statistics, true});
     e.add_handler(kChange, {change_statistic, true});
     e.add_handler(kResetLinkTime, {reset_link_time, true});
     e.add_handler(kSendA, {classic_send_a, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

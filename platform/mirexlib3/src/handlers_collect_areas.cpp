@@ -10,10 +10,10 @@
 // they are acknowledged; a change that cannot be stored is answered 0 (an
 // outcome clients do not know). Clones are temporary: persistence 3 from
 // 390, 4 from 1021.
-#include "logger_tables.h"
-#include "engine.h"
-
 #include <algorithm>
+
+#include "engine.h"
+#include "logger_tables.h"
 
 namespace qel::mirex {
 
@@ -34,42 +34,33 @@ struct Logger {
     DeviceState& state;
 };
 
-Logger logger(Context& c)
-{
-    if (!c.session->device)
-        throw Malformed("not a device session");
+Logger logger(Context& c) {
+    if (!c.session->device) throw Malformed("not a device session");
     World& w = c.engine.world();
     const Device* d = w.device_by_id(c.session->device->device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return {d->id, w.device_state(*d)};
 }
 
-CollectArea* area_named(DeviceState& s, const std::string& name)
-{
+CollectArea* area_named(DeviceState& s, const std::string& name) {
     for (auto& a : s.areas)
-        if (same_name(a.name, name))
-            return &a;
+        if (same_name(a.name, name)) return &a;
     return nullptr;
 }
 
 // The name itself, or with "_2", "_3" ... appended until it is free.
-std::string unique_name(DeviceState& s, const std::string& name)
-{
-    if (!area_named(s, name))
-        return name;
+std::string unique_name(DeviceState& s, const std::string& name) {
+    if (!area_named(s, name)) return name;
     for (std::uint32_t n = 2;; ++n) {
         std::string candidate = name + "_" + std::to_string(n);
-        if (!area_named(s, candidate))
-            return candidate;
+        if (!area_named(s, candidate)) return candidate;
     }
 }
 
-void tell_areas(Engine& e, std::uint32_t device, std::uint32_t type, const std::function<void(Writer&)>& fill)
-{
+void tell_areas(Engine& e, std::uint32_t device, std::uint32_t type,
+                const std::function<void(Writer&)>& fill) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device || s.device->device != device || !s.device->areas_running)
-            return;
+        if (!s.device || s.device->device != device || !s.device->areas_running) return;
         Writer w;
         w.u32(s.device->areas_transaction);
         fill(w);
@@ -79,13 +70,11 @@ void tell_areas(Engine& e, std::uint32_t device, std::uint32_t type, const std::
 
 // Adds the area (stored first) and tells the enumerating sessions; false
 // when it could not be stored.
-bool add_area(Context& c, Logger& g, CollectArea area)
-{
+bool add_area(Context& c, Logger& g, CollectArea area) {
     std::string name = area.name;
     std::uint32_t persistence = area.persistence;
     DeviceState& state = g.state;
-    if (!c.engine.commit([&](World&) { state.areas.push_back(std::move(area)); }))
-        return false;
+    if (!c.engine.commit([&](World&) { state.areas.push_back(std::move(area)); })) return false;
     c.engine.post([e = &c.engine, device = g.device, name, persistence] {
         tell_areas(*e, device, kAreasAdded, [&](Writer& w) { w.u32(1).wstr(name).u32(persistence); });
     });
@@ -93,23 +82,19 @@ bool add_area(Context& c, Logger& g, CollectArea area)
 }
 
 // An area of the logger's kind with the settings of its first area.
-CollectArea area_like(const DeviceState& s, const std::string& name, std::uint32_t persistence)
-{
+CollectArea area_like(const DeviceState& s, const std::string& name, std::uint32_t persistence) {
     CollectArea a;
     a.name = name;
     a.persistence = persistence;
-    if (!s.areas.empty())
-        a.settings = s.areas.front().settings;
+    if (!s.areas.empty()) a.settings = s.areas.front().settings;
     return a;
 }
 
 void answer(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t outcome,
-            const std::string* name = nullptr)
-{
+            const std::string* name = nullptr) {
     Writer w;
     w.u32(transaction).u32(outcome);
-    if (name && outcome == 1)
-        w.wstr(*name);
+    if (name && outcome == 1) w.wstr(*name);
     reply_when_due(c, type, w);
 }
 
@@ -117,26 +102,22 @@ void answer(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint
 // answers; `full` is the outcome for a logger with no room for another
 // area or, without a unique name asked for, a name already taken.
 void create(Context& c, Logger& g, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome,
-            std::string name, bool permanent, bool unique, std::uint32_t full)
-{
+            std::string name, bool permanent, bool unique, std::uint32_t full) {
     if (outcome == 1 && (g.state.areas.size() >= kMaxAreas || (!unique && area_named(g.state, name))))
         outcome = full;
     if (outcome == 1) {
         name = unique_name(g.state, name);
-        if (!add_area(c, g, area_like(g.state, name, permanent ? 1 : 3)))
-            outcome = 0;
+        if (!add_area(c, g, area_like(g.state, name, permanent ? 1 : 3))) outcome = 0;
     }
     answer(c, ack, transaction, outcome, &name);
 }
 
-void inlocs_create(Context& c)
-{
+void inlocs_create(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     bool permanent = c.body.boolean();
     std::uint32_t count = c.body.u32();
-    if (count > kMaxEntries || count > c.body.left() / 6)
-        throw Malformed("location count beyond the body");
+    if (count > kMaxEntries || count > c.body.left() / 6) throw Malformed("location count beyond the body");
     bool bad_number = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         bad_number |= c.body.u16() == 0;
@@ -144,12 +125,14 @@ void inlocs_create(Context& c)
     }
     bool unique = c.body.boolean();
     Logger g = logger(c);
-    create(c, g, kInLocsCreateAck, transaction, c.forced_outcome.value_or(count == 0 ? 4 : bad_number ? 5 : 1),
+    create(c, g, kInLocsCreateAck, transaction,
+           c.forced_outcome.value_or(count == 0   ? 4
+                                     : bad_number ? 5
+                                                  : 1),
            name, permanent, unique, 4);
 }
 
-void fs_create(Context& c)
-{
+void fs_create(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::uint32_t fs_area = c.body.u32();
@@ -157,12 +140,13 @@ void fs_create(Context& c)
     bool unique = c.body.boolean();
     Logger g = logger(c);
     create(c, g, kFsCreateAck, transaction,
-           c.forced_outcome.value_or(name.empty() ? 3 : (fs_area != 1 && fs_area != 2) ? 4 : 1), name, permanent,
-           unique, 3);
+           c.forced_outcome.value_or(name.empty()                     ? 3
+                                     : (fs_area != 1 && fs_area != 2) ? 4
+                                                                      : 1),
+           name, permanent, unique, 3);
 }
 
-void area_delete(Context& c)
-{
+void area_delete(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     Logger g = logger(c);
@@ -172,9 +156,10 @@ void area_delete(Context& c)
         std::string stored_name = area->name;
         DeviceState& state = g.state;
         bool stored = c.engine.commit([&](World&) {
-            state.areas.erase(std::remove_if(state.areas.begin(), state.areas.end(),
-                                             [&](const CollectArea& a) { return same_name(a.name, stored_name); }),
-                              state.areas.end());
+            state.areas.erase(
+                std::remove_if(state.areas.begin(), state.areas.end(),
+                               [&](const CollectArea& a) { return same_name(a.name, stored_name); }),
+                state.areas.end());
         });
         if (!stored) {
             answer(c, kAreaDeleteAck, transaction, 0);
@@ -187,8 +172,7 @@ void area_delete(Context& c)
     answer(c, kAreaDeleteAck, transaction, outcome);
 }
 
-void area_reset(Context& c)
-{
+void area_reset(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     Logger g = logger(c);
@@ -200,11 +184,10 @@ void area_reset(Context& c)
     answer(c, kAreaResetAck, transaction, outcome);
 }
 
-void area_poll(Context& c)
-{
+void area_poll(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
-    c.body.u32();   // priority
+    c.body.u32();  // priority
     bool status = c.body.boolean();
     Logger g = logger(c);
     std::uint32_t outcome = c.forced_outcome.value_or(area_named(g.state, name) ? 1 : 2);
@@ -217,18 +200,16 @@ void area_poll(Context& c)
     answer(c, kPollAck, transaction, outcome);
 }
 
-void poll_stop(Context& c)
-{
-    c.body.u32();   // the poll's transaction; polls here end at once
+void poll_stop(Context& c) {
+    c.body.u32();  // the poll's transaction; polls here end at once
     logger(c);
 }
 
-void clone(Context& c)
-{
+void clone(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string source = c.body.wstr();
     std::string name = c.body.wstr();
-    c.body.boolean();   // permanent: clones made here are always temporary
+    c.body.boolean();  // permanent: clones made here are always temporary
     std::uint32_t persistence = 3;
     std::vector<std::string> field_names;
     if (c.type == kCloneEx) {
@@ -238,31 +219,27 @@ void clone(Context& c)
         for (std::uint32_t i = 0; i < fields; ++i) {
             field_names.push_back(c.body.wstr());
             std::uint32_t indices = c.body.u32();
-            if (indices > c.body.left() / 4)
-                throw Malformed("index count beyond the body");
-            for (std::uint32_t k = 0; k < indices; ++k)
-                c.body.u32();
+            if (indices > c.body.left() / 4) throw Malformed("index count beyond the body");
+            for (std::uint32_t k = 0; k < indices; ++k) c.body.u32();
         }
-        c.body.u32();   // start option
-        c.body.u32();   // file mark
-        c.body.u32();   // record number
-        c.body.i64();   // start date
+        c.body.u32();  // start option
+        c.body.u32();  // file mark
+        c.body.u32();  // record number
+        c.body.i64();  // start date
         persistence = 4;
     } else {
-        c.body.boolean();   // clone data
+        c.body.boolean();  // clone data
     }
     Logger g = logger(c);
     CollectArea* from = area_named(g.state, source);
     std::uint32_t outcome = c.forced_outcome.value_or(from && !name.empty() ? 1 : 2);
-    if (outcome == 1 && g.state.areas.size() >= kMaxAreas)
-        outcome = 2;
+    if (outcome == 1 && g.state.areas.size() >= kMaxAreas) outcome = 2;
     if (outcome == 1) {
         CollectArea copy = *from;
         copy.name = unique_name(g.state, name);
         copy.persistence = persistence;
         name = copy.name;
-        if (!add_area(c, g, std::move(copy)))
-            outcome = 0;
+        if (!add_area(c, g, std::move(copy))) outcome = 0;
     }
     answer(c, c.type == kCloneEx ? kCloneExAck : kCloneAck, transaction, outcome, &name);
     // A clone of "Status" is a table of its own on the logger's data broker.
@@ -273,10 +250,9 @@ void clone(Context& c)
     }
 }
 
-} // namespace
+}  // namespace
 
-void register_collect_area_handlers(Engine& e)
-{
+void register_collect_area_handlers(Engine& e) {
     e.add_handler(kInLocsCreate, {inlocs_create, true});
     e.add_handler(kFsCreate, {fs_create, true});
     e.add_handler(kAreaDelete, {area_delete, true});
@@ -287,4 +263,4 @@ void register_collect_area_handlers(Engine& e)
     e.add_handler(kCloneEx, {clone, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

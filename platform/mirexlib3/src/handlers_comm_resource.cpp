@@ -35,37 +35,31 @@ constexpr std::uint32_t kConnStarted = 1, kConnBlocked = 4;
 
 constexpr double kNoLinkTime = 4294967295.0;
 
-bool comm_resource_held(Engine& e, std::uint32_t device)
-{
+bool comm_resource_held(Engine& e, std::uint32_t device) {
     bool held = false;
     e.for_each_session([&](Link&, Session& s) {
-        held = held || (s.device && s.device->device == device && s.device->station && s.device->station->comm_resource);
+        held = held || (s.device && s.device->device == device && s.device->station &&
+                        s.device->station->comm_resource);
     });
     return held;
 }
 
-void start_link_clock(Engine& e, const Device& d, StationState& st)
-{
-    if (st.max_time_online_ms == 0)
-        return;
+void start_link_clock(Engine& e, const Device& d, StationState& st) {
+    if (st.max_time_online_ms == 0) return;
     st.link_deadline_ms = e.world().clock.now_ms + st.max_time_online_ms;
     st.link_reported_ms = st.max_time_online_ms;
     set_statistic(e, d.name, "Link Time Remaining", st.max_time_online_ms);
 }
 
-void link_taken(Engine& e, const Device& d, StationState& st)
-{
+void link_taken(Engine& e, const Device& d, StationState& st) {
     set_statistic(e, d.name, "Line State", 2);
-    if (!st.link_deadline_ms)
-        start_link_clock(e, d, st);
+    if (!st.link_deadline_ms) start_link_clock(e, d, st);
 }
 
 // After a release: the last one takes the line off and stops the count.
-void link_released(Engine& e, std::uint32_t device)
-{
+void link_released(Engine& e, std::uint32_t device) {
     const Device* d = e.world().device_by_id(device);
-    if (!d || comm_resource_held(e, device))
-        return;
+    if (!d || comm_resource_held(e, device)) return;
     StationState& st = e.world().stations[device];
     set_statistic(e, d->name, "Line State", 1);
     if (st.link_deadline_ms) {
@@ -74,10 +68,9 @@ void link_released(Engine& e, std::uint32_t device)
     }
 }
 
-void comm_start(Context& c)
-{
+void comm_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.u32();   // priority: one client at a time here
+    c.body.u32();  // priority: one client at a time here
     StationTarget t = station_target(c);
     Writer w;
     w.u32(transaction);
@@ -91,12 +84,10 @@ void comm_start(Context& c)
     link_taken(c.engine, t.device, t.state);
 }
 
-void comm_stop(Context& c)
-{
+void comm_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationTarget t = station_target(c);
-    if (!t.running.comm_resource)
-        return;
+    if (!t.running.comm_resource) return;
     t.running.comm_resource.reset();
     Writer w;
     w.u32(transaction).u32(kStoppedByClient);
@@ -104,37 +95,33 @@ void comm_stop(Context& c)
     link_released(c.engine, t.device.id);
 }
 
-void conn_start(Context& c)
-{
+void conn_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.u32();        // priority
-    c.body.boolean();    // keepOpen
-    c.body.boolean();    // forceOpen
+    c.body.u32();      // priority
+    c.body.boolean();  // keepOpen
+    c.body.boolean();  // forceOpen
     StationTarget t = station_target(c);
-    std::uint32_t outcome = c.forced_outcome.value_or(t.state.blocked_by.empty() ? kConnStarted : kConnBlocked);
+    std::uint32_t outcome =
+        c.forced_outcome.value_or(t.state.blocked_by.empty() ? kConnStarted : kConnBlocked);
     Writer w;
     w.u32(transaction).u32(outcome);
-    if (outcome == kConnBlocked)
-        w.wstr(t.state.blocked_by.empty() ? "Unknown" : t.state.blocked_by);
+    if (outcome == kConnBlocked) w.wstr(t.state.blocked_by.empty() ? "Unknown" : t.state.blocked_by);
     c.reply(kConnStartAck, w);
-    if (outcome != kConnStarted)
-        return;
+    if (outcome != kConnStarted) return;
     t.running.connection_management = transaction;
     Writer status;
     status.u32(transaction).boolean(false).boolean(true);
     c.reply(kConnStatus, status);
 }
 
-void conn_stop(Context& c)
-{
+void conn_stop(Context& c) {
     c.body.u32();
     station_target(c).running.connection_management.reset();
 }
 
-} // namespace
+}  // namespace
 
-std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t code)
-{
+std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t code) {
     std::size_t told = 0;
     to_station_sessions(
         e, device,
@@ -149,13 +136,11 @@ std::size_t end_comm_resource(Engine& e, std::uint32_t device, std::uint32_t cod
     return told;
 }
 
-void on_link_clock(Engine& e)
-{
+void on_link_clock(Engine& e) {
     World& w = e.world();
     std::vector<std::uint32_t> expired;
     for (auto& [id, st] : w.stations) {
-        if (!st.link_deadline_ms)
-            continue;
+        if (!st.link_deadline_ms) continue;
         const std::uint64_t now = w.clock.now_ms;
         const std::uint64_t left = *st.link_deadline_ms > now ? *st.link_deadline_ms - now : 0;
         if (left == 0) {
@@ -174,18 +159,15 @@ void on_link_clock(Engine& e)
     }
 }
 
-void set_max_time_online(Engine& e, std::uint32_t device, std::uint32_t ms)
-{
+void set_max_time_online(Engine& e, std::uint32_t device, std::uint32_t ms) {
     StationState& st = e.world().stations[device];
     st.max_time_online_ms = ms;
     st.link_deadline_ms.reset();
     const Device* d = e.world().device_by_id(device);
-    if (d && comm_resource_held(e, device))
-        start_link_clock(e, *d, st);
+    if (d && comm_resource_held(e, device)) start_link_clock(e, *d, st);
 }
 
-void restart_link_clock(Engine& e, std::uint32_t device)
-{
+void restart_link_clock(Engine& e, std::uint32_t device) {
     const Device* d = e.world().device_by_id(device);
     StationState& st = e.world().stations[device];
     if (d && st.max_time_online_ms && comm_resource_held(e, device)) {
@@ -194,8 +176,7 @@ void restart_link_clock(Engine& e, std::uint32_t device)
     }
 }
 
-std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state)
-{
+std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state) {
     std::size_t told = 0;
     to_station_sessions(
         e, device,
@@ -207,12 +188,11 @@ std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, 
     return told;
 }
 
-void register_comm_resource_handlers(Engine& e)
-{
+void register_comm_resource_handlers(Engine& e) {
     e.add_handler(kCommStart, {comm_start, true});
     e.add_handler(kCommStop, {comm_stop, false});
     e.add_handler(kConnStart, {conn_start, true});
     e.add_handler(kConnStop, {conn_stop, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

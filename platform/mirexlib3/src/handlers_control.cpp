@@ -8,19 +8,16 @@ namespace {
 constexpr std::uint32_t kCloneSession = 127;
 constexpr std::uint32_t kAnnounceAccessLevel = 189;
 
-void query_server(Context& c)
-{
+void query_server(Context& c) {
     Writer w;
     w.wstr(c.engine.world().server_name).wstr(c.engine.world().version);
     c.reply(kQueryServerAck, w);
 }
 
 // The new session shares the logon of the one the command came on.
-void clone_session(Context& c)
-{
+void clone_session(Context& c) {
     std::uint32_t number = c.body.u32();
-    if (number == 0 || c.link.sessions.count(number))
-        throw Malformed("clone session number is 0 or in use");
+    if (number == 0 || c.link.sessions.count(number)) throw Malformed("clone session number is 0 or in use");
     Session s;
     s.number = number;
     s.logged_on = c.session->logged_on;
@@ -36,12 +33,11 @@ void clone_session(Context& c)
     }
 }
 
-} // namespace
+}  // namespace
 
-void register_control_handlers(Engine& e)
-{
+void register_control_handlers(Engine& e) {
     e.add_handler(kQueryServer, {query_server, false, true, true});
     e.add_handler(kCloneSession, {clone_session, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -17,27 +17,24 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kOpenActiveDataBroker = 151;
-constexpr std::uint32_t kManualPoll = 230, kManualPollAck = 254, kManualPollStatus = 1009, kManualPollStop = 367;
+constexpr std::uint32_t kManualPoll = 230, kManualPollAck = 254, kManualPollStatus = 1009,
+                        kManualPollStop = 367;
 constexpr std::uint32_t kCollectScheduleReset = 352, kCollectScheduleResetAck = 353;
 constexpr std::uint32_t kTableDefsEnumerate = 400, kTableDefsNotification = 401;
 constexpr std::uint32_t kChangeAdded = 1;
 
-} // namespace
+}  // namespace
 
-const Device* session_device(Context& c)
-{
-    if (!c.session->device)
-        throw Malformed("not a device or data-broker session");
+const Device* session_device(Context& c) {
+    if (!c.session->device) throw Malformed("not a device or data-broker session");
     const Device* d = c.engine.world().device_by_id(c.session->device->device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return d;
 }
 
 namespace {
 
-void manual_poll(Context& c)
-{
+void manual_poll(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool status = c.body.boolean();
     const Device* d = session_device(c);
@@ -45,16 +42,14 @@ void manual_poll(Context& c)
     if (outcome == 1) {
         // The scheduled areas' new records go to their data files.
         CollectedFiles files = write_collected_files(c.engine, *d);
-        if (!files.ok)
-            outcome = 9;
+        if (!files.ok) outcome = 9;
         if (status) {
             // One step of a simulated collection: ten values expected, all stored.
             Writer w;
             w.u32(transaction).u32(10).u32(10);
             c.reply(kManualPollStatus, w);
         }
-        for (auto& area : files.changed)
-            report_area_settings(c.engine, d->id, area, {13, 21, 36});
+        for (auto& area : files.changed) report_area_settings(c.engine, d->id, area, {13, 21, 36});
     }
     Writer w;
     w.u32(transaction).u32(outcome);
@@ -62,8 +57,7 @@ void manual_poll(Context& c)
 }
 
 // The collection schedule starts again (at once when asked): 352 -> 353.
-void collect_schedule_reset(Context& c)
-{
+void collect_schedule_reset(Context& c) {
     std::uint32_t transaction = c.body.u32();
     c.body.boolean();
     session_device(c);
@@ -72,33 +66,27 @@ void collect_schedule_reset(Context& c)
     reply_when_due(c, kCollectScheduleResetAck, w);
 }
 
-void manual_poll_stop(Context& c)
-{
-    c.body.u32();   // the poll's transaction; its answer comes in its own time
+void manual_poll_stop(Context& c) {
+    c.body.u32();  // the poll's transaction; its answer comes in its own time
     session_device(c);
 }
 
-void table_definitions_enumerate(Context& c)
-{
-    if (status_broker_command(c))
-        return;
+void table_definitions_enumerate(Context& c) {
+    if (status_broker_command(c)) return;
     std::uint32_t transaction = c.body.u32();
-    c.body.boolean();   // temporary tables: none here
+    c.body.boolean();  // temporary tables: none here
     const Device* d = session_device(c);
-    if (c.session && c.session->broker)
-        c.session->broker->enumerate_transaction = transaction;
+    if (c.session && c.session->broker) c.session->broker->enumerate_transaction = transaction;
     std::vector<std::string> tables = logger_table_names(c.engine.world(), *d);
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(1)).u32(std::uint32_t(tables.size()));
-    for (auto& t : tables)
-        w.wstr(t).u32(kChangeAdded);
+    for (auto& t : tables) w.wstr(t).u32(kChangeAdded);
     c.reply(kTableDefsNotification, w);
 }
 
-} // namespace
+}  // namespace
 
-void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change)
-{
+void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change) {
     e.for_each_session([&](Link& l, Session& s) {
         if (!s.broker || s.broker->status || !s.device || s.device->device != device ||
             !s.broker->enumerate_transaction)
@@ -109,8 +97,7 @@ void notify_table_change(Engine& e, std::uint32_t device, const std::string& tab
     });
 }
 
-void register_data_collection_handlers(Engine& e)
-{
+void register_data_collection_handlers(Engine& e) {
     // A data-broker session remembers its device, so that its commands find it.
     if (const HandlerEntry* open = e.find_handler(kOpenActiveDataBroker)) {
         HandlerEntry wrapped = *open;
@@ -122,8 +109,7 @@ void register_data_collection_handlers(Engine& e)
             bool was_open = c.link.sessions.count(number) != 0;
             inner(c);
             auto it = c.link.sessions.find(number);
-            if (was_open || !d || it == c.link.sessions.end())
-                return;
+            if (was_open || !d || it == c.link.sessions.end()) return;
             it->second.device = std::make_shared<DeviceSession>();
             it->second.device->device = d->id;
             it->second.broker = std::make_shared<BrokerSession>();
@@ -136,4 +122,4 @@ void register_data_collection_handlers(Engine& e)
     e.add_handler(kTableDefsEnumerate, {table_definitions_enumerate, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -38,30 +38,25 @@ constexpr std::size_t kFragment = 960;
 constexpr std::uint16_t kMore = 0x8000;
 
 // The value a session sees: its own pending one over the stored one.
-const Bytes& current(const ConfigDevice& d, std::uint16_t id, const ConfigValue& v)
-{
+const Bytes& current(const ConfigDevice& d, std::uint16_t id, const ConfigValue& v) {
     auto p = d.pending.find(id);
     return p != d.pending.end() ? p->second : v.value;
 }
 
 // A measured setting moves on to its next reading once it was reported,
 // unless a session has sent a value of its own.
-void next_reading(ConfigDevice& d, std::uint16_t id, ConfigValue& v)
-{
-    if (v.readings.empty() || d.pending.count(id))
-        return;
+void next_reading(ConfigDevice& d, std::uint16_t id, ConfigValue& v) {
+    if (v.readings.empty() || d.pending.count(id)) return;
     v.value = v.readings[v.next_reading];
     v.next_reading = (v.next_reading + 1) % v.readings.size();
 }
 
-void get_settings(ConfigDevice& d, Reader& body, Writer& out)
-{
+void get_settings(ConfigDevice& d, Reader& body, Writer& out) {
     std::uint32_t first = 0, end = 0x10000;
     if (body.left() >= 2) {
         std::uint16_t f = body.u16();
         first = f & kMore ? (f & 0x7FFFu) + 1 : f;
-        if (body.left() >= 2)
-            end = body.u16();
+        if (body.left() >= 2) end = body.u16();
     }
     out.u8(kOk).u16(d.device_type).u8(d.major).u8(d.minor);
     std::size_t more_at = out.size();
@@ -69,8 +64,7 @@ void get_settings(ConfigDevice& d, Reader& body, Writer& out)
     bool more = false;
     for (auto it = d.values.lower_bound(std::uint16_t(std::min<std::uint32_t>(first, 0xFFFF)));
          it != d.values.end() && it->first >= first; ++it) {
-        if (it->first >= end)
-            break;
+        if (it->first >= end) break;
         const Bytes& value = current(d, it->first, it->second);
         std::size_t room = kPage - out.size();
         std::uint16_t flags = it->second.read_only ? 0x4000 : 0;
@@ -98,8 +92,7 @@ void get_settings(ConfigDevice& d, Reader& body, Writer& out)
     }
 }
 
-void set_settings(ConfigDevice& d, Reader& body, Writer& out)
-{
+void set_settings(ConfigDevice& d, Reader& body, Writer& out) {
     if (d.locked) {
         out.u8(kLocked);
         return;
@@ -131,8 +124,7 @@ void set_settings(ConfigDevice& d, Reader& body, Writer& out)
     }
 }
 
-void get_fragment(ConfigDevice& d, Reader& body, Writer& out)
-{
+void get_fragment(ConfigDevice& d, Reader& body, Writer& out) {
     std::uint16_t id = body.u16();
     std::uint32_t offset = body.u32();
     auto it = d.values.find(id);
@@ -146,8 +138,7 @@ void get_fragment(ConfigDevice& d, Reader& body, Writer& out)
     out.u8(kOk).u16(std::uint16_t((more ? kMore : 0) | part)).raw(value.data() + offset, part);
 }
 
-void set_fragment(ConfigDevice& d, Reader& body, Writer& out)
-{
+void set_fragment(ConfigDevice& d, Reader& body, Writer& out) {
     std::uint16_t id = body.u16();
     std::uint32_t offset = body.u32();
     std::uint16_t header = body.u16();
@@ -168,54 +159,50 @@ void set_fragment(ConfigDevice& d, Reader& body, Writer& out)
     out.u8(kOk);
 }
 
-void control(ConfigDevice& d, Reader& body, Writer& out)
-{
+void control(ConfigDevice& d, Reader& body, Writer& out) {
     std::uint8_t code = body.u8();
     switch (code) {
-    case 1:
-        if (d.pending.empty()) {
-            out.u8(3);
+        case 1:
+            if (d.pending.empty()) {
+                out.u8(3);
+                return;
+            }
+            for (auto& [id, value] : d.pending) d.values[id].value = std::move(value);
+            d.pending.clear();
+            d.assembling.reset();
+            out.u8(1);
             return;
-        }
-        for (auto& [id, value] : d.pending)
-            d.values[id].value = std::move(value);
-        d.pending.clear();
-        d.assembling.reset();
-        out.u8(1);
-        return;
-    case 2:
-    case 5:
-        d.pending.clear();
-        d.assembling.reset();
-        out.u8(4);
-        return;
-    case 3:
-        for (auto& [id, v] : d.values)
-            if (v.default_value && !v.read_only)
-                d.pending[id] = *v.default_value;
-        out.u8(5);
-        return;
-    case 4:
-        out.u8(6);
-        return;
-    case 6:
-        if (d.networks) {
-            const auto& lists = d.networks->second;
-            d.values[d.networks->first].value = lists[d.next_networks];
-            d.next_networks = (d.next_networks + 1) % lists.size();
-        }
-        out.u8(1);
-        return;
-    default:
-        out.u8(7);
+        case 2:
+        case 5:
+            d.pending.clear();
+            d.assembling.reset();
+            out.u8(4);
+            return;
+        case 3:
+            for (auto& [id, v] : d.values)
+                if (v.default_value && !v.read_only) d.pending[id] = *v.default_value;
+            out.u8(5);
+            return;
+        case 4:
+            out.u8(6);
+            return;
+        case 6:
+            if (d.networks) {
+                const auto& lists = d.networks->second;
+                d.values[d.networks->first].value = lists[d.next_networks];
+                d.next_networks = (d.next_networks + 1) % lists.size();
+            }
+            out.u8(1);
+            return;
+        default:
+            out.u8(7);
     }
 }
 
-} // namespace
+}  // namespace
 
-DeviceConfigAnswer trellan::answer_device_config(Engine& e, std::uint16_t address, std::uint8_t type, Reader body,
-                                                 Writer& out)
-{
+DeviceConfigAnswer trellan::answer_device_config(Engine& e, std::uint16_t address, std::uint8_t type,
+                                                 Reader body, Writer& out) {
     auto found = e.world().config_devices.find(address);
     if (found == e.world().config_devices.end() || type < kGet || type > kControl)
         return DeviceConfigAnswer::NotServed;
@@ -232,11 +219,21 @@ DeviceConfigAnswer trellan::answer_device_config(Engine& e, std::uint16_t addres
             w.u8(kBadCode);
         } else {
             switch (type) {
-            case kGet: get_settings(d, body, w); break;
-            case kSet: set_settings(d, body, w); break;
-            case kGetFragment: get_fragment(d, body, w); break;
-            case kSetFragment: set_fragment(d, body, w); break;
-            default: control(d, body, w); break;
+                case kGet:
+                    get_settings(d, body, w);
+                    break;
+                case kSet:
+                    set_settings(d, body, w);
+                    break;
+                case kGetFragment:
+                    get_fragment(d, body, w);
+                    break;
+                case kSetFragment:
+                    set_fragment(d, body, w);
+                    break;
+                default:
+                    control(d, body, w);
+                    break;
             }
         }
     } catch (const Malformed&) {
@@ -247,4 +244,4 @@ DeviceConfigAnswer trellan::answer_device_config(Engine& e, std::uint16_t addres
     return DeviceConfigAnswer::Answered;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

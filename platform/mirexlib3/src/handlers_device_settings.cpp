@@ -1,6 +1,6 @@
 // Device sessions: settings (304/305 with status 1007, overrides 306/307,
-// stop 308/309, set 203/231; 201/202 for servers before 1.2.1), collect areas (314/315, stop 317/318), collect-area settings
-// (319/320, stop 321/322, set 324/325) and table definitions (252/253).
+// stop 308/309, set 203/231; 201/202 for servers before 1.2.1), collect areas (314/315, stop 317/318),
+// collect-area settings (319/320, stop 321/322, set 324/325) and table definitions (252/253).
 //
 // A device session learns its device when it opens (114 by name, 905 by
 // id). Every change of a device's settings is saved first, then
@@ -14,10 +14,10 @@
 // 4 read only. The table-definitions answer (253) outcome is 1, or what
 // fail_next gave 252; it leaves after the traffic already queued, or, with a
 // delay set for 253, once the virtual clock has been moved on that far.
-#include "engine.h"
-
 #include <algorithm>
 #include <functional>
+
+#include "engine.h"
 
 namespace qel::mirex {
 
@@ -47,39 +47,31 @@ struct Target {
     DeviceState& state;
 };
 
-Target target(Context& c)
-{
-    if (!c.session->device)
-        throw Malformed("not a device session");
+Target target(Context& c) {
+    if (!c.session->device) throw Malformed("not a device session");
     World& w = c.engine.world();
     const Device* d = w.device_by_id(c.session->device->device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return {*c.session->device, *d, w.device_state(*d)};
 }
 
-void write_values(Writer& w, const std::map<std::uint32_t, Bytes>& values, const std::vector<std::uint32_t>* only)
-{
+void write_values(Writer& w, const std::map<std::uint32_t, Bytes>& values,
+                  const std::vector<std::uint32_t>* only) {
     std::vector<std::uint32_t> ids;
     for (auto& [id, v] : values)
-        if (!only || std::find(only->begin(), only->end(), id) != only->end())
-            ids.push_back(id);
+        if (!only || std::find(only->begin(), only->end(), id) != only->end()) ids.push_back(id);
     w.u32(std::uint32_t(ids.size()));
-    for (auto id : ids)
-        w.u32(id).counted(values.at(id));
+    for (auto id : ids) w.u32(id).counted(values.at(id));
 }
 
 // Tells every session of the device what changed.
-void report_device(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)
-{
+void report_device(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids) {
     World& world = e.world();
     const Device* d = world.device_by_id(device);
-    if (!d)
-        return;
+    if (!d) return;
     DeviceState& state = world.device_state(*d);
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device || s.device->device != device || !s.device->settings_running)
-            return;
+        if (!s.device || s.device->device != device || !s.device->settings_running) return;
         Writer w;
         w.u32(s.device->settings_transaction);
         write_values(w, state.settings, &ids);
@@ -87,11 +79,10 @@ void report_device(Engine& e, std::uint32_t device, const std::vector<std::uint3
     });
 }
 
-void report_area(Engine& e, std::uint32_t device, const CollectArea& area, const std::vector<std::uint32_t>& ids)
-{
+void report_area(Engine& e, std::uint32_t device, const CollectArea& area,
+                 const std::vector<std::uint32_t>& ids) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device || s.device->device != device)
-            return;
+        if (!s.device || s.device->device != device) return;
         for (auto& [name, transaction] : s.device->area_transactions)
             if (same_name(name, area.name)) {
                 Writer w;
@@ -107,27 +98,23 @@ struct Entry {
     Bytes value;
 };
 
-std::vector<Entry> read_block(Reader& r)
-{
+std::vector<Entry> read_block(Reader& r) {
     std::uint32_t count = r.u32();
-    if (count > kMaxEntries || count > r.left() / 8)
-        throw Malformed("setting count beyond the body");
+    if (count > kMaxEntries || count > r.left() / 8) throw Malformed("setting count beyond the body");
     std::vector<Entry> out;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t id = r.u32();
         out.push_back({id, r.counted()});
     }
-    if (!r.at_end())
-        throw Malformed("bytes after the settings block");
+    if (!r.at_end()) throw Malformed("bytes after the settings block");
     return out;
 }
 
 // ---- opening ------------------------------------------------------------------
 
-Handler remembering(Handler open, std::uint32_t type)
-{
+Handler remembering(Handler open, std::uint32_t type) {
     return [open, type](Context& c) {
-        Reader r = c.body;   // the wrapped handler reads the body itself
+        Reader r = c.body;  // the wrapped handler reads the body itself
         const Device* d = nullptr;
         std::uint32_t number = 0;
         if (type == kOpenDeviceSession) {
@@ -142,8 +129,7 @@ Handler remembering(Handler open, std::uint32_t type)
         std::uint32_t id = d ? d->id : 0;
         open(c);
         auto it = c.link.sessions.find(number);
-        if (was_open || id == 0 || it == c.link.sessions.end())
-            return;
+        if (was_open || id == 0 || it == c.link.sessions.end()) return;
         it->second.device = std::make_shared<DeviceSession>();
         it->second.device->device = id;
     };
@@ -151,19 +137,15 @@ Handler remembering(Handler open, std::uint32_t type)
 
 // ---- settings -------------------------------------------------------------------
 
-bool before_1_2_1(Context& c)
-{
-    return pack_version(c.engine.world().version) < pack_version("1.2.1");
-}
+bool before_1_2_1(Context& c) { return pack_version(c.engine.world().version) < pack_version("1.2.1"); }
 
-void settings_start(Context& c)
-{
-    if (before_1_2_1(c)) {   // the older servers know only 201
+void settings_start(Context& c) {
+    if (before_1_2_1(c)) {  // the older servers know only 201
         c.engine.reject(c.link, c.session_number, kRejectUnsupported, c.type, nullptr, 0);
         return;
     }
     std::uint32_t transaction = c.body.u32();
-    c.body.boolean();                                      // overrides: none here
+    c.body.boolean();  // overrides: none here
     bool status = !c.body.at_end() && c.body.boolean();
     Target t = target(c);
     t.session.settings_running = true;
@@ -171,8 +153,7 @@ void settings_start(Context& c)
     if (status) {
         Writer w;
         w.u32(transaction).u32(std::uint32_t(t.state.ignored.size()));
-        for (auto id : t.state.ignored)
-            w.u32(id).u32(2);
+        for (auto id : t.state.ignored) w.u32(id).u32(2);
         c.reply(kSettingsStatus, w);
     }
     Writer w;
@@ -183,8 +164,7 @@ void settings_start(Context& c)
 
 // The older servers' form: no body, the list comes back as 202 (no
 // transaction); later changes come as 305 with transaction 0.
-void settings_start_old(Context& c)
-{
+void settings_start_old(Context& c) {
     if (!before_1_2_1(c)) {
         c.engine.reject(c.link, c.session_number, kRejectUnsupported, c.type, nullptr, 0);
         return;
@@ -197,8 +177,7 @@ void settings_start_old(Context& c)
     c.reply(kSettingsListOld, w);
 }
 
-void settings_stop(Context& c)
-{
+void settings_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Target t = target(c);
     t.session.settings_running = false;
@@ -207,8 +186,7 @@ void settings_stop(Context& c)
     c.reply(kSettingsStopped, w);
 }
 
-void set_settings(Context& c)
-{
+void set_settings(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::vector<Entry> entries = read_block(c.body);
     Target t = target(c);
@@ -224,8 +202,7 @@ void set_settings(Context& c)
             outcome = 3;
         else if (!layout_value_valid(device_setting_layout(e.id), e.value))
             outcome = 2;
-        if (outcome == 0)
-            changed.push_back(e.id);
+        if (outcome == 0) changed.push_back(e.id);
         outcomes.push_back(outcome);
     }
     std::uint32_t device = t.device.id;
@@ -236,42 +213,35 @@ void set_settings(Context& c)
         DeviceState& state = t.state;
         bool stored = c.engine.commit([&](World&) {
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 0)
-                    state.settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 0) state.settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             for (auto& o : outcomes)
-                if (o == 0)
-                    o = 5;
+                if (o == 0) o = 5;
             changed.clear();
         }
     }
     Writer ack;
     ack.u32(transaction).u32(std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        ack.u32(entries[i].id).u32(outcomes[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) ack.u32(entries[i].id).u32(outcomes[i]);
     c.reply(kSetSettingsAck, ack);
-    if (!changed.empty())
-        report_device(c.engine, device, changed);
+    if (!changed.empty()) report_device(c.engine, device, changed);
 }
 
 // ---- collect areas -----------------------------------------------------------------
 
-void areas_start(Context& c)
-{
+void areas_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Target t = target(c);
     t.session.areas_running = true;
     t.session.areas_transaction = transaction;
     Writer w;
     w.u32(transaction).u32(std::uint32_t(t.state.areas.size()));
-    for (auto& a : t.state.areas)
-        w.wstr(a.name).u32(a.persistence);
+    for (auto& a : t.state.areas) w.wstr(a.name).u32(a.persistence);
     c.reply(kAreasAdded, w);
 }
 
-void areas_stop(Context& c)
-{
+void areas_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Target t = target(c);
     t.session.areas_running = false;
@@ -280,16 +250,13 @@ void areas_stop(Context& c)
     c.reply(kAreasStopped, w);
 }
 
-CollectArea* find_area(DeviceState& s, const std::string& name)
-{
+CollectArea* find_area(DeviceState& s, const std::string& name) {
     for (auto& a : s.areas)
-        if (same_name(a.name, name))
-            return &a;
+        if (same_name(a.name, name)) return &a;
     return nullptr;
 }
 
-void area_settings_start(Context& c)
-{
+void area_settings_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     Target t = target(c);
@@ -308,8 +275,7 @@ void area_settings_start(Context& c)
     c.reply(kAreaSettingsNotification, w);
 }
 
-void area_settings_stop(Context& c)
-{
+void area_settings_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Target t = target(c);
     for (auto it = t.session.area_transactions.begin(); it != t.session.area_transactions.end();)
@@ -319,8 +285,7 @@ void area_settings_stop(Context& c)
     c.reply(kAreaSettingsStopped, w);
 }
 
-void area_settings_set(Context& c)
-{
+void area_settings_set(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::vector<Entry> entries = read_block(c.body);
@@ -341,8 +306,7 @@ void area_settings_set(Context& c)
             outcome = 2;
         else if (!layout_value_valid(area_setting_layout(e.id), e.value))
             outcome = 3;
-        if (outcome == 1)
-            changed.push_back(e.id);
+        if (outcome == 1) changed.push_back(e.id);
         outcomes.push_back(outcome);
     }
     std::uint32_t device = t.device.id;
@@ -351,8 +315,7 @@ void area_settings_set(Context& c)
     if (!changed.empty()) {
         bool stored = c.engine.commit([&](World&) {
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 1)
-                    area->settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 1) area->settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             ack.u32(0).u32(0);
@@ -361,22 +324,19 @@ void area_settings_set(Context& c)
         }
     }
     ack.u32(1).u32(std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        ack.u32(entries[i].id).u32(outcomes[i]);
-    reply_when_due(c, kAreaSettingsSetAck, ack);   // held when a test delays 325
+    for (std::size_t i = 0; i < entries.size(); ++i) ack.u32(entries[i].id).u32(outcomes[i]);
+    reply_when_due(c, kAreaSettingsSetAck, ack);  // held when a test delays 325
     if (std::find(changed.begin(), changed.end(), 17u) != changed.end() &&
         fill_expanded_name(c.engine, t.device, *area, true))
         changed.push_back(21);
-    if (!changed.empty())
-        report_area(c.engine, device, *area, changed);
+    if (!changed.empty()) report_area(c.engine, device, *area, changed);
 }
 
 // ---- table definitions ---------------------------------------------------------------
 
-void table_definitions(Context& c)
-{
+void table_definitions(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.u32();   // action
+    c.body.u32();  // action
     target(c);
     std::uint32_t outcome = c.forced_outcome.value_or(1);
     VirtualClock& clock = c.engine.world().clock;
@@ -394,21 +354,18 @@ void table_definitions(Context& c)
         Writer w;
         w.u32(transaction).u32(outcome);
         e->for_each_session([&](Link& l, Session& s) {
-            if (l.id == link && s.number == session)
-                e->send(l, session, kGetTableDefsAck, w.bytes());
+            if (l.id == link && s.number == session) e->send(l, session, kGetTableDefsAck, w.bytes());
         });
     });
 }
 
-} // namespace
+}  // namespace
 
-void advance_virtual_clock(Engine& e, std::uint32_t ms)
-{
+void advance_virtual_clock(Engine& e, std::uint32_t ms) {
     VirtualClock& clock = e.world().clock;
     clock.now_ms += ms;
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device)
-            return;
+        if (!s.device) return;
         auto& held = s.device->held;
         for (auto it = held.begin(); it != held.end();) {
             if (it->due > clock.now_ms) {
@@ -425,28 +382,23 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms)
 }
 
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,
-                          const std::vector<std::uint32_t>& ids)
-{
+                          const std::vector<std::uint32_t>& ids) {
     const Device* d = e.world().device_by_id(device);
-    if (!d)
-        return;
+    if (!d) return;
     for (auto& a : e.world().device_state(*d).areas)
-        if (same_name(a.name, area))
-            report_area(e, device, a, ids);
+        if (same_name(a.name, area)) report_area(e, device, a, ids);
 }
 
-void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids)
-{
+void report_device_settings(Engine& e, std::uint32_t device, const std::vector<std::uint32_t>& ids) {
     report_device(e, device, ids);
 }
 
 // Sends a message (transaction, then what body adds) on every session of
 // the device that is enumerating its settings.
-void to_enumerating(Engine& e, std::uint32_t device, std::uint32_t type, const std::function<void(Writer&)>& body)
-{
+void to_enumerating(Engine& e, std::uint32_t device, std::uint32_t type,
+                    const std::function<void(Writer&)>& body) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device || s.device->device != device || !s.device->settings_running)
-            return;
+        if (!s.device || s.device->device != device || !s.device->settings_running) return;
         Writer w;
         w.u32(s.device->settings_transaction);
         body(w);
@@ -454,27 +406,22 @@ void to_enumerating(Engine& e, std::uint32_t device, std::uint32_t type, const s
     });
 }
 
-void report_device_overrides(Engine& e, std::uint32_t device, const std::map<std::uint32_t, Bytes>& values)
-{
+void report_device_overrides(Engine& e, std::uint32_t device, const std::map<std::uint32_t, Bytes>& values) {
     to_enumerating(e, device, kSettingsOverride, [&](Writer& w) { write_values(w, values, nullptr); });
 }
 
-void report_device_override_stop(Engine& e, std::uint32_t device)
-{
+void report_device_override_stop(Engine& e, std::uint32_t device) {
     to_enumerating(e, device, kSettingsOverrideStop, [](Writer&) {});
 }
 
-void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std::uint32_t status)
-{
+void report_device_status(Engine& e, std::uint32_t device, std::uint32_t id, std::uint32_t status) {
     to_enumerating(e, device, kSettingsStatus, [&](Writer& w) { w.u32(1).u32(id).u32(status); });
 }
 
-void register_device_settings_handlers(Engine& e)
-{
+void register_device_settings_handlers(Engine& e) {
     for (std::uint32_t type : {kOpenDeviceSession, kOpenDeviceSessionById}) {
         const HandlerEntry* existing = e.find_handler(type);
-        if (!existing)
-            continue;
+        if (!existing) continue;
         HandlerEntry wrapped = *existing;
         wrapped.handler = remembering(existing->handler, type);
         e.add_handler(type, wrapped);
@@ -491,4 +438,4 @@ void register_device_settings_handlers(Engine& e)
     e.add_handler(kGetTableDefs, {table_definitions, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

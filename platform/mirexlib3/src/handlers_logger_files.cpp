@@ -32,17 +32,16 @@
 // settings 13 and 89 with the station's compile result.
 //
 // Every reply carrying an outcome takes one from fail_next.
-#include "handlers_station.h"
-#include "logger_tables.h"
-#include "trellan.h"
-
-#include "qel/platform/mirex_stub_files.h"
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <map>
 #include <tuple>
+
+#include "handlers_station.h"
+#include "logger_tables.h"
+#include "qel/platform/mirex_standin_files.h"
+#include "trellan.h"
 
 namespace qel::mirex {
 
@@ -68,7 +67,7 @@ struct LoggerFileTransfer {
     Bytes data;
     std::size_t offset = 0;
     std::uint32_t chunk = 2048;
-    std::string path;   // sends: "DRV:name"
+    std::string path;  // sends: "DRV:name"
 };
 
 struct LoggerFiles {
@@ -76,7 +75,7 @@ struct LoggerFiles {
     // Running sends and receives by (link, session, transaction).
     using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
     std::map<Key, LoggerFileTransfer> sends, receives;
-    std::map<std::uint32_t, bool> odd_attribute_next;   // by device
+    std::map<std::uint32_t, bool> odd_attribute_next;  // by device
 };
 
 namespace {
@@ -87,39 +86,34 @@ constexpr std::uint32_t kLfReceive = 295, kLfReceiveAck = 296, kLfReceiveContinu
 constexpr std::uint32_t kLfControl = 386, kLfControlAck = 387;
 constexpr std::uint32_t kLfDone = 1, kLfMore = 2, kLfNoName = 3, kLfBadName = 4, kLfRefused = 4, kLfFull = 5,
                         kLfNoFile = 6, kLfAborted = 7;
-constexpr std::size_t kLfMaxFile = 4u << 20;          // bytes one file may hold
-constexpr std::size_t kLfMaxFiles = 512;               // files one logger may hold
-constexpr std::uint64_t kLfMaxHeld = 64u << 20;        // bytes one logger's files may hold in memory
-constexpr std::size_t kLfMaxTransfers = 8;             // running sends (and receives) kept: at most 32 MiB each
+constexpr std::size_t kLfMaxFile = 4u << 20;     // bytes one file may hold
+constexpr std::size_t kLfMaxFiles = 512;         // files one logger may hold
+constexpr std::uint64_t kLfMaxHeld = 64u << 20;  // bytes one logger's files may hold in memory
+constexpr std::size_t kLfMaxTransfers = 8;       // running sends (and receives) kept: at most 32 MiB each
 constexpr std::uint32_t kLfMaxChunk = 1u << 20;
 constexpr std::size_t kLfMaxName = 255;
 
-bool lf_card_type(std::uint32_t type)
-{
+bool lf_card_type(std::uint32_t type) {
     // Table-based loggers with a card slot (not the BLP5 models without one).
     static const std::uint32_t no_card[] = {54, 60, 64, 65, 66};
-    return !is_array_based_type(type) && std::find(std::begin(no_card), std::end(no_card), type) == std::end(no_card);
+    return !is_array_based_type(type) &&
+           std::find(std::begin(no_card), std::end(no_card), type) == std::end(no_card);
 }
 
-std::string lf_upper(std::string s)
-{
-    for (char& ch : s)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+std::string lf_upper(std::string s) {
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     return s;
 }
 
-LoggerFiles& lf_files(World& w)
-{
-    if (!w.logger_files)
-        w.logger_files = std::make_shared<LoggerFiles>();
+LoggerFiles& lf_files(World& w) {
+    if (!w.logger_files) w.logger_files = std::make_shared<LoggerFiles>();
     return *w.logger_files;
 }
 
 Bytes lf_text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The modification time as the logger reports it: "2026-01-01 10:00:00".
-std::string lf_time_text(std::int64_t ns_since_1990)
-{
+std::string lf_time_text(std::int64_t ns_since_1990) {
     constexpr std::int64_t kUnixTo1990Seconds = 631152000;
     std::time_t t = std::time_t(ns_since_1990 / 1000000000 + kUnixTo1990Seconds);
     std::tm parts{};
@@ -129,12 +123,10 @@ std::string lf_time_text(std::int64_t ns_since_1990)
     return text;
 }
 
-LoggerFileSystem& lf_system(World& w, const Device& d)
-{
+LoggerFileSystem& lf_system(World& w, const Device& d) {
     LoggerFiles& all = lf_files(w);
     auto it = all.by_device.find(d.id);
-    if (it != all.by_device.end())
-        return it->second;
+    if (it != all.by_device.end()) return it->second;
     LoggerFileSystem& fs = all.by_device[d.id];
     const std::int64_t now = trellan::now_1990_ns();
     fs.drives.push_back("CPU");
@@ -147,7 +139,10 @@ LoggerFileSystem& lf_system(World& w, const Device& d)
     LoggerFile prog;
     prog.drive = "CPU";
     prog.name = st.has_program ? st.program_name : "Pump.qpa";
-    prog.data = st.has_program ? st.program : lf_text("' Pump station\r\nBeginProg\r\n  Scan(1,Sec,0,0)\r\n  NextScan\r\nEndProg\r\n");
+    prog.data =
+        st.has_program
+            ? st.program
+            : lf_text("' Pump station\r\nBeginProg\r\n  Scan(1,Sec,0,0)\r\n  NextScan\r\nEndProg\r\n");
     prog.run_now = prog.run_on_powerup = true;
     prog.modified = now;
     std::string prog_base = prog.name.substr(0, prog.name.rfind('.'));
@@ -173,17 +168,14 @@ LoggerFileSystem& lf_system(World& w, const Device& d)
     return fs;
 }
 
-std::uint64_t lf_used(const LoggerFileSystem& fs, const std::string& drive)
-{
+std::uint64_t lf_used(const LoggerFileSystem& fs, const std::string& drive) {
     std::uint64_t n = 0;
     for (auto& f : fs.files)
-        if (same_name(f.drive, drive))
-            n += f.data.size();
+        if (same_name(f.drive, drive)) n += f.data.size();
     return n;
 }
 
-std::uint64_t lf_free(const LoggerFileSystem& fs, const std::string& drive)
-{
+std::uint64_t lf_free(const LoggerFileSystem& fs, const std::string& drive) {
     auto it = fs.capacity.find(drive);
     const std::uint64_t cap = it == fs.capacity.end() ? 0 : it->second;
     const std::uint64_t used = lf_used(fs, drive);
@@ -191,71 +183,58 @@ std::uint64_t lf_free(const LoggerFileSystem& fs, const std::string& drive)
 }
 
 // "DRV:name" split at the first colon; a name without one is on "CPU".
-std::pair<std::string, std::string> lf_split(const std::string& path)
-{
+std::pair<std::string, std::string> lf_split(const std::string& path) {
     auto colon = path.find(':');
-    if (colon == std::string::npos)
-        return {"CPU", path};
+    if (colon == std::string::npos) return {"CPU", path};
     std::string drive = path.substr(0, colon);
     return {drive.empty() ? "CPU" : lf_upper(drive), path.substr(colon + 1)};
 }
 
-bool lf_has_drive(const LoggerFileSystem& fs, const std::string& drive)
-{
-    return std::any_of(fs.drives.begin(), fs.drives.end(), [&](const std::string& d) { return same_name(d, drive); });
+bool lf_has_drive(const LoggerFileSystem& fs, const std::string& drive) {
+    return std::any_of(fs.drives.begin(), fs.drives.end(),
+                       [&](const std::string& d) { return same_name(d, drive); });
 }
 
-LoggerFile* lf_find(LoggerFileSystem& fs, const std::string& drive, const std::string& name)
-{
+LoggerFile* lf_find(LoggerFileSystem& fs, const std::string& drive, const std::string& name) {
     for (auto& f : fs.files)
-        if (same_name(f.drive, drive) && same_name(f.name, name))
-            return &f;
+        if (same_name(f.drive, drive) && same_name(f.name, name)) return &f;
     return nullptr;
 }
 
-LoggerFile* lf_running(LoggerFileSystem& fs)
-{
+LoggerFile* lf_running(LoggerFileSystem& fs) {
     for (auto& f : fs.files)
-        if (f.run_now)
-            return &f;
+        if (f.run_now) return &f;
     return nullptr;
 }
 
-bool lf_valid_name(const std::string& name)
-{
-    if (name.empty() || name.size() > kLfMaxName)
-        return false;
+bool lf_valid_name(const std::string& name) {
+    if (name.empty() || name.size() > kLfMaxName) return false;
     return std::none_of(name.begin(), name.end(), [](char ch) {
-        return static_cast<unsigned char>(ch) < 32 || ch == ':' || ch == '/' || ch == '\\' || ch == '*' || ch == '?';
+        return static_cast<unsigned char>(ch) < 32 || ch == ':' || ch == '/' || ch == '\\' || ch == '*' ||
+               ch == '?';
     });
 }
 
-void lf_reply(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code)
-{
+void lf_reply(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code) {
     Writer w;
     w.u32(transaction).u32(code);
     c.reply(type, w);
 }
 
-LoggerFiles::Key lf_key(Context& c, std::uint32_t transaction)
-{
+LoggerFiles::Key lf_key(Context& c, std::uint32_t transaction) {
     return {c.link.id, c.session_number, transaction};
 }
 
 template <class Map>
-void lf_bound(Map& m)
-{
-    while (m.size() >= kLfMaxTransfers)
-        m.erase(m.begin());
+void lf_bound(Map& m) {
+    while (m.size() >= kLfMaxTransfers) m.erase(m.begin());
 }
 
-void lf_attribute(Writer& w, std::uint32_t id, const Writer& value)
-{
+void lf_attribute(Writer& w, std::uint32_t id, const Writer& value) {
     w.u32(id).u32(std::uint32_t(value.size())).raw(value.bytes());
 }
 
-void files_enumerate(Context& c)
-{
+void files_enumerate(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationTarget t = station_target(c);
     if (c.forced_outcome) {
@@ -272,8 +251,7 @@ void files_enumerate(Context& c)
         w.astr(f.drive + ":" + f.name);
         std::vector<std::pair<std::uint32_t, Writer>> attrs;
         auto add = [&](std::uint32_t id) -> Writer& { return attrs.emplace_back(id, Writer()).second; };
-        if (first && odd)
-            add(9).u32(0xDEADBEEF).u8(1);
+        if (first && odd) add(9).u32(0xDEADBEEF).u8(1);
         add(1).boolean(f.run_now);
         add(2).boolean(f.run_on_powerup);
         add(3).boolean(f.read_only);
@@ -282,8 +260,7 @@ void files_enumerate(Context& c)
         add(6).boolean(f.paused);
         add(7).i64(std::int64_t(f.data.size()));
         w.u32(std::uint32_t(attrs.size()));
-        for (auto& [id, value] : attrs)
-            lf_attribute(w, id, value);
+        for (auto& [id, value] : attrs) lf_attribute(w, id, value);
         first = false;
     }
     odd = false;
@@ -299,8 +276,7 @@ void files_enumerate(Context& c)
     c.reply(kLfEnumerateAck, w);
 }
 
-void file_send(Context& c)
-{
+void file_send(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool abort = c.body.boolean();
     StationTarget t = station_target(c);
@@ -313,23 +289,20 @@ void file_send(Context& c)
     Bytes fragment = c.body.counted();
     bool last = c.body.boolean();
     std::string path = c.body.astr();
-    c.body.boolean();   // run now
-    c.body.boolean();   // run on power-up
+    c.body.boolean();  // run now
+    c.body.boolean();  // run on power-up
     LoggerFileSystem& fs = lf_system(c.engine.world(), t.device);
     auto [drive, name] = lf_split(path);
     std::optional<std::uint32_t> refusal = c.forced_outcome;
-    if (!refusal && name.empty())
-        refusal = kLfNoName;
-    if (!refusal && (!lf_valid_name(name) || !lf_has_drive(fs, drive)))
-        refusal = kLfBadName;
+    if (!refusal && name.empty()) refusal = kLfNoName;
+    if (!refusal && (!lf_valid_name(name) || !lf_has_drive(fs, drive))) refusal = kLfBadName;
     auto it = all.sends.find(key);
     if (!refusal && it == all.sends.end()) {
         lf_bound(all.sends);
         it = all.sends.emplace(key, LoggerFileTransfer{}).first;
         it->second.device = t.device.id;
     }
-    if (!refusal && it->second.data.size() + fragment.size() > kLfMaxFile)
-        refusal = kLfFull;
+    if (!refusal && it->second.data.size() + fragment.size() > kLfMaxFile) refusal = kLfFull;
     if (refusal) {
         all.sends.erase(key);
         lf_reply(c, kLfSendAck, transaction, *refusal);
@@ -338,8 +311,7 @@ void file_send(Context& c)
     Bytes& data = it->second.data;
     data.insert(data.end(), fragment.begin(), fragment.end());
     lf_reply(c, kLfSendAck, transaction, kLfDone);
-    if (!last)
-        return;
+    if (!last) return;
     Bytes image = std::move(data);
     all.sends.erase(key);
     const std::uint32_t total = std::uint32_t(image.size());
@@ -349,10 +321,10 @@ void file_send(Context& c)
     LoggerFile* existing = lf_find(fs, drive, name);
     const std::uint64_t room = lf_free(fs, drive) + (existing ? existing->data.size() : 0);
     std::uint64_t held = 0;
-    for (auto& f : fs.files)
-        held += f.data.size();
+    for (auto& f : fs.files) held += f.data.size();
     held -= existing ? existing->data.size() : 0;
-    if (image.size() > room || held + image.size() > kLfMaxHeld || (!existing && fs.files.size() >= kLfMaxFiles)) {
+    if (image.size() > room || held + image.size() > kLfMaxHeld ||
+        (!existing && fs.files.size() >= kLfMaxFiles)) {
         Writer full;
         full.u32(transaction).u32(kLfFull).u32(total / 2);
         c.reply(kLfSendStatus, full);
@@ -371,21 +343,19 @@ void file_send(Context& c)
     c.reply(kLfSendStatus, done);
 }
 
-void lf_send_fragment(Context& c, std::uint32_t transaction, LoggerFileTransfer& r)
-{
+void lf_send_fragment(Context& c, std::uint32_t transaction, LoggerFileTransfer& r) {
     const std::size_t n = std::min<std::size_t>(r.chunk, r.data.size() - r.offset);
     const bool last = r.offset + n == r.data.size();
     Writer w;
     w.u32(transaction).u32(last ? kLfDone : kLfMore);
-    w.counted(Bytes(r.data.begin() + std::ptrdiff_t(r.offset), r.data.begin() + std::ptrdiff_t(r.offset + n)));
+    w.counted(
+        Bytes(r.data.begin() + std::ptrdiff_t(r.offset), r.data.begin() + std::ptrdiff_t(r.offset + n)));
     r.offset += n;
-    if (last)
-        lf_files(c.engine.world()).receives.erase(lf_key(c, transaction));
+    if (last) lf_files(c.engine.world()).receives.erase(lf_key(c, transaction));
     c.reply(kLfReceiveAck, w);
 }
 
-void file_receive(Context& c)
-{
+void file_receive(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string path = c.body.astr();
     std::uint32_t chunk = c.body.u32();
@@ -409,15 +379,13 @@ void file_receive(Context& c)
     lf_send_fragment(c, transaction, r);
 }
 
-void file_receive_continue(Context& c)
-{
+void file_receive_continue(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool abort = c.body.boolean();
     station_target(c);
     LoggerFiles& all = lf_files(c.engine.world());
     auto it = all.receives.find(lf_key(c, transaction));
-    if (it == all.receives.end())
-        return;
+    if (it == all.receives.end()) return;
     if (abort) {
         all.receives.erase(it);
         Writer w;
@@ -428,14 +396,11 @@ void file_receive_continue(Context& c)
     lf_send_fragment(c, transaction, it->second);
 }
 
-void lf_stop(LoggerFileSystem& fs)
-{
-    for (auto& f : fs.files)
-        f.run_now = f.paused = false;
+void lf_stop(LoggerFileSystem& fs) {
+    for (auto& f : fs.files) f.run_now = f.paused = false;
 }
 
-void lf_erase_data(LoggerFileSystem& fs)
-{
+void lf_erase_data(LoggerFileSystem& fs) {
     fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
                                   [](const LoggerFile& f) {
                                       return !f.run_now && lf_upper(f.name).find(".DAT") != std::string::npos;
@@ -444,13 +409,11 @@ void lf_erase_data(LoggerFileSystem& fs)
 }
 
 // Runs the file now: it becomes the logger's program (settings 13 and 89).
-void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bool powerup)
-{
+void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bool powerup) {
     lf_stop(fs);
     f.run_now = true;
     if (powerup) {
-        for (auto& other : fs.files)
-            other.run_on_powerup = false;
+        for (auto& other : fs.files) other.run_on_powerup = false;
         f.run_on_powerup = true;
     }
     const std::string name = f.name;
@@ -462,92 +425,78 @@ void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bo
 }
 
 std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std::uint32_t command,
-                         const std::string& argument, const std::string& second)
-{
+                         const std::string& argument, const std::string& second) {
     auto [drive, name] = lf_split(argument);
     LoggerFile* f = argument.empty() ? nullptr : lf_find(fs, drive, name);
     switch (command) {
-    case 1: case 10: case 13: case 14:
-        if (argument.empty()) {
-            if (command < 13)
-                return kLfNoFile;
+        case 1:
+        case 10:
+        case 13:
+        case 14:
+            if (argument.empty()) {
+                if (command < 13) return kLfNoFile;
+                lf_stop(fs);
+                lf_erase_data(fs);
+                return kLfDone;
+            }
+            if (!f) return kLfNoFile;
+            if (command >= 13) lf_erase_data(fs);
+            f = lf_find(fs, drive, name);
+            lf_run(c, d, fs, *f, command == 1 || command == 13);
+            return kLfDone;
+        case 2:
+            if (!argument.empty() && !f) return kLfNoFile;
+            for (auto& other : fs.files) other.run_on_powerup = false;
+            if (f) f->run_on_powerup = true;
+            return kLfDone;
+        case 4:
+            if (!f) return kLfNoFile;
+            if (f->run_now) return kLfRefused;
+            fs.files.erase(fs.files.begin() + (f - fs.files.data()));
+            return kLfDone;
+        case 5: {
+            std::string dev = lf_upper(argument.substr(0, argument.find(':')));
+            if (!lf_has_drive(fs, dev)) return kLfNoFile;
+            for (auto& other : fs.files)
+                if (same_name(other.drive, dev) && other.run_now) return kLfRefused;
+            fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
+                                          [&](const LoggerFile& x) { return same_name(x.drive, dev); }),
+                           fs.files.end());
+            return kLfDone;
+        }
+        case 7:
+            lf_stop(fs);
+            return kLfDone;
+        case 8:
             lf_stop(fs);
             lf_erase_data(fs);
             return kLfDone;
+        case 11:
+            if (LoggerFile* r = lf_running(fs)) r->paused = true;
+            return kLfDone;
+        case 12: {
+            LoggerFile* r = lf_running(fs);
+            if (!r || (f && f != r)) return kLfNoFile;
+            r->paused = false;
+            return kLfDone;
         }
-        if (!f)
+        case 15: {
+            // The first argument names the new location, the second the file.
+            auto [from_drive, from_name] = lf_split(second);
+            LoggerFile* src = lf_find(fs, from_drive, from_name);
+            if (!src || !lf_valid_name(name) || !lf_has_drive(fs, drive)) return kLfNoFile;
+            if (f && f != src) return kLfNoFile;
+            if (!same_name(drive, src->drive) && src->data.size() > lf_free(fs, drive)) return kLfFull;
+            src->drive = drive;
+            src->name = name;
+            return kLfDone;
+        }
+        default:
             return kLfNoFile;
-        if (command >= 13)
-            lf_erase_data(fs);
-        f = lf_find(fs, drive, name);
-        lf_run(c, d, fs, *f, command == 1 || command == 13);
-        return kLfDone;
-    case 2:
-        if (!argument.empty() && !f)
-            return kLfNoFile;
-        for (auto& other : fs.files)
-            other.run_on_powerup = false;
-        if (f)
-            f->run_on_powerup = true;
-        return kLfDone;
-    case 4:
-        if (!f)
-            return kLfNoFile;
-        if (f->run_now)
-            return kLfRefused;
-        fs.files.erase(fs.files.begin() + (f - fs.files.data()));
-        return kLfDone;
-    case 5: {
-        std::string dev = lf_upper(argument.substr(0, argument.find(':')));
-        if (!lf_has_drive(fs, dev))
-            return kLfNoFile;
-        for (auto& other : fs.files)
-            if (same_name(other.drive, dev) && other.run_now)
-                return kLfRefused;
-        fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
-                                      [&](const LoggerFile& x) { return same_name(x.drive, dev); }),
-                       fs.files.end());
-        return kLfDone;
-    }
-    case 7:
-        lf_stop(fs);
-        return kLfDone;
-    case 8:
-        lf_stop(fs);
-        lf_erase_data(fs);
-        return kLfDone;
-    case 11:
-        if (LoggerFile* r = lf_running(fs))
-            r->paused = true;
-        return kLfDone;
-    case 12: {
-        LoggerFile* r = lf_running(fs);
-        if (!r || (f && f != r))
-            return kLfNoFile;
-        r->paused = false;
-        return kLfDone;
-    }
-    case 15: {
-        // The first argument names the new location, the second the file.
-        auto [from_drive, from_name] = lf_split(second);
-        LoggerFile* src = lf_find(fs, from_drive, from_name);
-        if (!src || !lf_valid_name(name) || !lf_has_drive(fs, drive))
-            return kLfNoFile;
-        if (f && f != src)
-            return kLfNoFile;
-        if (!same_name(drive, src->drive) && src->data.size() > lf_free(fs, drive))
-            return kLfFull;
-        src->drive = drive;
-        src->name = name;
-        return kLfDone;
-    }
-    default:
-        return kLfNoFile;
     }
 }
 
-void file_control(Context& c)
-{
+void file_control(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t command = c.body.u32();
     std::string argument = c.body.astr();
@@ -563,41 +512,34 @@ void file_control(Context& c)
 }
 
 // Runs fn with the named logger's file system; false when the map does not hold the device.
-bool lf_on_logger(StubServer& server, const std::string& device,
-                  const std::function<void(World&, const Device&, LoggerFileSystem&)>& fn)
-{
+bool lf_on_logger(StandInServer& server, const std::string& device,
+                  const std::function<void(World&, const Device&, LoggerFileSystem&)>& fn) {
     bool found = false;
     Engine& e = server.engine();
     e.call([&] {
         World& w = e.world();
         const Device* d = w.find_device(device);
-        if (!d || !is_logger_type(d->type))
-            return;
+        if (!d || !is_logger_type(d->type)) return;
         found = true;
         fn(w, *d, lf_system(w, *d));
     });
     return found;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> logger_drives(World& w, const Device& d)
-{
-    if (!is_logger_type(d.type))
-        return {};
+std::vector<std::string> logger_drives(World& w, const Device& d) {
+    if (!is_logger_type(d.type)) return {};
     return lf_system(w, d).drives;
 }
 
-std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& drive)
-{
-    if (!is_logger_type(d.type))
-        return 0;
+std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& drive) {
+    if (!is_logger_type(d.type)) return 0;
     const LoggerFileSystem& fs = lf_system(w, d);
     return lf_has_drive(fs, drive) ? lf_free(fs, drive) : 0;
 }
 
-void register_logger_file_handlers(Engine& e)
-{
+void register_logger_file_handlers(Engine& e) {
     e.add_handler(kLfEnumerate, {files_enumerate, true});
     e.add_handler(kLfSend, {file_send, true});
     e.add_handler(kLfReceive, {file_receive, true});
@@ -605,9 +547,8 @@ void register_logger_file_handlers(Engine& e)
     e.add_handler(kLfControl, {file_control, true});
 }
 
-bool put_logger_file(StubServer& server, const std::string& device, const std::string& path,
-                     const std::vector<std::uint8_t>& bytes, const LoggerFileFlags& flags)
-{
+bool put_logger_file(StandInServer& server, const std::string& device, const std::string& path,
+                     const std::vector<std::uint8_t>& bytes, const LoggerFileFlags& flags) {
     return lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
         auto colon = path.find(':');
         std::string drive = colon == std::string::npos ? "CPU" : lf_upper(path.substr(0, colon));
@@ -632,20 +573,17 @@ bool put_logger_file(StubServer& server, const std::string& device, const std::s
     });
 }
 
-std::optional<std::vector<std::uint8_t>> logger_file(StubServer& server, const std::string& device,
-                                                     const std::string& path)
-{
+std::optional<std::vector<std::uint8_t>> logger_file(StandInServer& server, const std::string& device,
+                                                     const std::string& path) {
     std::optional<std::vector<std::uint8_t>> out;
     lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
         auto [drive, name] = lf_split(path);
-        if (LoggerFile* f = lf_find(fs, drive, name))
-            out = f->data;
+        if (LoggerFile* f = lf_find(fs, drive, name)) out = f->data;
     });
     return out;
 }
 
-std::vector<LoggerFileEntry> logger_files(StubServer& server, const std::string& device)
-{
+std::vector<LoggerFileEntry> logger_files(StandInServer& server, const std::string& device) {
     std::vector<LoggerFileEntry> out;
     lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
         for (auto& f : fs.files)
@@ -655,20 +593,18 @@ std::vector<LoggerFileEntry> logger_files(StubServer& server, const std::string&
     return out;
 }
 
-bool set_drive_capacity(StubServer& server, const std::string& device, const std::string& drive,
-                        std::uint64_t bytes)
-{
+bool set_drive_capacity(StandInServer& server, const std::string& device, const std::string& drive,
+                        std::uint64_t bytes) {
     return lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
-        if (!lf_has_drive(fs, lf_upper(drive)))
-            fs.drives.push_back(lf_upper(drive));
+        if (!lf_has_drive(fs, lf_upper(drive))) fs.drives.push_back(lf_upper(drive));
         fs.capacity[lf_upper(drive)] = bytes;
     });
 }
 
-bool add_unknown_file_attribute_next(StubServer& server, const std::string& device)
-{
-    return lf_on_logger(server, device,
-                        [&](World& w, const Device& d, LoggerFileSystem&) { lf_files(w).odd_attribute_next[d.id] = true; });
+bool add_unknown_file_attribute_next(StandInServer& server, const std::string& device) {
+    return lf_on_logger(server, device, [&](World& w, const Device& d, LoggerFileSystem&) {
+        lf_files(w).odd_attribute_next[d.id] = true;
+    });
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -27,10 +27,10 @@
 //
 // Statistics: 1030 (transaction, use cache) answers 1031 (transaction, 1,
 // name, size, compile result), or (transaction, 2) without a program.
+#include <algorithm>
+
 #include "handlers_station.h"
 #include "trellan.h"
-
-#include <algorithm>
 
 namespace qel::mirex {
 
@@ -49,8 +49,7 @@ constexpr std::size_t kMaxChunk = 1u << 20;
 
 // Bytes of programs being gathered on all sessions of the link: a link may
 // hold at most one program's worth.
-std::size_t pending_program_bytes(const Link& link)
-{
+std::size_t pending_program_bytes(const Link& link) {
     std::size_t n = 0;
     for (auto& [number, s] : link.sessions)
         if (s.device && s.device->station)
@@ -58,8 +57,7 @@ std::size_t pending_program_bytes(const Link& link)
     return n;
 }
 
-void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code)
-{
+void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t code) {
     Writer w;
     w.u32(transaction).u32(code);
     c.reply(type, w);
@@ -67,8 +65,7 @@ void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::
 
 // The logger now runs this program: keep it, store settings 13 and 89 and
 // report them.
-void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image)
-{
+void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
     StationState& st = e.world().stations[device];
     st.program_name = name;
     st.program = std::move(image);
@@ -80,27 +77,25 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
     current.astr(name);
     bool stored = e.commit([&](World& w) {
         const Device* d = w.device_by_id(device);
-        if (!d)
-            return;
+        if (!d) return;
         auto& settings = w.device_state(*d).settings;
-        for (auto [id, value] : {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
+        for (auto [id, value] :
+             {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
             if (settings.count(id)) {
                 settings[id] = value->bytes();
                 ids.push_back(id);
             }
     });
-    if (stored && !ids.empty())
-        report_device_settings(e, device, ids);
+    if (stored && !ids.empty()) report_device_settings(e, device, ids);
 }
 
-void program_send(Context& c)
-{
+void program_send(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool last = c.body.boolean();
     Bytes fragment = c.body.counted();
     bool abort = c.body.boolean();
     std::string name = c.body.astr();
-    c.body.u8();   // compile options
+    c.body.u8();  // compile options
     bool extended = c.body.boolean();
     StationTarget t = station_target(c);
     StationSession& s = t.running;
@@ -117,8 +112,7 @@ void program_send(Context& c)
         return;
     }
     std::optional<std::uint32_t> refusal = c.forced_outcome;
-    if (!refusal && name.empty())
-        refusal = kNoName;
+    if (!refusal && name.empty()) refusal = kNoName;
     if (!refusal && pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram)
         refusal = kTooLarge;
     if (refusal) {
@@ -130,8 +124,7 @@ void program_send(Context& c)
     s.send_transaction = transaction;
     s.send_buffer.insert(s.send_buffer.end(), fragment.begin(), fragment.end());
     reply_code(c, kSendAck, transaction, kOk);
-    if (!last)
-        return;
+    if (!last) return;
     Bytes image = std::move(s.send_buffer);
     s.send_buffer.clear();
     s.send_transaction.reset();
@@ -141,30 +134,25 @@ void program_send(Context& c)
         w.u32(transaction).u32(kMore).u32(sent).u32(total);
         c.reply(kSendStatus, w);
     }
-    if (extended)
-        reply_code(c, kSendExtended, transaction, 1);
+    if (extended) reply_code(c, kSendExtended, transaction, 1);
     std::uint32_t outcome = t.state.send_outcome;
     t.state.send_outcome = kOk;
     const std::uint32_t device = t.device.id;
-    if (outcome == kOk)
-        keep_program(c.engine, device, name, std::move(image));
+    if (outcome == kOk) keep_program(c.engine, device, name, std::move(image));
     reply_code(c, kSendStatus, transaction, outcome);
 }
 
-void program_send_abort(Context& c)
-{
+void program_send_abort(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationSession& s = station_target(c).running;
-    if (s.send_transaction != transaction)
-        return;
+    if (s.send_transaction != transaction) return;
     s.send_transaction.reset();
     s.send_buffer.clear();
     reply_code(c, kSendStatus, transaction, kStopped);
 }
 
 // The next chunk of the running receive.
-void send_chunk(Context& c, StationSession& s)
-{
+void send_chunk(Context& c, StationSession& s) {
     std::size_t n = std::min<std::size_t>(s.receive_chunk, s.receive_image.size() - s.receive_offset);
     bool last = s.receive_offset + n == s.receive_image.size();
     Writer w;
@@ -179,10 +167,9 @@ void send_chunk(Context& c, StationSession& s)
     c.reply(kReceiveAck, w);
 }
 
-void program_receive(Context& c)
-{
+void program_receive(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.boolean();   // use cache: the stand-in always has the logger's program at hand
+    c.body.boolean();  // use cache: the stand-in always has the logger's program at hand
     std::uint32_t chunk = c.body.u32();
     StationTarget t = station_target(c);
     if (c.forced_outcome || !t.state.has_program) {
@@ -197,13 +184,11 @@ void program_receive(Context& c)
     send_chunk(c, s);
 }
 
-void program_receive_continue(Context& c)
-{
+void program_receive_continue(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool abort = c.body.boolean();
     StationSession& s = station_target(c).running;
-    if (s.receive_transaction != transaction)
-        return;
+    if (s.receive_transaction != transaction) return;
     if (abort) {
         s.receive_transaction.reset();
         s.receive_image.clear();
@@ -213,11 +198,10 @@ void program_receive_continue(Context& c)
     send_chunk(c, s);
 }
 
-void program_associate(Context& c)
-{
+void program_associate(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.astr();
-    c.body.boolean();   // labels only
+    c.body.boolean();  // labels only
     StationSession& s = station_target(c).running;
     if (c.forced_outcome) {
         reply_code(c, kAssociateAck, transaction, *c.forced_outcome);
@@ -229,8 +213,7 @@ void program_associate(Context& c)
     reply_code(c, kAssociateAck, transaction, 1);
 }
 
-void program_associate_send(Context& c)
-{
+void program_associate_send(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool last = c.body.boolean();
     Bytes fragment = c.body.counted();
@@ -247,38 +230,37 @@ void program_associate_send(Context& c)
         return;
     }
     s.associate_buffer.insert(s.associate_buffer.end(), fragment.begin(), fragment.end());
-    if (!last)
-        return;
+    if (!last) return;
     s.associate_transaction.reset();
     keep_program(c.engine, t.device.id, s.associate_name, std::move(s.associate_buffer));
     s.associate_buffer.clear();
     reply_code(c, kAssociateSendAck, transaction, c.forced_outcome.value_or(kOk));
 }
 
-void program_statistics(Context& c)
-{
+void program_statistics(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.boolean();   // use cached information
+    c.body.boolean();  // use cached information
     StationTarget t = station_target(c);
     Writer w;
     w.u32(transaction);
     if (c.forced_outcome || !t.state.has_program) {
         w.u32(c.forced_outcome.value_or(kNoProgram));
     } else {
-        w.u32(1).astr(t.state.program_name).u32(std::uint32_t(t.state.program.size())).astr(t.state.compile_result);
+        w.u32(1)
+            .astr(t.state.program_name)
+            .u32(std::uint32_t(t.state.program.size()))
+            .astr(t.state.compile_result);
     }
     c.reply(kStatsAck, w);
 }
 
-} // namespace
+}  // namespace
 
-void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image)
-{
+void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
     keep_program(e, device, name, std::move(image));
 }
 
-void register_logger_program_handlers(Engine& e)
-{
+void register_logger_program_handlers(Engine& e) {
     e.add_handler(kSend, {program_send, true});
     e.add_handler(kSendAbort, {program_send_abort, false});
     e.add_handler(kReceive, {program_receive, true});
@@ -288,4 +270,4 @@ void register_logger_program_handlers(Engine& e)
     e.add_handler(kStats, {program_statistics, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -6,15 +6,14 @@
 // the log folder 923 -> 924 and 926 fragments (925 asks for the next or
 // stops). The log folder is <work folder>/logs; names from clients are
 // plain file names inside it.
-#include "engine.h"
-
-#include "qel/platform/files.h"
-#include "qel/platform/qeltypes.h"
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include "engine.h"
+#include "qel/platform/files.h"
+#include "qel/platform/qeltypes.h"
 
 namespace qel::mirex {
 
@@ -50,32 +49,26 @@ constexpr std::size_t kMaxWFRequests = 1000;
 constexpr std::int64_t kUnixTo1990Seconds = 631152000;
 const char* const kLogNames[] = {"Transaction.log", "CommStatus.log", "ObjectState.log"};
 
-std::int64_t server_now()
-{
+std::int64_t server_now() {
     using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count()
-           - kUnixTo1990Seconds * 1000000000;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() -
+           kUnixTo1990Seconds * 1000000000;
 }
 
-LogClientKey key_of(const Context& c, std::uint32_t transaction)
-{
+LogClientKey key_of(const Context& c, std::uint32_t transaction) {
     return {c.link.id, c.session_number, transaction};
 }
 
 template <class Map>
-void bounded_insert(Map& m, const LogClientKey& key, LogAdvise a)
-{
-    if (m.size() >= ServerLogs::kMaxRunning && !m.count(key))
-        m.erase(m.begin());
+void bounded_insert(Map& m, const LogClientKey& key, LogAdvise a) {
+    if (m.size() >= ServerLogs::kMaxRunning && !m.count(key)) m.erase(m.begin());
     m[key] = a;
 }
 
 // The log folder, made on first use; empty when the server has no work folder.
-std::string log_folder(Engine& e)
-{
+std::string log_folder(Engine& e) {
     std::string work = server_work_folder(e);
-    if (work.empty())
-        return {};
+    if (work.empty()) return {};
     std::string folder = (fs::path(work) / "logs").string();
     std::string error;
     if (!qel::platform::create_private_directories(folder, &error)) {
@@ -86,79 +79,66 @@ std::string log_folder(Engine& e)
 }
 
 // A client's file name is taken only as a plain name inside the log folder.
-bool plain_file_name(const std::string& name)
-{
-    return !name.empty() && name.size() <= 255 && name != "." && name != ".."
-           && name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
+bool plain_file_name(const std::string& name) {
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 // ---- event logs -------------------------------------------------------------
 
-void send_event_batch(Context& c, LogAdvise& a)
-{
+void send_event_batch(Context& c, LogAdvise& a) {
     const auto& list = c.engine.world().logs.events[a.log];
     a.next = std::min(a.next, list.size());
     std::size_t count = std::min<std::size_t>(list.size() - a.next, a.max_recs);
     Writer w;
     w.u32(a.transaction).boolean(true).u32(std::uint32_t(count));
-    for (std::size_t i = 0; i < count; ++i)
-        w.i64(list[a.next + i].time).astr(list[a.next + i].text);
+    for (std::size_t i = 0; i < count; ++i) w.i64(list[a.next + i].time).astr(list[a.next + i].text);
     a.next += count;
     w.boolean(a.next >= list.size());
     c.reply(kLogAdviseNotification, w);
 }
 
-std::uint32_t batch_size(std::uint32_t max_recs)
-{
+std::uint32_t batch_size(std::uint32_t max_recs) {
     return max_recs == 0 ? std::uint32_t(ServerLogs::kMaxBatch)
                          : std::min<std::uint32_t>(max_recs, ServerLogs::kMaxBatch);
 }
 
-void log_advise_start(Context& c)
-{
+void log_advise_start(Context& c) {
     LogAdvise a;
     a.transaction = c.body.u32();
     a.log = c.body.u32();
     a.max_recs = batch_size(c.body.u32());
     std::uint32_t backup = c.body.u32();
     bool at_end = c.body.boolean();
-    if (a.log < 1 || a.log > 3)
-        throw Malformed("no event log " + std::to_string(a.log));
+    if (a.log < 1 || a.log > 3) throw Malformed("no event log " + std::to_string(a.log));
     std::size_t n = c.engine.world().logs.events[a.log].size();
     a.next = at_end ? n - std::min<std::size_t>(backup, n) : 0;
     send_event_batch(c, a);
     bounded_insert(c.engine.world().logs.advises, key_of(c, a.transaction), a);
 }
 
-void log_advise_continue(Context& c)
-{
+void log_advise_continue(Context& c) {
     std::uint32_t t = c.body.u32();
     auto& advises = c.engine.world().logs.advises;
     auto it = advises.find(key_of(c, t));
-    if (it == advises.end())
-        return;   // ended or never started: nothing follows
+    if (it == advises.end()) return;  // ended or never started: nothing follows
     send_event_batch(c, it->second);
 }
 
-void log_advise_stop(Context& c)
-{
+void log_advise_stop(Context& c) {
     std::uint32_t t = c.body.u32();
     c.engine.world().logs.advises.erase(key_of(c, t));
 }
 
-void add_log_message(Context& c)
-{
+void add_log_message(Context& c) {
     std::uint32_t t = c.body.u32();
     std::uint32_t log = c.body.u32();
     std::int64_t when = c.body.i64();
     std::string text = c.body.astr();
     std::uint32_t outcome = kOk;
-    if (log < 1 || log > 3)
-        outcome = kFailed;
-    if (c.forced_outcome)
-        outcome = *c.forced_outcome;
-    if (outcome == kOk)
-        c.engine.world().logs.add_event(log, {when ? when : server_now(), std::move(text)});
+    if (log < 1 || log > 3) outcome = kFailed;
+    if (c.forced_outcome) outcome = *c.forced_outcome;
+    if (outcome == kOk) c.engine.world().logs.add_event(log, {when ? when : server_now(), std::move(text)});
     Writer w;
     w.u32(t).u32(outcome);
     c.reply(kAddLogMessageAck, w);
@@ -166,27 +146,21 @@ void add_log_message(Context& c)
 
 // ---- device sessions ----------------------------------------------------------
 
-const Device& session_device(Context& c)
-{
-    if (!c.session || !c.session->device)
-        throw Malformed("not a device session");
+const Device& session_device(Context& c) {
+    if (!c.session || !c.session->device) throw Malformed("not a device session");
     const Device* d = c.engine.world().device_by_id(c.session->device->device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return *d;
 }
 
 template <class T>
-const std::vector<T>* by_device(const std::map<std::string, std::vector<T>>& m, const std::string& name)
-{
+const std::vector<T>* by_device(const std::map<std::string, std::vector<T>>& m, const std::string& name) {
     for (auto& [n, list] : m)
-        if (same_name(n, name))
-            return &list;
+        if (same_name(n, name)) return &list;
     return nullptr;
 }
 
-void send_low_level_batch(Context& c, LogAdvise& a, const std::string& device)
-{
+void send_low_level_batch(Context& c, LogAdvise& a, const std::string& device) {
     static const std::vector<LowLevelRecord> none;
     const auto* found = by_device(c.engine.world().logs.low_level, device);
     const auto& list = found ? *found : none;
@@ -203,8 +177,7 @@ void send_low_level_batch(Context& c, LogAdvise& a, const std::string& device)
     c.reply(kLowLevelNotification, w);
 }
 
-void low_level_start(Context& c)
-{
+void low_level_start(Context& c) {
     const Device& d = session_device(c);
     LogAdvise a;
     a.transaction = c.body.u32();
@@ -219,42 +192,35 @@ void low_level_start(Context& c)
     bounded_insert(c.engine.world().logs.low_level_advises, key_of(c, a.transaction), a);
 }
 
-void low_level_continue(Context& c)
-{
+void low_level_continue(Context& c) {
     const Device& d = session_device(c);
     std::uint32_t t = c.body.u32();
     auto& advises = c.engine.world().logs.low_level_advises;
     auto it = advises.find(key_of(c, t));
-    if (it != advises.end())
-        send_low_level_batch(c, it->second, d.name);
+    if (it != advises.end()) send_low_level_batch(c, it->second, d.name);
 }
 
-void low_level_stop(Context& c)
-{
+void low_level_stop(Context& c) {
     std::uint32_t t = c.body.u32();
     c.engine.world().logs.low_level_advises.erase(key_of(c, t));
 }
 
-void link_wf_messages(Context& c)
-{
+void link_wf_messages(Context& c) {
     const Device& d = session_device(c);
     std::uint32_t t = c.body.u32();
     auto& logs = c.engine.world().logs;
-    if (logs.wf_requests.size() < kMaxWFRequests)
-        logs.wf_requests.push_back(d.name);
+    if (logs.wf_requests.size() < kMaxWFRequests) logs.wf_requests.push_back(d.name);
     const auto* list = by_device(logs.link_messages, d.name);
     Writer w;
     w.u32(t).u32(list ? std::uint32_t(list->size()) : 0);
     if (list)
-        for (auto& m : *list)
-            w.wstr(m.text).i64(m.time).u32(m.kind).astr(m.message);
+        for (auto& m : *list) w.wstr(m.text).i64(m.time).u32(m.kind).astr(m.message);
     c.reply(kGetLinkWFMsgsAck, w);
 }
 
 // ---- log files -----------------------------------------------------------------
 
-void clear_log_files(Context& c)
-{
+void clear_log_files(Context& c) {
     std::uint32_t t = c.body.u32();
     auto& logs = c.engine.world().logs;
     std::uint32_t outcome = c.forced_outcome.value_or(kOk);
@@ -271,8 +237,7 @@ void clear_log_files(Context& c)
     Writer w;
     w.u32(t).u32(outcome);
     c.reply(kClearLogFilesAck, w);
-    if (outcome != kOk)
-        return;
+    if (outcome != kOk) return;
     // The cleared logs end every running event-log advise.
     auto ended = std::move(logs.advises);
     logs.advises.clear();
@@ -290,8 +255,7 @@ void put_u16(std::string& s, std::uint32_t v) { s += char(v & 0xFF), s += char((
 void put_u32(std::string& s, std::uint32_t v) { put_u16(s, v & 0xFFFF), put_u16(s, v >> 16); }
 
 // A zip archive of stored (uncompressed) files.
-std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files)
-{
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
     std::string out, central;
     for (auto& [name, data] : files) {
         std::uint32_t crc = qel::platform::qelCrc32(data.data(), data.size(), 0);
@@ -299,8 +263,8 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& f
         auto header = [&](std::string& s, bool in_central) {
             put_u32(s, in_central ? 0x02014b50 : 0x04034b50);
             if (in_central) put_u16(s, 20);
-            put_u16(s, 20), put_u16(s, 0), put_u16(s, 0);     // version, flags, stored
-            put_u16(s, 0), put_u16(s, 0x21);                  // 1980-01-01 00:00
+            put_u16(s, 20), put_u16(s, 0), put_u16(s, 0);  // version, flags, stored
+            put_u16(s, 0), put_u16(s, 0x21);               // 1980-01-01 00:00
             put_u32(s, crc), put_u32(s, std::uint32_t(data.size())), put_u32(s, std::uint32_t(data.size()));
             put_u16(s, std::uint32_t(name.size())), put_u16(s, 0);
             if (in_central) {
@@ -321,27 +285,24 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& f
     return out;
 }
 
-constexpr std::uintmax_t kMaxZipInput = 256u << 20;   // stored zip offsets stay 32-bit
+constexpr std::uintmax_t kMaxZipInput = 256u << 20;  // stored zip offsets stay 32-bit
 
-void zip_log_files(Context& c)
-{
+void zip_log_files(Context& c) {
     std::uint32_t t = c.body.u32();
     std::string name = c.body.astr();
     std::uint32_t outcome = c.forced_outcome.value_or(kOk);
     std::string folder = outcome == kOk ? log_folder(c.engine) : std::string();
-    if (folder.empty() || !plain_file_name(name))
-        outcome = outcome == kOk ? kFailed : outcome;
+    if (folder.empty() || !plain_file_name(name)) outcome = outcome == kOk ? kFailed : outcome;
     if (outcome == kOk) {
         // The event logs are written out first, then every file of the folder
         // but the archive itself goes into it.
         auto& logs = c.engine.world().logs;
         for (std::uint32_t id = 1; id <= 3; ++id) {
             std::string text;
-            for (auto& r : logs.events[id])
-                text += std::to_string(r.time) + " | " + r.text + "\n";
+            for (auto& r : logs.events[id]) text += std::to_string(r.time) + " | " + r.text + "\n";
             std::string error;
-            if (!qel::platform::write_file_atomically((fs::path(folder) / kLogNames[id - 1]).string(), text, 0600,
-                                                      &error)) {
+            if (!qel::platform::write_file_atomically((fs::path(folder) / kLogNames[id - 1]).string(), text,
+                                                      0600, &error)) {
                 c.engine.log("cannot write an event log: " + error);
                 outcome = kFailed;
             }
@@ -351,8 +312,7 @@ void zip_log_files(Context& c)
         std::error_code ec;
         for (auto& f : fs::directory_iterator(folder, ec)) {
             std::string fname = f.path().filename().string();
-            if (!f.is_regular_file(ec) || fname == name || fname.ends_with(".tmp"))
-                continue;
+            if (!f.is_regular_file(ec) || fname == name || fname.ends_with(".tmp")) continue;
             total += f.file_size(ec);
             if (total > kMaxZipInput) {
                 outcome = kFailed;
@@ -363,27 +323,23 @@ void zip_log_files(Context& c)
         }
         std::sort(files.begin(), files.end());
         std::string error;
-        if (outcome == kOk
-            && !qel::platform::write_file_atomically((fs::path(folder) / name).string(), stored_zip(files), 0600,
-                                                     &error)) {
+        if (outcome == kOk && !qel::platform::write_file_atomically((fs::path(folder) / name).string(),
+                                                                    stored_zip(files), 0600, &error)) {
             c.engine.log("cannot write the log archive: " + error);
             outcome = kFailed;
         }
     }
     Writer w;
     w.u32(t).u32(outcome);
-    if (outcome == kOk)
-        w.astr(name);
+    if (outcome == kOk) w.astr(name);
     c.reply(kZipLogFilesAck, w);
 }
 
 // Sends the next fragment of a retrieval; forgets it after the last.
-void send_fragment(Context& c, const LogClientKey& key)
-{
+void send_fragment(Context& c, const LogClientKey& key) {
     auto& running = c.engine.world().logs.retrievals;
     auto it = running.find(key);
-    if (it == running.end())
-        return;
+    if (it == running.end()) return;
     std::ifstream in(it->second.path, std::ios::binary);
     Bytes chunk(kFragment);
     std::size_t got = 0;
@@ -399,15 +355,12 @@ void send_fragment(Context& c, const LogClientKey& key)
     bool last = !ok || got < kFragment || in.peek() == std::char_traits<char>::eof();
     Writer w;
     w.u32(std::get<2>(key)).u32(ok ? kOk : kFailed);
-    if (ok)
-        w.boolean(last).counted(chunk);
+    if (ok) w.boolean(last).counted(chunk);
     c.reply(kRetrieveFileFragment, w);
-    if (last)
-        running.erase(it);
+    if (last) running.erase(it);
 }
 
-void retrieve_file(Context& c)
-{
+void retrieve_file(Context& c) {
     std::uint32_t t = c.body.u32();
     std::string name = c.body.astr();
     std::uint32_t outcome = c.forced_outcome.value_or(kOk);
@@ -420,24 +373,19 @@ void retrieve_file(Context& c)
             outcome = kFailed;
     }
     std::uintmax_t size = outcome == kOk ? fs::file_size(path, ec) : 0;
-    if (ec)
-        outcome = kFailed, size = 0;
+    if (ec) outcome = kFailed, size = 0;
     Writer w;
     w.u32(t).u32(outcome);
-    if (outcome == kOk)
-        w.i64(std::int64_t(size));
+    if (outcome == kOk) w.i64(std::int64_t(size));
     c.reply(kRetrieveFileAck, w);
-    if (outcome != kOk)
-        return;
+    if (outcome != kOk) return;
     auto& running = c.engine.world().logs.retrievals;
-    if (running.size() >= ServerLogs::kMaxRunning)
-        running.erase(running.begin());
+    if (running.size() >= ServerLogs::kMaxRunning) running.erase(running.begin());
     running[key_of(c, t)] = {path.string(), 0};
     send_fragment(c, key_of(c, t));
 }
 
-void retrieve_file_continue(Context& c)
-{
+void retrieve_file_continue(Context& c) {
     std::uint32_t t = c.body.u32();
     bool stop = c.body.boolean();
     if (stop)
@@ -446,10 +394,9 @@ void retrieve_file_continue(Context& c)
         send_fragment(c, key_of(c, t));
 }
 
-} // namespace
+}  // namespace
 
-void register_log_handlers(Engine& e)
-{
+void register_log_handlers(Engine& e) {
     e.add_handler(kLogAdviseStart, {log_advise_start, false, false, false});
     e.add_handler(kLogAdviseContinue, {log_advise_continue, false, false, false});
     e.add_handler(kLogAdviseStop, {log_advise_stop, false, false, false});
@@ -464,4 +411,4 @@ void register_log_handlers(Engine& e)
     e.add_handler(kRetrieveFileContinue, {retrieve_file_continue, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -9,11 +9,11 @@
 //
 // Wraps the handlers of 400, 1021 and 330; registered after the collect-area
 // and data-collection handlers.
-#include "engine.h"
-#include "logger_tables.h"
-
 #include <algorithm>
 #include <set>
+
+#include "engine.h"
+#include "logger_tables.h"
 
 namespace qel::mirex {
 
@@ -24,42 +24,35 @@ constexpr std::uint32_t kMonClonesCloneEx = 1021, kMonClonesAreaDelete = 330;
 constexpr std::uint32_t kMonClonesAdded = 1, kMonClonesDeleted = 2;
 constexpr std::size_t kMonClonesMaxFields = 4096;
 
-std::set<std::string> mon_clone_area_names(Engine& e, std::uint32_t device)
-{
+std::set<std::string> mon_clone_area_names(Engine& e, std::uint32_t device) {
     std::set<std::string> names;
     if (const Device* d = e.world().device_by_id(device))
-        for (auto& a : e.world().device_state(*d).areas)
-            names.insert(a.name);
+        for (auto& a : e.world().device_state(*d).areas) names.insert(a.name);
     return names;
 }
 
 // Tells every broker session of the device that listed its tables.
-void mon_clone_notify(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change)
-{
+void mon_clone_notify(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.broker || !s.broker->tables_transaction || !s.device || s.device->device != device)
-            return;
+        if (!s.broker || !s.broker->tables_transaction || !s.device || s.device->device != device) return;
         Writer w;
         w.u32(*s.broker->tables_transaction).u32(1).u32(1).wstr(table).u32(change);
         e.send(l, s.number, kMonClonesDefsNotification, w.bytes());
     });
 }
 
-Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around)
-{
+Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around) {
     const HandlerEntry* inner = e.find_handler(type);
-    if (!inner)
-        return {};
+    if (!inner) return {};
     HandlerEntry wrapped = *inner;
     wrapped.handler = [inner = inner->handler, around](Context& c) { around(c, inner); };
     e.add_handler(type, wrapped);
     return wrapped.handler;
 }
 
-} // namespace
+}  // namespace
 
-void register_monitor_clone_handlers(Engine& e)
-{
+void register_monitor_clone_handlers(Engine& e) {
     // The table list: remember the session's transaction for later changes.
     mon_clone_wrap(e, kMonClonesDefsEnumerate, [](Context& c, const Handler& inner) {
         Reader r = c.body;
@@ -82,25 +75,20 @@ void register_monitor_clone_handlers(Engine& e)
         for (std::uint32_t i = 0; i < count; ++i) {
             fields.insert(r.wstr());
             const std::uint32_t indices = r.u32();
-            if (indices > r.left() / 4)
-                throw Malformed("index count beyond the body");
-            for (std::uint32_t k = 0; k < indices; ++k)
-                r.u32();
+            if (indices > r.left() / 4) throw Malformed("index count beyond the body");
+            for (std::uint32_t k = 0; k < indices; ++k) r.u32();
         }
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
         const std::set<std::string> before = mon_clone_area_names(c.engine, device);
         inner(c);
         d = c.engine.world().device_by_id(device);
-        if (!d)
-            return;
+        if (!d) return;
         const LoggerTable* from = find_logger_table(c.engine.world(), *d, source);
         auto* tables = logger_tables(c.engine.world(), *d);
-        if (!from || !tables)
-            return;
+        if (!from || !tables) return;
         for (auto& name : mon_clone_area_names(c.engine, device)) {
-            if (before.count(name) || find_logger_table(c.engine.world(), *d, name))
-                continue;
+            if (before.count(name) || find_logger_table(c.engine.world(), *d, name)) continue;
             LoggerTable t = *find_logger_table(c.engine.world(), *d, source);
             t.name = name;
             if (!fields.empty())
@@ -115,27 +103,22 @@ void register_monitor_clone_handlers(Engine& e)
         const std::uint32_t device = d->id;
         std::set<std::string> clones;
         for (auto& a : c.engine.world().device_state(*d).areas)
-            if (a.persistence == 4)
-                clones.insert(a.name);
+            if (a.persistence == 4) clones.insert(a.name);
         inner(c);
         d = c.engine.world().device_by_id(device);
-        if (!d)
-            return;
+        if (!d) return;
         const std::set<std::string> after = mon_clone_area_names(c.engine, device);
         auto* tables = logger_tables(c.engine.world(), *d);
-        if (!tables)
-            return;
+        if (!tables) return;
         for (auto& name : clones) {
-            if (after.count(name))
-                continue;
+            if (after.count(name)) continue;
             const auto gone = std::remove_if(tables->begin(), tables->end(),
                                              [&](const LoggerTable& t) { return t.name == name; });
-            if (gone == tables->end())
-                continue;
+            if (gone == tables->end()) continue;
             tables->erase(gone, tables->end());
             mon_clone_notify(c.engine, device, name, kMonClonesDeleted);
         }
     });
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

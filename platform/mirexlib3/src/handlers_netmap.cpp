@@ -8,19 +8,17 @@ namespace {
 constexpr std::uint32_t kEnumerateNetworkMap = 104;
 constexpr std::uint32_t kNetworkMapNotification = 105;
 
-void enumerate_network_map(Context& c)
-{
+void enumerate_network_map(Context& c) {
     c.session->netmap_subscribed = true;
     Writer w;
     w.raw(c.engine.netmap_body(0));
     c.reply(kNetworkMapNotification, w);
 }
 
-} // namespace
+}  // namespace
 
-void register_netmap_handlers(Engine& e)
-{
+void register_netmap_handlers(Engine& e) {
     e.add_handler(kEnumerateNetworkMap, {enumerate_network_map, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -11,9 +11,9 @@
 // session that enumerated the map, then its acknowledgement, so that a
 // client applying several edits quotes the new version in the next one.
 // A batch (169 .. 171) in which the map changed ends with one more map.
-#include "engine.h"
-
 #include <algorithm>
+
+#include "engine.h"
 
 namespace qel::mirex {
 
@@ -41,40 +41,33 @@ enum : std::uint32_t {
 
 constexpr std::size_t kMaxTypeChain = 4096;
 
-void acknowledge(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t outcome)
-{
+void acknowledge(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint32_t outcome) {
     Writer w;
     w.u32(transaction).u32(outcome);
     c.reply(type, w);
 }
 
 // Sends the new map to the subscribers, then the acknowledgement.
-void finish(Context& c, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome)
-{
-    if (outcome == kDone)
-        c.engine.netmap_changed(transaction);
+void finish(Context& c, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome) {
+    if (outcome == kDone) c.engine.netmap_changed(transaction);
     acknowledge(c, ack, transaction, outcome);
 }
 
-bool free_name(const World& w, const std::string& name, const Device* self = nullptr)
-{
+bool free_name(const World& w, const std::string& name, const Device* self = nullptr) {
     const Device* other = w.find_device(name);
-    return World::valid_device_name(name) && name.front() != ' ' && name.back() != ' ' && (!other || other == self);
+    return World::valid_device_name(name) && name.front() != ' ' && name.back() != ' ' &&
+           (!other || other == self);
 }
 
 // May a device of the type stand at the anchor with the code?
-bool attachable(const World& w, const Device* anchor, std::uint32_t code, std::uint32_t type)
-{
-    if (!anchor)
-        return is_root_level_type(type);
-    if (code == 1)
-        return relation_admits(w.relations, anchor->type, type);
+bool attachable(const World& w, const Device* anchor, std::uint32_t code, std::uint32_t type) {
+    if (!anchor) return is_root_level_type(type);
+    if (code == 1) return relation_admits(w.relations, anchor->type, type);
     const Device* parent = w.parent_of(*anchor);
     return parent ? relation_admits(w.relations, parent->type, type) : is_root_level_type(type);
 }
 
-void add_device(Context& c)
-{
+void add_device(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t version = c.body.u32();
     std::string anchor_name = c.body.wstr();
@@ -100,8 +93,7 @@ void add_device(Context& c)
     finish(c, kAddDeviceAck, transaction, outcome);
 }
 
-void rename_device(Context& c)
-{
+void rename_device(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t version = c.body.u32();
     std::string name = c.body.wstr();
@@ -122,13 +114,11 @@ void rename_device(Context& c)
     // The map of a rename names the rename command as its agent (as a
     // restore names 917), so that clients keep what they hold under the
     // device's object id.
-    if (outcome == kDone)
-        c.engine.netmap_changed(kRenameDevice);
+    if (outcome == kDone) c.engine.netmap_changed(kRenameDevice);
     acknowledge(c, kRenameDeviceAck, transaction, outcome);
 }
 
-void delete_branch(Context& c)
-{
+void delete_branch(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t version = c.body.u32();
     std::string name = c.body.wstr();
@@ -143,8 +133,7 @@ void delete_branch(Context& c)
     finish(c, kDeleteBranchAck, transaction, outcome);
 }
 
-void move_branch(Context& c)
-{
+void move_branch(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t version = c.body.u32();
     std::string name = c.body.wstr();
@@ -163,33 +152,28 @@ void move_branch(Context& c)
     finish(c, kMoveBranchAck, transaction, outcome);
 }
 
-void batch_start(Context& c)
-{
+void batch_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    if (!c.forced_outcome && c.session)
-        c.session->batch_version = c.engine.world().netmap_version;
+    if (!c.forced_outcome && c.session) c.session->batch_version = c.engine.world().netmap_version;
     acknowledge(c, kBatchStartAck, transaction, c.forced_outcome.value_or(0));
 }
 
 // A batch that changed the map ends with the map once more (a new version,
 // the stop's transaction as agent transaction): the client took the
 // notifications during its apply without passing them on.
-void batch_stop(Context& c)
-{
+void batch_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     if (c.session && c.session->batch_version) {
         const bool changed = *c.session->batch_version != c.engine.world().netmap_version;
         c.session->batch_version.reset();
-        if (changed)
-            c.engine.netmap_changed(transaction);
+        if (changed) c.engine.netmap_changed(transaction);
     }
     Writer w;
     w.u32(transaction);
     c.reply(kBatchStopAck, w);
 }
 
-void describe_relations(Context& c)
-{
+void describe_relations(Context& c) {
     Writer w;
     w.u32(c.body.u32()).raw(relations_body(c.engine.world().relations));
     c.reply(c.type == kDescribeRelationsEx ? kDescribeRelationsExAck : kDescribeRelationsAck, w);
@@ -198,15 +182,13 @@ void describe_relations(Context& c)
 // Defaults of the chain's first type under the rest of the chain: every
 // device setting the stand-in knows, with outcome 1 and the value for those
 // the type carries and outcome 2 (not supported) for the others.
-void list_defaults(Context& c)
-{
+void list_defaults(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t count = c.body.u32();
     if (count > kMaxTypeChain || count > c.body.left() / 4)
         throw Malformed("type chain count beyond the body");
     std::vector<std::uint32_t> chain;
-    for (std::uint32_t i = 0; i < count; ++i)
-        chain.push_back(c.body.u32());
+    for (std::uint32_t i = 0; i < count; ++i) chain.push_back(c.body.u32());
     Writer w;
     w.u32(transaction);
     if (c.forced_outcome || chain.empty() || chain.front() >= kDeviceTypeCount) {
@@ -228,10 +210,9 @@ void list_defaults(Context& c)
     c.reply(kListDefaultsAck, w);
 }
 
-} // namespace
+}  // namespace
 
-void register_netmap_edit_handlers(Engine& e)
-{
+void register_netmap_edit_handlers(Engine& e) {
     e.add_handler(kAddDevice, {add_device, true, false, false});
     e.add_handler(kRenameDevice, {rename_device, true, false, false});
     e.add_handler(kDeleteBranch, {delete_branch, true, false, false});
@@ -243,4 +224,4 @@ void register_netmap_edit_handlers(Engine& e)
     e.add_handler(kListDefaults, {list_defaults, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

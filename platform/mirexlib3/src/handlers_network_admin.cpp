@@ -10,13 +10,12 @@
 // the state (map, device and server settings) as the state file keeps it.
 // Backup and restore names are files directly inside the working folder,
 // plain or in full. Another "mirex-snapshot N" line is an old version.
-#include "engine.h"
-
-#include "qel/platform/files.h"
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "engine.h"
+#include "qel/platform/files.h"
 
 namespace qel::mirex {
 
@@ -40,8 +39,13 @@ enum : std::uint32_t { kBackupWritten = 1, kBackupBadName = 2, kBackupNotWritten
 // Outcomes of 918: 1 restored, 2 restored with errors (pairs follow), 4 bad
 // name, 5 no such file or a backup of another version, 6 corrupt (not a
 // backup, or one that does not load); 3, 7 and 8 only when a test forces them.
-enum : std::uint32_t { kRestored = 1, kRestoredWithErrors = 2, kRestoreBadName = 4, kRestoreOldVersion = 5,
-                       kRestoreBadFile = 6 };
+enum : std::uint32_t {
+    kRestored = 1,
+    kRestoredWithErrors = 2,
+    kRestoreBadName = 4,
+    kRestoreOldVersion = 5,
+    kRestoreBadFile = 6
+};
 
 constexpr const char* kSnapshotMagic = "mirex-snapshot ";
 constexpr const char* kSnapshotHeader = "mirex-snapshot 1\n";
@@ -49,22 +53,17 @@ constexpr std::size_t kMaxSnapshot = 16u << 20;
 constexpr std::uint32_t kMaxExtraFiles = 4096;
 
 // The holder's link and session when they still exist.
-Session* holder(Engine& e)
-{
-    if (!e.network_lock)
-        return nullptr;
+Session* holder(Engine& e) {
+    if (!e.network_lock) return nullptr;
     Session* found = nullptr;
     e.for_each_session([&](Link& l, Session& s) {
-        if (!l.dead && l.id == e.network_lock->first && s.number == e.network_lock->second)
-            found = &s;
+        if (!l.dead && l.id == e.network_lock->first && s.number == e.network_lock->second) found = &s;
     });
-    if (!found)
-        e.network_lock.reset();
+    if (!found) e.network_lock.reset();
     return found;
 }
 
-void lock_start(Context& c)
-{
+void lock_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Session* h = holder(c.engine);
     if (h && !(c.engine.network_lock->first == c.link.id && h->number == c.session_number)) {
@@ -79,24 +78,20 @@ void lock_start(Context& c)
     c.reply(kLockStartAck, w);
 }
 
-void lock_stop(Context& c)
-{
+void lock_stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Session* h = holder(c.engine);
     bool mine = h && c.engine.network_lock->first == c.link.id && h->number == c.session_number;
-    if (mine)
-        c.engine.network_lock.reset();
+    if (mine) c.engine.network_lock.reset();
     Writer w;
     w.u32(transaction).u32(mine ? kStoppedByClient : kNotHeld);
     c.reply(kLockStopped, w);
 }
 
 // The working folder (server setting 24).
-std::string work_dir(Engine& e)
-{
+std::string work_dir(Engine& e) {
     auto it = e.world().settings.find(24);
-    if (it == e.world().settings.end())
-        return std::string();
+    if (it == e.world().settings.end()) return std::string();
     try {
         Reader r(it->second);
         return r.astr();
@@ -108,59 +103,52 @@ std::string work_dir(Engine& e)
 // A plain file name inside the working folder, or a full name of a file
 // directly in it (as a client that shows the folder sends it); empty when
 // the name is neither.
-std::string confined(Engine& e, const std::string& name)
-{
+std::string confined(Engine& e, const std::string& name) {
     std::string dir = work_dir(e);
-    if (dir.empty() || name.empty() || name.size() > 4096)
-        return std::string();
+    if (dir.empty() || name.empty() || name.size() > 4096) return std::string();
     std::string plain = name;
     if (fs::path(name).is_absolute()) {
         std::error_code ec;
         fs::path folder = fs::weakly_canonical(fs::path(name).parent_path(), ec);
         fs::path work = fs::weakly_canonical(fs::path(dir), ec);
-        if (ec || folder != work)
-            return std::string();
+        if (ec || folder != work) return std::string();
         plain = fs::path(name).filename().string();
     }
-    if (plain.empty() || plain.size() > 255 || plain == "." || plain == "..")
-        return std::string();
+    if (plain.empty() || plain.size() > 255 || plain == "." || plain == "..") return std::string();
     for (char ch : plain)
         if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20)
             return std::string();
     return (fs::path(dir) / plain).string();
 }
 
-void backup(Context& c)
-{
+void backup(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.astr();
-    c.body.boolean();   // broker tables: the stand-in keeps none
+    c.body.boolean();  // broker tables: the stand-in keeps none
     std::uint32_t extra = c.body.u32();
     if (extra > kMaxExtraFiles || extra > c.body.left() / 4)
         throw Malformed("extra file count beyond the body");
     for (std::uint32_t i = 0; i < extra; ++i)
-        c.body.astr();   // extra files are not part of the stand-in's backup
+        c.body.astr();  // extra files are not part of the stand-in's backup
     std::uint32_t outcome = kBackupWritten;
     std::string path = confined(c.engine, name);
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
     else if (path.empty())
         outcome = kBackupBadName;
-    else if (!qel::platform::write_file_atomically(path, kSnapshotHeader + c.engine.world().state_json(), 0600,
-                                                    nullptr))
+    else if (!qel::platform::write_file_atomically(path, kSnapshotHeader + c.engine.world().state_json(),
+                                                   0600, nullptr))
         outcome = kBackupNotWritten;
     Writer w;
     w.u32(transaction).u32(outcome);
-    if (outcome == kBackupWritten)
-        w.astr(name);
+    if (outcome == kBackupWritten) w.astr(name);
     c.reply(kBackupAck, w);
 }
 
-void restore(Context& c)
-{
+void restore(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.astr();
-    c.body.boolean();   // clear before restore: a restore always replaces the map
+    c.body.boolean();  // clear before restore: a restore always replaces the map
     std::uint32_t outcome = kRestored;
     std::string state;
     std::string path = confined(c.engine, name);
@@ -173,7 +161,7 @@ void restore(Context& c)
         auto size = fs::file_size(path, ec);
         std::ifstream in(path, std::ios::binary);
         if (ec || !in)
-            outcome = kRestoreOldVersion;   // no such file: as clients of the stand-in already expect
+            outcome = kRestoreOldVersion;  // no such file: as clients of the stand-in already expect
         else if (size > kMaxSnapshot)
             outcome = kRestoreBadFile;
         else {
@@ -183,7 +171,7 @@ void restore(Context& c)
             if (state.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) == 0)
                 state.erase(0, std::string(kSnapshotHeader).size());
             else if (state.compare(0, std::string(kSnapshotMagic).size(), kSnapshotMagic) == 0)
-                outcome = kRestoreOldVersion;   // a backup of another version of this server
+                outcome = kRestoreOldVersion;  // a backup of another version of this server
             else
                 outcome = kRestoreBadFile;
         }
@@ -192,7 +180,7 @@ void restore(Context& c)
     if (outcome == kRestored) {
         try {
             World check = c.engine.world();
-            check.apply_state_json(state);   // throws on a bad file before anything changes
+            check.apply_state_json(state);  // throws on a bad file before anything changes
             restored = c.engine.commit([&](World& w) {
                 // The folders are this server's own, not the backup's.
                 auto work = w.settings.find(24), app = w.settings.find(25);
@@ -202,14 +190,13 @@ void restore(Context& c)
                 w.settings[24] = keepWork;
                 w.settings[25] = keepApp;
             });
-            if (!restored)
-                outcome = kRestoreBadFile;
+            if (!restored) outcome = kRestoreBadFile;
         } catch (const std::exception&) {
             outcome = kRestoreBadFile;
         }
     }
     if (restored && c.forced_outcome)
-        outcome = *c.forced_outcome;   // 2: restored, one simulated error reported
+        outcome = *c.forced_outcome;  // 2: restored, one simulated error reported
     Writer w;
     w.u32(transaction).u32(outcome);
     if (outcome == kRestored)
@@ -217,25 +204,22 @@ void restore(Context& c)
     else if (outcome == kRestoredWithErrors)
         w.u32(1).astr(name).astr("Simulated restore error.");
     c.reply(kRestoreAck, w);
-    if (restored)
-        c.engine.netmap_changed(kRestore);
+    if (restored) c.engine.netmap_changed(kRestore);
 }
 
-} // namespace
+}  // namespace
 
-bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session)
-{
+bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session) {
     return holder(e) && !(e.network_lock->first == link && e.network_lock->second == session);
 }
 
 std::string server_work_dir(Engine& e) { return work_dir(e); }
 
-void register_network_admin_handlers(Engine& e)
-{
+void register_network_admin_handlers(Engine& e) {
     e.add_handler(kLockStart, {lock_start, false, false, false});
     e.add_handler(kLockStop, {lock_stop, false, false, false});
     e.add_handler(kBackup, {backup, true, false, false});
     e.add_handler(kRestore, {restore, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

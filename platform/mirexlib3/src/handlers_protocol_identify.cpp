@@ -14,30 +14,25 @@ namespace {
 constexpr std::uint32_t kIdentify = 1003, kStatus = 1004, kStop = 1005, kStopped = 1006;
 constexpr std::uint32_t kStoppedByClient = 3;
 
-void send_stopped(Context& c, std::uint32_t transaction, std::uint32_t outcome, const ProtocolAnswer* a)
-{
+void send_stopped(Context& c, std::uint32_t transaction, std::uint32_t outcome, const ProtocolAnswer* a) {
     Writer w;
     w.u32(transaction).u32(outcome);
     if (a && (outcome == 1 || outcome == 2)) {
         w.u32(a->protocol).u16(a->address);
-        if (outcome == 2)
-            w.u32(a->model);
+        if (outcome == 2) w.u32(a->model);
     }
     c.reply(kStopped, w);
 }
 
-const Device& device_of(Context& c)
-{
+const Device& device_of(Context& c) {
     const Device* d = c.session->device ? c.engine.world().device_by_id(c.session->device->device) : nullptr;
-    if (!d)
-        throw Malformed("not a device session");
+    if (!d) throw Malformed("not a device session");
     return *d;
 }
 
-void identify(Context& c)
-{
+void identify(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.u32();       // baud rate
+    c.body.u32();  // baud rate
     c.body.boolean();
     const Device& d = device_of(c);
     if (c.forced_outcome) {
@@ -47,8 +42,7 @@ void identify(Context& c)
     ProtocolAnswer a;
     const auto& protocols = c.engine.world().computer.protocols;
     for (auto& [name, answer] : protocols)
-        if (same_name(name, d.name))
-            a = answer;
+        if (same_name(name, d.name)) a = answer;
     for (std::uint32_t s : a.statuses) {
         Writer w;
         w.u32(transaction).u32(s);
@@ -61,23 +55,20 @@ void identify(Context& c)
     send_stopped(c, transaction, a.outcome, &a);
 }
 
-void stop(Context& c)
-{
+void stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     device_of(c);
     auto& running = c.session->device->protocol_identification;
-    if (!running || *running != transaction)
-        return;   // nothing runs under that transaction
+    if (!running || *running != transaction) return;  // nothing runs under that transaction
     running.reset();
     send_stopped(c, transaction, kStoppedByClient, nullptr);
 }
 
-} // namespace
+}  // namespace
 
-void register_protocol_identify_handlers(Engine& e)
-{
+void register_protocol_identify_handlers(Engine& e) {
     e.add_handler(kIdentify, {identify, true, false, false});
     e.add_handler(kStop, {stop, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -17,22 +17,19 @@ constexpr std::uint32_t kEnumerateRouterNamesNotification = 194;
 constexpr std::uint32_t kSucceeded = 1;
 constexpr std::uint32_t kAdded = 1;
 
-void enumerate_routers(Context& c)
-{
+void enumerate_routers(Context& c) {
     std::uint32_t transaction = c.body.u32();
     World& world = c.engine.world();
     auto list = world.trellan_routers();
     Writer w;
     w.u32(transaction).u32(kSucceeded).u32(std::uint32_t(list.size()));
-    for (std::uint32_t r : list)
-        w.u16(world.router_address(r));
+    for (std::uint32_t r : list) w.u16(world.router_address(r));
     c.session->routers_transaction = transaction;
     c.session->routers_by_name = false;
     c.reply(kEnumerateRoutersStartAck, w);
 }
 
-void enumerate_router_names(Context& c)
-{
+void enumerate_router_names(Context& c) {
     std::uint32_t transaction = c.body.u32();
     Writer ack;
     ack.u32(transaction).u32(kSucceeded);
@@ -47,12 +44,11 @@ void enumerate_router_names(Context& c)
     }
 }
 
-} // namespace
+}  // namespace
 
-void register_router_list_handlers(Engine& e)
-{
+void register_router_list_handlers(Engine& e) {
     e.add_handler(kEnumerateRoutersStart, {enumerate_routers, false, false, false});
     e.add_handler(kEnumerateRouterNamesStart, {enumerate_router_names, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -27,14 +27,12 @@ constexpr std::uint32_t kRoutersNotification = 179;
 constexpr std::uint32_t kRouterNamesNotification = 194;
 constexpr std::uint32_t kRemoved = 2;
 
-void write_link(Writer& w, const TrellanNetLink& l)
-{
+void write_link(Writer& w, const TrellanNetLink& l) {
     w.u16(l.address1).u32(l.device1).boolean(l.router1);
     w.u16(l.address2).u32(l.device2).boolean(l.router2).u32(l.response_ms);
 }
 
-void list_nodes(Context& c)
-{
+void list_nodes(Context& c) {
     std::uint32_t transaction = c.body.u32();
     World& world = c.engine.world();
     const TrellanNetwork net = world.trellan_network(c.session->router);
@@ -51,52 +49,45 @@ void list_nodes(Context& c)
     c.reply(kListNodesAck, w);
 }
 
-void enumerate_links(Context& c)
-{
+void enumerate_links(Context& c) {
     std::uint32_t transaction = c.body.u32();
     const TrellanNetwork net = c.engine.world().trellan_network(c.session->router);
     Writer w;
     w.u32(transaction).u32(std::uint32_t(net.links.size()));
-    for (auto& l : net.links)
-        write_link(w, l);
+    for (auto& l : net.links) write_link(w, l);
     c.session->links_transaction = transaction;
     c.reply(kLinksStartAck, w);
 }
 
-void reset_routes(Context& c)
-{
+void reset_routes(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
-    bool hard = !c.body.at_end() && c.body.u8() != 0;   // callers that send no flag ask for a soft reset
+    bool hard = !c.body.at_end() && c.body.u8() != 0;  // callers that send no flag ask for a soft reset
     std::uint32_t outcome = 1;
     TrellanNode* node = nullptr;
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
     else if (address == 0 || address > trellan::kBroadcast)
         outcome = 2;
-    else if (address != trellan::kBroadcast && trellan::reach(c.engine, address, node) != trellan::Reach::Reachable)
+    else if (address != trellan::kBroadcast &&
+             trellan::reach(c.engine, address, node) != trellan::Reach::Reachable)
         outcome = 3;
     Writer ack;
     ack.u32(transaction).u32(outcome);
     c.reply(kResetAck, ack);
-    if (outcome != 1 || !hard)
-        return;
+    if (outcome != 1 || !hard) return;
     const std::uint32_t router = c.session->router;
     const TrellanNetwork net = c.engine.world().trellan_network(router);
     for (std::uint16_t change : {std::uint16_t(2), std::uint16_t(1)})
-        for (auto& link : net.links)
-            report_trellan_link(c.engine, router, change, link);
+        for (auto& link : net.links) report_trellan_link(c.engine, router, change, link);
 }
 
-} // namespace
+}  // namespace
 
-void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, const TrellanNetLink& link)
-{
+void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, const TrellanNetLink& link) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (s.kind != Session::Kind::Router || !s.links_transaction)
-            return;
-        if (s.router != router && s.router != kGlobalRouter)
-            return;
+        if (s.kind != Session::Kind::Router || !s.links_transaction) return;
+        if (s.router != router && s.router != kGlobalRouter) return;
         Writer w;
         w.u32(*s.links_transaction).u16(change);
         write_link(w, link);
@@ -104,12 +95,10 @@ void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, 
     });
 }
 
-bool drop_trellan_router(Engine& e, const std::string& name)
-{
+bool drop_trellan_router(Engine& e, const std::string& name) {
     World& world = e.world();
     auto router = world.find_router(name);
-    if (!router)
-        return false;
+    if (!router) return false;
     const std::string router_name = world.router_name(*router);
     const std::uint16_t address = world.router_address(*router);
     if (*router == kGlobalRouter) {
@@ -128,8 +117,7 @@ bool drop_trellan_router(Engine& e, const std::string& name)
         }
     });
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.routers_transaction)
-            return;
+        if (!s.routers_transaction) return;
         Writer w;
         w.u32(*s.routers_transaction).u32(kRemoved);
         if (s.routers_by_name) {
@@ -142,26 +130,23 @@ bool drop_trellan_router(Engine& e, const std::string& name)
     });
     std::vector<std::pair<std::uint32_t, std::uint32_t>> closing;
     e.for_each_session([&](Link& l, Session& s) {
-        if (s.kind == Session::Kind::Router && s.router == *router)
-            closing.emplace_back(l.id, s.number);
+        if (s.kind == Session::Kind::Router && s.router == *router) closing.emplace_back(l.id, s.number);
     });
     for (auto [link_id, number] : closing)
         e.for_each_session([&, link_id = link_id, number = number](Link& l, Session& s) {
-            if (l.id != link_id || s.number != number)
-                return;
+            if (l.id != link_id || s.number != number) return;
             Writer w;
             w.u32(kClosedShutDown);
             e.send(l, number, kSessionClosed, w.bytes());
-            l.sessions.erase(number);   // s is gone from here on
+            l.sessions.erase(number);  // s is gone from here on
         });
     return true;
 }
 
-void register_router_nodes_handlers(Engine& e)
-{
+void register_router_nodes_handlers(Engine& e) {
     e.add_handler(kListNodes, {list_nodes, false, false, false});
     e.add_handler(kLinksStart, {enumerate_links, false, false, false});
     e.add_handler(kReset, {reset_routes, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

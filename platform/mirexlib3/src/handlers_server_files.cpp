@@ -16,15 +16,14 @@
 // an attribute 9 in front of the others.
 // 911 (transaction, path) answers 912 (transaction, 1) when the folder was
 // made, else (transaction, 2, reason).
-#include "engine.h"
-
-#include "qel/platform/files.h"
-#include "qel/platform/mirex_stub_files.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <utility>
+
+#include "engine.h"
+#include "qel/platform/files.h"
+#include "qel/platform/mirex_standin_files.h"
 
 namespace qel::mirex {
 
@@ -36,22 +35,19 @@ constexpr std::uint32_t kSfListDiscs = 907, kSfDiscs = 908, kSfList = 909, kSfLi
                         kSfMakeDirAck = 912;
 constexpr std::uint32_t kSfOk = 1, kSfMissing = 2, kSfNotFolder = 3;
 constexpr std::int64_t kSfUnixTo1990Seconds = 631152000;
-constexpr std::size_t kSfMaxElements = 10000;   // elements one listing carries
+constexpr std::size_t kSfMaxElements = 10000;  // elements one listing carries
 
-bool sf_unknown_attribute_next = false;   // server thread only
+bool sf_unknown_attribute_next = false;  // server thread only
 
 // The sandbox folder; empty when the server has no work folder.
-sfs::path sf_root(Engine& e)
-{
+sfs::path sf_root(Engine& e) {
     std::string work = server_work_folder(e);
-    if (work.empty())
-        return {};
+    if (work.empty()) return {};
     sfs::path root = sfs::path(work) / "files";
     std::error_code ec;
     if (!sfs::exists(root, ec)) {
         std::string error;
-        if (!qel::platform::create_private_directories((root / "Data").string(), &error))
-            return {};
+        if (!qel::platform::create_private_directories((root / "Data").string(), &error)) return {};
         std::ofstream(root / "Data" / "Weir.Hourly.dat") << "\"TOA5\",\"Weir\"\r\n";
         std::ofstream(root / "Data" / "Weir.Public.csv") << "\"TOA5\",\"Weir\"\r\n";
     }
@@ -60,14 +56,12 @@ sfs::path sf_root(Engine& e)
 
 // A client path ("/Data/x", "\Data\x" or "C:\Data") as its components inside
 // the sandbox; false when a ".." would leave it.
-bool sf_components(const std::string& path, std::vector<std::string>& parts)
-{
+bool sf_components(const std::string& path, std::vector<std::string>& parts) {
     std::string piece;
     auto flush = [&]() -> bool {
         if (piece.empty() || piece == ".") {
         } else if (piece == "..") {
-            if (parts.empty())
-                return false;
+            if (parts.empty()) return false;
             parts.pop_back();
         } else {
             parts.push_back(piece);
@@ -75,11 +69,10 @@ bool sf_components(const std::string& path, std::vector<std::string>& parts)
         piece.clear();
         return true;
     };
-    std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;   // a drive letter names the one disc
+    std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;  // a drive letter names the one disc
     for (std::size_t i = start; i < path.size(); ++i) {
         if (path[i] == '/' || path[i] == '\\') {
-            if (!flush())
-                return false;
+            if (!flush()) return false;
         } else {
             piece += path[i];
         }
@@ -87,16 +80,13 @@ bool sf_components(const std::string& path, std::vector<std::string>& parts)
     return flush();
 }
 
-std::string sf_client_path(const std::vector<std::string>& parts)
-{
+std::string sf_client_path(const std::vector<std::string>& parts) {
     std::string out;
-    for (auto& p : parts)
-        out += "/" + p;
+    for (auto& p : parts) out += "/" + p;
     return out.empty() ? "/" : out;
 }
 
-std::int64_t sf_time(sfs::file_time_type t)
-{
+std::int64_t sf_time(sfs::file_time_type t) {
     using namespace std::chrono;
     auto since_epoch = duration_cast<nanoseconds>(
         time_point_cast<system_clock::duration>(t - sfs::file_time_type::clock::now() + system_clock::now())
@@ -104,29 +94,26 @@ std::int64_t sf_time(sfs::file_time_type t)
     return since_epoch.count() - kSfUnixTo1990Seconds * 1000000000;
 }
 
-void sf_bool(Writer& w, std::uint32_t id, bool v)
-{
-    w.u32(id).u32(1).boolean(v);
-}
+void sf_bool(Writer& w, std::uint32_t id, bool v) { w.u32(id).u32(1).boolean(v); }
 
-void sf_i64(Writer& w, std::uint32_t id, std::int64_t v)
-{
-    w.u32(id).u32(8).i64(v);
-}
+void sf_i64(Writer& w, std::uint32_t id, std::int64_t v) { w.u32(id).u32(8).i64(v); }
 
-void list_discs(Context& c)
-{
+void list_discs(Context& c) {
     std::uint32_t transaction = c.body.u32();
     sfs::path root = sf_root(c.engine);
     std::error_code ec;
     sfs::space_info space = root.empty() ? sfs::space_info{} : sfs::space(root, ec);
     Writer w;
-    w.u32(transaction).u32(1).astr("/").u32(3).i64(std::int64_t(space.capacity)).i64(std::int64_t(space.available));
+    w.u32(transaction)
+        .u32(1)
+        .astr("/")
+        .u32(3)
+        .i64(std::int64_t(space.capacity))
+        .i64(std::int64_t(space.available));
     c.reply(kSfDiscs, w);
 }
 
-void list_directory(Context& c)
-{
+void list_directory(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string path = c.body.astr();
     bool parent = c.body.boolean();
@@ -138,30 +125,27 @@ void list_directory(Context& c)
         parts = {"Data"};
     else if (!sf_components(path, parts))
         parts.clear(), root.clear();
-    if (parent && !parts.empty())
-        parts.pop_back();
+    if (parent && !parts.empty()) parts.pop_back();
     sfs::path folder = root;
-    for (auto& p : parts)
-        folder /= p;
+    for (auto& p : parts) folder /= p;
     std::error_code ec;
     std::optional<std::uint32_t> outcome = c.forced_outcome;
-    if (!outcome && (root.empty() || !sfs::exists(folder, ec)))
-        outcome = kSfMissing;
-    if (!outcome && !sfs::is_directory(folder, ec))
-        outcome = kSfNotFolder;
+    if (!outcome && (root.empty() || !sfs::exists(folder, ec))) outcome = kSfMissing;
+    if (!outcome && !sfs::is_directory(folder, ec)) outcome = kSfNotFolder;
     if (outcome) {
         w.u32(*outcome);
         c.reply(kSfListAck, w);
         return;
     }
     std::vector<sfs::directory_entry> entries;
-    for (auto it = sfs::directory_iterator(folder, ec); !ec && it != sfs::directory_iterator(); it.increment(ec)) {
+    for (auto it = sfs::directory_iterator(folder, ec); !ec && it != sfs::directory_iterator();
+         it.increment(ec)) {
         entries.push_back(*it);
-        if (entries.size() == kSfMaxElements)
-            break;
+        if (entries.size() == kSfMaxElements) break;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const sfs::directory_entry& a, const sfs::directory_entry& b) { return a.path() < b.path(); });
+    std::sort(
+        entries.begin(), entries.end(),
+        [](const sfs::directory_entry& a, const sfs::directory_entry& b) { return a.path() < b.path(); });
     w.u32(kSfOk).astr(sf_client_path(parts)).u32(std::uint32_t(entries.size()));
     bool odd = std::exchange(sf_unknown_attribute_next, false);
     for (auto& e : entries) {
@@ -169,7 +153,8 @@ void list_directory(Context& c)
         const bool dir = e.is_directory(ec);
         w.astr(name).u32(dir ? 1 : 2);
         const std::int64_t written = sf_time(e.last_write_time(ec));
-        const bool read_only = (sfs::status(e.path(), ec).permissions() & sfs::perms::owner_write) == sfs::perms::none;
+        const bool read_only =
+            (sfs::status(e.path(), ec).permissions() & sfs::perms::owner_write) == sfs::perms::none;
         w.u32(dir ? 7u : 8u + (odd ? 1u : 0u));
         if (odd) {
             w.u32(9).u32(2).u16(0xBEEF);
@@ -182,14 +167,12 @@ void list_directory(Context& c)
         sf_i64(w, 5, written);
         sf_i64(w, 6, written);
         sf_i64(w, 7, written);
-        if (!dir)
-            sf_i64(w, 8, std::int64_t(e.file_size(ec)));
+        if (!dir) sf_i64(w, 8, std::int64_t(e.file_size(ec)));
     }
     c.reply(kSfListAck, w);
 }
 
-void make_directory(Context& c)
-{
+void make_directory(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string path = c.body.astr();
     Writer w;
@@ -202,15 +185,12 @@ void make_directory(Context& c)
     else if (root.empty() || !sf_components(path, parts) || parts.empty())
         reason = "The path is outside the server's folders.";
     sfs::path folder = root;
-    for (auto& p : parts)
-        folder /= p;
+    for (auto& p : parts) folder /= p;
     std::error_code ec;
     if (reason.empty() && !sfs::is_directory(folder.parent_path(), ec))
         reason = "The parent folder does not exist.";
-    if (reason.empty() && sfs::exists(folder, ec))
-        reason = "The folder already exists.";
-    if (reason.empty() && !sfs::create_directory(folder, ec))
-        reason = ec.message();
+    if (reason.empty() && sfs::exists(folder, ec)) reason = "The folder already exists.";
+    if (reason.empty() && !sfs::create_directory(folder, ec)) reason = ec.message();
     if (reason.empty())
         w.u32(kSfOk);
     else
@@ -218,27 +198,23 @@ void make_directory(Context& c)
     c.reply(kSfMakeDirAck, w);
 }
 
-} // namespace
+}  // namespace
 
-std::string server_work_folder(Engine& e)
-{
+std::string server_work_folder(Engine& e) {
     auto it = e.world().settings.find(24);
-    if (it == e.world().settings.end())
-        return {};
+    if (it == e.world().settings.end()) return {};
     Reader r(it->second);
     return r.astr();
 }
 
-void register_server_file_handlers(Engine& e)
-{
+void register_server_file_handlers(Engine& e) {
     e.add_handler(kSfListDiscs, {list_discs, false});
     e.add_handler(kSfList, {list_directory, true});
     e.add_handler(kSfMakeDir, {make_directory, true});
 }
 
-void add_unknown_listing_attribute_next(StubServer& server)
-{
+void add_unknown_listing_attribute_next(StandInServer& server) {
     server.engine().call([] { sf_unknown_attribute_next = true; });
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

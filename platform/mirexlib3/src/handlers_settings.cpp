@@ -15,20 +15,17 @@ constexpr std::uint32_t kSetSettingsAck = 123;
 // the value it had.
 enum : std::uint32_t { kSet = 0, kUnknownId = 1, kBadValue = 2, kReadOnly = 3, kLocked = 4, kNotStored = 5 };
 
-void get_settings(Context& c)
-{
+void get_settings(Context& c) {
     c.session->settings_subscribed = true;
     Writer w;
     w.raw(c.engine.settings_body({}));
     c.reply(kSettingsNotification, w);
 }
 
-void set_settings(Context& c)
-{
+void set_settings(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint32_t count = c.body.u32();
-    if (count > c.body.left() / 8)
-        throw Malformed("setting count beyond the body");
+    if (count > c.body.left() / 8) throw Malformed("setting count beyond the body");
     struct Entry {
         std::uint32_t id;
         Bytes value;
@@ -52,33 +49,29 @@ void set_settings(Context& c)
         else if (setting_read_only(e.id))
             outcome = kReadOnly;
         else if (!setting_value_valid(e.id, e.value))
-            outcome = kBadValue;   // also a value larger than its kind allows
-        if (outcome == kSet)
-            changed.push_back(e.id);
+            outcome = kBadValue;  // also a value larger than its kind allows
+        if (outcome == kSet) changed.push_back(e.id);
         outcomes.push_back(outcome);
     }
     // Stored before it is acknowledged; a change that cannot be stored is
     // not made.
     bool stored = changed.empty() || c.engine.commit([&](World& w) {
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (outcomes[i] == kSet)
-                w.set_setting(entries[i].id, entries[i].value);
+            if (outcomes[i] == kSet) w.set_setting(entries[i].id, entries[i].value);
     });
     Writer ack;
     ack.u32(transaction).u32(count);
     for (std::size_t i = 0; i < entries.size(); ++i)
         ack.u32(entries[i].id).u32(outcomes[i] == kSet && !stored ? kNotStored : outcomes[i]);
     c.reply(kSetSettingsAck, ack);
-    if (stored && !changed.empty())
-        c.engine.settings_changed(changed);
+    if (stored && !changed.empty()) c.engine.settings_changed(changed);
 }
 
-} // namespace
+}  // namespace
 
-void register_settings_handlers(Engine& e)
-{
+void register_settings_handlers(Engine& e) {
     e.add_handler(kGetSettings, {get_settings, false, false, false});
     e.add_handler(kSetSettings, {set_settings, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

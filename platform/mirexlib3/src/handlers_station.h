@@ -32,4 +32,4 @@ void to_station_sessions(Engine& e, std::uint32_t device,
 // settings 13 and 89 (handlers_logger_program.cpp).
 void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -6,14 +6,13 @@
 // "__Orvane_____controller__"; 405 -> 406, or 439 with the extended
 // acknowledgement, then 407 with the latest record, and again after each
 // continue (408) once a statistic has changed; 428 -> 429 resets a device's
-// counts. Tests change statistics with StubServer::set_statistic.
-#include "engine.h"
-#include "logger_tables.h"
-
-#include "device_world.h"
-
+// counts. Tests change statistics with StandInServer::set_statistic.
 #include <algorithm>
 #include <cstring>
+
+#include "device_world.h"
+#include "engine.h"
+#include "logger_tables.h"
 
 namespace qel::mirex {
 
@@ -39,15 +38,15 @@ struct StatDef {
 
 constexpr double kNone = 4294967295.0;
 
-const std::vector<StatDef>& device_stats()
-{
+const std::vector<StatDef>& device_stats() {
     static const std::vector<StatDef> defs = {
         {"Communication Enabled", 10, "", "", 1},
         {"Avg Err Rate", 9, "", "", 0},
         {"Total Retries", 3, "", "", 0},
         {"Total Failures", 3, "", "", 0},
         {"Total Attempts", 3, "", "", 0},
-        {"Communication Status", 3, "enum", "\"1=Normal\",\"2=Marginal\",\"3=Critical\",\"4=Failed\",\"5=Unknown\"", 1},
+        {"Communication Status", 3, "enum",
+         "\"1=Normal\",\"2=Marginal\",\"3=Critical\",\"4=Failed\",\"5=Unknown\"", 1},
         {"Last Clock Check", 32, "", "", 0},
         {"Last Clock Set", 32, "", "", 0},
         {"Last Clock Diff", 32, "interval", "", 0},
@@ -74,63 +73,55 @@ const std::vector<StatDef>& device_stats()
         {"Low_Volt_Stopped", 3, "", "", 0},
         {"Low_5v", 3, "", "", 0},
         {"Lith_Batt_Volt", 9, "Volts", "", 3.6},
-        {"TableDefsState", 3, "enum", "\"1=Unknown\",\"2=Current\",\"3=Out of Date\",\"4=Not Needed\",\"5=Checking\"", 2},
+        {"TableDefsState", 3, "enum",
+         "\"1=Unknown\",\"2=Current\",\"3=Out of Date\",\"4=Not Needed\",\"5=Checking\"", 2},
         {"Link Time Remaining", 3, "", "", kNone},
         {"RFTD Blacklisted", 10, "", "", 0},
     };
     return defs;
 }
 
-const std::vector<StatDef>& history_stats()
-{
+const std::vector<StatDef>& history_stats() {
     static const std::vector<StatDef> defs = {
         {"Attempts", 3, "", "", 0}, {"Failures", 3, "", "", 0}, {"Retries", 3, "", "", 0}};
     return defs;
 }
 
-const std::vector<StatDef>& controller_stats()
-{
-    static const std::vector<StatDef> defs = {
-        {"Links Open", 3, "", "", 0}, {"Total Attempts", 3, "", "", 0}, {"Total Failures", 3, "", "", 0},
-        {"Collection Enabled", 10, "", "", 1}};
+const std::vector<StatDef>& controller_stats() {
+    static const std::vector<StatDef> defs = {{"Links Open", 3, "", "", 0},
+                                              {"Total Attempts", 3, "", "", 0},
+                                              {"Total Failures", 3, "", "", 0},
+                                              {"Collection Enabled", 10, "", "", 1}};
     return defs;
 }
 
-bool ends_with(const std::string& s, const std::string& tail)
-{
+bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The statistics of a status table, or null when no device has it.
-const std::vector<StatDef>* defs_of(World& w, const std::string& table)
-{
-    if (table == kControllerTable)
-        return &controller_stats();
+const std::vector<StatDef>* defs_of(World& w, const std::string& table) {
+    if (table == kControllerTable) return &controller_stats();
     for (auto [suffix, defs] : {std::pair{"_std", &device_stats()}, std::pair{"_hist", &history_stats()}})
         if (ends_with(table, suffix) && w.find_device(table.substr(0, table.size() - std::strlen(suffix))))
             return defs;
     return nullptr;
 }
 
-StatusTable* status_table(World& w, const std::string& table)
-{
+StatusTable* status_table(World& w, const std::string& table) {
     const std::vector<StatDef>* defs = defs_of(w, table);
-    if (!defs)
-        return nullptr;
-    if (!w.logger_tables)
-        w.logger_tables = std::make_shared<LoggerTables>();
+    if (!defs) return nullptr;
+    if (!w.logger_tables) w.logger_tables = std::make_shared<LoggerTables>();
     auto [it, made] = w.logger_tables->status.try_emplace(table);
     if (made) {
-        for (auto& d : *defs)
-            it->second.values.push_back(d.initial);
+        for (auto& d : *defs) it->second.values.push_back(d.initial);
         it->second.recno = 1;
         it->second.stamp = scan_stamp(w.clock.now_ms);
     }
     return &it->second;
 }
 
-std::vector<std::string> status_table_names(World& w)
-{
+std::vector<std::string> status_table_names(World& w) {
     std::vector<std::string> out;
     for (auto& d : w.devices()) {
         out.push_back(d.name + "_std");
@@ -140,8 +131,7 @@ std::vector<std::string> status_table_names(World& w)
     return out;
 }
 
-void brokers_enumerate(Context& c)
-{
+void brokers_enumerate(Context& c) {
     std::uint32_t transaction = c.body.u32();
     World& w = c.engine.world();
     Writer out;
@@ -150,8 +140,7 @@ void brokers_enumerate(Context& c)
     if (outcome == 1) {
         std::vector<std::pair<std::uint32_t, std::string>> brokers = {{kStatusBrokerType, kStatusBrokerName}};
         for (auto& d : w.devices())
-            if (is_logger_type(d.type))
-                brokers.emplace_back(kLoggerBrokerType, d.name);
+            if (is_logger_type(d.type)) brokers.emplace_back(kLoggerBrokerType, d.name);
         out.u32(std::uint32_t(brokers.size()));
         for (std::size_t i = 0; i < brokers.size(); ++i)
             out.u32(std::uint32_t(i + 1)).u32(0).u32(brokers[i].first).wstr(brokers[i].second);
@@ -159,21 +148,17 @@ void brokers_enumerate(Context& c)
     c.reply(kBrokersNotification, out);
 }
 
-void send_status_records(Engine& e)
-{
+void send_status_records(Engine& e) {
     World& w = e.world();
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.broker || !s.broker->status)
-            return;
+        if (!s.broker || !s.broker->status) return;
         for (auto& [transaction, a] : s.broker->advises) {
             StatusTable* t = a.waiting ? nullptr : status_table(w, a.table);
             const std::vector<StatDef>* defs = defs_of(w, a.table);
-            if (!t || !defs || t->recno < a.next_recno)
-                continue;
+            if (!t || !defs || t->recno < a.next_recno) continue;
             Writer out;
             out.u32(transaction).u32(1).u32(1).u32(t->recno).u32(0).i64(t->stamp).u32(0);
-            for (auto& [index, elements] : a.columns)
-                write_value(out, (*defs)[index].type, t->values[index]);
+            for (auto& [index, elements] : a.columns) write_value(out, (*defs)[index].type, t->values[index]);
             a.next_recno = t->recno + 1;
             a.waiting = true;
             e.send(l, s.number, kAdviseNotification, out.bytes());
@@ -181,8 +166,7 @@ void send_status_records(Engine& e)
     });
 }
 
-void stats_reset(Context& c)
-{
+void stats_reset(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string table = c.body.wstr();
     World& w = c.engine.world();
@@ -191,8 +175,7 @@ void stats_reset(Context& c)
     if (t && outcome == 1) {
         const auto& defs = *defs_of(w, table);
         for (std::size_t i = 0; i < defs.size(); ++i)
-            if (defs[i].type == 3 && defs[i].units[0] == '\0' && defs[i].initial == 0)
-                t->values[i] = 0;
+            if (defs[i].type == 3 && defs[i].units[0] == '\0' && defs[i].initial == 0) t->values[i] = 0;
         ++t->recno;
         t->stamp = scan_stamp(w.clock.now_ms);
     }
@@ -202,12 +185,10 @@ void stats_reset(Context& c)
     send_status_records(c.engine);
 }
 
-} // namespace
+}  // namespace
 
-bool status_broker_command(Context& c)
-{
-    if (!c.session || !c.session->broker || !c.session->broker->status)
-        return false;
+bool status_broker_command(Context& c) {
+    if (!c.session || !c.session->broker || !c.session->broker->status) return false;
     World& w = c.engine.world();
     BrokerSession& b = *c.session->broker;
     std::uint32_t transaction = c.body.u32();
@@ -216,8 +197,7 @@ bool status_broker_command(Context& c)
         std::vector<std::string> tables = status_table_names(w);
         Writer out;
         out.u32(transaction).u32(c.forced_outcome.value_or(1)).u32(std::uint32_t(tables.size()));
-        for (auto& t : tables)
-            out.wstr(t).u32(1);
+        for (auto& t : tables) out.wstr(t).u32(1);
         c.reply(kTableDefsNotification, out);
         return true;
     }
@@ -245,8 +225,7 @@ bool status_broker_command(Context& c)
         std::string name = c.body.wstr();
         std::uint32_t n = c.body.u32();
         c.body.skip(std::size_t(n) * 4);
-        if (!defs)
-            continue;
+        if (!defs) continue;
         auto it = std::find_if(defs->begin(), defs->end(), [&](const StatDef& d) { return name == d.name; });
         if (it == defs->end())
             ok = false;
@@ -273,11 +252,9 @@ bool status_broker_command(Context& c)
         for (auto& [index, elements] : a.columns) {
             const StatDef& d = (*defs)[index];
             out.wstr(d.name).u32(d.type).u32(0).wstr(d.units).wstr(d.process);
-            if (descriptions)
-                out.wstr(d.name);
+            if (descriptions) out.wstr(d.name);
             out.u32(0);
-            if (extended)
-                out.u32(0).u32(0);
+            if (extended) out.u32(0).u32(0);
         }
         status_table(w, table);
         if (b.advises.size() >= kMaxAdvisesPerSession && !b.advises.count(transaction))
@@ -293,27 +270,24 @@ namespace {
 
 // The value of a device's statistic ("<device>_std") or of a status table
 // named exactly; null when either is unknown.
-double* statistic_slot(World& w, const std::string& device, const std::string& statistic, StatusTable*& table)
-{
+double* statistic_slot(World& w, const std::string& device, const std::string& statistic,
+                       StatusTable*& table) {
     std::string name = defs_of(w, device) ? device : device + "_std";
     const std::vector<StatDef>* defs = defs_of(w, name);
     table = status_table(w, name);
-    if (!defs || !table)
-        return nullptr;
+    if (!defs || !table) return nullptr;
     auto it = std::find_if(defs->begin(), defs->end(), [&](const StatDef& d) { return statistic == d.name; });
     const std::size_t index = std::size_t(it - defs->begin());
     return it == defs->end() || index >= table->values.size() ? nullptr : &table->values[index];
 }
 
-} // namespace
+}  // namespace
 
-bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value)
-{
+bool set_statistic(Engine& e, const std::string& device, const std::string& statistic, double value) {
     World& w = e.world();
     StatusTable* t = nullptr;
     double* slot = statistic_slot(w, device, statistic, t);
-    if (!slot)
-        return false;
+    if (!slot) return false;
     *slot = value;
     ++t->recno;
     t->stamp = scan_stamp(w.clock.now_ms);
@@ -321,18 +295,15 @@ bool set_statistic(Engine& e, const std::string& device, const std::string& stat
     return true;
 }
 
-bool statistic_value(Engine& e, const std::string& device, const std::string& statistic, double& value)
-{
+bool statistic_value(Engine& e, const std::string& device, const std::string& statistic, double& value) {
     StatusTable* t = nullptr;
     const double* slot = statistic_slot(e.world(), device, statistic, t);
-    if (!slot)
-        return false;
+    if (!slot) return false;
     value = *slot;
     return true;
 }
 
-void register_status_broker_handlers(Engine& e)
-{
+void register_status_broker_handlers(Engine& e) {
     // 151 on the status broker's name opens a status session; other names
     // go on to the device brokers.
     if (const HandlerEntry* open = e.find_handler(kOpenActiveDataBroker)) {
@@ -348,7 +319,8 @@ void register_status_broker_handlers(Engine& e)
             Writer number;
             number.u32(r.u32());
             const Bytes body = number.take();
-            Context clone{c.engine, c.link, c.session, c.session_number, kCloneSession, Reader(body), std::nullopt};
+            Context clone{c.engine,      c.link,       c.session,   c.session_number,
+                          kCloneSession, Reader(body), std::nullopt};
             c.engine.find_handler(kCloneSession)->handler(clone);
             auto it = c.link.sessions.find(load_be32(body.data()));
             const bool opened = it != c.link.sessions.end();
@@ -367,4 +339,4 @@ void register_status_broker_handlers(Engine& e)
     e.add_handler(kStatsReset, {stats_reset, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

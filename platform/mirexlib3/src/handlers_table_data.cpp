@@ -7,11 +7,11 @@
 //
 // Outcomes of the stand-in: 1 done; 2 no such table (or column, for
 // variables); 3 the column cannot be set.
-#include "engine.h"
-#include "logger_tables.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "engine.h"
+#include "logger_tables.h"
 
 namespace qel::mirex {
 
@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::uint32_t kExtDefGet = 430, kExtDefGetAck = 431;
 constexpr std::uint32_t kTableAdviseStartAckEx = 439, kTableMonitorNotification = 1018;
-constexpr std::uint32_t kAdviseStart = 405, kAdviseStartAck = 406, kAdviseNotification = 407, kAdviseContinue = 408;
+constexpr std::uint32_t kAdviseStart = 405, kAdviseStartAck = 406, kAdviseNotification = 407,
+                        kAdviseContinue = 408;
 constexpr std::uint32_t kDataIndex = 413, kDataIndexAck = 414;
 constexpr std::uint32_t kFmtStart = 433, kFmtStartAck = 434, kFmtNotification = 435, kFmtContinue = 436,
                         kFmtStopped = 437;
@@ -29,53 +30,42 @@ constexpr std::uint32_t kSetVariable = 276, kSetVariableAck = 277;
 constexpr std::uint32_t kGetVariable = 1010, kGetVariableAck = 1011;
 constexpr std::uint32_t kMaxBatch = 1000;
 
-std::vector<std::uint32_t> read_subscripts(Reader& r)
-{
+std::vector<std::uint32_t> read_subscripts(Reader& r) {
     std::uint32_t n = r.u32();
-    if (n > r.left() / 4)
-        throw Malformed("subscript count beyond the body");
+    if (n > r.left() / 4) throw Malformed("subscript count beyond the body");
     std::vector<std::uint32_t> subs(n);
-    for (auto& s : subs)
-        s = r.u32();
+    for (auto& s : subs) s = r.u32();
     return subs;
 }
 
-BrokerSession& broker_of(Session& s)
-{
-    if (!s.broker)
-        s.broker = std::make_shared<BrokerSession>();
+BrokerSession& broker_of(Session& s) {
+    if (!s.broker) s.broker = std::make_shared<BrokerSession>();
     return *s.broker;
 }
 
-void write_column_def(Writer& w, const LoggerTable& t, const ColumnDef& col)
-{
+void write_column_def(Writer& w, const LoggerTable& t, const ColumnDef& col) {
     w.wstr(col.name).wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
     w.u32(std::uint32_t(col.dims.size()));
-    for (auto d : col.dims)
-        w.u32(std::uint32_t(d));
+    for (auto d : col.dims) w.u32(std::uint32_t(d));
     if (col.dims.empty()) {
         w.u32(0);
-    } else {   // one piece over the whole array
+    } else {  // one piece over the whole array
         std::uint32_t size = 1;
-        for (auto d : col.dims)
-            size *= std::uint32_t(d);
+        for (auto d : col.dims) size *= std::uint32_t(d);
         w.u32(1).u32(size).u32(std::uint32_t(col.dims.size()));
-        for (std::size_t i = 0; i < col.dims.size(); ++i)
-            w.u32(1);
+        for (std::size_t i = 0; i < col.dims.size(); ++i) w.u32(1);
     }
     if (col.alias.empty()) {
         w.u32(0);
     } else {
         w.u32(1).wstr(col.alias).u32(std::uint32_t(col.dims.size()));
-        for (std::size_t i = 0; i < col.dims.size(); ++i)
-            w.u32(1);
+        for (std::size_t i = 0; i < col.dims.size(); ++i) w.u32(1);
         w.u32(1);
     }
     (void)t;
 }
 
-void extended_definition_get(Context& c)
-{
+void extended_definition_get(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     const Device* d = session_device(c);
@@ -85,25 +75,20 @@ void extended_definition_get(Context& c)
     w.u32(transaction).u32(outcome);
     if (t && outcome == 1) {
         w.i64(t->interval_ns).u32(t->size).u32(t->size).u32(std::uint32_t(t->columns.size()));
-        for (auto& col : t->columns)
-            write_column_def(w, *t, col);
+        for (auto& col : t->columns) write_column_def(w, *t, col);
     }
     reply_when_due(c, kExtDefGetAck, w);
 }
 
 // The flat element of a column named by 1-based subscripts (the text of a
 // text array by its first subscript); false when out of range.
-bool element_of(const ColumnDef& col, const std::vector<std::uint32_t>& subs, std::uint32_t& out)
-{
+bool element_of(const ColumnDef& col, const std::vector<std::uint32_t>& subs, std::uint32_t& out) {
     std::vector<std::int32_t> dims = col.dims;
-    if (col.type == 11 && !dims.empty())
-        dims.pop_back();
-    if (subs.size() != dims.size())
-        return false;
+    if (col.type == 11 && !dims.empty()) dims.pop_back();
+    if (subs.size() != dims.size()) return false;
     out = 0;
     for (std::size_t i = 0; i < dims.size(); ++i) {
-        if (subs[i] < 1 || subs[i] > std::uint32_t(dims[i]))
-            return false;
+        if (subs[i] < 1 || subs[i] > std::uint32_t(dims[i])) return false;
         out = out * std::uint32_t(dims[i]) + (subs[i] - 1);
     }
     return true;
@@ -112,14 +97,12 @@ bool element_of(const ColumnDef& col, const std::vector<std::uint32_t>& subs, st
 // Reads a column list (count, then name, subscript count, subscripts) into
 // the advise's columns, grouped by column in the order they first come.
 // False when a column is unknown.
-bool read_columns(Reader& r, const LoggerTable& t, BrokerAdvise& a)
-{
+bool read_columns(Reader& r, const LoggerTable& t, BrokerAdvise& a) {
     std::uint32_t count = r.u32();
     if (count == 0) {
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             std::vector<std::uint32_t> all(t.elements(t.columns[i]));
-            for (std::uint32_t e = 0; e < all.size(); ++e)
-                all[e] = e;
+            for (std::uint32_t e = 0; e < all.size(); ++e) all[e] = e;
             a.columns.emplace_back(i, std::move(all));
         }
         return true;
@@ -142,8 +125,7 @@ bool read_columns(Reader& r, const LoggerTable& t, BrokerAdvise& a)
         }
         if (n == 0) {
             it->second.clear();
-            for (std::uint32_t e = 0; e < t.elements(*col); ++e)
-                it->second.push_back(e);
+            for (std::uint32_t e = 0; e < t.elements(*col); ++e) it->second.push_back(e);
         } else {
             std::uint32_t e = 0;
             if (!element_of(*col, subs, e))
@@ -159,16 +141,14 @@ bool read_columns(Reader& r, const LoggerTable& t, BrokerAdvise& a)
 // of a column its name, type, command, units, process, description, the
 // column's dimensions, the run's element count and its 1-based row-major
 // start; a text column as one run over its whole block.
-void write_extended_columns(Writer& w, const LoggerTable& t, const BrokerAdvise& a)
-{
+void write_extended_columns(Writer& w, const LoggerTable& t, const BrokerAdvise& a) {
     std::size_t at = w.size();
     w.u32(0);
     std::uint32_t entries = 0;
     auto entry = [&](const ColumnDef& col, std::uint32_t count, std::uint32_t start) {
         w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process).wstr(col.name);
         w.u32(std::uint32_t(col.dims.size()));
-        for (auto d : col.dims)
-            w.u32(std::uint32_t(d));
+        for (auto d : col.dims) w.u32(std::uint32_t(d));
         w.u32(count).u32(start);
         ++entries;
     };
@@ -176,15 +156,13 @@ void write_extended_columns(Writer& w, const LoggerTable& t, const BrokerAdvise&
         const ColumnDef& col = t.columns[index];
         if (col.type == 11) {
             std::uint32_t all = 1;
-            for (auto d : col.dims)
-                all *= std::uint32_t(d);
+            for (auto d : col.dims) all *= std::uint32_t(d);
             entry(col, all, 1);
             continue;
         }
         for (std::size_t i = 0; i < elements.size();) {
             std::size_t j = i + 1;
-            while (j < elements.size() && elements[j] == elements[j - 1] + 1)
-                ++j;
+            while (j < elements.size() && elements[j] == elements[j - 1] + 1) ++j;
             entry(col, std::uint32_t(j - i), elements[i] + 1);
             i = j;
         }
@@ -192,23 +170,30 @@ void write_extended_columns(Writer& w, const LoggerTable& t, const BrokerAdvise&
     w.patch_u32(at, entries);
 }
 
-void start_position(const LoggerTable& t, BrokerAdvise& a, std::uint32_t option, std::uint32_t recno)
-{
+void start_position(const LoggerTable& t, BrokerAdvise& a, std::uint32_t option, std::uint32_t recno) {
     const std::uint32_t oldest = t.records.empty() ? t.next_recno : t.records.front().recno;
     const std::uint32_t newest = t.records.empty() ? t.next_recno : t.records.back().recno;
     switch (option) {
-    case 1: a.next_recno = std::max(recno, oldest); break;
-    case 3: a.next_recno = newest; break;
-    case 4: a.next_recno = t.next_recno; break;
-    case 6: a.next_recno = newest + 1 - std::min(newest + 1 - oldest, std::max<std::uint32_t>(a.max_recs, 1)); break;
-    default: a.next_recno = oldest; break;
+        case 1:
+            a.next_recno = std::max(recno, oldest);
+            break;
+        case 3:
+            a.next_recno = newest;
+            break;
+        case 4:
+            a.next_recno = t.next_recno;
+            break;
+        case 6:
+            a.next_recno = newest + 1 - std::min(newest + 1 - oldest, std::max<std::uint32_t>(a.max_recs, 1));
+            break;
+        default:
+            a.next_recno = oldest;
+            break;
     }
 }
 
-void advise_start(Context& c)
-{
-    if (status_broker_command(c))
-        return;
+void advise_start(Context& c) {
+    if (status_broker_command(c)) return;
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     const Device* d = session_device(c);
@@ -217,7 +202,7 @@ void advise_start(Context& c)
     a.table = name;
     bool columns_ok = t ? read_columns(c.body, *t, a) : (read_columns(c.body, LoggerTable{}, a), false);
     a.max_recs = c.body.u32();
-    c.body.u32();   // order: records come in the order they were taken
+    c.body.u32();  // order: records come in the order they were taken
     c.body.boolean();
     std::uint32_t start = c.body.u32();
     c.body.u32();
@@ -238,24 +223,21 @@ void advise_start(Context& c)
             const ColumnDef& col = t->columns[index];
             if (col.type == 11 && col.dims.size() < 2) {
                 w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
-                if (description)
-                    w.wstr(col.name);
+                if (description) w.wstr(col.name);
                 w.u32(0);
                 ++entries;
                 continue;
             }
             for (std::uint32_t e : elements) {
                 w.wstr(col.name).u32(col.type).u32(col.modifying).wstr(col.units).wstr(col.process);
-                if (description)
-                    w.wstr(col.name);
+                if (description) w.wstr(col.name);
                 std::string key = element_key(col, e);
                 std::vector<std::uint32_t> subs;
                 for (std::size_t p = key.find('('); p != std::string::npos && p + 1 < key.size();
                      p = key.find(',', p + 1))
                     subs.push_back(std::uint32_t(std::stoul(key.substr(p + 1))));
                 w.u32(std::uint32_t(subs.size()));
-                for (auto s : subs)
-                    w.u32(s);
+                for (auto s : subs) w.u32(s);
                 ++entries;
             }
         }
@@ -272,16 +254,13 @@ void advise_start(Context& c)
     deliver_advises(c.engine);
 }
 
-void advise_continue(Context& c)
-{
-    if (status_broker_command(c))
-        return;
+void advise_continue(Context& c) {
+    if (status_broker_command(c)) return;
     std::uint32_t transaction = c.body.u32();
     bool abort = c.body.boolean();
     auto& advises = broker_of(*c.session).advises;
     auto it = advises.find(transaction);
-    if (it == advises.end() || it->second.formatted)
-        return;
+    if (it == advises.end() || it->second.formatted) return;
     if (abort)
         advises.erase(it);
     else
@@ -291,13 +270,11 @@ void advise_continue(Context& c)
 
 // The values of one record for the advise's columns.
 void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r,
-                         const std::string& device)
-{
+                         const std::string& device) {
     for (auto& [index, elements] : a.columns) {
         const ColumnDef& col = t.columns[index];
         if (col.type != 11) {
-            for (std::uint32_t el : elements)
-                write_value(w, col.type, element_value(t, col, el, r.recno));
+            for (std::uint32_t el : elements) write_value(w, col.type, element_value(t, col, el, r.recno));
             continue;
         }
         // A text column: its whole block once.
@@ -312,8 +289,8 @@ void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a,
     }
 }
 
-std::string csv_line(const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r, const std::string& device)
-{
+std::string csv_line(const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r,
+                     const std::string& device) {
     std::string line = std::to_string(r.stamp) + "," + std::to_string(r.recno);
     for (auto& [index, elements] : a.columns) {
         const ColumnDef& col = t.columns[index];
@@ -327,8 +304,7 @@ std::string csv_line(const LoggerTable& t, const BrokerAdvise& a, const TableRec
     return line + "\r\n";
 }
 
-void formatted_start(Context& c)
-{
+void formatted_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     const Device* d = session_device(c);
@@ -343,7 +319,7 @@ void formatted_start(Context& c)
     c.body.u32();
     std::uint32_t recno = c.body.u32();
     c.body.i64();
-    c.body.u32();   // format: the stand-in writes comma-separated lines
+    c.body.u32();  // format: the stand-in writes comma-separated lines
     c.body.u32();
     std::string station = c.body.wstr();
     std::string reported = c.body.wstr();
@@ -355,8 +331,7 @@ void formatted_start(Context& c)
         std::string header = "\"TOA5\",\"" + (station.empty() ? d->name : station) + "\",\"" +
                              (reported.empty() ? name : reported) + "\"\r\n\"TIMESTAMP\",\"RECORD\"";
         for (auto& [index, elements] : a.columns)
-            for (std::uint32_t e : elements)
-                header += ",\"" + element_key(t->columns[index], e) + "\"";
+            for (std::uint32_t e : elements) header += ",\"" + element_key(t->columns[index], e) + "\"";
         header += "\r\n";
         w.raw(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
         start_position(*t, a, start, recno);
@@ -369,14 +344,12 @@ void formatted_start(Context& c)
     deliver_advises(c.engine);
 }
 
-void formatted_continue(Context& c)
-{
+void formatted_continue(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool abort = c.body.boolean();
     auto& advises = broker_of(*c.session).advises;
     auto it = advises.find(transaction);
-    if (it == advises.end() || !it->second.formatted)
-        return;
+    if (it == advises.end() || !it->second.formatted) return;
     if (abort) {
         advises.erase(it);
         Writer w;
@@ -388,8 +361,7 @@ void formatted_continue(Context& c)
     deliver_advises(c.engine);
 }
 
-void data_index(Context& c)
-{
+void data_index(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     const Device* d = session_device(c);
@@ -409,22 +381,19 @@ void data_index(Context& c)
     reply_when_due(c, kDataIndexAck, w);
 }
 
-void table_reset(Context& c)
-{
+void table_reset(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     const Device* d = session_device(c);
     LoggerTable* t = find_logger_table(c.engine.world(), *d, name);
     std::uint32_t outcome = c.forced_outcome.value_or(t ? 1 : 2);
-    if (t && outcome == 1)
-        t->records.clear();
+    if (t && outcome == 1) t->records.clear();
     Writer w;
     w.u32(transaction).u32(outcome);
     reply_when_due(c, kTableResetAck, w);
 }
 
-void query_start(Context& c)
-{
+void query_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::uint32_t mode = c.body.u32();
@@ -442,31 +411,27 @@ void query_start(Context& c)
     std::vector<std::uint32_t> found;
     if (t && outcome == 1)
         for (auto& r : t->records) {
-            bool in = mode == 1 ? r.stamp >= begin_date && r.stamp <= end_date
-                                : end_rec >= begin_rec && end_rec != 0 ? r.recno >= begin_rec && r.recno <= end_rec
-                                                                        : true;
-            if (in)
-                found.push_back(r.recno);
+            bool in = mode == 1                              ? r.stamp >= begin_date && r.stamp <= end_date
+                      : end_rec >= begin_rec && end_rec != 0 ? r.recno >= begin_rec && r.recno <= end_rec
+                                                             : true;
+            if (in) found.push_back(r.recno);
         }
     if (mode != 1 && end_rec == 0 && num_recs < found.size())
         found.erase(found.begin(), found.end() - num_recs);
     w.u32(std::uint32_t(found.size()));
-    if (!found.empty())
-        w.u32(found.front()).u32(found.back());
+    if (!found.empty()) w.u32(found.front()).u32(found.back());
     reply_when_due(c, kQueryStatus, w);
     Writer stopped;
     stopped.u32(transaction).u32(outcome);
     reply_when_due(c, kQueryStopped, stopped);
 }
 
-void query_stop(Context& c)
-{
-    c.body.u32();   // a query is answered at once: nothing is left to stop
+void query_stop(Context& c) {
+    c.body.u32();  // a query is answered at once: nothing is left to stop
     session_device(c);
 }
 
-void set_variable(Context& c)
-{
+void set_variable(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::string column = c.body.wstr();
@@ -477,29 +442,24 @@ void set_variable(Context& c)
     // A text: the dimension count, the subscripts of the string (one fewer)
     // and the character position; other values: one subscript per dimension.
     std::vector<std::uint32_t> subs = read_subscripts(c.body);
-    if (type == 11 && !subs.empty())
-        subs.pop_back();
+    if (type == 11 && !subs.empty()) subs.pop_back();
     std::uint32_t outcome = !col ? 2 : col->modifying == 0 ? 3 : 1;
     std::uint32_t element = 0;
-    if (col && !subs.empty() && !element_of(*col, subs, element))
-        outcome = 2;
+    if (col && !subs.empty() && !element_of(*col, subs, element)) outcome = 2;
     if (type == 11) {
         std::string text = c.body.astr();
-        if (outcome == 1)
-            t->set_texts[element_key(*col, element)] = text;
+        if (outcome == 1) t->set_texts[element_key(*col, element)] = text;
     } else {
         // Every value type by the same table as the records.
         double v = read_value(c.body, type);
-        if (outcome == 1)
-            t->set_values[element_key(*col, element)] = v;
+        if (outcome == 1) t->set_values[element_key(*col, element)] = v;
     }
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(outcome));
     reply_when_due(c, kSetVariableAck, w);
 }
 
-void get_variable(Context& c)
-{
+void get_variable(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
     std::string column = c.body.wstr();
@@ -534,11 +494,10 @@ void get_variable(Context& c)
     reply_when_due(c, kGetVariableAck, w);
 }
 
-} // namespace
+}  // namespace
 
 // An acknowledgement, held back when the tests gave its type a delay.
-void reply_when_due(Context& c, std::uint32_t type, Writer& w)
-{
+void reply_when_due(Context& c, std::uint32_t type, Writer& w) {
     VirtualClock& clock = c.engine.world().clock;
     auto delay = clock.delays_ms.find(type);
     if (delay != clock.delays_ms.end() && delay->second > 0 && c.session->device) {
@@ -548,28 +507,21 @@ void reply_when_due(Context& c, std::uint32_t type, Writer& w)
     c.reply(type, w);
 }
 
-void deliver_advises(Engine& e)
-{
+void deliver_advises(Engine& e) {
     World& world = e.world();
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.broker || s.broker->status || !s.device)
-            return;
+        if (!s.broker || s.broker->status || !s.device) return;
         const Device* d = world.device_by_id(s.device->device);
-        if (!d)
-            return;
+        if (!d) return;
         for (auto& [transaction, a] : s.broker->advises) {
-            if (a.waiting)
-                continue;
+            if (a.waiting) continue;
             LoggerTable* t = find_logger_table(world, *d, a.table);
-            if (!t)
-                continue;
+            if (!t) continue;
             std::vector<const TableRecord*> batch;
             const std::uint32_t most = a.max_recs == 0 ? kMaxBatch : std::min(a.max_recs, kMaxBatch);
             for (auto& r : t->records)
-                if (r.recno >= a.next_recno && batch.size() < most)
-                    batch.push_back(&r);
-            if (batch.empty())
-                continue;
+                if (r.recno >= a.next_recno && batch.size() < most) batch.push_back(&r);
+            if (batch.empty()) continue;
             Writer w;
             w.u32(transaction);
             if (a.monitor) {
@@ -592,20 +544,20 @@ void deliver_advises(Engine& e)
             }
             a.next_recno = batch.back()->recno + 1;
             a.waiting = !a.monitor;
-            e.send(l, s.number, a.monitor ? kTableMonitorNotification : a.formatted ? kFmtNotification : kAdviseNotification,
+            e.send(l, s.number,
+                   a.monitor     ? kTableMonitorNotification
+                   : a.formatted ? kFmtNotification
+                                 : kAdviseNotification,
                    w.bytes());
         }
     });
 }
 
-void on_scan_clock(Engine& e)
-{
-    if (scan_logger_tables(e.world(), e.world().clock.now_ms))
-        deliver_advises(e);
+void on_scan_clock(Engine& e) {
+    if (scan_logger_tables(e.world(), e.world().clock.now_ms)) deliver_advises(e);
 }
 
-void register_table_data_handlers(Engine& e)
-{
+void register_table_data_handlers(Engine& e) {
     e.add_handler(kExtDefGet, {extended_definition_get, true});
     e.add_handler(kAdviseStart, {advise_start, true});
     e.add_handler(kAdviseContinue, {advise_continue, false});
@@ -619,4 +571,4 @@ void register_table_data_handlers(Engine& e)
     e.add_handler(kGetVariable, {get_variable, true});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

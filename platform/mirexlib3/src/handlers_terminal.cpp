@@ -11,13 +11,12 @@
 // and no bytes). 272 (transaction) closes the terminal without an answer
 // and drops the data lines not yet sent. Outcomes of 269 and 284 other than
 // 1 come from fail_next; a refused start leaves the terminal closed.
-#include "engine.h"
-
-#include "qel/platform/mirex_stub_terminal.h"
-
 #include <algorithm>
 #include <cctype>
 #include <string>
+
+#include "engine.h"
+#include "qel/platform/mirex_standin_terminal.h"
 
 namespace qel::mirex {
 
@@ -37,57 +36,46 @@ constexpr std::uint32_t kTermMaxDataLines = 10000;
 constexpr std::uint32_t kTermDataIntervalMs = 100;
 constexpr std::size_t kTermMaxTypedRecord = 1u << 20;
 
-Bytes term_receive_body(std::uint32_t transaction, const std::string& bytes, bool more)
-{
+Bytes term_receive_body(std::uint32_t transaction, const std::string& bytes, bool more) {
     Writer w;
     w.u32(transaction).boolean(more).u32(std::uint32_t(bytes.size()));
     w.raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return w.take();
 }
 
-DeviceSession& term_device_session(Context& c)
-{
-    if (!c.session->device)
-        throw Malformed("not a device session");
+DeviceSession& term_device_session(Context& c) {
+    if (!c.session->device) throw Malformed("not a device session");
     return *c.session->device;
 }
 
-const Device* term_device(Context& c, const DeviceSession& s)
-{
+const Device* term_device(Context& c, const DeviceSession& s) {
     const Device* d = c.engine.world().device_by_id(s.device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return d;
 }
 
-void term_send(Context& c, const TerminalState& t, const std::string& bytes, bool more = true)
-{
+void term_send(Context& c, const TerminalState& t, const std::string& bytes, bool more = true) {
     c.engine.send(c.link, c.session_number, kTermReceive, term_receive_body(t.transaction, bytes, more));
 }
 
 std::string term_prompt(const Device& d) { return "\r\n" + d.name + ">"; }
 
-std::string term_upper(std::string s)
-{
-    for (char& ch : s)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+std::string term_upper(std::string s) {
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     return s;
 }
 
-void term_drop_data_lines(DeviceSession& s)
-{
+void term_drop_data_lines(DeviceSession& s) {
     s.held.erase(std::remove_if(s.held.begin(), s.held.end(),
                                 [](const DeviceSession::Held& h) { return h.type == kTermReceive; }),
                  s.held.end());
 }
 
 // Runs the line typed so far; false when the command ended the terminal.
-bool term_run(Context& c, DeviceSession& s, TerminalState& t, const Device& d)
-{
+bool term_run(Context& c, DeviceSession& s, TerminalState& t, const Device& d) {
     std::string cmd = term_upper(t.line);
     t.line.clear();
-    while (!cmd.empty() && cmd.back() == ' ')
-        cmd.pop_back();
+    while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
     std::string out;
     if (cmd.empty()) {
     } else if (cmd == "HELP" || cmd == "?") {
@@ -122,25 +110,20 @@ bool term_run(Context& c, DeviceSession& s, TerminalState& t, const Device& d)
     return true;
 }
 
-void term_start(Context& c)
-{
+void term_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    std::int64_t baud = -1;   // any rate is accepted
-    if (!c.body.at_end())
-        baud = c.body.u32();
+    std::int64_t baud = -1;  // any rate is accepted
+    if (!c.body.at_end()) baud = c.body.u32();
     auto& starts = c.engine.world().terminal_starts;
-    if (starts.size() < kTermMaxDataLines)
-        starts.push_back(baud);
+    if (starts.size() < kTermMaxDataLines) starts.push_back(baud);
     DeviceSession& s = term_device_session(c);
     const Device* d = term_device(c, s);
     std::uint32_t outcome = c.forced_outcome.value_or(kTermDone);
     Writer w;
     w.u32(transaction).u32(outcome);
     c.reply(kTermStartAck, w);
-    if (outcome != kTermDone)
-        return;
-    if (!s.terminal)
-        s.terminal = std::make_shared<TerminalState>();
+    if (outcome != kTermDone) return;
+    if (!s.terminal) s.terminal = std::make_shared<TerminalState>();
     TerminalState& t = *s.terminal;
     t.open = true;
     t.transaction = transaction;
@@ -148,8 +131,7 @@ void term_start(Context& c)
     term_send(c, t, term_prompt(*d));
 }
 
-void term_type(Context& c)
-{
+void term_type(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string typed = c.body.astr();
     DeviceSession& s = term_device_session(c);
@@ -159,16 +141,14 @@ void term_type(Context& c)
     Writer w;
     w.u32(transaction).u32(outcome);
     c.reply(kTermSendAck, w);
-    if (outcome != kTermDone || !t)
-        return;
+    if (outcome != kTermDone || !t) return;
     auto& record = c.engine.world().terminal_typed;
     if (record.size() + typed.size() <= kTermMaxTypedRecord)
         record.insert(record.end(), typed.begin(), typed.end());
     std::string echo;
     for (char ch : typed) {
         if (ch == '\b') {
-            if (!echo.empty())
-                term_send(c, *t, echo), echo.clear();
+            if (!echo.empty()) term_send(c, *t, echo), echo.clear();
             if (!t->line.empty()) {
                 t->line.pop_back();
                 term_send(c, *t, "\b");
@@ -176,38 +156,31 @@ void term_type(Context& c)
         } else if (ch == '\r') {
             term_send(c, *t, echo + "\r\n");
             echo.clear();
-            if (!term_run(c, s, *t, *d))
-                return;
+            if (!term_run(c, s, *t, *d)) return;
         } else if (ch != '\n') {
-            if (t->line.size() < kTermMaxLine)
-                t->line += ch;
+            if (t->line.size() < kTermMaxLine) t->line += ch;
             echo += ch;
         }
     }
-    if (!echo.empty())
-        term_send(c, *t, echo);
+    if (!echo.empty()) term_send(c, *t, echo);
 }
 
-void term_stop(Context& c)
-{
+void term_stop(Context& c) {
     c.body.u32();
     DeviceSession& s = term_device_session(c);
-    if (s.terminal)
-        s.terminal->open = false;
+    if (s.terminal) s.terminal->open = false;
     term_drop_data_lines(s);
 }
 
-} // namespace
+}  // namespace
 
-void register_terminal_handlers(Engine& e)
-{
+void register_terminal_handlers(Engine& e) {
     e.add_handler(kTermStart, {term_start, true});
     e.add_handler(kTermSend, {term_type, true});
     e.add_handler(kTermStop, {term_stop, false});
 }
 
-std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more)
-{
+std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more) {
     std::size_t told = 0;
     const std::string text(bytes.begin(), bytes.end());
     e.for_each_session([&](Link& l, Session& s) {
@@ -219,9 +192,8 @@ std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& by
     return told;
 }
 
-std::size_t terminal_receive(StubServer& server, const std::string& device, const std::vector<std::uint8_t>& bytes,
-                             bool more)
-{
+std::size_t terminal_receive(StandInServer& server, const std::string& device,
+                             const std::vector<std::uint8_t>& bytes, bool more) {
     std::size_t told = 0;
     Engine& e = server.engine();
     e.call([&] {
@@ -231,18 +203,16 @@ std::size_t terminal_receive(StubServer& server, const std::string& device, cons
     return told;
 }
 
-std::vector<std::int64_t> take_terminal_starts(StubServer& server)
-{
+std::vector<std::int64_t> take_terminal_starts(StandInServer& server) {
     std::vector<std::int64_t> out;
     server.engine().call([&] { out.swap(server.engine().world().terminal_starts); });
     return out;
 }
 
-std::vector<std::uint8_t> take_terminal_typed(StubServer& server)
-{
+std::vector<std::uint8_t> take_terminal_typed(StandInServer& server) {
     std::vector<std::uint8_t> out;
     server.engine().call([&] { out.swap(server.engine().world().terminal_typed); });
     return out;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

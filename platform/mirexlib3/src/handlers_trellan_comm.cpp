@@ -12,9 +12,9 @@
 // ends it: reason 4 when the node becomes unreachable, or at once for a
 // node that cannot be reached; reason 1 for an address without a node;
 // other reasons come from the test hooks and from fail_next (516).
-#include "trellan.h"
-
 #include <algorithm>
+
+#include "trellan.h"
 
 namespace qel::mirex {
 
@@ -31,16 +31,16 @@ constexpr std::uint32_t kHoldStopped = 519;
 enum : std::uint32_t { kAnswered = 1, kUnreachable = 3, kInvalidAddress = 5 };
 enum : std::uint32_t { kStopNoNode = 1, kStopUnreachable = 4 };
 
-void ping(Context& c)
-{
+void ping(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
     std::uint16_t size = c.body.u16();
     TrellanNode* node = nullptr;
     Reach r = reach(c.engine, address, node);
-    std::uint32_t outcome = r == Reach::Reachable ? kAnswered : r == Reach::Unreachable ? kUnreachable : kInvalidAddress;
-    if (c.forced_outcome)
-        outcome = *c.forced_outcome;
+    std::uint32_t outcome = r == Reach::Reachable     ? kAnswered
+                            : r == Reach::Unreachable ? kUnreachable
+                                                      : kInvalidAddress;
+    if (c.forced_outcome) outcome = *c.forced_outcome;
     std::int64_t sent = now_1990_ns();
     std::int64_t received = sent + (node ? std::int64_t(node->response_time) * 1000000 : 0);
     Writer w;
@@ -49,26 +49,23 @@ void ping(Context& c)
         w.u16(std::uint16_t(std::min<std::uint32_t>(size, kMaxBody)));
     w.i64(sent).i64(received);
     if (outcome == kAnswered)
-        w.i64(received - (node ? std::int64_t(node->response_time) * 500000 : 0));   // the node's clock
+        w.i64(received - (node ? std::int64_t(node->response_time) * 500000 : 0));  // the node's clock
     c.reply(kPingAck, w);
 }
 
-void stopped(Engine& e, Link& link, std::uint32_t session, std::uint32_t transaction, std::uint32_t reason)
-{
+void stopped(Engine& e, Link& link, std::uint32_t session, std::uint32_t transaction, std::uint32_t reason) {
     Writer w;
     w.u32(transaction).u32(reason);
     e.send(link, session, kHoldStopped, w.bytes());
 }
 
-void hold_start(Context& c)
-{
+void hold_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
-    c.body.u32();   // priority of the hold
+    c.body.u32();  // priority of the hold
     TrellanNode* node = nullptr;
     Reach r = reach(c.engine, address, node);
-    if (c.forced_outcome)
-        return stopped(c.engine, c.link, c.session_number, transaction, *c.forced_outcome);
+    if (c.forced_outcome) return stopped(c.engine, c.link, c.session_number, transaction, *c.forced_outcome);
     if (r != Reach::Reachable)
         return stopped(c.engine, c.link, c.session_number, transaction,
                        r == Reach::Unknown ? kStopNoNode : kStopUnreachable);
@@ -76,10 +73,9 @@ void hold_start(Context& c)
     c.reply(kHoldStartAck, Writer());
 }
 
-} // namespace
+}  // namespace
 
-void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason)
-{
+void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason) {
     struct Ended {
         Link* link;
         std::uint32_t session, transaction;
@@ -95,14 +91,12 @@ void stop_trellan_holds(Engine& e, std::uint16_t address, std::uint32_t reason)
                 ++it;
             }
     });
-    for (auto& x : ended)
-        stopped(e, *x.link, x.session, x.transaction, reason);
+    for (auto& x : ended) stopped(e, *x.link, x.session, x.transaction, reason);
 }
 
-void register_trellan_comm_handlers(Engine& e)
-{
+void register_trellan_comm_handlers(Engine& e) {
     e.add_handler(kPing, {ping, true, false, false});
     e.add_handler(kHoldStart, {hold_start, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

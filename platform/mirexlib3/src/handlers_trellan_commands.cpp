@@ -40,104 +40,97 @@ enum : std::uint8_t {
     kSendHelloRequest = 22,
 };
 
-std::uint8_t hop_metric(std::uint32_t msec)
-{
+std::uint8_t hop_metric(std::uint32_t msec) {
     static const std::uint32_t limits[] = {200, 1000, 5000, 10000, 20000, 60000, 300000};
     std::uint8_t code = 0;
-    while (code < 7 && limits[code] < msec)
-        ++code;
+    while (code < 7 && limits[code] < msec) ++code;
     return code;
 }
 
-Writer neighbours(Engine& e, std::uint16_t address)
-{
+Writer neighbours(Engine& e, std::uint16_t address) {
     const auto& devices = e.world().devices();
     const Device* self = nullptr;
     for (auto& d : devices)
-        if (d.id == address)
-            self = &d;
+        if (d.id == address) self = &d;
     Writer w;
-    w.u8(1);   // list version
+    w.u8(1);  // list version
     auto entry = [&](const Device& d, std::uint32_t msec) {
-        std::uint16_t word = std::uint16_t((d.type == kRouterType ? 0x8000 : 0) | hop_metric(msec) << 12 | (d.id & 0xFFF));
+        std::uint16_t word =
+            std::uint16_t((d.type == kRouterType ? 0x8000 : 0) | hop_metric(msec) << 12 | (d.id & 0xFFF));
         w.u16(word);
     };
     if (self->type == kRouterType) {
         for (auto& d : devices)
             if (d.parent == self->id)
-                if (TrellanNode* n = e.world().trellan_node(d.id))
-                    entry(d, n->response_time);
+                if (TrellanNode* n = e.world().trellan_node(d.id)) entry(d, n->response_time);
     } else {
         for (auto& d : devices)
-            if (d.id == self->parent)
-                entry(d, e.world().trellan_node(address)->response_time);
+            if (d.id == self->parent) entry(d, e.world().trellan_node(address)->response_time);
     }
     return w;
 }
 
 // The node's answer to a command it serves; false for one it does not.
-bool answer(Engine& e, std::uint16_t address, TrellanNode& node, std::uint8_t type, Reader body, Writer& out)
-{
+bool answer(Engine& e, std::uint16_t address, TrellanNode& node, std::uint8_t type, Reader body,
+            Writer& out) {
     switch (type) {
-    case kEcho: {
-        std::int64_t ns = now_1990_ns();
-        out.u32(std::uint32_t(ns / 1000000000)).u32(std::uint32_t(ns % 1000000000));
-        if (body.left() > 7)
-            body.skip(8);
-        out.raw(body.raw(body.left()));
-        return true;
-    }
-    case kGetNeighbours:
-        out.raw(neighbours(e, address).bytes());
-        return true;
-    case kRemoteEcho: {
-        std::uint16_t target = body.u16();
-        TrellanNode* t = nullptr;
-        Reach r = reach(e, target, t);
-        if (target == 0 || target == kBroadcast)
-            out.u8(2);
-        else if (r != Reach::Reachable)
-            out.u8(1);
-        else
-            out.u8(0).u32(node.response_time + t->response_time);
-        return true;
-    }
-    case kGetPortNames:
-        for (auto& p : node.ports)
-            out.raw(reinterpret_cast<const std::uint8_t*>(p.c_str()), p.size() + 1);
-        return true;
-    case kSendHelloRequest: {
-        Bytes rest = body.raw(body.left());
-        std::string name(rest.begin(), rest.end());
-        name = name.substr(0, name.find('\0'));
-        bool known = false;
-        for (auto& p : node.ports)
-            known |= p == name;
-        out.u8(known ? 0 : 1);
-        return true;
-    }
-    default:
-        return false;
+        case kEcho: {
+            std::int64_t ns = now_1990_ns();
+            out.u32(std::uint32_t(ns / 1000000000)).u32(std::uint32_t(ns % 1000000000));
+            if (body.left() > 7) body.skip(8);
+            out.raw(body.raw(body.left()));
+            return true;
+        }
+        case kGetNeighbours:
+            out.raw(neighbours(e, address).bytes());
+            return true;
+        case kRemoteEcho: {
+            std::uint16_t target = body.u16();
+            TrellanNode* t = nullptr;
+            Reach r = reach(e, target, t);
+            if (target == 0 || target == kBroadcast)
+                out.u8(2);
+            else if (r != Reach::Reachable)
+                out.u8(1);
+            else
+                out.u8(0).u32(node.response_time + t->response_time);
+            return true;
+        }
+        case kGetPortNames:
+            for (auto& p : node.ports)
+                out.raw(reinterpret_cast<const std::uint8_t*>(p.c_str()), p.size() + 1);
+            return true;
+        case kSendHelloRequest: {
+            Bytes rest = body.raw(body.left());
+            std::string name(rest.begin(), rest.end());
+            name = name.substr(0, name.find('\0'));
+            bool known = false;
+            for (auto& p : node.ports) known |= p == name;
+            out.u8(known ? 0 : 1);
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
-void send_command(Context& c)
-{
+void send_command(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint8_t type = c.body.u8();
-    c.body.u8();   // priority
+    c.body.u8();  // priority
     bool expects_response = c.body.u8() != 0;
     std::uint16_t destination = c.body.u16();
-    c.body.u32();   // response time
-    c.body.u32();   // retries
+    c.body.u32();  // response time
+    c.body.u32();  // retries
     std::uint32_t length = c.body.u32();
-    if (length > kMaxBody)
-        throw Malformed("command body longer than a Trellan message");
+    if (length > kMaxBody) throw Malformed("command body longer than a Trellan message");
     Bytes body = c.body.raw(length);
 
     TrellanNode* node = nullptr;
     Reach r = reach(c.engine, destination, node);
-    std::uint32_t outcome = r == Reach::Unknown ? kNoNode : r == Reach::Unreachable ? kUnreachable : kAnswered;
+    std::uint32_t outcome = r == Reach::Unknown       ? kNoNode
+                            : r == Reach::Unreachable ? kUnreachable
+                                                      : kAnswered;
     Writer reply;
     std::uint8_t reply_type = 0;
     if (outcome == kAnswered && expects_response) {
@@ -153,20 +146,21 @@ void send_command(Context& c)
         else
             outcome = kUnsupported;
     }
-    if (c.forced_outcome)
-        outcome = *c.forced_outcome;
+    if (c.forced_outcome) outcome = *c.forced_outcome;
     Writer w;
     w.u32(transaction).u32(outcome);
     if (outcome == kAnswered)
-        w.u8(reply_type).u8(std::uint8_t(transaction)).counted(reply.bytes()).u32(node ? node->response_time : 0);
+        w.u8(reply_type)
+            .u8(std::uint8_t(transaction))
+            .counted(reply.bytes())
+            .u32(node ? node->response_time : 0);
     c.reply(kSendCommandAck, w);
 }
 
-} // namespace
+}  // namespace
 
-void register_trellan_command_handlers(Engine& e)
-{
+void register_trellan_command_handlers(Engine& e) {
     e.add_handler(kSendCommand, {send_command, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

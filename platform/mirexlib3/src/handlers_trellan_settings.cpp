@@ -21,19 +21,16 @@ constexpr std::uint32_t kSetSettingsAck = 506;
 
 enum : std::uint32_t { kDone = 1, kNoSuchSetting = 2, kNoNode = 3, kUnreachable = 4 };
 
-std::uint32_t outcome_of(Reach r)
-{
+std::uint32_t outcome_of(Reach r) {
     return r == Reach::Unknown ? kNoNode : r == Reach::Unreachable ? kUnreachable : kDone;
 }
 
-void get_settings(Context& c)
-{
+void get_settings(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
     std::uint32_t count = bounded_count(c.body, 4);
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < count; ++i)
-        names.push_back(c.body.astr());
+    for (std::uint32_t i = 0; i < count; ++i) names.push_back(c.body.astr());
     TrellanNode* node = nullptr;
     std::uint32_t outcome = c.forced_outcome ? *c.forced_outcome : outcome_of(reach(c.engine, address, node));
     Writer pairs;
@@ -44,12 +41,10 @@ void get_settings(Context& c)
             ++listed;
         };
         if (names.empty())
-            for (auto& [name, value] : node->settings)
-                add(name, value);
+            for (auto& [name, value] : node->settings) add(name, value);
         for (auto& name : names) {
             auto it = node->settings.find(name);
-            if (it != node->settings.end())
-                add(it->first, it->second);
+            if (it != node->settings.end()) add(it->first, it->second);
         }
     }
     Writer w;
@@ -57,8 +52,7 @@ void get_settings(Context& c)
     c.reply(kGetSettingsAck, w);
 }
 
-void set_settings(Context& c)
-{
+void set_settings(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::uint16_t address = c.body.u16();
     std::uint32_t count = bounded_count(c.body, 8);
@@ -85,23 +79,20 @@ void set_settings(Context& c)
         const std::uint16_t node_address = address;
         bool stored = c.engine.commit([&](World& w) {
             if (TrellanNode* n = w.trellan_node(node_address))
-                for (auto& [name, text] : pairs)
-                    n->settings[name] = text;
+                for (auto& [name, text] : pairs) n->settings[name] = text;
         });
-        if (!stored)
-            outcome = 0;
+        if (!stored) outcome = 0;
     }
     Writer w;
     w.u32(transaction).u32(outcome).u32(value);
     c.reply(kSetSettingsAck, w);
 }
 
-} // namespace
+}  // namespace
 
-void register_trellan_settings_handlers(Engine& e)
-{
+void register_trellan_settings_handlers(Engine& e) {
     e.add_handler(kGetSettings, {get_settings, true, false, false});
     e.add_handler(kSetSettings, {set_settings, true, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

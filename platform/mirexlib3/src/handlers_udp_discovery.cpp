@@ -14,18 +14,16 @@ namespace {
 constexpr std::uint32_t kStart = 965, kAnswer = 966, kStop = 967, kStopped = 968;
 constexpr std::uint32_t kSucceeded = 1;
 
-void stopped(Engine& e, Link& l, std::uint32_t session, std::uint32_t transaction, std::uint32_t outcome)
-{
+void stopped(Engine& e, Link& l, std::uint32_t session, std::uint32_t transaction, std::uint32_t outcome) {
     Writer w;
     w.u32(transaction).u32(outcome);
     e.send(l, session, kStopped, w.bytes());
 }
 
-void start(Context& c)
-{
+void start(Context& c) {
     std::uint32_t transaction = c.body.u32();
-    c.body.u16();   // device port: every responder of the world answers
-    c.body.u16();   // device mask
+    c.body.u16();  // device port: every responder of the world answers
+    c.body.u16();  // device mask
     if (c.forced_outcome) {
         stopped(c.engine, c.link, c.session_number, transaction, *c.forced_outcome);
         return;
@@ -37,42 +35,35 @@ void start(Context& c)
         c.engine.send(c.link, c.session_number, kAnswer, udp_answer_body(transaction, r));
 }
 
-void stop(Context& c)
-{
+void stop(Context& c) {
     std::uint32_t transaction = c.body.u32();
     auto& searches = c.engine.world().computer.udp_searches;
     auto it = searches.find({c.link.id, c.session_number});
-    if (it != searches.end() && it->second == transaction)
-        searches.erase(it);
+    if (it != searches.end() && it->second == transaction) searches.erase(it);
     stopped(c.engine, c.link, c.session_number, transaction, kSucceeded);
 }
 
-} // namespace
+}  // namespace
 
-Bytes udp_answer_body(std::uint32_t transaction, const UdpResponder& r)
-{
+Bytes udp_answer_body(std::uint32_t transaction, const UdpResponder& r) {
     Writer w;
     w.u32(transaction).astr(r.ip_address).u16(r.device_type).u8(r.major).u8(r.minor).u16(r.config_port);
     w.u32(std::uint32_t(r.parameters.size()));
-    for (auto& [id, value] : r.parameters)
-        w.u32(id).u32(std::uint32_t(value.size())).raw(value);
+    for (auto& [id, value] : r.parameters) w.u32(id).u32(std::uint32_t(value.size())).raw(value);
     return w.take();
 }
 
-void send_udp_answer(Engine& e, const UdpResponder& r)
-{
+void send_udp_answer(Engine& e, const UdpResponder& r) {
     auto searches = e.world().computer.udp_searches;
     e.for_each_session([&](Link& l, Session& s) {
         auto it = searches.find({l.id, s.number});
-        if (it != searches.end())
-            e.send(l, s.number, kAnswer, udp_answer_body(it->second, r));
+        if (it != searches.end()) e.send(l, s.number, kAnswer, udp_answer_body(it->second, r));
     });
 }
 
-void register_udp_discovery_handlers(Engine& e)
-{
+void register_udp_discovery_handlers(Engine& e) {
     e.add_handler(kStart, {start, true, false, false});
     e.add_handler(kStop, {stop, false, false, false});
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

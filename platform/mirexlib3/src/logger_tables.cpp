@@ -1,10 +1,10 @@
 #include "logger_tables.h"
 
-#include "device_world.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "device_world.h"
 
 namespace qel::mirex {
 
@@ -17,8 +17,7 @@ constexpr std::int64_t kSecond = 1000000000;
 constexpr std::uint64_t kMaxCatchUp = 2000;
 
 ColumnDef col(std::string name, std::uint32_t type, std::string units, std::vector<std::int32_t> dims = {},
-              std::string process = "Smp")
-{
+              std::string process = "Smp") {
     ColumnDef c;
     c.name = std::move(name);
     c.type = type;
@@ -28,8 +27,7 @@ ColumnDef col(std::string name, std::uint32_t type, std::string units, std::vect
     return c;
 }
 
-LoggerTable table(std::string name, std::int64_t interval_ns, std::vector<ColumnDef> columns)
-{
+LoggerTable table(std::string name, std::int64_t interval_ns, std::vector<ColumnDef> columns) {
     LoggerTable t;
     t.name = std::move(name);
     t.interval_ns = interval_ns;
@@ -38,11 +36,12 @@ LoggerTable table(std::string name, std::int64_t interval_ns, std::vector<Column
 }
 
 // The Status fields holding a drive's free space, by drive.
-const std::vector<std::pair<std::string, std::string>>& lt_free_space_columns()
-{
-    static const std::vector<std::pair<std::string, std::string>> columns = {
-        {"CRD", "CardBytesFree"}, {"P4A", "CardABytesFree"}, {"P4B", "CardBBytesFree"},
-        {"CPU", "CPUDriveFree"},  {"USR", "USRDriveFree"}};
+const std::vector<std::pair<std::string, std::string>>& lt_free_space_columns() {
+    static const std::vector<std::pair<std::string, std::string>> columns = {{"CRD", "CardBytesFree"},
+                                                                             {"P4A", "CardABytesFree"},
+                                                                             {"P4B", "CardBBytesFree"},
+                                                                             {"CPU", "CPUDriveFree"},
+                                                                             {"USR", "USRDriveFree"}};
     return columns;
 }
 
@@ -52,34 +51,29 @@ bool lt_plain_table_info(std::uint32_t type) { return type == 54 || type == 64 |
 // DataTableInfo's size of table entry e (flat index): "Public" 1,000 records
 // a second, "Hourly" 8,760 an hour; card copies (second subscript 2): none
 // of "Public", 24,000 of "Hourly".
-double lt_info_size(const ColumnDef& c, std::uint32_t e)
-{
-    if (c.dims.size() < 2)
-        return e == 0 ? 1000 : 8760;
+double lt_info_size(const ColumnDef& c, std::uint32_t e) {
+    if (c.dims.size() < 2) return e == 0 ? 1000 : 8760;
     const std::uint32_t table = e / 2, copy = e % 2;
-    if (copy == 1)
-        return table == 0 ? 0 : 24000;
+    if (copy == 1) return table == 0 ? 0 : 24000;
     return table == 0 ? 1000 : 8760;
 }
 
-double lt_info_fill_days(const ColumnDef& c, std::uint32_t e)
-{
+double lt_info_fill_days(const ColumnDef& c, std::uint32_t e) {
     const std::uint32_t table = c.dims.size() < 2 ? e : e / 2;
     const double interval_s = table == 0 ? 1 : 3600;
     return lt_info_size(c, e) * interval_s / 86400.0;
 }
 
-std::vector<LoggerTable> tables_for(World& w, const Device& d)
-{
+std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     std::vector<LoggerTable> out;
     if (is_array_based_type(d.type)) {
         for (auto& area : w.device_state(d).areas) {
-            if (area.name.rfind("final_storage_", 0) != 0)
-                continue;
+            if (area.name.rfind("final_storage_", 0) != 0) continue;
             const bool hourly = area.name == "final_storage_2";
-            out.push_back(table(area.name, (hourly ? 3600 : 60) * kSecond,
-                                {col("Array_ID", 21, ""), col("Day", 21, "", {}, ""), col("Hour_Minute", 21, "", {}, ""),
-                                 col("Batt_Volt", 24, "Volts", {}, "Min"), col("Temp_C", 24, "Deg C", {}, "Avg")}));
+            out.push_back(table(
+                area.name, (hourly ? 3600 : 60) * kSecond,
+                {col("Array_ID", 21, ""), col("Day", 21, "", {}, ""), col("Hour_Minute", 21, "", {}, ""),
+                 col("Batt_Volt", 24, "Volts", {}, "Min"), col("Temp_C", 24, "Deg C", {}, "Avg")}));
         }
         return out;
     }
@@ -91,19 +85,17 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d)
     progErrors.modifying = 1;
     ColumnDef watchdog = col("WatchdogErrors", 6, "");
     watchdog.modifying = 1;
-    LoggerTable status = table("Status", 10 * kSecond, {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog});
+    LoggerTable status = table("Status", 10 * kSecond,
+                               {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog});
     // The free space of each drive the logger has, in bytes.
     for (const std::string& drive : logger_drives(w, d))
         for (const auto& [drive_name, column] : lt_free_space_columns())
-            if (drive == drive_name)
-                status.columns.push_back(col(column, 14, "bytes"));
+            if (drive == drive_name) status.columns.push_back(col(column, 14, "bytes"));
     status.live = [world = &w, id = d.id](const std::string& column) -> std::optional<double> {
         const Device* dev = world->device_by_id(id);
-        if (!dev)
-            return std::nullopt;
+        if (!dev) return std::nullopt;
         for (const auto& [drive_name, free_column] : lt_free_space_columns())
-            if (column == free_column)
-                return double(logger_drive_free(*world, *dev, drive_name));
+            if (column == free_column) return double(logger_drive_free(*world, *dev, drive_name));
         return std::nullopt;
     };
     out.push_back(std::move(status));
@@ -124,37 +116,34 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d)
     label.modifying = 1;
     ColumnDef counter = col("Counter", 6, "");
     counter.modifying = 1;
-    out.push_back(table("Public", kSecond,
-                        {col("BattV", 9, "Volts"), col("PTemp_C", 9, "Deg C"), temp, setpoint, counter, flag, label}));
+    out.push_back(
+        table("Public", kSecond,
+              {col("BattV", 9, "Volts"), col("PTemp_C", 9, "Deg C"), temp, setpoint, counter, flag, label}));
     for (auto& area : w.device_state(d).areas) {
-        if (area.name == "Public" || area.name == "Status")
-            continue;
+        if (area.name == "Public" || area.name == "Status") continue;
         auto it = area.settings.find(1);
-        if (it == area.settings.end())
-            continue;
+        if (it == area.settings.end()) continue;
         Reader r(it->second);
         std::uint32_t count = r.left() >= 4 ? r.u32() : 0;
         for (std::uint32_t i = 0; i < count && r.left() >= 4; ++i) {
             std::string name = r.wstr();
             bool known = false;
-            for (auto& t : out)
-                known = known || t.name == name;
+            for (auto& t : out) known = known || t.name == name;
             if (!known)
-                out.push_back(table(name, 3600 * kSecond,
-                                    {col("BattV_Min", 9, "Volts", {}, "Min"), col("Temp_Avg", 9, "Deg C", {3}, "Avg"),
-                                     col("Rain_mm_Tot", 9, "mm", {}, "Tot")}));
+                out.push_back(
+                    table(name, 3600 * kSecond,
+                          {col("BattV_Min", 9, "Volts", {}, "Min"), col("Temp_Avg", 9, "Deg C", {3}, "Avg"),
+                           col("Rain_mm_Tot", 9, "mm", {}, "Tot")}));
         }
     }
     return out;
 }
 
-void fill(LoggerTable& t, std::uint64_t now_ms)
-{
+void fill(LoggerTable& t, std::uint64_t now_ms) {
     const std::uint64_t step = std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
-    if (t.next_due_ms > now_ms)
-        return;
+    if (t.next_due_ms > now_ms) return;
     std::uint64_t due = (now_ms - t.next_due_ms) / step + 1;
-    if (due > kMaxCatchUp) {   // skip over what no one can have seen
+    if (due > kMaxCatchUp) {  // skip over what no one can have seen
         t.next_recno += std::uint32_t(due - kMaxCatchUp);
         t.next_due_ms += (due - kMaxCatchUp) * step;
         due = kMaxCatchUp;
@@ -162,39 +151,30 @@ void fill(LoggerTable& t, std::uint64_t now_ms)
     for (std::uint64_t i = 0; i < due; ++i) {
         t.records.push_back({t.next_recno++, scan_stamp(t.next_due_ms)});
         t.next_due_ms += step;
-        while (t.records.size() > t.size)
-            t.records.pop_front();
+        while (t.records.size() > t.size) t.records.pop_front();
     }
 }
 
-} // namespace
+}  // namespace
 
-const ColumnDef* LoggerTable::column(const std::string& n) const
-{
+const ColumnDef* LoggerTable::column(const std::string& n) const {
     for (auto& c : columns)
-        if (c.name == n)
-            return &c;
+        if (c.name == n) return &c;
     return nullptr;
 }
 
-std::uint32_t LoggerTable::elements(const ColumnDef& c) const
-{
-    if (c.type == 11)
-        return c.dims.size() >= 2 ? std::uint32_t(c.dims[0]) : 1;
+std::uint32_t LoggerTable::elements(const ColumnDef& c) const {
+    if (c.type == 11) return c.dims.size() >= 2 ? std::uint32_t(c.dims[0]) : 1;
     std::uint32_t n = 1;
-    for (auto d : c.dims)
-        n *= std::uint32_t(d);
+    for (auto d : c.dims) n *= std::uint32_t(d);
     return n;
 }
 
 std::int64_t scan_stamp(std::uint64_t clock_ms) { return kScanEpoch + std::int64_t(clock_ms) * 1000000; }
 
-std::vector<LoggerTable>* logger_tables(World& w, const Device& d)
-{
-    if (!is_logger_type(d.type))
-        return nullptr;
-    if (!w.logger_tables)
-        w.logger_tables = std::make_shared<LoggerTables>();
+std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
+    if (!is_logger_type(d.type)) return nullptr;
+    if (!w.logger_tables) w.logger_tables = std::make_shared<LoggerTables>();
     auto it = w.logger_tables->by_device.find(d.id);
     if (it == w.logger_tables->by_device.end()) {
         it = w.logger_tables->by_device.emplace(d.id, tables_for(w, d)).first;
@@ -209,36 +189,28 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d)
     return &it->second;
 }
 
-LoggerTable* find_logger_table(World& w, const Device& d, const std::string& name)
-{
+LoggerTable* find_logger_table(World& w, const Device& d, const std::string& name) {
     auto* tables = logger_tables(w, d);
-    if (!tables)
-        return nullptr;
+    if (!tables) return nullptr;
     for (auto& t : *tables)
-        if (t.name == name)
-            return &t;
+        if (t.name == name) return &t;
     return nullptr;
 }
 
 bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
-                            const std::vector<std::string>& columns)
-{
+                            const std::vector<std::string>& columns) {
     auto* tables = logger_tables(w, d);
-    if (!tables)
-        return false;
+    if (!tables) return false;
     const LoggerTable* status = nullptr;
     for (auto& t : *tables)
-        if (t.name == "Status")
-            status = &t;
-    if (!status)
-        return false;
+        if (t.name == "Status") status = &t;
+    if (!status) return false;
     LoggerTable copy = *status;
     copy.name = clone;
     if (!columns.empty()) {
         std::vector<ColumnDef> kept;
         for (auto& c : status->columns)
-            if (std::find(columns.begin(), columns.end(), c.name) != columns.end())
-                kept.push_back(c);
+            if (std::find(columns.begin(), columns.end(), c.name) != columns.end()) kept.push_back(c);
         copy.columns = std::move(kept);
     }
     for (auto it = tables->begin(); it != tables->end(); ++it)
@@ -250,19 +222,15 @@ bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
     return true;
 }
 
-std::vector<std::string> logger_table_names(World& w, const Device& d)
-{
+std::vector<std::string> logger_table_names(World& w, const Device& d) {
     std::vector<std::string> out;
     if (auto* tables = logger_tables(w, d))
-        for (auto& t : *tables)
-            out.push_back(t.name);
+        for (auto& t : *tables) out.push_back(t.name);
     return out;
 }
 
-bool scan_logger_tables(World& w, std::uint64_t now_ms)
-{
-    if (!w.logger_tables)
-        return false;
+bool scan_logger_tables(World& w, std::uint64_t now_ms) {
+    if (!w.logger_tables) return false;
     bool added = false;
     for (auto& [id, tables] : w.logger_tables->by_device)
         for (auto& t : tables) {
@@ -273,128 +241,164 @@ bool scan_logger_tables(World& w, std::uint64_t now_ms)
     return added;
 }
 
-std::string element_key(const ColumnDef& c, std::uint32_t element)
-{
-    if (c.dims.empty() || (c.type == 11 && c.dims.size() < 2))
-        return c.name;
+std::string element_key(const ColumnDef& c, std::uint32_t element) {
+    if (c.dims.empty() || (c.type == 11 && c.dims.size() < 2)) return c.name;
     std::vector<std::int32_t> dims = c.dims;
-    if (c.type == 11)
-        dims.pop_back();
+    if (c.type == 11) dims.pop_back();
     std::vector<std::uint32_t> subs(dims.size());
     for (std::size_t i = dims.size(); i-- > 0;) {
         subs[i] = element % std::uint32_t(dims[i]) + 1;
         element /= std::uint32_t(dims[i]);
     }
     std::string key = c.name + "(";
-    for (std::size_t i = 0; i < subs.size(); ++i)
-        key += (i ? "," : "") + std::to_string(subs[i]);
+    for (std::size_t i = 0; i < subs.size(); ++i) key += (i ? "," : "") + std::to_string(subs[i]);
     return key + ")";
 }
 
-double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno)
-{
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
     auto set = t.set_values.find(element_key(c, e));
-    if (set != t.set_values.end())
-        return set->second;
+    if (set != t.set_values.end()) return set->second;
     if (t.live)
-        if (auto v = t.live(c.name))
-            return *v;
+        if (auto v = t.live(c.name)) return *v;
     const double r = recno;
     const std::string& n = c.name;
     if (n == "BattV" || n == "Battery" || n == "BattV_Min" || n == "Batt_Volt")
         return 12.6 + 0.2 * std::sin(r / 60.0);
-    if (n == "PTemp_C")
-        return 21.0 + 3.0 * std::sin(r / 600.0);
+    if (n == "PTemp_C") return 21.0 + 3.0 * std::sin(r / 600.0);
     if (n == "Temp" || n == "Temp_Avg" || n == "Temp_C")
         return 18.0 + e + 2.0 * std::sin((r + 7.0 * e) / 300.0);
-    if (n == "SetPoint")
-        return 20.0;
-    if (n == "Counter")
-        return r;
-    if (n == "Flag")
-        return double((recno / (10u * (e + 1))) % 2);
-    if (n == "Rain_mm_Tot")
-        return double((recno * 7u) % 5) * 0.2;
-    if (n == "Array_ID")
-        return t.name == "final_storage_2" ? 160 : 101;
-    if (n == "Day")
-        return 1 + (recno / 1440) % 365;
-    if (n == "Hour_Minute")
-        return double((recno % 24) * 100 + recno % 60);
-    if (n == "DataRecordSize")
-        return lt_info_size(c, e);
-    if (n == "DataFillDays")
-        return lt_info_fill_days(c, e);
-    return 0;   // ProgErrors, WatchdogErrors, SkippedRecord
+    if (n == "SetPoint") return 20.0;
+    if (n == "Counter") return r;
+    if (n == "Flag") return double((recno / (10u * (e + 1))) % 2);
+    if (n == "Rain_mm_Tot") return double((recno * 7u) % 5) * 0.2;
+    if (n == "Array_ID") return t.name == "final_storage_2" ? 160 : 101;
+    if (n == "Day") return 1 + (recno / 1440) % 365;
+    if (n == "Hour_Minute") return double((recno % 24) * 100 + recno % 60);
+    if (n == "DataRecordSize") return lt_info_size(c, e);
+    if (n == "DataFillDays") return lt_info_fill_days(c, e);
+    return 0;  // ProgErrors, WatchdogErrors, SkippedRecord
 }
 
-std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const std::string& device)
-{
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e,
+                         const std::string& device) {
     auto set = t.set_texts.find(element_key(c, e));
-    if (set != t.set_texts.end())
-        return set->second;
-    if (c.name == "StationName")
-        return device;
-    if (c.name == "OSVersion")
-        return "QL1000.Std.07.02";
-    if (c.name == "CompileResults")
-        return "Compiled in PipelineMode.";
-    if (c.name == "DataTableName")
-        return e == 0 ? "Public" : "Hourly";
-    if (c.name == "Label")
-        return e == 0 ? "North" : "South";
+    if (set != t.set_texts.end()) return set->second;
+    if (c.name == "StationName") return device;
+    if (c.name == "OSVersion") return "QL1000.Std.07.02";
+    if (c.name == "CompileResults") return "Compiled in PipelineMode.";
+    if (c.name == "DataTableName") return e == 0 ? "Public" : "Hourly";
+    if (c.name == "Label") return e == 0 ? "North" : "South";
     return {};
 }
 
-void write_value(Writer& w, std::uint32_t type, double v)
-{
+void write_value(Writer& w, std::uint32_t type, double v) {
     switch (type) {
-    case 1: case 4: w.u8(std::uint8_t(v)); break;
-    case 2: case 21: case 5: case 7: case 19: w.u16(std::uint16_t(std::int32_t(v))); break;
-    case 3: case 22: case 6: case 12: case 20: w.u32(std::uint32_t(std::int64_t(v))); break;
-    case 10: case 17: case 30: case 31: w.boolean(v != 0); break;
-    case 18: case 25: {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        w.i64(std::int64_t(bits));
-        break;
-    }
-    case 14: case 23: case 28: case 29: case 32: case 33: w.i64(std::int64_t(v)); break;
-    case 8: case 9: case 24: case 26: case 27: {
-        float f = float(v);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        w.u32(bits);
-        break;
-    }
-    default: break;
+        case 1:
+        case 4:
+            w.u8(std::uint8_t(v));
+            break;
+        case 2:
+        case 21:
+        case 5:
+        case 7:
+        case 19:
+            w.u16(std::uint16_t(std::int32_t(v)));
+            break;
+        case 3:
+        case 22:
+        case 6:
+        case 12:
+        case 20:
+            w.u32(std::uint32_t(std::int64_t(v)));
+            break;
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            w.boolean(v != 0);
+            break;
+        case 18:
+        case 25: {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            w.i64(std::int64_t(bits));
+            break;
+        }
+        case 14:
+        case 23:
+        case 28:
+        case 29:
+        case 32:
+        case 33:
+            w.i64(std::int64_t(v));
+            break;
+        case 8:
+        case 9:
+        case 24:
+        case 26:
+        case 27: {
+            float f = float(v);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            w.u32(bits);
+            break;
+        }
+        default:
+            break;
     }
 }
 
-double read_value(Reader& r, std::uint32_t type)
-{
+double read_value(Reader& r, std::uint32_t type) {
     switch (type) {
-    case 1: case 4: return r.u8();
-    case 2: case 21: return r.u16();
-    case 5: case 7: case 19: return std::int16_t(r.u16());
-    case 3: case 22: return r.u32();
-    case 6: case 12: case 20: return std::int32_t(r.u32());
-    case 10: case 17: case 30: case 31: return r.boolean() ? 1 : 0;
-    case 18: case 25: {
-        std::uint64_t bits = std::uint64_t(r.i64());
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return d;
-    }
-    case 14: case 23: case 28: case 29: case 32: case 33: return double(r.i64());
-    case 8: case 9: case 24: case 26: case 27: {
-        std::uint32_t bits = r.u32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    default: return 0;
+        case 1:
+        case 4:
+            return r.u8();
+        case 2:
+        case 21:
+            return r.u16();
+        case 5:
+        case 7:
+        case 19:
+            return std::int16_t(r.u16());
+        case 3:
+        case 22:
+            return r.u32();
+        case 6:
+        case 12:
+        case 20:
+            return std::int32_t(r.u32());
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            return r.boolean() ? 1 : 0;
+        case 18:
+        case 25: {
+            std::uint64_t bits = std::uint64_t(r.i64());
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        }
+        case 14:
+        case 23:
+        case 28:
+        case 29:
+        case 32:
+        case 33:
+            return double(r.i64());
+        case 8:
+        case 9:
+        case 24:
+        case 26:
+        case 27: {
+            std::uint32_t bits = r.u32();
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }
+        default:
+            return 0;
     }
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

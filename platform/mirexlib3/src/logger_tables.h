@@ -9,17 +9,16 @@
 // 64 and 66); "Status" holds the free space of the logger's drives.
 #pragma once
 
-#include "world.h"
-
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "world.h"
 
 namespace qel::mirex {
 
@@ -32,7 +31,7 @@ const Device* session_device(Context& c);
 
 struct ColumnDef {
     std::string name;
-    std::uint32_t type = 9;          // server data-type code
+    std::uint32_t type = 9;  // server data-type code
     std::string units;
     std::string process = "Smp";
     std::vector<std::int32_t> dims;  // empty: a scalar; strings: text count (two dims) and length
@@ -42,17 +41,17 @@ struct ColumnDef {
 
 struct TableRecord {
     std::uint32_t recno;
-    std::int64_t stamp;   // ns since 1990-01-01
+    std::int64_t stamp;  // ns since 1990-01-01
 };
 
 struct LoggerTable {
     std::string name;
     std::int64_t interval_ns = 1000000000;
-    std::uint32_t size = 1000;            // records kept
+    std::uint32_t size = 1000;  // records kept
     std::vector<ColumnDef> columns;
     std::deque<TableRecord> records;
     std::uint32_t next_recno = 0;
-    std::uint64_t next_due_ms = 0;        // virtual clock
+    std::uint64_t next_due_ms = 0;  // virtual clock
     // Values set by clients: element key ("Temp(2)") -> value, and texts.
     std::map<std::string, double> set_values;
     std::map<std::string, std::string> set_texts;
@@ -61,19 +60,19 @@ struct LoggerTable {
     std::function<std::optional<double>(const std::string& column)> live;
 
     const ColumnDef* column(const std::string& name) const;
-    std::uint32_t elements(const ColumnDef& c) const;   // numbers: product of dims; texts: text count
+    std::uint32_t elements(const ColumnDef& c) const;  // numbers: product of dims; texts: text count
 };
 
 // One table of the status data broker: its latest record.
 struct StatusTable {
-    std::vector<double> values;   // in field order (times as ns since 1990)
+    std::vector<double> values;  // in field order (times as ns since 1990)
     std::uint32_t recno = 0;
     std::int64_t stamp = 0;
 };
 
 struct LoggerTables {
-    std::map<std::uint32_t, std::vector<LoggerTable>> by_device;   // object id -> tables
-    std::map<std::string, StatusTable> status;                     // by table name
+    std::map<std::uint32_t, std::vector<LoggerTable>> by_device;  // object id -> tables
+    std::map<std::string, StatusTable> status;                    // by table name
 };
 
 // The drives of a logger's file system and a drive's free space
@@ -94,7 +93,8 @@ bool scan_logger_tables(World& w, std::uint64_t now_ms);
 
 // One value of an element (0-based flat index) of a record.
 double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, std::uint32_t recno);
-std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const std::string& device);
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element,
+                         const std::string& device);
 // Writes one value by data type.
 void write_value(Writer& w, std::uint32_t type, double v);
 // Reads one value by data type (the same widths as write_value; codes that
@@ -111,19 +111,19 @@ struct BrokerAdvise {
     std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> columns;
     std::uint32_t max_recs = 25;
     std::uint32_t next_recno = 0;
-    bool waiting = false;     // a batch went out: the next one after a continue
-    bool formatted = false;   // 433: records as text lines
-    bool monitor = false;     // 1016 on a device session: 1018 per record, no continue
+    bool waiting = false;    // a batch went out: the next one after a continue
+    bool formatted = false;  // 433: records as text lines
+    bool monitor = false;    // 1016 on a device session: 1018 per record, no continue
 };
 
 // Most advises one data-broker session keeps running.
 constexpr std::size_t kMaxAdvisesPerSession = 1024;
 
 struct BrokerSession {
-    std::optional<std::uint32_t> enumerate_transaction;   // 400 running: later changes go out as 401
-    bool status = false;      // the status data broker
-    std::map<std::uint32_t, BrokerAdvise> advises;   // by transaction
-    std::optional<std::uint32_t> tables_transaction;  // the table list (400), for later changes
+    std::optional<std::uint32_t> enumerate_transaction;  // 400 running: later changes go out as 401
+    bool status = false;                                 // the status data broker
+    std::map<std::uint32_t, BrokerAdvise> advises;       // by transaction
+    std::optional<std::uint32_t> tables_transaction;     // the table list (400), for later changes
 };
 
 // A table of the logger made from its "Status" table for a clone of the
@@ -139,4 +139,4 @@ void notify_table_change(Engine& e, std::uint32_t device, const std::string& tab
 // Sends the batches that are due on every broker session (after a scan or a continue).
 void deliver_advises(Engine& e);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -13,13 +13,13 @@
 // (nanoseconds since 1990).
 #pragma once
 
-#include "codec.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "codec.h"
 
 namespace qel::mirex {
 
@@ -44,7 +44,7 @@ struct LinkMessage {
 // A running advise of one client session: where its next batch starts.
 struct LogAdvise {
     std::uint32_t transaction = 0;
-    std::uint32_t log = 0;            // event log id, or the device's object id
+    std::uint32_t log = 0;  // event log id, or the device's object id
     std::size_t next = 0;
     std::uint32_t max_recs = 0;
 };
@@ -61,11 +61,11 @@ struct ServerLogs {
     static constexpr std::size_t kMaxRecordsPerLog = 10000;
     static constexpr std::size_t kMaxBatch = 1000;
     static constexpr std::size_t kMaxMessage = 4096;
-    static constexpr std::size_t kMaxRunning = 4096;   // advises or retrievals at once
+    static constexpr std::size_t kMaxRunning = 4096;  // advises or retrievals at once
 
-    std::map<std::uint32_t, std::vector<LogRecord>> events;                 // by log id 1..3
-    std::map<std::string, std::vector<LowLevelRecord>> low_level;           // by device name
-    std::map<std::string, std::vector<LinkMessage>> link_messages;          // by device name
+    std::map<std::uint32_t, std::vector<LogRecord>> events;         // by log id 1..3
+    std::map<std::string, std::vector<LowLevelRecord>> low_level;   // by device name
+    std::map<std::string, std::vector<LinkMessage>> link_messages;  // by device name
 
     // Running event-log advises, low-level advises (on device sessions) and
     // file retrievals, by request.
@@ -87,4 +87,4 @@ std::string log_record_text(const std::string& station, std::uint32_t type, cons
 // Reads the "serverLogs" object of a world file (throws std::runtime_error).
 void load_server_logs_json(ServerLogs& logs, const void* json_object);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

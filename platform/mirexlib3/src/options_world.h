@@ -5,13 +5,13 @@
 // speaks. World key "serverComputer" (see the README).
 #pragma once
 
-#include "codec.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "codec.h"
 
 namespace qel::mirex {
 
@@ -30,7 +30,7 @@ struct Modem {
     std::string reset;
     std::string init;
     bool custom = false;
-    bool in_use = false;   // refuses deletion (outcome 3)
+    bool in_use = false;  // refuses deletion (outcome 3)
 };
 
 // One answer to a UDP search (966).
@@ -45,16 +45,17 @@ struct UdpResponder {
 
 // How the protocol identification of a device ends (1006).
 struct ProtocolAnswer {
-    std::vector<std::uint32_t> statuses;   // 1004 notifications first
+    std::vector<std::uint32_t> statuses;  // 1004 notifications first
     std::uint32_t outcome = 1;
     std::uint32_t protocol = 0;
     std::uint16_t address = 0;
     std::uint32_t model = 0;
-    bool hold = false;   // runs until the client stops it (1005)
+    bool hold = false;  // runs until the client stops it (1005)
 };
 
 struct ServerComputer {
-    std::vector<ComPort> ports{{"COM1", "Communications Port (COM1)"}, {"COM2", "Communications Port (COM2)"}};
+    std::vector<ComPort> ports{{"COM1", "Communications Port (COM1)"},
+                               {"COM2", "Communications Port (COM2)"}};
     std::vector<std::string> tapi_lines{"Standard 56000 bps Modem"};
     std::vector<Country> countries{{1, "United States of America"}, {44, "United Kingdom"}, {49, "Germany"}};
     Country location{1, "United States of America"};
@@ -66,10 +67,12 @@ struct ServerComputer {
     std::map<std::string, std::vector<std::uint16_t>> neighbours;
     // Device name -> how its protocol identification ends (default: outcome 1, protocol 0).
     std::map<std::string, ProtocolAnswer> protocols;
-    std::uint32_t port_list_requests = 0;   // 190s served (not in the world file)
+    std::uint32_t port_list_requests = 0;  // 190s served (not in the world file)
     // Open searches and enumerations (not in the world file).
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> udp_searches;    // (link, session) -> transaction
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> tapi_watchers;   // (link, session) -> transaction
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t>
+        udp_searches;  // (link, session) -> transaction
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t>
+        tapi_watchers;  // (link, session) -> transaction
 };
 
 // Bounds of what a client can make the modem database hold.
@@ -82,13 +85,11 @@ void load_server_computer_json(ServerComputer& sc, const void* json_object);
 // Drops the entries of sessions that are gone (searches and enumerations
 // end with their session).
 template <class Engine, class Map>
-void forget_closed_sessions(Engine& e, Map& by_session)
-{
+void forget_closed_sessions(Engine& e, Map& by_session) {
     Map live;
     e.for_each_session([&](auto& l, auto& s) {
         auto it = by_session.find({l.id, s.number});
-        if (it != by_session.end())
-            live.insert(*it);
+        if (it != by_session.end()) live.insert(*it);
     });
     by_session.swap(live);
 }
@@ -96,4 +97,4 @@ void forget_closed_sessions(Engine& e, Map& by_session)
 // The body of one UDP search answer (966).
 Bytes udp_answer_body(std::uint32_t transaction, const UdpResponder& r);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -13,28 +13,28 @@
 // The program is kept in memory only (not in the state file).
 #pragma once
 
-#include "codec.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "codec.h"
+
 namespace qel::mirex {
 
 class World;
 
 struct StationState {
-    static constexpr std::size_t kMaxProgram = 4u << 20;   // bytes a program may hold
-    static constexpr std::size_t kMaxStats = 1024;          // values of one star mode
+    static constexpr std::size_t kMaxProgram = 4u << 20;  // bytes a program may hold
+    static constexpr std::size_t kMaxStats = 1024;        // values of one star mode
 
-    std::int64_t clock_offset_ns = 0;          // logger time - server time
+    std::int64_t clock_offset_ns = 0;  // logger time - server time
     std::string program_name;
     Bytes program;
     bool has_program = false;
     std::string compile_result = "Compiled OK";
-    std::uint32_t send_outcome = 0;            // final code of the next program send (234)
+    std::uint32_t send_outcome = 0;  // final code of the next program send (234)
     std::uint32_t link_time_remaining_ms = 600000;
     // The maximum time on-line: while the link is held, "Link Time
     // Remaining" counts down on the virtual clock and at zero the link ends
@@ -42,8 +42,8 @@ struct StationState {
     std::uint32_t max_time_online_ms = 0;
     std::optional<std::uint64_t> link_deadline_ms;
     std::uint64_t link_reported_ms = 0;
-    std::map<char, std::vector<std::string>> classic_stats;   // by star mode
-    std::string blocked_by;                    // answers 273 with outcome 4 when set
+    std::map<char, std::vector<std::string>> classic_stats;  // by star mode
+    std::string blocked_by;                                  // answers 273 with outcome 4 when set
 };
 
 // A device session's running station transactions.
@@ -67,4 +67,4 @@ struct StationSession {
 // (throws std::runtime_error).
 void load_stations_json(World& w, const void* json_object);
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

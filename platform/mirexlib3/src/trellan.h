@@ -2,9 +2,9 @@
 // the clock the simulated nodes keep.
 #pragma once
 
-#include "engine.h"
-
 #include <chrono>
+
+#include "engine.h"
 
 namespace qel::mirex::trellan {
 
@@ -16,17 +16,14 @@ constexpr std::uint32_t kMaxBody = 998;
 enum class Reach { Unknown, Unreachable, Reachable };
 
 // Whether the command's node exists and answers; node is set when it exists.
-inline Reach reach(Engine& e, std::uint32_t address, TrellanNode*& node)
-{
+inline Reach reach(Engine& e, std::uint32_t address, TrellanNode*& node) {
     node = address == 0 || address == kBroadcast ? nullptr : e.world().trellan_node(address);
-    if (!node)
-        return Reach::Unknown;
+    if (!node) return Reach::Unknown;
     return node->reachable ? Reach::Reachable : Reach::Unreachable;
 }
 
 // Nanoseconds since 1990-01-01 by the system clock.
-inline std::int64_t now_1990_ns()
-{
+inline std::int64_t now_1990_ns() {
     using namespace std::chrono;
     constexpr std::int64_t kUnixTo1990Seconds = 631152000;
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() -
@@ -35,11 +32,9 @@ inline std::int64_t now_1990_ns()
 
 // A count read from a command, refused when its entries (at least
 // min_entry_size bytes each) could not fit in what is left of the body.
-inline std::uint32_t bounded_count(Reader& r, std::size_t min_entry_size)
-{
+inline std::uint32_t bounded_count(Reader& r, std::size_t min_entry_size) {
     std::uint32_t count = r.u32();
-    if (count > r.left() / min_entry_size)
-        throw Malformed("count beyond the body");
+    if (count > r.left() / min_entry_size) throw Malformed("count beyond the body");
     return count;
 }
 
@@ -50,4 +45,4 @@ enum class DeviceConfigAnswer { NotServed, Answered, Dropped };
 DeviceConfigAnswer answer_device_config(Engine& e, std::uint16_t address, std::uint8_t type, Reader body,
                                         Writer& out);
 
-} // namespace qel::mirex::trellan
+}  // namespace qel::mirex::trellan

@@ -1,10 +1,9 @@
 #include "world.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,19 +17,16 @@ constexpr std::size_t kMaxWorldFile = 16u << 20;
 constexpr std::size_t kMaxDevices = 100000;
 constexpr std::uint32_t kTrellanRouterType = 45;
 
-Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size)
-{
+Bytes log_ctrl(bool to_disc, std::uint32_t bales, std::uint32_t size) {
     Writer w;
     w.boolean(to_disc).u32(bales).u32(size);
     return w.take();
 }
 
-} // namespace
+}  // namespace
 
-Bytes from_hex(const std::string& hex)
-{
-    if (hex.size() % 2)
-        throw std::runtime_error("hex value has an odd number of digits");
+Bytes from_hex(const std::string& hex) {
+    if (hex.size() % 2) throw std::runtime_error("hex value has an odd number of digits");
     Bytes out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         auto digit = [](char c) -> int {
@@ -46,8 +42,7 @@ Bytes from_hex(const std::string& hex)
 
 namespace {
 
-std::string to_hex(const Bytes& b)
-{
+std::string to_hex(const Bytes& b) {
     static const char* d = "0123456789ABCDEF";
     std::string s;
     for (auto c : b) {
@@ -57,114 +52,124 @@ std::string to_hex(const Bytes& b)
     return s;
 }
 
-std::uint32_t as_u32(const json& v, const char* what)
-{
+std::uint32_t as_u32(const json& v, const char* what) {
     if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 0xFFFFFFFFll)
         throw std::runtime_error(std::string(what) + " must be a whole number from 0 to 4294967295");
     return static_cast<std::uint32_t>(v.get<std::int64_t>());
 }
 
-Bytes setting_from_json(std::uint32_t id, const json& v)
-{
+Bytes setting_from_json(std::uint32_t id, const json& v) {
     Writer w;
     std::string where = "setting " + std::to_string(id);
-    if (v.is_object() && v.contains("hex"))
-        return from_hex(v.at("hex").get<std::string>());
+    if (v.is_object() && v.contains("hex")) return from_hex(v.at("hex").get<std::string>());
     switch (setting_kind(id)) {
-    case SettingKind::Bool:
-        if (!v.is_boolean()) throw std::runtime_error(where + " must be true or false");
-        w.boolean(v.get<bool>());
-        break;
-    case SettingKind::LogCtrl:
-        if (!v.is_object()) throw std::runtime_error(where + " must be an object with toDisc, baleCnt, baleSize");
-        w.boolean(v.value("toDisc", true))
-            .u32(as_u32(v.value("baleCnt", json(5)), where.c_str()))
-            .u32(as_u32(v.value("baleSize", json(1200000)), where.c_str()));
-        break;
-    case SettingKind::U16: {
-        std::uint32_t n = as_u32(v, where.c_str());
-        if (n > 0xFFFF) throw std::runtime_error(where + " must be below 65536");
-        w.u16(std::uint16_t(n));
-        break;
-    }
-    case SettingKind::U32: w.u32(as_u32(v, where.c_str())); break;
-    case SettingKind::I64:
-        if (!v.is_number_integer()) throw std::runtime_error(where + " must be a whole number");
-        w.i64(v.get<std::int64_t>());
-        break;
-    case SettingKind::Str:
-        if (!v.is_string()) throw std::runtime_error(where + " must be a text");
-        w.astr(v.get<std::string>());
-        break;
-    case SettingKind::WStr:
-        if (!v.is_string()) throw std::runtime_error(where + " must be a text");
-        w.wstr(v.get<std::string>());
-        break;
-    case SettingKind::StrList:
-        if (!v.is_array()) throw std::runtime_error(where + " must be a list of texts");
-        w.u32(std::uint32_t(v.size()));
-        for (auto& s : v) {
-            if (!s.is_string()) throw std::runtime_error(where + " must be a list of texts");
-            w.astr(s.get<std::string>());
+        case SettingKind::Bool:
+            if (!v.is_boolean()) throw std::runtime_error(where + " must be true or false");
+            w.boolean(v.get<bool>());
+            break;
+        case SettingKind::LogCtrl:
+            if (!v.is_object())
+                throw std::runtime_error(where + " must be an object with toDisc, baleCnt, baleSize");
+            w.boolean(v.value("toDisc", true))
+                .u32(as_u32(v.value("baleCnt", json(5)), where.c_str()))
+                .u32(as_u32(v.value("baleSize", json(1200000)), where.c_str()));
+            break;
+        case SettingKind::U16: {
+            std::uint32_t n = as_u32(v, where.c_str());
+            if (n > 0xFFFF) throw std::runtime_error(where + " must be below 65536");
+            w.u16(std::uint16_t(n));
+            break;
         }
-        break;
-    case SettingKind::Byte:
-        if (v.is_string() && v.get<std::string>().size() == 1)
-            w.u8(std::uint8_t(v.get<std::string>()[0]));
-        else if (v.is_number_integer() && as_u32(v, where.c_str()) < 256)
-            w.u8(std::uint8_t(v.get<int>()));
-        else
-            throw std::runtime_error(where + " must be one character");
-        break;
-    case SettingKind::Opaque:
-        throw std::runtime_error(where + " must be given as {\"hex\": \"...\"}");
-    case SettingKind::Unknown:
-        throw std::runtime_error("there is no server setting " + std::to_string(id));
+        case SettingKind::U32:
+            w.u32(as_u32(v, where.c_str()));
+            break;
+        case SettingKind::I64:
+            if (!v.is_number_integer()) throw std::runtime_error(where + " must be a whole number");
+            w.i64(v.get<std::int64_t>());
+            break;
+        case SettingKind::Str:
+            if (!v.is_string()) throw std::runtime_error(where + " must be a text");
+            w.astr(v.get<std::string>());
+            break;
+        case SettingKind::WStr:
+            if (!v.is_string()) throw std::runtime_error(where + " must be a text");
+            w.wstr(v.get<std::string>());
+            break;
+        case SettingKind::StrList:
+            if (!v.is_array()) throw std::runtime_error(where + " must be a list of texts");
+            w.u32(std::uint32_t(v.size()));
+            for (auto& s : v) {
+                if (!s.is_string()) throw std::runtime_error(where + " must be a list of texts");
+                w.astr(s.get<std::string>());
+            }
+            break;
+        case SettingKind::Byte:
+            if (v.is_string() && v.get<std::string>().size() == 1)
+                w.u8(std::uint8_t(v.get<std::string>()[0]));
+            else if (v.is_number_integer() && as_u32(v, where.c_str()) < 256)
+                w.u8(std::uint8_t(v.get<int>()));
+            else
+                throw std::runtime_error(where + " must be one character");
+            break;
+        case SettingKind::Opaque:
+            throw std::runtime_error(where + " must be given as {\"hex\": \"...\"}");
+        case SettingKind::Unknown:
+            throw std::runtime_error("there is no server setting " + std::to_string(id));
     }
     return w.take();
 }
 
-json setting_to_json(std::uint32_t id, const Bytes& b)
-{
+json setting_to_json(std::uint32_t id, const Bytes& b) {
     try {
         Reader r(b);
         json v;
         switch (setting_kind(id)) {
-        case SettingKind::Bool: v = r.boolean(); break;
-        case SettingKind::LogCtrl: {
-            bool d = r.boolean();
-            std::uint32_t c = r.u32();
-            std::uint32_t s = r.u32();
-            v = json{{"toDisc", d}, {"baleCnt", c}, {"baleSize", s}};
-            break;
+            case SettingKind::Bool:
+                v = r.boolean();
+                break;
+            case SettingKind::LogCtrl: {
+                bool d = r.boolean();
+                std::uint32_t c = r.u32();
+                std::uint32_t s = r.u32();
+                v = json{{"toDisc", d}, {"baleCnt", c}, {"baleSize", s}};
+                break;
+            }
+            case SettingKind::U16:
+                v = r.u16();
+                break;
+            case SettingKind::U32:
+                v = r.u32();
+                break;
+            case SettingKind::I64:
+                v = r.i64();
+                break;
+            case SettingKind::Str:
+                v = r.astr();
+                break;
+            case SettingKind::WStr:
+                v = r.wstr();
+                break;
+            case SettingKind::StrList: {
+                v = json::array();
+                std::uint32_t n = r.u32();
+                for (std::uint32_t i = 0; i < n; ++i) v.push_back(r.astr());
+                break;
+            }
+            case SettingKind::Byte:
+                v = std::string(1, char(r.u8()));
+                break;
+            default:
+                return json{{"hex", to_hex(b)}};
         }
-        case SettingKind::U16: v = r.u16(); break;
-        case SettingKind::U32: v = r.u32(); break;
-        case SettingKind::I64: v = r.i64(); break;
-        case SettingKind::Str: v = r.astr(); break;
-        case SettingKind::WStr: v = r.wstr(); break;
-        case SettingKind::StrList: {
-            v = json::array();
-            std::uint32_t n = r.u32();
-            for (std::uint32_t i = 0; i < n; ++i)
-                v.push_back(r.astr());
-            break;
-        }
-        case SettingKind::Byte: v = std::string(1, char(r.u8())); break;
-        default: return json{{"hex", to_hex(b)}};
-        }
-        if (r.at_end())
-            return v;
+        if (r.at_end()) return v;
     } catch (const Malformed&) {
     }
     return json{{"hex", to_hex(b)}};
 }
 
-std::string read_file(const std::string& path)
-{
+std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
+    if (!in) throw std::runtime_error("cannot open " + path);
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
     if (size < 0 || std::size_t(size) > kMaxWorldFile)
@@ -175,93 +180,158 @@ std::string read_file(const std::string& path)
     return text;
 }
 
-} // namespace
+}  // namespace
 
-Bytes bytes_from_hex(const std::string& hex)
-{
-    return from_hex(hex);
-}
+Bytes bytes_from_hex(const std::string& hex) { return from_hex(hex); }
 
-bool same_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-SettingKind setting_kind(std::uint32_t id)
-{
+SettingKind setting_kind(std::uint32_t id) {
     switch (id) {
-    case 1: case 7: case 8: case 12: case 16: case 19: case 28:
-    case 31: case 32: case 33: case 34: case 35: case 36: case 44: case 45: case 48: case 54: case 65:
-        return SettingKind::Bool;
-    case 2: case 3: case 4: case 5: case 15:
-        return SettingKind::LogCtrl;
-    case 6: case 11: case 13:
-        return SettingKind::U16;
-    case 9: case 10: case 18: case 22: case 23: case 38: case 39: case 42: case 49: case 50:
-    case 55: case 56: case 58: case 59: case 60: case 61: case 62: case 69:
-        return SettingKind::U32;
-    case 17: case 64:
-        return SettingKind::I64;
-    case 14: case 21: case 24: case 25: case 27: case 52: case 66: case 67:
-        return SettingKind::Str;
-    case 20:
-        return SettingKind::StrList;
-    case 26:
-        return SettingKind::Byte;
-    case 68:
-        return SettingKind::WStr;
-    default:
-        return id >= 1 && id <= 69 ? SettingKind::Opaque : SettingKind::Unknown;
+        case 1:
+        case 7:
+        case 8:
+        case 12:
+        case 16:
+        case 19:
+        case 28:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 44:
+        case 45:
+        case 48:
+        case 54:
+        case 65:
+            return SettingKind::Bool;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 15:
+            return SettingKind::LogCtrl;
+        case 6:
+        case 11:
+        case 13:
+            return SettingKind::U16;
+        case 9:
+        case 10:
+        case 18:
+        case 22:
+        case 23:
+        case 38:
+        case 39:
+        case 42:
+        case 49:
+        case 50:
+        case 55:
+        case 56:
+        case 58:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 69:
+            return SettingKind::U32;
+        case 17:
+        case 64:
+            return SettingKind::I64;
+        case 14:
+        case 21:
+        case 24:
+        case 25:
+        case 27:
+        case 52:
+        case 66:
+        case 67:
+            return SettingKind::Str;
+        case 20:
+            return SettingKind::StrList;
+        case 26:
+            return SettingKind::Byte;
+        case 68:
+            return SettingKind::WStr;
+        default:
+            return id >= 1 && id <= 69 ? SettingKind::Opaque : SettingKind::Unknown;
     }
 }
 
-bool setting_read_only(std::uint32_t id)
-{
-    return id == 24 || id == 25;   // working and application folders
+bool setting_read_only(std::uint32_t id) {
+    return id == 24 || id == 25;  // working and application folders
 }
 
-std::size_t setting_max_size(std::uint32_t id)
-{
+std::size_t setting_max_size(std::uint32_t id) {
     switch (setting_kind(id)) {
-    case SettingKind::Unknown: return 0;
-    case SettingKind::Bool: case SettingKind::Byte: return 1;
-    case SettingKind::LogCtrl: return 9;
-    case SettingKind::U16: return 2;
-    case SettingKind::U32: return 4;
-    case SettingKind::I64: return 8;
-    case SettingKind::Str: case SettingKind::WStr: return kMaxTextSetting;
-    case SettingKind::StrList: case SettingKind::Opaque: return kMaxListSetting;
+        case SettingKind::Unknown:
+            return 0;
+        case SettingKind::Bool:
+        case SettingKind::Byte:
+            return 1;
+        case SettingKind::LogCtrl:
+            return 9;
+        case SettingKind::U16:
+            return 2;
+        case SettingKind::U32:
+            return 4;
+        case SettingKind::I64:
+            return 8;
+        case SettingKind::Str:
+        case SettingKind::WStr:
+            return kMaxTextSetting;
+        case SettingKind::StrList:
+        case SettingKind::Opaque:
+            return kMaxListSetting;
     }
     return 0;
 }
 
-bool setting_value_valid(std::uint32_t id, const Bytes& value)
-{
-    if (value.size() > setting_max_size(id))
-        return false;
+bool setting_value_valid(std::uint32_t id, const Bytes& value) {
+    if (value.size() > setting_max_size(id)) return false;
     try {
         Reader r(value);
         switch (setting_kind(id)) {
-        case SettingKind::Unknown: return false;
-        case SettingKind::Opaque: return true;
-        case SettingKind::Bool: case SettingKind::Byte: r.u8(); break;
-        case SettingKind::LogCtrl: r.u8(); r.u32(); r.u32(); break;
-        case SettingKind::U16: r.u16(); break;
-        case SettingKind::U32: r.u32(); break;
-        case SettingKind::I64: r.i64(); break;
-        case SettingKind::Str: r.astr(); break;
-        case SettingKind::WStr: r.wstr(); break;
-        case SettingKind::StrList: {
-            std::uint32_t n = r.u32();
-            for (std::uint32_t i = 0; i < n; ++i)
+            case SettingKind::Unknown:
+                return false;
+            case SettingKind::Opaque:
+                return true;
+            case SettingKind::Bool:
+            case SettingKind::Byte:
+                r.u8();
+                break;
+            case SettingKind::LogCtrl:
+                r.u8();
+                r.u32();
+                r.u32();
+                break;
+            case SettingKind::U16:
+                r.u16();
+                break;
+            case SettingKind::U32:
+                r.u32();
+                break;
+            case SettingKind::I64:
+                r.i64();
+                break;
+            case SettingKind::Str:
                 r.astr();
-            break;
-        }
+                break;
+            case SettingKind::WStr:
+                r.wstr();
+                break;
+            case SettingKind::StrList: {
+                std::uint32_t n = r.u32();
+                for (std::uint32_t i = 0; i < n; ++i) r.astr();
+                break;
+            }
         }
         return r.at_end();
     } catch (const Malformed&) {
@@ -269,8 +339,7 @@ bool setting_value_valid(std::uint32_t id, const Bytes& value)
     }
 }
 
-std::uint32_t pack_version(const std::string& text)
-{
+std::uint32_t pack_version(const std::string& text) {
     std::uint32_t parts[4] = {0, 0, 0, 0};
     std::string rest = text;
     std::uint32_t last = 0;
@@ -285,8 +354,7 @@ std::uint32_t pack_version(const std::string& text)
                 rest = rest.substr(dot + 1);
             last = 0;
             for (char c : piece) {
-                if (c < '0' || c > '9')
-                    break;
+                if (c < '0' || c > '9') break;
                 last = last * 10 + std::uint32_t(c - '0');
             }
         }
@@ -295,15 +363,21 @@ std::uint32_t pack_version(const std::string& text)
     return (parts[0] << 12) | (parts[1] << 8) | (parts[2] << 4) | parts[3];
 }
 
-World World::built_in()
-{
-    World w;   // no accounts: with security on they come from a world file
+World World::built_in() {
+    World w;  // no accounts: with security on they come from a world file
     auto b = [](bool v) { return Bytes{std::uint8_t(v ? 255 : 0)}; };
-    auto u32 = [](std::uint32_t v) { Writer x; x.u32(v); return x.take(); };
-    auto u16 = [](std::uint16_t v) { Writer x; x.u16(v); return x.take(); };
+    auto u32 = [](std::uint32_t v) {
+        Writer x;
+        x.u32(v);
+        return x.take();
+    };
+    auto u16 = [](std::uint16_t v) {
+        Writer x;
+        x.u16(v);
+        return x.take();
+    };
     w.settings[1] = b(true);
-    for (std::uint32_t id : {2u, 3u, 4u, 5u, 15u})
-        w.settings[id] = log_ctrl(true, 5, 1200000);
+    for (std::uint32_t id : {2u, 3u, 4u, 5u, 15u}) w.settings[id] = log_ctrl(true, 5, 1200000);
     w.settings[6] = u16(4094);
     w.settings[7] = b(true);
     w.settings[8] = b(false);
@@ -312,11 +386,19 @@ World World::built_in()
     w.settings[12] = b(false);
     w.settings[13] = u16(6785);
     w.settings[16] = b(false);
-    { Writer x; x.i64(0); w.settings[17] = x.take(); }
+    {
+        Writer x;
+        x.i64(0);
+        w.settings[17] = x.take();
+    }
     w.settings[18] = u32(86400000);
     w.settings[19] = b(false);
     w.settings[20] = u32(0);
-    { Writer x; x.astr(""); w.settings[21] = x.take(); }
+    {
+        Writer x;
+        x.astr("");
+        w.settings[21] = x.take();
+    }
     w.settings[22] = u32(5);
     w.settings[23] = u32(60000);
     w.set_directories("", "");
@@ -344,8 +426,7 @@ World World::built_in()
     return w;
 }
 
-void World::set_directories(const std::string& work, const std::string& app)
-{
+void World::set_directories(const std::string& work, const std::string& app) {
     Writer a, b;
     a.astr(work);
     b.astr(app);
@@ -353,13 +434,10 @@ void World::set_directories(const std::string& work, const std::string& app)
     settings[25] = b.take();
 }
 
-void World::load_devices_json(const void* p)
-{
+void World::load_devices_json(const void* p) {
     const json& arr = *static_cast<const json*>(p);
-    if (!arr.is_array())
-        throw std::runtime_error("\"devices\" must be a list");
-    if (arr.size() > kMaxDevices)
-        throw std::runtime_error("too many devices");
+    if (!arr.is_array()) throw std::runtime_error("\"devices\" must be a list");
+    if (arr.size() > kMaxDevices) throw std::runtime_error("too many devices");
     devices_.clear();
     next_id_ = 1;
     for (auto& d : arr)
@@ -378,29 +456,25 @@ void World::load_devices_json(const void* p)
                     throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
         }
         std::uint32_t saved_next = next_id_;
-        if (want != 0)
-            next_id_ = want;
+        if (want != 0) next_id_ = want;
         std::uint32_t got = add_device(type, name, parent);
-        if (want != 0)
-            next_id_ = saved_next;
+        if (want != 0) next_id_ = saved_next;
         if (got == 0)
-            throw std::runtime_error("device \"" + name + "\" has an invalid or duplicate name or an unknown parent \"" +
-                                     parent + "\"");
+            throw std::runtime_error("device \"" + name +
+                                     "\" has an invalid or duplicate name or an unknown parent \"" + parent +
+                                     "\"");
     }
 }
 
-void World::load_settings_json(const void* p, bool drop_invalid)
-{
+void World::load_settings_json(const void* p, bool drop_invalid) {
     const json& obj = *static_cast<const json*>(p);
-    if (!obj.is_object())
-        throw std::runtime_error("\"settings\" must be an object keyed by setting number");
+    if (!obj.is_object()) throw std::runtime_error("\"settings\" must be an object keyed by setting number");
     for (auto& [key, value] : obj.items()) {
         std::uint32_t id = 0;
         try {
             std::size_t used = 0;
             unsigned long n = std::stoul(key, &used);
-            if (used != key.size() || n > 0xFFFFFFFFul)
-                throw std::invalid_argument(key);
+            if (used != key.size() || n > 0xFFFFFFFFul) throw std::invalid_argument(key);
             id = std::uint32_t(n);
         } catch (const std::logic_error&) {
             throw std::runtime_error("setting key \"" + key + "\" is not a number");
@@ -409,72 +483,63 @@ void World::load_settings_json(const void* p, bool drop_invalid)
             throw std::runtime_error("there is no server setting " + key);
         Bytes b = setting_from_json(id, value);
         if (!setting_value_valid(id, b)) {
-            if (drop_invalid)
-                continue;
+            if (drop_invalid) continue;
             throw std::runtime_error("setting " + key + " has a value of the wrong form or size");
         }
         settings[id] = std::move(b);
     }
 }
 
-void World::load_trellan_nodes_json(const void* p, bool settings_only)
-{
+void World::load_trellan_nodes_json(const void* p, bool settings_only) {
     const json& obj = *static_cast<const json*>(p);
-    if (!obj.is_object())
-        throw std::runtime_error("\"trellanNodes\" must be an object keyed by device name");
+    if (!obj.is_object()) throw std::runtime_error("\"trellanNodes\" must be an object keyed by device name");
     for (auto& [name, value] : obj.items()) {
         const Device* d = find_device(name);
         TrellanNode* node = d ? trellan_node(d->id) : nullptr;
         if (!node)
-            throw std::runtime_error("trellanNodes: \"" + name + "\" is not a Trellan router or a device right below one");
-        if (!value.is_object())
-            throw std::runtime_error("trellanNodes: \"" + name + "\" must be an object");
+            throw std::runtime_error("trellanNodes: \"" + name +
+                                     "\" is not a Trellan router or a device right below one");
+        if (!value.is_object()) throw std::runtime_error("trellanNodes: \"" + name + "\" must be an object");
         if (value.contains("settings")) {
             const json& settings = value.at("settings");
             if (!settings.is_object())
-                throw std::runtime_error("trellanNodes: settings of \"" + name + "\" must be an object of texts");
+                throw std::runtime_error("trellanNodes: settings of \"" + name +
+                                         "\" must be an object of texts");
             node->settings.clear();
             for (auto& [key, text] : settings.items()) {
                 if (!text.is_string())
-                    throw std::runtime_error("trellanNodes: setting \"" + key + "\" of \"" + name + "\" must be a text");
+                    throw std::runtime_error("trellanNodes: setting \"" + key + "\" of \"" + name +
+                                             "\" must be a text");
                 node->settings[key] = text.get<std::string>();
             }
         }
-        if (settings_only)
-            continue;
+        if (settings_only) continue;
         if (value.contains("responseTime"))
             node->response_time = as_u32(value.at("responseTime"), "responseTime");
         node->reachable = value.value("reachable", node->reachable);
         if (value.contains("ports")) {
             node->ports.clear();
-            for (auto& port : value.at("ports"))
-                node->ports.push_back(port.get<std::string>());
+            for (auto& port : value.at("ports")) node->ports.push_back(port.get<std::string>());
         }
     }
 }
 
-TrellanNode* World::trellan_node(std::uint32_t address)
-{
+TrellanNode* World::trellan_node(std::uint32_t address) {
     const Device* d = nullptr;
     for (auto& x : devices_)
-        if (x.id == address)
-            d = &x;
-    if (!d)
-        return nullptr;
+        if (x.id == address) d = &x;
+    if (!d) return nullptr;
     bool node = d->type == kTrellanRouterType;
     for (auto& p : devices_)
-        if (p.id == d->parent && p.type == kTrellanRouterType)
-            node = true;
+        if (p.id == d->parent && p.type == kTrellanRouterType) node = true;
     return node ? &trellan_nodes[address] : nullptr;
 }
 
-World World::from_json_text(const std::string& text)
-{
+World World::from_json_text(const std::string& text) {
     World w = built_in();
     try {
         json j = json::parse(text);
-        if (!j.is_object())
-            throw std::runtime_error("the world must be a JSON object");
+        if (!j.is_object()) throw std::runtime_error("the world must be a JSON object");
         w.server_name = j.value("serverName", w.server_name);
         w.version = j.value("version", w.version);
         w.security = j.value("security", w.security);
@@ -497,32 +562,22 @@ World World::from_json_text(const std::string& text)
             const json& d = j.at("devices");
             w.load_devices_json(&d);
         }
-        if (j.contains("netmapVersion"))
-            w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
-        if (j.contains("trellanNodes"))
-            w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
-        if (j.contains("trellanNetworks"))
-            w.load_trellan_networks_json(&j.at("trellanNetworks"));
-        if (j.contains("deviceSettings"))
-            w.load_device_states_json(&j.at("deviceSettings"));
-        if (j.contains("relations"))
-            w.load_relations_json(&j.at("relations"));
-        if (j.contains("serverLogs"))
-            load_server_logs_json(w.logs, &j.at("serverLogs"));
-        if (j.contains("deviceConfig"))
-            w.load_device_config_json(&j.at("deviceConfig"));
-        if (j.contains("stations"))
-            load_stations_json(w, &j.at("stations"));
-        if (j.contains("serverComputer"))
-            load_server_computer_json(w.computer, &j.at("serverComputer"));
+        if (j.contains("netmapVersion")) w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("trellanNodes")) w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
+        if (j.contains("trellanNetworks")) w.load_trellan_networks_json(&j.at("trellanNetworks"));
+        if (j.contains("deviceSettings")) w.load_device_states_json(&j.at("deviceSettings"));
+        if (j.contains("relations")) w.load_relations_json(&j.at("relations"));
+        if (j.contains("serverLogs")) load_server_logs_json(w.logs, &j.at("serverLogs"));
+        if (j.contains("deviceConfig")) w.load_device_config_json(&j.at("deviceConfig"));
+        if (j.contains("stations")) load_stations_json(w, &j.at("stations"));
+        if (j.contains("serverComputer")) load_server_computer_json(w.computer, &j.at("serverComputer"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }
     return w;
 }
 
-World World::from_file(const std::string& path)
-{
+World World::from_file(const std::string& path) {
     try {
         return from_json_text(read_file(path));
     } catch (const std::runtime_error& e) {
@@ -530,8 +585,7 @@ World World::from_file(const std::string& path)
     }
 }
 
-std::string World::state_json() const
-{
+std::string World::state_json() const {
     json j;
     j["netmapVersion"] = netmap_version;
     json devs = json::array();
@@ -540,121 +594,99 @@ std::string World::state_json() const
     j["devices"] = devs;
     json s = json::object();
     for (auto& [id, b] : settings)
-        if (!setting_read_only(id))
-            s[std::to_string(id)] = setting_to_json(id, b);
+        if (!setting_read_only(id)) s[std::to_string(id)] = setting_to_json(id, b);
     j["settings"] = s;
     json nodes = json::object();
     for (auto& [address, node] : trellan_nodes)
         for (auto& d : devices_)
-            if (d.id == address)
-                nodes[d.name] = json{{"settings", node.settings}};
+            if (d.id == address) nodes[d.name] = json{{"settings", node.settings}};
     j["trellanNodes"] = nodes;
     store_device_states_json(&j);
     return j.dump(2);
 }
 
-void World::apply_state_json(const std::string& text)
-{
+void World::apply_state_json(const std::string& text) {
     World copy = *this;
     try {
         json j = json::parse(text);
-        if (!j.is_object())
-            throw std::runtime_error("the state must be a JSON object");
+        if (!j.is_object()) throw std::runtime_error("the state must be a JSON object");
         if (j.contains("settings")) {
             copy.settings.clear();
             // A value an older server took beyond today's bounds is dropped,
             // not the whole state.
             copy.load_settings_json(&j.at("settings"), true);
         }
-        if (j.contains("devices"))
-            copy.load_devices_json(&j.at("devices"));
-        if (j.contains("netmapVersion"))
-            copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
-        if (j.contains("trellanNodes"))
-            copy.load_trellan_nodes_json(&j.at("trellanNodes"), true);
-        if (j.contains("deviceSettings"))
-            copy.load_device_states_json(&j.at("deviceSettings"));
+        if (j.contains("devices")) copy.load_devices_json(&j.at("devices"));
+        if (j.contains("netmapVersion")) copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
+        if (j.contains("trellanNodes")) copy.load_trellan_nodes_json(&j.at("trellanNodes"), true);
+        if (j.contains("deviceSettings")) copy.load_device_states_json(&j.at("deviceSettings"));
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("state file: ") + e.what());
     }
     *this = std::move(copy);
 }
 
-const Account* World::find_account(const std::string& name) const
-{
+const Account* World::find_account(const std::string& name) const {
     for (auto& a : accounts)
-        if (same_name(a.name, name))
-            return &a;
+        if (same_name(a.name, name)) return &a;
     return nullptr;
 }
 
-std::uint32_t World::level_of(const Device& d) const
-{
+std::uint32_t World::level_of(const Device& d) const {
     std::uint32_t level = 0;
     std::uint32_t parent = d.parent;
     while (parent != 0 && level < devices_.size()) {
         ++level;
-        auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == parent; });
-        if (it == devices_.end())
-            break;
+        auto it =
+            std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == parent; });
+        if (it == devices_.end()) break;
         parent = it->parent;
     }
     return level;
 }
 
-std::size_t World::branch_end(std::size_t index) const
-{
+std::size_t World::branch_end(std::size_t index) const {
     std::uint32_t level = level_of(devices_[index]);
     std::size_t end = index + 1;
-    while (end < devices_.size() && level_of(devices_[end]) > level)
-        ++end;
+    while (end < devices_.size() && level_of(devices_[end]) > level) ++end;
     return end;
 }
 
-std::vector<DeviceRecord> World::records() const
-{
+std::vector<DeviceRecord> World::records() const {
     std::vector<DeviceRecord> out;
     out.reserve(devices_.size());
     for (auto& d : devices_) {
         std::string parent;
         for (auto& p : devices_)
-            if (p.id == d.parent)
-                parent = p.name;
+            if (p.id == d.parent) parent = p.name;
         out.push_back({d.type, d.id, d.name, level_of(d), parent});
     }
     return out;
 }
 
-const Device* World::find_device(const std::string& name) const
-{
+const Device* World::find_device(const std::string& name) const {
     for (auto& d : devices_)
-        if (same_name(d.name, name))
-            return &d;
+        if (same_name(d.name, name)) return &d;
     return nullptr;
 }
 
-bool World::valid_device_name(const std::string& name)
-{
-    if (name.empty() || name.size() > 1024)
-        return false;
+bool World::valid_device_name(const std::string& name) {
+    if (name.empty() || name.size() > 1024) return false;
     for (char c : name)
         if (std::string("\"*/:<>?\\^|").find(c) != std::string::npos || static_cast<unsigned char>(c) < 0x20)
             return false;
     return true;
 }
 
-std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent)
-{
-    if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices)
-        return 0;
+std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent) {
+    if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices) return 0;
     Device d;
     d.type = type;
     d.name = name;
     std::size_t insert_at = devices_.size();
     if (!parent.empty()) {
         const Device* p = find_device(parent);
-        if (!p)
-            return 0;
+        if (!p) return 0;
         d.parent = p->id;
         insert_at = branch_end(std::size_t(p - devices_.data()));
     }
@@ -666,30 +698,26 @@ std::uint32_t World::add_device(std::uint32_t type, const std::string& name, con
     return d.id;
 }
 
-bool World::rename_device(const std::string& name, const std::string& new_name)
-{
-    auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return same_name(d.name, name); });
-    if (it == devices_.end() || !valid_device_name(new_name))
-        return false;
+bool World::rename_device(const std::string& name, const std::string& new_name) {
+    auto it = std::find_if(devices_.begin(), devices_.end(),
+                           [&](const Device& d) { return same_name(d.name, name); });
+    if (it == devices_.end() || !valid_device_name(new_name)) return false;
     const Device* other = find_device(new_name);
-    if (other && other != &*it)
-        return false;
-    for (auto& [router, net] : trellan_networks)   // stations keep following their device
+    if (other && other != &*it) return false;
+    for (auto& [router, net] : trellan_networks)  // stations keep following their device
         for (auto& n : net.nodes)
-            if (same_name(n.station, it->name))
-                n.station = new_name;
+            if (same_name(n.station, it->name)) n.station = new_name;
     it->name = new_name;
     return true;
 }
 
-bool World::delete_branch(const std::string& name)
-{
+bool World::delete_branch(const std::string& name) {
     const Device* d = find_device(name);
-    if (!d)
-        return false;
+    if (!d) return false;
     std::size_t index = std::size_t(d - devices_.data());
-    devices_.erase(devices_.begin() + std::ptrdiff_t(index), devices_.begin() + std::ptrdiff_t(branch_end(index)));
+    devices_.erase(devices_.begin() + std::ptrdiff_t(index),
+                   devices_.begin() + std::ptrdiff_t(branch_end(index)));
     return true;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -21,13 +21,6 @@
 // kept in the state file.
 #pragma once
 
-#include "codec.h"
-#include "device_config_world.h"
-#include "device_world.h"
-#include "logs_world.h"
-#include "station_world.h"
-#include "options_world.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,11 +29,18 @@
 #include <string>
 #include <vector>
 
+#include "codec.h"
+#include "device_config_world.h"
+#include "device_world.h"
+#include "logs_world.h"
+#include "options_world.h"
+#include "station_world.h"
+
 namespace qel::mirex {
 
 struct Account {
     std::string name;
-    std::string password;   // never logged
+    std::string password;  // never logged
     std::uint32_t level = 5000;
     bool admin = false;
 };
@@ -49,7 +49,7 @@ struct Device {
     std::uint32_t type = 0;
     std::uint32_t id = 0;
     std::string name;
-    std::uint32_t parent = 0;   // object id of the parent, 0 at the root
+    std::uint32_t parent = 0;  // object id of the parent, 0 at the root
 };
 
 struct DeviceRecord {
@@ -79,10 +79,10 @@ bool setting_value_valid(std::uint32_t id, const Bytes& value);
 
 // What the stand-in simulates of one Trellan node.
 struct TrellanNode {
-    std::uint32_t response_time = 100;               // round trip from the router, ms
+    std::uint32_t response_time = 100;  // round trip from the router, ms
     bool reachable = true;
-    std::map<std::string, std::string> settings;      // name -> text
-    std::vector<std::string> ports{"ComMe"};          // in registration order
+    std::map<std::string, std::string> settings;  // name -> text
+    std::vector<std::string> ports{"ComMe"};      // in registration order
 };
 
 // The Trellan network one router sees ("trellanNetworks" in a world file,
@@ -153,7 +153,7 @@ public:
 
     // Map and settings only (no accounts): the state kept between runs.
     std::string state_json() const;
-    void apply_state_json(const std::string& text);   // throws on bad input
+    void apply_state_json(const std::string& text);  // throws on bad input
 
     const Account* find_account(const std::string& name) const;
 
@@ -176,7 +176,7 @@ public:
     // The Trellan node at an address (made with the defaults on first use),
     // or null when no router or device right below a router has it.
     TrellanNode* trellan_node(std::uint32_t address);
-    std::map<std::uint32_t, TrellanNode> trellan_nodes;   // by address
+    std::map<std::uint32_t, TrellanNode> trellan_nodes;  // by address
     // Device settings and collect areas by object id, made from the type on
     // first use ("deviceSettings" in world and state files, keyed by device
     // name), and the device relations ("relations" in a world file).
@@ -219,10 +219,10 @@ public:
     // the server has not dropped, named after their Trellan port device
     // (the router device's parent; the router's own name at the root), or
     // the one global router while setting 12 is set.
-    std::map<std::uint32_t, TrellanNetwork> trellan_networks;   // given or edited, by router object id
+    std::map<std::uint32_t, TrellanNetwork> trellan_networks;  // given or edited, by router object id
     std::set<std::uint32_t> dropped_routers;
     bool global_router() const;
-    std::vector<std::uint32_t> trellan_routers() const;        // in map order
+    std::vector<std::uint32_t> trellan_routers() const;  // in map order
     std::string router_name(std::uint32_t router) const;
     std::optional<std::uint32_t> find_router(const std::string& name) const;
     std::optional<std::uint32_t> find_router_at(std::uint16_t address) const;
@@ -264,4 +264,4 @@ private:
     std::uint32_t next_id_ = 1;
 };
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

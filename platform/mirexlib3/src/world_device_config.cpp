@@ -1,10 +1,9 @@
 // Reads the simulated configurable devices of a world file ("deviceConfig",
 // see device_config_world.h).
-#include "world.h"
-
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
+
+#include "world.h"
 
 namespace qel::mirex {
 
@@ -12,19 +11,17 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::size_t kMaxConfigValue = 1u << 16;   // bytes of one value
+constexpr std::size_t kMaxConfigValue = 1u << 16;  // bytes of one value
 
-std::uint32_t number(const json& v, const std::string& where, std::uint32_t max)
-{
+std::uint32_t number(const json& v, const std::string& where, std::uint32_t max) {
     if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max)
-        throw std::runtime_error("deviceConfig: " + where + " must be a number from 0 to " + std::to_string(max));
+        throw std::runtime_error("deviceConfig: " + where + " must be a number from 0 to " +
+                                 std::to_string(max));
     return v.get<std::uint32_t>();
 }
 
-Bytes value_bytes(const json& v, const std::string& where)
-{
-    if (!v.is_string())
-        throw std::runtime_error("deviceConfig: " + where + " must be a text of hex digits");
+Bytes value_bytes(const json& v, const std::string& where) {
+    if (!v.is_string()) throw std::runtime_error("deviceConfig: " + where + " must be a text of hex digits");
     Bytes b = bytes_from_hex(v.get<std::string>());
     if (b.size() > kMaxConfigValue)
         throw std::runtime_error("deviceConfig: " + where + " is longer than 64 KiB");
@@ -32,60 +29,59 @@ Bytes value_bytes(const json& v, const std::string& where)
 }
 
 // A list of values (readings of a measured setting, network lists).
-std::vector<Bytes> value_list(const json& v, const std::string& where)
-{
+std::vector<Bytes> value_list(const json& v, const std::string& where) {
     constexpr std::size_t max_values = 64;
     if (!v.is_array() || v.empty() || v.size() > max_values)
-        throw std::runtime_error("deviceConfig: " + where + " must be a list of 1 to " + std::to_string(max_values) +
-                                 " hex texts");
+        throw std::runtime_error("deviceConfig: " + where + " must be a list of 1 to " +
+                                 std::to_string(max_values) + " hex texts");
     std::vector<Bytes> values;
-    for (const json& item : v)
-        values.push_back(value_bytes(item, where));
+    for (const json& item : v) values.push_back(value_bytes(item, where));
     return values;
 }
 
-} // namespace
+}  // namespace
 
-void World::load_device_config_json(const void* p)
-{
+void World::load_device_config_json(const void* p) {
     const json& obj = *static_cast<const json*>(p);
-    if (!obj.is_object())
-        throw std::runtime_error("\"deviceConfig\" must be an object keyed by device name");
+    if (!obj.is_object()) throw std::runtime_error("\"deviceConfig\" must be an object keyed by device name");
     for (auto& [name, d] : obj.items()) {
         const Device* device = find_device(name);
         if (!device || !trellan_node(device->id))
             throw std::runtime_error("deviceConfig: \"" + name + "\" is not a Trellan node");
         if (!d.is_object() || !d.contains("settings") || !d.at("settings").is_array())
-            throw std::runtime_error("deviceConfig: \"" + name + "\" must be an object with a list of settings");
+            throw std::runtime_error("deviceConfig: \"" + name +
+                                     "\" must be an object with a list of settings");
         ConfigDevice c;
         c.device_type = std::uint16_t(number(d.value("deviceType", json(0u)), name + " deviceType", 0xFFFF));
         c.major = std::uint8_t(number(d.value("major", json(0u)), name + " major", 0xFF));
         c.minor = std::uint8_t(number(d.value("minor", json(0u)), name + " minor", 0xFF));
-        c.security_code = std::uint16_t(number(d.value("securityCode", json(0u)), name + " securityCode", 0xFFFF));
+        c.security_code =
+            std::uint16_t(number(d.value("securityCode", json(0u)), name + " securityCode", 0xFFFF));
         for (auto& s : d.at("settings")) {
             if (!s.is_object() || !s.contains("id") || !s.contains("hex"))
-                throw std::runtime_error("deviceConfig: each setting of \"" + name + "\" needs an id and hex");
+                throw std::runtime_error("deviceConfig: each setting of \"" + name +
+                                         "\" needs an id and hex");
             auto id = std::uint16_t(number(s.at("id"), name + " setting id", 0x7FFF));
             std::string where = name + " setting " + std::to_string(id);
             ConfigValue v;
             v.value = value_bytes(s.at("hex"), where);
             v.read_only = s.value("readOnly", false);
-            if (s.contains("default"))
-                v.default_value = value_bytes(s.at("default"), where + " default");
-            if (s.contains("readings"))
-                v.readings = value_list(s.at("readings"), where + " readings");
+            if (s.contains("default")) v.default_value = value_bytes(s.at("default"), where + " default");
+            if (s.contains("readings")) v.readings = value_list(s.at("readings"), where + " readings");
             c.values[id] = std::move(v);
         }
         if (d.contains("networks")) {
             const json& n = d.at("networks");
             if (!n.is_object() || !n.contains("id") || !n.contains("hex"))
                 throw std::runtime_error("deviceConfig: networks of \"" + name + "\" needs an id and hex");
-            std::vector<Bytes> lists = n.at("hex").is_array() ? value_list(n.at("hex"), name + " networks")
-                                                              : std::vector<Bytes>{value_bytes(n.at("hex"), name + " networks")};
-            c.networks.emplace(std::uint16_t(number(n.at("id"), name + " networks id", 0x7FFF)), std::move(lists));
+            std::vector<Bytes> lists = n.at("hex").is_array()
+                                           ? value_list(n.at("hex"), name + " networks")
+                                           : std::vector<Bytes>{value_bytes(n.at("hex"), name + " networks")};
+            c.networks.emplace(std::uint16_t(number(n.at("id"), name + " networks id", 0x7FFF)),
+                               std::move(lists));
         }
         config_devices[device->id] = std::move(c);
     }
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

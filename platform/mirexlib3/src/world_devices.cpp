@@ -1,11 +1,10 @@
 // The world's devices beyond the map: settings and collect areas per device,
 // the relation table, and map edits at an anchor.
-#include "world.h"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "world.h"
 
 namespace qel::mirex {
 
@@ -16,15 +15,13 @@ namespace {
 constexpr std::size_t kMaxAreas = 256;
 constexpr std::size_t kMaxRelationCodes = 1024;
 
-std::uint32_t json_u32(const json& v, const std::string& what)
-{
+std::uint32_t json_u32(const json& v, const std::string& what) {
     if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 0xFFFFFFFFll)
         throw std::runtime_error(what + " must be a whole number from 0 to 4294967295");
     return std::uint32_t(v.get<std::int64_t>());
 }
 
-std::uint32_t setting_key(const std::string& key)
-{
+std::uint32_t setting_key(const std::string& key) {
     std::uint32_t id = 0;
     if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos)
         throw std::runtime_error("setting key \"" + key + "\" is not a number");
@@ -33,14 +30,12 @@ std::uint32_t setting_key(const std::string& key)
 }
 
 void load_values(const json& obj, const char* (*layout)(std::uint32_t), std::map<std::uint32_t, Bytes>& into,
-                 const std::string& where)
-{
+                 const std::string& where) {
     if (!obj.is_object())
         throw std::runtime_error(where + ": \"settings\" must be an object keyed by setting number");
     for (auto& [key, value] : obj.items()) {
         std::uint32_t id = setting_key(key);
-        if (!*layout(id))
-            throw std::runtime_error(where + ": there is no setting " + key);
+        if (!*layout(id)) throw std::runtime_error(where + ": there is no setting " + key);
         try {
             into[id] = layout_from_json(layout(id), value.dump());
         } catch (const std::runtime_error& e) {
@@ -49,8 +44,7 @@ void load_values(const json& obj, const char* (*layout)(std::uint32_t), std::map
     }
 }
 
-json store_values(const std::map<std::uint32_t, Bytes>& values, const char* (*layout)(std::uint32_t))
-{
+json store_values(const std::map<std::uint32_t, Bytes>& values, const char* (*layout)(std::uint32_t)) {
     json out = json::object();
     for (auto& [id, b] : values)
         if (layout_value_valid(layout(id), b))
@@ -58,38 +52,31 @@ json store_values(const std::map<std::uint32_t, Bytes>& values, const char* (*la
     return out;
 }
 
-std::vector<std::uint32_t> type_list(const json& v, const std::string& what)
-{
+std::vector<std::uint32_t> type_list(const json& v, const std::string& what) {
     if (!v.is_array() || v.size() > kMaxRelationCodes)
         throw std::runtime_error(what + " must be a list of device types");
     std::vector<std::uint32_t> out;
-    for (auto& t : v)
-        out.push_back(json_u32(t, what));
+    for (auto& t : v) out.push_back(json_u32(t, what));
     return out;
 }
 
-} // namespace
+}  // namespace
 
-const Device* World::device_by_id(std::uint32_t id) const
-{
-    if (id == 0)
-        return nullptr;
+const Device* World::device_by_id(std::uint32_t id) const {
+    if (id == 0) return nullptr;
     for (auto& d : devices_)
-        if (d.id == id)
-            return &d;
+        if (d.id == id) return &d;
     return nullptr;
 }
 
-std::vector<std::uint32_t> World::parent_types(const Device& d) const
-{
+std::vector<std::uint32_t> World::parent_types(const Device& d) const {
     std::vector<std::uint32_t> out;
     for (const Device* p = parent_of(d); p && out.size() < devices_.size(); p = parent_of(*p))
         out.push_back(p->type);
     return out;
 }
 
-DeviceState& World::device_state(const Device& d)
-{
+DeviceState& World::device_state(const Device& d) {
     auto it = device_states.find(d.id);
     if (it == device_states.end()) {
         it = device_states.emplace(d.id, default_device_state(d.type, parent_types(d))).first;
@@ -98,33 +85,28 @@ DeviceState& World::device_state(const Device& d)
     return it->second;
 }
 
-bool World::in_branch(const Device& root, const Device& d) const
-{
+bool World::in_branch(const Device& root, const Device& d) const {
     std::size_t steps = 0;
     for (const Device* p = &d; p && steps <= devices_.size(); p = parent_of(*p), ++steps)
-        if (p->id == root.id)
-            return true;
+        if (p->id == root.id) return true;
     return false;
 }
 
 std::uint32_t World::add_device_at(std::uint32_t type, const std::string& name, const std::string& anchor,
-                                   std::uint32_t code)
-{
-    if (anchor.empty() || code == 1)
-        return add_device(type, name, anchor);
+                                   std::uint32_t code) {
+    if (anchor.empty() || code == 1) return add_device(type, name, anchor);
     const Device* a = find_device(anchor);
-    if (!a || code > 2)
-        return 0;
+    if (!a || code > 2) return 0;
     const Device* parent = parent_of(*a);
     std::string parent_name = parent ? parent->name : std::string();
     std::uint32_t anchor_id = a->id;
-    std::uint32_t id = add_device(type, name, parent_name);   // as the parent's last child
-    if (id == 0)
-        return 0;
+    std::uint32_t id = add_device(type, name, parent_name);  // as the parent's last child
+    if (id == 0) return 0;
     // Move the new record to its place before the anchor or after its subtree.
     auto at = [&](std::uint32_t x) {
-        return std::size_t(std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == x; }) -
-                           devices_.begin());
+        return std::size_t(
+            std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == x; }) -
+            devices_.begin());
     };
     std::size_t from = at(id);
     Device rec = devices_[from];
@@ -135,20 +117,18 @@ std::uint32_t World::add_device_at(std::uint32_t type, const std::string& name, 
     return id;
 }
 
-bool World::move_branch(const std::string& name, const std::string& anchor, std::uint32_t code)
-{
+bool World::move_branch(const std::string& name, const std::string& anchor, std::uint32_t code) {
     const Device* root = find_device(name);
     const Device* a = find_device(anchor);
-    if (!root || !a || code > 2 || in_branch(*root, *a))
-        return false;
+    if (!root || !a || code > 2 || in_branch(*root, *a)) return false;
     std::size_t ri = std::size_t(root - devices_.data());
     std::size_t re = branch_end(ri);
     std::vector<Device> branch(devices_.begin() + std::ptrdiff_t(ri), devices_.begin() + std::ptrdiff_t(re));
     std::uint32_t anchor_id = a->id;
     devices_.erase(devices_.begin() + std::ptrdiff_t(ri), devices_.begin() + std::ptrdiff_t(re));
-    std::size_t ai = std::size_t(std::find_if(devices_.begin(), devices_.end(),
-                                              [&](const Device& d) { return d.id == anchor_id; }) -
-                                 devices_.begin());
+    std::size_t ai = std::size_t(
+        std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == anchor_id; }) -
+        devices_.begin());
     const Device& anc = devices_[ai];
     branch.front().parent = code == 1 ? anc.id : anc.parent;
     std::size_t to = code == 0 ? ai : branch_end(ai);
@@ -156,23 +136,19 @@ bool World::move_branch(const std::string& name, const std::string& anchor, std:
     return true;
 }
 
-void World::load_device_states_json(const void* p)
-{
+void World::load_device_states_json(const void* p) {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object())
         throw std::runtime_error("\"deviceSettings\" must be an object keyed by device name");
     for (auto& [name, entry] : obj.items()) {
         const Device* d = find_device(name);
         std::string where = "device settings of \"" + name + "\"";
-        if (!d)
-            throw std::runtime_error(where + ": there is no such device");
-        if (!entry.is_object())
-            throw std::runtime_error(where + " must be an object");
+        if (!d) throw std::runtime_error(where + ": there is no such device");
+        if (!entry.is_object()) throw std::runtime_error(where + " must be an object");
         DeviceState& s = device_state(*d);
         if (entry.contains("settings"))
             load_values(entry.at("settings"), device_setting_layout, s.settings, where);
-        if (entry.contains("ignored"))
-            s.ignored = type_list(entry.at("ignored"), where + ": \"ignored\"");
+        if (entry.contains("ignored")) s.ignored = type_list(entry.at("ignored"), where + ": \"ignored\"");
         if (entry.contains("areas")) {
             const json& areas = entry.at("areas");
             if (!areas.is_array() || areas.size() > kMaxAreas)
@@ -185,24 +161,24 @@ void World::load_device_states_json(const void* p)
                 area.name = a.at("name").get<std::string>();
                 area.persistence = json_u32(a.value("persistence", json(1)), where + ": persistence");
                 if (a.contains("settings"))
-                    load_values(a.at("settings"), area_setting_layout, area.settings, where + ", area " + area.name);
+                    load_values(a.at("settings"), area_setting_layout, area.settings,
+                                where + ", area " + area.name);
                 s.areas.push_back(std::move(area));
             }
         }
     }
 }
 
-void World::store_device_states_json(void* p) const
-{
+void World::store_device_states_json(void* p) const {
     json& j = *static_cast<json*>(p);
     json out = json::object();
     for (auto& [id, s] : device_states) {
         const Device* d = device_by_id(id);
-        if (!d)
-            continue;
+        if (!d) continue;
         json areas = json::array();
         for (auto& a : s.areas)
-            areas.push_back(json{{"name", a.name}, {"persistence", a.persistence},
+            areas.push_back(json{{"name", a.name},
+                                 {"persistence", a.persistence},
                                  {"settings", store_values(a.settings, area_setting_layout)}});
         out[d->name] = json{{"settings", store_values(s.settings, device_setting_layout)},
                             {"ignored", s.ignored},
@@ -211,8 +187,7 @@ void World::store_device_states_json(void* p) const
     j["deviceSettings"] = out;
 }
 
-void World::load_relations_json(const void* p)
-{
+void World::load_relations_json(const void* p) {
     const json& arr = *static_cast<const json*>(p);
     if (!arr.is_array() || arr.size() > kMaxRelationCodes)
         throw std::runtime_error("\"relations\" must be a list of device types with their slots");
@@ -222,15 +197,13 @@ void World::load_relations_json(const void* p)
             throw std::runtime_error("every relation needs a \"type\"");
         Relation r;
         r.type = json_u32(e.at("type"), "relation type");
-        if (e.contains("disallowed"))
-            r.disallowed = type_list(e.at("disallowed"), "\"disallowed\"");
+        if (e.contains("disallowed")) r.disallowed = type_list(e.at("disallowed"), "\"disallowed\"");
         if (e.contains("slots")) {
             const json& slots = e.at("slots");
             if (!slots.is_array() || slots.size() > kMaxRelationCodes)
                 throw std::runtime_error("\"slots\" must be a list");
             for (auto& s : slots) {
-                if (!s.is_object())
-                    throw std::runtime_error("every slot must be an object with \"types\"");
+                if (!s.is_object()) throw std::runtime_error("every slot must be an object with \"types\"");
                 RelationSlot slot;
                 slot.types = type_list(s.value("types", json::array()), "slot \"types\"");
                 slot.num_allowed = json_u32(s.value("numAllowed", json(2147483647u)), "numAllowed");
@@ -243,4 +216,4 @@ void World::load_relations_json(const void* p)
     relations = std::move(table);
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

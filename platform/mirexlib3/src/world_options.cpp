@@ -1,9 +1,8 @@
 // The world file's "serverComputer" object (see options_world.h).
-#include "options_world.h"
-
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
+
+#include "options_world.h"
 
 namespace qel::mirex {
 
@@ -11,33 +10,25 @@ using json = nlohmann::json;
 
 namespace {
 
-[[noreturn]] void bad(const std::string& what)
-{
-    throw std::runtime_error("serverComputer: " + what);
-}
+[[noreturn]] void bad(const std::string& what) { throw std::runtime_error("serverComputer: " + what); }
 
-const json& array_at(const json& j, const char* key)
-{
+const json& array_at(const json& j, const char* key) {
     const json& a = j.at(key);
-    if (!a.is_array())
-        bad(std::string("\"") + key + "\" must be a list");
+    if (!a.is_array()) bad(std::string("\"") + key + "\" must be a list");
     return a;
 }
 
-std::uint32_t number(const json& j, const char* key, std::uint32_t fallback, std::uint32_t max = 0xFFFFFFFFu)
-{
-    if (!j.contains(key))
-        return fallback;
+std::uint32_t number(const json& j, const char* key, std::uint32_t fallback,
+                     std::uint32_t max = 0xFFFFFFFFu) {
+    if (!j.contains(key)) return fallback;
     const json& v = j.at(key);
     if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max)
         bad(std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max));
     return v.get<std::uint32_t>();
 }
 
-Bytes hex_bytes(const std::string& hex)
-{
-    if (hex.size() % 2)
-        bad("\"" + hex + "\" has an odd number of hex digits");
+Bytes hex_bytes(const std::string& hex) {
+    if (hex.size() % 2) bad("\"" + hex + "\" has an odd number of hex digits");
     Bytes out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         auto digit = [&](char c) -> int {
@@ -52,8 +43,7 @@ Bytes hex_bytes(const std::string& hex)
 }
 
 // A parameter's value bytes: "text" (AsciiString), "bool", "u16" or raw "hex".
-Bytes parameter_value(const json& p)
-{
+Bytes parameter_value(const json& p) {
     Writer w;
     if (p.contains("text"))
         w.astr(p.at("text").get<std::string>());
@@ -66,13 +56,11 @@ Bytes parameter_value(const json& p)
     return w.take();
 }
 
-} // namespace
+}  // namespace
 
-void load_server_computer_json(ServerComputer& sc, const void* p)
-{
+void load_server_computer_json(ServerComputer& sc, const void* p) {
     const json& j = *static_cast<const json*>(p);
-    if (!j.is_object())
-        bad("must be an object");
+    if (!j.is_object()) bad("must be an object");
     if (j.contains("ports")) {
         sc.ports.clear();
         for (auto& e : array_at(j, "ports")) {
@@ -82,8 +70,7 @@ void load_server_computer_json(ServerComputer& sc, const void* p)
     }
     if (j.contains("tapiLines")) {
         sc.tapi_lines.clear();
-        for (auto& e : array_at(j, "tapiLines"))
-            sc.tapi_lines.push_back(e.get<std::string>());
+        for (auto& e : array_at(j, "tapiLines")) sc.tapi_lines.push_back(e.get<std::string>());
     }
     if (j.contains("countries")) {
         sc.countries.clear();
@@ -98,10 +85,10 @@ void load_server_computer_json(ServerComputer& sc, const void* p)
     if (j.contains("modems")) {
         sc.modems.clear();
         for (auto& e : array_at(j, "modems")) {
-            if (sc.modems.size() == kMaxModems)
-                bad("more than " + std::to_string(kMaxModems) + " modems");
+            if (sc.modems.size() == kMaxModems) bad("more than " + std::to_string(kMaxModems) + " modems");
             sc.modems.push_back({e.at("name").get<std::string>(), e.value("reset", std::string()),
-                                 e.value("init", std::string()), e.value("custom", false), e.value("inUse", false)});
+                                 e.value("init", std::string()), e.value("custom", false),
+                                 e.value("inUse", false)});
         }
     }
     if (j.contains("udpResponders")) {
@@ -133,8 +120,7 @@ void load_server_computer_json(ServerComputer& sc, const void* p)
         for (auto& [device, e] : j.at("protocols").items()) {
             ProtocolAnswer a;
             if (e.contains("statuses"))
-                for (auto& s : array_at(e, "statuses"))
-                    a.statuses.push_back(s.get<std::uint32_t>());
+                for (auto& s : array_at(e, "statuses")) a.statuses.push_back(s.get<std::uint32_t>());
             a.outcome = number(e, "outcome", 1);
             a.protocol = number(e, "protocol", 0);
             a.address = std::uint16_t(number(e, "address", 0, 0xFFFF));
@@ -145,4 +131,4 @@ void load_server_computer_json(ServerComputer& sc, const void* p)
     }
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

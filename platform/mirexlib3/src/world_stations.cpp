@@ -1,27 +1,22 @@
 // The world file's "stations" object (see station_world.h) and what the
 // station handlers share (handlers_station.h).
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "handlers_station.h"
 #include "world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <stdexcept>
 
 namespace qel::mirex {
 
 using json = nlohmann::json;
 
-void load_stations_json(World& w, const void* p)
-{
+void load_stations_json(World& w, const void* p) {
     const json& j = *static_cast<const json*>(p);
-    if (!j.is_object())
-        throw std::runtime_error("\"stations\" must be an object");
+    if (!j.is_object()) throw std::runtime_error("\"stations\" must be an object");
     for (auto& [name, o] : j.items()) {
         const Device* d = w.find_device(name);
-        if (!d)
-            throw std::runtime_error("stations: no device \"" + name + "\" in the map");
-        if (!o.is_object())
-            throw std::runtime_error("stations: \"" + name + "\" must be an object");
+        if (!d) throw std::runtime_error("stations: no device \"" + name + "\" in the map");
+        if (!o.is_object()) throw std::runtime_error("stations: \"" + name + "\" must be an object");
         StationState& s = w.stations[d->id];
         s.clock_offset_ns = o.value("clockOffsetMs", std::int64_t(0)) * 1000000;
         s.compile_result = o.value("compileResult", s.compile_result);
@@ -44,42 +39,33 @@ void load_stations_json(World& w, const void* p)
                     throw std::runtime_error("stations: star mode \"" + mode + "\" is not one character");
                 auto& list = s.classic_stats[mode[0]];
                 for (auto& v : values) {
-                    if (list.size() >= StationState::kMaxStats)
-                        break;
+                    if (list.size() >= StationState::kMaxStats) break;
                     list.push_back(v.get<std::string>());
                 }
             }
     }
 }
 
-StationSession& station_session(DeviceSession& s)
-{
-    if (!s.station)
-        s.station = std::make_shared<StationSession>();
+StationSession& station_session(DeviceSession& s) {
+    if (!s.station) s.station = std::make_shared<StationSession>();
     return *s.station;
 }
 
-StationTarget station_target(Context& c)
-{
-    if (!c.session->device)
-        throw Malformed("not a device session");
+StationTarget station_target(Context& c) {
+    if (!c.session->device) throw Malformed("not a device session");
     World& w = c.engine.world();
     const Device* d = w.device_by_id(c.session->device->device);
-    if (!d)
-        throw Malformed("the session's device is gone");
+    if (!d) throw Malformed("the session's device is gone");
     return {*c.session->device, *d, w.stations[d->id], station_session(*c.session->device)};
 }
 
 void to_station_sessions(Engine& e, std::uint32_t device,
                          const std::function<std::optional<std::uint32_t>(StationSession&)>& pick,
-                         std::uint32_t type, const std::function<void(Writer&)>& body)
-{
+                         std::uint32_t type, const std::function<void(Writer&)>& body) {
     e.for_each_session([&](Link& l, Session& s) {
-        if (!s.device || s.device->device != device || !s.device->station)
-            return;
+        if (!s.device || s.device->device != device || !s.device->station) return;
         std::optional<std::uint32_t> transaction = pick(*s.device->station);
-        if (!transaction)
-            return;
+        if (!transaction) return;
         Writer w;
         w.u32(*transaction);
         body(w);
@@ -87,4 +73,4 @@ void to_station_sessions(Engine& e, std::uint32_t device,
     });
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
         for (auto& r : replies)
             EXPECT_EQ(peer->next(), show(hex(r))) << what;
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 

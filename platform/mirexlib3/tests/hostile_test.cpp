@@ -17,8 +17,8 @@
 #include <thread>
 
 using namespace wire;
-using qel::mirex::StubOptions;
-using qel::mirex::StubServer;
+using qel::mirex::StandInOptions;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -108,7 +108,7 @@ Bytes set_user_notes(std::uint32_t n)
     return req;
 }
 
-StubOptions open_world()
+StandInOptions open_world()
 {
     return test_world(false);
 }
@@ -124,7 +124,7 @@ TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
         {"logon", "00000024 00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051"},
         {"device session by id", "00000014 00000001 00000389 00000007 00000001 00000002"},
     };
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     Tcp bystander(server.port());
@@ -151,7 +151,7 @@ TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
 // connection is closed after it returns.
 TEST(ResetUnderLoad, InProcessDropFromTheCallbackWaitsForTheHandler)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     wire::Inbox inbox;
@@ -177,7 +177,7 @@ TEST(ResetUnderLoad, InProcessDropFromTheCallbackWaitsForTheHandler)
 // with the others: a bystander's round trip stays short.
 TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     RawLink flood(server.port());
@@ -224,10 +224,10 @@ TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
 // and every reply still arrives.
 TEST(BackPressure, SlowReaderKeepsServerMemoryBounded)
 {
-    StubOptions o = open_world();
+    StandInOptions o = open_world();
     o.world_file.clear();   // the built-in world
     o.limits.max_pending_output = 256u << 10;
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     RawLink slow(server.port(), 16384);
@@ -276,9 +276,9 @@ struct Clocked {
     std::atomic<std::uint64_t> now{1000};
     std::mutex m;
     std::vector<std::string> lines;
-    StubOptions options()
+    StandInOptions options()
     {
-        StubOptions o = test_world(false);
+        StandInOptions o = test_world(false);
         o.clock_ms = [this] { return now.load(); };
         o.log = [this](const std::string& l) {
             std::lock_guard<std::mutex> lk(m);
@@ -299,9 +299,9 @@ struct Clocked {
 TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
 {
     Clocked c;
-    StubOptions o = c.options();
+    StandInOptions o = c.options();
     o.limits.max_pending_output = 256u << 10;
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     RawLink deaf(server.port(), 4096);
@@ -334,7 +334,7 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
 TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
 {
     Clocked c;
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(c.options(), &err)) << err;
     Tcp idle(server.port());
@@ -367,10 +367,10 @@ TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
 TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
 {
     Clocked c;
-    StubOptions o = c.options();
+    StandInOptions o = c.options();
     o.limits.max_links = 2;
     o.limits.max_buffered_input = 64u << 10;
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     auto served = [&](Tcp& t) {
@@ -418,7 +418,7 @@ TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
 // ("invalid value"), and every client can still read all settings.
 TEST(SettingSizes, OversizedValueRefusedAndSettingsStillFitOneFrame)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     Tcp setter(server.port());
@@ -459,10 +459,10 @@ TEST(StateFile, SavedBeforeTheAcknowledgementAndPrivate)
     fs::path dir = fs::temp_directory_path() / ("mirex-save-" + std::to_string(::getpid())) / "work";
     fs::remove_all(dir.parent_path());
     Clocked c;
-    StubOptions o = c.options();
+    StandInOptions o = c.options();
     o.work_dir = dir.string();
     {
-        StubServer server;
+        StandInServer server;
         std::string err;
         ASSERT_TRUE(server.start(o, &err)) << err;
         EXPECT_EQ(mode_of(dir.string()), 0700u);
@@ -488,7 +488,7 @@ TEST(StateFile, SavedBeforeTheAcknowledgementAndPrivate)
     }
     { std::ofstream(dir / "mirex-state.json.tmp") << "{ half"; }
     fs::permissions(dir / "mirex-state.json", fs::perms(0644));
-    StubServer again;
+    StandInServer again;
     ASSERT_TRUE(again.start(o));
     EXPECT_EQ(show(again.setting(11)), show(hex("0FFC")));
     EXPECT_FALSE(fs::exists(dir / "mirex-state.json.tmp"));
@@ -510,9 +510,9 @@ TEST(StateFile, OversizedValueOfAnOlderServerIsDroppedNotTheState)
             << R"({"netmapVersion": 7, "devices": [{"type": 11, "id": 1, "name": "Com9", "parent": ""}],)"
             << R"( "settings": {"11": 4093, "27": ")" << std::string(20000, 'x') << R"("}})";
     }
-    StubOptions o = open_world();
+    StandInOptions o = open_world();
     o.work_dir = dir.string();
-    StubServer server;
+    StandInServer server;
     ASSERT_TRUE(server.start(o));
     EXPECT_EQ(server.netmap_version(), 7u);
     EXPECT_EQ(show(server.setting(11)), show(hex("0FFD")));

@@ -51,7 +51,7 @@ private:
 
 class InProcPeer : public Peer {
 public:
-    explicit InProcPeer(qel::mirex::StubServer& s) : p_(s) {}
+    explicit InProcPeer(qel::mirex::StandInServer& s) : p_(s) {}
     void send(const Bytes& f) override { p_.send(f); }
     std::optional<Bytes> frame(int wait_ms) override { return p_.frame(wait_ms); }
 
@@ -60,9 +60,9 @@ private:
 };
 
 // The test world of world.json on a free port.
-inline qel::mirex::StubOptions test_world(bool security = true)
+inline qel::mirex::StandInOptions test_world(bool security = true)
 {
-    qel::mirex::StubOptions o;
+    qel::mirex::StandInOptions o;
     o.port = 0;
     o.world_file = "world.json";
     o.security = security;
@@ -71,7 +71,7 @@ inline qel::mirex::StubOptions test_world(bool security = true)
 
 enum class Transport { Tcp, InProcess };
 
-inline std::unique_ptr<Peer> make_peer(Transport t, qel::mirex::StubServer& s)
+inline std::unique_ptr<Peer> make_peer(Transport t, qel::mirex::StandInServer& s)
 {
     if (t == Transport::Tcp)
         return std::make_unique<TcpPeer>(s.port());

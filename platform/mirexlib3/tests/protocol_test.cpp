@@ -7,8 +7,8 @@
 #include <mbedtls/version.h>
 
 using namespace wire;
-using qel::mirex::StubOptions;
-using qel::mirex::StubServer;
+using qel::mirex::StandInOptions;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(server.start(test_world(), &err)) << err;
         peer = make_peer(GetParam(), server);
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 
@@ -139,7 +139,7 @@ protected:
                                          "00000018 00000004 00000000"
                                          "00000019 00000004 00000000")));
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 
@@ -202,7 +202,7 @@ TEST_F(SessionTest, ClosedSessionIsForgotten)
 // Every subscriber, whatever its transport, sees the same notification.
 TEST(NetworkMap, ScriptedChangesReachEverySubscriber)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(test_world(false), &err)) << err;
     std::vector<std::unique_ptr<Peer>> peers;

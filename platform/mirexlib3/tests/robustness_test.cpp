@@ -15,12 +15,12 @@
 #include <sys/wait.h>
 
 using namespace wire;
-using qel::mirex::StubOptions;
-using qel::mirex::StubServer;
+using qel::mirex::StandInOptions;
+using qel::mirex::StandInServer;
 
 namespace {
 
-StubOptions open_world()
+StandInOptions open_world()
 {
     return test_world(false);
 }
@@ -47,7 +47,7 @@ TEST(Malformed, EachFrameHurtsOnlyItsOwnLink)
         {"unsupported type", "00000008 00000001 00000005 00000008 00000001 000003E7",
          "00000018 00000001 00000004 00000001 00000008 00000001 000003E7"},
     };
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     Tcp bystander(server.port());
@@ -96,7 +96,7 @@ TEST(Malformed, EachFrameHurtsOnlyItsOwnLink)
 
 TEST(Lifecycle, StartServeStopRestartInOneProcess)
 {
-    StubServer server;
+    StandInServer server;
     for (int round = 0; round < 3; ++round) {
         std::string err;
         ASSERT_TRUE(server.start(open_world(), &err)) << err;
@@ -135,12 +135,12 @@ TEST(Listening, LoopbackOnlyUnlessABindAddressIsSet)
     }
     if (outside.empty())
         GTEST_SKIP() << "no address besides loopback";
-    StubServer server;
+    StandInServer server;
     ASSERT_TRUE(server.start(open_world()));
     EXPECT_FALSE(Tcp(server.port(), outside.c_str()).ok()) << outside;
     EXPECT_TRUE(Tcp(server.port(), "127.0.0.1").ok());
     server.stop();
-    StubOptions everywhere = open_world();
+    StandInOptions everywhere = open_world();
     everywhere.bind_address = "0.0.0.0";
     ASSERT_TRUE(server.start(everywhere));
     EXPECT_TRUE(Tcp(server.port(), outside.c_str()).ok()) << outside;
@@ -148,8 +148,8 @@ TEST(Listening, LoopbackOnlyUnlessABindAddressIsSet)
 
 TEST(Listening, WithoutSecurityOnlyThisUsersPeersAreServedWhenAsked)
 {
-    StubServer server;
-    StubOptions o = open_world();
+    StandInServer server;
+    StandInOptions o = open_world();
     o.same_user_without_security = true;
     std::vector<std::string> lines;
     o.log = [&](const std::string& l) { lines.push_back(l); };
@@ -190,7 +190,7 @@ TEST(Listening, WithoutSecurityOnlyThisUsersPeersAreServedWhenAsked)
 
 TEST(Lifecycle, DroppedConnectionLeavesTheOthers)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
     Tcp a(server.port());
@@ -268,10 +268,10 @@ TEST(Persistence, ChangedMapAndSettingsSurviveARestart)
 {
     auto dir = std::filesystem::temp_directory_path() / ("mirex-state-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    StubOptions o = open_world();
+    StandInOptions o = open_world();
     o.work_dir = dir.string();
     {
-        StubServer server;
+        StandInServer server;
         ASSERT_TRUE(server.start(o));
         InProc in(server);
         in.send("00000001 00000005");
@@ -280,7 +280,7 @@ TEST(Persistence, ChangedMapAndSettingsSurviveARestart)
         EXPECT_EQ(show(in.frame().value_or(Bytes{})), show(hex("00000001 0000007B 00000001 00000001 0000000B 00000000")));
         ASSERT_TRUE(server.rename_device("Log", "Logger"));
     }
-    StubServer again;
+    StandInServer again;
     ASSERT_TRUE(again.start(o));
     EXPECT_EQ(show(again.setting(11)), show(hex("0FFC")));
     EXPECT_EQ(again.devices().at(1).name, "Logger");

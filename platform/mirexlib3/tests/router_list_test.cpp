@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 
@@ -51,7 +51,7 @@ namespace {
 
 TEST(RouterNodes, ListsTheDevicesRightBelowRoutersAndTheirLinks)
 {
-    StubServer server;
+    StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(test_world(false), &err)) << err;
     ASSERT_EQ(server.add_device(45, "Rtr", "Com1"), 3u);

@@ -7,7 +7,7 @@
 #include <chrono>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 

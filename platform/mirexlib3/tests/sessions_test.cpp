@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 

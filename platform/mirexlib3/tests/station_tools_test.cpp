@@ -4,12 +4,12 @@
 // and Log (id 2, type 18).
 #include "peer.h"
 
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         for (auto& r : replies)
             EXPECT_EQ(peer->next(), show(hex(r))) << what;
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 

@@ -6,12 +6,12 @@
 // router Rtr2 (6, named "Radio") and an empty network.
 #include "peer.h"
 
-#include "qel/platform/mirex_stub_trellan.h"
+#include "qel/platform/mirex_standin_trellan.h"
 
 #include <gtest/gtest.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -21,7 +21,7 @@ class TrellanNetwork : public ::testing::Test {
 protected:
     void start(const char* world)
     {
-        qel::mirex::StubOptions o = test_world(false);
+        qel::mirex::StandInOptions o = test_world(false);
         o.world_file = world;
         std::string err;
         ASSERT_TRUE(server.start(o, &err)) << err;
@@ -43,7 +43,7 @@ protected:
         return peer->next();
     }
     static std::string h(const std::string& text) { return show(hex(text)); }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 
@@ -81,10 +81,10 @@ TEST_F(TrellanNetwork, HooksChangeLinksNodesAndStationAddresses)
     open_router(kPort, "0002");
     peer->send("00000002 000001FB 0000000A");
     ASSERT_TRUE(peer->frame());
-    using qel::mirex::StubTrellanLink;
+    using qel::mirex::StandInTrellanLink;
     struct Case {
         std::uint16_t change;
-        StubTrellanLink link;
+        StandInTrellanLink link;
         const char* notification;
     } cases[] = {
         {3, {20, 3, false, 30, 4, false, 70}, "0003 0014 00000003 00 001E 00000004 00 00000046"},

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using namespace wire;
-using qel::mirex::StubServer;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -29,7 +29,7 @@ class TrellanNodes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qel::mirex::StubOptions o = test_world(false);
+        qel::mirex::StandInOptions o = test_world(false);
         o.world_file = "trellan_world.json";
         std::string err;
         ASSERT_TRUE(server.start(o, &err)) << err;
@@ -51,7 +51,7 @@ protected:
             v = v << 8 | b.at(at + i);
         return std::int64_t(v);
     }
-    StubServer server;
+    StandInServer server;
     std::unique_ptr<Peer> peer;
 };
 
@@ -194,11 +194,11 @@ TEST(TrellanNodeSettings, StoredTextsOutliveARestart)
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("mirex-trellan-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    qel::mirex::StubOptions o = test_world(false);
+    qel::mirex::StandInOptions o = test_world(false);
     o.world_file = "";
     o.work_dir = dir.string();
     {
-        StubServer server;   // the built-in world: North_Field is node 8
+        StandInServer server;   // the built-in world: North_Field is node 8
         ASSERT_TRUE(server.start(o));
         EXPECT_EQ(server.trellan_settings(8).at("StationName"), "North_Field");
         auto peer = make_peer(Transport::InProcess, server);
@@ -208,7 +208,7 @@ TEST(TrellanNodeSettings, StoredTextsOutliveARestart)
         peer->send("00000002 000001F9 00000001 0008 00000001 0000000B 53746174696F6E4E616D65 00000001 4E");
         EXPECT_EQ(peer->next(), show(hex("00000002 000001FA 00000001 00000001 00000000")));
     }
-    StubServer again;
+    StandInServer again;
     ASSERT_TRUE(again.start(o));
     EXPECT_EQ(again.trellan_settings(8).at("StationName"), "N");
     EXPECT_EQ(again.trellan_settings(8).at("SerialNumber"), "1042");

@@ -2,7 +2,7 @@
 // client and an in-process client that collects frames from the callback.
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -166,10 +166,10 @@ private:
     bool closed_ = false;
 };
 
-// In-process peer over a StubServer; frames without the length field.
+// In-process peer over a StandInServer; frames without the length field.
 class InProc {
 public:
-    explicit InProc(qel::mirex::StubServer& s) : s_(s)
+    explicit InProc(qel::mirex::StandInServer& s) : s_(s)
     {
         id_ = s.connect([this](std::uint32_t e, const std::uint8_t* f, std::size_t n) { inbox_.put(e, f, n); });
     }
@@ -182,7 +182,7 @@ public:
     std::uint32_t id() const { return id_; }
 
 private:
-    qel::mirex::StubServer& s_;
+    qel::mirex::StandInServer& s_;
     Inbox inbox_;
     std::uint32_t id_ = 0;
 };

@@ -8,8 +8,8 @@
 #include <fstream>
 
 using namespace wire;
-using qel::mirex::StubOptions;
-using qel::mirex::StubServer;
+using qel::mirex::StandInOptions;
+using qel::mirex::StandInServer;
 
 namespace {
 
@@ -52,10 +52,10 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
     };
     TempDir dir;
     for (auto& c : cases) {
-        StubOptions o;
+        StandInOptions o;
         o.port = 0;
         o.world_file = dir.write("w.json", c.text);
-        StubServer s;
+        StandInServer s;
         std::string err;
         EXPECT_FALSE(s.start(o, &err)) << c.text;
         EXPECT_NE(err.find(c.error_part), std::string::npos) << err;
@@ -65,8 +65,8 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
 
 TEST(WorldFile, BuiltInNetworkHasPortsLoggersAndARouter)
 {
-    StubServer s;
-    StubOptions o;
+    StandInServer s;
+    StandInOptions o;
     o.port = 0;
     ASSERT_TRUE(s.start(o));
     std::vector<std::string> seen;
@@ -82,9 +82,9 @@ TEST(WorldFile, UnreadableStateIsSetAsideNotLost)
 {
     TempDir dir;
     dir.write("mirex-state.json", "{ broken");
-    StubOptions o = test_world(false);
+    StandInOptions o = test_world(false);
     o.work_dir = dir.path.string();
-    StubServer s;
+    StandInServer s;
     ASSERT_TRUE(s.start(o));
     EXPECT_EQ(s.devices().size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(dir.path / "mirex-state.json.bad"));

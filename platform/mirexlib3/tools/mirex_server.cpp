@@ -1,5 +1,5 @@
 // mirex-server: the stand-in communications server as a program.
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <csignal>
 #include <cstdio>
@@ -23,7 +23,7 @@ int usage(const char* msg)
 
 int main(int argc, char** argv)
 {
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-    qel::mirex::StubServer server;
+    qel::mirex::StandInServer server;
     std::string error;
     if (!server.start(options, &error)) {
         std::cerr << "mirex-server: " << error << "\n";

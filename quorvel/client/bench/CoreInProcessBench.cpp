@@ -11,7 +11,7 @@
 #include "quorvel/client/QelSockConnection.h"
 
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,8 +155,8 @@ void BM_TcpRoundTrip100Bytes(benchmark::State& state) {
     qel::platform::ScopedMainLoop scope(loop);
     const auto work = std::filesystem::temp_directory_path() / "qcore-bench-tcp";
     std::filesystem::create_directories(work);
-    qel::mirex::StubServer server;
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInServer server;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.work_dir = work.string();
     std::string error;

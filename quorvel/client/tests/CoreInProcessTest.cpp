@@ -7,7 +7,7 @@
 
 #include "../src/core/CoreTrace.h"
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -224,8 +224,8 @@ TEST(ServerConnectionTcp, ReconnectsAfterTheServerDropsTheLink) {
     qel::platform::ScopedMainLoop scope(loop);
     const fs::path work = fs::temp_directory_path() / ("qcore-tcp-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    qel::mirex::StubServer server;
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInServer server;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.work_dir = work.string();
     std::string error;

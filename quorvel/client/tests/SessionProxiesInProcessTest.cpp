@@ -7,7 +7,7 @@
 #include "quorvel/client/ServerConnection.h"
 
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <gtest/gtest.h>
 

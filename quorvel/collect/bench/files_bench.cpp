@@ -14,8 +14,8 @@
 
 #include "qel/platform/files.h"
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mirex_stub_files.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "NetmapRig.h"
 
-#include "qel/platform/mirex_stub_files.h"
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_files.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "NetmapRig.h"
 
-#include "qel/platform/mirex_stub_files.h"
+#include "qel/platform/mirex_standin_files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "quorvel/client/QelDebug.h"
 
-#include "qel/platform/mirex_stub_status.h"
+#include "qel/platform/mirex_standin_status.h"
 #include "qel/platform/registry.h"
 
 #include <gtest/gtest.h>

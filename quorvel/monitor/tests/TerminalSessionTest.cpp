@@ -5,7 +5,7 @@
 
 #include "NetmapRig.h"
 
-#include "qel/platform/mirex_stub_terminal.h"
+#include "qel/platform/mirex_standin_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "quorvel/netmap/QelSocketIPCServer.h"
 
 #include "qel/platform/desktop.h"
-#include "qel/platform/mirex_stub_logs.h"
+#include "qel/platform/mirex_standin_logs.h"
 
 
 using namespace netmaptest;

@@ -4,7 +4,7 @@
 
 #include "quorvel/netmap/LogMonitor.h"
 
-#include "qel/platform/mirex_stub_logs.h"
+#include "qel/platform/mirex_standin_logs.h"
 
 #include "logs_fuzz.h"
 

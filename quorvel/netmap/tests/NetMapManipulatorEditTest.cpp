@@ -90,8 +90,8 @@ struct Edits : ::testing::Test {
             return true;
         }, 10000);
     }
-    std::map<std::string, qel::mirex::StubDevice> Stand() {
-        std::map<std::string, qel::mirex::StubDevice> out;
+    std::map<std::string, qel::mirex::StandInDevice> Stand() {
+        std::map<std::string, qel::mirex::StandInDevice> out;
         for (auto& d : rig.stand().devices()) out[d.name] = d;
         return out;
     }

@@ -9,7 +9,7 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ public:
         fs::create_directories(work);
         if (!worldJson.empty()) std::ofstream(work / "mirex-world.json") << worldJson;
         if (tcp) {
-            qel::mirex::StubOptions o;
+            qel::mirex::StandInOptions o;
             o.port = 0;
             o.work_dir = work.string();
             o.ipv6 = false;
@@ -122,7 +122,7 @@ public:
         std::error_code ec;
         fs::remove_all(work, ec);
     }
-    qel::mirex::StubServer& stand() { return tcpServer.running() ? tcpServer : qel::mirex::library_server(); }
+    qel::mirex::StandInServer& stand() { return tcpServer.running() ? tcpServer : qel::mirex::library_server(); }
 
     // Connects and waits for the map and the relations.
     void Connect() {
@@ -135,7 +135,7 @@ public:
     qel::platform::HeadlessLoop loop;
     qel::platform::ScopedMainLoop scope{loop};
     fs::path work;
-    qel::mirex::StubServer tcpServer;
+    qel::mirex::StandInServer tcpServer;
     TMirexServer host;
     TServerConnection conn;
     TQelNetworkMap map;

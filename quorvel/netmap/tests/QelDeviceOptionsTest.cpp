@@ -7,7 +7,7 @@
 #include "quorvel/netmap/NetMapManipulator.h"
 #include "quorvel/netmap/QelDeviceOptions.h"
 
-#include "qel/platform/mirex_stub_options.h"
+#include "qel/platform/mirex_standin_options.h"
 
 using namespace netmaptest;
 

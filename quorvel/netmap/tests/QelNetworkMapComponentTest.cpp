@@ -38,7 +38,7 @@ struct Events {
     bool Has(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
 };
 
-std::uint32_t StandId(qel::mirex::StubServer& s, const std::string& name) {
+std::uint32_t StandId(qel::mirex::StandInServer& s, const std::string& name) {
     for (auto& d : s.devices())
         if (d.name == name) return d.id;
     return 0;

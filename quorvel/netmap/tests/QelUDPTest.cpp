@@ -4,7 +4,7 @@
 
 #include "quorvel/netmap/QelUDP.h"
 
-#include "qel/platform/mirex_stub_options.h"
+#include "qel/platform/mirex_standin_options.h"
 
 using namespace netmaptest;
 

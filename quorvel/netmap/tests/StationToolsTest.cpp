@@ -5,7 +5,7 @@
 
 #include "quorvel/netmap/StationTools.h"
 
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 #include "station_tools_fuzz.h"
 

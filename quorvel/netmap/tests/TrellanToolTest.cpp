@@ -6,7 +6,7 @@
 
 #include "quorvel/netmap/TrellanTool.h"
 
-#include "qel/platform/mirex_stub_options.h"
+#include "qel/platform/mirex_standin_options.h"
 
 using namespace netmaptest;
 
@@ -119,7 +119,7 @@ TEST_F(Tool, NeighbourSearches) {
     EXPECT_FALSE(tool.FindTrellanNeighbors("COM1", 1, 0));   // one search per port
     EXPECT_FALSE(tool.stopFindingTrellanNeighbors("COM9", 0));
     rig.Settle();
-    qel::mirex::StubServer& s = rig.stand();
+    qel::mirex::StandInServer& s = rig.stand();
     ASSERT_TRUE(s.stop_neighbour_search("COM1", 5));   // still running: nothing ends
     rig.Settle();
     EXPECT_TRUE(stops.empty());

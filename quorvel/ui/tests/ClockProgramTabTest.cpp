@@ -2,7 +2,7 @@
 #include "quorvel/ui/ClockProgramTab.h"
 
 #include "NetmapRig.h"
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "quorvel/client/QelMsg.h"
 
 #include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mirex_stub_stations.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/shm.h"
 
 #include <gtest/gtest.h>

@@ -30,8 +30,8 @@ struct WizardRun : ::testing::Test {
         edit.OnApplied = [this] { ++landed; };
         edit.EnableForm = [this](bool e) { enabled = e; };
     }
-    std::map<std::string, qel::mirex::StubDevice> Stand() {
-        std::map<std::string, qel::mirex::StubDevice> out;
+    std::map<std::string, qel::mirex::StandInDevice> Stand() {
+        std::map<std::string, qel::mirex::StandInDevice> out;
         for (auto& d : rig.stand().devices()) out[d.name] = d;
         return out;
     }

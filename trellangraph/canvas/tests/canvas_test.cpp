@@ -6,8 +6,8 @@
 #include "trellangraph/my_canvas.h"
 #include "trellangraph/my_node.h"
 
-#include "qel/platform/mirex_stub.h"
-#include "qel/platform/mirex_stub_trellan.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_trellan.h"
 #include "qel/settings_panels/wx/status_bar.h"
 #include "wx_support.h"
 
@@ -140,7 +140,7 @@ protected:
   }
 
   void start_server() {
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.world_file = (folder / "world.json").string();
     options.log = [](const std::string&) {};
@@ -173,7 +173,7 @@ protected:
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
   qel::platform::ScopedMainLoop scope{loop};
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   std::filesystem::path folder;
   Qel::SharedPtr<Qel::LoginManager> logins;
   Qel::SharedPtr<TrellanGraph::AppConfig> config;
@@ -235,7 +235,7 @@ TEST_F(CanvasTest, TracksTheGeneratedNetworkOverTcpAndRetriesWhenTheServerGoes) 
 
   // A scripted change of a link's response time is redrawn.
   const TrellanGraph::GraphLink first = model.links().front();
-  qel::mirex::StubTrellanLink change;
+  qel::mirex::StandInTrellanLink change;
   change.address1 = first.start;
   change.address2 = first.end;
   change.response_ms = 777;

@@ -9,7 +9,7 @@
 #include "trellangraph/my_node.h"
 #include "trellangraph/node_dialogs.h"
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -72,7 +72,7 @@ protected:
 
   std::string start_server(const std::string& world) {
     std::ofstream(folder / "world.json") << world;
-    qel::mirex::StubOptions options;
+    qel::mirex::StandInOptions options;
     options.port = 0;
     options.world_file = (folder / "world.json").string();
     options.work_dir = (folder / "server").string();
@@ -98,7 +98,7 @@ protected:
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
   qel::platform::ScopedMainLoop scope{loop};
-  qel::mirex::StubServer server;
+  qel::mirex::StandInServer server;
   fs::path folder;
   Qel::SharedPtr<Qel::LoginManager> logins;
   Qel::SharedPtr<TrellanGraph::AppConfig> config;

@@ -6,7 +6,7 @@
 
 #include "quorvel/client/QelLocale.h"
 
-#include "qel/platform/mirex_stub_files.h"
+#include "qel/platform/mirex_standin_files.h"
 
 #include <gtest/gtest.h>
 

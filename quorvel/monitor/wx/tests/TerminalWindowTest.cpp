@@ -9,7 +9,7 @@
 #include "quorvel/monitor/TerminalWindow.h"
 
 #include "qel/platform/codepage.h"
-#include "qel/platform/mirex_stub_terminal.h"
+#include "qel/platform/mirex_standin_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "quorvel/netmap/ModemDataBase.h"
 
-#include "qel/platform/mirex_stub_options.h"
+#include "qel/platform/mirex_standin_options.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>

@@ -11,7 +11,7 @@
 #include "quorvel/ui/CommFailedForm.h"
 
 #include "qel/platform/desktop.h"
-#include "qel/platform/mirex_stub_logs.h"
+#include "qel/platform/mirex_standin_logs.h"
 
 #include <wx/button.h>
 #include <wx/richtext/richtextctrl.h>

@@ -1,29 +1,24 @@
 // Test hooks over the logger tables and the status data broker.
-#include "qel/platform/mirex_stub.h"
-
 #include "engine.h"
 #include "logger_tables.h"
+#include "qel/platform/mirex_standin.h"
 
 namespace qel::mirex {
 
-bool StubServer::set_statistic(const std::string& device, const std::string& statistic, double value)
-{
+bool StandInServer::set_statistic(const std::string& device, const std::string& statistic, double value) {
     bool ok = false;
     engine_->call([&] { ok = qel::mirex::set_statistic(*engine_, device, statistic, value); });
     return ok;
 }
 
-std::size_t StubServer::raise_broker_exception(const std::string& device, std::uint32_t code)
-{
+std::size_t StandInServer::raise_broker_exception(const std::string& device, std::uint32_t code) {
     std::size_t told = 0;
     engine_->call([&] {
         const Device* d = engine_->world().find_device(device);
-        if (!d)
-            return;
+        if (!d) return;
         const std::uint32_t id = d->id;
         engine_->for_each_session([&](Link& l, Session& s) {
-            if (!s.broker || s.broker->status || !s.device || s.device->device != id)
-                return;
+            if (!s.broker || s.broker->status || !s.device || s.device->device != id) return;
             Writer w;
             w.u32(code);
             engine_->send(l, s.number, 427, w.bytes());
@@ -33,4 +28,4 @@ std::size_t StubServer::raise_broker_exception(const std::string& device, std::u
     return told;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

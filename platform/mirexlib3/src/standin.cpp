@@ -1,18 +1,13 @@
-#include "qel/platform/mirex_stub.h"
-
 #include "engine.h"
+#include "qel/platform/mirex_standin.h"
 
 namespace qel::mirex {
 
-StubServer::StubServer() : engine_(std::make_unique<Engine>()) {}
+StandInServer::StandInServer() : engine_(std::make_unique<Engine>()) {}
 
-StubServer::~StubServer()
-{
-    engine_->stop();
-}
+StandInServer::~StandInServer() { engine_->stop(); }
 
-bool StubServer::start(const StubOptions& o, std::string* error)
-{
+bool StandInServer::start(const StandInOptions& o, std::string* error) {
     EngineConfig cfg;
     cfg.bind_address = o.bind_address;
     cfg.port = o.port;
@@ -29,43 +24,38 @@ bool StubServer::start(const StubOptions& o, std::string* error)
     cfg.log = o.log;
     std::string err;
     bool ok = engine_->start(cfg, err);
-    if (error)
-        *error = err;
+    if (error) *error = err;
     return ok;
 }
 
-void StubServer::stop() { engine_->stop(); }
-bool StubServer::running() const { return engine_->running(); }
-std::uint16_t StubServer::port() const { return engine_->port(); }
+void StandInServer::stop() { engine_->stop(); }
+bool StandInServer::running() const { return engine_->running(); }
+std::uint16_t StandInServer::port() const { return engine_->port(); }
 
-std::uint32_t StubServer::connect(Sink sink) { return engine_->open_in_process(std::move(sink)); }
+std::uint32_t StandInServer::connect(Sink sink) { return engine_->open_in_process(std::move(sink)); }
 
-void StubServer::send(std::uint32_t connection, const std::uint8_t* frame, std::size_t size)
-{
+void StandInServer::send(std::uint32_t connection, const std::uint8_t* frame, std::size_t size) {
     engine_->forward(connection, frame, size);
 }
 
-void StubServer::disconnect(std::uint32_t connection) { engine_->cancel(connection); }
+void StandInServer::disconnect(std::uint32_t connection) { engine_->cancel(connection); }
 
-void StubServer::set_version(const std::string& version)
-{
+void StandInServer::set_version(const std::string& version) {
     engine_->call([&] { engine_->world().version = version; });
 }
 
-std::string StubServer::version()
-{
+std::string StandInServer::version() {
     std::string v;
     engine_->call([&] { v = engine_->world().version; });
     return v;
 }
 
-void StubServer::set_security(bool on)
-{
+void StandInServer::set_security(bool on) {
     engine_->call([&] { engine_->world().security = on; });
 }
 
-void StubServer::add_account(const std::string& name, const std::string& password, std::uint32_t level, bool admin)
-{
+void StandInServer::add_account(const std::string& name, const std::string& password, std::uint32_t level,
+                                bool admin) {
     engine_->call([&] {
         auto& accounts = engine_->world().accounts;
         for (auto& a : accounts)
@@ -77,143 +67,119 @@ void StubServer::add_account(const std::string& name, const std::string& passwor
     });
 }
 
-std::vector<std::uint32_t> StubServer::connections()
-{
+std::vector<std::uint32_t> StandInServer::connections() {
     std::vector<std::uint32_t> ids;
     engine_->call([&] { ids = engine_->link_ids(); });
     return ids;
 }
 
-void StubServer::drop_connection(std::uint32_t connection)
-{
+void StandInServer::drop_connection(std::uint32_t connection) {
     engine_->call([&] { engine_->drop_link(connection); });
 }
 
-void StubServer::fail_next(std::uint32_t message_type, std::uint32_t outcome)
-{
+void StandInServer::fail_next(std::uint32_t message_type, std::uint32_t outcome) {
     engine_->call([&] { engine_->fail_next(message_type, outcome); });
 }
 
-std::uint32_t StubServer::add_device(std::uint32_t type, const std::string& name, const std::string& parent)
-{
+std::uint32_t StandInServer::add_device(std::uint32_t type, const std::string& name,
+                                        const std::string& parent) {
     std::uint32_t id = 0;
     engine_->call([&] {
         id = engine_->world().add_device(type, name, parent);
-        if (id)
-            engine_->netmap_changed(0);
+        if (id) engine_->netmap_changed(0);
     });
     return id;
 }
 
-bool StubServer::rename_device(const std::string& name, const std::string& new_name)
-{
+bool StandInServer::rename_device(const std::string& name, const std::string& new_name) {
     bool ok = false;
     engine_->call([&] {
         ok = engine_->world().rename_device(name, new_name);
-        if (ok)
-            engine_->netmap_changed(0);
+        if (ok) engine_->netmap_changed(0);
     });
     return ok;
 }
 
-bool StubServer::delete_device(const std::string& name)
-{
+bool StandInServer::delete_device(const std::string& name) {
     bool ok = false;
     engine_->call([&] {
         ok = engine_->world().delete_branch(name);
-        if (ok)
-            engine_->netmap_changed(0);
+        if (ok) engine_->netmap_changed(0);
     });
     return ok;
 }
 
-std::vector<StubDevice> StubServer::devices()
-{
-    std::vector<StubDevice> out;
+std::vector<StandInDevice> StandInServer::devices() {
+    std::vector<StandInDevice> out;
     engine_->call([&] {
-        for (auto& r : engine_->world().records())
-            out.push_back({r.type, r.id, r.name, r.level, r.parent});
+        for (auto& r : engine_->world().records()) out.push_back({r.type, r.id, r.name, r.level, r.parent});
     });
     return out;
 }
 
-std::uint32_t StubServer::netmap_version()
-{
+std::uint32_t StandInServer::netmap_version() {
     std::uint32_t v = 0;
     engine_->call([&] { v = engine_->world().netmap_version; });
     return v;
 }
 
-std::vector<std::uint8_t> StubServer::setting(std::uint32_t id)
-{
+std::vector<std::uint8_t> StandInServer::setting(std::uint32_t id) {
     Bytes b;
     engine_->call([&] {
         auto it = engine_->world().settings.find(id);
-        if (it != engine_->world().settings.end())
-            b = it->second;
+        if (it != engine_->world().settings.end()) b = it->second;
     });
     return b;
 }
 
-bool StubServer::set_trellan_reachable(std::uint16_t address, bool reachable)
-{
+bool StandInServer::set_trellan_reachable(std::uint16_t address, bool reachable) {
     bool found = false;
     engine_->call([&] {
         TrellanNode* node = engine_->world().trellan_node(address);
         found = node != nullptr;
-        if (!node)
-            return;
+        if (!node) return;
         node->reachable = reachable;
-        if (!reachable)
-            qel::mirex::stop_trellan_holds(*engine_, address, 4);
+        if (!reachable) qel::mirex::stop_trellan_holds(*engine_, address, 4);
     });
     return found;
 }
 
-bool StubServer::set_trellan_response_time(std::uint16_t address, std::uint32_t msec)
-{
+bool StandInServer::set_trellan_response_time(std::uint16_t address, std::uint32_t msec) {
     bool found = false;
     engine_->call([&] {
         TrellanNode* node = engine_->world().trellan_node(address);
         found = node != nullptr;
-        if (node)
-            node->response_time = msec;
+        if (node) node->response_time = msec;
     });
     return found;
 }
 
-void StubServer::stop_trellan_holds(std::uint16_t address, std::uint32_t reason)
-{
+void StandInServer::stop_trellan_holds(std::uint16_t address, std::uint32_t reason) {
     engine_->call([&] { qel::mirex::stop_trellan_holds(*engine_, address, reason); });
 }
 
-std::size_t StubServer::trellan_holds(std::uint16_t address)
-{
+std::size_t StandInServer::trellan_holds(std::uint16_t address) {
     std::size_t n = 0;
     engine_->call([&] {
         engine_->for_each_session([&](Link&, Session& s) {
-            for (auto& h : s.trellan_holds)
-                n += h.first == address ? 1 : 0;
+            for (auto& h : s.trellan_holds) n += h.first == address ? 1 : 0;
         });
     });
     return n;
 }
 
-std::map<std::string, std::string> StubServer::trellan_settings(std::uint16_t address)
-{
+std::map<std::string, std::string> StandInServer::trellan_settings(std::uint16_t address) {
     std::map<std::string, std::string> out;
     engine_->call([&] {
-        if (TrellanNode* node = engine_->world().trellan_node(address))
-            out = node->settings;
+        if (TrellanNode* node = engine_->world().trellan_node(address)) out = node->settings;
     });
     return out;
 }
 
-std::size_t StubServer::buffered_bytes()
-{
+std::size_t StandInServer::buffered_bytes() {
     std::size_t n = 0;
     engine_->call([&] { n = engine_->buffered_bytes(); });
     return n;
 }
 
-} // namespace qel::mirex
+}  // namespace qel::mirex

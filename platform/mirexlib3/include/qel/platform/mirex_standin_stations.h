@@ -3,7 +3,7 @@
 // device name the map does not hold gives false, 0 or nothing.
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,29 +15,29 @@ namespace qel::mirex {
 // Ends every hold of the device's comm resource (356) with 359 carrying the
 // code (2 invalid transaction, 3 device altered, 4 communication disabled,
 // 5 unreachable, 6 maximum time on-line); the number of sessions told.
-std::size_t end_comm_resource(StubServer& server, const std::string& device, std::uint32_t code);
+std::size_t end_comm_resource(StandInServer& server, const std::string& device, std::uint32_t code);
 // The logger's maximum time on-line in ms (0: none, the default): a held
 // link's "Link Time Remaining" counts down on the virtual clock and ends the
 // link with 359 code 6 at zero.
-bool set_max_time_online(StubServer& server, const std::string& device, std::uint32_t ms);
+bool set_max_time_online(StandInServer& server, const std::string& device, std::uint32_t ms);
 // Sessions of the device holding its comm resource.
-std::size_t comm_resource_holds(StubServer& server, const std::string& device);
+std::size_t comm_resource_holds(StandInServer& server, const std::string& device);
 // Connection management (273) on the device is answered with outcome 4
 // naming the blocker from now on; an empty name lifts it.
-bool set_blocking_device(StubServer& server, const std::string& device, const std::string& blocker);
+bool set_blocking_device(StandInServer& server, const std::string& device, const std::string& blocker);
 // Sends 274 (first flag, state) to the device's running connection
 // managements; the number of sessions told.
-std::size_t send_connection_status(StubServer& server, const std::string& device, bool first, bool state);
+std::size_t send_connection_status(StandInServer& server, const std::string& device, bool first, bool state);
 // The logger's clock offset from the server's clock, in nanoseconds.
-std::optional<std::int64_t> station_clock_offset(StubServer& server, const std::string& device);
+std::optional<std::int64_t> station_clock_offset(StandInServer& server, const std::string& device);
 // The program the logger holds, and its name.
 struct StationProgram {
     std::string name;
     std::vector<std::uint8_t> bytes;
 };
-std::optional<StationProgram> station_program(StubServer& server, const std::string& device);
-bool set_station_program(StubServer& server, const std::string& device, const StationProgram& program);
+std::optional<StationProgram> station_program(StandInServer& server, const std::string& device);
+bool set_station_program(StandInServer& server, const std::string& device, const StationProgram& program);
 // Final code of the device's next program send (234); 0 keeps the program.
-bool set_program_send_outcome(StubServer& server, const std::string& device, std::uint32_t code);
+bool set_program_send_outcome(StandInServer& server, const std::string& device, std::uint32_t code);
 
 } // namespace qel::mirex

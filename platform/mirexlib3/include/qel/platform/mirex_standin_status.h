@@ -4,7 +4,7 @@
 // server thread in order with the traffic.
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace qel::mirex {
 
 // The element ("Battery", "Temp(2)") of the logger's table reads value in
 // every record from now on; false when the device, table or column is unknown.
-bool set_table_value(StubServer& server, const std::string& device, const std::string& table,
+bool set_table_value(StandInServer& server, const std::string& device, const std::string& table,
                      const std::string& element, double value);
 
 } // namespace qel::mirex

@@ -3,7 +3,7 @@
 // simulates no device is ignored (reads give nothing).
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,20 +14,20 @@ namespace qel::mirex {
 
 // Another settings client holds the device: set settings answers 144
 // outcome 3 while locked.
-void set_device_config_locked(StubServer& server, const std::string& device, bool locked);
+void set_device_config_locked(StandInServer& server, const std::string& device, bool locked);
 // Set settings answers this outcome for the identifier (2-5) from now on;
 // 0 takes the hook away.
-void set_device_config_entry_outcome(StubServer& server, const std::string& device, std::uint16_t id,
+void set_device_config_entry_outcome(StandInServer& server, const std::string& device, std::uint16_t id,
                                      std::uint8_t outcome);
 // The device's security code (0: none); commands with another code are
 // answered with outcome 2.
-void set_device_config_security_code(StubServer& server, const std::string& device, std::uint16_t code);
+void set_device_config_security_code(StandInServer& server, const std::string& device, std::uint16_t code);
 // The next count commands to the device draw no answer (523 outcome 4).
-void drop_device_config_replies(StubServer& server, const std::string& device, std::uint32_t count);
+void drop_device_config_replies(StandInServer& server, const std::string& device, std::uint32_t count);
 // The device's stored (committed) value of a setting.
-std::optional<std::vector<std::uint8_t>> device_config_value(StubServer& server, const std::string& device,
+std::optional<std::vector<std::uint8_t>> device_config_value(StandInServer& server, const std::string& device,
                                                              std::uint16_t id);
 // How many values a session has sent and not yet committed or cancelled.
-std::size_t device_config_pending(StubServer& server, const std::string& device);
+std::size_t device_config_pending(StandInServer& server, const std::string& device);
 
 } // namespace qel::mirex

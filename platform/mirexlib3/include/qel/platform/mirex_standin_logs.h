@@ -1,7 +1,7 @@
 // Test hooks of the stand-in's logs.
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +10,6 @@ namespace qel::mirex {
 
 // Devices whose link warnings and faults were asked for (1027), in order;
 // taking them empties the list.
-std::vector<std::string> take_link_wf_requests(StubServer& server);
+std::vector<std::string> take_link_wf_requests(StandInServer& server);
 
 } // namespace qel::mirex

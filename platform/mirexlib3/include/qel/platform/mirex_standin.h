@@ -17,7 +17,7 @@ namespace qel::mirex {
 class Engine;
 
 // How much one peer, and all peers together, may make the server hold.
-struct StubLimits {
+struct StandInLimits {
     std::size_t max_links = 1000;                  // TCP links open at once; more are refused
     std::size_t max_buffered_input = 256u << 20;   // received bytes not yet served, over all links
     std::size_t max_pending_output = 64u << 20;    // unsent bytes of a link before reading it pauses
@@ -26,9 +26,9 @@ struct StubLimits {
     unsigned frames_per_turn = 32;                 // frames served per link before the next link's turn
 };
 
-struct StubOptions {
+struct StandInOptions {
     std::string bind_address;          // empty or "localhost": 127.0.0.1 and ::1 only
-    int port = 6789;                   // 0: any free port (see StubServer::port)
+    int port = 6789;                   // 0: any free port (see StandInServer::port)
     bool support_ip = true;            // false: in-process only
     bool ipv6 = true;
     std::optional<bool> security;      // overrides the world file
@@ -40,12 +40,12 @@ struct StubOptions {
     // (IPv4 loopback; others are closed at once). The library hosted by a
     // desktop program sets it.
     bool same_user_without_security = false;
-    StubLimits limits;
+    StandInLimits limits;
     std::function<std::uint64_t()> clock_ms;           // monotonic ms for time-outs; null: steady clock
     std::function<void(const std::string&)> log;       // server log lines; null: standard error
 };
 
-struct StubDevice {
+struct StandInDevice {
     std::uint32_t type = 0;
     std::uint32_t id = 0;
     std::string name;
@@ -53,14 +53,14 @@ struct StubDevice {
     std::string parent;
 };
 
-class StubServer {
+class StandInServer {
 public:
-    StubServer();
-    ~StubServer();
-    StubServer(const StubServer&) = delete;
-    StubServer& operator=(const StubServer&) = delete;
+    StandInServer();
+    ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
 
-    bool start(const StubOptions& options = {}, std::string* error = nullptr);
+    bool start(const StandInOptions& options = {}, std::string* error = nullptr);
     void stop();
     bool running() const;
     std::uint16_t port() const;
@@ -87,7 +87,7 @@ public:
     std::uint32_t add_device(std::uint32_t type, const std::string& name, const std::string& parent);
     bool rename_device(const std::string& name, const std::string& new_name);
     bool delete_device(const std::string& name);   // with its branch
-    std::vector<StubDevice> devices();
+    std::vector<StandInDevice> devices();
     std::uint32_t netmap_version();
     std::vector<std::uint8_t> setting(std::uint32_t id);   // empty when unset
     // Trellan nodes, by address (the device's object id); false or empty
@@ -145,6 +145,6 @@ private:
 };
 
 // The server that the library's entry points drive.
-StubServer& library_server();
+StandInServer& library_server();
 
 } // namespace qel::mirex

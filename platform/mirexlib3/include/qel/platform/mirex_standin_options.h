@@ -2,7 +2,7 @@
 // and UDP answers (world key "serverComputer").
 #pragma once
 
-#include "qel/platform/mirex_stub.h"
+#include "qel/platform/mirex_standin.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,22 +12,22 @@
 
 namespace qel::mirex {
 
-struct StubModem {
+struct StandInModem {
     std::string name, reset, init;
     bool custom = false;
 };
 
 // The serial ports (name, friendly name) the next 190 lists.
-void set_com_ports(StubServer& server, const std::vector<std::pair<std::string, std::string>>& ports);
+void set_com_ports(StandInServer& server, const std::vector<std::pair<std::string, std::string>>& ports);
 // How many port lists (190) were asked for since the start.
-std::uint32_t com_port_requests(StubServer& server);
+std::uint32_t com_port_requests(StandInServer& server);
 // Adds (or removes) a TAPI line and tells the sessions enumerating lines.
-void change_tapi_line(StubServer& server, const std::string& line, bool added);
+void change_tapi_line(StandInServer& server, const std::string& line, bool added);
 // The modem database as it stands.
-std::vector<StubModem> modems(StubServer& server);
+std::vector<StandInModem> modems(StandInServer& server);
 // Sends one more answer to every running UDP search: parameters as id and
 // value bytes.
-void udp_answer(StubServer& server, const std::string& ip, std::uint16_t device_type,
+void udp_answer(StandInServer& server, const std::string& ip, std::uint16_t device_type,
                 const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& parameters);
 
 } // namespace qel::mirex
