@@ -227,6 +227,32 @@ struct Numbered : TQelClientBase {
 };
 }  // namespace
 
+namespace {
+struct StatusCounter : TQelClientBase {
+    int* told;
+    explicit StatusCounter(int* counter) : told(counter) {}
+    void ServerConnectionNotification(std::uint32_t Status) override {
+        ++*told;
+        TQelClientBase::ServerConnectionNotification(Status);
+    }
+};
+}  // namespace
+
+// A client moved off its connection is no longer told by it, so freeing
+// the client leaves nothing of it behind there.
+TEST(ClientBase, ClearingTheConnectionLeavesItsObservers) {
+    TServerConnection conn;
+    int told = 0;
+    {
+        StatusCounter client(&told);
+        client.SetServerConnection(&conn);
+        EXPECT_EQ(told, 1);  // the status it is given on subscribing
+        client.SetServerConnection(nullptr);
+    }
+    conn.Controller().NotifySubscribers(&conn, obsConnectionStatus, scNotYetConnected);
+    EXPECT_EQ(told, 1);
+}
+
 TEST(ClientBase, TransactionNumbersStartAtTwoAndWrapToOne) {
     Numbered c;
     EXPECT_EQ(c.NextTransNumber(), 2u);

@@ -72,6 +72,31 @@ TEST_F(PinnedFormats, DateTimePatterns) {
     EXPECT_EQ(FormatDateTime("d/m/yy", t), "7/3/24");
 }
 
+// Letter runs in either case, minutes after an hour, twelve-hour clocks,
+// quoted text and the nested date and time patterns.
+TEST_F(PinnedFormats, DateTimePatternTable) {
+    const TDateTime afternoon = EncodeDateTime({2024, 3, 7, 14, 5, 9, 42});
+    const TDateTime midnight = EncodeDateTime({2024, 11, 2, 0, 7, 3, 5});
+    struct Case {
+        const char* pattern;
+        TDateTime value;
+        const char* text;
+    } const cases[] = {
+        {"mmmm mmm mm m", afternoon, "March Mar 03 3"},
+        {"hh:m", afternoon, "14:5"},
+        {"HH:MM DD", afternoon, "14:05 07"},
+        {"yyyy yyy yy y", afternoon, "2024 2024 24 24"},
+        {"zzz z sss s", afternoon, "042 42 099 9"},
+        {"'at' h \"o'clock\"", afternoon, "at 14 o'clock"},
+        {"AMPM h:nn", afternoon, "PM 2:05"},
+        {"am/pm hh", midnight, "am 12"},
+        {"tt c", afternoon, "14:05:09 2024-03-07 14:05:09"},
+        {"ddddd", midnight, "2024-11-02"},
+        {"hh:nn:ss.zzz", midnight, "00:07:03.005"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, c.value), c.text) << c.pattern;
+}
+
 TEST(LocaleFormats, ReadFromTheProcessLocale) {
     EXPECT_EQ(PatternFromStrftime("%m/%d/%Y"), "mm/dd/yyyy");
     EXPECT_EQ(PatternFromStrftime("%I:%M:%S %p"), "hh:nn:ss AMPM");

@@ -265,3 +265,23 @@ TEST(NetworkMapComponent, ServerStoppingUnderAnOpenSessionResetsTheMap) {
     EXPECT_EQ(rig.map.DeviceList(), nullptr);
     EXPECT_EQ(rig.map.Server(), nullptr);
 }
+
+// The stand-in dropping the in-process link: every session is closed from
+// the router, the map lets go of its server proxy inside that close, and
+// nothing reaches the proxy once it is freed. The next connection loads the
+// map again.
+TEST(NetworkMapComponent, DroppedLinkResetsTheMapAndReconnectLoadsItAgain) {
+    Rig rig;
+    rig.Connect();
+    ASSERT_NE(rig.map.DeviceList(), nullptr);
+    const auto links = rig.stand().connections();
+    ASSERT_FALSE(links.empty());
+    for (const auto link : links) rig.stand().drop_connection(link);
+    ASSERT_TRUE(rig.Until([&] { return rig.map.DeviceList() == nullptr; }));
+    rig.Settle();
+    EXPECT_EQ(rig.map.Server(), nullptr);
+    EXPECT_FALSE(rig.conn.Connected());
+
+    rig.Connect();
+    EXPECT_NE(rig.map.DeviceList(), nullptr);
+}

@@ -11,6 +11,9 @@ TQelClientBase::~TQelClientBase() {
 }
 
 void TQelClientBase::SetServerConnection(TServerConnection* connection) {
+    // Leave the old connection's observers first: it would go on telling a
+    // component that no longer points at it, even after that is freed.
+    if (FServerConnection && FServerConnection != connection) FServerConnection->UnSubscribe(this);
     FServerConnection = connection;
     if (!FServerConnection) return;
     if (FAutoConnect)

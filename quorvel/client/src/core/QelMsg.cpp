@@ -114,18 +114,7 @@ bool TQelProxy::onMessage(TQelMsg* msg) {
     switch (msg->msgType) {
     case mtSessionClosed: {
         const auto reason = static_cast<std::uint32_t>(msg->readInt4(true));
-        // A listener may free this proxy (a component letting go of its
-        // server): then the session was closed by the destructor.
-        bool destroyed = false;
-        bool* const outer = m_destroyed;
-        m_destroyed = &destroyed;
-        doSessionClosed(reason, ProxyReasonText(mtSessionClosed, reason));
-        if (destroyed) {
-            if (outer) *outer = true;
-            return true;
-        }
-        m_destroyed = outer;
-        closeSession();
+        if (reportSessionClosed(reason, ProxyReasonText(mtSessionClosed, reason))) closeSession();
         return true;
     }
     case mtMessageRejected: {
@@ -146,8 +135,25 @@ bool TQelProxy::onMessage(TQelMsg* msg) {
     }
 }
 
-void TQelProxy::onSessionClosed(std::uint32_t Code, const std::string& reason) {
+bool TQelProxy::reportSessionClosed(std::uint32_t Code, const std::string& reason) {
+    // A listener may free this proxy (a component letting go of its server,
+    // as the network map does when its session ends): then the destructor
+    // has closed the session and nothing here may be touched again.
+    bool destroyed = false;
+    bool* const outer = m_destroyed;
+    m_destroyed = &destroyed;
     doSessionClosed(Code, reason);
+    if (destroyed) {
+        if (outer) *outer = true;
+        return false;
+    }
+    m_destroyed = outer;
+    return true;
+}
+
+void TQelProxy::onSessionClosed(std::uint32_t Code, const std::string& reason) {
+    // The router has already let go of the session (the link dropped).
+    if (!reportSessionClosed(Code, reason)) return;
     m_sessionNumber = 0;
     m_router = nullptr;
 }

@@ -53,12 +53,32 @@ std::string pad(int v, int width) {
     return s;
 }
 
-bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view what) {
-    if (s.size() - at < what.size()) return false;
-    for (std::size_t i = 0; i < what.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[at + i])) != std::tolower(static_cast<unsigned char>(what[i])))
-            return false;
+// The date patterns' letters are ASCII: lowering only A-Z gives the same
+// matches as the C library's tolower without a call per character.
+char localeAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether s has the lower-case ASCII word at 'at', in any case.
+bool localeStartsWithLower(std::string_view s, std::size_t at, std::string_view lowerWord) {
+    if (s.size() - at < lowerWord.size()) return false;
+    for (std::size_t i = 0; i < lowerWord.size(); ++i)
+        if (localeAsciiLower(s[at + i]) != lowerWord[i]) return false;
     return true;
+}
+
+// Appends v in decimal, zero-padded to width, as pad() writes it.
+void localeAppendPadded(std::string& out, int v, int width) {
+    if (v < 0) {
+        out += pad(v, width);
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int k = n; k < width; ++k) out += '0';
+    while (n > 0) out += digits[--n];
 }
 
 }  // namespace
@@ -268,29 +288,25 @@ bool TryStrToFloat(std::string_view text, double& value) {
     return true;
 }
 
-std::string FormatDateTime(std::string_view p, TDateTime value) {
-    TDateTimeParts t;
-    try {
-        t = DecodeDateTime(value);
-    } catch (const std::exception&) {
-        return {};
-    }
-    const auto& fs = FormatSettings();
-    std::string out;
+namespace {
+
+// Writes value by pattern p onto out; the nested date and time patterns
+// ("c", "ddddd", "t", "tt") are written in place, with the parts decoded once.
+void localeAppendDateTime(std::string& out, std::string_view p, const TDateTimeParts& t, const TFormatSettings& fs) {
     bool lastWasHour = false;
     // Whether an "AMPM" follows, which makes hours 12-based.
     const bool twelve = [&] {
         for (std::size_t i = 0; i < p.size(); ++i)
-            if (startsWithNoCase(p, i, "ampm") || startsWithNoCase(p, i, "am/pm")) return true;
+            if (localeStartsWithLower(p, i, "ampm") || localeStartsWithLower(p, i, "am/pm")) return true;
         return false;
     }();
     auto count = [&](std::size_t i, char c) {
         std::size_t n = 0;
-        while (i + n < p.size() && std::tolower(static_cast<unsigned char>(p[i + n])) == c) ++n;
+        while (i + n < p.size() && localeAsciiLower(p[i + n]) == c) ++n;
         return n;
     };
     for (std::size_t i = 0; i < p.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+        const char c = localeAsciiLower(p[i]);
         if (p[i] == '"' || p[i] == '\'') {
             const char q = p[i];
             const auto close = p.find(q, i + 1);
@@ -299,12 +315,12 @@ std::string FormatDateTime(std::string_view p, TDateTime value) {
             i = stop == p.size() ? stop : stop + 1;
             continue;
         }
-        if (startsWithNoCase(p, i, "ampm")) {
+        if (localeStartsWithLower(p, i, "ampm")) {
             out += t.hour < 12 ? "AM" : "PM";
             i += 4;
             continue;
         }
-        if (startsWithNoCase(p, i, "am/pm")) {
+        if (localeStartsWithLower(p, i, "am/pm")) {
             out += t.hour < 12 ? "am" : "pm";
             i += 5;
             continue;
@@ -312,50 +328,51 @@ std::string FormatDateTime(std::string_view p, TDateTime value) {
         std::size_t n = count(i, c);
         switch (c) {
         case 'c':
-            out += FormatDateTime(fs.ShortDateFormat, value);
+            localeAppendDateTime(out, fs.ShortDateFormat, t, fs);
             out += ' ';
-            out += FormatDateTime(fs.LongTimeFormat, value);
+            localeAppendDateTime(out, fs.LongTimeFormat, t, fs);
             n = 1;
             break;
         case 'd':
-            if (n >= 5) { out += FormatDateTime(fs.ShortDateFormat, value); n = 5; }
-            else { out += n >= 2 ? pad(t.day, 2) : std::to_string(t.day); n = std::min<std::size_t>(n, 2); }
+            if (n >= 5) { localeAppendDateTime(out, fs.ShortDateFormat, t, fs); n = 5; }
+            else { localeAppendPadded(out, t.day, n >= 2 ? 2 : 0); n = std::min<std::size_t>(n, 2); }
             lastWasHour = false;
             break;
         case 't':
-            if (n >= 2) { out += FormatDateTime(fs.LongTimeFormat, value); n = 2; }
-            else out += FormatDateTime(fs.LongTimeFormat, value);
+            if (n >= 2) { localeAppendDateTime(out, fs.LongTimeFormat, t, fs); n = 2; }
+            else localeAppendDateTime(out, fs.LongTimeFormat, t, fs);
             break;
         case 'y':
-            out += n >= 3 ? pad(t.year, 4) : pad(t.year % 100, 2);
+            if (n >= 3) localeAppendPadded(out, t.year, 4);
+            else localeAppendPadded(out, t.year % 100, 2);
             n = n >= 3 ? std::min<std::size_t>(n, 4) : n;
             break;
         case 'm':
-            if (lastWasHour && n <= 2) out += n == 2 ? pad(t.minute, 2) : std::to_string(t.minute);
+            if (lastWasHour && n <= 2) localeAppendPadded(out, t.minute, n == 2 ? 2 : 0);
             else if (n >= 4) { out += kMonthNames[t.month - 1]; n = 4; }
-            else if (n == 3) out += std::string(kMonthNames[t.month - 1]).substr(0, 3);
-            else out += n == 2 ? pad(t.month, 2) : std::to_string(t.month);
+            else if (n == 3) out += std::string_view(kMonthNames[t.month - 1]).substr(0, 3);
+            else localeAppendPadded(out, t.month, n == 2 ? 2 : 0);
             lastWasHour = false;
             break;
         case 'h': {
             int h = t.hour;
             if (twelve) { h %= 12; if (h == 0) h = 12; }
-            out += n >= 2 ? pad(h, 2) : std::to_string(h);
+            localeAppendPadded(out, h, n >= 2 ? 2 : 0);
             n = std::min<std::size_t>(n, 2);
             lastWasHour = true;
             i += n;
             continue;
         }
         case 'n':
-            out += n >= 2 ? pad(t.minute, 2) : std::to_string(t.minute);
+            localeAppendPadded(out, t.minute, n >= 2 ? 2 : 0);
             n = std::min<std::size_t>(n, 2);
             break;
         case 's':
-            out += n >= 2 ? pad(t.second, 2) : std::to_string(t.second);
+            localeAppendPadded(out, t.second, n >= 2 ? 2 : 0);
             n = std::min<std::size_t>(n, 2);
             break;
         case 'z':
-            out += n >= 3 ? pad(t.millisecond, 3) : std::to_string(t.millisecond);
+            localeAppendPadded(out, t.millisecond, n >= 3 ? 3 : 0);
             n = std::min<std::size_t>(n, 3);
             break;
         case '/': out += fs.DateSeparator; n = 1; break;
@@ -365,6 +382,20 @@ std::string FormatDateTime(std::string_view p, TDateTime value) {
         if (c != 'm' && c != 'd' && c != ':' && c != ' ') lastWasHour = lastWasHour && c == ':';
         i += n;
     }
+}
+
+}  // namespace
+
+std::string FormatDateTime(std::string_view p, TDateTime value) {
+    TDateTimeParts t;
+    try {
+        t = DecodeDateTime(value);
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::string out;
+    out.reserve(p.size() + 16);
+    localeAppendDateTime(out, p, t, FormatSettings());
     return out;
 }
 

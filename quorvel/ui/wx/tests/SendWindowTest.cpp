@@ -142,10 +142,12 @@ TEST(SendWindow, NoLoggerForTheFileAndALostConnection) {
     run.Run(run.Write("p.qpa", "x"), [&](quorvel::TFormDownload& w) {
         quorvel::test::Click(w.SendButton);   // two stations, none chosen
         EXPECT_EQ(run.messages, (std::vector<std::string>{"Please select a station"}));
-        // The shared connection reports it closed (not on request).
-        ASSERT_TRUE(w.ServerConn.OnConnectionClosed);
-        w.ServerConn.OnConnectionClosed(&w.ServerConn, 7, "Server closed");
-        EXPECT_FALSE(w.IsShown());
+        // The stand-in drops the in-process link (not on request): every
+        // open session, the window's own among them, ends with it.
+        const auto links = run.rig.stand().connections();
+        ASSERT_FALSE(links.empty());
+        for (const auto link : links) run.rig.stand().drop_connection(link);
+        EXPECT_TRUE(run.rig.Until([&] { return !w.IsShown(); }));
     });
     EXPECT_EQ(run.messages.back(), "The connection with the communications server has been lost.");
 }

@@ -97,6 +97,9 @@ protected:
     std::uint32_t m_sessionNumber = 0;
 
 private:
+    // Fires doSessionClosed; false when a listener freed the proxy meanwhile.
+    bool reportSessionClosed(std::uint32_t Code, const std::string& reason);
+
     // Set while a closed session is reported: a listener may free the proxy.
     bool* m_destroyed = nullptr;
 };
