@@ -201,7 +201,7 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
   frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
-  paneltest::save_screenshot(frame, "main_window");
+  paneltest::save_screenshot(frame, "trellangraph_window");
 }
 
 TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
@@ -434,7 +434,7 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   // broadcast greyed; ping and search offered.
   EXPECT_EQ(menu_of(own), (std::vector<std::pair<int, bool>>{
                               {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
-  paneltest::save_screenshot(frame, "main_window_tracking");
+  paneltest::save_screenshot(frame, "trellangraph_window_tracking");
 
   // A second broadcast reset before the first has answered.
   MyCanvas* canvas = frame->get_canvas();
@@ -495,7 +495,7 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   MyLink* first = canvas->find_link(route.hops.front().first, route.hops.front().second);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->get_border_width(), 3);
-  paneltest::save_screenshot(frame, "main_window_route");
+  paneltest::save_screenshot(frame, "trellangraph_window_route");
   canvas->select_node(nullptr);
 
   // Pan: 100 pixels on the empty background at scale 2 moves the origin 50.
