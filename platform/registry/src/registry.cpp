@@ -1,5 +1,7 @@
 #include "qel/platform/registry.h"
 
+#include "qel/platform/os.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -210,10 +212,8 @@ std::string default_user_file() {
 std::string default_machine_file() {
     const char* dir = std::getenv("QEL_CONFIG_DIR");
     if (dir && dir[0]) return std::string(dir) + "/registry";
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    exe[n] = '\0';
+    const std::string exe = qel::platform::program_path();
+    if (exe.empty()) return {};
     return dir_of(dir_of(exe)) + "/etc/registry";
 }
 
