@@ -6,6 +6,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mainloop_wx.h"
+#include "qel/platform/registry.h"
 #include "qel/platform/shm.h"
 
 #include <wx/app.h>
@@ -14,6 +15,7 @@
 #include <wx/stdpaths.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,23 @@
 namespace {
 
 constexpr const char* kInstanceName = "Quorvel";
+
+// The status summary definitions ship beside the program (share/ of the
+// build tree or of the installation); an installation that has not named
+// their folder in the machine settings gets that one.
+void DefaultSharedAppLib(const std::string& progDir) {
+    using qel::platform::Registry;
+    using qel::platform::RegistryRoot;
+    if (Registry::read_string(RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell", "SharedAppLib")) return;
+    for (const char* sub : {"/../share/SharedAppLib", "/../share/quorvel/SharedAppLib"}) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(progDir + sub, ec);
+        if (!ec && std::filesystem::is_directory(folder, ec)) {
+            Registry::write_string(RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell", "SharedAppLib", folder.string() + "/");
+            return;
+        }
+    }
+}
 
 class TQuorvelApp final : public wxApp {
 public:
@@ -43,6 +62,7 @@ public:
         qel::platform::set_main_loop(FLoop.get());
 
         const std::string progDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
+        DefaultSharedAppLib(progDir);
         // The splash stays at least 1750 ms and until the start-up is done.
         FSplash = std::make_unique<quorvel::TQelSplashScreen>(quorvel::SplashWindowFactory(nullptr));
         FSplash->ShowSplash(1750, false, quorvel::Quorvel);
