@@ -20,7 +20,7 @@ add_library(quorvel_client STATIC
 )
 target_include_directories(quorvel_client PUBLIC ${_qcc_dir}/include)
 # Traces go to the debug channels.
-target_link_libraries(quorvel_client PRIVATE qel_trace)
+target_link_libraries(quorvel_client PRIVATE qel_trace qel_net)
 target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop qel_os Threads::Threads
                       PRIVATE qel_mbedcrypto)
 

@@ -4,7 +4,6 @@
 #include "qel/platform/host_names.h"
 
 #include <string>
-#include <sys/socket.h>
 #include <vector>
 
 namespace Qel::Devorra {
@@ -34,7 +33,7 @@ void get_host_addresses(std::list<StrAsc>& addresses, bool ipv4_only) {
   std::vector<Qel::SocketAddress> found;
   Qel::SocketAddress::resolve(found, name, 0);
   for (const auto& address : found) {
-    if (ipv4_only && address.family() != AF_INET) continue;
+    if (ipv4_only && !address.endpoint().is_ipv4()) continue;
     std::string text = address.get_address();
     text = text.substr(0, text.find('%'));
     addresses.push_back(StrAsc(text));

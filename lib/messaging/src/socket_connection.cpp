@@ -4,33 +4,13 @@
 #include "qel/messaging/router.h"
 #include "qel/platform/mainloop.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace Qel {
 
 // ---- addresses ---------------------------------------------------------------
 
-SocketAddress::SocketAddress() : length_(0) { std::memset(&storage_, 0, sizeof storage_); }
-
-static_assert(sizeof(sockaddr_storage) <= 128, "a socket address must fit its storage");
-
-SocketAddress::SocketAddress(const sockaddr* address, uint32 length) : SocketAddress() {
-  if (address != nullptr && length > 0 && length <= sizeof storage_) {
-    std::memcpy(&storage_, address, length);
-    length_ = length;
-  }
-}
-
-SocketAddress::SocketAddress(const std::string& host, uint16 port) : SocketAddress() {
+SocketAddress::SocketAddress(const std::string& host, uint16 port) {
   std::vector<SocketAddress> all;
   try {
     resolve(all, host, port);
@@ -42,65 +22,28 @@ SocketAddress::SocketAddress(const std::string& host, uint16 port) : SocketAddre
 
 void SocketAddress::resolve(std::vector<SocketAddress>& addresses, const std::string& host, uint16 port,
                             bool passive, bool numeric) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
+  unsigned flags = qel::platform::kResolveAny;
   if (passive || host.empty())
-    hints.ai_flags = AI_PASSIVE | (numeric ? AI_NUMERICHOST : 0);
+    flags = qel::platform::kResolvePassive | (numeric ? qel::platform::kResolveNumericHost : 0u);
   else
-    hints.ai_flags = numeric ? AI_NUMERICHOST : AI_CANONNAME;
-  const std::string service = std::to_string(port);
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
+    flags = numeric ? qel::platform::kResolveNumericHost : qel::platform::kResolveCanonicalName;
+  std::vector<qel::platform::Endpoint> found;
+  const int rc = qel::platform::resolve_endpoints(host.empty() ? nullptr : host.c_str(), port, flags, found);
   if (rc != 0) throw Win32::OsException(uint32(rc), "address resolution failed");
   addresses.clear();
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    SocketAddress candidate(a->ai_addr, socklen_t(a->ai_addrlen));
+  for (const auto& endpoint : found) {
+    const SocketAddress candidate(endpoint);
     bool seen = false;
     for (auto& known : addresses) seen = seen || known == candidate;
     if (!seen && !candidate.empty()) addresses.push_back(candidate);
   }
-  freeaddrinfo(found);
-}
-
-std::string SocketAddress::get_address() const {
-  if (length_ == 0) return {};
-  char host[NI_MAXHOST];
-  if (getnameinfo(get(), length_, host, sizeof host, nullptr, 0, NI_NUMERICHOST | NI_NUMERICSERV) != 0) return {};
-  return host;
-}
-
-int SocketAddress::family() const { return reinterpret_cast<const sockaddr_storage*>(storage_)->ss_family; }
-
-uint16 SocketAddress::get_port() const {
-  if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&storage_)->sin_port);
-  if (family() == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage_)->sin6_port);
-  return 0;
-}
-
-void SocketAddress::set_port(uint16 port) {
-  if (family() == AF_INET) reinterpret_cast<sockaddr_in*>(&storage_)->sin_port = htons(port);
-  if (family() == AF_INET6) reinterpret_cast<sockaddr_in6*>(&storage_)->sin6_port = htons(port);
 }
 
 std::string SocketAddress::format() const {
-  if (length_ == 0) return {};
+  if (empty()) return {};
   const std::string host = get_address();
   const std::string port = std::to_string(get_port());
-  return family() == AF_INET6 ? "[" + host + "]:" + port : host + ":" + port;
-}
-
-bool SocketAddress::operator==(const SocketAddress& other) const {
-  if (family() != other.family()) return false;
-  if (family() == AF_INET)
-    return std::memcmp(&reinterpret_cast<const sockaddr_in*>(&storage_)->sin_addr,
-                       &reinterpret_cast<const sockaddr_in*>(&other.storage_)->sin_addr, 4) == 0;
-  if (family() == AF_INET6) {
-    auto* a = reinterpret_cast<const sockaddr_in6*>(&storage_);
-    auto* b = reinterpret_cast<const sockaddr_in6*>(&other.storage_);
-    return std::memcmp(&a->sin6_addr, &b->sin6_addr, 16) == 0 && a->sin6_scope_id == b->sin6_scope_id;
-  }
-  return length_ == other.length_ && std::memcmp(&storage_, &other.storage_, length_) == 0;
+  return endpoint_.is_ipv6() ? "[" + host + "]:" + port : host + ":" + port;
 }
 
 namespace Win32 {
@@ -127,12 +70,6 @@ std::vector<SocketAddress> resolve_host(const std::string& host, uint16 port) {
   return addresses;
 }
 
-void set_non_blocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL, 0);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
 }  // namespace
 
 void SocketConnection::set_resolver(Resolver resolver) {
@@ -144,7 +81,7 @@ SocketConnection::SocketConnection(const std::string& host, uint16 port) : host_
 
 SocketConnection::SocketConnection(int accepted_socket)
     : socket_(accepted_socket), accepted_(true), connected_(true) {
-  set_non_blocking(socket_);
+  platform::make_non_blocking(socket_);
   update_watch();
 }
 
@@ -153,7 +90,7 @@ SocketConnection::~SocketConnection() { drop_socket(); }
 void SocketConnection::drop_socket() {
   if (watch_ != 0 && platform::has_main_loop()) platform::main_loop().unwatch(watch_);
   watch_ = 0;
-  if (socket_ >= 0) ::close(socket_);
+  platform::close_socket(socket_);
   socket_ = -1;
   connected_ = false;
   send_blocked_ = false;
@@ -181,22 +118,18 @@ bool SocketConnection::connect_next(std::string& failure) {
   while (!addresses_.empty()) {
     const SocketAddress address = addresses_.front();
     addresses_.pop_front();
-    socket_ = ::socket(address.family(), SOCK_STREAM, 0);
+    socket_ = platform::open_stream_socket(address.endpoint());
     if (socket_ < 0) {
       failure = "socket creation failure";
       continue;
     }
-    set_non_blocking(socket_);
-    if (::connect(socket_, address.get(), address.length()) == 0) {
+    bool in_progress = false;
+    if (platform::connect_start(socket_, address.endpoint(), in_progress)) {
       update_watch();
-      on_connect_result(0);
+      if (!in_progress) on_connect_result(0);
       return true;
     }
-    if (errno == EINPROGRESS || errno == EWOULDBLOCK) {
-      update_watch();
-      return true;
-    }
-    ::close(socket_);
+    platform::close_socket(socket_);
     socket_ = -1;
     failure = "connect failure";
   }
@@ -223,9 +156,7 @@ void SocketConnection::fail(uint32 cause) {
 void SocketConnection::on_ready(unsigned events) {
   if (socket_ < 0) return;
   if (!connected_) {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    const int error = platform::connect_error(socket_);
     if (error == 0 && !(events & (platform::IoWritable | platform::IoError))) return;
     on_connect_result(error);
     return;
@@ -242,7 +173,7 @@ void SocketConnection::on_connect_result(int error) {
   if (error != 0) {
     if (watch_ != 0) platform::main_loop().unwatch(watch_);
     watch_ = 0;
-    ::close(socket_);
+    platform::close_socket(socket_);
     socket_ = -1;
     std::string failure;
     if (!connect_next(failure)) report_failure(Messaging::Router::cause_closed);
@@ -265,9 +196,9 @@ void SocketConnection::flush() {
   static uint8 piece[piece_size];
   while (!send_blocked_ && connected_ && socket_ >= 0 && !send_queue_.empty()) {
     const uint32 n = send_queue_.copy(piece, piece_size);
-    const ssize_t sent = ::send(socket_, piece, n, MSG_NOSIGNAL);
+    const long sent = platform::socket_send(socket_, piece, n);
     if (sent > 0) send_queue_.pop(uint32(sent));
-    if (sent < ssize_t(n)) {
+    if (sent < long(n)) {
       send_blocked_ = true;
       update_watch();
     }
@@ -279,13 +210,12 @@ void SocketConnection::on_readable() {
   static uint8 buffer[piece_size];
   bool closed = false;
   for (;;) {
-    const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+    const long got = platform::socket_receive(socket_, buffer, sizeof buffer);
     if (got > 0) {
       receive_queue_.push(buffer, uint32(got));
       continue;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (got < 0 && errno == EINTR) continue;
+    if (got == platform::kSocketWouldBlock) break;
     closed = true;  // end of stream or a receive error: one report below
     break;
   }
@@ -316,10 +246,9 @@ void SocketConnection::on_readable() {
 
 std::string SocketConnection::get_remote_address() const {
   if (socket_ < 0 || !connected_) return {};
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
-  return SocketAddress(reinterpret_cast<const sockaddr*>(&peer), length).format();
+  const platform::Endpoint peer = platform::peer_endpoint(socket_);
+  if (peer.empty()) return {};
+  return SocketAddress(peer).format();
 }
 
 }  // namespace Win32

@@ -1,5 +1,4 @@
 // The library's C entry points over one process-wide stand-in server.
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirexlib3.h"
+#include "qel/platform/socket.h"
 
 namespace qel::mirex {
 
@@ -61,8 +61,7 @@ bool valid_bind_address(const char* text) {
     std::string low;
     for (char c : s) low.push_back(char(std::tolower(static_cast<unsigned char>(c))));
     if (s.empty() || low == "localhost") return true;
-    unsigned char buf[16];
-    return ::inet_pton(AF_INET, text, buf) == 1 || ::inet_pton(AF_INET6, text, buf) == 1;
+    return qel::platform::is_numeric_address(text);
 }
 
 std::int32_t start(bool /*automation*/) {

@@ -1,15 +1,5 @@
 #include "engine.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -144,9 +134,10 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         close_listeners();
         return false;
     }
-    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_fd_ < 0) {
-        error = std::string("eventfd: ") + std::strerror(errno);
+    wake_.emplace();
+    if (!wake_->valid()) {
+        error = std::string("eventfd: ") + std::strerror(wake_->error());
+        wake_.reset();
         close_listeners();
         return false;
     }
@@ -172,18 +163,13 @@ void Engine::stop() {
     wake();
     thread_.join();
     server_thread_id_ = std::thread::id();
-    ::close(wake_fd_);
-    wake_fd_ = -1;
+    wake_.reset();
     port_ = 0;
     running_ = false;
 }
 
 void Engine::wake() {
-    std::uint64_t one = 1;
-    if (wake_fd_ >= 0) {
-        ssize_t r = ::write(wake_fd_, &one, sizeof one);
-        (void)r;
-    }
+    if (wake_) wake_->signal();
 }
 
 bool Engine::post(std::function<void()> task) {
@@ -309,8 +295,8 @@ void Engine::close_link(Link& link, bool notify_sessions) {
         if (link.tcp) {
             // Give the last notifications a short chance to leave.
             for (int i = 0; i < 20 && link.out_pos < link.out.size(); ++i) {
-                pollfd p{link.fd, POLLOUT, 0};
-                if (::poll(&p, 1, 5) > 0)
+                qel::platform::SocketWait p{link.fd, qel::platform::kSocketWritable, 0};
+                if (qel::platform::wait_sockets(&p, 1, 5) > 0)
                     write_to(link);
                 else
                     break;
@@ -321,7 +307,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     link.dead = true;
     link.sessions.clear();
     if (link.tcp) {
-        ::close(link.fd);
+        qel::platform::close_socket(link.fd);
         link.fd = -1;
         Bytes().swap(link.in);
         Bytes().swap(link.out);
@@ -545,35 +531,23 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {
     }
     int port = cfg.port;
     for (std::size_t h = 0; h < hosts.size(); ++h) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-        addrinfo* res = nullptr;
-        std::string service = std::to_string(port);
-        int rc = ::getaddrinfo(hosts[h].c_str(), service.c_str(), &hints, &res);
+        std::vector<qel::platform::Endpoint> found;
+        int rc = qel::platform::resolve_endpoints(hosts[h].c_str(), std::uint16_t(port), qel::platform::kResolvePassive,
+                                                  found);
         if (rc != 0) {
             if (loopback && h > 0) continue;  // no IPv6 loopback on this machine
-            error = "cannot resolve bind address " + hosts[h] + ": " + ::gai_strerror(rc);
+            error = "cannot resolve bind address " + hosts[h] + ": " + qel::platform::resolver_error_text(rc);
             return false;
         }
-        for (addrinfo* ai = res; ai; ai = ai->ai_next) {
-            int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        for (auto& at : found) {
+            int fd = qel::platform::open_stream_socket(at);
             if (fd < 0) continue;
-            int one = 1;
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            if (ai->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-            if (port != 0) {
-                if (ai->ai_family == AF_INET)
-                    reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_port = htons(std::uint16_t(port));
-                else if (ai->ai_family == AF_INET6)
-                    reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_port = htons(std::uint16_t(port));
-            }
-            if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
-                int err = errno;
-                ::close(fd);
+            if (port != 0) at.set_port(std::uint16_t(port));
+            int err = qel::platform::bind_socket(fd, at);
+            if (err == 0) err = qel::platform::listen_socket(fd, 64);
+            if (err != 0) {
+                qel::platform::close_socket(fd);
                 if (listeners_.empty()) {
-                    ::freeaddrinfo(res);
                     error = "cannot listen on " + hosts[h] + " port " + std::to_string(port) + ": " +
                             std::strerror(err);
                     return false;
@@ -581,15 +555,11 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {
                 continue;
             }
             if (port == 0) {
-                sockaddr_storage ss{};
-                socklen_t len = sizeof ss;
-                ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
-                port = ss.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port)
-                                               : ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+                int ignored = 0;
+                port = qel::platform::local_endpoint(fd, ignored).port();
             }
             listeners_.push_back(fd);
         }
-        ::freeaddrinfo(res);
     }
     if (listeners_.empty()) {
         error = "no address to listen on";
@@ -600,13 +570,13 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {
 }
 
 void Engine::close_listeners() {
-    for (int fd : listeners_) ::close(fd);
+    for (int fd : listeners_) qel::platform::close_socket(fd);
     listeners_.clear();
 }
 
 void Engine::accept_on(int listen_fd) {
     for (;;) {
-        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = qel::platform::accept_socket(listen_fd);
         if (fd < 0) return;
         std::string why;
         if (tcp_links_ >= limits_.max_links)
@@ -618,14 +588,14 @@ void Engine::accept_on(int listen_fd) {
         if (why.empty() && same_user_without_security_ && !world_.security &&
             !qel::platform::loopback_peer_is_same_user(fd)) {
             log("refusing a connection from another user while security is off");
-            ::close(fd);
+            qel::platform::close_socket(fd);
             continue;
         }
         if (!why.empty()) {
             if (!refusing_) log("refusing new connections: " + why);
             refusing_ = true;
             ++refused_;
-            ::close(fd);
+            qel::platform::close_socket(fd);
             continue;
         }
         if (refusing_) {
@@ -633,8 +603,7 @@ void Engine::accept_on(int listen_fd) {
             refusing_ = false;
             refused_ = 0;
         }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        qel::platform::set_no_delay(fd);
         auto link = std::make_unique<Link>();
         link->id = next_link_id_++;
         link->tcp = true;
@@ -661,14 +630,13 @@ bool Engine::output_over_cap(const Link& link) const {
 void Engine::read_from(Link& link) {
     std::uint8_t chunk[kReadChunk];
     for (;;) {
-        ssize_t n = ::recv(link.fd, chunk, sizeof chunk, 0);
+        long n = qel::platform::socket_receive(link.fd, chunk, sizeof chunk);
         if (n == 0) {
             link.dead = true;  // only a partial frame can be left unserved
             return;
         }
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) link.dead = true;
+            if (n == qel::platform::kSocketFailed) link.dead = true;
             return;
         }
         link.in.insert(link.in.end(), chunk, chunk + n);
@@ -706,12 +674,9 @@ void Engine::serve_frames(Link& link) {
 
 void Engine::write_to(Link& link) {
     while (link.out_pos < link.out.size()) {
-        ssize_t n =
-            ::send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos, MSG_NOSIGNAL);
+        long n = qel::platform::socket_send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                link.dead = true;  // closed after the frame being handled
+            if (n == qel::platform::kSocketFailed) link.dead = true;  // closed after the frame being handled
             break;
         }
         link.out_pos += std::size_t(n);
@@ -754,13 +719,13 @@ void Engine::check_timeouts(std::uint64_t now) {
 
 void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
-    std::vector<pollfd> fds;
+    std::vector<qel::platform::SocketWait> fds;
     std::vector<std::uint32_t> ids;
     for (;;) {
         fds.clear();
         ids.clear();
-        fds.push_back({wake_fd_, POLLIN, 0});
-        for (int l : listeners_) fds.push_back({l, POLLIN, 0});
+        fds.push_back({wake_->socket(), qel::platform::kSocketReadable, 0});
+        for (int l : listeners_) fds.push_back({l, qel::platform::kSocketReadable, 0});
         bool backlog = false;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
@@ -768,21 +733,17 @@ void Engine::run() {
             bool waiting = frame_waiting(*l);
             bool paused = output_over_cap(*l);
             backlog = backlog || (waiting && !paused);
-            short ev = 0;
+            unsigned ev = 0;
             // With the server's input budget spent, links part-way through a
             // frame wait (and time out if they wait too long).
-            if (!waiting && !paused && !(input_full && !l->in.empty())) ev |= POLLIN;
-            if (l->out_pos < l->out.size()) ev |= POLLOUT;
+            if (!waiting && !paused && !(input_full && !l->in.empty())) ev |= qel::platform::kSocketReadable;
+            if (l->out_pos < l->out.size()) ev |= qel::platform::kSocketWritable;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
-        int rc = ::poll(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
-        if (rc < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t v;
-            ssize_t r = ::read(wake_fd_, &v, sizeof v);
-            (void)r;
-        }
+        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
+        if (rc < 0) break;
+        if (fds[0].ready & qel::platform::kSocketReadable) wake_->drain();
         std::deque<std::function<void()>> tasks;
         bool stopping;
         {
@@ -794,16 +755,16 @@ void Engine::run() {
         close_dead_links();
         if (stopping) break;
         for (std::size_t i = 0; i < listeners_.size(); ++i)
-            if (fds[1 + i].revents & POLLIN) accept_on(listeners_[i]);
+            if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
         std::size_t base = 1 + listeners_.size();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Link* l = find_link(ids[i]);
             if (!l) continue;
-            short re = rc > 0 ? fds[base + i].revents : short(0);
-            if (re & POLLOUT) write_to(*l);
-            if (re & POLLIN) {
+            unsigned re = rc > 0 ? fds[base + i].ready : 0u;
+            if (re & qel::platform::kSocketWritable) write_to(*l);
+            if (re & qel::platform::kSocketReadable) {
                 read_from(*l);
-            } else if (re & (POLLHUP | POLLERR)) {
+            } else if (re & qel::platform::kSocketClosed) {
                 if (output_over_cap(*l))
                     l->dead = true;  // gone without reading what waits for it
                 else if (!frame_waiting(*l))

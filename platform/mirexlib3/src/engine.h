@@ -19,6 +19,7 @@
 
 #include "codec.h"
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/socket.h"
 #include "world.h"
 
 namespace qel::mirex {
@@ -250,7 +251,7 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint16_t> port_{0};
-    int wake_fd_ = -1;
+    std::optional<qel::platform::WakeEvent> wake_;
 
     std::mutex lifecycle_;  // start/stop/call while stopped
     std::mutex queue_mutex_;

@@ -1,11 +1,5 @@
 #include "quorvel/netmap/QelSocketIPCServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +8,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/peer_user.h"
+#include "qel/platform/socket.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
 
@@ -23,10 +18,6 @@ namespace {
 constexpr const char* kAcceptError = "Unable to accept connection with client.";
 constexpr std::size_t kMaxPendingOut = 8u << 20;
 
-void setNonBlocking(int fd) {
-    int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
 // The trace text of a failed query of the bound address: the error's name
 // as the server's other programs write it, else its number.
 std::string SocketErrorName(int error) {
@@ -78,7 +69,7 @@ TQelSocketIPCServer::~TQelSocketIPCServer() {
     *alive = false;
     for (auto& c : ThreadList) {
         if (c->watch) qel::platform::main_loop().unwatch(c->watch);
-        ::close(c->fd);
+        qel::platform::close_socket(c->fd);
     }
     ThreadList.clear();
     stopListening();
@@ -162,38 +153,33 @@ void TQelSocketIPCServer::setActive(bool value) {
 
 void TQelSocketIPCServer::listen() {
     auto fail = [this] {
-        if (listenFd >= 0) ::close(listenFd);
+        qel::platform::close_socket(listenFd);
         listenFd = -1;
         FListeningSocketReady = true;
         if (OnError) OnError(1, kAcceptError);
     };
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const qel::platform::Endpoint at = qel::platform::Endpoint::ipv4_loopback(static_cast<std::uint16_t>(FPort));
+    listenFd = qel::platform::open_stream_socket(at);
     if (listenFd < 0) {
         FListeningSocketReady = true;
         return;
     }
-    int one = 1;
-    setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(FPort));
-    socklen_t len = sizeof addr;
-    if (FPort > 0xFFFF || ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (FPort > 0xFFFF || qel::platform::bind_socket(listenFd, at) != 0) {
         fail();
         return;
     }
-    if (::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        DebugTrace(SocketErrorName(errno));
+    int error = 0;
+    const qel::platform::Endpoint bound = qel::platform::local_endpoint(listenFd, error);
+    if (error != 0) {
+        DebugTrace(SocketErrorName(error));
         fail();
         return;
     }
-    if (::listen(listenFd, 200) != 0) {
+    if (qel::platform::listen_socket(listenFd, 200) != 0) {
         fail();
         return;
     }
-    setNonBlocking(listenFd);
-    FPort = ntohs(addr.sin_port);
+    FPort = bound.port();
     if (isMapOwner()) FIPCMap.setTBPort(FPort);
     FListeningSocketReady = true;
     listenWatch = qel::platform::main_loop().watch(listenFd, qel::platform::IoReadable,
@@ -207,21 +193,20 @@ void TQelSocketIPCServer::listen() {
 void TQelSocketIPCServer::stopListening() {
     if (listenWatch) qel::platform::main_loop().unwatch(listenWatch);
     listenWatch = 0;
-    if (listenFd >= 0) ::close(listenFd);
+    qel::platform::close_socket(listenFd);
     listenFd = -1;
 }
 
 void TQelSocketIPCServer::accept() {
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = qel::platform::accept_socket(listenFd);
     if (fd < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && OnError)
-            OnError(1, kAcceptError);
+        if (fd == qel::platform::kSocketFailed && OnError) OnError(1, kAcceptError);
         return;
     }
     // The link hands out the server's login, so other users' programs are
     // turned away.
     if (!qel::platform::loopback_peer_is_same_user(fd)) {
-        ::close(fd);
+        qel::platform::close_socket(fd);
         if (OnError) OnError(1, kAcceptError);
         return;
     }
@@ -260,8 +245,8 @@ void TQelSocketIPCServer::endConnection(std::uint64_t id) {
     c->ending = true;
     qel::platform::main_loop().unwatch(c->watch);
     c->watch = 0;
-    ::shutdown(c->fd, SHUT_RDWR);
-    ::close(c->fd);
+    qel::platform::shutdown_socket(c->fd);
+    qel::platform::close_socket(c->fd);
     c->fd = -1;
     std::string name = c->ClientName;
     unregister(id);
@@ -281,8 +266,8 @@ void TQelSocketIPCServer::unregister(std::uint64_t id) {
 void TQelSocketIPCServer::onReadable(Connection& c) {
     std::uint64_t id = c.id;
     std::uint8_t buf[16384];
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    const long n = qel::platform::socket_receive(c.fd, buf, sizeof buf);
+    if (n == qel::platform::kSocketWouldBlock) return;
     if (n <= 0) {
         endConnection(id);
         return;
@@ -326,9 +311,8 @@ void TQelSocketIPCServer::send(Connection& c, std::uint32_t type, const TQelStre
 
 void TQelSocketIPCServer::flush(Connection& c) {
     while (!c.out.empty()) {
-        ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        const long n = qel::platform::socket_send(c.fd, c.out.data(), c.out.size());
+        if (n == qel::platform::kSocketWouldBlock) break;
         if (n <= 0) {
             c.out.clear();
             return;  // the receive side notices the broken link

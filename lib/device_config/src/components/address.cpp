@@ -3,7 +3,6 @@
 #include "../text_util.h"
 #include "qel/xml/element.h"
 
-#include <netinet/in.h>
 
 #include <cstring>
 #include <ostream>
@@ -113,16 +112,12 @@ CompIpAddr6::CompIpAddr6(const DescHandle& description) : CompBase(description),
 
 std::array<uint8_t, 16> CompIpAddr6::get_bytes() const {
   std::array<uint8_t, 16> bytes{};
-  if (!address.empty() && address.family() == AF_INET6)
-    std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in6*>(address.get())->sin6_addr, 16);
+  address.endpoint().ipv6_bytes(bytes.data());
   return bytes;
 }
 
 void CompIpAddr6::set_bytes(const uint8_t* bytes) {
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  std::memcpy(&a.sin6_addr, bytes, 16);
-  address = Qel::SocketAddress(reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  address = Qel::SocketAddress(qel::platform::Endpoint::ipv6(bytes));
 }
 
 void CompIpAddr6::read(MessageHandle& message) {
@@ -198,14 +193,16 @@ void CompIpAddr6::input(std::istream& in, bool) {
   if (text.empty()) text = "::0";
   std::vector<Qel::SocketAddress> found;
   Qel::SocketAddress::resolve(found, text, 0, false, true);
-  if (found.empty() || found.front().family() != AF_INET6) throw std::invalid_argument("invalid IPv6 address");
+  if (found.empty() || !found.front().endpoint().is_ipv6()) throw std::invalid_argument("invalid IPv6 address");
   uint8_t size = 64;
   if (desc->include_net_size && !size_text.empty()) {
     if (size_text.size() > 3 || std::stoi(size_text) > 128) throw std::invalid_argument("invalid network size specified");
     size = uint8_t(std::stoi(size_text));
   }
   // Keep the address alone (port 0), as the binary form carries it.
-  set_bytes(reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(found.front().get())->sin6_addr));
+  std::array<uint8_t, 16> found_bytes{};
+  found.front().endpoint().ipv6_bytes(found_bytes.data());
+  set_bytes(found_bytes.data());
   net_size = size;
   changed = true;
 }
@@ -221,7 +218,7 @@ void CompIpAddr6::copy(CompBase& other) {
 namespace Qel::Devorra::SettingComp {
 
 void CompIpAddr6::set_address(const Qel::SocketAddress& value) {
-  if (value.family() != AF_INET6) throw std::invalid_argument("invalid socket address");
+  if (!value.endpoint().is_ipv6()) throw std::invalid_argument("invalid socket address");
   address = value;
   changed = true;
 }

@@ -1,6 +1,7 @@
 #include "quorvel/client/QelSockConnection.h"
 
 #include "qel/platform/os.h"
+#include "qel/platform/socket.h"
 
 #include "quorvel/client/QelOneShot.h"
 
@@ -8,20 +9,11 @@
 #include "qel/platform/mainloop.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <sys/eventfd.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace quorvel {
 
@@ -72,7 +64,6 @@ public:
     ~TClientSocketThread() {
         Terminate();
         if (thread.joinable()) thread.join();
-        if (WakeFd >= 0) ::close(WakeFd);
         std::lock_guard l(OutMsgQueueCriticalSection);
         for (auto* m : TxMsgList) m->release();
         TxMsgList.clear();
@@ -116,10 +107,7 @@ private:
         m->release();
     }
     void watchdog();
-    void wake() {
-        const std::uint64_t one = 1;
-        if (WakeFd >= 0) [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
-    }
+    void wake() { Wake.signal(); }
     void post(std::function<void(TSockConnection&)> fn) {
         auto token = ownerToken;
         TSockConnection* o = Owner;
@@ -136,7 +124,7 @@ private:
     std::atomic<int> ClientSocket{-1};
     // Wakes the worker's wait for the socket when there is something to send
     // (without it a send waited for the wait's 10 ms timeout).
-    int WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    qel::platform::WakeEvent Wake;
     std::atomic<bool> Terminating{false};
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
@@ -154,31 +142,25 @@ private:
 };
 
 bool TClientSocketThread::connectSocket() {
-    addrinfo hints{};
     const TAddressType type = Owner->FAddressType;
-    hints.ai_family = type == TAddressType::atIPV4 || (type == TAddressType::atCannonical && Owner->FForceIPV4)
-                          ? AF_INET
-                          : AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(ipAddr.c_str(), std::to_string(ipPort).c_str(), &hints, &res) != 0) return false;
-    for (addrinfo* ai = res; ai && !Terminating; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    const bool ipv4Only = type == TAddressType::atIPV4 || (type == TAddressType::atCannonical && Owner->FForceIPV4);
+    std::vector<qel::platform::Endpoint> found;
+    // The port is taken modulo 65536, as the resolver took its text.
+    if (qel::platform::resolve_endpoints(ipAddr.c_str(), static_cast<std::uint16_t>(ipPort),
+                                         ipv4Only ? qel::platform::kResolveIpv4Only : qel::platform::kResolveAny,
+                                         found) != 0)
+        return false;
+    for (const auto& endpoint : found) {
+        if (Terminating) break;
+        const int fd = qel::platform::connect_wait(endpoint);
         if (fd < 0) continue;
-        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            // A frame leaves in several sends (header, then body pieces);
-            // without this the later ones wait for the peer's delayed
-            // acknowledgement, some 40 ms a request.
-            const int noDelay = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-            ClientSocket = fd;
-            break;
-        }
-        ::close(fd);
+        // A frame leaves in several sends (header, then body pieces);
+        // without this the later ones wait for the peer's delayed
+        // acknowledgement, some 40 ms a request.
+        qel::platform::set_no_delay(fd);
+        ClientSocket = fd;
+        break;
     }
-    ::freeaddrinfo(res);
     return ClientSocket >= 0;
 }
 
@@ -210,13 +192,11 @@ void TClientSocketThread::Execute() {
             std::lock_guard l(Owner->MsgQueueCriticalSection);
             mayRead = Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages;
         }
-        pollfd p[2] = {{ClientSocket, static_cast<short>(mayRead ? POLLIN : 0), 0}, {WakeFd, POLLIN, 0}};
-        if (::poll(p, WakeFd >= 0 ? 2 : 1, 10) > 0) {
-            readable = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-            if (p[1].revents & POLLIN) {
-                std::uint64_t count;
-                [[maybe_unused]] const ssize_t n = ::read(WakeFd, &count, sizeof count);
-            }
+        qel::platform::SocketWait p[2] = {{ClientSocket, mayRead ? unsigned(qel::platform::kSocketReadable) : 0u, 0},
+                                          {Wake.socket(), qel::platform::kSocketReadable, 0}};
+        if (qel::platform::wait_sockets(p, Wake.valid() ? 2 : 1, 10) > 0) {
+            readable = (p[0].ready & (qel::platform::kSocketReadable | qel::platform::kSocketClosed)) != 0;
+            if (p[1].ready & qel::platform::kSocketReadable) Wake.drain();
         }
         if (readable && mayRead && !readAvailable()) {
             receiveFailed = true;
@@ -244,10 +224,10 @@ void TClientSocketThread::Execute() {
         const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
         post([text](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, text); });
     } else {
-        ::shutdown(fd, SHUT_RDWR);
+        qel::platform::shutdown_socket(fd);
         post([](TSockConnection& o) { o.notifyClosed(ccNormalShutdown, CloseCodeText(ccNormalShutdown)); });
     }
-    if (fd >= 0) ::close(fd);
+    qel::platform::close_socket(fd);
 }
 
 bool TClientSocketThread::readAvailable() {
@@ -257,9 +237,9 @@ bool TClientSocketThread::readAvailable() {
         std::size_t want = headerGot < kHeader ? kHeader - headerGot : std::min(bodyLeft, sizeof buf);
         std::uint8_t* dst = headerGot < kHeader ? header + headerGot : buf;
         if (headerGot == kHeader && bodyLeft > 0) dst = rx->Memory() + (rx->Size() - bodyLeft);
-        ssize_t n = want ? ::recv(ClientSocket, dst, want, 0) : 0;
+        const long n = want ? qel::platform::socket_receive(ClientSocket, dst, want) : 0;
         if (want && n == 0) return false;
-        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (n < 0) return n == qel::platform::kSocketWouldBlock;
         if (headerGot < kHeader) {
             headerGot += static_cast<std::size_t>(n);
             if (headerGot < kHeader) continue;
@@ -303,11 +283,11 @@ bool TClientSocketThread::readAvailable() {
 }
 
 long TClientSocketThread::sendSome(const std::uint8_t* data, std::size_t size) {
-    const ssize_t n = ::send(ClientSocket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) return static_cast<long>(n);
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-    pollfd p{ClientSocket, POLLOUT, 0};
-    ::poll(&p, 1, 10);
+    const long n = qel::platform::socket_send(ClientSocket, data, size);
+    if (n > 0) return n;
+    if (n == qel::platform::kSocketFailed) return -1;
+    qel::platform::SocketWait p{ClientSocket, qel::platform::kSocketWritable, 0};
+    qel::platform::wait_sockets(&p, 1, 10);
     return 0;
 }
 

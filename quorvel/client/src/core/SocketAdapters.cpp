@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "qel/platform/host_names.h"
+#include "qel/platform/socket.h"
 
 namespace quorvel {
 
@@ -18,19 +14,6 @@ bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-// The numeric text of an address (the full IPv6 length is allowed).
-bool addressText(const sockaddr* sa, std::string& out) {
-    char buf[INET6_ADDRSTRLEN] = {};
-    const void* addr = nullptr;
-    if (sa->sa_family == AF_INET)
-        addr = &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr;
-    else if (sa->sa_family == AF_INET6)
-        addr = &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr;
-    if (!addr || !::inet_ntop(sa->sa_family, addr, buf, sizeof buf)) return false;
-    out = buf;
-    return true;
 }
 
 }  // namespace
@@ -46,41 +29,30 @@ TQelSocketAdapters::TQelSocketAdapters(TSocketErrorEvent onError) : OnError(std:
     if (resolve("Localhost", texts)) collect(texts);
     // The empty host name does not resolve here: this computer's name and
     // its interfaces stand for it.
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    const std::string host = qel::platform::host_name();
+    if (!host.empty()) {
         texts.clear();
         if (resolve(host, texts)) collect(texts);
     }
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            std::string t;
-            if (i->ifa_addr && addressText(i->ifa_addr, t)) {
-                FAdapterAddresses.push_back(t);
-                FAdapterNames.emplace_back(i->ifa_name ? i->ifa_name : "");
-            }
-        }
-        ::freeifaddrs(list);
+    for (const auto& a : qel::platform::interface_addresses()) {
+        FAdapterAddresses.push_back(a.address);
+        FAdapterNames.push_back(a.name);
     }
 }
 
 bool TQelSocketAdapters::resolve(const std::string& hostName, std::vector<std::string>& texts) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* res = nullptr;
-    const int err = ::getaddrinfo(hostName.c_str(), std::to_string(FPort).c_str(), &hints, &res);
+    std::vector<qel::platform::Endpoint> found;
+    // The port is taken modulo 65536, as the resolver took its text.
+    const int err = qel::platform::resolve_endpoints(hostName.c_str(), static_cast<std::uint16_t>(FPort),
+                                                     qel::platform::kResolvePassive, found);
     if (err != 0) {
         if (OnError) OnError("getAddrInfoW Error = " + std::to_string(err), err);
         return false;
     }
-    for (addrinfo* ai = res; ai; ai = ai->ai_next) {
-        std::string t;
-        if (addressText(ai->ai_addr, t)) texts.push_back(t);
+    for (const auto& endpoint : found) {
+        std::string t = endpoint.address_text();
+        if (!t.empty()) texts.push_back(std::move(t));
     }
-    ::freeaddrinfo(res);
     return true;
 }
 

@@ -7,13 +7,12 @@
 #include "qel/core/types.h"
 #include "qel/messaging/byte_queue.h"
 #include "qel/messaging/connection.h"
+#include "qel/platform/socket.h"
 
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
-
-struct sockaddr;
 
 namespace Qel {
 
@@ -21,8 +20,9 @@ namespace Qel {
 // structure, kept without its header).
 class SocketAddress {
 public:
-  SocketAddress();
-  SocketAddress(const sockaddr* address, uint32 length);
+  SocketAddress() = default;
+  SocketAddress(const sockaddr* address, uint32 length) : endpoint_(address, length) {}
+  explicit SocketAddress(const qel::platform::Endpoint& endpoint) : endpoint_(endpoint) {}
   // Resolves the host and takes the first address found (empty when none).
   SocketAddress(const std::string& host, uint16 port);
 
@@ -31,21 +31,20 @@ public:
   static void resolve(std::vector<SocketAddress>& addresses, const std::string& host, uint16 port,
                       bool passive = false, bool numeric = false);
 
-  bool empty() const { return length_ == 0; }
-  int family() const;
-  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage_); }
-  uint32 length() const { return length_; }
-  std::string get_address() const;
-  uint16 get_port() const;
-  void set_port(uint16 port);
+  bool empty() const { return endpoint_.empty(); }
+  int family() const { return endpoint_.family(); }
+  const sockaddr* get() const { return endpoint_.get(); }
+  uint32 length() const { return endpoint_.length(); }
+  const qel::platform::Endpoint& endpoint() const { return endpoint_; }
+  std::string get_address() const { return endpoint_.numeric_host(); }
+  uint16 get_port() const { return endpoint_.port(); }
+  void set_port(uint16 port) { endpoint_.set_port(port); }
   // Numeric host ("[...]" for IPv6), ":" and the port.
   std::string format() const;
-  bool operator==(const SocketAddress& other) const;
+  bool operator==(const SocketAddress& other) const { return endpoint_.same_host(other.endpoint_); }
 
 private:
-  static constexpr std::size_t kStorageSize = 128;
-  alignas(8) unsigned char storage_[kStorageSize];
-  uint32 length_;
+  qel::platform::Endpoint endpoint_;
 };
 
 namespace Win32 {

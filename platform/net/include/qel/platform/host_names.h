@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qel::platform {
 
@@ -15,5 +16,15 @@ std::string canonical_host_name(const std::string& name);
 // numbers, also shorter, octal and hexadecimal parts), in host order;
 // 0xFFFFFFFF for a text it cannot convert.
 std::uint32_t ipv4_from_text(const std::string& text);
+
+// One address of a network interface: the interface's name and the bare
+// numeric address text.
+struct InterfaceAddress {
+    std::string name;
+    std::string address;
+};
+// The IPv4 and IPv6 addresses of this computer's interfaces, in the
+// system's order.
+std::vector<InterfaceAddress> interface_addresses();
 
 }  // namespace qel::platform
