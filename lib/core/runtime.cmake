@@ -20,7 +20,7 @@ add_library(qelcore_runtime STATIC
 )
 target_include_directories(qelcore_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop qel_registry
-                      Threads::Threads PRIVATE qel_os)
+                      Threads::Threads PRIVATE qel_os qel_desktop)
 
 # Events, threads and timers: kept apart so that they can be built alone
 # under ThreadSanitizer.

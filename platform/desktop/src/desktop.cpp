@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -38,7 +40,7 @@ int spawn_process(const std::string& program, const std::vector<std::string>& ar
                   const SpawnOptions& options) {
     if (program.empty()) return -ENOENT;
     const bool viaPath = options.search_path && program.find('/') == std::string::npos;
-    if (!viaPath) {
+    if (!viaPath && options.check_program) {
         struct stat st {};
         if (::stat(program.c_str(), &st) != 0) return -errno;
         if (S_ISDIR(st.st_mode)) return -EISDIR;
@@ -84,6 +86,46 @@ int wait_process(int pid) {
     while (r < 0 && errno == EINTR);
     if (r != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+namespace {
+
+int exit_code_of_status(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+}
+
+}  // namespace
+
+int poll_process_exit(int pid, int& exit_code) {
+    exit_code = 0;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == 0) return 0;
+        if (r == pid) {
+            exit_code = exit_code_of_status(status);
+            return 1;
+        }
+        if (errno != EINTR) return -1;
+    }
+}
+
+int wait_process_exit(int pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
+    }
+    return exit_code_of_status(status);
+}
+
+void kill_process(int pid) {
+    if (pid > 0) ::kill(pid, SIGKILL);
+}
+
+void reap_process_later(int pid) {
+    std::thread([pid] { wait_process_exit(pid); }).detach();
 }
 
 bool is_executable_file(const std::string& path) {

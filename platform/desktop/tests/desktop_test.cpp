@@ -79,3 +79,29 @@ TEST(Desktop, TrashTakesAFileAndRefusesAMissingOne) {
     EXPECT_TRUE(fs::exists(dir.path / "share/Trash/files/victim.dat"));
     EXPECT_FALSE(move_to_trash(victim.string()));
 }
+
+TEST(Desktop, ExitCodesOfEndedKilledAndRunningChildren) {
+    SpawnOptions plain;
+    plain.search_path = true;
+    plain.new_process_group = false;
+    const int seven = spawn_process("sh", {"-c", "exit 7"}, plain);
+    ASSERT_GT(seven, 0);
+    EXPECT_EQ(wait_process_exit(seven), 7);
+    int code = -1;
+    EXPECT_EQ(poll_process_exit(seven, code), -1);  // reaped already: no child of ours
+    EXPECT_EQ(code, 0);
+
+    const int sleeper = spawn_process("sleep", {"30"}, plain);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_EQ(poll_process_exit(sleeper, code), 0);
+    kill_process(sleeper);
+    EXPECT_EQ(wait_process_exit(sleeper), 128 + 9);
+}
+
+TEST(Desktop, UncheckedStartReportsTheStartsOwnFailure) {
+    TempDir dir;
+    SpawnOptions unchecked;
+    unchecked.check_program = false;
+    EXPECT_EQ(spawn_process(dir.path.string(), {}), -EISDIR);
+    EXPECT_EQ(spawn_process(dir.path.string(), {}, unchecked), -EACCES);
+}

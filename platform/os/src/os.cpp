@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <vector>
 
 namespace qel::platform {
@@ -21,6 +23,24 @@ std::string program_folder() {
     if (slash == std::string::npos) return {};
     path.erase(slash + 1);
     return path;
+}
+
+std::string current_folder() {
+    std::vector<char> buffer(4096);
+    return ::getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.data()) : std::string();
+}
+
+std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+std::uint64_t available_virtual_memory() {
+    rlimit limit{};
+    std::uint64_t total = std::uint64_t(1) << 47;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) total = std::uint64_t(limit.rlim_cur);
+    std::uint64_t used = 0;
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (statm >> pages) used = pages * std::uint64_t(page_size());
+    return used < total ? total - used : 0;
 }
 
 bool random_bytes(void* data, std::size_t size) {

@@ -58,4 +58,11 @@ TEST(ByteOrder, ReadsAndWritesNetworkOrder) {
     EXPECT_EQ(qel::platform::read_be64(out), 0x1122334455667788ull);
 }
 
+TEST(PlatformOs, WorkingFolderAndPageSize) {
+    EXPECT_EQ(qel::platform::current_folder(), std::filesystem::current_path().string());
+    const std::size_t page = qel::platform::page_size();
+    EXPECT_GE(page, 4096u);
+    EXPECT_EQ(page & (page - 1), 0u);
+}
+
 }  // namespace

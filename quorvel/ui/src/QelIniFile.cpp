@@ -1,6 +1,6 @@
 #include "quorvel/ui/QelIniFile.h"
 
-#include <unistd.h>
+#include "qel/platform/files.h"
 
 #include <cerrno>
 #include <charconv>
@@ -84,24 +84,9 @@ std::string TMemIniFile::GetText() const {
 
 bool TMemIniFile::UpdateFile() const {
     if (FFileName.empty()) return false;
-    const std::string tmp = FFileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const std::string text = GetText();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    // Written beside the file and renamed over it: a failed write keeps the
+    // previous file whole.
+    return qel::platform::write_file_atomically(FFileName, GetText(), 0666, nullptr);
 }
 
 TMemIniFile::Section* TMemIniFile::find(std::string_view name) {

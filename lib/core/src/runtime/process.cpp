@@ -3,9 +3,6 @@
 #include "qel/platform/mainloop.h"
 #include "qel/platform/os.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -31,9 +28,7 @@ StrAsc& get_program_file_name(StrAsc& out) {
 }
 
 StrAsc& get_current_dir(StrAsc& out) {
-  std::vector<char> buffer(4096);
-  out = "";
-  if (getcwd(buffer.data(), buffer.size()) != nullptr) out = buffer.data();
+  out = qel::platform::current_folder().c_str();
   return out;
 }
 
@@ -74,15 +69,7 @@ StrAsc get_command_line() {
 }
 
 uint64 get_avail_virtual_memory() {
-  rlimit limit{};
-  uint64 total = uint64(1) << 47;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    total = uint64(limit.rlim_cur);
-  uint64 used = 0;
-  std::ifstream statm("/proc/self/statm");
-  uint64 pages = 0;
-  if (statm >> pages) used = pages * uint64(sysconf(_SC_PAGESIZE));
-  return used < total ? total - used : 0;
+  return qel::platform::available_virtual_memory();
 }
 
 uint32 get_local_ms_of_day() {

@@ -3,17 +3,11 @@
 #include "qel/core/exceptions.h"
 #include "qel/core/process.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "qel/platform/desktop.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <thread>
-
-extern char** environ;
 
 namespace Qel::Win32 {
 
@@ -23,21 +17,6 @@ const uint32 ProgramRunner::event_program_ended::event_id =
 namespace {
 constexpr uint32 wait_step_ms = 1000;
 constexpr uint32 poll_ms = 5;
-
-// Reaps a child nobody waits for, so that it leaves no zombie.
-void reap_later(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
-uint32 exit_code_of(int status) {
-  if (WIFEXITED(status)) return uint32(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return 128u + uint32(WTERMSIG(status));
-  return 0;
-}
 }  // namespace
 
 ProgramRunner::ProgramRunner(EventReceiver* receiver, const char* program, const char* parameters,
@@ -124,37 +103,27 @@ void ProgramRunner::execute() {
   int32 outcome = outcome_start_failed;
   StrAsc failure;
 
-  std::vector<std::string> arguments{program_.to_string()};
+  std::vector<std::string> arguments;
   const std::string expanded = expand_environment(parameters_.c_str());
-  for (std::string& argument : split_parameters(expanded.c_str()))
-    arguments.push_back(std::move(argument));
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  for (std::string& argument : split_parameters(expanded.c_str())) arguments.push_back(std::move(argument));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!working_directory_.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, working_directory_.c_str());
-  pid_t pid = 0;
-  const bool search_path = program_.view().find('/') == std::string_view::npos;
-  const int error =
-      program_.empty()
-          ? ENOENT
-          : (search_path ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                         : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
-  posix_spawn_file_actions_destroy(&actions);
+  qel::platform::SpawnOptions options;
+  options.folder = working_directory_.to_string();
+  options.search_path = true;  // a name without a folder is looked up on PATH
+  options.new_process_group = false;
+  options.check_program = false;
+  const int pid = qel::platform::spawn_process(program_.to_string(), arguments, options);
 
-  if (error != 0) {
-    failure = OsException(uint32(error), "program start failed").what();
+  if (pid < 0) {
+    failure = OsException(uint32(-pid), "program start failed").what();
   } else {
     outcome = outcome_not_waited;
     if (no_wait_) {
-      reap_later(pid);
+      qel::platform::reap_process_later(pid);
     } else {
       const uint32 started = get_tick_count();
       bool reaped = false;
-      int status = 0;
+      int exit_code = 0;
       while (!stop_) {
         uint32 step = wait_step_ms;
         if (time_limit_ != no_limit) {
@@ -164,8 +133,7 @@ void ProgramRunner::execute() {
         }
         // Wait up to one second (or the rest of the limit), noticing the end at once.
         for (uint32 waited = 0; waited < step && !stop_; waited += poll_ms) {
-          const pid_t done = waitpid(pid, &status, WNOHANG);
-          if (done == pid || (done < 0 && errno != EINTR)) {
+          if (qel::platform::poll_process_exit(pid, exit_code) != 0) {
             reaped = true;
             break;
           }
@@ -178,14 +146,13 @@ void ProgramRunner::execute() {
       }
       if (!reaped) {
         if (terminate_on_timeout_) {
-          kill(pid, SIGKILL);
-          while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-          }
+          qel::platform::kill_process(pid);
+          qel::platform::wait_process_exit(pid);
         } else {
-          reap_later(pid);
+          qel::platform::reap_process_later(pid);
         }
       } else {
-        exit_code_ = exit_code_of(status);
+        exit_code_ = uint32(exit_code);
       }
     }
   }

@@ -6,8 +6,6 @@
 #include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>

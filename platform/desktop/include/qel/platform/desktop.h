@@ -15,6 +15,10 @@ struct SpawnOptions {
     bool search_path = false;
     // Start the child in a process group of its own.
     bool new_process_group = true;
+    // Look the program up first, so that a folder fails with -EISDIR and a
+    // missing program before anything starts; off, the failure is the one
+    // the start itself reports.
+    bool check_program = true;
 };
 
 // Starts program with args as argv[1..]; returns the child's process id,
@@ -29,6 +33,20 @@ bool process_running(int pid);
 // Waits for a child and returns its exit status (-1 when it did not exit
 // normally or is no child of ours).
 int wait_process(int pid);
+
+// The exit code of a child that ended: its own, or 128 + the signal that
+// ended it.
+// Without waiting: 1 when the child ended (exit_code set and the child
+// reaped), 0 while it runs, -1 when it is no child of ours (exit_code 0).
+int poll_process_exit(int pid, int& exit_code);
+// Waits for the child to end and returns its exit code (0 when it is no
+// child of ours).
+int wait_process_exit(int pid);
+// Ends a child at once (SIGKILL); reap it with wait_process_exit.
+void kill_process(int pid);
+// Lets a thread of its own wait for a child nobody waits for, so that it
+// leaves no zombie.
+void reap_process_later(int pid);
 
 // Whether path names a regular file this user may execute.
 bool is_executable_file(const std::string& path);

@@ -14,6 +14,14 @@ std::string program_path();
 // Its folder, with a trailing '/' ("" when unknown).
 std::string program_folder();
 
+// The process's working folder, without a trailing '/' ("" when unknown).
+std::string current_folder();
+// The size of a memory page.
+std::size_t page_size();
+// How many more bytes of address space the process may take: its limit
+// (128 TiB when unlimited) less what it has mapped now.
+std::uint64_t available_virtual_memory();
+
 // Fills `size` bytes from the system's random source. False when the source
 // fails (the buffer is then unspecified).
 bool random_bytes(void* data, std::size_t size);
