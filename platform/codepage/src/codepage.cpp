@@ -74,6 +74,13 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+char to_cp1252_or_question(char32_t cp) {
+    auto b = cp == kBad ? std::nullopt : unicode_to_cp1252(cp);
+    return static_cast<char>(b ? *b : '?');
+}
+
+}  // namespace
+
 void append_utf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
@@ -83,13 +90,6 @@ void append_utf16(std::u16string& out, char32_t cp) {
         out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
 }
-
-char to_cp1252_or_question(char32_t cp) {
-    auto b = cp == kBad ? std::nullopt : unicode_to_cp1252(cp);
-    return static_cast<char>(b ? *b : '?');
-}
-
-}  // namespace
 
 char16_t cp1252_to_unicode(unsigned char byte) {
     return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : char16_t(byte);

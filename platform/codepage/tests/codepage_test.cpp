@@ -65,6 +65,10 @@ TEST(Utf, EightAndSixteenRoundTrip) {
     EXPECT_EQ(utf16_to_utf8(wide), text);
     EXPECT_EQ(utf8_to_utf16("a\xFFz"), u"a\uFFFDz");
     EXPECT_EQ(utf16_to_utf8(std::u16string{char16_t(0xDBFF)}), "\uFFFD");
+
+    std::u16string built;
+    for (char32_t cp : {U'A', U'\u20AC', U'\U0001F600', U'\U0010FFFF'}) append_utf16(built, cp);
+    EXPECT_EQ(built, u"A\u20AC\U0001F600\U0010FFFF");
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ TEST(StringExtract, Expressions) {
         {"'x' + #13#10 + 'y'", "x\r\ny"},
         {"#39'q'#39", "'q'"},
         {"#196", "\xC3\x84"},
+        // Above U+FFFF: one code, or the two codes of its surrogate pair.
+        {"#128512", "\xF0\x9F\x98\x80"},
+        {"#55357#56832'!'", "\xF0\x9F\x98\x80!"},
+        {"'a' + #55357 + #56832", "a\xF0\x9F\x98\x80"},
+        // A surrogate without its partner is no character.
+        {"#55357'x'", "\xEF\xBF\xBDx"},
         {"'unterminated", "unterminated"},
         {"", ""},
     };

@@ -1,6 +1,8 @@
 // Collecting the English texts of form descriptions and resource strings.
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/codepage.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -29,27 +31,23 @@ bool iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Reads an expression; stops at a ";" or "//" outside quotes. Reports
 // whether the ";" was reached and the text of a "//" comment.
 std::string expression(std::string_view text, bool* ended, std::string* comment) {
     std::string out;
+    // Character codes in a row, kept as UTF-16 until text follows: a
+    // character above U+FFFF may be written as the two codes of its
+    // surrogate pair.
+    std::u16string codes;
+    const auto flushCodes = [&] {
+        out += qel::platform::codepage::utf16_to_utf8(codes);
+        codes.clear();
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\'') {
+            flushCodes();
             ++i;
             while (i < text.size()) {
                 if (text[i] == '\'') {
@@ -72,19 +70,22 @@ std::string expression(std::string_view text, bool* ended, std::string* comment)
                 ++digits;
             }
             // Other codes are the Unicode character of that number.
-            if (digits && code > 0 && code < 0x110000) appendUtf8(out, code);
+            if (digits && code > 0 && code < 0x110000) qel::platform::codepage::append_utf16(codes, code);
         } else if (ended && c == ';') {
+            flushCodes();
             *ended = true;
             const auto slash = text.find("//", i);
             if (comment && slash != std::string_view::npos) *comment = trim(text.substr(slash + 2));
             return out;
         } else if (ended && c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            flushCodes();
             if (comment) *comment = trim(text.substr(i + 2));
             return out;
         } else {
             ++i;
         }
     }
+    flushCodes();
     return out;
 }
 

@@ -23,5 +23,8 @@ std::string utf16_to_cp1252(std::u16string_view utf16);
 // Malformed input (bad UTF-8 sequences, unpaired surrogates) becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);
+// Appends one code point (up to U+10FFFF): one unit, or the surrogate pair
+// of a code point above U+FFFF.
+void append_utf16(std::u16string& out, char32_t code_point);
 
 }  // namespace qel::platform::codepage
