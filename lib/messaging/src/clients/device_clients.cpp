@@ -138,27 +138,29 @@ bool SettingsEnumerator::setting_has_status(uint32 identifier) const {
 }
 
 void SettingsEnumerator::check_start(SettingsEnumeratorClient* client) {
-  if (enumerator_state_ != state_enumerator_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<SettingsEnumeratorClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void SettingsEnumerator::start(SettingsEnumeratorClient* client, Qel::SharedPtr<Router> router) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting, [&] { DeviceBase::start(router); });
+  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
+    DeviceBase::start(router);
+  });
 }
 
 void SettingsEnumerator::start(SettingsEnumeratorClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting,
-                        [&] { DeviceBase::start(other_client); });
+  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
+    DeviceBase::start(other_client);
+  });
 }
 
 void SettingsEnumerator::finish() {
   status_.clear();
-  client_ = nullptr;
-  enumerator_state_ = state_enumerator_standby;
-  DeviceBase::finish();
+  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).finish([this] {
+    DeviceBase::finish();
+  });
 }
 
 void SettingsEnumerator::on_device_ready() {
@@ -284,26 +286,28 @@ void SettingSetter::set_setting(Qel::SharedPtr<Setting> setting) {
 }
 
 void SettingSetter::check_start(SettingSetterClient* client) {
-  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  Detail::ClientSlot<SettingSetterClient> slot(client_, setter_state_);
+  slot.check_standby(state_);
   if (!setting_) throw std::invalid_argument("Invalid setting handle");
-  if (!Qel::InstanceValidator::is_valid<SettingSetterClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  slot.check_client(client, "Invalid client pointer");
 }
 
 void SettingSetter::start(SettingSetterClient* client, Qel::SharedPtr<Router> router) {
   check_start(client);
-  Detail::guarded_start(client_, setter_state_, client, state_starting, [&] { DeviceBase::start(router); });
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
+    DeviceBase::start(router);
+  });
 }
 
 void SettingSetter::start(SettingSetterClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, setter_state_, client, state_starting, [&] { DeviceBase::start(other_client); });
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
+    DeviceBase::start(other_client);
+  });
 }
 
 void SettingSetter::finish() {
-  client_ = nullptr;
-  setter_state_ = state_setter_standby;
-  DeviceBase::finish();
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).finish([this] { DeviceBase::finish(); });
 }
 
 void SettingSetter::on_device_ready() {
@@ -383,25 +387,28 @@ namespace TF = TrellanNeighbourFinderHelpers;
 TrellanNeighbourFinder::~TrellanNeighbourFinder() { TrellanNeighbourFinder::finish(); }
 
 void TrellanNeighbourFinder::check_start(TrellanNeighbourFinderClient* client) {
-  if (finder_state_ != state_finder_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<TrellanNeighbourFinderClient>(client))
-    throw std::invalid_argument("invalid client pointer");
+  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_)
+      .check_start(state_, client, "invalid client pointer");
 }
 
 void TrellanNeighbourFinder::start(TrellanNeighbourFinderClient* client, Qel::SharedPtr<Router> router) {
   check_start(client);
-  Detail::guarded_start(client_, finder_state_, client, state_starting, [&] { DeviceBase::start(router); });
+  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).start(client, state_starting, [&] {
+    DeviceBase::start(router);
+  });
 }
 
 void TrellanNeighbourFinder::start(TrellanNeighbourFinderClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, finder_state_, client, state_starting, [&] { DeviceBase::start(other_client); });
+  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).start(client, state_starting, [&] {
+    DeviceBase::start(other_client);
+  });
 }
 
 void TrellanNeighbourFinder::finish() {
-  client_ = nullptr;
-  finder_state_ = state_finder_standby;
-  DeviceBase::finish();
+  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).finish([this] {
+    DeviceBase::finish();
+  });
 }
 
 void TrellanNeighbourFinder::on_device_ready() {

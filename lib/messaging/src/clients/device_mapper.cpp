@@ -41,25 +41,26 @@ using namespace DeviceMapperHelpers;
 DeviceMapper::~DeviceMapper() { DeviceMapper::finish(); }
 
 void DeviceMapper::check_start(DeviceMapperClient* client) {
-  if (mapper_state_ != state_mapper_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<DeviceMapperClient>(client))
-    throw std::invalid_argument("Invalid client pointer specified");
+  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_)
+      .check_start(state_, client, "Invalid client pointer specified");
 }
 
 void DeviceMapper::start(DeviceMapperClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(router); });
+  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
+    ClientBase::start(router);
+  });
 }
 
 void DeviceMapper::start(DeviceMapperClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(other_client, false); });
+  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
+    ClientBase::start(other_client, false);
+  });
 }
 
 void DeviceMapper::finish() {
-  client_ = nullptr;
-  mapper_state_ = state_mapper_standby;
-  ClientBase::finish();
+  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).finish([this] { ClientBase::finish(); });
 }
 
 bool DeviceMapper::find_device(const StrUni& name, device_handle& out) const {

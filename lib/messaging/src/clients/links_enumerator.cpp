@@ -64,26 +64,28 @@ link_type read_link(Message& message) {
 LinksEnumerator::~LinksEnumerator() { LinksEnumerator::finish(); }
 
 void LinksEnumerator::check_start(LinksEnumeratorClient* client) {
-  if (enumerator_state_ != state_enumerator_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<LinksEnumeratorClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void LinksEnumerator::start(LinksEnumeratorClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting, [&] { TnRouterBase::start(router); });
+  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(router);
+  });
 }
 
 void LinksEnumerator::start(LinksEnumeratorClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting,
-                        [&] { TnRouterBase::start(other_client); });
+  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(other_client);
+  });
 }
 
 void LinksEnumerator::finish() {
-  client_ = nullptr;
-  enumerator_state_ = state_enumerator_standby;
-  TnRouterBase::finish();
+  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).finish([this] {
+    TnRouterBase::finish();
+  });
 }
 
 void LinksEnumerator::on_router_ready() {

@@ -51,25 +51,26 @@ using namespace NetworkMapperHelpers;
 NetworkMapper::~NetworkMapper() { NetworkMapper::finish(); }
 
 void NetworkMapper::check_start(NetworkMapperClient* client) {
-  if (mapper_state_ != state_mapper_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<NetworkMapperClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void NetworkMapper::start(NetworkMapperClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(router); });
+  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
+    ClientBase::start(router);
+  });
 }
 
 void NetworkMapper::start(NetworkMapperClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, mapper_state_, client, state_starting, [&] { ClientBase::start(other_client, false); });
+  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
+    ClientBase::start(other_client, false);
+  });
 }
 
 void NetworkMapper::finish() {
-  mapper_state_ = state_mapper_standby;
-  client_ = nullptr;
-  ClientBase::finish();
+  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).finish([this] { ClientBase::finish(); });
 }
 
 void NetworkMapper::on_ready() {

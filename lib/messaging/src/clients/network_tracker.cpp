@@ -126,22 +126,24 @@ std::u16string to_u16(const StrUni& s) { return std::u16string(s.c_str(), s.leng
 NetworkTracker::~NetworkTracker() { NetworkTracker::finish(); }
 
 void NetworkTracker::check_start(NetworkTrackerClient* client) {
-  if (tracker_state_ != state_tracker_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<NetworkTrackerClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<NetworkTrackerClient>(client_, tracker_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void NetworkTracker::start(NetworkTrackerClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
   failure_reported_ = false;
-  Detail::guarded_start(client_, tracker_state_, client, state_starting, [&] { TnRouterBase::start(router); });
+  Detail::ClientSlot<NetworkTrackerClient>(client_, tracker_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(router);
+  });
 }
 
 void NetworkTracker::start(NetworkTrackerClient* client, ClientBase* other_client) {
   check_start(client);
   failure_reported_ = false;
-  Detail::guarded_start(client_, tracker_state_, client, state_starting,
-                        [&] { TnRouterBase::start(other_client); });
+  Detail::ClientSlot<NetworkTrackerClient>(client_, tracker_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(other_client);
+  });
 }
 
 void NetworkTracker::finish() {

@@ -24,24 +24,26 @@ using NodesListerHelpers::event_complete;
 NodesLister::~NodesLister() { NodesLister::finish(); }
 
 void NodesLister::check_start(NodesListerClient* client) {
-  if (lister_state_ != state_lister_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<NodesListerClient>(client)) throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<NodesListerClient>(client_, lister_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void NodesLister::start(NodesListerClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, lister_state_, client, state_starting, [&] { TnRouterBase::start(router); });
+  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(router);
+  });
 }
 
 void NodesLister::start(NodesListerClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, lister_state_, client, state_starting, [&] { TnRouterBase::start(other_client); });
+  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).start(client, state_starting, [&] {
+    TnRouterBase::start(other_client);
+  });
 }
 
 void NodesLister::finish() {
-  client_ = nullptr;
-  lister_state_ = state_lister_standby;
-  TnRouterBase::finish();
+  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).finish([this] { TnRouterBase::finish(); });
 }
 
 void NodesLister::on_router_ready() {

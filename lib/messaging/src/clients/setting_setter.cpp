@@ -38,27 +38,28 @@ void SettingSetter::set_setting(Qel::SharedPtr<Setting>& setting) {
 }
 
 void SettingSetter::check_start(SettingSetterClient* client) {
-  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  Detail::ClientSlot<SettingSetterClient> slot(client_, setter_state_);
+  slot.check_standby(state_);
   if (!setting_) throw std::invalid_argument("Invalid seting object");
-  if (!Qel::InstanceValidator::is_valid<SettingSetterClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  slot.check_client(client, "Invalid client pointer");
 }
 
 void SettingSetter::start(SettingSetterClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, setter_state_, client, state_starting, [&] { ClientBase::start(router); });
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
+    ClientBase::start(router);
+  });
 }
 
 void SettingSetter::start(SettingSetterClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, setter_state_, client, state_starting,
-                        [&] { ClientBase::start(other_client, false); });
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
+    ClientBase::start(other_client, false);
+  });
 }
 
 void SettingSetter::finish() {
-  client_ = nullptr;
-  setter_state_ = state_setter_standby;
-  ClientBase::finish();
+  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).finish([this] { ClientBase::finish(); });
 }
 
 void SettingSetter::on_ready() {

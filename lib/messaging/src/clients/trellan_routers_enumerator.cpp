@@ -68,26 +68,26 @@ StrUni address_name(uint16 address) { return StrUni(std::to_string(address).c_st
 TrellanRoutersEnumerator::~TrellanRoutersEnumerator() { TrellanRoutersEnumerator::finish(); }
 
 void TrellanRoutersEnumerator::check_start(TrellanRoutersEnumeratorClient* client) {
-  if (enumerator_state_ != state_enumerator_standby || state_ != state_standby) throw exc_invalid_state();
-  if (!Qel::InstanceValidator::is_valid<TrellanRoutersEnumeratorClient>(client))
-    throw std::invalid_argument("Invalid client pointer");
+  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
+      .check_start(state_, client, "Invalid client pointer");
 }
 
 void TrellanRoutersEnumerator::start(TrellanRoutersEnumeratorClient* client, Qel::SharedPtr<Router>& router) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting, [&] { ClientBase::start(router); });
+  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
+      .start(client, state_starting, [&] { ClientBase::start(router); });
 }
 
 void TrellanRoutersEnumerator::start(TrellanRoutersEnumeratorClient* client, ClientBase* other_client) {
   check_start(client);
-  Detail::guarded_start(client_, enumerator_state_, client, state_starting,
-                        [&] { ClientBase::start(other_client, false); });
+  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
+      .start(client, state_starting, [&] { ClientBase::start(other_client, false); });
 }
 
 void TrellanRoutersEnumerator::finish() {
-  client_ = nullptr;
-  enumerator_state_ = state_enumerator_standby;
-  ClientBase::finish();
+  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_).finish([this] {
+    ClientBase::finish();
+  });
 }
 
 void TrellanRoutersEnumerator::on_ready() {
