@@ -2,6 +2,7 @@
 
 #include "qel/core/exceptions.h"
 #include "qel/core/file_utils.h"
+#include "qel/platform/os.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,9 +34,8 @@ LgrDate local_date(const timespec& when) {
 std::string full_path(const std::string& path) {
   std::string absolute = path;
   if (absolute.empty() || absolute[0] != '/') {
-    std::vector<char> buffer(4096);
-    absolute = std::string(getcwd(buffer.data(), buffer.size()) ? buffer.data() : "/") + "/" +
-               absolute;
+    const std::string folder = qel::platform::current_folder();
+    absolute = (folder.empty() ? std::string("/") : folder) + "/" + absolute;
   }
   std::vector<std::string> parts;
   size_t start = 0;
@@ -196,7 +196,7 @@ const void* ReadOnlyFileMapping::open_view(uint32 offset_low, uint32 offset_high
   if (offset > size_) throw OsException(uint32(EINVAL), "open_view failure");
   const uint64 wanted = length == 0 ? size_ - offset : length;
   if (offset + wanted > size_) throw OsException(uint32(EINVAL), "open_view failure");
-  static const uint64 page = uint64(sysconf(_SC_PAGESIZE));
+  static const uint64 page = uint64(qel::platform::page_size());
   const uint64 aligned = offset - offset % page;
   const size_t map_length = size_t(wanted + (offset - aligned));
   if (map_length == 0) {
