@@ -1,5 +1,6 @@
 // The client bases and the server time estimator against the stand-in
 // server over TCP, on the headless loop with a manual clock.
+#include "qel/messaging/testing/recording_clients.h"
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/clients/router_base.h"
 #include "qel/messaging/clients/device_base.h"
@@ -17,46 +18,13 @@ using Qel::Messaging::Router;
 
 namespace {
 
-class Client : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32 code) override { failures.push_back(code); }
-  int ready = 0;
-  std::vector<uint32> failures;
-};
+using Client = msgtest::RecordingClient;
 
-class RouterClient : public Mirex::TnRouter::TnRouterBase {
-public:
-  void on_router_ready() override { ++ready; }
-  void on_router_failure(uint32 code) override { failures.push_back(code); }
-  void on_router_address(uint16 address) override { addresses.push_back(address); }
-  int ready = 0;
-  std::vector<uint32> failures;
-  std::vector<uint16> addresses;
-};
+using RouterClient = msgtest::RecordingRouterClient;
 
-class DeviceClient : public Mirex::Device::DeviceBase {
-public:
-  void on_device_ready() override { ++ready; }
-  void on_device_failure(uint32 code) override { failures.push_back(code); }
-  int ready = 0;
-  std::vector<uint32> failures;
-};
+using DeviceClient = msgtest::RecordingDeviceClient;
 
-class EstimatorClient : public Mirex::Orvane::ServerTimeEstimatorClient {
-public:
-  void on_started(Mirex::Orvane::ServerTimeEstimator* e) override {
-    started = true;
-    state_when_called = e->get_estimator_state();
-  }
-  void on_failure(Mirex::Orvane::ServerTimeEstimator* e, uint32 code) override {
-    failures.push_back(code);
-    state_when_called = e->get_estimator_state();
-  }
-  bool started = false;
-  uint32 state_when_called = 99;
-  std::vector<uint32> failures;
-};
+using EstimatorClient = msgtest::RecordingEstimatorClient;
 
 using ClientsTest = msgtest::ServerFixture;
 

@@ -1,6 +1,7 @@
 // The device clients (settings enumerator, device setting setter, Trellan
 // neighbour finder) against the stand-in server over TCP, and hand-written
 // hostile settings lists fed to the enumerator.
+#include "qel/messaging/testing/recording_clients.h"
 #include "qel/messaging/clients/device_clients.h"
 #include "qel/messaging/clients/links_enumerator.h"
 #include "server_fixture.h"
@@ -20,12 +21,7 @@ using Qel::SharedPtr;
 
 namespace {
 
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
-};
+using Logon = msgtest::RecordingClient;
 
 std::string text_of(const Mirex::Setting& s) {
   std::ostringstream out;

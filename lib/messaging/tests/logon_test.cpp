@@ -1,5 +1,6 @@
 // Logon, client bases and the estimator against a recording connection:
 // the exact bytes they send and how they take the server's replies.
+#include "qel/messaging/testing/recording_clients.h"
 #include "test_support.h"
 
 #include "qel/messaging/clients/client_base.h"
@@ -21,21 +22,9 @@ using Qel::Messaging::Router;
 
 namespace {
 
-class Client : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32 code) override { failures.push_back(code); }
-  int ready = 0;
-  std::vector<uint32> failures;
-};
+using Client = msgtest::RecordingClient;
 
-class RouterClient : public Mirex::TnRouter::TnRouterBase {
-public:
-  void on_router_ready() override { ++ready; }
-  void on_router_failure(uint32 code) override { failures.push_back(code); }
-  int ready = 0;
-  std::vector<uint32> failures;
-};
+using RouterClient = msgtest::RecordingRouterClient;
 
 class ResetClient : public Mirex::TnRouter::RouterResetterClient {
 public:
@@ -47,13 +36,7 @@ public:
   uint32 state = 99;
 };
 
-class EstimatorClient : public Mirex::Orvane::ServerTimeEstimatorClient {
-public:
-  void on_started(Mirex::Orvane::ServerTimeEstimator*) override { started = true; }
-  void on_failure(Mirex::Orvane::ServerTimeEstimator*, uint32 code) override { failures.push_back(code); }
-  bool started = false;
-  std::vector<uint32> failures;
-};
+using EstimatorClient = msgtest::RecordingEstimatorClient;
 
 void fixed_nonce(uint8 nonce[4]) {
   nonce[0] = 0x01;

@@ -1,5 +1,6 @@
 // The network-map clients against the stand-in server over TCP, on the
 // headless loop with a manual clock and the event dispatcher.
+#include "qel/messaging/testing/recording_clients.h"
 #include "qel/messaging/clients/device_mapper.h"
 #include "qel/messaging/clients/links_enumerator.h"
 #include "qel/messaging/clients/network_mapper.h"
@@ -40,12 +41,7 @@ public:
   }
 };
 
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
-};
+using Logon = msgtest::RecordingClient;
 
 // ---------------------------------------------------------------------------
 // Network mapper

@@ -2,6 +2,7 @@
 // Router_1 (named after its port, TrellanPort_1) is node 7, North_Field node 8 at 120 ms, South_Field node 9 at
 // 350 ms; Riverside, 2, is no Trellan node), on the headless loop with the
 // event dispatcher. Command bytes are written from the message layouts.
+#include "qel/messaging/testing/recording_clients.h"
 #include "messaging_fuzz.h"
 #include "qel/messaging/clients/comm_resource_manager.h"
 #include "qel/messaging/clients/pinger.h"
@@ -55,12 +56,7 @@ public:
 
 std::string h(const std::string& text) { return RecordingRouter::spaced(msgtest::hex(text)); }
 
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
-};
+using Logon = msgtest::RecordingClient;
 
 class RouterClientsTest : public msgtest::ServerFixture {
 protected:

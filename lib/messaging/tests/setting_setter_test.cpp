@@ -1,5 +1,6 @@
 // The server setting setter against the stand-in server over TCP, and the
 // stand-in's server settings read back through the server setting factory.
+#include "qel/messaging/testing/recording_clients.h"
 #include "qel/messaging/clients/setting_setter.h"
 #include "qel/messaging/settings/setting_factory.h"
 #include "server_fixture.h"
@@ -29,12 +30,7 @@ public:
   std::vector<msgtest::Bytes> sent;
 };
 
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
-};
+using Logon = msgtest::RecordingClient;
 
 class SetterClient : public Mirex::Orvane::SettingSetterClient {
 public:
