@@ -1,7 +1,7 @@
 # Quorvel client, the rest: device, Trellan-router and data-broker proxies,
 # application information and switches, XML ini files, translated texts and
-# string files (target quorvel_client_app). The wx form filler is the small
-# target quorvel_client_forms, so nothing else here needs wx.
+# string files (target quorvel_client_app). The wx form filler that fills
+# windows from the string files is in quorvel/ui/wx.
 
 set(_qca_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -37,12 +37,3 @@ if(TARGET quorvel_client_app_inprocess_tests)
   add_dependencies(quorvel_client_app_inprocess_tests mirexlib3)
 endif()
 
-# The form filler walks wx windows; only it and its test need wx.
-# wx settings on these targets only, not on the whole folder.
-add_library(quorvel_client_forms STATIC ${_qca_dir}/src/app/TranslatedForms.cpp)
-target_link_libraries(quorvel_client_forms PUBLIC quorvel_client_app)
-qel_wx_target(quorvel_client_forms)
-qel_gtest(quorvel_client_forms_tests
-  SOURCES ${_qca_dir}/tests/TranslatedFormsTest.cpp
-  LIBS quorvel_client_forms
-  GUI TIMEOUT 60)

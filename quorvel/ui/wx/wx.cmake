@@ -12,9 +12,10 @@ add_library(quorvel_ui_wx STATIC
   ${_quw_dir}/src/QelFileDialogs.cpp
   ${_quw_dir}/src/RunOptionsForms.cpp
   ${_quw_dir}/src/AboutBoxForms.cpp
+  ${_quw_dir}/src/TranslatedForms.cpp
 )
 target_include_directories(quorvel_ui_wx PUBLIC ${_quw_dir}/include)
-target_link_libraries(quorvel_ui_wx PUBLIC quorvel_ui_core quorvel_client_forms qel_mainloop_wx)
+target_link_libraries(quorvel_ui_wx PUBLIC quorvel_ui_core qel_mainloop_wx)
 target_link_libraries(quorvel_ui_wx PUBLIC qel_files)
 qel_wx_target(quorvel_ui_wx)
 
@@ -30,4 +31,15 @@ qel_gtest(quorvel_ui_wx_tests
 if(TARGET quorvel_ui_wx_tests)
   target_compile_definitions(quorvel_ui_wx_tests PRIVATE
     QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()
+
+# The form filler starts wx itself, so it has a test program of its own; it
+# reads the client's authored string files.
+qel_gtest(quorvel_ui_forms_tests
+  SOURCES ${_quw_dir}/tests/TranslatedFormsTest.cpp
+  LIBS quorvel_ui_wx
+  GUI TIMEOUT 60)
+if(TARGET quorvel_ui_forms_tests)
+  target_compile_definitions(quorvel_ui_forms_tests PRIVATE
+    QEL_CLIENT_STRINGS_DIR="${PROJECT_SOURCE_DIR}/quorvel/client/tests/strings/")
 endif()

@@ -5,7 +5,7 @@
 // start a program, message box).
 #pragma once
 
-#include "quorvel/client/TranslatedForms.h"
+#include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelFormState.h"
 #include "quorvel/ui/QelIniFile.h"
 

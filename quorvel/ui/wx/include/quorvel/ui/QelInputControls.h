@@ -7,7 +7,7 @@
 #pragma once
 
 #include "quorvel/client/QelTypes.h"
-#include "quorvel/client/TranslatedForms.h"
+#include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/InputLogic.h"
 #include "quorvel/ui/IntervalHolder.h"
 

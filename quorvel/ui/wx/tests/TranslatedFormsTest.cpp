@@ -1,6 +1,6 @@
 // A wx dialog takes its caption, hints, list items and column captions from
 // the authored string files, and keeps what a file cannot fill.
-#include "quorvel/client/TranslatedForms.h"
+#include "quorvel/ui/TranslatedForms.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +37,12 @@ struct SelfFilling : wxStaticText, iStringLoaderFillable {
 TEST(TranslatedForms, DialogTakesItsTextsFromTheStringFile) {
     wxApp::SetInstance(new wxApp());
     int argc = 1;
-    char arg0[] = "quorvel_client_forms_tests";
+    char arg0[] = "quorvel_ui_forms_tests";
     char* argv[] = {arg0, nullptr};
     ASSERT_TRUE(wxEntryStart(argc, argv));
     {
         TStringLoader* loader = TStringLoader::Create();
-        loader->setLanguageDir("tests/strings/");
+        loader->setLanguageDir(QEL_CLIENT_STRINGS_DIR);
         loader->addProduct("Quorvel", "1.0");
         ASSERT_TRUE(loader->loadLanguages());
         InstallFormFiller(*loader);

@@ -1,4 +1,4 @@
-#include "quorvel/client/TranslatedForms.h"
+#include "quorvel/ui/TranslatedForms.h"
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
