@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace qel::platform {
 
@@ -231,7 +232,14 @@ void close_socket(int socket) {
 // ---- waiting -----------------------------------------------------------------
 
 int wait_sockets(SocketWait* items, std::size_t count, int timeout_ms) {
-    std::vector<pollfd> fds(count);
+    // A thread's wait is called in a loop: a few sockets need no allocation.
+    pollfd few[8];
+    std::vector<pollfd> many;
+    pollfd* fds = few;
+    if (count > std::size(few)) {
+        many.resize(count);
+        fds = many.data();
+    }
     for (std::size_t i = 0; i < count; ++i) {
         short want = 0;
         if (items[i].events & kSocketReadable) want |= POLLIN;
@@ -239,7 +247,7 @@ int wait_sockets(SocketWait* items, std::size_t count, int timeout_ms) {
         fds[i] = {items[i].socket, want, 0};
         items[i].ready = 0;
     }
-    const int rc = ::poll(fds.data(), fds.size(), timeout_ms);
+    const int rc = ::poll(fds, nfds_t(count), timeout_ms);
     if (rc < 0) return errno == EINTR ? 0 : -1;
     for (std::size_t i = 0; i < count; ++i) {
         unsigned ready = 0;
