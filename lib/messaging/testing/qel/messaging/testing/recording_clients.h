@@ -4,18 +4,18 @@
 // messaging library use these instead of writing their own.
 #pragma once
 
+#include <vector>
+
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/clients/device_base.h"
 #include "qel/messaging/clients/router_base.h"
 #include "qel/messaging/clients/server_time_estimator.h"
 
-#include <vector>
-
 namespace msgtest {
 
 // A logged-on server session (also the logon other clients start from).
 class RecordingClient : public Mirex::ClientBase {
-public:
+ public:
   void on_ready() override { ++ready; }
   void on_failure(uint32 code) override { failures.push_back(code); }
   int ready = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class RecordingRouterClient : public Mirex::TnRouter::TnRouterBase {
-public:
+ public:
   void on_router_ready() override { ++ready; }
   void on_router_failure(uint32 code) override { failures.push_back(code); }
   void on_router_address(uint16 address) override { addresses.push_back(address); }
@@ -33,7 +33,7 @@ public:
 };
 
 class RecordingDeviceClient : public Mirex::Device::DeviceBase {
-public:
+ public:
   void on_device_ready() override { ++ready; }
   void on_device_failure(uint32 code) override { failures.push_back(code); }
   int ready = 0;
@@ -42,7 +42,7 @@ public:
 
 // Also keeps the estimator's state as it was during the call.
 class RecordingEstimatorClient : public Mirex::Orvane::ServerTimeEstimatorClient {
-public:
+ public:
   void on_started(Mirex::Orvane::ServerTimeEstimator* e) override {
     started = true;
     state_when_called = e->get_estimator_state();
