@@ -102,6 +102,7 @@ TMainWindowPages::TMainWindowPages(TMainWindowLogic& main) : Main(main) {
     hooks.Downloading = [this] { return Clock && Clock->downloading; };
     hooks.TextsChanged = [this] {
         if (Clock) Clock->ShowCurrentProgram();
+        if (Collect) Collect->TextsChanged();
     };
     if (!Main.LaunchTool) Main.LaunchTool = [this](const std::string& client) { RelaunchClient(client); };
 

@@ -25,6 +25,7 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -85,7 +86,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->StatusText(), "Disconnected");
 
     // View > Languages > German: the status, title, toolbar, connect and
-    // program texts follow; English brings them back.
+    // program texts and the Collect page follow; English brings them back.
     auto language = [&](const std::string& name) {
         auto* bar = form->GetMenuBar();
         const int id = bar->FindMenuItem("&View", name);
@@ -110,6 +111,16 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Hilfe");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(),
               englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+    auto columnCaption = [&](int column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        form->FormCollect->lvTables->GetColumn(column, item);
+        return item.GetText();
+    };
+    EXPECT_EQ(form->FormCollect->rbAllData->GetLabel(), "Alle Daten vom Datenlogger");
+    EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Datenabruf starten");
+    EXPECT_EQ(columnCaption(0), "Tabelle");
+    EXPECT_EQ(columnCaption(1), "Dateiname");
     EXPECT_TRUE(test::Screenshot(form, "main_window_german"));
     language("English");
     EXPECT_EQ(form->StatusText(), "Disconnected");
@@ -117,6 +128,10 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Help");
     EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Connect to Datalogger");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(), englishProgram);
+    EXPECT_EQ(form->FormCollect->rbAllData->GetLabel(), "All data from datalogger");
+    EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Start Data Collection");
+    EXPECT_EQ(columnCaption(0), "Table");
+    EXPECT_EQ(columnCaption(1), "File Name");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
     // A double click on Weir makes it current and connects it.
