@@ -15,6 +15,8 @@ struct SpawnOptions {
     bool search_path = false;
     // Start the child in a process group of its own.
     bool new_process_group = true;
+    // The child's standard output and error go to /dev/null.
+    bool discard_output = false;
 };
 
 // Starts program with args as argv[1..]; returns the child's process id,
