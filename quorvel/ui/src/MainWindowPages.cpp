@@ -226,6 +226,13 @@ void TMainWindowPages::SetClockPaused(bool paused) {
     if (Clock) Clock->SetClockPaused(paused);
 }
 
+void TMainWindowPages::DownloadDialogSendStart() { Main.sendingProgram = true; }
+
+void TMainWindowPages::DownloadDialogSendFinished(bool succeeded) {
+    Main.sendingProgram = false;
+    if (succeeded) StatusChecks.checkLoggerStatus(5000);
+}
+
 bool TMainWindowPages::ComputerAddressClick() {
     if (!AskComputerAddress) return false;
     for (;;) {

@@ -568,6 +568,30 @@ struct SilentCollectView : iCollectView {
     void TextsChanged() override { ++textsChanged; }
 };
 
+// The send window of a sibling's request: the line is busy while it sends;
+// only a send the logger took is followed by a status check 5 s later.
+TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {
+    StartListed();
+    TMainWindowPages pages(*main);
+    int checks = 0;
+    pages.CheckStatus = [&] { ++checks; };
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    ASSERT_FALSE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    pages.DownloadDialogSendStart();
+    EXPECT_TRUE(main->sendingProgram);
+    pages.DownloadDialogSendFinished(false);
+    EXPECT_FALSE(main->sendingProgram);
+    EXPECT_FALSE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    pages.DownloadDialogSendStart();
+    pages.DownloadDialogSendFinished(true);
+    EXPECT_FALSE(main->sendingProgram);
+    EXPECT_TRUE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    EXPECT_EQ(pages.StatusChecks.StatusCheckTimer.Interval(), 5000u);
+    EXPECT_EQ(checks, 0);
+    main->States().userDisconnect();
+}
+
 // While the Clock/Program page sends a program, a failed line ("Line State"
 // 3) leaves the link alone; once the send has ended the same report relinks.
 TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
