@@ -151,9 +151,10 @@ bool Screenshot(wxWindow* window, const std::string& name) {
     if (r.width <= 0 || r.height <= 0) return false;
     wxBitmap bmp(r.width, r.height, 24);
     {
-        // The screen's copy goes stale once a second top-level window has
-        // been drawn (GTK 3 under Xvfb): the frame's bars come from the
-        // screen, the window's own area from the window itself.
+        // The frame's bars come from the screen (the window was raised
+        // above the others); the window's own area from its own storage
+        // (WxTestWindowStorage), which another window covering it leaves
+        // as it is.
         wxScreenDC screen;
         wxMemoryDC mem(bmp);
         mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
