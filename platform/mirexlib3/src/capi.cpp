@@ -12,6 +12,7 @@
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirexlib3.h"
 #include "qel/platform/socket.h"
+#include "lx105_compiler.h"
 
 namespace qel::mirex {
 
@@ -234,6 +235,7 @@ int32_t MIREX_CALL mirex_set_lx105_compiler_directory(const char* dir) {
     if (!dir) return 0;
     std::lock_guard<std::mutex> lk(state().m);
     state().compiler_dir = dir;
+    qel::mirex::set_lx105_compiler_directory(dir);
     return 1;
 }
 

@@ -13,6 +13,10 @@
 // 234 (transaction, final code): 0, or what set_program_send_outcome gave
 // (then the program is not kept). An abort (232 with abort, or 1029) of a
 // send whose last fragment has not come ends it with 234 (transaction, 8).
+// An LX105-family logger (type 43) compiles what arrives with lumacomp
+// (lx105_compiler.h): the image becomes its program and the results file
+// its compile result; a program the compiler refuses ends with 234
+// (transaction, 2), the results in setting 13 and the old program kept.
 //
 // Receive: 235 (transaction, use cache, chunk size) answers 236
 // (transaction, 1, bytes) with at most chunk size bytes (at least 1, at
@@ -30,6 +34,7 @@
 #include <algorithm>
 
 #include "handlers_station.h"
+#include "lx105_compiler.h"
 #include "trellan.h"
 
 namespace qel::mirex {
@@ -44,7 +49,7 @@ constexpr std::uint32_t kStats = 1030, kStatsAck = 1031;
 constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
 
 constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
-constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3;
+constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3, kCompileFailed = 2;
 constexpr std::size_t kMaxChunk = 1u << 20;
 
 // Bytes of programs being gathered on all sessions of the link: a link may
@@ -63,13 +68,10 @@ void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::
     c.reply(type, w);
 }
 
-// The logger now runs this program: keep it, store settings 13 and 89 and
-// report them.
-void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
+// Stores setting 13 (response 0, name, time, compile result) and, when the
+// logger runs the program, 89 (name) and reports them.
+void store_program_settings(Engine& e, std::uint32_t device, const std::string& name, bool running) {
     StationState& st = e.world().stations[device];
-    st.program_name = name;
-    st.program = std::move(image);
-    st.has_program = true;
     std::vector<std::uint32_t> ids;
     Writer program;
     program.u32(0).astr(name).i64(trellan::now_1990_ns()).astr(st.compile_result);
@@ -81,12 +83,22 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
         auto& settings = w.device_state(*d).settings;
         for (auto [id, value] :
              {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
-            if (settings.count(id)) {
+            if (settings.count(id) && (running || id == kProgramSetting)) {
                 settings[id] = value->bytes();
                 ids.push_back(id);
             }
     });
     if (stored && !ids.empty()) report_device_settings(e, device, ids);
+}
+
+// The logger now runs this program: keep it, store settings 13 and 89 and
+// report them.
+void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
+    StationState& st = e.world().stations[device];
+    st.program_name = name;
+    st.program = std::move(image);
+    st.has_program = true;
+    store_program_settings(e, device, name, true);
 }
 
 void program_send(Context& c) {
@@ -138,6 +150,16 @@ void program_send(Context& c) {
     std::uint32_t outcome = t.state.send_outcome;
     t.state.send_outcome = kOk;
     const std::uint32_t device = t.device.id;
+    if (outcome == kOk && t.device.type == kLx105Family) {
+        Lx105Compiled compiled = compile_lx105_program(t.state.model, name, image);
+        t.state.compile_result = compiled.results;
+        if (compiled.ok) {
+            image = std::move(compiled.image);
+        } else {
+            outcome = kCompileFailed;
+            store_program_settings(c.engine, device, name, false);
+        }
+    }
     if (outcome == kOk) keep_program(c.engine, device, name, std::move(image));
     reply_code(c, kSendStatus, transaction, outcome);
 }

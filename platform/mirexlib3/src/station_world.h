@@ -9,7 +9,8 @@
 //       "program": {"name": "prog.cr1", "text": "..." | "hex": "0A0B"},
 //       "compileResult": "Compiled OK", "linkTimeRemainingMs": 600000,
 //       "maxTimeOnlineMs": 0,
-//       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool"}}
+//       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool",
+//       "model": "LX107"}}
 // The program is kept in memory only (not in the state file).
 #pragma once
 
@@ -44,6 +45,8 @@ struct StationState {
     std::uint64_t link_reported_ms = 0;
     std::map<char, std::vector<std::string>> classic_stats;  // by star mode
     std::string blocked_by;                                  // answers 273 with outcome 4 when set
+    // The model of an LX105-family logger: its compiler (lx105_compiler.h).
+    std::string model = "LX105c";
 };
 
 // A device session's running station transactions.

@@ -165,6 +165,7 @@ TCollectTab::TCollectTab(iCollectView& view, TCollectAreaManager& manager, TData
     DataCollector.OnStationPollUpdate = [this](void*, const std::string& s, std::uint32_t e, std::uint32_t st) {
         StationPollUpdate(s, e, st);
     };
+    initializeStrings();
 }
 
 TCollectTab::~TCollectTab() {
@@ -258,6 +259,16 @@ void TCollectTab::FormShow() {
         CollectEvent(2);
     }
     View.ControlsChanged();
+}
+
+void TCollectTab::initializeStrings() {
+    ColumnCaptions[0] = Tr("STR_Table", "Collect", "Table");
+    ColumnCaptions[1] = Tr("STR_FileName", "Collect", "File Name");
+}
+
+void TCollectTab::TextsChanged() {
+    initializeStrings();
+    View.TextsChanged();
 }
 
 std::string TCollectTab::SelectOutputTitle(const std::string& name) const {

@@ -47,6 +47,7 @@ void TDownloadLogic::Send(const TDownloadRequest& r) {
     wiringFile = IsWiringFile(SendFileExtension(r.fileName));
     FRunOptions = -1;
     stopping = false;
+    sendSucceeded = false;
     filesToDelete.clear();
     std::string action = DlText("SEND_FILE", "Sending the file to the station");
     fileControlRoute = UsesFileControlRoute(r.runNowEnabled, stationType);
@@ -77,7 +78,7 @@ void TDownloadLogic::EndActivity() {
 }
 
 void TDownloadLogic::Finished() {
-    View.SendFinished(currStation, fileName, stationType);
+    View.SendFinished(currStation, fileName, stationType, sendSucceeded);
     View.SendButtonsEnabled(true);
 }
 
@@ -126,6 +127,7 @@ void TDownloadLogic::FileSendFailed(const std::string& station, std::uint32_t co
 
 void TDownloadLogic::FileSent(const std::string& station, std::uint32_t outcome) {
     FRunOptions = -1;
+    sendSucceeded = outcome == 0;
     EndActivity();
     const std::string results = Services.GetCompileResults(station);
     std::string text;
@@ -203,7 +205,11 @@ void TDownloadLogic::FmFileSent(const std::string&, std::uint32_t code) {
     std::string reason;
     switch (code) {
     case 1:
-    case 7: View.ActivityClose(); return;
+    case 7:
+        // The file is on the logger; closing the activity ends the send.
+        sendSucceeded = true;
+        View.ActivityClose();
+        return;
     case 2: reason = DlCommFailed(); break;
     case 3: reason = DlText("NOFILENAME", "There was no file name specified."); break;
     case 4: reason = DlOpenFailed(); break;
@@ -222,6 +228,8 @@ void TDownloadLogic::FilesUpdated(const std::string& station, std::uint32_t code
     }
     if (station != currStation) return;
     if (FRunOptions == -1 || wiringFile) {
+        // Nothing to run: the file on the logger's list ends the send.
+        if (code == 1) sendSucceeded = true;
         EndActivity();
         View.CloseWindow();
         return;

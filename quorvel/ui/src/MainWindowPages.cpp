@@ -102,6 +102,7 @@ TMainWindowPages::TMainWindowPages(TMainWindowLogic& main) : Main(main) {
     hooks.Downloading = [this] { return Clock && Clock->downloading; };
     hooks.TextsChanged = [this] {
         if (Clock) Clock->ShowCurrentProgram();
+        if (Collect) Collect->TextsChanged();
     };
     if (!Main.LaunchTool) Main.LaunchTool = [this](const std::string& client) { RelaunchClient(client); };
 
@@ -223,6 +224,13 @@ void TMainWindowPages::OptionsAccepted(const TAppOptions& values) {
 void TMainWindowPages::SetClockPaused(bool paused) {
     Options.ClockPaused = paused;
     if (Clock) Clock->SetClockPaused(paused);
+}
+
+void TMainWindowPages::DownloadDialogSendStart() { Main.sendingProgram = true; }
+
+void TMainWindowPages::DownloadDialogSendFinished(bool succeeded) {
+    Main.sendingProgram = false;
+    if (succeeded) StatusChecks.checkLoggerStatus(5000);
 }
 
 bool TMainWindowPages::ComputerAddressClick() {

@@ -68,7 +68,10 @@ struct DlScript : quorvel::iDownloadServices, quorvel::iDownloadView {
     void ActivityHideCancel() override { Log("no cancel"); }
     void SendButtonsEnabled(bool on) override { Log(on ? "buttons on" : "buttons off"); }
     void CloseWindow() override { Log("close"); }
-    void SendFinished(const std::string& s, const std::string& f, TOvsDevType) override { Log("finished " + s + " " + f); }
+    // "finished <station> <file>", and " sent" when the logger took it.
+    void SendFinished(const std::string& s, const std::string& f, TOvsDevType, bool sent) override {
+        Log("finished " + s + " " + f + (sent ? " sent" : ""));
+    }
 };
 
 struct DlRig {
@@ -108,7 +111,7 @@ TEST(DownloadLogic, LX105FamilyAlwaysTakesTheProgramSendRoute) {
     rig.script.results = "Compiled in PipelineMode.";
     rig.logic.FileSent("Lg", 0);
     EXPECT_EQ(rig.Take(),
-              (std::vector<std::string>{"finished Lg /w/p.qpb", "buttons on",
+              (std::vector<std::string>{"finished Lg /w/p.qpb sent", "buttons on",
                                         "message: The program file has been sent to the datalogger.\r\n"
                                         "Compiled in PipelineMode.",
                                         "close"}));
@@ -139,6 +142,15 @@ TEST(DownloadLogic, ProgramSendOutcomesAndFailures) {
         if (*c.shown) want.push_back(c.shown);
         want.push_back("close");
         EXPECT_EQ(rig.Take(), want) << c.outcome;
+    }
+    // Closing the activity stops the send: it ended without the logger
+    // taking the program.
+    {
+        DlRig user;
+        user.logic.Send(DlRequest("Lg", 43, "/w/p.qpb", false));
+        user.Take();
+        user.script.ActivityClose();
+        EXPECT_EQ(user.Take(), (std::vector<std::string>{"stop send Lg", "finished Lg /w/p.qpb", "buttons on"}));
     }
     // A refused send names its reason for the current station only.
     DlRig rig;
@@ -186,7 +198,7 @@ TEST(DownloadLogic, EraseOnACardLoggerStopsDeletesSendsAndRunsWithoutErase) {
     EXPECT_EQ(rig.Take(), (std::vector<std::string>{"no cancel", "progress 512/1536"}));
     // Sent: the activity closes as a user's close would, which finishes the send.
     rig.logic.FmFileSent("Cr", 1);
-    EXPECT_EQ(rig.Take(), (std::vector<std::string>{"cancel Cr", "finished Cr /w/p.qpd", "buttons on"}));
+    EXPECT_EQ(rig.Take(), (std::vector<std::string>{"cancel Cr", "finished Cr /w/p.qpd sent", "buttons on"}));
     rig.logic.FilesUpdated("Cr", 1);
     EXPECT_EQ(rig.Take(), (std::vector<std::string>{"attr Cr CPU 1 p.qpd", "title Compiling Program",
                                                     "action Cr is compiling the program"}));
@@ -210,7 +222,7 @@ TEST(DownloadLogic, FileControlRouteActionsAndFailures) {
     EXPECT_FALSE(none.logic.ShowsCompileResults());
     none.Take();
     none.logic.FilesUpdated("Lg", 1);
-    EXPECT_EQ(none.Take(), (std::vector<std::string>{"finished Lg /w/p.qpa", "buttons on", "close"}));
+    EXPECT_EQ(none.Take(), (std::vector<std::string>{"finished Lg /w/p.qpa sent", "buttons on", "close"}));
 
     DlRig failed;
     failed.logic.Send(DlRequest("Lg", 44, "/w/p.qpa", true));

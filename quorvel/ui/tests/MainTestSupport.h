@@ -33,7 +33,8 @@ inline std::uint16_t FreePort() {
 
 // Two languages of the program's own texts under dir/Quorvel/4.5: English
 // and German (Germany) with the main window's status, title, connect and
-// program and help texts and the toolbar's Add button.
+// program and help texts, the toolbar's Add button and the Collect page's
+// column captions and "What to Collect" group.
 inline void WriteTestLanguages(const std::filesystem::path& dir) {
     const auto folder = dir / "Quorvel" / "4.5";
     std::filesystem::create_directories(folder);
@@ -65,6 +66,10 @@ inline void WriteTestLanguages(const std::filesystem::path& dir) {
                        {"STR_Help", "Help", "Hilfe"}});
         group("FormMain",
               {{"BtnAdd.Caption", "Add", "Neu"}, {"BtnAdd.Hint", "Add Datalogger", "Datenlogger anlegen"}});
+        group("Collect", {{"STR_Table", "Table", "Tabelle"}, {"STR_FileName", "File Name", "Dateiname"}});
+        group("FormCollect", {{"gbWhat2Coll.Caption", "What to Collect", "Was abrufen"},
+                              {"rbAllData.Caption", "All data from datalogger", "Alle Daten vom Datenlogger"},
+                              {"BtnCollect.Caption", "Start Data Collection", "Datenabruf starten"}});
         out << "</stringfile>\n";
     };
     file("Quorvel_en.STR", "127", false);

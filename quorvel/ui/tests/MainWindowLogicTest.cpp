@@ -549,6 +549,49 @@ struct SilentClockView : iClockProgramView {
     void EnableMainWindow(bool) override {}
 };
 
+// The Collect page without a window: counts its language changes.
+struct SilentCollectView : iCollectView {
+    int textsChanged = 0;
+    void ShowMessage(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+    void ControlsChanged() override {}
+    void TableListChanged() override {}
+    void ShowActivity(const std::string&, const std::string&) override {}
+    void ActivityProgress(std::uint32_t, std::uint32_t, const std::string&) override {}
+    void CloseActivity() override {}
+    void ShowRetryNotice(const std::string&) override {}
+    void CloseRetryNotice() override {}
+    bool RetryNoticeShowing() const override { return false; }
+    void EnableMainWindow(bool) override {}
+    void ShowResults() override {}
+    void CloseResults() override {}
+    void TextsChanged() override { ++textsChanged; }
+};
+
+// The send window of a sibling's request: the line is busy while it sends;
+// only a send the logger took is followed by a status check 5 s later.
+TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {
+    StartListed();
+    TMainWindowPages pages(*main);
+    int checks = 0;
+    pages.CheckStatus = [&] { ++checks; };
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    ASSERT_FALSE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    pages.DownloadDialogSendStart();
+    EXPECT_TRUE(main->sendingProgram);
+    pages.DownloadDialogSendFinished(false);
+    EXPECT_FALSE(main->sendingProgram);
+    EXPECT_FALSE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    pages.DownloadDialogSendStart();
+    pages.DownloadDialogSendFinished(true);
+    EXPECT_FALSE(main->sendingProgram);
+    EXPECT_TRUE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    EXPECT_EQ(pages.StatusChecks.StatusCheckTimer.Interval(), 5000u);
+    EXPECT_EQ(checks, 0);
+    main->States().userDisconnect();
+}
+
 // While the Clock/Program page sends a program, a failed line ("Line State"
 // 3) leaves the link alone; once the send has ended the same report relinks.
 TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
@@ -589,8 +632,9 @@ TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
     main->States().userDisconnect();
 }
 
-// A language change shows the title, the status and connect texts and the
-// Clock/Program page's current program in the new language.
+// A language change shows the title, the status and connect texts, the
+// Clock/Program page's current program and the Collect page's column
+// captions in the new language.
 TEST_F(MainTest, ALanguageChangeReappliesTheStatusCaptionAndProgramTexts) {
     const fs::path langs = work.parent_path() / ("qmain-lang-" + std::to_string(::getpid()));
     maintest::WriteTestLanguages(langs);
@@ -602,8 +646,13 @@ TEST_F(MainTest, ALanguageChangeReappliesTheStatusCaptionAndProgramTexts) {
         TMainWindowPages pages(*main);
         SilentClockView clockView;
         TClockProgramTab clock(clockView, main->StnTool);
-        pages.Attach(&clock, nullptr);
+        SilentCollectView collectView;
+        TCollectAreaManager areas;
+        TDataCollector collector;
+        TCollectTab collect(collectView, areas, collector);
+        pages.Attach(&clock, &collect);
         const std::string englishProgram = clock.stProgram;
+        EXPECT_EQ(collect.ColumnCaptions[0], "Table");
         ASSERT_TRUE(englishProgram == "No Program" || englishProgram == "Unknown") << englishProgram;
         EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
 
@@ -616,12 +665,18 @@ TEST_F(MainTest, ALanguageChangeReappliesTheStatusCaptionAndProgramTexts) {
         EXPECT_EQ(main->Commands.connectCaption, "&Verbinden");
         EXPECT_EQ(main->Commands.connectHint, "Mit dem Datenlogger verbinden");
         EXPECT_EQ(clock.stProgram, englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+        EXPECT_EQ(collect.ColumnCaptions[0], "Tabelle");
+        EXPECT_EQ(collect.ColumnCaptions[1], "Dateiname");
+        EXPECT_EQ(collectView.textsChanged, 1);
 
         ASSERT_EQ(ChangeLanguage(*loader, "English"), "");
         main->ApplyTexts();
         EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
         EXPECT_EQ(main->Commands.connectHint, "Connect to Datalogger");
         EXPECT_EQ(clock.stProgram, englishProgram);
+        EXPECT_EQ(collect.ColumnCaptions[0], "Table");
+        EXPECT_EQ(collect.ColumnCaptions[1], "File Name");
+        EXPECT_EQ(collectView.textsChanged, 2);
     }
     TStringLoader::Free();
     fs::remove_all(langs);

@@ -23,5 +23,6 @@ qel_gtest(quorvel_send_wx_tests
 if(TARGET quorvel_send_wx_tests)
   target_include_directories(quorvel_send_wx_tests PRIVATE ${_qsw_dir}/../../netmap/tests)
   target_compile_definitions(quorvel_send_wx_tests PRIVATE QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  add_dependencies(quorvel_send_wx_tests mirexlib3)
+  # The stand-in compiles LX105 programs with the compilers beside it in bin/.
+  add_dependencies(quorvel_send_wx_tests mirexlib3 lumacomp-lx105c lumacomp-lx107)
 endif()

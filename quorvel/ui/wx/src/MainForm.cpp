@@ -237,8 +237,9 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     FLogic->OnSendProgramFile = [this](const std::string& file) {
         RestoreAndRaise();
         // While the send runs the link states treat the line as busy with it.
-        ExecuteProgramSendRequest(this, FLogic->InifileApp.get(), file,
-                                  [this](bool sending) { FLogic->sendingProgram = sending; });
+        ExecuteProgramSendRequest(
+            this, FLogic->InifileApp.get(), file, [this] { FPages->DownloadDialogSendStart(); },
+            [this](bool succeeded) { FPages->DownloadDialogSendFinished(succeeded); }, PrepareSendWindow);
     };
     AttachTimedMessage(FLogic->TimedMessage, this);
     FCommFailed = std::make_unique<TCommFailedDialog>(this);

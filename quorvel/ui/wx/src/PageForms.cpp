@@ -1,5 +1,6 @@
 #include "quorvel/ui/PageForms.h"
 
+#include "quorvel/client/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
 
 #include <wx/button.h>
@@ -119,6 +120,7 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
       FLogic(std::make_unique<TCollectTab>(static_cast<iCollectView&>(*this), manager, collector)) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* what = new wxStaticBoxSizer(wxVERTICAL, this, "What to Collect");
+    what->GetStaticBox()->SetName("gbWhat2Coll");
     rbNewData = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "New data from datalogger", wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "rbNewData");
     rbAllData = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "All data from datalogger", wxDefaultPosition,
@@ -149,8 +151,8 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     lvTables = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 160),
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL, wxDefaultValidator, "lvTables");
     lvTables->EnableCheckBoxes(true);
-    lvTables->AppendColumn("Table", wxLIST_FORMAT_LEFT, 200);
-    lvTables->AppendColumn("File Name", wxLIST_FORMAT_LEFT, 360);
+    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[0]), wxLIST_FORMAT_LEFT, 200);
+    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[1]), wxLIST_FORMAT_LEFT, 360);
     top->Add(lvTables, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto fsGroup = [&](int n, wxStaticBox*& box, wxCheckBox*& cb, wxTextCtrl*& edit, wxButton*& browse) {
@@ -197,6 +199,7 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     lvTables->Bind(wxEVT_LIST_ITEM_UNCHECKED, checks);
     BtnBrowseFS1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFS(1); });
     BtnBrowseFS2->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFS(2); });
+    TranslateForm(this);
     ControlsChanged();
 }
 
@@ -315,6 +318,20 @@ void TFormCollect::EnableMainWindow(bool enabled) {
 }
 
 void TFormCollect::ShowResults() { FDetails->ShowResults(); }
+
+void TFormCollect::TextsChanged() {
+    // The page's controls under its own name ("FormCollect"), then the
+    // captions the page sets itself; the results window follows.
+    TranslateForm(this);
+    for (int i = 0; i < 2; ++i) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        column.SetText(PfText(FLogic->ColumnCaptions[i]));
+        lvTables->SetColumn(i, column);
+    }
+    TranslateForm(FDetails);
+    Layout();
+}
 
 void TFormCollect::CloseResults() {
     if (FDetails->IsShown()) FDetails->Finish();

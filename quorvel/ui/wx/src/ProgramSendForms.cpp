@@ -621,8 +621,8 @@ void TFormDownload::SendButtonsEnabled(bool on) {
     CancelButton->Enable(on);
 }
 void TFormDownload::CloseWindow() { Finish(wxID_OK); }
-void TFormDownload::SendFinished(const std::string& s, const std::string& f, TOvsDevType type) {
-    if (OnSendFinished) OnSendFinished(this, s, f, type);
+void TFormDownload::SendFinished(const std::string& s, const std::string& f, TOvsDevType type, bool succeeded) {
+    if (OnSendFinished) OnSendFinished(this, s, f, type, succeeded);
 }
 
 // ---- the component ------------------------------------------------------------------------
@@ -644,8 +644,9 @@ void TDownloadDialog::Execute(const std::string& fileName, bool showRunOptions) 
     DownloadWindow->OnSendStart = [this](void*) {
         if (OnSendStart) OnSendStart(this);
     };
-    DownloadWindow->OnSendFinished = [this](void*, const std::string& s, const std::string& f, TOvsDevType t) {
-        if (OnSendFinished) OnSendFinished(this, s, f, t);
+    DownloadWindow->OnSendFinished = [this](void*, const std::string& s, const std::string& f, TOvsDevType t,
+                                            bool succeeded) {
+        if (OnSendFinished) OnSendFinished(this, s, f, t, succeeded);
     };
     DownloadWindow->ShowRunOpts = showRunOptions;
     DownloadWindow->TargetStation = TargetStation;
@@ -661,7 +662,9 @@ void TDownloadDialog::Execute(const std::string& fileName, bool showRunOptions) 
 }
 
 void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
-                               const std::function<void(bool sending)>& sending) {
+                               const std::function<void()>& started,
+                               const std::function<void(bool succeeded)>& finished,
+                               const std::function<void(TFormDownload&)>& prepare) {
     TDownloadDialog dlg(owner);
     TDownloadOptions options;
     if (ini) LoadDownloadOptions(*ini, options);
@@ -670,14 +673,16 @@ void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::str
     dlg.FRunNow = options.RunNow;
     dlg.FRunOnStart = options.RunOnStart;
     dlg.TargetStation = options.TargetStation;
+    dlg.PrepareWindow = prepare;
     dlg.OnSendStart = [&](void*) {
-        if (sending) sending(true);
+        if (started) started();
     };
-    dlg.OnSendFinished = [&](void*, const std::string& station, const std::string&, TOvsDevType) {
-        if (sending) sending(false);
-        if (!ini) return;
-        TDownloadOptions done{dlg.Compress(), dlg.EraseData(), dlg.RunNow(), dlg.RunOnStart(), station};
-        SaveDownloadOptions(*ini, done);
+    dlg.OnSendFinished = [&](void*, const std::string& station, const std::string&, TOvsDevType, bool succeeded) {
+        if (ini) {
+            TDownloadOptions done{dlg.Compress(), dlg.EraseData(), dlg.RunNow(), dlg.RunOnStart(), station};
+            SaveDownloadOptions(*ini, done);
+        }
+        if (finished) finished(succeeded);
     };
     dlg.Execute(fileName, true);
 }

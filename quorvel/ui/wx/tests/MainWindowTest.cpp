@@ -10,6 +10,9 @@
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/monitor/TerminalWindow.h"
 #include "quorvel/ui/PageForms.h"
+#include "quorvel/ui/ProgramSendForms.h"
+#include "quorvel/netmap/QelSocketIPCClient.h"
+#include "quorvel/client/QelMsg.h"
 #include "quorvel/ui/QelInputControls.h"
 
 #include "qel/platform/mainloop.h"
@@ -23,8 +26,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -55,18 +60,49 @@ bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
     return pred();
 }
 
+// A work folder, IPC block names and settings folder of the test's own,
+// removed at the end.
+struct MainWindowPlace {
+    explicit MainWindowPlace(const std::string& tag)
+        : work(fs::temp_directory_path() / (tag + "-" + std::to_string(::getpid()))),
+          g("Global\\" + tag + "-" + std::to_string(::getpid())),
+          l(tag + "-" + std::to_string(::getpid())) {
+        fs::remove_all(work);
+        TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
+        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+    }
+    ~MainWindowPlace() {
+        qel::platform::SharedMemory::remove(g);
+        qel::platform::SharedMemory::remove(l);
+        ::unsetenv("QEL_CONFIG_DIR");
+        fs::remove_all(work);
+    }
+    const fs::path work;
+    const std::string g, l;
+};
+
+// Closing: the first pass asks the registered programs, the second stops
+// the server and the window goes; true once it went.
+bool CloseMainWindow(TFormMain* form) {
+    bool gone = false;
+    form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == form) gone = true;
+        e.Skip();
+    });
+    form->Close();
+    const bool went = PumpUntil([&] { return gone; });
+    test::Pump();
+    return went;
+}
+
 }  // namespace
 
 TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
-    const fs::path work = fs::temp_directory_path() / ("qmainwx-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    const std::string g = "Global\\qmainwx-" + std::to_string(::getpid());
-    const std::string l = "qmainwx-" + std::to_string(::getpid());
-    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
-
     // The language folder holds English and German (Germany); the chosen
     // language is stored in a settings folder of the test's own.
-    ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+    const MainWindowPlace place("qmainwx");
+    const fs::path& work = place.work;
+    const std::string &g = place.g, &l = place.l;
     const fs::path langs = work / "languages";
     maintest::WriteTestLanguages(langs);
     TStringLoader::Create()->setLanguageDir(langs.string() + "/");
@@ -85,7 +121,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->StatusText(), "Disconnected");
 
     // View > Languages > German: the status, title, toolbar, connect and
-    // program texts follow; English brings them back.
+    // program texts and the Collect page follow; English brings them back.
     auto language = [&](const std::string& name) {
         auto* bar = form->GetMenuBar();
         const int id = bar->FindMenuItem("&View", name);
@@ -110,6 +146,16 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Hilfe");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(),
               englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+    auto columnCaption = [&](int column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        form->FormCollect->lvTables->GetColumn(column, item);
+        return item.GetText();
+    };
+    EXPECT_EQ(form->FormCollect->rbAllData->GetLabel(), "Alle Daten vom Datenlogger");
+    EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Datenabruf starten");
+    EXPECT_EQ(columnCaption(0), "Tabelle");
+    EXPECT_EQ(columnCaption(1), "Dateiname");
     EXPECT_TRUE(test::Screenshot(form, "main_window_german"));
     language("English");
     EXPECT_EQ(form->StatusText(), "Disconnected");
@@ -117,6 +163,10 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Help");
     EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Connect to Datalogger");
     EXPECT_EQ(form->PnlMain->stProgram->GetLabel(), englishProgram);
+    EXPECT_EQ(form->FormCollect->rbAllData->GetLabel(), "All data from datalogger");
+    EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Start Data Collection");
+    EXPECT_EQ(columnCaption(0), "Table");
+    EXPECT_EQ(columnCaption(1), "File Name");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
     // A double click on Weir makes it current and connects it.
@@ -223,19 +273,88 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
 
     // Closing: the first pass asks the registered programs (only Quorvel's
     // own client), the second stops the server and the window goes.
-    bool gone = false;
-    form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == form) gone = true;
-        e.Skip();
-    });
-    form->Close();
-    ASSERT_TRUE(PumpUntil([&] { return gone; }));
-    test::Pump();
-    qel::platform::SharedMemory::remove(g);
-    qel::platform::SharedMemory::remove(l);
+    ASSERT_TRUE(CloseMainWindow(form));
     TStringLoader::Free();
-    ::unsetenv("QEL_CONFIG_DIR");
-    fs::remove_all(work);
+}
+
+// A sibling program registered at the IPC server asks for a program send:
+// the send window opens with the options of "DownloadOptions", and after the
+// send they are written back with the station it went to; the send the
+// logger took is followed by a status check 5 s later.
+TEST(MainWindow, ASiblingsSendRequestOpensTheSendWindowAndKeepsItsOptions) {
+    const MainWindowPlace place("qmainwx-send");
+    const fs::path& work = place.work;
+    auto* form = new TFormMain(BinDir(), nullptr, place.g, place.l);
+    form->MessageHook = [](const std::string&) {};
+    form->ConfirmHook = [](const std::string&) { return true; };
+    ASSERT_TRUE(form->Start());
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+    // Weir is connected; the last send went to it with Run On Power-up.
+    form->lbLgrs->SetSelection(2);
+    wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
+    dbl.SetInt(2);
+    dbl.SetEventObject(form->lbLgrs);
+    form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    TMemIniFile& ini = *form->Logic().InifileApp;
+    ini.WriteString("DownloadOptions", "TargetStation", "Weir");
+    ini.WriteBool("DownloadOptions", "RunOnStart", true);
+    ASSERT_FALSE(form->Pages().StatusChecks.StatusCheckTimer.Enabled());
+
+    const fs::path program = work / "sibling.dld";
+    std::ofstream(program) << "program bytes";
+    std::vector<std::string> shown;
+    bool opened = false, sendingWhileOpen = false;
+    form->PrepareSendWindow = [&](TFormDownload& w) {
+        w.ModalActivity = false;
+        w.ShowMessage = [&](const std::string& t, unsigned) {
+            shown.push_back(t);
+            return 1;
+        };
+        w.CompileResultsDlg.ShowWindow = [&](TFormCompileResults& r) { shown.push_back(r.GetTitle().utf8_string()); };
+        w.ShowWindow = [&](TFormDownload& win) {
+            opened = true;
+            win.Show();
+            ASSERT_TRUE(PumpUntil([&] { return win.lbStations->GetCount() == 3; }));
+            EXPECT_EQ(win.lbStations->GetStringSelection(), "Weir");
+            EXPECT_TRUE(win.cbRunOnPowerUp->GetValue());
+            test::Screenshot(&win, "program_send_request");
+            test::Click(win.SendButton);
+            sendingWhileOpen = form->Logic().sendingProgram;
+            EXPECT_TRUE(PumpUntil([&] { return !win.IsShown(); }));
+        };
+    };
+
+    TQelSocketIPCClient sibling(place.g, place.l);
+    sibling.ClientName = "Kestane";
+    sibling.setActive(true);
+    ASSERT_TRUE(PumpUntil([&] { return sibling.Registered(); }));
+    TQelMsg* m = TQelMsg::createMsg(900);
+    m->appendUInt31(1);
+    m->appendAsciiString(program.string());
+    sibling.SendClientMessage("Quorvel", m);
+    m->release();
+    ASSERT_TRUE(PumpUntil([&] { return opened; }));
+    test::Pump();
+    EXPECT_TRUE(sendingWhileOpen);
+    EXPECT_FALSE(form->Logic().sendingProgram);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("The program file has been sent to the datalogger.", 0), 0u) << shown.back();
+    const auto kept = qel::mirex::station_program(qel::mirex::library_server(), "Weir");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->bytes.begin(), kept->bytes.end()), "program bytes");
+    // Written back and saved at once.
+    TMemIniFile saved((work / "sys" / "inifiles" / "Quorvel.ini").string());
+    EXPECT_EQ(saved.ReadString("DownloadOptions", "TargetStation", ""), "Weir");
+    EXPECT_TRUE(saved.ReadBool("DownloadOptions", "RunOnStart", false));
+    EXPECT_FALSE(saved.ReadBool("DownloadOptions", "Compress", true));
+    EXPECT_TRUE(form->Pages().StatusChecks.StatusCheckTimer.Enabled());
+    EXPECT_EQ(form->Pages().StatusChecks.StatusCheckTimer.Interval(), 5000u);
+
+    sibling.setActive(false);
+    form->PrepareSendWindow = nullptr;
+    ASSERT_TRUE(CloseMainWindow(form));
 }
 
 }  // namespace quorvel

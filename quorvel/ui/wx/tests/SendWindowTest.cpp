@@ -9,6 +9,9 @@
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
 
+#include "qel/platform/desktop.h"
+#include "qel/platform/mirex_standin_stations.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -17,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -38,8 +42,9 @@ struct SendRun {
 
     SendRun() {
         rig.Connect();
-        dlg.OnSendFinished = [this](void*, const std::string& s, const std::string& f, quorvel::TOvsDevType) {
-            finished.push_back(s + " " + f);
+        dlg.OnSendFinished = [this](void*, const std::string& s, const std::string& f, quorvel::TOvsDevType,
+                                    bool sent) {
+            finished.push_back(s + " " + f + (sent ? " sent" : ""));
         };
     }
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -68,11 +73,36 @@ struct SendRun {
     }
 };
 
+// What bin/lumacomp-lx105c writes for the program: its image and results,
+// compiled in a folder of its own.
+struct LumacompRun {
+    std::vector<std::uint8_t> image;
+    std::string results;
+};
+LumacompRun RunLumacomp(const std::filesystem::path& folder, const std::string& name, const std::string& source) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << source;
+    qel::platform::SpawnOptions options;
+    options.folder = folder.string();
+    options.discard_output = true;
+    const auto compiler = std::filesystem::path(netmaptest::libPath()).parent_path() / "lumacomp-lx105c";
+    const int pid = qel::platform::spawn_process(compiler.string(), {name, "results.txt"}, options);
+    EXPECT_GT(pid, 0);
+    if (pid > 0) qel::platform::wait_process(pid);
+    auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string image = bytes(folder / (std::filesystem::path(name).stem().string() + ".bin"));
+    return {std::vector<std::uint8_t>(image.begin(), image.end()), bytes(folder / "results.txt")};
+}
+
 }  // namespace
 
 TEST(SendWindow, LX105ProgramTakesTheProgramSendRoute) {
     SendRun run;
-    const std::string file = run.Write("prog.qpb", "BEGIN\r\n  x = 1 ' one\r\nEND\r\n");
+    const std::string source = "Public x\r\nBeginProg\r\n  Scan(1,Sec)\r\n    x = 1 ' one\r\n  NextScan\r\nEndProg\r\n";
+    const std::string file = run.Write("prog.qpb", source);
     run.dlg.FCompress = true;   // left checked from an earlier send: disabled for this family, so not used
     run.Run(file, [&](quorvel::TFormDownload& w) {
         EXPECT_EQ(w.GetTitle(), "Download prog.qpb");
@@ -90,7 +120,40 @@ TEST(SendWindow, LX105ProgramTakesTheProgramSendRoute) {
     ASSERT_FALSE(run.messages.empty());
     EXPECT_EQ(run.messages.back().rfind("The program file has been sent to the datalogger.", 0), 0u)
         << run.messages.back();
+    EXPECT_EQ(run.finished, (std::vector<std::string>{"Cr10x " + file + " sent"}));
+    // The logger compiled it with lumacomp: the image is the compiler's own,
+    // byte for byte, and the message shows its results.
+    const LumacompRun compiler = RunLumacomp(run.rig.work / "lumacomp", "prog.qpb", source);
+    ASSERT_FALSE(compiler.image.empty()) << compiler.results;
+    const auto kept = qel::mirex::station_program(run.rig.stand(), "Cr10x");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bytes, compiler.image);
+    EXPECT_EQ(run.messages.back(), "The program file has been sent to the datalogger.\r\n" + compiler.results);
+    EXPECT_NE(compiler.results.find("prog.qpb -- Compiled OK."), std::string::npos) << compiler.results;
+}
+
+TEST(SendWindow, AnLX105ProgramWithErrorsEndsWithTheCompilersLines) {
+    SendRun run;
+    const std::string source = "Public x\r\nBeginProg\r\n  Scan(1,Sec)\r\n    x = y +\r\n  NextScan\r\nEndProg\r\n";
+    const std::string file = run.Write("bad.qpb", source);
+    const auto before = qel::mirex::station_program(run.rig.stand(), "Cr10x");
+    run.Run(file, [&](quorvel::TFormDownload& w) {
+        quorvel::test::Click(w.SendButton);
+        EXPECT_TRUE(run.rig.Until([&] { return !w.IsShown(); }, 10000));
+    });
+    const LumacompRun compiler = RunLumacomp(run.rig.work / "lumacomp", "bad.qpb", source);
+    EXPECT_TRUE(compiler.image.empty());
+    EXPECT_NE(compiler.results.find("line 4: "), std::string::npos) << compiler.results;
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages.back(),
+              "The attempt to send the program file to the station has failed.\r\n" + compiler.results);
     EXPECT_EQ(run.finished, (std::vector<std::string>{"Cr10x " + file}));
+    // The logger keeps the program it had.
+    const auto after = qel::mirex::station_program(run.rig.stand(), "Cr10x");
+    EXPECT_EQ(after.has_value(), before.has_value());
+    if (after && before) {
+        EXPECT_EQ(after->bytes, before->bytes);
+    }
 }
 
 TEST(SendWindow, LX104ProgramRunsOnCPUAndDetailsListTheFiles) {

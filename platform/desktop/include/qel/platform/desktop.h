@@ -19,6 +19,8 @@ struct SpawnOptions {
     // missing program before anything starts; off, the failure is the one
     // the start itself reports.
     bool check_program = true;
+    // The child's standard output and error go to /dev/null.
+    bool discard_output = false;
 };
 
 // Starts program with args as argv[1..]; returns the child's process id,

@@ -91,6 +91,9 @@ public:
     // The results window: filled in Results, shown or closed.
     virtual void ShowResults() = 0;
     virtual void CloseResults() = 0;
+    // The language changed: the page reads its texts again (the column
+    // captions of ColumnCaptions, the controls' own captions).
+    virtual void TextsChanged() {}
 };
 
 struct TCollectRow {
@@ -124,6 +127,11 @@ public:
     // The main window showed page `index` (observer code 2).
     void PageShown(int index);
     void FormShow();
+    // The list's column captions, "Table" and "File Name" (group "Collect").
+    void initializeStrings();
+    std::string ColumnCaptions[2];
+    // A language change: the captions again, then the view's own texts.
+    void TextsChanged();
 
     // ---- what the controls show ----
     bool ArrayBased() const { return TOrvaneDevice::IsArrayBased(LoggerType); }

@@ -63,7 +63,10 @@ public:
     virtual void ActivityHideCancel() = 0;
     virtual void SendButtonsEnabled(bool enabled) = 0;
     virtual void CloseWindow() = 0;
-    virtual void SendFinished(const std::string& station, const std::string& file, TOvsDevType type) = 0;
+    // The send ended; succeeded: the logger took the program (outcome 0 of
+    // the program send, or the file on "CPU" on the file-control route).
+    virtual void SendFinished(const std::string& station, const std::string& file, TOvsDevType type,
+                              bool succeeded) = 0;
 };
 
 // What the window's controls hold when Send is pressed.
@@ -111,6 +114,7 @@ public:
     bool ShowsCompileResults() const { return showCompileResults; }
     const std::string& OSVersionText() const { return osVerStr; }
     bool FileControlRoute() const { return fileControlRoute; }
+    bool SendSucceeded() const { return sendSucceeded; }
 
 private:
     void EndActivity();
@@ -129,6 +133,7 @@ private:
     bool fileControlRoute = false;
     bool stopping = false;   // files-updated goes to the stop sequence
     bool wiringFile = false;
+    bool sendSucceeded = false;
     std::deque<std::string> filesToDelete;
     std::string osVerStr;
 };

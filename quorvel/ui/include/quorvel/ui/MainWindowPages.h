@@ -76,6 +76,12 @@ public:
     // window (file control, station status).
     std::function<void()> CloseOtherLinkWindows;
 
+    // ---- the send window of a sibling program's request ----
+    // While it sends, the line watch leaves the link alone; a send the
+    // logger took is followed by a status check 5 s later.
+    void DownloadDialogSendStart();
+    void DownloadDialogSendFinished(bool succeeded);
+
     // ---- computer address ----
     // Asks for the address with the server's current one; none on Cancel.
     std::function<std::optional<std::string>(const std::string& current)> AskComputerAddress;

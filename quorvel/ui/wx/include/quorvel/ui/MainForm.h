@@ -28,6 +28,7 @@ class TClockProgramPanel;
 class TCommFailedDialog;
 class TFormChangeAddress;
 class TFormCollect;
+class TFormDownload;
 class TFormMaxTime;
 class TFormOptions;
 class TRichTextSummaryTarget;
@@ -57,6 +58,9 @@ public:
     // Shows a modal window of the main window (default ShowModal); tests
     // drive its widgets and return the button's result.
     std::function<int(wxDialog& dialog)> ModalHook;
+    // Gets the send window of a sibling program's request before it shows
+    // (tests drive its widgets instead of its modal loop).
+    std::function<void(TFormDownload&)> PrepareSendWindow;
 
     // Controls, named as the window names them.
     wxVListBox* lbLgrs = nullptr;

@@ -87,6 +87,7 @@ private:
     void EnableMainWindow(bool enabled) override;
     void ShowResults() override;
     void CloseResults() override;
+    void TextsChanged() override;
     void ReadControls();
     void ChangeFileClick();
     void BrowseFS(int area);

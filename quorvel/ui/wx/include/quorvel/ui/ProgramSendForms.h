@@ -112,8 +112,10 @@ private:
 
 // ---- the send window --------------------------------------------------------------------
 
+// succeeded: the logger took the program (see iDownloadView::SendFinished);
+// false after a failed, refused or cancelled send.
 using TSendEvent = std::function<void(void* Sender, const std::string& stationName, const std::string& fileName,
-                                      TOvsDevType stationType)>;
+                                      TOvsDevType stationType, bool succeeded)>;
 
 class TFormDownload : public TQelForm, private iDownloadServices, private iDownloadView {
 public:
@@ -201,7 +203,8 @@ private:
     void ActivityHideCancel() override;
     void SendButtonsEnabled(bool enabled) override;
     void CloseWindow() override;
-    void SendFinished(const std::string& station, const std::string& file, TOvsDevType type) override;
+    void SendFinished(const std::string& station, const std::string& file, TOvsDevType type,
+                      bool succeeded) override;
 
     std::string fileName, fileExt;
     TSendFileType fileType;
@@ -243,8 +246,11 @@ private:
 // The main window's program-send request (a file forwarded by a sibling
 // program): the dialog starts from section "DownloadOptions" of the program
 // ini file and writes its options and the station back after the send.
-// sending(true) when a send starts, sending(false) when it ended.
+// started() when a send starts, finished(succeeded) when it ended.
+// prepare, when set, gets the window before it shows (tests drive it).
 void ExecuteProgramSendRequest(wxWindow* owner, TMemIniFile* ini, const std::string& fileName,
-                               const std::function<void(bool sending)>& sending);
+                               const std::function<void()>& started,
+                               const std::function<void(bool succeeded)>& finished,
+                               const std::function<void(TFormDownload&)>& prepare = {});
 
 }  // namespace quorvel
