@@ -185,6 +185,9 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
             t.next_due_ms = w.clock.now_ms - back * step;
             fill(t, w.clock.now_ms);
         }
+        auto station = w.stations.find(d.id);
+        if (station != w.stations.end() && station->second.status_table_after_update)
+            hold_status_table(w, d);
     }
     return &it->second;
 }

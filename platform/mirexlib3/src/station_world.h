@@ -9,7 +9,8 @@
 //       "program": {"name": "prog.cr1", "text": "..." | "hex": "0A0B"},
 //       "compileResult": "Compiled OK", "linkTimeRemainingMs": 600000,
 //       "maxTimeOnlineMs": 0,
-//       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool"}}
+//       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool",
+//       "statusTableAfterUpdate": true}}
 // The program is kept in memory only (not in the state file).
 #pragma once
 
@@ -44,6 +45,9 @@ struct StationState {
     std::uint64_t link_reported_ms = 0;
     std::map<char, std::vector<std::string>> classic_stats;  // by star mode
     std::string blocked_by;                                  // answers 273 with outcome 4 when set
+    // The server's copy of the logger's table definitions lacks "Status"
+    // until a table-definition update (252) reads them again.
+    bool status_table_after_update = false;
 };
 
 // A device session's running station transactions.
