@@ -7,6 +7,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <wx/button.h>
+#include <wx/cursor.h>
 #include <wx/dcclient.h>
 #include <wx/dcps.h>
 #include <wx/filedlg.h>
@@ -89,6 +90,20 @@ TLabelTextBoxView::TLabelTextBoxView(wxWindow* parent, TLabelTextBox& box)
     Bind(wxEVT_PAINT, &TLabelTextBoxView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         if (AcceptsFocus()) SetFocus();
+        e.Skip();
+    });
+    // The labels are drawn, not windows: the hover effects and clicks of
+    // the label under the mouse.
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        const wxPoint at = CalcUnscrolledPosition(e.GetPosition());
+        const TTextLabel* over = FBox.LabelAt(at.x, at.y);
+        SetCursor(over && over->MouseMoveAction != TMouseMoveAction::None ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+        FBox.MouseMove(over);
+        e.Skip();
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        const wxPoint at = CalcUnscrolledPosition(e.GetPosition());
+        if (TTextLabel* label = FBox.LabelAt(at.x, at.y)) FBox.LabelClick(*label);
         e.Skip();
     });
     Sync();
