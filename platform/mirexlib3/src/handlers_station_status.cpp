@@ -9,6 +9,9 @@
 // hold_status_table_until_update): a successful table-definition update
 // (252) brings it in, announced by 401 (change 1, added) on the data-broker
 // sessions of the logger before the answer (253) leaves.
+// "Status" and "DataTableInfo" are the logger's on-demand tables: a
+// successful poll of their collect area (332) makes a new record of the
+// current values, which the data advises on them then deliver.
 // Also the hook that scripts a logger table's value (mirex_standin_status.h).
 #include <algorithm>
 
@@ -22,6 +25,8 @@ namespace {
 
 constexpr std::uint32_t kClassicSendA = 1051;
 constexpr std::uint32_t kStationStatusGetTableDefs = 252;
+constexpr std::uint32_t kStationStatusPoll = 332;
+const char* const kStationStatusOnDemandTables[] = {"Status", "DataTableInfo"};
 constexpr std::uint32_t kStationStatusTableAdded = 1, kStationStatusTableDeleted = 2;
 const char* const kStationStatusCounters[] = {"Watchdog_Timer_Reset Count", "Low_Volt_Stopped"};
 
@@ -66,6 +71,32 @@ void register_station_status_handlers(Engine& e) {
             if (release_status_table(w, *d)) notify_table_change(c.engine, d->id, "Status", kStationStatusTableAdded);
         };
         e.add_handler(kStationStatusGetTableDefs, wrapped);
+    }
+    if (const HandlerEntry* poll = e.find_handler(kStationStatusPoll)) {
+        HandlerEntry wrapped = *poll;
+        wrapped.handler = [inner = poll->handler](Context& c) {
+            Reader r = c.body;
+            r.u32();
+            const std::string area = r.wstr();
+            const bool fails = c.forced_outcome && *c.forced_outcome != 1;
+            inner(c);
+            if (fails || !c.session || !c.session->device) return;
+            World& w = c.engine.world();
+            const Device* d = w.device_by_id(c.session->device->device);
+            if (!d) return;
+            const auto& areas = w.device_state(*d).areas;
+            if (std::none_of(areas.begin(), areas.end(), [&](const auto& a) { return same_name(a.name, area); }))
+                return;  // answered 2: no such collect area
+            for (const char* name : kStationStatusOnDemandTables) {
+                if (!same_name(area, name)) continue;
+                LoggerTable* t = find_logger_table(w, *d, name);
+                if (!t) return;
+                t->records.push_back({t->next_recno++, scan_stamp(w.clock.now_ms)});
+                while (t->records.size() > t->size) t->records.pop_front();
+                deliver_advises(c.engine);
+            }
+        };
+        e.add_handler(kStationStatusPoll, wrapped);
     }
     const HandlerEntry* classic = e.find_handler(kClassicSendA);
     if (!classic) return;

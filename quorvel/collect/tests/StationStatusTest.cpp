@@ -191,6 +191,15 @@ TEST_F(StationStatusRig, FailingTableDefinitionUpdateIsShown) {
     EXPECT_EQ(SummaryText(), "Station status is not available.Ensure there is a running program.");
 }
 
+// "Status" is an on-demand table: the window's poll brings a record of the
+// current values although the logger's clock stands still.
+TEST_F(StationStatusRig, PollBringsAFreshStatusRecordWithoutWaitingForTheScan) {
+    ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "Battery", 12.25));
+    dialog.Execute("Weir", nullptr, true);
+    ASSERT_TRUE(rig.Until([&] { return SummaryText().find("Battery: 12.25 V") != std::string::npos; }, 10000))
+        << SummaryText();
+}
+
 TEST_F(StationStatusRig, LeavingTheMapClosesTheWindow) {
     dialog.Execute("Weir", nullptr, true);
     ASSERT_TRUE(SummaryHas("Station Name: Weir", 15000));

@@ -6,6 +6,7 @@
 
 #include "quorvel/client/StringLoader.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/cursor.h>
 #include <wx/dcclient.h>
@@ -17,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quorvel {
@@ -376,7 +378,18 @@ void TFormStatus::FreePages() {
 void TFormStatus::ShowForm() {
     SetTitle(wxString::FromUTF8("Station Status - " + Logic.lgrName()));
     CreatePages();
-    if (IniFile) LoadSizeInfo(IniFile, "Status");
+    if (IniFile && IniFile->ValueExists("Status", "left")) {
+        LoadSizeInfo(IniFile, "Status");
+    } else if (!IsShown()) {
+        // Centred on the program's main window (the window has no owner).
+        wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        const wxRect over =
+            main && main != this && main->IsShown() ? main->GetScreenRect() : wxGetClientDisplayRect();
+        const wxSize size = GetSize();
+        const wxRect screen = wxGetClientDisplayRect();
+        SetPosition(wxPoint(std::max(screen.x, over.x + (over.width - size.x) / 2),
+                            std::max(screen.y, over.y + (over.height - size.y) / 2)));
+    }
     UpdateToolBar();
     Show();
     Raise();
