@@ -180,6 +180,16 @@ TEST_F(StationStatusRig, MissingStatusTableIsFetchedByATableDefinitionUpdate) {
     SetDebugTraceSink(nullptr);
 }
 
+// The update's answer comes before the new table's definition: the window
+// waits for the definition before it advises and polls, so the poll's
+// record reaches the summary without waiting for the logger's next scan.
+TEST_F(StationStatusRig, UpdatedStatusTableIsPolledOnceDefined) {
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    dialog.Execute("Weir", nullptr, true);
+    EXPECT_TRUE(rig.Until([&] { return SummaryText().find("Station Name: Weir") != std::string::npos; }, 5000))
+        << SummaryText();
+}
+
 TEST_F(StationStatusRig, FailingTableDefinitionUpdateIsShown) {
     ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
     rig.stand().fail_next(252, 4);
