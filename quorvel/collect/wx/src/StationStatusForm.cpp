@@ -194,11 +194,13 @@ TFormStatusSummary::TFormStatusSummary(wxWindow* parent, TStatusSummary& summary
       FSummary(summary) {
     ltbsummary = new TLabelTextBoxView(this, summary.Visible());
     summary.HiddenBox().Measure = summary.Visible().Measure;
+    // A reset button is as tall as its caption's text, so that it stays
+    // within its line and buttons on consecutive lines do not overlap.
     summary.ButtonSize = [this](const std::string& caption) {
         wxClientDC dc(this);
         wxCoord w = 0, h = 0;
         dc.GetTextExtent(wxString::FromUTF8(caption), &w, &h);
-        return std::make_pair(static_cast<std::int32_t>(w) + 20, static_cast<std::int32_t>(h) + 8);
+        return std::make_pair(static_cast<std::int32_t>(w) + 20, static_cast<std::int32_t>(h));
     };
     // The box sits 6 pixels inside the page on every side.
     auto* sizer = new wxBoxSizer(wxVERTICAL);
