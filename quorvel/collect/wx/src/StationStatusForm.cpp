@@ -103,6 +103,21 @@ TLabelTextBoxView::TLabelTextBoxView(wxWindow* parent, TLabelTextBox& box)
         FBox.MouseMove(over);
         e.Skip();
     });
+    // A wheel notch scrolls by the box's own step (a line of its font less
+    // the spacing, times the system's wheel lines), not by one scroll unit.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+        if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelRotation() == 0) {
+            e.Skip();
+            return;
+        }
+        wxClientDC dc(this);
+        dc.SetFont(SsfFont(FBox.Font));
+        const std::int32_t delta =
+            FBox.getVertScrollDelta(e.GetWheelRotation(), e.GetLinesPerAction(), dc.GetCharHeight());
+        int x = 0, y = 0;
+        GetViewStart(&x, &y);
+        Scroll(x, std::max(0, y - delta));
+    });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
         const wxPoint at = CalcUnscrolledPosition(e.GetPosition());
         if (TTextLabel* label = FBox.LabelAt(at.x, at.y)) FBox.LabelClick(*label);

@@ -338,6 +338,24 @@ TEST(StationStatusWindow, LabelBoxViewHoversAndClicksTheLabelUnderTheMouse) {
     EXPECT_FALSE(box.Highlighted(*link));
     mouse(wxEVT_LEFT_UP, box.Labels()[0]->Left + 2, box.Labels()[0]->Top + 2);  // "plain": no action, no click
     EXPECT_EQ(clicked, 1);
+
+    // A wheel notch back scrolls down by several lines' worth, forward back to the top.
+    for (int i = 0; i < 60; ++i) box.AddLine("line " + std::to_string(i));
+    test::Pump(3);
+    auto wheel = [&](int rotation) {
+        wxMouseEvent e(wxEVT_MOUSEWHEEL);
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.m_linesPerAction = 3;
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+        int x = 0, y = 0;
+        view->GetViewStart(&x, &y);
+        return y;
+    };
+    const int lineHeight = box.Labels()[1]->Height;
+    EXPECT_GE(wheel(-120), 3 * (lineHeight - box.TextVertSpacing) - 3);
+    EXPECT_EQ(wheel(120), 0);
 }
 
 }  // namespace
