@@ -87,10 +87,11 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     watchdog.modifying = 1;
     LoggerTable status = table("Status", 10 * kSecond,
                                {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog});
-    // The free space of each drive the logger has, in bytes.
+    // The free space of each drive the logger has, in bytes (8-byte reals:
+    // a card holds more than a 4-byte integer counts).
     for (const std::string& drive : logger_drives(w, d))
         for (const auto& [drive_name, column] : lt_free_space_columns())
-            if (drive == drive_name) status.columns.push_back(col(column, 14, "bytes"));
+            if (drive == drive_name) status.columns.push_back(col(column, 18, "bytes"));
     status.live = [world = &w, id = d.id](const std::string& column) -> std::optional<double> {
         const Device* dev = world->device_by_id(id);
         if (!dev) return std::nullopt;
@@ -185,6 +186,9 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
             t.next_due_ms = w.clock.now_ms - back * step;
             fill(t, w.clock.now_ms);
         }
+        auto station = w.stations.find(d.id);
+        if (station != w.stations.end() && station->second.status_table_after_update)
+            hold_status_table(w, d);
     }
     return &it->second;
 }

@@ -73,6 +73,9 @@ struct StatusTable {
 struct LoggerTables {
     std::map<std::uint32_t, std::vector<LoggerTable>> by_device;  // object id -> tables
     std::map<std::string, StatusTable> status;                    // by table name
+    // "Status" tables of loggers whose definitions lack it until a
+    // table-definition update (handlers_station_status.cpp).
+    std::map<std::uint32_t, LoggerTable> held_status;
 };
 
 // The drives of a logger's file system and a drive's free space
@@ -131,6 +134,12 @@ struct BrokerSession {
 // the values of the original. False when the logger has no such table.
 bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
                             const std::vector<std::string>& columns);
+// A logger whose definitions lack "Status" until a table-definition update:
+// hold_status_table takes the table out (into held_status), release brings
+// it back in first place; each false when there was nothing to move
+// (handlers_station_status.cpp).
+bool hold_status_table(World& w, const Device& d);
+bool release_status_table(World& w, const Device& d);
 // 401 (transaction, 1, 1, table, change: 1 added, 2 deleted, 3 changed) on
 // every data-broker session of the device that enumerates its tables
 // (handlers_data_collection.cpp).

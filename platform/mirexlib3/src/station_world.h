@@ -10,7 +10,8 @@
 //       "compileResult": "Compiled OK", "linkTimeRemainingMs": 600000,
 //       "maxTimeOnlineMs": 0,
 //       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool",
-//       "model": "LX107"}}
+//       "model": "LX107",
+//       "statusTableAfterUpdate": true}}
 // The program is kept in memory only (not in the state file).
 #pragma once
 
@@ -47,6 +48,9 @@ struct StationState {
     std::string blocked_by;                                  // answers 273 with outcome 4 when set
     // The model of an LX105-family logger: its compiler (lx105_compiler.h).
     std::string model = "LX105c";
+    // The server's copy of the logger's table definitions lacks "Status"
+    // until a table-definition update (252) reads them again.
+    bool status_table_after_update = false;
 };
 
 // A device session's running station transactions.

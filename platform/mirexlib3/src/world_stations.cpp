@@ -24,6 +24,7 @@ void load_stations_json(World& w, const void* p) {
         s.max_time_online_ms = o.value("maxTimeOnlineMs", std::uint32_t(0));
         s.blocked_by = o.value("blockedBy", std::string());
         s.model = o.value("model", s.model);
+        s.status_table_after_update = o.value("statusTableAfterUpdate", false);
         if (o.contains("program")) {
             const json& prog = o.at("program");
             s.program_name = prog.value("name", std::string());

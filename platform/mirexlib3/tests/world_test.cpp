@@ -1,6 +1,7 @@
 // World files: what a bad file reports, the built-in network, and a state
 // file that cannot be read.
 #include "peer.h"
+#include "qel/platform/mirex_standin_status.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,20 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
         EXPECT_NE(err.find(c.error_part), std::string::npos) << err;
         EXPECT_NE(err.find("w.json"), std::string::npos) << err;
     }
+}
+
+// "statusTableAfterUpdate": the logger's "Status" table is not among its
+// tables (its values cannot be scripted) until a table-definition update.
+TEST(WorldFile, StationKeyHoldsTheStatusTableBack)
+{
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"stations": {"Weir": {"statusTableAfterUpdate": true}}})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_FALSE(qel::mirex::set_table_value(s, "Weir", "Status", "Battery", 11));
+    EXPECT_TRUE(qel::mirex::set_table_value(s, "Weir", "Public", "SetPoint", 1));
 }
 
 TEST(WorldFile, BuiltInNetworkHasPortsLoggersAndARouter)

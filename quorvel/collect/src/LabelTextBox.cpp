@@ -307,19 +307,34 @@ std::int32_t TLabelTextBox::getVertScrollDelta(std::int32_t direction, std::int3
 }
 
 void TLabelTextBox::MouseMove(const TTextLabel* over) {
-    FHighlighted.clear();
+    std::vector<const TTextLabel*> highlighted;
+    bool fontsChanged = false;
     const TMouseMoveAction action = over ? over->MouseMoveAction : TMouseMoveAction::None;
     for (auto& l : FLabels) {
         if (l->IsControl) continue;
-        l->Font = l->OriginalFont;
+        TLabelFont font = l->OriginalFont;
         const bool sameLine = over && l->Top == over->Top;
         const bool self = l.get() == over;
         if ((action == TMouseMoveAction::Highlight && self) || (action == TMouseMoveAction::HighlightLine && sameLine))
-            FHighlighted.push_back(l.get());
+            highlighted.push_back(l.get());
         if ((action == TMouseMoveAction::Underline && self) || (action == TMouseMoveAction::UnderlineLine && sameLine))
-            l->Font.underline = true;
+            font.underline = true;
+        if (!(l->Font == font)) {
+            l->Font = font;
+            fontsChanged = true;
+        }
     }
+    // Moving within the same effect repaints nothing.
+    if (!fontsChanged && highlighted == FHighlighted) return;
+    FHighlighted = std::move(highlighted);
     Changed();
+}
+
+TTextLabel* TLabelTextBox::LabelAt(std::int32_t x, std::int32_t y) const {
+    for (auto& l : FLabels)
+        if (!l->IsControl && x >= l->Left && x < l->Left + l->Width && y >= l->Top && y < l->Top + l->Height)
+            return l.get();
+    return nullptr;
 }
 
 bool TLabelTextBox::Highlighted(const TTextLabel& label) const {

@@ -193,6 +193,15 @@ void TStationStatus::collectData() {
     }
     if (FTableDefState != TTableDefState::tdReceived && FTableDefState != TTableDefState::tdUpdated) return;
     if (HasTable("Status")) {
+        // Announced by a definition update but not defined yet: an advise
+        // would fail and the poll's record reach no advise. The station's
+        // definition event collects once it is in.
+        const TStation* station = DataCollector.FindStation(FLgrName);
+        const TTable* status = station ? station->FindTable("Status") : nullptr;
+        if (status && !status->HaveDefs) {
+            Trace("Waiting for the Status Table Definition");
+            return;
+        }
         FTableInfoTableExists = HasTable("DataTableInfo");
         if (!FDataAdviseOpen) {
             Trace("Starting Data Advise");

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +158,56 @@ TEST_F(StationStatusRig, ClassicLoggerReadsStatisticsAndResetsByCommand) {
     Logic().Refresh();
     ASSERT_TRUE(rig.Until([&] { return !Headless().Messages.empty(); }));
     EXPECT_EQ(Headless().Messages[0], "Failed to retrieve status values.\r\nA communication failure has occurred.");
+}
+
+// A logger whose "Status" table is missing from the server's definitions
+// until they are updated from the logger (252): the window asks for the
+// update and builds the summary from the table it brings; a failing update
+// says why.
+TEST_F(StationStatusRig, MissingStatusTableIsFetchedByATableDefinitionUpdate) {
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    std::vector<std::string> steps;
+    SetDebugTraceSink([&](std::string_view ch, std::string_view line) {
+        if (ch == "Status") steps.emplace_back(line);
+    });
+    auto traced = [&](const std::string& step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
+    dialog.setContinuousChecking(true);
+    dialog.checkStatus("Weir", nullptr);
+    ASSERT_TRUE(Scanning([&] { return checked == 1; }));
+    EXPECT_TRUE(traced("No Status Table, Updating Table Defs"));
+    EXPECT_FALSE(traced("Table Defs Updated, but still no status table"));
+    EXPECT_NE(SummaryText().find("Station Name: Weir"), std::string::npos) << SummaryText();
+    SetDebugTraceSink(nullptr);
+}
+
+// The update's answer comes before the new table's definition: the window
+// waits for the definition before it advises and polls, so the poll's
+// record reaches the summary without waiting for the logger's next scan.
+TEST_F(StationStatusRig, UpdatedStatusTableIsPolledOnceDefined) {
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    dialog.Execute("Weir", nullptr, true);
+    EXPECT_TRUE(rig.Until([&] { return SummaryText().find("Station Name: Weir") != std::string::npos; }, 5000))
+        << SummaryText();
+}
+
+TEST_F(StationStatusRig, FailingTableDefinitionUpdateIsShown) {
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    rig.stand().fail_next(252, 4);
+    dialog.Execute("Weir", nullptr, true);
+    ASSERT_TRUE(rig.Until([&] { return SummaryText().find("Error polling") != std::string::npos; }, 10000));
+    EXPECT_EQ(SummaryText(), "Error polling Status Table.A communication failure has occurred.");
+    // The definitions count as updated: a refresh does not ask again.
+    Logic().Refresh();
+    EXPECT_EQ(SummaryText(), "Station status is not available.Ensure there is a running program.");
+}
+
+// "Status" is an on-demand table: the window's poll brings a record of the
+// current values although the logger's clock stands still.
+TEST_F(StationStatusRig, PollBringsAFreshStatusRecordWithoutWaitingForTheScan) {
+    ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "Battery", 12.25));
+    dialog.Execute("Weir", nullptr, true);
+    ASSERT_TRUE(rig.Until([&] { return SummaryText().find("Battery: 12.25 V") != std::string::npos; }, 10000))
+        << SummaryText();
 }
 
 TEST_F(StationStatusRig, LeavingTheMapClosesTheWindow) {

@@ -291,6 +291,44 @@ TEST(LabelTextBox, TextLeftMovesTheInsertionPointOnlyAtTheLineStart) {
     EXPECT_EQ(box.TextHorzPos, 12);
 }
 
+// Hovering over "b" of the line "a b" above "c": which labels light up or
+// gain an underline, by b's action; moving on within one effect changes nothing.
+TEST(LabelTextBox, HoverEffectsFollowTheLabelsAction) {
+    struct Case {
+        TMouseMoveAction action;
+        const char* highlighted;  // captions, in order
+        const char* underlined;
+    };
+    const Case cases[] = {
+        {TMouseMoveAction::Highlight, "b", ""},     {TMouseMoveAction::HighlightLine, "ab", ""},
+        {TMouseMoveAction::Underline, "", "b"},     {TMouseMoveAction::UnderlineLine, "", "ab"},
+        {TMouseMoveAction::None, "", ""},
+    };
+    for (const Case& c : cases) {
+        TLabelTextBox box;
+        box.AddText("a", c.action);
+        TTextLabel* b = box.AddText("b", c.action);
+        box.AddNewLine();
+        box.AddLine("c", c.action);
+        EXPECT_EQ(box.LabelAt(b->Left + 1, b->Top + 1), b);
+        EXPECT_EQ(box.LabelAt(b->Left + b->Width + 500, b->Top + 1), nullptr);
+        box.MouseMove(b);
+        std::string lit, underlined;
+        for (auto& l : box.Labels()) {
+            if (box.Highlighted(*l)) lit += l->Caption;
+            if (l->Font.underline) underlined += l->Caption;
+        }
+        EXPECT_EQ(lit, c.highlighted) << int(c.action);
+        EXPECT_EQ(underlined, c.underlined) << int(c.action);
+        const std::uint64_t changes = box.ChangeCount();
+        box.MouseMove(b);
+        EXPECT_EQ(box.ChangeCount(), changes) << int(c.action);
+        // Over the box itself every label is restored.
+        box.MouseMove(nullptr);
+        for (auto& l : box.Labels()) EXPECT_TRUE(!box.Highlighted(*l) && !l->Font.underline) << int(c.action);
+    }
+}
+
 TEST(LabelTextBox, RtfKeepsFontsColoursAndLeadingSpaces) {
     TLabelTextBox box;
     box.Font.name = "Arial";

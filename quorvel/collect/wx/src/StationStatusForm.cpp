@@ -6,7 +6,9 @@
 
 #include "quorvel/client/StringLoader.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/cursor.h>
 #include <wx/dcclient.h>
 #include <wx/dcps.h>
 #include <wx/filedlg.h>
@@ -16,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quorvel {
@@ -89,6 +92,35 @@ TLabelTextBoxView::TLabelTextBoxView(wxWindow* parent, TLabelTextBox& box)
     Bind(wxEVT_PAINT, &TLabelTextBoxView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         if (AcceptsFocus()) SetFocus();
+        e.Skip();
+    });
+    // The labels are drawn, not windows: the hover effects and clicks of
+    // the label under the mouse.
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        const wxPoint at = CalcUnscrolledPosition(e.GetPosition());
+        const TTextLabel* over = FBox.LabelAt(at.x, at.y);
+        SetCursor(over && over->MouseMoveAction != TMouseMoveAction::None ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+        FBox.MouseMove(over);
+        e.Skip();
+    });
+    // A wheel notch scrolls by the box's own step (a line of its font less
+    // the spacing, times the system's wheel lines), not by one scroll unit.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+        if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelRotation() == 0) {
+            e.Skip();
+            return;
+        }
+        wxClientDC dc(this);
+        dc.SetFont(SsfFont(FBox.Font));
+        const std::int32_t delta =
+            FBox.getVertScrollDelta(e.GetWheelRotation(), e.GetLinesPerAction(), dc.GetCharHeight());
+        int x = 0, y = 0;
+        GetViewStart(&x, &y);
+        Scroll(x, std::max(0, y - delta));
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        const wxPoint at = CalcUnscrolledPosition(e.GetPosition());
+        if (TTextLabel* label = FBox.LabelAt(at.x, at.y)) FBox.LabelClick(*label);
         e.Skip();
     });
     Sync();
@@ -177,11 +209,13 @@ TFormStatusSummary::TFormStatusSummary(wxWindow* parent, TStatusSummary& summary
       FSummary(summary) {
     ltbsummary = new TLabelTextBoxView(this, summary.Visible());
     summary.HiddenBox().Measure = summary.Visible().Measure;
+    // A reset button is as tall as its caption's text, so that it stays
+    // within its line and buttons on consecutive lines do not overlap.
     summary.ButtonSize = [this](const std::string& caption) {
         wxClientDC dc(this);
         wxCoord w = 0, h = 0;
         dc.GetTextExtent(wxString::FromUTF8(caption), &w, &h);
-        return std::make_pair(static_cast<std::int32_t>(w) + 20, static_cast<std::int32_t>(h) + 8);
+        return std::make_pair(static_cast<std::int32_t>(w) + 20, static_cast<std::int32_t>(h));
     };
     // The box sits 6 pixels inside the page on every side.
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -361,7 +395,18 @@ void TFormStatus::FreePages() {
 void TFormStatus::ShowForm() {
     SetTitle(wxString::FromUTF8("Station Status - " + Logic.lgrName()));
     CreatePages();
-    if (IniFile) LoadSizeInfo(IniFile, "Status");
+    if (IniFile && IniFile->ValueExists("Status", "left")) {
+        LoadSizeInfo(IniFile, "Status");
+    } else if (!IsShown()) {
+        // Centred on the program's main window (the window has no owner).
+        wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        const wxRect over =
+            main && main != this && main->IsShown() ? main->GetScreenRect() : wxGetClientDisplayRect();
+        const wxSize size = GetSize();
+        const wxRect screen = wxGetClientDisplayRect();
+        SetPosition(wxPoint(std::max(screen.x, over.x + (over.width - size.x) / 2),
+                            std::max(screen.y, over.y + (over.height - size.y) / 2)));
+    }
     UpdateToolBar();
     Show();
     Raise();

@@ -15,13 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -30,14 +35,34 @@ namespace {
 using namespace quorvel;
 using netmaptest::Rig;
 
-TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
+// The value of a row of the status table page ("-": no such row).
+std::string StatusRowValue(TFormStatusTable* table, const std::string& name) {
+    for (long i = 0; i < table->lvStatus->GetItemCount(); ++i)
+        if (table->lvStatus->GetItemText(i) == name) return table->lvStatus->GetItemText(i, 1).utf8_string();
+    return "-";
+}
+
+long StatusRowIndex(TFormStatusTable* table, const std::string& name) {
+    for (long i = 0; i < table->lvStatus->GetItemCount(); ++i)
+        if (table->lvStatus->GetItemText(i) == name) return i;
+    return -1;
+}
+
+// The machine settings naming the authored summary files, then the logon;
+// the rig's work folder.
+std::string StatusWindowRigUp(Rig& rig) {
     SetFormatSettings(TFormatSettings{});
-    Rig rig;
     const std::string base = rig.work.string();
     qel::platform::Registry::set_store_files(base + "/machine-registry", base + "/user-registry");
     qel::platform::Registry::write_string(qel::platform::RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell",
                                           "SharedAppLib", QEL_STATUS_SUMMARY_DIR);
     rig.Connect();
+    return base;
+}
+
+TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
+    Rig rig;
+    const std::string base = StatusWindowRigUp(rig);
     ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "Battery", 10.5));
     ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "WatchdogErrors", 2));
 
@@ -124,11 +149,7 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     auto* table = dynamic_cast<TFormStatusTable*>(form->StatusTablePage);
     ASSERT_NE(table, nullptr);
     form->PageControl->SetSelection(2);
-    auto rowValue = [&](const std::string& name) {
-        for (long i = 0; i < table->lvStatus->GetItemCount(); ++i)
-            if (table->lvStatus->GetItemText(i) == name) return table->lvStatus->GetItemText(i, 1).utf8_string();
-        return std::string("-");
-    };
+    auto rowValue = [&](const std::string& name) { return StatusRowValue(table, name); };
     bool listed = false;
     for (int i = 0; i < 60 && !listed; ++i) {
         test::Pump(1);
@@ -185,6 +206,156 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     rig.Settle(50);
     test::Pump();
     qel::platform::Registry::set_store_files("", "");
+}
+
+// Weir's "Status" table is missing until the window asks for a
+// table-definition update: the status table page lists it once it comes.
+// Then the page's own widgets: the field picker, header clicks sorting, a
+// double click opening the value window, a live value leaving typed text
+// alone, and Apply writing the value to the logger.
+TEST(StationStatusWindow, StatusTablePageFollowsAnUpdateSortsAndSetsValues) {
+    Rig rig;
+    const std::string base = StatusWindowRigUp(rig);
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    TMemIniFile ini(base + "/Weir.ini");
+    TStatusDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.CreateWindow = [&] { return std::make_unique<TStatusWindowWx>(&rig.conn); };
+    dialog.Execute("Weir", &ini, true);
+    TFormStatus* form = static_cast<TStatusWindowWx*>(dialog.Window())->Form();
+    auto scanning = [&](const std::function<bool()>& pred) {
+        for (int i = 0; i < 60; ++i) {
+            test::Pump(1);
+            if (rig.Until(pred, 250)) return true;
+            rig.stand().advance_clock(10000);
+        }
+        return false;
+    };
+    TFormStatusTable* table = nullptr;
+    ASSERT_TRUE(scanning([&] {
+        table = dynamic_cast<TFormStatusTable*>(form->StatusTablePage);
+        return table && StatusRowValue(table, "StationName") == "Weir";
+    }));
+    EXPECT_EQ(StatusRowValue(table, "FileMark"), "-");
+    // The page as the user selects it in the notebook.
+    form->PageControl->SetSelection(2);
+    test::Pump(5);
+    EXPECT_EQ(form->PageControl->GetCurrentPage()->FindWindow(table->GetId()), table);
+    test::Screenshot(form, "station_status_table");
+
+    // The field picker from its button, every field but "FileMark" chosen.
+    test::Click(table->btnSelectFields);
+    ASSERT_TRUE(table->Picker && table->Picker->IsShown());
+    TFormStatusFields* picker = table->Picker.get();
+    wxArrayInt chosen;
+    picker->lbFields->GetSelections(chosen);
+    EXPECT_EQ(chosen.size(), picker->lbFields->GetCount());
+    EXPECT_EQ(picker->lbFields->FindString("FileMark"), wxNOT_FOUND);
+    test::Screenshot(picker, "status_fields");
+    test::Click(picker->FindWindow(wxID_CANCEL));
+    test::Pump(2);
+    EXPECT_FALSE(picker->IsShown());
+
+    // Header clicks: ascending, descending, then the table's order again.
+    auto headerClick = [&](int column) {
+        wxListEvent e(wxEVT_LIST_COL_CLICK, table->lvStatus->GetId());
+        e.SetColumn(column);
+        e.SetEventObject(table->lvStatus);
+        table->lvStatus->GetEventHandler()->ProcessEvent(e);
+        return table->lvStatus->GetItemText(0).utf8_string();
+    };
+    const std::string configured = table->lvStatus->GetItemText(0).utf8_string();
+    EXPECT_EQ(configured, "RecNum");
+    EXPECT_EQ(headerClick(1), "Battery");
+    EXPECT_EQ(headerClick(1), "WatchdogErrors");
+    EXPECT_EQ(headerClick(1), configured);
+
+    // The value window from a double click on "WatchdogErrors".
+    ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "WatchdogErrors", 2));
+    ASSERT_TRUE(scanning([&] { return StatusRowValue(table, "WatchdogErrors") == "2"; }));
+    const long row = StatusRowIndex(table, "WatchdogErrors");
+    table->lvStatus->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, table->lvStatus->GetId());
+    activate.SetIndex(row);
+    activate.SetEventObject(table->lvStatus);
+    table->lvStatus->GetEventHandler()->ProcessEvent(activate);
+    test::Pump(3);
+    TFormViewValue* viewer = table->ViewValueDlg.Window();
+    ASSERT_TRUE(viewer && viewer->IsShown());
+    EXPECT_EQ(viewer->GetTitle(), "View/Modify the Current Value");
+    EXPECT_EQ(viewer->gbSelection->GetLabel(), "Status.WatchdogErrors");
+    EXPECT_EQ(viewer->Memo->GetValue().Trim(), "2");
+    EXPECT_FALSE(viewer->BtnApply->IsEnabled());
+    // The user starts typing; the next record's value does not replace it.
+    test::KeyDown(viewer->Memo, WXK_END);
+    viewer->Memo->ChangeValue("0");
+    EXPECT_TRUE(viewer->BtnApply->IsEnabled());
+    ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "WatchdogErrors", 7));
+    ASSERT_TRUE(scanning([&] { return viewer->DataValue() == "7"; }));
+    EXPECT_EQ(viewer->Memo->GetValue(), "0");
+    test::Screenshot(viewer, "status_value_view");
+    // Apply writes "0" (276); the page polls and shows it.
+    test::Click(viewer->BtnApply);
+    ASSERT_TRUE(scanning([&] { return StatusRowValue(table, "WatchdogErrors") == "0"; }));
+    EXPECT_EQ(table->ViewValueDlg.Window(), nullptr);
+    EXPECT_TRUE(table->lvStatus->IsEnabled());
+
+    dialog.Close();
+    test::Pump(3);
+    rig.Settle(50);
+    test::Pump();
+    qel::platform::Registry::set_store_files("", "");
+}
+
+// The label box's view passes the mouse to the label under it: a
+// highlighting label lights up and its click reaches OnLabelClick; moving
+// over empty space restores it.
+TEST(StationStatusWindow, LabelBoxViewHoversAndClicksTheLabelUnderTheMouse) {
+    TLabelTextBox box;  // outlives the view
+    wxFrame frame(nullptr, wxID_ANY, "labels", wxDefaultPosition, wxSize(300, 200));
+    auto* view = new TLabelTextBoxView(&frame, box);
+    box.AddLine("plain");
+    TTextLabel* link = box.AddLine("Open the log", TMouseMoveAction::Highlight);
+    int clicked = 0;
+    box.OnLabelClick = [&](TTextLabel& l) { clicked += &l == link; };
+    frame.Show();
+    test::Pump(3);
+    auto mouse = [&](wxEventType type, int x, int y) {
+        wxMouseEvent e(type);
+        e.SetPosition(view->CalcScrolledPosition(wxPoint(x, y)));
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+        test::Pump(2);
+    };
+    mouse(wxEVT_MOTION, link->Left + 2, link->Top + 2);
+    EXPECT_TRUE(box.Highlighted(*link));
+    const int syncs = view->SyncCount();
+    mouse(wxEVT_MOTION, link->Left + 3, link->Top + 2);
+    EXPECT_EQ(view->SyncCount(), syncs);  // the same effect paints nothing again
+    mouse(wxEVT_LEFT_UP, link->Left + 2, link->Top + 2);
+    EXPECT_EQ(clicked, 1);
+    mouse(wxEVT_MOTION, 250, 150);
+    EXPECT_FALSE(box.Highlighted(*link));
+    mouse(wxEVT_LEFT_UP, box.Labels()[0]->Left + 2, box.Labels()[0]->Top + 2);  // "plain": no action, no click
+    EXPECT_EQ(clicked, 1);
+
+    // A wheel notch back scrolls down by several lines' worth, forward back to the top.
+    for (int i = 0; i < 60; ++i) box.AddLine("line " + std::to_string(i));
+    test::Pump(3);
+    auto wheel = [&](int rotation) {
+        wxMouseEvent e(wxEVT_MOUSEWHEEL);
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.m_linesPerAction = 3;
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+        int x = 0, y = 0;
+        view->GetViewStart(&x, &y);
+        return y;
+    };
+    const int lineHeight = box.Labels()[1]->Height;
+    EXPECT_GE(wheel(-120), 3 * (lineHeight - box.TextVertSpacing) - 3);
+    EXPECT_EQ(wheel(120), 0);
 }
 
 }  // namespace

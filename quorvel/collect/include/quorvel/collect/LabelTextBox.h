@@ -103,8 +103,11 @@ public:
     // The scroll step of one wheel notch: lines = wheel scroll lines.
     std::int32_t getVertScrollDelta(std::int32_t direction, std::int32_t wheelLines, std::int32_t fontHeightPx) const;
     // The hover effects: the labels' fonts and highlight marks after the
-    // mouse moved over a label (null: over the box itself).
+    // mouse moved over a label (null: over the box itself); a change only
+    // when an effect changed.
     void MouseMove(const TTextLabel* over);
+    // The text label at a point of the box's scrolled coordinates, or null.
+    TTextLabel* LabelAt(std::int32_t x, std::int32_t y) const;
     bool Highlighted(const TTextLabel& label) const;
     void LabelClick(TTextLabel& label);
     // A label or control was changed in place: the window shows it again.
