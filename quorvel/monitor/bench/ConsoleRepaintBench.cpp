@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <string>
@@ -52,9 +53,16 @@ struct ConRepaintWindows {
             const int h = view->CellSize().y;
             for (std::size_t r = 0; r < rows.size(); ++r) dc.DrawText(rows[r], 0, int(r) * h);
         });
+        // Paints counted on both windows (the view's own handler runs after).
+        for (wxWindow* w : {static_cast<wxWindow*>(view), plain})
+            w->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+                ++paints;
+                e.Skip();
+            });
         frame->Show();
         for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
     }
+    long paints = 0;
 };
 
 ConRepaintWindows& ConRepaint() {
@@ -62,13 +70,34 @@ ConRepaintWindows& ConRepaint() {
     return w;
 }
 
+// The window must be on screen before it is timed: on a loaded machine the
+// X server may map the frame late, and an unmapped window paints nothing
+// (each iteration would then time an empty Update).
+bool ConRepaintShown(wxWindow* w) {
+    const long before = ConRepaint().paints;
+    for (int i = 0; i < 500 && ConRepaint().paints == before; ++i) {
+        w->Refresh(false);
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    return ConRepaint().paints != before;
+}
+
 void RepaintOf(benchmark::State& state, wxWindow* w, wxWindow* other) {
     other->Hide();
     w->Show();
-    wxTheApp->Yield(true);
+    if (!ConRepaintShown(w)) {
+        state.SkipWithError("the window is not painted");
+        return;
+    }
     for (auto _ : state) {
+        const long before = ConRepaint().paints;
         w->Refresh(false);
         w->Update();
+        if (ConRepaint().paints == before) {
+            state.SkipWithError("a repaint did not paint");
+            break;
+        }
     }
 }
 

@@ -5,11 +5,16 @@
 #include "qel/platform/files.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvel {
 
@@ -52,12 +57,45 @@ int IdOf(std::string_view text) {
     return v < 1000 ? int(v) : kBadId;
 }
 
-// The first CR or LF in [p, end), or end: searched in bulk.
-const char* LineEnd(const char* p, const char* end) {
-    const void* lf = std::memchr(p, '\n', std::size_t(end - p));
-    const char* stop = lf ? static_cast<const char*>(lf) : end;
-    const void* cr = std::memchr(p, '\r', std::size_t(stop - p));
-    return cr ? static_cast<const char*>(cr) : stop;
+// The ID of a short first field: one to three digits are by far the most
+// common and are read here; anything else goes through IdOf.
+inline int ShortIdOf(const char* p, std::size_t n) {
+    const auto digit = [](char c) { return unsigned(c - '0') <= 9u; };
+    if (n == 3 && digit(p[0]) && digit(p[1]) && digit(p[2])) return (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+    if (n == 2 && digit(p[0]) && digit(p[1])) return (p[0] - '0') * 10 + (p[1] - '0');
+    if (n == 1 && digit(p[0])) return p[0] - '0';
+    return IdOf(std::string_view(p, n));
+}
+
+// The first CR or LF in [p, end), or end: one pass over the line, sixteen
+// bytes at a time where the processor has SSE2, else eight bytes in a word.
+inline const char* LineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0) return p + std::countr_zero(unsigned(mask));
+        p += 16;
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // A zero byte of w ^ pattern marks a match; the lowest flagged byte
+        // is exact (a borrow only reaches the bytes above a true zero).
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t a = w ^ (ones * '\n'), b = w ^ (ones * '\r');
+            const std::uint64_t m = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+            if (m != 0) return p + (std::countr_zero(m) >> 3);
+            p += 8;
+        }
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
 }
 
 bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& id3) {
@@ -156,11 +194,14 @@ struct TArraySplitter::Output {
     bool open = false;
 
     bool Write(const char* p, std::size_t n) {
-        if (n <= array_split::kOutputBuffer - used) {
+        if (n <= array_split::kOutputBuffer - used) [[likely]] {
             std::memcpy(buffer.get() + used, p, n);
             used += n;
             return true;
         }
+        return WriteThrough(p, n);
+    }
+    bool WriteThrough(const char* p, std::size_t n) {
         if (!Flush()) return false;
         if (n >= array_split::kOutputBuffer) return file.write(std::string_view(p, n));
         std::memcpy(buffer.get(), p, n);
@@ -181,6 +222,11 @@ TArraySplitter::TArraySplitter(std::string input, TSplitNameMode mode, std::stri
 }
 
 TArraySplitter::~TArraySplitter() { CloseAll(); }
+
+inline TArraySplitter::Output* TArraySplitter::OutputOf(int id) {
+    Output* const o = FOutputs[std::size_t(id)].get();
+    return o && o->open ? o : OutputFor(id);
+}
 
 TArraySplitter::Output* TArraySplitter::OutputFor(int id) {
     auto& slot = FOutputs[std::size_t(id)];
@@ -291,26 +337,35 @@ TSplitOutcome TArraySplitter::Run() {
                     break;
                 }
                 // A whole line in the block with a short ID before its first
-                // comma goes out in one piece.
-                if (const char* le = array_split::LineEnd(p, end); le != end) {
-                    const void* cm = std::memchr(p, ',', std::size_t(le - p));
-                    const char* comma = static_cast<const char*>(cm);
-                    if (comma && comma > p && std::size_t(comma - p) <= kMaxIdText) {
-                        out = OutputFor(array_split::IdOf(std::string_view(p, std::size_t(comma - p))));
-                        if (!out) {
-                            failed = true;
-                            break;
+                // comma goes out in one piece: the first field is scanned
+                // byte by byte (an ID is a few digits), the rest in bulk.
+                {
+                    const char* const fieldLimit = std::min(end, p + kMaxIdText + 1);
+                    const char* comma = p;
+                    while (comma < fieldLimit && *comma != ',' && *comma != '\r' && *comma != '\n') ++comma;
+                    if (comma < fieldLimit && *comma == ',' && comma > p) {
+                        const char* const le = array_split::LineEnd(comma + 1, end);
+                        if (le != end) {
+                            out = OutputOf(array_split::ShortIdOf(p, std::size_t(comma - p)));
+                            if (!out) {
+                                failed = true;
+                                break;
+                            }
+                            // A line already ending in CR LF is copied with it.
+                            const bool crlfEnd = le[0] == '\r' && le + 1 < end && le[1] == '\n';
+                            const bool ok = crlfEnd ? out->Write(p, std::size_t(le + 2 - p))
+                                                    : out->Write(p, std::size_t(le - p)) && out->Write(crlf.data(), 2);
+                            if (!ok) {
+                                Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
+                                                            "Error writing to output file while copying line"));
+                                failed = true;
+                                break;
+                            }
+                            ++out->lines;
+                            ++written;
+                            p = crlfEnd ? le + 2 : le;
+                            continue;
                         }
-                        if (!out->Write(p, std::size_t(le - p)) || !out->Write(crlf.data(), 2)) {
-                            Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
-                                                        "Error writing to output file while copying line"));
-                            failed = true;
-                            break;
-                        }
-                        ++out->lines;
-                        ++written;
-                        p = le;
-                        continue;
                     }
                 }
                 idText.clear();
@@ -330,7 +385,7 @@ TSplitOutcome TArraySplitter::Run() {
                 if (n > room) idTooLong = true;
                 if (p == end) break;
                 if (*p == ',') {
-                    out = OutputFor(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
+                    out = OutputOf(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
                     if (!out || !out->Write(idText.data(), idText.size()) || !out->Write(",", 1)) {
                         if (out)
                             Fail(array_split::SplitText("STR_ErrorWritingArrayID",

@@ -70,7 +70,8 @@ public:
 
 private:
     struct Output;
-    Output* OutputFor(int id);
+    Output* OutputOf(int id);   // the open output of an ID, opening it when needed
+    Output* OutputFor(int id);  // opens it
     bool Fail(const std::string& text);
     bool CloseAll();
 
