@@ -98,6 +98,39 @@ inline const char* LineEnd(const char* p, const char* end) {
     return p;
 }
 
+// At a line start p: the line's first comma after its first byte, when it
+// comes before the line end and within maxField bytes, and the line end.
+// False when the line has no such comma or does not end before end (the
+// caller then goes byte by byte across blocks).
+inline bool WholeLineWithId(const char* p, const char* end, std::size_t maxField, const char*& comma,
+                            const char*& le) {
+#if defined(__SSE2__)
+    // Most IDs and their comma lie in the first sixteen bytes: one load
+    // finds the comma and any line end before it.
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned commas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))) & ~1u;
+        const unsigned ends = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+        if (commas != 0 || ends != 0) {
+            const unsigned c = commas ? unsigned(std::countr_zero(commas)) : 16u;
+            if (c == 16 || (ends & ((1u << c) - 1u)) != 0) return false;  // the line ends first
+            comma = p + c;
+            const unsigned after = ends & ~((2u << c) - 1u);
+            le = after ? p + std::countr_zero(after) : LineEnd(p + 16, end);
+            return le != end;
+        }
+    }
+#endif
+    const char* const fieldLimit = std::min(end, p + maxField + 1);
+    const char* q = p;
+    while (q < fieldLimit && *q != ',' && *q != '\r' && *q != '\n') ++q;
+    if (q == fieldLimit || *q != ',' || q == p) return false;
+    comma = q;
+    le = LineEnd(q + 1, end);
+    return le != end;
+}
+
 bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& id3) {
     if (name.size() != pattern.size()) return false;
     const auto at = pattern.find("???");
@@ -337,35 +370,30 @@ TSplitOutcome TArraySplitter::Run() {
                     break;
                 }
                 // A whole line in the block with a short ID before its first
-                // comma goes out in one piece: the first field is scanned
-                // byte by byte (an ID is a few digits), the rest in bulk.
+                // comma goes out in one piece.
                 {
-                    const char* const fieldLimit = std::min(end, p + kMaxIdText + 1);
-                    const char* comma = p;
-                    while (comma < fieldLimit && *comma != ',' && *comma != '\r' && *comma != '\n') ++comma;
-                    if (comma < fieldLimit && *comma == ',' && comma > p) {
-                        const char* const le = array_split::LineEnd(comma + 1, end);
-                        if (le != end) {
-                            out = OutputOf(array_split::ShortIdOf(p, std::size_t(comma - p)));
-                            if (!out) {
-                                failed = true;
-                                break;
-                            }
-                            // A line already ending in CR LF is copied with it.
-                            const bool crlfEnd = le[0] == '\r' && le + 1 < end && le[1] == '\n';
-                            const bool ok = crlfEnd ? out->Write(p, std::size_t(le + 2 - p))
-                                                    : out->Write(p, std::size_t(le - p)) && out->Write(crlf.data(), 2);
-                            if (!ok) {
-                                Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
-                                                            "Error writing to output file while copying line"));
-                                failed = true;
-                                break;
-                            }
-                            ++out->lines;
-                            ++written;
-                            p = crlfEnd ? le + 2 : le;
-                            continue;
+                    const char* comma = nullptr;
+                    const char* le = nullptr;
+                    if (array_split::WholeLineWithId(p, end, kMaxIdText, comma, le)) {
+                        out = OutputOf(array_split::ShortIdOf(p, std::size_t(comma - p)));
+                        if (!out) {
+                            failed = true;
+                            break;
                         }
+                        // A line already ending in CR LF is copied with it.
+                        const bool crlfEnd = le[0] == '\r' && le + 1 < end && le[1] == '\n';
+                        const bool ok = crlfEnd ? out->Write(p, std::size_t(le + 2 - p))
+                                                : out->Write(p, std::size_t(le - p)) && out->Write(crlf.data(), 2);
+                        if (!ok) {
+                            Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
+                                                        "Error writing to output file while copying line"));
+                            failed = true;
+                            break;
+                        }
+                        ++out->lines;
+                        ++written;
+                        p = crlfEnd ? le + 2 : le;
+                        continue;
                     }
                 }
                 idText.clear();
