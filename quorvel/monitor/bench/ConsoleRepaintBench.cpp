@@ -1,10 +1,13 @@
 // A full repaint of an 80 x 50 terminal window under X (Xvfb in CI): the
 // console view painting every row of a filled console, beside the anchor of
 // a plain window that draws the same 50 row texts with one call each.
-// Run under xvfb-run; --benchmark_repetitions=N gives min and median.
+// Run under xvfb-run; closes with min and median of five repetitions of
+// each and their ratio.
 #include "quorvel/monitor/ConsoleView.h"
 
 #include "qel/platform/mainloop_wx.h"
+
+#include "../../collect/bench/bench_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,8 +109,8 @@ void BM_PlainRowsRepaint80x50(benchmark::State& state) { RepaintOf(state, ConRep
 
 auto ConRepaintMin = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
 
-BENCHMARK(BM_PlainRowsRepaint80x50)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", ConRepaintMin);
-BENCHMARK(BM_ConsoleRepaint80x50)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", ConRepaintMin);
+BENCHMARK(BM_PlainRowsRepaint80x50)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", ConRepaintMin);
+BENCHMARK(BM_ConsoleRepaint80x50)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", ConRepaintMin);
 
 }  // namespace
 
@@ -118,8 +121,8 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     qel::platform::WxMainLoop loop;
     qel::platform::set_main_loop(&loop);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // Its options were taken out above; RunAndCompare finds none left to read.
+    quorvel::bench::RunAndCompare(argc, argv, {{"BM_ConsoleRepaint80x50", "BM_PlainRowsRepaint80x50"}});
     ConRepaint().frame->Destroy();
     qel::platform::set_main_loop(nullptr);
     wxEntryCleanup();
