@@ -1,6 +1,7 @@
 // A full repaint of an 80 x 50 terminal window under X (Xvfb in CI): the
 // console view painting every row of a filled console, beside the anchor of
-// a plain window that draws the same 50 row texts with one call each.
+// a plain window that draws the same 50 row texts with one call each, in
+// the system's fixed-pitch font and in the view's face.
 // Run under xvfb-run; closes with min and median of five repetitions of
 // each and their ratio.
 #include "quorvel/monitor/ConsoleView.h"
@@ -50,7 +51,7 @@ struct ConRepaintWindows {
         plain->Hide();
         plain->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(plain);
-            dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+            dc.SetFont(plainFont);
             dc.SetBackground(*wxWHITE_BRUSH);
             dc.Clear();
             const int h = view->CellSize().y;
@@ -66,6 +67,10 @@ struct ConRepaintWindows {
         for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
     }
     long paints = 0;
+    // The plain window's font: the system's fixed-pitch font, or the face
+    // the console view asks for ("Courier New", which fontconfig may map to
+    // a font that costs more to lay out).
+    wxFont plainFont{wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)};
 };
 
 ConRepaintWindows& ConRepaint() {
@@ -105,11 +110,19 @@ void RepaintOf(benchmark::State& state, wxWindow* w, wxWindow* other) {
 }
 
 void BM_ConsoleRepaint80x50(benchmark::State& state) { RepaintOf(state, ConRepaint().view, ConRepaint().plain); }
-void BM_PlainRowsRepaint80x50(benchmark::State& state) { RepaintOf(state, ConRepaint().plain, ConRepaint().view); }
+void BM_PlainRowsRepaint80x50(benchmark::State& state) {
+    ConRepaint().plainFont = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    RepaintOf(state, ConRepaint().plain, ConRepaint().view);
+}
+void BM_PlainRowsViewFont80x50(benchmark::State& state) {
+    ConRepaint().plainFont = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+    RepaintOf(state, ConRepaint().plain, ConRepaint().view);
+}
 
 auto ConRepaintMin = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
 
 BENCHMARK(BM_PlainRowsRepaint80x50)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", ConRepaintMin);
+BENCHMARK(BM_PlainRowsViewFont80x50)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", ConRepaintMin);
 BENCHMARK(BM_ConsoleRepaint80x50)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", ConRepaintMin);
 
 }  // namespace
@@ -122,7 +135,9 @@ int main(int argc, char** argv) {
     qel::platform::WxMainLoop loop;
     qel::platform::set_main_loop(&loop);
     // Its options were taken out above; RunAndCompare finds none left to read.
-    quorvel::bench::RunAndCompare(argc, argv, {{"BM_ConsoleRepaint80x50", "BM_PlainRowsRepaint80x50"}});
+    quorvel::bench::RunAndCompare(argc, argv, {{"BM_ConsoleRepaint80x50", "BM_PlainRowsRepaint80x50"},
+                                               {"BM_ConsoleRepaint80x50", "BM_PlainRowsViewFont80x50"},
+                                               {"BM_PlainRowsViewFont80x50", "BM_PlainRowsRepaint80x50"}});
     ConRepaint().frame->Destroy();
     qel::platform::set_main_loop(nullptr);
     wxEntryCleanup();
