@@ -5,12 +5,17 @@
 #include "qel/platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,11 +221,93 @@ std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplit
 
 // ---- the splitter ---------------------------------------------------------------------------
 
+namespace array_split {
+
+// Writes the outputs' full buffers on a thread of its own while the split
+// scans on, in the order they are handed over (so each file's bytes stay in
+// order). At most kSpareBuffers buffers wait to be written; the split waits
+// for one to come back when all are in use.
+class SplitWriter {
+public:
+    using Buffer = std::unique_ptr<char[]>;
+    static constexpr int kSpareBuffers = 8;
+
+    SplitWriter() {
+        for (int i = 0; i < kSpareBuffers; ++i) FSpare.emplace_back(new char[kOutputBuffer]);
+        FThread = std::thread([this] { Loop(); });
+    }
+    ~SplitWriter() {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    SplitWriter(const SplitWriter&) = delete;
+    SplitWriter& operator=(const SplitWriter&) = delete;
+
+    // Queues the first n bytes of buffer for file; returns an empty buffer.
+    Buffer Hand(qel::platform::AtomicFile& file, Buffer buffer, std::size_t n) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FJobs.push_back({&file, std::move(buffer), n});
+        FWake.notify_one();
+        FBack.wait(lock, [this] { return !FSpare.empty(); });
+        Buffer spare = std::move(FSpare.back());
+        FSpare.pop_back();
+        return spare;
+    }
+    // Waits until every buffer handed over is written.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FBack.wait(lock, [this] { return FJobs.empty() && !FBusy; });
+    }
+    // A write failed (the file says why; it takes no more bytes).
+    bool Failed() const { return FFailed.load(std::memory_order_relaxed); }
+
+private:
+    struct Job {
+        qel::platform::AtomicFile* file;
+        Buffer buffer;
+        std::size_t n;
+    };
+    void Loop() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+            if (FJobs.empty()) return;
+            Job job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FBusy = true;
+            lock.unlock();
+            const bool ok = job.file->write(std::string_view(job.buffer.get(), job.n));
+            lock.lock();
+            if (!ok) FFailed.store(true, std::memory_order_relaxed);
+            FBusy = false;
+            FSpare.push_back(std::move(job.buffer));
+            FBack.notify_all();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;  // a job or the stop for the thread
+    std::condition_variable FBack;  // a buffer back, or all written
+    std::deque<Job> FJobs;
+    std::vector<Buffer> FSpare;
+    bool FBusy = false;
+    bool FStop = false;
+    std::atomic<bool> FFailed{false};
+    std::thread FThread;
+};
+
+}  // namespace array_split
+
 struct TArraySplitter::Output {
     std::string path;
     qel::platform::AtomicFile file;
+    array_split::SplitWriter* writer = nullptr;
     // A fixed buffer filled by memcpy: the split appends a few short pieces
-    // per line, so this path must stay cheap.
+    // per line, so this path must stay cheap. A full one goes to the writer.
     std::unique_ptr<char[]> buffer{new char[array_split::kOutputBuffer]};
     std::size_t used = 0;
     std::int64_t lines = 0;
@@ -235,17 +322,21 @@ struct TArraySplitter::Output {
         return WriteThrough(p, n);
     }
     bool WriteThrough(const char* p, std::size_t n) {
-        if (!Flush()) return false;
-        if (n >= array_split::kOutputBuffer) return file.write(std::string_view(p, n));
-        std::memcpy(buffer.get(), p, n);
-        used = n;
+        while (n > 0) {
+            if (used == array_split::kOutputBuffer && !Hand()) return false;
+            const std::size_t take = std::min(n, array_split::kOutputBuffer - used);
+            std::memcpy(buffer.get() + used, p, take);
+            used += take;
+            p += take;
+            n -= take;
+        }
         return true;
     }
-    bool Flush() {
-        if (used == 0) return true;
-        const bool ok = file.write(std::string_view(buffer.get(), used));
+    // Hands what the buffer holds to the writer; false once a write failed.
+    bool Hand() {
+        if (used > 0) buffer = writer->Hand(file, std::move(buffer), used);
         used = 0;
-        return ok;
+        return !writer->Failed();
     }
 };
 
@@ -265,6 +356,7 @@ TArraySplitter::Output* TArraySplitter::OutputFor(int id) {
     auto& slot = FOutputs[std::size_t(id)];
     if (slot && slot->open) return slot.get();
     auto out = std::make_unique<Output>();
+    out->writer = FWriter.get();
     out->path = ArraySplitOutputName(FInput, FMode, FExt, array_split::Id3(id));
     out->open = out->file.open(out->path);
     // Each output is made again from the input by another split; renaming
@@ -285,11 +377,18 @@ bool TArraySplitter::Fail(const std::string& text) {
 }
 
 bool TArraySplitter::CloseAll() {
+    // What the buffers still hold goes to the writer, and all it was given
+    // is written before any file is renamed into place.
+    if (FWriter) {
+        for (auto& o : FOutputs)
+            if (o && o->open) o->Hand();
+        FWriter->Drain();
+    }
     bool ok = true;
     for (auto& o : FOutputs) {
         if (!o || !o->open) continue;
         o->open = false;
-        if (!o->Flush() || !o->file.commit()) ok = Fail(o->file.error());
+        if (!o->file.commit()) ok = Fail(o->file.error());
     }
     return ok;
 }
@@ -347,6 +446,7 @@ TSplitOutcome TArraySplitter::Run() {
     std::uint64_t position = 0;
     bool cancelled = false, failed = false;
     std::vector<char> block(kBlockSize);
+    FWriter = std::make_unique<array_split::SplitWriter>();
     const std::string crlf = "\r\n";
     while (!failed && !cancelled) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), in);
@@ -465,6 +565,7 @@ TSplitOutcome TArraySplitter::Run() {
     if (!failed && !cancelled && state == State::Copy && out) ++out->lines;  // the last line had no line end
     if (OnPump) OnPump(size, size);
     const bool closed = CloseAll();
+    FWriter.reset();
     if (failed || !closed) return TSplitOutcome::Failed;
     return cancelled ? TSplitOutcome::Cancelled : TSplitOutcome::Done;
 }

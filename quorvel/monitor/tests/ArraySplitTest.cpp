@@ -7,6 +7,7 @@
 #include "ArraySplitFuzz.h"
 
 #include "qel/platform/files.h"
+#include "qel/platform/files_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,25 @@ TEST_F(ArraySplit, AFailedSplitLeavesOldFilesWhole) {
     EXPECT_NE(split.Error().find("f$$$.csv"), std::string::npos) << split.Error();
     EXPECT_EQ(Read("f001.csv"), "1,a\r\n1,c\r\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"f$$$.csv", "f.dat", "f001.csv"}));
+}
+
+TEST_F(ArraySplit, AWriteFailingMidwayFailsTheSplitAndKeepsTheOldFile) {
+    // Output 005 outgrows the file-size limit while the scan goes on (its
+    // full buffers are written beside the scan): the split fails, the old
+    // 005 file stays whole and no temporary file is left.
+    std::string lines = "1,a\n";
+    while (lines.size() < (1u << 20)) lines += "5," + std::string(60, 'v') + "\r\n";
+    lines += "1,b\n";
+    const std::string in = Write("w.dat", lines);
+    Write("w005.csv", "old\r\n");
+    TArraySplitter split(in, TSplitNameMode::AddIdToFileName, "csv");
+    {
+        qel::platform::testing::FileSizeLimit limit(200u << 10);
+        EXPECT_EQ(split.Run(), TSplitOutcome::Failed);
+    }
+    EXPECT_FALSE(split.Error().empty());
+    EXPECT_EQ(Read("w005.csv"), "old\r\n");
+    for (const std::string& n : Names()) EXPECT_EQ(fs::path(n).extension(), n == "w.dat" ? ".dat" : ".csv") << n;
 }
 
 // The split's rules spelled out line by line on the whole input: what each
