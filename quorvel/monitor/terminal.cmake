@@ -30,7 +30,7 @@ qel_gtest(quorvel_terminal_tests
     ${_qterm_dir}/tests/TerminalSessionTest.cpp
     ${_qterm_dir}/tests/ConsoleModelTest.cpp
     ${_qterm_dir}/tests/ArraySplitTest.cpp
-  LIBS quorvel_terminal quorvel_terminal_fuzz qel_files quorvel_netmap_components qel_mainloop mirexlib3)
+  LIBS quorvel_terminal quorvel_terminal_fuzz qel_files qel_files_testing quorvel_netmap_components qel_mainloop mirexlib3)
 if(TARGET quorvel_terminal_tests)
   target_include_directories(quorvel_terminal_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
   target_compile_definitions(quorvel_terminal_tests PRIVATE

@@ -1,9 +1,12 @@
 // The array split of a generated 100 MB mixed-array file beside a plain
 // streaming read of it (the floor) and a plain streaming copy of it to one
 // file (every byte read and written once, as the split must); and 1 MB of
-// mixed text and line ends through the console model.
+// mixed text and line ends through the console model. Closes with each
+// figure's min and median beside its anchor's and their ratio.
 #include "quorvel/monitor/ArraySplit.h"
 #include "quorvel/monitor/ConsoleModel.h"
+
+#include "../../collect/bench/bench_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,11 +69,24 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.bytes));
 }
 
-void BM_PlainCopy(benchmark::State& state) {
+// Both outputs replace the files of the previous iteration, as a user's
+// split of a new file over old ones does; on a file system mounted with
+// "discard" that frees the old blocks at once. The Fresh pair removes the
+// old outputs first, outside the timing.
+void TermBenchRemoveOutputs(benchmark::State& state, const TermBenchFiles& d) {
+    state.PauseTiming();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d.dir, ec))
+        if (e.path().extension() == ".csv") fs::remove(e.path(), ec);
+    state.ResumeTiming();
+}
+
+void TermBenchCopy(benchmark::State& state, bool fresh) {
     auto& d = TermBenchData();
     std::vector<char> block(1u << 20);
     const std::string out = (d.dir / "copy.csv").string();
     for (auto _ : state) {
+        if (fresh) TermBenchRemoveOutputs(state, d);
         std::FILE* in = std::fopen(d.input.c_str(), "rb");
         std::FILE* o = std::fopen(out.c_str(), "wb");
         std::size_t n;
@@ -81,14 +97,20 @@ void BM_PlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.bytes));
 }
 
-void BM_ArraySplit(benchmark::State& state) {
+void TermBenchSplit(benchmark::State& state, bool fresh) {
     auto& d = TermBenchData();
     for (auto _ : state) {
+        if (fresh) TermBenchRemoveOutputs(state, d);
         quorvel::TArraySplitter split(d.input, quorvel::TSplitNameMode::AddIdToFileName, "csv");
         if (split.Run() != quorvel::TSplitOutcome::Done) state.SkipWithError("split failed");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.bytes));
 }
+
+void BM_PlainCopy(benchmark::State& state) { TermBenchCopy(state, false); }
+void BM_ArraySplit(benchmark::State& state) { TermBenchSplit(state, false); }
+void BM_PlainCopyFresh(benchmark::State& state) { TermBenchCopy(state, true); }
+void BM_ArraySplitFresh(benchmark::State& state) { TermBenchSplit(state, true); }
 
 void BM_ConsoleModel1MB(benchmark::State& state) {
     std::u16string text;
@@ -110,8 +132,16 @@ auto TermBenchMin = [](const std::vector<double>& v) { return *std::min_element(
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
 BENCHMARK(BM_ArraySplit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
+BENCHMARK(BM_PlainCopyFresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
+BENCHMARK(BM_ArraySplitFresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
 BENCHMARK(BM_ConsoleModel1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", TermBenchMin);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    quorvel::bench::RunAndCompare(argc, argv,
+                                  {{"BM_ArraySplit", "BM_PlainCopy"},
+                                   {"BM_ArraySplit", "BM_PlainRead"},
+                                   {"BM_ArraySplitFresh", "BM_PlainCopyFresh"}});
+    return 0;
+}

@@ -5,11 +5,21 @@
 #include "qel/platform/files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvel {
 
@@ -52,12 +62,78 @@ int IdOf(std::string_view text) {
     return v < 1000 ? int(v) : kBadId;
 }
 
-// The first CR or LF in [p, end), or end: searched in bulk.
-const char* LineEnd(const char* p, const char* end) {
-    const void* lf = std::memchr(p, '\n', std::size_t(end - p));
-    const char* stop = lf ? static_cast<const char*>(lf) : end;
-    const void* cr = std::memchr(p, '\r', std::size_t(stop - p));
-    return cr ? static_cast<const char*>(cr) : stop;
+// The ID of a short first field: one to three digits are by far the most
+// common and are read here; anything else goes through IdOf.
+inline int ShortIdOf(const char* p, std::size_t n) {
+    const auto digit = [](char c) { return unsigned(c - '0') <= 9u; };
+    if (n == 3 && digit(p[0]) && digit(p[1]) && digit(p[2])) return (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+    if (n == 2 && digit(p[0]) && digit(p[1])) return (p[0] - '0') * 10 + (p[1] - '0');
+    if (n == 1 && digit(p[0])) return p[0] - '0';
+    return IdOf(std::string_view(p, n));
+}
+
+// The first CR or LF in [p, end), or end: one pass over the line, sixteen
+// bytes at a time where the processor has SSE2, else eight bytes in a word.
+inline const char* LineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0) return p + std::countr_zero(unsigned(mask));
+        p += 16;
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // A zero byte of w ^ pattern marks a match; the lowest flagged byte
+        // is exact (a borrow only reaches the bytes above a true zero).
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t a = w ^ (ones * '\n'), b = w ^ (ones * '\r');
+            const std::uint64_t m = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+            if (m != 0) return p + (std::countr_zero(m) >> 3);
+            p += 8;
+        }
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+// At a line start p: the line's first comma after its first byte, when it
+// comes before the line end and within maxField bytes, and the line end.
+// False when the line has no such comma or does not end before end (the
+// caller then goes byte by byte across blocks).
+inline bool WholeLineWithId(const char* p, const char* end, std::size_t maxField, const char*& comma,
+                            const char*& le) {
+#if defined(__SSE2__)
+    // Most IDs and their comma lie in the first sixteen bytes: one load
+    // finds the comma and any line end before it.
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned commas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))) & ~1u;
+        const unsigned ends = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+        if (commas != 0 || ends != 0) {
+            const unsigned c = commas ? unsigned(std::countr_zero(commas)) : 16u;
+            if (c == 16 || (ends & ((1u << c) - 1u)) != 0) return false;  // the line ends first
+            comma = p + c;
+            const unsigned after = ends & ~((2u << c) - 1u);
+            le = after ? p + std::countr_zero(after) : LineEnd(p + 16, end);
+            return le != end;
+        }
+    }
+#endif
+    const char* const fieldLimit = std::min(end, p + maxField + 1);
+    const char* q = p;
+    while (q < fieldLimit && *q != ',' && *q != '\r' && *q != '\n') ++q;
+    if (q == fieldLimit || *q != ',' || q == p) return false;
+    comma = q;
+    le = LineEnd(q + 1, end);
+    return le != end;
 }
 
 bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& id3) {
@@ -145,33 +221,122 @@ std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplit
 
 // ---- the splitter ---------------------------------------------------------------------------
 
+namespace array_split {
+
+// Writes the outputs' full buffers on a thread of its own while the split
+// scans on, in the order they are handed over (so each file's bytes stay in
+// order). At most kSpareBuffers buffers wait to be written; the split waits
+// for one to come back when all are in use.
+class SplitWriter {
+public:
+    using Buffer = std::unique_ptr<char[]>;
+    static constexpr int kSpareBuffers = 8;
+
+    SplitWriter() {
+        for (int i = 0; i < kSpareBuffers; ++i) FSpare.emplace_back(new char[kOutputBuffer]);
+        FThread = std::thread([this] { Loop(); });
+    }
+    ~SplitWriter() {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    SplitWriter(const SplitWriter&) = delete;
+    SplitWriter& operator=(const SplitWriter&) = delete;
+
+    // Queues the first n bytes of buffer for file; returns an empty buffer.
+    Buffer Hand(qel::platform::AtomicFile& file, Buffer buffer, std::size_t n) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FJobs.push_back({&file, std::move(buffer), n});
+        FWake.notify_one();
+        FBack.wait(lock, [this] { return !FSpare.empty(); });
+        Buffer spare = std::move(FSpare.back());
+        FSpare.pop_back();
+        return spare;
+    }
+    // Waits until every buffer handed over is written.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FBack.wait(lock, [this] { return FJobs.empty() && !FBusy; });
+    }
+    // A write failed (the file says why; it takes no more bytes).
+    bool Failed() const { return FFailed.load(std::memory_order_relaxed); }
+
+private:
+    struct Job {
+        qel::platform::AtomicFile* file;
+        Buffer buffer;
+        std::size_t n;
+    };
+    void Loop() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+            if (FJobs.empty()) return;
+            Job job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FBusy = true;
+            lock.unlock();
+            const bool ok = job.file->write(std::string_view(job.buffer.get(), job.n));
+            lock.lock();
+            if (!ok) FFailed.store(true, std::memory_order_relaxed);
+            FBusy = false;
+            FSpare.push_back(std::move(job.buffer));
+            FBack.notify_all();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;  // a job or the stop for the thread
+    std::condition_variable FBack;  // a buffer back, or all written
+    std::deque<Job> FJobs;
+    std::vector<Buffer> FSpare;
+    bool FBusy = false;
+    bool FStop = false;
+    std::atomic<bool> FFailed{false};
+    std::thread FThread;
+};
+
+}  // namespace array_split
+
 struct TArraySplitter::Output {
     std::string path;
     qel::platform::AtomicFile file;
+    array_split::SplitWriter* writer = nullptr;
     // A fixed buffer filled by memcpy: the split appends a few short pieces
-    // per line, so this path must stay cheap.
+    // per line, so this path must stay cheap. A full one goes to the writer.
     std::unique_ptr<char[]> buffer{new char[array_split::kOutputBuffer]};
     std::size_t used = 0;
     std::int64_t lines = 0;
     bool open = false;
 
     bool Write(const char* p, std::size_t n) {
-        if (n <= array_split::kOutputBuffer - used) {
+        if (n <= array_split::kOutputBuffer - used) [[likely]] {
             std::memcpy(buffer.get() + used, p, n);
             used += n;
             return true;
         }
-        if (!Flush()) return false;
-        if (n >= array_split::kOutputBuffer) return file.write(std::string_view(p, n));
-        std::memcpy(buffer.get(), p, n);
-        used = n;
+        return WriteThrough(p, n);
+    }
+    bool WriteThrough(const char* p, std::size_t n) {
+        while (n > 0) {
+            if (used == array_split::kOutputBuffer && !Hand()) return false;
+            const std::size_t take = std::min(n, array_split::kOutputBuffer - used);
+            std::memcpy(buffer.get() + used, p, take);
+            used += take;
+            p += take;
+            n -= take;
+        }
         return true;
     }
-    bool Flush() {
-        if (used == 0) return true;
-        const bool ok = file.write(std::string_view(buffer.get(), used));
+    // Hands what the buffer holds to the writer; false once a write failed.
+    bool Hand() {
+        if (used > 0) buffer = writer->Hand(file, std::move(buffer), used);
         used = 0;
-        return ok;
+        return !writer->Failed();
     }
 };
 
@@ -182,10 +347,16 @@ TArraySplitter::TArraySplitter(std::string input, TSplitNameMode mode, std::stri
 
 TArraySplitter::~TArraySplitter() { CloseAll(); }
 
+inline TArraySplitter::Output* TArraySplitter::OutputOf(int id) {
+    Output* const o = FOutputs[std::size_t(id)].get();
+    return o && o->open ? o : OutputFor(id);
+}
+
 TArraySplitter::Output* TArraySplitter::OutputFor(int id) {
     auto& slot = FOutputs[std::size_t(id)];
     if (slot && slot->open) return slot.get();
     auto out = std::make_unique<Output>();
+    out->writer = FWriter.get();
     out->path = ArraySplitOutputName(FInput, FMode, FExt, array_split::Id3(id));
     out->open = out->file.open(out->path);
     // Each output is made again from the input by another split; renaming
@@ -206,11 +377,18 @@ bool TArraySplitter::Fail(const std::string& text) {
 }
 
 bool TArraySplitter::CloseAll() {
+    // What the buffers still hold goes to the writer, and all it was given
+    // is written before any file is renamed into place.
+    if (FWriter) {
+        for (auto& o : FOutputs)
+            if (o && o->open) o->Hand();
+        FWriter->Drain();
+    }
     bool ok = true;
     for (auto& o : FOutputs) {
         if (!o || !o->open) continue;
         o->open = false;
-        if (!o->Flush() || !o->file.commit()) ok = Fail(o->file.error());
+        if (!o->file.commit()) ok = Fail(o->file.error());
     }
     return ok;
 }
@@ -268,6 +446,7 @@ TSplitOutcome TArraySplitter::Run() {
     std::uint64_t position = 0;
     bool cancelled = false, failed = false;
     std::vector<char> block(kBlockSize);
+    FWriter = std::make_unique<array_split::SplitWriter>();
     const std::string crlf = "\r\n";
     while (!failed && !cancelled) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), in);
@@ -292,16 +471,20 @@ TSplitOutcome TArraySplitter::Run() {
                 }
                 // A whole line in the block with a short ID before its first
                 // comma goes out in one piece.
-                if (const char* le = array_split::LineEnd(p, end); le != end) {
-                    const void* cm = std::memchr(p, ',', std::size_t(le - p));
-                    const char* comma = static_cast<const char*>(cm);
-                    if (comma && comma > p && std::size_t(comma - p) <= kMaxIdText) {
-                        out = OutputFor(array_split::IdOf(std::string_view(p, std::size_t(comma - p))));
+                {
+                    const char* comma = nullptr;
+                    const char* le = nullptr;
+                    if (array_split::WholeLineWithId(p, end, kMaxIdText, comma, le)) {
+                        out = OutputOf(array_split::ShortIdOf(p, std::size_t(comma - p)));
                         if (!out) {
                             failed = true;
                             break;
                         }
-                        if (!out->Write(p, std::size_t(le - p)) || !out->Write(crlf.data(), 2)) {
+                        // A line already ending in CR LF is copied with it.
+                        const bool crlfEnd = le[0] == '\r' && le + 1 < end && le[1] == '\n';
+                        const bool ok = crlfEnd ? out->Write(p, std::size_t(le + 2 - p))
+                                                : out->Write(p, std::size_t(le - p)) && out->Write(crlf.data(), 2);
+                        if (!ok) {
                             Fail(array_split::SplitText("STR_ErrorWritingCopyingLine",
                                                         "Error writing to output file while copying line"));
                             failed = true;
@@ -309,7 +492,7 @@ TSplitOutcome TArraySplitter::Run() {
                         }
                         ++out->lines;
                         ++written;
-                        p = le;
+                        p = crlfEnd ? le + 2 : le;
                         continue;
                     }
                 }
@@ -330,7 +513,7 @@ TSplitOutcome TArraySplitter::Run() {
                 if (n > room) idTooLong = true;
                 if (p == end) break;
                 if (*p == ',') {
-                    out = OutputFor(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
+                    out = OutputOf(idTooLong ? array_split::kBadId : array_split::IdOf(idText));
                     if (!out || !out->Write(idText.data(), idText.size()) || !out->Write(",", 1)) {
                         if (out)
                             Fail(array_split::SplitText("STR_ErrorWritingArrayID",
@@ -382,6 +565,7 @@ TSplitOutcome TArraySplitter::Run() {
     if (!failed && !cancelled && state == State::Copy && out) ++out->lines;  // the last line had no line end
     if (OnPump) OnPump(size, size);
     const bool closed = CloseAll();
+    FWriter.reset();
     if (failed || !closed) return TSplitOutcome::Failed;
     return cancelled ? TSplitOutcome::Cancelled : TSplitOutcome::Done;
 }

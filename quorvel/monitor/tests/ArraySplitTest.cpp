@@ -1,17 +1,21 @@
 // The array-split engine on files in a private temporary folder: outputs
 // and counts, bad IDs, refused inputs, line ends, names, the clash list,
-// cancel at a line start, and the replayed fuzz corpus.
+// cancel at a line start, the block-wise scanning against the line rules,
+// and the replayed fuzz corpus.
 #include "quorvel/monitor/ArraySplit.h"
 
 #include "ArraySplitFuzz.h"
 
 #include "qel/platform/files.h"
+#include "qel/platform/files_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,8 +40,11 @@ protected:
         return path;
     }
     std::string Read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(dir + "/" + name, std::ios::binary | std::ios::ate);
+        std::string bytes(in ? std::size_t(in.tellg()) : 0, '\0');
+        in.seekg(0);
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        return bytes;
     }
     std::vector<std::string> Names() {
         std::vector<std::string> out;
@@ -164,6 +171,139 @@ TEST_F(ArraySplit, AFailedSplitLeavesOldFilesWhole) {
     EXPECT_NE(split.Error().find("f$$$.csv"), std::string::npos) << split.Error();
     EXPECT_EQ(Read("f001.csv"), "1,a\r\n1,c\r\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"f$$$.csv", "f.dat", "f001.csv"}));
+}
+
+TEST_F(ArraySplit, AWriteFailingMidwayFailsTheSplitAndKeepsTheOldFile) {
+    // Output 005 outgrows the file-size limit while the scan goes on (its
+    // full buffers are written beside the scan): the split fails, the old
+    // 005 file stays whole and no temporary file is left.
+    std::string lines = "1,a\n";
+    while (lines.size() < (1u << 20)) lines += "5," + std::string(60, 'v') + "\r\n";
+    lines += "1,b\n";
+    const std::string in = Write("w.dat", lines);
+    Write("w005.csv", "old\r\n");
+    TArraySplitter split(in, TSplitNameMode::AddIdToFileName, "csv");
+    {
+        qel::platform::testing::FileSizeLimit limit(200u << 10);
+        EXPECT_EQ(split.Run(), TSplitOutcome::Failed);
+    }
+    EXPECT_FALSE(split.Error().empty());
+    EXPECT_EQ(Read("w005.csv"), "old\r\n");
+    for (const std::string& n : Names()) EXPECT_EQ(fs::path(n).extension(), n == "w.dat" ? ".dat" : ".csv") << n;
+}
+
+// The split's rules spelled out line by line on the whole input: what each
+// output file must hold, to compare with the engine's block-wise scanning.
+struct SplitOracleResult {
+    std::map<int, std::string> files;  // by ID, 1000 the "$$$" file
+    std::map<int, std::int64_t> lines;
+    bool failed = false;
+};
+
+int SplitOracleId(const std::string& field) {
+    if (field.size() > TArraySplitter::kMaxIdText) return 1000;
+    std::size_t i = 0;
+    bool negative = false;
+    if (field[0] == '+' || field[0] == '-') negative = field[i++] == '-';
+    if (i == field.size()) return 1000;
+    long long v = 0;
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9') return 1000;
+        v = std::min(v * 10 + (field[i] - '0'), 1000000LL);
+    }
+    return (negative && v != 0) || v >= 1000 ? 1000 : int(v);
+}
+
+SplitOracleResult SplitOracle(const std::string& in) {
+    SplitOracleResult r;
+    int commaless = 0;
+    std::int64_t written = 0;
+    std::size_t p = 0;
+    while (p < in.size()) {
+        if (in[p] == '\r' || in[p] == '\n') {
+            ++p;
+            continue;
+        }
+        const std::size_t le = std::min(in.find_first_of("\r\n", p), in.size());
+        const std::string line = in.substr(p, le - p);
+        const bool ended = le < in.size();
+        p = le;
+        // The first character always belongs to the ID field.
+        const std::size_t comma = line.find(',', 1);
+        if (comma == std::string::npos) {
+            if (ended && ++commaless >= TArraySplitter::kBadFormatLines && written == 0) {
+                r.failed = true;
+                return r;
+            }
+            continue;
+        }
+        const std::string field = line.substr(0, comma);
+        const int id = SplitOracleId(field);
+        r.files[id] += field.substr(0, TArraySplitter::kMaxIdText) + line.substr(comma) + (ended ? "\r\n" : "");
+        ++r.lines[id];
+        if (ended) ++written;
+    }
+    return r;
+}
+
+TEST_F(ArraySplit, BlockWiseScanningWritesWhatTheLineRulesSay) {
+    std::vector<std::string> inputs;
+    for (const auto& entry : fs::directory_iterator(QEL_ARRAY_SPLIT_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Lines of every kind placed so that the end of the first block falls at
+    // each of their bytes in turn (a CR LF cut between blocks, a field or a
+    // comma at the cut, an ID longer than the bound across it).
+    const std::string longField(TArraySplitter::kMaxIdText + 3, '9');
+    const std::string tails[] = {"123,ab,cd\r\n7,x", "12345,ab\r\n", "-7,a\rb\n\n", ",x,y\n",
+                                 "nocomma\r\n8,z\r", "+5,q\r\r\n", longField + ",long\r\n1,a"};
+    for (const std::string& tail : tails) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = 0; cut <= std::min<std::size_t>(tail.size(), 12); ++cut) cuts.push_back(cut);
+        if (tail.size() > TArraySplitter::kMaxIdText)
+            for (std::size_t cut = TArraySplitter::kMaxIdText - 1; cut <= TArraySplitter::kMaxIdText + 2; ++cut)
+                cuts.push_back(cut);
+        for (std::size_t cut : cuts) {
+            std::string in = "1,first\r\n";
+            const std::size_t fill = TArraySplitter::kBlockSize - cut - in.size() - 4;
+            in += "42," + std::string(fill - 3, 'f') + "\r\n";
+            in += "\r\n" + tail;  // the block ends after cut bytes of the tail
+            inputs.push_back(std::move(in));
+        }
+    }
+    // Random short lines over more than two blocks.
+    std::string mixed;
+    unsigned seed = 7;
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", ""};
+    const char* const ids[] = {"5", "17", "999", "1000", "0007", "-0", "-3", "x", "", "+12"};
+    while (mixed.size() < 2 * TArraySplitter::kBlockSize + 5000) {
+        seed = seed * 1103515245u + 12345u;
+        mixed += ids[(seed >> 8) % 10];
+        if ((seed >> 12) % 8 != 0) mixed += ",";
+        mixed += std::string((seed >> 16) % 60, char('a' + (seed >> 4) % 26));
+        mixed += ends[(seed >> 20) % 5];
+    }
+    inputs.push_back(std::move(mixed));
+
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        for (auto& n : Names()) fs::remove(dir + "/" + n);
+        const std::string in = Write("in.dat", inputs[i]);
+        TArraySplitter split(in, TSplitNameMode::ReplaceExtension, "csv");
+        const TSplitOutcome outcome = split.Run();
+        const SplitOracleResult want = SplitOracle(inputs[i]);
+        ASSERT_EQ(outcome, want.failed ? TSplitOutcome::Failed : TSplitOutcome::Done) << "input " << i;
+        if (want.failed) continue;
+        std::vector<std::string> names{"in.dat"};
+        for (const auto& [id, bytes] : want.files) {
+            const std::string id3 = id == 1000 ? "$$$" : (id < 10 ? "00" : id < 100 ? "0" : "") + std::to_string(id);
+            names.push_back("in." + id3);
+            EXPECT_EQ(Read("in." + id3), bytes) << "input " << i << ", ID " << id3;
+            EXPECT_EQ(split.LinesOf(id), want.lines.at(id)) << "input " << i << ", ID " << id3;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(), names) << "input " << i;
+    }
 }
 
 TEST(ArraySplitFuzzCorpus, ReplaysWithoutBreakingAProperty) {

@@ -2,7 +2,8 @@
 // per line, the array ID in the first comma-separated field) into one file
 // per array ID, and names the existing files a split may replace.
 //
-// The input is read in blocks, never whole; each output file is written
+// The input is read in blocks, never whole; full output buffers are written
+// by a thread of the split's own while it scans on; each output file is written
 // under a temporary name and renamed into place when it closes (also after
 // a cancel or an error, keeping what was written).
 #pragma once
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace quorvel {
+
+namespace array_split {
+class SplitWriter;
+}
 
 enum class TSplitNameMode { AddIdToFileName, ReplaceExtension };
 
@@ -70,7 +75,8 @@ public:
 
 private:
     struct Output;
-    Output* OutputFor(int id);
+    Output* OutputOf(int id);   // the open output of an ID, opening it when needed
+    Output* OutputFor(int id);  // opens it
     bool Fail(const std::string& text);
     bool CloseAll();
 
@@ -79,6 +85,9 @@ private:
     std::string FExt;
     std::string FError;
     std::vector<std::unique_ptr<Output>> FOutputs;  // by ID, 1000 the "$$$" file
+    // Writes full output buffers beside the scan during Run; last, so that
+    // it stops before the outputs go.
+    std::unique_ptr<array_split::SplitWriter> FWriter;
 };
 
 }  // namespace quorvel
