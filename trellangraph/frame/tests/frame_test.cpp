@@ -10,6 +10,7 @@
 #include "trellangraph/node_dialogs.h"
 
 #include "qel/platform/mirex_standin.h"
+#include "panel_fixture.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -409,6 +410,24 @@ protected:
       if (line.rfind("Change server address", 0) == 0) return true;
     return false;
   }
+  // The device-configuration world: follows its router and finds the
+  // emulated station Node_B, with the device-description library set.
+  void follow_device_world(MyCanvas*& canvas, MyNode*& station) {
+    std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
+    std::stringstream world;
+    world << in.rdbuf();
+    ASSERT_NO_FATAL_FAILURE(follow(world.str().c_str(), "", "TrellanPort"));
+    canvas = frame->get_canvas();
+    canvas->set_device_library(
+        Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+    ASSERT_TRUE(run_until([&] {
+      for (const auto& shape : canvas->get_shapes())
+        if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
+            node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
+          station = node;
+      return station != nullptr;
+    }));
+  }
   MyNode* server_node() {
     for (const auto& shape : frame->get_canvas()->get_shapes())
       if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->is_tracked_router())
@@ -670,21 +689,9 @@ namespace {
 // The device-configuration world: station Node_B is emulated, its
 // security code 4660 is the server's setting 6 of the station.
 TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
-  std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
-  std::stringstream world;
-  world << in.rdbuf();
-  follow(world.str().c_str(), "", "TrellanPort");
-  MyCanvas* canvas = frame->get_canvas();
-  canvas->set_device_library(
-      Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+  MyCanvas* canvas = nullptr;
   MyNode* station = nullptr;
-  ASSERT_TRUE(run_until([&] {
-    for (const auto& shape : canvas->get_shapes())
-      if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
-          node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
-        station = node;
-    return station != nullptr;
-  }));
+  ASSERT_NO_FATAL_FAILURE(follow_device_world(canvas, station));
   canvas->set_menu_node(station->get_address());
   canvas->run_node_command(TrellanGraph::cmd_edit_settings);
   SettingsDialog* dialog = station->get_settings_dialog();
@@ -710,6 +717,84 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
   EXPECT_FALSE(dialog->is_commit_pending());
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(prompts, std::vector<std::string>{});
+}
+
+// Apply sends the changed setting (505) and reads the settings back through
+// a new session; Apply && Close commits and closes once the commit is done.
+// Every modal box is answered by the hook: the device's apply confirmation
+// is the only one the commit may show.
+TEST_F(FrameServerTest, SettingsDialogAppliesReadsBackAndClosesAfterTheCommit) {
+  paneltest::ModalAnswers modal;
+  std::vector<wxString> confirmations;
+  modal.handler = [&](wxDialog* box) {
+    confirmations.push_back(box->GetTitle());
+    return int(wxID_YES);
+  };
+  MyCanvas* canvas = nullptr;
+  MyNode* station = nullptr;
+  ASSERT_NO_FATAL_FAILURE(follow_device_world(canvas, station));
+  const uint16 address = station->get_address();
+  canvas->set_menu_node(address);
+  canvas->run_node_command(TrellanGraph::cmd_edit_settings);
+  SettingsDialog* dialog = station->get_settings_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(run_until([&] { return dialog->get_manager() && dialog->get_manager()->has_loaded(); }));
+
+  // Types a station name as a user would and waits for Apply to light up.
+  auto type_name = [&](const char* text) {
+    PanelSettingsEditor2::StringEditor* field = nullptr;
+    for (auto& e : dialog->get_editor()->get_editors())
+      if (e->get_setting()->get_desc()->id == 5) field = dynamic_cast<PanelSettingsEditor2::StringEditor*>(e.get_rep());
+    if (field == nullptr) return false;
+    field->get_control()->SetValue(text);
+    return run_until([&] { return dialog->get_button(SettingsDialog::id_apply)->IsEnabled(); });
+  };
+  auto station_name = [&] {
+    std::ostringstream out;
+    dialog->get_manager()->get_setting(5)->format(out, false);
+    return out.str();
+  };
+  auto press = [&](int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->get_button(id));
+    dialog->get_button(id)->GetEventHandler()->ProcessEvent(click);
+  };
+
+  // Apply: the server stores the name, and a new session reads it back.
+  ASSERT_TRUE(type_name("Mast"));
+  EXPECT_TRUE(dialog->get_button(SettingsDialog::id_apply_close)->IsEnabled());
+  const Qel::Devorra::SettingsManager* first = dialog->get_manager().get_rep();
+  press(SettingsDialog::id_apply);
+  EXPECT_TRUE(dialog->is_commit_pending());
+  ASSERT_TRUE(run_until([&] {
+    return dialog->get_manager().get_rep() != first && dialog->get_manager()->has_loaded();
+  }));
+  EXPECT_EQ(server.trellan_settings(address)["StationName"], "Mast");
+  EXPECT_FALSE(dialog->is_commit_pending());
+  EXPECT_EQ(station_name().substr(0, 4), "Mast");
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_FALSE(dialog->get_button(SettingsDialog::id_apply)->IsEnabled());
+  EXPECT_EQ(confirmations.size(), 1u);
+
+  // Apply && Close: committed, no new session, the dialog hides and the
+  // node destroys it; its geometry is kept for the node.
+  ASSERT_TRUE(type_name("Weir"));
+  const Qel::Devorra::SettingsManager* second = dialog->get_manager().get_rep();
+  press(SettingsDialog::id_apply_close);
+  bool restarted = false;
+  ASSERT_TRUE(run_until([&] {
+    SettingsDialog* open = station->get_settings_dialog();
+    if (open == nullptr) return true;
+    restarted = restarted || open->get_manager().get_rep() != second;
+    return !open->IsShown();
+  }));
+  loop.advance(SettingsDialog::close_retry_ms);
+  ASSERT_TRUE(run_until([&] { return station->get_settings_dialog() == nullptr; }));
+  EXPECT_FALSE(restarted);
+  EXPECT_EQ(server.trellan_settings(address)["StationName"], "Weir");
+  EXPECT_EQ(confirmations.size(), 2u);
+  EXPECT_TRUE(modal.texts.empty()) << modal.texts.front();
+  EXPECT_TRUE(config->find_node_value(config->router_selection, address, "width", false));
 }
 
 }  // namespace
