@@ -31,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,6 +204,40 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
   paneltest::save_screenshot(frame, "trellangraph_window");
+}
+
+// Maximising needs a window manager: the test runs itself again in a
+// display of its own with openbox (the other window tests keep theirs
+// without one), and there a maximised close stores the restored geometry.
+TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
+  if (std::getenv("QEL_TG_WINDOW_MANAGER") == nullptr) {
+    const fs::path output = folder / "wm_run.txt";
+    const std::string command =
+        std::string("QEL_TG_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
+        TRELLANGRAPH_WM_WRAPPER + " " + fs::read_symlink("/proc/self/exe").string() +
+        " --gtest_filter=FrameTest.MaximisedCloseStoresTheRestoredGeometry > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+    return;
+  }
+  open_frame("127.0.0.1:1");
+  frame->SetSize(wxRect(120, 90, 800, 560));
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
+  paneltest::pump(200);
+  const wxRect restored = frame->GetRect();
+  frame->Maximize(true);
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->IsMaximized() && frame->GetSize().x > 1000; }, 5000))
+      << frame->GetSize().x;
+  paneltest::pump(200);
+  frame->Close();
+  ASSERT_TRUE(paneltest::pump_until([&] { return destroyed == 1; }, 3000));
+  frame = nullptr;
+  EXPECT_TRUE(config->maximized);
+  EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
 }
 
 TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
@@ -483,16 +518,39 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front(), (std::pair<int, bool>{7001, true}));
 
+  // The router is named after its Trellan port, whose setting 79 holds the
+  // computer's address on that network (a Uint2, big-endian): a change
+  // through the router device, then the server's refusals with their texts.
+  EXPECT_EQ(server.device_setting("Port", 79), (std::vector<uint8_t>{0x00, 0x02}));
   canvas->address_hook = [](uint16 current, int32& address) {
-    address = current + 100;
+    address = current + 300;
     return true;
   };
-  canvas->set_menu_node(own->get_address());
-  canvas->run_node_command(TrellanGraph::cmd_change_address);
-  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
-  // The stand-in names the router after its port device, which holds no
-  // setting 79: the outcome is logged with its text.
-  EXPECT_TRUE(logged("Change server address failed: unsupported setting")) << log_lines().back();
+  const struct {
+    int forced;  // the 231 outcome the stand-in is told to give, -1 none
+    const char* text;
+  } address_cases[] = {
+      {-1, "Change server address succeeded"},
+      {2, "Change server address failed: invalid value"},
+      {3, "Change server address failed: read only"},
+      {4, "Change server address failed: network locked"},
+  };
+  for (const auto& c : address_cases) {
+    if (c.forced >= 0) server.fail_next(203, uint32(c.forced));
+    const std::size_t before = log_lines().size();
+    canvas->set_menu_node(own->get_address());
+    canvas->run_node_command(TrellanGraph::cmd_change_address);
+    ASSERT_TRUE(run_until([&] {
+      const auto lines = log_lines();
+      for (std::size_t i = before; i < lines.size(); ++i)
+        if (lines[i].rfind("Change server address", 0) == 0) return true;
+      return false;
+    })) << c.text;
+    EXPECT_EQ(log_lines().back(), c.text);
+    if (c.forced < 0) {
+      EXPECT_EQ(server.device_setting("Port", 79), (std::vector<uint8_t>{0x01, 0x2E}));
+    }
+  }
 
   // Two leaves selected one after the other: the route between them.
   std::vector<MyNode*> leaves;
