@@ -422,6 +422,11 @@ const char* const frame_world = R"({
 
 class FrameServerTest : public FrameTest {
 protected:
+  // A modal box in these tests is answered here, never left waiting: message
+  // boxes with Cancel (their texts recorded), other dialogs through the
+  // handler (Yes unless a test says otherwise).
+  paneltest::ModalAnswers modal;
+
   // Logs on as the user and follows the router.
   void follow(const char* world, const std::string& user, const std::string& router) {
     const std::string here = start_server(world);
@@ -775,6 +780,7 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
   EXPECT_FALSE(dialog->is_commit_pending());
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(prompts, std::vector<std::string>{});
+  EXPECT_TRUE(modal.texts.empty()) << modal.texts.front();
 }
 
 // Apply sends the changed setting (505) and reads the settings back through
@@ -782,7 +788,6 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
 // Every modal box is answered by the hook: the device's apply confirmation
 // is the only one the commit may show.
 TEST_F(FrameServerTest, SettingsDialogAppliesReadsBackAndClosesAfterTheCommit) {
-  paneltest::ModalAnswers modal;
   std::vector<wxString> confirmations;
   modal.handler = [&](wxDialog* box) {
     confirmations.push_back(box->GetTitle());
