@@ -3,7 +3,8 @@
 // placement and the node moves, the node list's rows, one full paint of the
 // graph library's canvas on a memory DC) beside dot -Tplain alone on the
 // same file, in one run; the round trip without dot's run (our share,
-// measured directly); and the full paint alone.
+// measured directly); and the full paint alone, of the laid-out graph and,
+// as the worst case, with every shape inside the view.
 //
 // The network is a radio field: nodes at random places, each linked to its
 // nearest earlier node (a spanning tree), then the nearest further pairs,
@@ -203,13 +204,31 @@ void BM_DotAlone(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 
+// One full paint of the laid-out graph at 100 %, as the window shows it
+// after a layout (a 1280 x 1024 view of the graph's top left).
 void BM_FullPaint(benchmark::State& state) {
+  BenchCanvas* canvas = bench_canvas().get();
+  const TrellanGraph::DotRun run =
+      TrellanGraph::run_dot(TrellanGraph::find_dot_program(""), bench_network().text, bench_folder());
+  if (canvas == nullptr || !run.ok) {
+    state.SkipWithError(canvas == nullptr ? "no display" : run.error.c_str());
+    return;
+  }
+  std::mt19937 random(7);
+  std::vector<TrellanGraph::DotNode> placed = bench_network().nodes;
+  TrellanGraph::apply_placement(placed, TrellanGraph::place_plain(TrellanGraph::read_plain(run.output), 96, 96, 0, 0,
+                                                                  random));
+  canvas->move(placed);
+  for (auto _ : state) canvas->paint();
+}
+
+// The worst case: every node and link inside the view (zoomed out).
+void BM_FullPaintAllInView(benchmark::State& state) {
   BenchCanvas* canvas = bench_canvas().get();
   if (canvas == nullptr) {
     state.SkipWithError("no display");
     return;
   }
-  // Nodes spread over the window as after a layout.
   std::vector<TrellanGraph::DotNode> placed = bench_network().nodes;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     placed[i].x = double(40 + (i * 53) % 1200);
@@ -225,6 +244,7 @@ BENCHMARK(BM_DotAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetition
 BENCHMARK(BM_LayoutRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RoundTripWithoutDot)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_FullPaintAllInView)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
