@@ -84,6 +84,28 @@ protected:
     return "127.0.0.1:" + std::to_string(server.port());
   }
 
+  // A test that needs a window manager (maximising, activation) runs itself
+  // again through xvfb-run and with openbox, in a display of its own, so
+  // that the other window tests keep theirs without one. True in the first
+  // run, which has only reported the second run's outcome.
+  bool rerun_under_window_manager() {
+    if (std::getenv("QEL_TG_WINDOW_MANAGER") != nullptr) return false;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const fs::path output = folder / "wm_run.txt";
+    const std::string command =
+        std::string("QEL_TG_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
+        TRELLANGRAPH_WM_WRAPPER + " " + fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + name +
+        " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+    return true;
+  }
+
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     wxGrid* grid = frame->get_log_grid();
@@ -210,20 +232,7 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
 // display of its own with openbox (the other window tests keep theirs
 // without one), and there a maximised close stores the restored geometry.
 TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
-  if (std::getenv("QEL_TG_WINDOW_MANAGER") == nullptr) {
-    const fs::path output = folder / "wm_run.txt";
-    const std::string command =
-        std::string("QEL_TG_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
-        TRELLANGRAPH_WM_WRAPPER + " " + fs::read_symlink("/proc/self/exe").string() +
-        " --gtest_filter=FrameTest.MaximisedCloseStoresTheRestoredGeometry > '" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
-    return;
-  }
+  if (rerun_under_window_manager()) return;
   open_frame("127.0.0.1:1");
   frame->SetSize(wxRect(120, 90, 800, 560));
   ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
@@ -363,6 +372,35 @@ protected:
   int listener = -1;
   int hub = -1;
 };
+
+// The hosting program's restore brings the window back and to the front,
+// over another window that had the focus, whether it was minimised or only
+// behind (needs a window manager).
+TEST_F(FrameLinkTest, RestoreBringsTheWindowToTheFront) {
+  if (rerun_under_window_manager()) return;
+  open_frame("otherhost");
+  accept_hub();
+  ASSERT_FALSE(hub_receive().empty());  // the registration
+  hub_send("00000001 000005DE FF 00000000 00000000 00001B58 00000000 00000000 00000001");
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(300, 300), wxSize(300, 200));
+  other->Show();
+  other->Raise();
+  ASSERT_TRUE(paneltest::pump_until([&] { return other->IsActive(); }, 5000));
+  frame->Iconize(true);
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->IsIconized(); }, 5000));
+  hub_send("00000001 000005DF 00000001");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E0 FF"));
+  EXPECT_TRUE(paneltest::pump_until([&] { return !frame->IsIconized() && frame->IsActive(); }, 5000))
+      << frame->IsIconized() << frame->IsActive();
+  EXPECT_FALSE(other->IsActive());
+  // Behind the other window, not minimised: restore raises it.
+  other->Raise();
+  ASSERT_TRUE(paneltest::pump_until([&] { return other->IsActive(); }, 5000));
+  hub_send("00000001 000005DF 00000001");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E0 FF"));
+  EXPECT_TRUE(paneltest::pump_until([&] { return frame->IsActive(); }, 5000));
+  other->Destroy();
+}
 
 TEST_F(FrameLinkTest, OperationModeOneNamesTheServerThenRestoreAndClose) {
   open_frame("otherhost");
