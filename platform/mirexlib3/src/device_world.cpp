@@ -381,7 +381,8 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
             break;
         case 36:
         case 50:
-            add({53, 72, 70, 71});
+            // 79: the computer's own Trellan address on the port's network.
+            add({53, 72, 70, 71, 79});
             break;
         case 37:
             add({55});

@@ -170,6 +170,15 @@ void World::seed_trellan_settings(const Device& d, DeviceState& state) const {
         state.settings[kRouterNameSetting] = name.take();
         return;
     }
+    // A Trellan port's computer address (79) is that of the router below it,
+    // which is named after the port.
+    if (state.settings.count(kComputerIdDeviceSetting)) {
+        for (auto& r : devices_)
+            if (r.type == kRouterType && r.parent == d.id) {
+                state.settings[kComputerIdDeviceSetting] = u16_value(std::uint16_t(r.id));
+                break;
+            }
+    }
     // A station's security code text (device setting 6) is its Trellan
     // node's, when the node has one.
     if (auto node = trellan_nodes.find(d.id); node != trellan_nodes.end()) {

@@ -447,13 +447,17 @@ void MyCanvas::remove_shape(Shapes::ShapeBase* shape) {
 
 void MyCanvas::draw_shapes(wxDC& dc) {
   dc.SetFont(GetFont());
+  // Shapes outside the context's view are skipped.
+  const Shapes::IntRect view = paint_view(dc);
   for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
-    if (auto* link = dynamic_cast<MyLink*>(it->get_rep())) {
+    if (auto* link = dynamic_cast<MyLink*>(it->get_rep());
+        link != nullptr && Shapes::rects_overlap(link->get_paint_rect(), view)) {
       link->draw(dc);
       if (config->show_metrics) link->draw_label(dc);
     }
   for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
-    if (auto* node = dynamic_cast<MyNode*>(it->get_rep())) {
+    if (auto* node = dynamic_cast<MyNode*>(it->get_rep());
+        node != nullptr && Shapes::rects_overlap(node->get_paint_rect(), view)) {
       if (node == get_selection().get_rep())
         node->draw_selected(dc);
       else

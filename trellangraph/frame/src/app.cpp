@@ -5,6 +5,7 @@
 #include "trellangraph/my_node.h"
 #include "trellangraph/texts.h"
 
+#include "qel/core/file_utils.h"
 #include "qel/core/lgr_date.h"
 #include "qel/core/registry_manager.h"
 #include "qel/core/string_context.h"
@@ -107,8 +108,9 @@ bool MyApp::OnInit() {
   frame->Show(true);
   try {
     const std::string folder = Qel::Devorra::find_library_dir();
-    // A folder that cannot be listed is a library that cannot be read.
-    std::filesystem::directory_iterator listing(folder);
+    // A folder that cannot be listed is a library that cannot be read (the
+    // folder comes in the library's own form, with "\" separators).
+    std::filesystem::directory_iterator listing(Qel::native_path(folder.c_str()));
     library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(folder));
   } catch (const std::exception& e) {
     tg_app_box(tg_app_text(4) + "\"" + make_wxString(std::string(e.what())) + "\"\n\n" + tg_app_text(5),

@@ -145,6 +145,8 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
   Bind(wxEVT_BUTTON, &MyFrame::on_clear_log, this, id_clear_log);
   Bind(wxEVT_CHECKBOX, &MyFrame::on_pause_log, this, id_pause);
   Bind(wxEVT_BUTTON, &MyFrame::on_save_log, this, id_save_log);
+  Bind(wxEVT_SIZE, &MyFrame::on_size, this);
+  Bind(wxEVT_MOVE, &MyFrame::on_move, this);
 
   if (!toolbar_link) canvas->start_timers();
   SendSizeEvent(wxSEND_EVENT_POST);
@@ -326,8 +328,11 @@ void MyFrame::save_window_state() {
   if (IsIconized()) Iconize(false);
   const bool was_maximized = IsMaximized();
   if (was_maximized) Maximize(false);
-  const wxPoint position = GetPosition();
-  const wxSize size = GetSize();
+  // A window manager restores a maximised frame later than Maximize(false)
+  // returns: the geometry kept from before the maximising is the restored one.
+  const wxRect rect = was_maximized && !restored_rect.IsEmpty() ? restored_rect : GetRect();
+  const wxPoint position = rect.GetPosition();
+  const wxSize size = rect.GetSize();
   config->xpos = position.x;
   config->ypos = position.y;
   config->width = size.x;
@@ -336,6 +341,16 @@ void MyFrame::save_window_state() {
   config->show_metrics = show_metrics_check->GetValue();
   config->sort_by_name = sort_by_name_check->GetValue();
   config->changed = true;
+}
+
+void MyFrame::on_size(wxSizeEvent& event) {
+  if (IsShown() && !IsMaximized() && !IsIconized()) restored_rect = GetRect();
+  event.Skip();
+}
+
+void MyFrame::on_move(wxMoveEvent& event) {
+  if (IsShown() && !IsMaximized() && !IsIconized()) restored_rect = GetRect();
+  event.Skip();
 }
 
 void MyFrame::apply_server_config() {

@@ -10,6 +10,7 @@
 #include "trellangraph/node_dialogs.h"
 
 #include "qel/platform/mirex_standin.h"
+#include "panel_fixture.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -30,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +82,28 @@ protected:
     std::string error;
     EXPECT_TRUE(server.start(options, &error)) << error;
     return "127.0.0.1:" + std::to_string(server.port());
+  }
+
+  // A test that needs a window manager (maximising, activation) runs itself
+  // again through xvfb-run and with openbox, in a display of its own, so
+  // that the other window tests keep theirs without one. True in the first
+  // run, which has only reported the second run's outcome.
+  bool rerun_under_window_manager() {
+    if (std::getenv("QEL_TG_WINDOW_MANAGER") != nullptr) return false;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const fs::path output = folder / "wm_run.txt";
+    const std::string command =
+        std::string("QEL_TG_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
+        TRELLANGRAPH_WM_WRAPPER + " " + fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + name +
+        " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+    return true;
   }
 
   std::vector<std::string> log_lines() const {
@@ -202,6 +226,27 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
   paneltest::save_screenshot(frame, "trellangraph_window");
+}
+
+// Maximising needs a window manager: the test runs itself again in a
+// display of its own with openbox (the other window tests keep theirs
+// without one), and there a maximised close stores the restored geometry.
+TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
+  if (rerun_under_window_manager()) return;
+  open_frame("127.0.0.1:1");
+  frame->SetSize(wxRect(120, 90, 800, 560));
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
+  paneltest::pump(200);
+  const wxRect restored = frame->GetRect();
+  frame->Maximize(true);
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->IsMaximized() && frame->GetSize().x > 1000; }, 5000))
+      << frame->GetSize().x;
+  paneltest::pump(200);
+  frame->Close();
+  ASSERT_TRUE(paneltest::pump_until([&] { return destroyed == 1; }, 3000));
+  frame = nullptr;
+  EXPECT_TRUE(config->maximized);
+  EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
 }
 
 TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
@@ -328,6 +373,35 @@ protected:
   int hub = -1;
 };
 
+// The hosting program's restore brings the window back and to the front,
+// over another window that had the focus, whether it was minimised or only
+// behind (needs a window manager).
+TEST_F(FrameLinkTest, RestoreBringsTheWindowToTheFront) {
+  if (rerun_under_window_manager()) return;
+  open_frame("otherhost");
+  accept_hub();
+  ASSERT_FALSE(hub_receive().empty());  // the registration
+  hub_send("00000001 000005DE FF 00000000 00000000 00001B58 00000000 00000000 00000001");
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(300, 300), wxSize(300, 200));
+  other->Show();
+  other->Raise();
+  ASSERT_TRUE(paneltest::pump_until([&] { return other->IsActive(); }, 5000));
+  frame->Iconize(true);
+  ASSERT_TRUE(paneltest::pump_until([&] { return frame->IsIconized(); }, 5000));
+  hub_send("00000001 000005DF 00000001");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E0 FF"));
+  EXPECT_TRUE(paneltest::pump_until([&] { return !frame->IsIconized() && frame->IsActive(); }, 5000))
+      << frame->IsIconized() << frame->IsActive();
+  EXPECT_FALSE(other->IsActive());
+  // Behind the other window, not minimised: restore raises it.
+  other->Raise();
+  ASSERT_TRUE(paneltest::pump_until([&] { return other->IsActive(); }, 5000));
+  hub_send("00000001 000005DF 00000001");
+  EXPECT_EQ(hub_receive(), msgtest::hex("00000001 000005E0 FF"));
+  EXPECT_TRUE(paneltest::pump_until([&] { return frame->IsActive(); }, 5000));
+  other->Destroy();
+}
+
 TEST_F(FrameLinkTest, OperationModeOneNamesTheServerThenRestoreAndClose) {
   open_frame("otherhost");
   accept_hub();
@@ -386,6 +460,11 @@ const char* const frame_world = R"({
 
 class FrameServerTest : public FrameTest {
 protected:
+  // A modal box in these tests is answered here, never left waiting: message
+  // boxes with Cancel (their texts recorded), other dialogs through the
+  // handler (Yes unless a test says otherwise).
+  paneltest::ModalAnswers modal;
+
   // Logs on as the user and follows the router.
   void follow(const char* world, const std::string& user, const std::string& router) {
     const std::string here = start_server(world);
@@ -408,6 +487,24 @@ protected:
     for (const auto& line : log_lines())
       if (line.rfind("Change server address", 0) == 0) return true;
     return false;
+  }
+  // The device-configuration world: follows its router and finds the
+  // emulated station Node_B, with the device-description library set.
+  void follow_device_world(MyCanvas*& canvas, MyNode*& station) {
+    std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
+    std::stringstream world;
+    world << in.rdbuf();
+    ASSERT_NO_FATAL_FAILURE(follow(world.str().c_str(), "", "TrellanPort"));
+    canvas = frame->get_canvas();
+    canvas->set_device_library(
+        Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+    ASSERT_TRUE(run_until([&] {
+      for (const auto& shape : canvas->get_shapes())
+        if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
+            node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
+          station = node;
+      return station != nullptr;
+    }));
   }
   MyNode* server_node() {
     for (const auto& shape : frame->get_canvas()->get_shapes())
@@ -464,16 +561,39 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front(), (std::pair<int, bool>{7001, true}));
 
+  // The router is named after its Trellan port, whose setting 79 holds the
+  // computer's address on that network (a Uint2, big-endian): a change
+  // through the router device, then the server's refusals with their texts.
+  EXPECT_EQ(server.device_setting("Port", 79), (std::vector<uint8_t>{0x00, 0x02}));
   canvas->address_hook = [](uint16 current, int32& address) {
-    address = current + 100;
+    address = current + 300;
     return true;
   };
-  canvas->set_menu_node(own->get_address());
-  canvas->run_node_command(TrellanGraph::cmd_change_address);
-  ASSERT_TRUE(run_until([&] { return address_outcome_logged(); }));
-  // The stand-in names the router after its port device, which holds no
-  // setting 79: the outcome is logged with its text.
-  EXPECT_TRUE(logged("Change server address failed: unsupported setting")) << log_lines().back();
+  const struct {
+    int forced;  // the 231 outcome the stand-in is told to give, -1 none
+    const char* text;
+  } address_cases[] = {
+      {-1, "Change server address succeeded"},
+      {2, "Change server address failed: invalid value"},
+      {3, "Change server address failed: read only"},
+      {4, "Change server address failed: network locked"},
+  };
+  for (const auto& c : address_cases) {
+    if (c.forced >= 0) server.fail_next(203, uint32(c.forced));
+    const std::size_t before = log_lines().size();
+    canvas->set_menu_node(own->get_address());
+    canvas->run_node_command(TrellanGraph::cmd_change_address);
+    ASSERT_TRUE(run_until([&] {
+      const auto lines = log_lines();
+      for (std::size_t i = before; i < lines.size(); ++i)
+        if (lines[i].rfind("Change server address", 0) == 0) return true;
+      return false;
+    })) << c.text;
+    EXPECT_EQ(log_lines().back(), c.text);
+    if (c.forced < 0) {
+      EXPECT_EQ(server.device_setting("Port", 79), (std::vector<uint8_t>{0x01, 0x2E}));
+    }
+  }
 
   // Two leaves selected one after the other: the route between them.
   std::vector<MyNode*> leaves;
@@ -670,21 +790,9 @@ namespace {
 // The device-configuration world: station Node_B is emulated, its
 // security code 4660 is the server's setting 6 of the station.
 TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
-  std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
-  std::stringstream world;
-  world << in.rdbuf();
-  follow(world.str().c_str(), "", "TrellanPort");
-  MyCanvas* canvas = frame->get_canvas();
-  canvas->set_device_library(
-      Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+  MyCanvas* canvas = nullptr;
   MyNode* station = nullptr;
-  ASSERT_TRUE(run_until([&] {
-    for (const auto& shape : canvas->get_shapes())
-      if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
-          node != nullptr && node->get_device() && StrUni(node->get_device()->get_name()) == StrUni(u"Node_B"))
-        station = node;
-    return station != nullptr;
-  }));
+  ASSERT_NO_FATAL_FAILURE(follow_device_world(canvas, station));
   canvas->set_menu_node(station->get_address());
   canvas->run_node_command(TrellanGraph::cmd_edit_settings);
   SettingsDialog* dialog = station->get_settings_dialog();
@@ -710,6 +818,84 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
   EXPECT_FALSE(dialog->is_commit_pending());
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(prompts, std::vector<std::string>{});
+  EXPECT_TRUE(modal.texts.empty()) << modal.texts.front();
+}
+
+// Apply sends the changed setting (505) and reads the settings back through
+// a new session; Apply && Close commits and closes once the commit is done.
+// Every modal box is answered by the hook: the device's apply confirmation
+// is the only one the commit may show.
+TEST_F(FrameServerTest, SettingsDialogAppliesReadsBackAndClosesAfterTheCommit) {
+  std::vector<wxString> confirmations;
+  modal.handler = [&](wxDialog* box) {
+    confirmations.push_back(box->GetTitle());
+    return int(wxID_YES);
+  };
+  MyCanvas* canvas = nullptr;
+  MyNode* station = nullptr;
+  ASSERT_NO_FATAL_FAILURE(follow_device_world(canvas, station));
+  const uint16 address = station->get_address();
+  canvas->set_menu_node(address);
+  canvas->run_node_command(TrellanGraph::cmd_edit_settings);
+  SettingsDialog* dialog = station->get_settings_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(run_until([&] { return dialog->get_manager() && dialog->get_manager()->has_loaded(); }));
+
+  // Types a station name as a user would and waits for Apply to light up.
+  auto type_name = [&](const char* text) {
+    PanelSettingsEditor2::StringEditor* field = nullptr;
+    for (auto& e : dialog->get_editor()->get_editors())
+      if (e->get_setting()->get_desc()->id == 5) field = dynamic_cast<PanelSettingsEditor2::StringEditor*>(e.get_rep());
+    if (field == nullptr) return false;
+    field->get_control()->SetValue(text);
+    return run_until([&] { return dialog->get_button(SettingsDialog::id_apply)->IsEnabled(); });
+  };
+  auto station_name = [&] {
+    std::ostringstream out;
+    dialog->get_manager()->get_setting(5)->format(out, false);
+    return out.str();
+  };
+  auto press = [&](int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->get_button(id));
+    dialog->get_button(id)->GetEventHandler()->ProcessEvent(click);
+  };
+
+  // Apply: the server stores the name, and a new session reads it back.
+  ASSERT_TRUE(type_name("Mast"));
+  EXPECT_TRUE(dialog->get_button(SettingsDialog::id_apply_close)->IsEnabled());
+  const Qel::Devorra::SettingsManager* first = dialog->get_manager().get_rep();
+  press(SettingsDialog::id_apply);
+  EXPECT_TRUE(dialog->is_commit_pending());
+  ASSERT_TRUE(run_until([&] {
+    return dialog->get_manager().get_rep() != first && dialog->get_manager()->has_loaded();
+  }));
+  EXPECT_EQ(server.trellan_settings(address)["StationName"], "Mast");
+  EXPECT_FALSE(dialog->is_commit_pending());
+  EXPECT_EQ(station_name().substr(0, 4), "Mast");
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_FALSE(dialog->get_button(SettingsDialog::id_apply)->IsEnabled());
+  EXPECT_EQ(confirmations.size(), 1u);
+
+  // Apply && Close: committed, no new session, the dialog hides and the
+  // node destroys it; its geometry is kept for the node.
+  ASSERT_TRUE(type_name("Weir"));
+  const Qel::Devorra::SettingsManager* second = dialog->get_manager().get_rep();
+  press(SettingsDialog::id_apply_close);
+  bool restarted = false;
+  ASSERT_TRUE(run_until([&] {
+    SettingsDialog* open = station->get_settings_dialog();
+    if (open == nullptr) return true;
+    restarted = restarted || open->get_manager().get_rep() != second;
+    return !open->IsShown();
+  }));
+  loop.advance(SettingsDialog::close_retry_ms);
+  ASSERT_TRUE(run_until([&] { return station->get_settings_dialog() == nullptr; }));
+  EXPECT_FALSE(restarted);
+  EXPECT_EQ(server.trellan_settings(address)["StationName"], "Weir");
+  EXPECT_EQ(confirmations.size(), 2u);
+  EXPECT_TRUE(modal.texts.empty()) << modal.texts.front();
+  EXPECT_TRUE(config->find_node_value(config->router_selection, address, "width", false));
 }
 
 }  // namespace

@@ -150,12 +150,19 @@ void CanvasBase::draw(wxDC& dc) {
   }
 }
 
+IntRect CanvasBase::paint_view(wxDC& dc) {
+  const wxSize size = dc.GetSize();
+  const int left = dc.DeviceToLogicalX(0), top = dc.DeviceToLogicalY(0);
+  return {left, top, dc.DeviceToLogicalX(size.x) - left + 1, dc.DeviceToLogicalY(size.y) - top + 1};
+}
+
 void CanvasBase::draw_shapes(wxDC& dc) {
   dc.SetFont(GetFont());
+  const IntRect view = paint_view(dc);
   // The front of the list is the top: draw from the back.
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     ShapeBase& shape = **it;
-    if ((shape.get_layer() & layer_mask) == 0) continue;
+    if ((shape.get_layer() & layer_mask) == 0 || !rects_overlap(shape.get_paint_rect(), view)) continue;
     if (it->get_rep() == selection.get_rep())
       shape.draw_selected(dc);
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace Shapes {
 
@@ -78,6 +79,18 @@ IntPoint navigation_dot(const NavigationFactors& f, double centre_x, double cent
 
 double printout_factor(double page_width, double page_height, double bounds_width, double bounds_height) {
   return std::min(page_width / (bounds_width + 100), page_height / (bounds_height + 100));
+}
+
+bool rects_overlap(const IntRect& a, const IntRect& b) {
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+         b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+IntRect grow_rect(const IntRect& r, int m) { return {r.x - m, r.y - m, r.width + 2 * m, r.height + 2 * m}; }
+
+IntRect segment_bounds(int x1, int y1, int x2, int y2, int mx, int my) {
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  return {left - mx, top - my, std::abs(x2 - x1) + 1 + 2 * mx, std::abs(y2 - y1) + 1 + 2 * my};
 }
 
 }  // namespace Shapes

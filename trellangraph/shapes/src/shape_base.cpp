@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,12 @@ GraphRect ShapeBase::get_graph_rect(bool with_anchors) {
   if (with_anchors && !is_line())
     for (const auto& [key, anchor] : anchors) r = grow_for_anchor(r, anchor.direction, get_anchor_size());
   return r;
+}
+
+IntRect ShapeBase::get_paint_rect() {
+  const int handle = handle_picture.IsOk() ? std::max(handle_picture.GetWidth(), handle_picture.GetHeight()) : 0;
+  const int margin = std::max({int(get_anchor_size()), handle, border_width, selected_width}) + 2;
+  return grow_rect(get_pixel_rect(), margin);
 }
 
 int ShapeBase::get_width() { return label_width; }
@@ -309,6 +316,16 @@ void LineBase::draw_label(wxDC& dc) {
   const int x = std::min(p1.x, p2.x), y = std::min(p1.y, p2.y);
   const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
   dc.DrawText(label, x + w / 2 - label_width / 2, y + h / 2 - label_height / 2);
+}
+
+IntRect LineBase::get_paint_rect() {
+  const wxPoint p1 = start_point(), p2 = end_point();
+  int ends = 0;
+  for (const wxImage* image : {&start_image, &end_image})
+    if (image->IsOk()) ends = std::max({ends, image->GetWidth() / 2, image->GetHeight() / 2});
+  const int pen = std::max(border_width, selected_width) + 2;
+  return segment_bounds(p1.x, p1.y, p2.x, p2.y, std::max(label_width / 2, ends) + pen,
+                        std::max(label_height / 2, ends) + pen);
 }
 
 bool LineBase::hit_test(const wxPoint& point, bool) {

@@ -63,3 +63,19 @@ TEST(Geometry, PanStepNavigationAndPrintout) {
   EXPECT_FALSE(navigation_factors({0, 0, 0, 10}).valid);
   EXPECT_NEAR(printout_factor(1000, 800, 500, 300), 1.667, 0.0005);
 }
+
+TEST(Geometry, PaintRectanglesMeetTheView) {
+  const IntRect view{0, 0, 100, 50};
+  struct Case {
+    IntRect shape;
+    bool drawn;
+  } cases[] = {{{10, 10, 20, 10}, true},   {{-30, -30, 31, 31}, true},  {{-30, -30, 30, 30}, false},
+               {{99, 49, 5, 5}, true},     {{100, 0, 5, 5}, false},     {{0, 50, 5, 5}, false},
+               {{-10, -10, 200, 200}, true}, {{20, 20, 0, 5}, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(rects_overlap(c.shape, view), c.drawn) << c.shape.x << "," << c.shape.y << " " << c.shape.width;
+  EXPECT_EQ(grow_rect({10, 20, 30, 40}, 5), (IntRect{5, 15, 40, 50}));
+  // A segment drawn either way round, grown by its pen and label.
+  EXPECT_EQ(segment_bounds(50, 10, 10, 30, 3, 2), (IntRect{7, 8, 47, 25}));
+  EXPECT_EQ(segment_bounds(10, 30, 50, 10, 3, 2), (IntRect{7, 8, 47, 25}));
+}

@@ -30,6 +30,20 @@ public:
   int left_clicks = 0;
 };
 
+// A shape that counts its paints.
+template <class Shape>
+class Counted : public Shape {
+public:
+  using Shape::Shape;
+  void draw(wxDC& dc) override {
+    ++paints;
+    Shape::draw(dc);
+  }
+  int paints = 0;
+};
+using CountedBox = Counted<TestBox>;
+using CountedLine = Counted<LineBase>;
+
 class ShapesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -312,3 +326,41 @@ TEST_F(ShapesTest, LabelledBoxesAndLinesAsTheUserSeesThem) {
   EXPECT_EQ(canvas->shape_at(150, 150, false).get_rep(), a.get_rep());
   paneltest::save_screenshot(canvas, "graph_canvas_labels");
 }
+
+namespace {
+
+// A paint draws the shapes that reach into the context's area, a line
+// whose ends both lie outside it among them, and skips the rest.
+TEST_F(ShapesTest, PaintSkipsOnlyTheShapesOutsideTheView) {
+  std::vector<ShapePtr> boxes;
+  auto counted = [&](double x, double y) {
+    auto* shape = new CountedBox(canvas, 40, 20);
+    shape->set_position(x, y, false);
+    boxes.emplace_back(shape);
+    canvas->add_shape(boxes.back());
+    return shape;
+  };
+  CountedBox* inside = counted(100, 100);
+  CountedBox* edge = counted(210, 100);  // its selection handles reach in
+  CountedBox* left = counted(-400, 100);
+  CountedBox* right = counted(600, 100);
+  CountedBox* far = counted(2000, 2000);
+  auto line = [&](std::size_t a, std::size_t b) {
+    auto* l = new CountedLine(canvas, boxes[a], boxes[b], 1, 1);
+    canvas->add_shape(ShapePtr(l));
+    return l;
+  };
+  CountedLine* across = line(2, 3);  // both ends outside, the line crosses the view
+  CountedLine* away = line(3, 4);
+  wxBitmap bitmap(200, 200, 24);
+  wxMemoryDC dc(bitmap);
+  canvas->draw(dc);
+  dc.SelectObject(wxNullBitmap);
+  EXPECT_EQ(inside->paints, 1);
+  EXPECT_EQ(edge->paints, 1);
+  EXPECT_EQ(left->paints + right->paints + far->paints, 0);
+  EXPECT_EQ(across->paints, 1);
+  EXPECT_EQ(away->paints, 0);
+}
+
+}  // namespace

@@ -131,6 +131,10 @@ public:
   void on_clear_log(wxCommandEvent& event);
   void on_pause_log(wxCommandEvent& event);
   void on_save_log(wxCommandEvent& event);
+  // Size and move events: the frame's last geometry while neither
+  // maximised nor minimised, which a close while maximised stores.
+  void on_size(wxSizeEvent& event);
+  void on_move(wxMoveEvent& event);
 
   // Windows the tests and the node dialogs reach.
   MyCanvas* get_canvas() const { return canvas; }
@@ -194,6 +198,8 @@ private:
   wxComboBox* zoom_box = nullptr;
   Qel::SharedPtr<Qel::ToolbarCommunicator> toolbar_link;
   int32 server_mode = 2;
+  // The restored geometry (empty until the frame was shown restored).
+  wxRect restored_rect;
   int32 longest_log_message = 0;
   Qel::SharedPtr<Mirex::Orvane::NetworkMapper> network_mapper;
   std::list<StrUni> port_names;

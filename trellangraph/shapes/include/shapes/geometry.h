@@ -51,6 +51,16 @@ GraphRect join_bounds(const GraphRect& running, const GraphRect& shape);
 // Within 5 pixels of the segment p1-p2 (never for a segment of no length).
 bool line_hit(double x1, double y1, double x2, double y2, double px, double py);
 
+// Whether two pixel rectangles share a pixel.
+bool rects_overlap(const IntRect& a, const IntRect& b);
+
+// The rectangle grown by m pixels on every side.
+IntRect grow_rect(const IntRect& r, int m);
+
+// The pixels of the segment p1-p2, grown by mx to the sides and my above
+// and below.
+IntRect segment_bounds(int x1, int y1, int x2, int y2, int mx, int my);
+
 // The origin step of one arrow pan button press: int(scale * 25).
 int pan_step(double scale);
 

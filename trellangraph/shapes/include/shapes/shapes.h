@@ -57,6 +57,9 @@ public:
   virtual int get_width();
   virtual int get_height();
   virtual IntRect get_pixel_rect();
+  // Every pixel a paint of the shape may touch (selected, with its anchors
+  // and label); a paint skips the shapes whose rectangle misses the view.
+  virtual IntRect get_paint_rect();
   virtual GraphRect get_graph_rect(bool with_anchors);
   virtual bool is_line() { return false; }
   virtual double get_anchor_size() { return 24.0; }
@@ -132,6 +135,7 @@ public:
   void draw_selected(wxDC& dc) override;
   void draw_label(wxDC& dc) override;
   bool hit_test(const wxPoint& point, bool with_margin) override;
+  IntRect get_paint_rect() override;
   bool is_line() override { return true; }
   virtual wxImage make_start_image();
   virtual wxImage make_end_image();
@@ -247,6 +251,8 @@ public:
   virtual GraphRect get_graph_bounds();
   virtual void draw(wxDC& dc);
   virtual void draw_shapes(wxDC& dc);
+  // The logical pixels a context shows (its device area).
+  static IntRect paint_view(wxDC& dc);
   virtual void on_background_right_click(int x, int y) {}
   virtual void on_background_left_click(int x, int y) {}
   virtual void add_shape(ShapePtr shape, bool defer_sort = false);
