@@ -187,16 +187,17 @@ void Engine::wake() {
 }
 
 bool Engine::post(std::function<void()> task) {
-    bool was_empty;
+    bool wake_needed;
     {
         std::lock_guard<std::mutex> q(queue_mutex_);
         if (!accepting_) return false;
-        was_empty = queue_.empty();
+        // The server thread takes the whole queue in one turn and, while it
+        // is awake, looks at the queue again before it sleeps: only a task
+        // posted to a sleeping thread needs to wake it.
+        wake_needed = queue_.empty() && !awake_;
         queue_.push_back(std::move(task));
     }
-    // The server thread takes the whole queue in one turn, so only the
-    // first task of a batch needs to wake it.
-    if (was_empty) wake();
+    if (wake_needed) wake();
     return true;
 }
 
@@ -225,7 +226,7 @@ std::uint32_t Engine::open_in_process(InProcessSink sink) {
     bool ok = post([this, id, sink = std::move(sink)]() mutable {
         auto link = std::make_unique<Link>();
         link->id = id;
-        link->sink = std::move(sink);
+        link->sink = std::make_shared<const InProcessSink>(std::move(sink));
         links_[id] = std::move(link);
     });
     return ok ? id : 0;
@@ -330,7 +331,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
-        sink(2, nullptr, 0);
+        (*sink)(2, nullptr, 0);
     }
 }
 
@@ -359,12 +360,26 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         link.out.insert(link.out.end(), body.begin(), body.end());
         write_to(link);
     } else if (link.sink) {
-        Bytes frame(8 + body.size());
+        // The sink copies the frame during the call: small frames are built in
+        // storage kept for the next one (unless a sink sends again meanwhile).
+        constexpr std::size_t kKeptFrame = 64 * 1024;
+        Bytes own;
+        const bool use_kept = !in_process_frame_busy_ && 8 + body.size() <= kKeptFrame;
+        Bytes& frame = use_kept ? in_process_frame_ : own;
+        frame.resize(8 + body.size());
         store_be32(frame.data(), session);
         store_be32(frame.data() + 4, type);
         std::copy(body.begin(), body.end(), frame.begin() + 8);
         auto sink = link.sink;  // the callback may drop the link
-        sink(1, frame.data(), frame.size());
+        if (use_kept) in_process_frame_busy_ = true;
+        struct Release {
+            bool& busy;
+            bool used;
+            ~Release() {
+                if (used) busy = false;
+            }
+        } release{in_process_frame_busy_, use_kept};
+        (*sink)(1, frame.data(), frame.size());
     }
 }
 
@@ -776,7 +791,13 @@ void Engine::run() {
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
-        int rc = ::poll(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
+        bool queued;
+        {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            queued = !queue_.empty();
+            awake_ = queued;  // from here on a post to an empty queue wakes the poll
+        }
+        int rc = ::poll(fds.data(), fds.size(), backlog || queued ? 0 : kIdlePollMs);
         if (rc < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
             std::uint64_t v;
@@ -789,6 +810,7 @@ void Engine::run() {
             std::lock_guard<std::mutex> q(queue_mutex_);
             tasks.swap(queue_);
             stopping = stop_requested_;
+            awake_ = true;
         }
         for (auto& t : tasks) t();
         close_dead_links();

@@ -91,7 +91,9 @@ struct Link {
     std::uint32_t id = 0;
     bool tcp = false;
     int fd = -1;
-    InProcessSink sink;  // in-process links
+    // In-process links; shared so that a send can keep it past the call
+    // without copying the function.
+    std::shared_ptr<const InProcessSink> sink;
     Bytes in;            // TCP receive buffer: whole frames not yet served, then a partial one
     Bytes out;           // TCP send buffer; out_pos bytes of it are sent
     std::size_t out_pos = 0;
@@ -257,6 +259,9 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stop_requested_ = false;
     bool accepting_ = false;
+    bool awake_ = false;  // the server thread looks at the queue before it sleeps again
+    Bytes in_process_frame_;             // storage of the last small in-process frame
+    bool in_process_frame_busy_ = false;  // a sink is being called with it
     std::atomic<std::thread::id> server_thread_id_{};
     std::atomic<std::uint32_t> next_link_id_{1};
 };
