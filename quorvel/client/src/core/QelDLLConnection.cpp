@@ -104,7 +104,6 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
         }
         return 1;
     }
-    std::weak_ptr<bool> token = found->alive;
     if (event == 1) {
         bool wake;
         {
@@ -114,8 +113,9 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
             wake = !found->takePosted;
             found->takePosted = true;
         }
-        if (wake) found->postTake(token);
+        if (wake) found->postTake(found->alive);
     } else if (event == 2) {
+        std::weak_ptr<bool> token = found->alive;
         qel::platform::main_loop().post([found, token, id] {
             if (!token.expired() && found->connection_id == id) found->closedByLibrary();
         });
