@@ -8,8 +8,8 @@ namespace Qel::Xml::Detail {
 namespace {
 
 // Every block starts with this prefix; the caller's bytes follow it, aligned
-// as operator new aligns them.
-constexpr std::size_t arena_prefix = alignof(std::max_align_t) > 16 ? alignof(std::max_align_t) : 16;
+// for the nodes of the trees (arena_alignment in the header).
+constexpr std::size_t arena_prefix = arena_alignment;
 constexpr std::size_t arena_first_chunk = std::size_t(16) << 10;
 constexpr std::size_t arena_largest_chunk = std::size_t(1) << 20;
 
@@ -56,7 +56,7 @@ void* DocumentArena::take(std::size_t bytes) {
     std::size_t size = next_chunk_size_;
     if (bytes > size / 4) size = bytes;
     else if (next_chunk_size_ < arena_largest_chunk) next_chunk_size_ *= 2;
-    const std::size_t header = arena_round_up(sizeof(Chunk));
+    const std::size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     auto* c = static_cast<Chunk*>(::operator new(header + size));
     c->size = size;
     char* data = reinterpret_cast<char*>(c) + header;

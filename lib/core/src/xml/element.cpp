@@ -30,6 +30,9 @@ bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
 
 Element::Element() = default;
 
+static_assert(alignof(Element) <= Detail::arena_alignment,
+              "elements lie in blocks of the document arena");
+
 Element::Element(Detail::DocumentArena* arena)
     : attributes_(attributes_type::allocator_type(arena)),
       children_(children_type::allocator_type(arena)) {}

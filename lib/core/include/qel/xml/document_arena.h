@@ -15,10 +15,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 namespace Qel::Xml::Detail {
+
+// The alignment of every block: enough for the nodes of the trees, whose
+// members are pointers and integers.
+inline constexpr std::size_t arena_alignment = 8;
 
 class DocumentArena {
 public:
@@ -92,7 +97,11 @@ public:
     if (arena_ != nullptr) arena_->release();
   }
 
-  T* allocate(std::size_t n) { return static_cast<T*>(arena_allocate(arena_, n * sizeof(T))); }
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= arena_alignment, "the arena's blocks are not aligned for this type");
+    if (n > std::size_t(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(arena_allocate(arena_, n * sizeof(T)));
+  }
   void deallocate(T* p, std::size_t) noexcept { arena_free(p); }
   // A copied container does not keep the source's document alive.
   ArenaAllocator select_on_container_copy_construction() const noexcept { return {}; }
