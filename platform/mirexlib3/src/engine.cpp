@@ -36,6 +36,8 @@ constexpr std::size_t kReadChunk = 65536;
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
+constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
+constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
 
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -155,6 +157,9 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         stop_requested_ = false;
         accepting_ = true;
         queue_.clear();
+        // No task holds an in-process frame any more.
+        spare_frames_.clear();
+        for (auto& f : frame_slots_) spare_frames_.push_back(f.get());
     }
     running_ = true;
     thread_ = std::thread([this] { run(); });
@@ -238,6 +243,28 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
         post([this, id] { drop_link(id); });
         return;
     }
+    // The frame goes in kept storage, so that neither the copy nor the task
+    // needs the heap; past the number of kept frames it is copied as before.
+    InProcessFrame* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        if (!spare_frames_.empty()) {
+            slot = spare_frames_.back();
+            spare_frames_.pop_back();
+        } else if (frame_slots_.size() < kKeptInProcessFrames) {
+            frame_slots_.push_back(std::make_unique<InProcessFrame>());
+            slot = frame_slots_.back().get();
+        }
+    }
+    if (slot) {
+        slot->link = id;
+        slot->bytes.assign(frame, frame + size);
+        if (!post([this, slot] { serve_in_process_frame(*slot); })) {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            spare_frames_.push_back(slot);
+        }
+        return;
+    }
     Bytes copy(frame, frame + size);
     post([this, id, copy = std::move(copy)] {
         Link* link = find_link(id);
@@ -245,6 +272,14 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
             process_frame(*link, load_be32(copy.data()), load_be32(copy.data() + 4), copy.data() + 8,
                           copy.size() - 8);
     });
+}
+
+void Engine::serve_in_process_frame(InProcessFrame& frame) {
+    const Bytes& b = frame.bytes;
+    Link* link = find_link(frame.link);
+    if (link && !link->tcp) process_frame(*link, load_be32(b.data()), load_be32(b.data() + 4), b.data() + 8, b.size() - 8);
+    if (frame.bytes.capacity() > kKeptInProcessFrameBytes) Bytes().swap(frame.bytes);
+    served_frames_.push_back(&frame);  // given back after the turn's tasks
 }
 
 void Engine::cancel(std::uint32_t id) {
@@ -813,6 +848,11 @@ void Engine::run() {
             awake_ = true;
         }
         for (auto& t : tasks) t();
+        if (!served_frames_.empty()) {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            spare_frames_.insert(spare_frames_.end(), served_frames_.begin(), served_frames_.end());
+        }
+        served_frames_.clear();
         close_dead_links();
         if (stopping) break;
         for (std::size_t i = 0; i < listeners_.size(); ++i)

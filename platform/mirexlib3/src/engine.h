@@ -215,6 +215,13 @@ public:
 
 private:
     void run();
+    // A frame from an in-process client waiting to be served, in storage
+    // the engine keeps for the next ones.
+    struct InProcessFrame {
+        std::uint32_t link = 0;
+        Bytes bytes;
+    };
+    void serve_in_process_frame(InProcessFrame& frame);
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
     void close_link(Link& link, bool notify_sessions);
@@ -260,6 +267,9 @@ private:
     bool stop_requested_ = false;
     bool accepting_ = false;
     bool awake_ = false;  // the server thread looks at the queue before it sleeps again
+    std::vector<std::unique_ptr<InProcessFrame>> frame_slots_;  // under queue_mutex_
+    std::vector<InProcessFrame*> spare_frames_;                 // under queue_mutex_
+    std::vector<InProcessFrame*> served_frames_;                // server thread: served this turn
     Bytes in_process_frame_;             // storage of the last small in-process frame
     bool in_process_frame_busy_ = false;  // a sink is being called with it
     std::atomic<std::thread::id> server_thread_id_{};
