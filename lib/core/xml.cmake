@@ -2,6 +2,7 @@
 # parser; JSON values; HTML documents.
 set(QELCORE_XML_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/pool_allocator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xml/document_arena.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/text_util.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/element.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xml/reader_writer.cpp

@@ -22,14 +22,29 @@ namespace {
 
 }  // namespace
 
-int xml_reader_one_input(const uint8_t* data, size_t size) {
-  Qel::Xml::Element root;
+namespace {
+
+// Reads with the reader or with its byte-by-byte form; the error text, empty
+// when none.
+std::string read_xml_with(Qel::Xml::Element& root, const uint8_t* data, size_t size, bool by_bytes) {
   try {
     Qel::IBuffStream in(data, uint32_t(size));
-    root.input(in);
-  } catch (const std::exception&) {
-    return 0;
+    if (by_bytes) Qel::Xml::Detail::read_tree_by_bytes(root, in);
+    else root.input(in);
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
   }
+  return std::string();
+}
+
+}  // namespace
+
+int xml_reader_one_input(const uint8_t* data, size_t size) {
+  Qel::Xml::Element root, by_bytes;
+  const std::string error = read_xml_with(root, data, size, false);
+  if (read_xml_with(by_bytes, data, size, true) != error) broken("the two XML readers fail apart");
+  if (!(root == by_bytes)) broken("the two XML readers give different trees");
+  if (!error.empty()) return 0;
   std::ostringstream out;
   try {
     root.output(out, true, 0, false, true);

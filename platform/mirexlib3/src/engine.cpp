@@ -26,6 +26,8 @@ constexpr std::size_t kReadChunk = 65536;
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
+constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
+constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
 
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -146,6 +148,9 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         stop_requested_ = false;
         accepting_ = true;
         queue_.clear();
+        // No task holds an in-process frame any more.
+        spare_frames_.clear();
+        for (auto& f : frame_slots_) spare_frames_.push_back(f.get());
     }
     running_ = true;
     thread_ = std::thread([this] { run(); });
@@ -173,16 +178,17 @@ void Engine::wake() {
 }
 
 bool Engine::post(std::function<void()> task) {
-    bool was_empty;
+    bool wake_needed;
     {
         std::lock_guard<std::mutex> q(queue_mutex_);
         if (!accepting_) return false;
-        was_empty = queue_.empty();
+        // The server thread takes the whole queue in one turn and, while it
+        // is awake, looks at the queue again before it sleeps: only a task
+        // posted to a sleeping thread needs to wake it.
+        wake_needed = queue_.empty() && !awake_;
         queue_.push_back(std::move(task));
     }
-    // The server thread takes the whole queue in one turn, so only the
-    // first task of a batch needs to wake it.
-    if (was_empty) wake();
+    if (wake_needed) wake();
     return true;
 }
 
@@ -211,7 +217,7 @@ std::uint32_t Engine::open_in_process(InProcessSink sink) {
     bool ok = post([this, id, sink = std::move(sink)]() mutable {
         auto link = std::make_unique<Link>();
         link->id = id;
-        link->sink = std::move(sink);
+        link->sink = std::make_shared<const InProcessSink>(std::move(sink));
         links_[id] = std::move(link);
     });
     return ok ? id : 0;
@@ -223,6 +229,28 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
         post([this, id] { drop_link(id); });
         return;
     }
+    // The frame goes in kept storage, so that neither the copy nor the task
+    // needs the heap; past the number of kept frames it is copied as before.
+    InProcessFrame* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        if (!spare_frames_.empty()) {
+            slot = spare_frames_.back();
+            spare_frames_.pop_back();
+        } else if (frame_slots_.size() < kKeptInProcessFrames) {
+            frame_slots_.push_back(std::make_unique<InProcessFrame>());
+            slot = frame_slots_.back().get();
+        }
+    }
+    if (slot) {
+        slot->link = id;
+        slot->bytes.assign(frame, frame + size);
+        if (!post([this, slot] { serve_in_process_frame(*slot); })) {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            spare_frames_.push_back(slot);
+        }
+        return;
+    }
     Bytes copy(frame, frame + size);
     post([this, id, copy = std::move(copy)] {
         Link* link = find_link(id);
@@ -230,6 +258,14 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
             process_frame(*link, load_be32(copy.data()), load_be32(copy.data() + 4), copy.data() + 8,
                           copy.size() - 8);
     });
+}
+
+void Engine::serve_in_process_frame(InProcessFrame& frame) {
+    const Bytes& b = frame.bytes;
+    Link* link = find_link(frame.link);
+    if (link && !link->tcp) process_frame(*link, load_be32(b.data()), load_be32(b.data() + 4), b.data() + 8, b.size() - 8);
+    if (frame.bytes.capacity() > kKeptInProcessFrameBytes) Bytes().swap(frame.bytes);
+    served_frames_.push_back(&frame);  // given back after the turn's tasks
 }
 
 void Engine::cancel(std::uint32_t id) {
@@ -316,7 +352,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
-        sink(2, nullptr, 0);
+        (*sink)(2, nullptr, 0);
     }
 }
 
@@ -345,12 +381,26 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         link.out.insert(link.out.end(), body.begin(), body.end());
         write_to(link);
     } else if (link.sink) {
-        Bytes frame(8 + body.size());
+        // The sink copies the frame during the call: small frames are built in
+        // storage kept for the next one (unless a sink sends again meanwhile).
+        constexpr std::size_t kKeptFrame = 64 * 1024;
+        Bytes own;
+        const bool use_kept = !in_process_frame_busy_ && 8 + body.size() <= kKeptFrame;
+        Bytes& frame = use_kept ? in_process_frame_ : own;
+        frame.resize(8 + body.size());
         store_be32(frame.data(), session);
         store_be32(frame.data() + 4, type);
         std::copy(body.begin(), body.end(), frame.begin() + 8);
         auto sink = link.sink;  // the callback may drop the link
-        sink(1, frame.data(), frame.size());
+        if (use_kept) in_process_frame_busy_ = true;
+        struct Release {
+            bool& busy;
+            bool used;
+            ~Release() {
+                if (used) busy = false;
+            }
+        } release{in_process_frame_busy_, use_kept};
+        (*sink)(1, frame.data(), frame.size());
     }
 }
 
@@ -741,7 +791,13 @@ void Engine::run() {
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
-        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog ? 0 : kIdlePollMs);
+        bool queued;
+        {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            queued = !queue_.empty();
+            awake_ = queued;  // from here on a post to an empty queue wakes the poll
+        }
+        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : kIdlePollMs);
         if (rc < 0) break;
         if (fds[0].ready & qel::platform::kSocketReadable) wake_->drain();
         std::deque<std::function<void()>> tasks;
@@ -750,8 +806,14 @@ void Engine::run() {
             std::lock_guard<std::mutex> q(queue_mutex_);
             tasks.swap(queue_);
             stopping = stop_requested_;
+            awake_ = true;
         }
         for (auto& t : tasks) t();
+        if (!served_frames_.empty()) {
+            std::lock_guard<std::mutex> q(queue_mutex_);
+            spare_frames_.insert(spare_frames_.end(), served_frames_.begin(), served_frames_.end());
+        }
+        served_frames_.clear();
         close_dead_links();
         if (stopping) break;
         for (std::size_t i = 0; i < listeners_.size(); ++i)

@@ -92,7 +92,9 @@ struct Link {
     std::uint32_t id = 0;
     bool tcp = false;
     int fd = -1;
-    InProcessSink sink;  // in-process links
+    // In-process links; shared so that a send can keep it past the call
+    // without copying the function.
+    std::shared_ptr<const InProcessSink> sink;
     Bytes in;            // TCP receive buffer: whole frames not yet served, then a partial one
     Bytes out;           // TCP send buffer; out_pos bytes of it are sent
     std::size_t out_pos = 0;
@@ -214,6 +216,13 @@ public:
 
 private:
     void run();
+    // A frame from an in-process client waiting to be served, in storage
+    // the engine keeps for the next ones.
+    struct InProcessFrame {
+        std::uint32_t link = 0;
+        Bytes bytes;
+    };
+    void serve_in_process_frame(InProcessFrame& frame);
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
     void close_link(Link& link, bool notify_sessions);
@@ -258,6 +267,12 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stop_requested_ = false;
     bool accepting_ = false;
+    bool awake_ = false;  // the server thread looks at the queue before it sleeps again
+    std::vector<std::unique_ptr<InProcessFrame>> frame_slots_;  // under queue_mutex_
+    std::vector<InProcessFrame*> spare_frames_;                 // under queue_mutex_
+    std::vector<InProcessFrame*> served_frames_;                // server thread: served this turn
+    Bytes in_process_frame_;             // storage of the last small in-process frame
+    bool in_process_frame_busy_ = false;  // a sink is being called with it
     std::atomic<std::thread::id> server_thread_id_{};
     std::atomic<std::uint32_t> next_link_id_{1};
 };

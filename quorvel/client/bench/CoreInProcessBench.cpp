@@ -97,7 +97,7 @@ void roundTrips(benchmark::State& state, std::size_t bodySize) {
 void BM_RoundTrip100Bytes(benchmark::State& state) { roundTrips(state, 100); }
 void BM_RoundTrip10MBFrame(benchmark::State& state) { roundTrips(state, 10u * 1024 * 1024); }
 
-// 100 requests kept in flight: every reply sends the next request.
+// 100 requests in flight: all sent at once, then their replies awaited.
 void BM_InFlight100(benchmark::State& state) {
     Link link;
     if (!link.ok) {

@@ -30,6 +30,18 @@ bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
 
 Element::Element() = default;
 
+static_assert(alignof(Element) <= Detail::arena_alignment,
+              "elements lie in blocks of the document arena");
+
+Element::Element(Detail::DocumentArena* arena)
+    : attributes_(attributes_type::allocator_type(arena)),
+      children_(children_type::allocator_type(arena)) {}
+
+void Element::operator delete(void* p) noexcept {
+  // An element in an arena holds a reference to it, given up with the element.
+  if (Detail::DocumentArena* arena = Detail::arena_free(p)) arena->release();
+}
+
 Element::Element(const StrUni& name, const StrUni& cdata) : name_(name), cdata_(cdata) {}
 
 Element::~Element() {

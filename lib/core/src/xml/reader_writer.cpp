@@ -257,25 +257,58 @@ void Element::output(std::ostream& out, bool indent, int level, bool crlf, bool 
   out << '>';
 }
 
-namespace {
+namespace Detail {
 
-struct Frame {
-  int state;
-  Element* element;
+// The reader of Element::input. The state machine takes one byte at a time;
+// where the stream buffer holds whole texts and tags, the scanner takes them
+// at once and builds the elements in the document's arena.
+struct TreeReader {
+  struct Frame {
+    int state;
+    Element* element;
+  };
+  // An attribute of a start tag scanned in place: its name and value bytes.
+  struct AttrSpan {
+    const char* name;
+    const char* name_end;
+    const char* value;
+    const char* value_end;
+  };
+
+  static void read(Element& root, std::istream& in, bool in_place);
 };
 
-}  // namespace
+void read_tree_by_bytes(Element& root, std::istream& in) { TreeReader::read(root, in, false); }
 
-void Element::input(std::istream& in) {
-  name_.clear();
-  cdata_.clear();
-  children_.clear();
-  attributes_.clear();
+void TreeReader::read(Element& root, std::istream& in, bool in_place) {
+  root.name_.clear();
+  root.cdata_.clear();
+  // The reader's reference to the arena goes when reading ends, however it
+  // ends; the elements read keep the arena alive.
+  struct ArenaHold {
+    DocumentArena* arena;
+    ~ArenaHold() {
+      if (arena != nullptr) {
+        arena->seal();
+        arena->release();
+      }
+    }
+  } hold{in_place ? DocumentArena::create() : nullptr};
+  DocumentArena* const arena = hold.arena;
+  root.children_ = Element::children_type(Element::children_type::allocator_type(arena));
+  root.attributes_ = Element::attributes_type(Element::attributes_type::allocator_type(arena));
+  Element& self = root;
+  auto make_child = [&]() -> Element* {
+    if (arena == nullptr) return new Element();
+    void* memory = arena_allocate(arena, sizeof(Element));
+    arena->add_ref();  // given up by Element::operator delete
+    return ::new (memory) Element(arena);
+  };
 
   std::streambuf* sb = in.rdbuf();
   std::vector<Frame> frames;
   frames.reserve(32);
-  frames.push_back({0, this});
+  frames.push_back({0, &self});
   std::string buffer;
   StrUni attr_name;
   int32_t line = 0;
@@ -364,7 +397,169 @@ void Element::input(std::istream& in) {
   const auto in_attribute_name = [](char x) { return x != '=' && !XmlDetail::is_space(x); };
   const auto in_end_name = [](char x) { return x != '>' && !XmlDetail::is_space(x); };
 
+  // ---- the scanner over the stream buffer's bytes
+  // Names met in this document, converted once: the last name of each of a
+  // few slots chosen by a hash of the name's bytes.
+  struct InternedName {
+    std::string bytes;
+    StrUni name;
+  };
+  std::vector<InternedName> interned;
+  auto intern = [&](const char* p, const char* q) -> const StrUni& {
+    const size_t n = size_t(q - p);
+    if (interned.empty()) interned.resize(64);
+    uint32_t h = 2166136261u;
+    for (const char* c = p; c < q; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    InternedName& slot = interned[(h ^ (h >> 15)) & 63];
+    if (slot.bytes.size() != n || std::memcmp(slot.bytes.data(), p, n) != 0) {
+      slot.bytes.assign(p, n);
+      slot.name.clear();
+      XmlDetail::append_utf8(slot.name, p, uint32_t(n));
+    }
+    return slot.name;
+  };
+  std::vector<AttrSpan> spans;
+  std::vector<StrUni> values;
+  StrUni scratch;
+  const char* name_end = nullptr;  // of the tag scanned last
+  const char* tag_end = nullptr;   // its '>'
+  bool self_closing = false;
+  // A start tag whose first name byte is at q, taken whole from the bytes
+  // before e by the rules of states 3 and 18 to 23 when it holds nothing the
+  // machine would refuse; false otherwise.
+  auto scan_start_tag = [&](const char* q, const char* e) -> bool {
+    const char c = *q;
+    if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
+    const char* n = q + 1;
+    while (n < e && *n != '>' && *n != '/' && !XmlDetail::is_space(*n)) ++n;
+    if (n == e) return false;
+    name_end = n;
+    spans.clear();
+    const char* s = n;
+    for (;;) {
+      while (s < e && XmlDetail::is_space(*s)) ++s;
+      if (s == e) return false;
+      if (*s == '>') {
+        tag_end = s;
+        self_closing = false;
+        return true;
+      }
+      if (*s == '/') {
+        if (s + 1 == e || s[1] != '>') return false;
+        tag_end = s + 1;
+        self_closing = true;
+        return true;
+      }
+      AttrSpan a;
+      a.name = s;
+      const char* t = s + 1;
+      while (t < e && *t != '=' && !XmlDetail::is_space(*t)) ++t;
+      a.name_end = t;
+      while (t < e && XmlDetail::is_space(*t)) ++t;
+      if (t == e || *t != '=') return false;
+      ++t;
+      while (t < e && XmlDetail::is_space(*t)) ++t;
+      if (t == e || (*t != '"' && *t != '\'')) return false;
+      const char* close = static_cast<const char*>(std::memchr(t + 1, *t, size_t(e - t - 1)));
+      if (close == nullptr) return false;
+      a.value = t + 1;
+      a.value_end = close;
+      spans.push_back(a);
+      s = close + 1;
+    }
+  };
+  // An end tag "</name>" whose '/' is at q, naming the current element.
+  auto scan_end_tag = [&](const char* q, const char* e, const Element& current) -> bool {
+    const char* n = q + 1;
+    while (n < e && *n != '>' && !XmlDetail::is_space(*n)) ++n;
+    if (n == e || *n != '>') return false;
+    const std::string_view name(q + 1, size_t(n - q - 1));
+    const int same = ascii_name_equal(name, current.name_);
+    if (same == 0) return false;
+    if (same < 0 && !XmlDetail::names_equal(XmlDetail::from_utf8(name), current.name_)) return false;
+    tag_end = n;
+    return true;
+  };
+  auto decodes = [](StrUni& out, const char* p, const char* q) {
+    try {
+      decode_entities(out, p, uint32_t(q - p));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  // Runs while the top frame is in element content with nothing collected
+  // (state 25, empty buffer). Stops before anything it does not take whole
+  // (a text or tag that goes past the bytes at hand, comments, CDATA
+  // sections, processing instructions, whatever is in error) and leaves it
+  // to the machine in the state the machine would be in: 25 before a text,
+  // 3 after the '<' that ends it. Returns whether it took anything.
+  auto scan_in_place = [&]() -> bool {
+    bool took = false;
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      Element& current = *top.element;
+      const char* p = XmlDetail::GetArea::next(sb);
+      const char* e = XmlDetail::GetArea::end(sb);
+      if (p == e) return took;
+      const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
+      if (lt == nullptr) return took;
+      const char* q = lt + 1;
+      if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
+        current.cdata_.clear();
+        if (!decodes(current.cdata_, p, lt)) return took;
+        count_run(p, tag_end + 1);
+        XmlDetail::GetArea::advance(sb, size_t(tag_end + 1 - p));
+        frames.pop_back();
+        took = true;
+        continue;
+      }
+      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e)) {
+        // text before a child is dropped, but a bad reference in it is refused
+        if (std::memchr(p, '&', size_t(lt - p)) != nullptr) {
+          scratch.clear();
+          if (!decodes(scratch, p, lt)) return took;
+        }
+        values.resize(std::max(values.size(), spans.size()));
+        bool values_read = true;
+        for (size_t i = 0; i < spans.size() && values_read; ++i) {
+          values[i].clear();
+          values_read = decodes(values[i], spans[i].value, spans[i].value_end);
+        }
+        if (!values_read) return took;
+        current.cdata_.clear();
+        Element* child = make_child();
+        current.children_.emplace_back(child);
+        child->parent_ = &current;
+        child->name_ = intern(q, name_end);
+        for (size_t i = 0; i < spans.size(); ++i) {
+          const size_t before = child->attributes_.size();
+          auto it = child->attributes_.try_emplace(child->attributes_.end(),
+                                                   intern(spans[i].name, spans[i].name_end),
+                                                   std::move(values[i]));
+          if (child->attributes_.size() == before) it->second = std::move(values[i]);
+        }
+        const char* after = tag_end + 1;
+        count_run(p, after);
+        XmlDetail::GetArea::advance(sb, size_t(after - p));
+        if (!self_closing) frames.push_back({25, child});
+        took = true;
+        continue;
+      }
+      // anything else: the text becomes the character data as at a '<' in
+      // state 25, and the machine goes on after the '<'
+      current.cdata_.clear();
+      if (!decodes(current.cdata_, p, lt)) return took;
+      count_run(p, q);
+      XmlDetail::GetArea::advance(sb, size_t(q - p));
+      top.state = 3;
+      return true;
+    }
+    return took;
+  };
+
   while (!frames.empty()) {
+    if (arena != nullptr && frames.back().state == 25 && buffer.empty() && scan_in_place()) continue;
     int ci;
     try {
       ci = sb->sbumpc();
@@ -374,7 +569,7 @@ void Element::input(std::istream& in) {
     }
     if (ci == std::char_traits<char>::eof()) {
       in.setstate(std::ios::eofbit | std::ios::failbit);
-      if (frames.back().element == this) fail("Element never started");
+      if (frames.back().element == &self) fail("Element never started");
       fail("Element started but not stopped");
     }
     const char c = char(ci);
@@ -407,7 +602,7 @@ void Element::input(std::istream& in) {
           buffer.clear();
           top.state = 27;
         } else if (XmlDetail::is_space(c)) {
-        } else if (name_.empty() && frames.size() == 1) {
+        } else if (self.name_.empty() && frames.size() == 1) {
           buffer.clear();
           buffer += c;
           append_while(in_element_name);
@@ -415,7 +610,7 @@ void Element::input(std::istream& in) {
         } else {
           if (int(frames.size()) >= max_read_depth) fail("Element nesting too deep");
           current.cdata_.clear();
-          Element* raw = new Element();
+          Element* raw = make_child();
           current.children_.emplace_back(raw);
           raw->parent_ = &current;
           top.state = 25;
@@ -586,5 +781,9 @@ void Element::input(std::istream& in) {
     }
   }
 }
+
+}  // namespace Detail
+
+void Element::input(std::istream& in) { Detail::TreeReader::read(*this, in, true); }
 
 }  // namespace Qel::Xml

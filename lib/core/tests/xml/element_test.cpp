@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "qel/xml/element.h"
+#include "qel/xml/pool_allocator.h"
 #include "xml_test_util.h"
 
 using Qel::Xml::Element;

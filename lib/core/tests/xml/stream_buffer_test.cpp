@@ -2,12 +2,15 @@
 // has them; whatever buffer the stream has must give the same result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "qel/json/json.h"
 #include "qel/xml/element.h"
@@ -162,4 +165,163 @@ TEST(JsonReaderStreamBuffers, SameValuesAndErrorsWhateverTheBuffer) {
        "JSON Parsing Exception at (2, 707): invalid escape sequence in a string"},
   };
   for (const auto& [text, expected] : cases) expect_same_everywhere(text, read_json, expected);
+}
+
+// ---- the in-place reader against the byte-by-byte reader
+
+namespace {
+
+// Every unit of a wide text, so that no conversion can hide a difference.
+void append_units(std::string& out, const StrUni& text) {
+  out.append(reinterpret_cast<const char*>(text.storage()), size_t(text.length()) * 2);
+}
+
+// The tree with everything the reader sets: letter case, parent links, the
+// CDATA flag and the text of elements that have children.
+void dump_tree(const Qel::Xml::Element& e, const Qel::Xml::Element* parent, std::string& out) {
+  out += '<';
+  append_units(out, e.get_name());
+  if (e.get_parent() != parent) out += " !parent";
+  if (e.get_cdata_section()) out += " !section";
+  for (const auto& [name, value] : e.attributes()) {
+    out += ' ';
+    append_units(out, name);
+    out += '=';
+    append_units(out, value);
+  }
+  out += '>';
+  append_units(out, e.get_cdata());
+  for (const auto& child : e.children()) dump_tree(*child, &e, out);
+  out += "</>";
+}
+
+// The error, stream state, tree (also what a failed reading left) and the
+// bytes left unread.
+std::string read_everything(std::streambuf* sb, bool by_bytes) {
+  std::istream in(sb);
+  Qel::Xml::Element root;
+  std::string out = error_of([&] {
+    if (by_bytes) Qel::Xml::Detail::read_tree_by_bytes(root, in);
+    else root.input(in);
+  });
+  out += "|state " + std::to_string(int(in.rdstate())) + "|";
+  dump_tree(root, nullptr, out);
+  in.clear();
+  out += "|rest:";
+  out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return out;
+}
+
+// Documents full of what the reader treats specially, well formed or not.
+class TrickyDocuments {
+public:
+  explicit TrickyDocuments(uint32_t seed) : rng_(seed) {}
+
+  std::string document() {
+    std::string d;
+    if (chance(10)) d += "\xEF\xBB\xBF";
+    if (chance(3)) d += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    if (chance(5)) d += "<!-- before -->\n";
+    d += element(0);
+    if (chance(4)) d += pick({"\n", "<b/>", "tail", "\n<!-- after -->"});
+    return d;
+  }
+
+  // The document changed at one place: cut, a byte replaced, dropped or added.
+  std::string mutated(const std::string& d) {
+    if (d.empty()) return "<";
+    const size_t at = rng_() % d.size();
+    const char bytes[] = {'<', '>', '/', '"', '\'', '=', '&', ' ', '\n', 'x', '\xC3', '!', ';', '?'};
+    const char b = bytes[rng_() % sizeof bytes];
+    switch (rng_() % 4) {
+      case 0: return d.substr(0, at);
+      case 1: return d.substr(0, at) + b + d.substr(at + 1);
+      case 2: return d.substr(0, at) + d.substr(at + 1);
+      default: return d.substr(0, at) + b + d.substr(at);
+    }
+  }
+
+private:
+  bool chance(uint32_t one_in) { return rng_() % one_in == 0; }
+  std::string pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + rng_() % choices.size());
+  }
+
+  std::string element(int depth) {
+    const std::string name =
+        pick({"a", "B", "rec", "p:item", "\xC3\xA9t", "x<y", "a=b", "r\xFFw", "value"});
+    std::string s = "<" + name;
+    for (uint32_t n = rng_() % 4; n > 0; --n) {
+      s += pick({" ", "\n  ", "\t", ""});
+      s += pick({"id", "Id", "name", "units", "x", "=", "p:k", "\xC3\xA9", "\"q"});
+      s += pick({"=", " = ", "=\n", " ", "=="});
+      const std::string value = pick({"1", "deg C", "R&amp;D", "&bogus;", "&#65;&#x42;", "it's",
+                                      "&#x110000;", "two\nlines", "a&lt;b", "", "&quot;x&QUOT;",
+                                      "2026-12-16T04:05:00 and more"});
+      s += chance(4) ? "'" + value + "'" : chance(12) ? value : "\"" + value + "\"";
+    }
+    if (chance(5)) return s + pick({"/>", " />", "/ >", "/x>", "/"});
+    s += pick({">", " >", "\n>"});
+    for (uint32_t n = depth < 5 ? rng_() % 4 : 0; n > 0; --n) {
+      s += text();
+      if (chance(8)) s += pick({"<!-- c -->", "<![CDATA[x<y]]>", "<?pi x?>", "<![CDATA[]]>",
+                                "<!DOCTYPE a>", "< b/>", "<>"});
+      else s += element(depth + 1);
+    }
+    s += text();
+    std::string end = name;
+    if (chance(6)) end = pick({"A", "REC", "value ", "P:ITEM", "\xC3\x89T", "other"});
+    return s + "</" + end + pick({">", " >", "\n>", " x>", ""});
+  }
+
+  std::string text() {
+    return pick({"", "", "\n  ", "12.5", "R&amp;D &lt;lab&gt;", "&bogus;", "caf\xC3\xA9", "\r\n",
+                 "&#233;", "x]]>y", "a&b", "&#0;"});
+  }
+
+  std::mt19937 rng_;
+};
+
+}  // namespace
+
+TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
+  std::vector<std::string> documents;
+  for (const char* folder : {"tests/xml/corpus", "tests/xml/fuzz_corpus/xml", "tests/xml/data"})
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      documents.push_back(read_file(entry.path().string()));
+  for (const auto& [text, expected] : xml_error_cases) documents.emplace_back(text);
+  TrickyDocuments tricky(20261216);
+  while (documents.size() < 1200) documents.push_back(tricky.document());
+  for (size_t i = 0; documents.size() < 5100; ++i) documents.push_back(tricky.mutated(documents[i]));
+
+  for (const std::string& text : documents) {
+    auto compare = [&](const char* kind, auto make_buffer) {
+      auto fast = make_buffer();
+      auto bytes = make_buffer();
+      ASSERT_EQ(read_everything(&*fast, false), read_everything(&*bytes, true))
+          << kind << " reading: " << text;
+    };
+    compare("in memory", [&] { return std::make_unique<std::stringbuf>(text); });
+    compare("seven-byte buffer", [&] { return std::make_unique<ChunkedSource>(text, 7); });
+    compare("64-byte buffer", [&] { return std::make_unique<ChunkedSource>(text, 64); });
+  }
+}
+
+TEST(XmlArenaReader, WhatACallerKeepsOutlivesTheDocument) {
+  Qel::Xml::ElementPtr kept;
+  Qel::Xml::Element::attributes_type attributes;
+  {
+    Qel::Xml::Element root;
+    parse(root, R"(<r><c k="v"><g>text</g></c><d a="1" b="2"/></r>)");
+    kept = *root.begin();
+    attributes = std::move((*std::next(root.begin()))->attributes());
+    kept->add_element(u("added"), u("later"));  // after the reading: from the heap
+  }
+  EXPECT_EQ(kept->get_parent(), nullptr);
+  EXPECT_EQ(write(*kept, false), R"(<c k="v"><g>text</g><added>later</added></c>)");
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(narrow(attributes.begin()->second), "1");
+  kept = Qel::Xml::ElementPtr();
+  attributes[u("c")] = u("3");  // the map still works once its document is gone
+  EXPECT_EQ(attributes.size(), 3u);
 }

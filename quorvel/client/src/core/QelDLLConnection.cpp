@@ -104,20 +104,18 @@ std::int32_t TQelDLLConnection::Callback(std::uint32_t id, std::uint32_t event, 
         }
         return 1;
     }
-    std::weak_ptr<bool> token = found->alive;
     if (event == 1) {
-        bool first;
+        bool wake;
         {
             std::lock_guard inboxLock(found->inboxLock);
-            first = found->inbox.empty();
             found->inbox.push_back({size, buffer});
+            // While a take is on its way or running, it takes this frame too.
+            wake = !found->takePosted;
+            found->takePosted = true;
         }
-        // One turn of the main loop takes the whole batch.
-        if (first)
-            qel::platform::main_loop().post([found, token] {
-                if (!token.expired()) found->takeInbox();
-            });
+        if (wake) found->postTake(found->alive);
     } else if (event == 2) {
+        std::weak_ptr<bool> token = found->alive;
         qel::platform::main_loop().post([found, token, id] {
             if (!token.expired() && found->connection_id == id) found->closedByLibrary();
         });
@@ -159,27 +157,45 @@ void TQelDLLConnection::SetPaused(bool paused) {
     });
 }
 
+void TQelDLLConnection::postTake(const std::weak_ptr<bool>& token) {
+    qel::platform::main_loop().post([this, token] {
+        if (!token.expired()) takeInbox();
+    });
+}
+
 void TQelDLLConnection::takeInbox() {
+    // Frames that arrive while a batch is delivered are taken in the same
+    // turn, up to a few batches; then the rest waits for a later turn so that
+    // the loop's other work is not held up.
+    constexpr int kBatchesPerTurn = 8;
     std::vector<Frame> batch;
-    {
-        std::lock_guard lock(inboxLock);
-        batch.swap(inbox);
-    }
     std::weak_ptr<bool> token = alive;
     const TMirexMessagingBufferDelete del = buffer_delete;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (token.expired()) {
-            // A receiver freed this transport: the rest goes back unread.
-            for (std::size_t j = i; j < batch.size(); ++j)
-                if (del) del(batch[j].buffer);
-            return;
+    for (int round = 0;; ++round) {
+        {
+            std::lock_guard lock(inboxLock);
+            if (inbox.empty()) {
+                takePosted = false;
+                // The storage serves the next batch.
+                if (inbox.capacity() < batch.capacity()) inbox.swap(batch);
+                return;
+            }
+            if (round == kBatchesPerTurn) break;
+            batch.swap(inbox);
         }
-        frameArrived(batch[i].size, batch[i].buffer);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (token.expired()) {
+                // A receiver freed this transport: the rest goes back unread.
+                for (std::size_t j = i; j < batch.size(); ++j)
+                    if (del) del(batch[j].buffer);
+                return;
+            }
+            frameArrived(batch[i].size, batch[i].buffer);
+        }
+        if (token.expired()) return;
+        batch.clear();
     }
-    // The storage serves the next batch.
-    batch.clear();
-    std::lock_guard lock(inboxLock);
-    if (inbox.empty()) inbox.swap(batch);
+    postTake(token);
 }
 
 void TQelDLLConnection::frameArrived(std::uint32_t size, void* buffer) {

@@ -2,6 +2,7 @@
 // attributes, character data and child elements; a document is its root.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
@@ -12,12 +13,21 @@
 #include "qel/core/lgr_date.h"
 #include "qel/xml/base_types.h"
 #include "qel/xml/colour.h"
-#include "qel/xml/pool_allocator.h"
+#include "qel/xml/document_arena.h"
 
 namespace Qel::Xml {
 
 class Element;
 using ElementPtr = Qel::SharedPtr<Element>;
+
+namespace Detail {
+struct TreeReader;
+// Reads like Element::input, one byte at a time through the reader's state
+// machine and with every element on the heap: the reader as it was before it
+// scanned the stream buffer in place and kept each document in an arena.
+// Kept so that tests can check that both read alike.
+void read_tree_by_bytes(Element& root, std::istream& in);
+}  // namespace Detail
 
 // Where and why reading XML text failed. Lines count from 0, columns from 1.
 class ParsingError : public Qel::MsgExcept {
@@ -52,11 +62,11 @@ struct NameLess {
   bool operator()(const StrUni& a, const StrUni& b) const noexcept;
 };
 
-class Element : public Detail::PooledObject {
+class Element {
 public:
   using attributes_type = std::map<StrUni, StrUni, NameLess,
-                                   Detail::PoolAllocator<std::pair<const StrUni, StrUni>>>;
-  using children_type = std::list<ElementPtr, Detail::PoolAllocator<ElementPtr>>;
+                                   Detail::ArenaAllocator<std::pair<const StrUni, StrUni>>>;
+  using children_type = std::list<ElementPtr, Detail::ArenaAllocator<ElementPtr>>;
   using iterator = children_type::iterator;
   using const_iterator = children_type::const_iterator;
   using attr_iterator = attributes_type::iterator;
@@ -66,6 +76,11 @@ public:
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
   virtual ~Element();
+
+  // Elements read from a document lie in that document's arena; others on
+  // the heap.
+  static void* operator new(std::size_t bytes) { return Detail::arena_allocate(nullptr, bytes); }
+  static void operator delete(void* p) noexcept;
 
   // Writes the element and its subtree.
   virtual void output(std::ostream& out, bool indent = true, int level = 0, bool crlf = false,
@@ -179,6 +194,10 @@ public:
   bool operator!=(const Element& other) const { return !(*this == other); }
 
 private:
+  friend struct Detail::TreeReader;
+  // An element whose containers take their nodes from the arena.
+  explicit Element(Detail::DocumentArena* arena);
+
   const StrUni* find_attr_value(const StrUni& name, const StrUni& ns) const;
   [[noreturn]] void throw_attr_error(const StrUni& name) const;
   template <typename T> T attr_integer(const StrUni& name, const StrUni& ns);

@@ -64,6 +64,7 @@ private:
                                  void* buffer);
     // Takes every frame the library handed over since the last turn.
     void takeInbox();
+    void postTake(const std::weak_ptr<bool>& token);
     void frameArrived(std::uint32_t size, void* buffer);
     void deliver(std::uint32_t size, void* buffer);
     void closedByLibrary();
@@ -85,10 +86,11 @@ private:
     bool FPaused = false;
     std::deque<Frame> pausedFrames;
     // Frames handed over by the library's thread and not yet taken: the
-    // thread wakes the main loop only when it finds the inbox empty, so the
-    // frames of a busy turn are taken together.
+    // thread wakes the main loop only when no take is posted or running, so
+    // the frames that arrive while the main thread is busy are taken together.
     std::mutex inboxLock;
     std::vector<Frame> inbox;
+    bool takePosted = false;  // under inboxLock
     qel::platform::SharedLibrary MirexlibHandle;
     TMirexStartConnection start_connection = nullptr;
     TMirexMessagingCallForward call_forward = nullptr;
