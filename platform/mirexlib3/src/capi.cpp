@@ -74,6 +74,10 @@ std::int32_t start(bool /*automation*/) {
         // The hosting program's user alone may drive the loggers while the
         // server runs without logons.
         options.same_user_without_security = true;
+        // A desktop program hosting the library for its users asks for a
+        // world that moves on in real time; tests leave it still.
+        const char* live = std::getenv("MIREX_STANDIN_LIVE_CLOCK");
+        options.live_clock = live && std::string(live) == "1";
     }
     if (library_server().running()) {
         std::lock_guard<std::mutex> lk(state().m);

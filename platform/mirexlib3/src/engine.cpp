@@ -26,6 +26,7 @@ constexpr std::size_t kReadChunk = 65536;
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
+constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on at least this often
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
 
@@ -127,6 +128,8 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     same_user_without_security_ = cfg.same_user_without_security;
     if (limits_.frames_per_turn == 0) limits_.frames_per_turn = 1;
     clock_ms_ = cfg.clock_ms;
+    live_clock_ = cfg.live_clock;
+    live_clock_at_ms_ = now_ms();
     log_ = cfg.log;
     buffered_input_ = 0;
     tcp_links_ = 0;
@@ -797,7 +800,7 @@ void Engine::run() {
             queued = !queue_.empty();
             awake_ = queued;  // from here on a post to an empty queue wakes the poll
         }
-        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : kIdlePollMs);
+        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : live_clock_ ? kLiveClockStepMs : kIdlePollMs);
         if (rc < 0) break;
         if (fds[0].ready & qel::platform::kSocketReadable) wake_->drain();
         std::deque<std::function<void()>> tasks;
@@ -835,6 +838,14 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
+        if (live_clock_) {
+            const std::uint64_t now = now_ms();
+            if (now - live_clock_at_ms_ >= std::uint64_t(kLiveClockStepMs)) {
+                // Long pauses (a stopped debugger) move it on by a day at most.
+                advance_virtual_clock(*this, std::uint32_t(std::min<std::uint64_t>(now - live_clock_at_ms_, 86'400'000)));
+                live_clock_at_ms_ = now;
+            }
+        }
         close_dead_links();
         std::size_t input = 0;
         for (auto it = links_.begin(); it != links_.end();) {

@@ -145,6 +145,7 @@ struct EngineConfig {
     bool same_user_without_security = false;
     StandInLimits limits;
     std::function<std::uint64_t()> clock_ms;      // null: the steady clock
+    bool live_clock = false;                       // the virtual clock follows real time
     std::function<void(const std::string&)> log;  // null: standard error
 };
 
@@ -249,6 +250,8 @@ private:
     StandInLimits limits_;
     bool same_user_without_security_ = false;
     std::function<std::uint64_t()> clock_ms_;
+    bool live_clock_ = false;
+    std::uint64_t live_clock_at_ms_ = 0;  // real time the virtual clock last caught up with
     std::function<void(const std::string&)> log_;
     int dispatching_ = 0;             // frames being handled right now
     std::size_t buffered_input_ = 0;  // over all links, as of the last turn

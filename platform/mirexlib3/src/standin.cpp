@@ -21,6 +21,7 @@ bool StandInServer::start(const StandInOptions& o, std::string* error) {
     cfg.same_user_without_security = o.same_user_without_security;
     cfg.limits = o.limits;
     cfg.clock_ms = o.clock_ms;
+    cfg.live_clock = o.live_clock;
     cfg.log = o.log;
     std::string err;
     bool ok = engine_->start(cfg, err);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -198,6 +199,32 @@ TEST_F(DeviceWorldTest, DeviceSessionSettingsAreasAndTableDefinitions)
     // Device commands on a server session are unsupported there.
     expect("00000001 00000130 00000007 00", {"00000001 00000004 00000001 0000000D 00000001 00000130 00000007 00"},
            "not a device session");
+}
+
+// A server with a live clock moves its virtual clock on by the real time
+// passed (here a clock the test moves), so a held answer leaves without any
+// test hook; a server without one keeps the answer until the clock is moved.
+TEST_F(DeviceWorldTest, ALiveClockFollowsRealTime)
+{
+    server.stop();
+    std::atomic<std::uint64_t> now_ms{1'000'000};
+    auto options = test_world(false);
+    options.live_clock = true;
+    options.clock_ms = [&now_ms] { return now_ms.load(); };
+    std::string err;
+    ASSERT_TRUE(server.start(options, &err)) << err;
+    peer = make_peer(Transport::InProcess, server);
+    peer->send("00000001 00000005");
+    ASSERT_TRUE(peer->frame());
+    expect("00000001 00000072 " + ustr("Log") + "00000009", {"00000009 00000188 00001388"}, "open");
+    server.set_reply_delay(253, 1000);
+    peer->send("00000009 000000FC 00000010 00000001");
+    EXPECT_FALSE(peer->frame(300));
+    now_ms += 999;
+    EXPECT_FALSE(peer->frame(300));
+    now_ms += 100;  // the clock moves in steps of at least 100 ms
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000FD 00000010 00000001")));
+    server.stop();  // before the clock it reads goes away
 }
 
 TEST_F(DeviceWorldTest, DeviceSettingsSurviveARestartInTheStateFile)

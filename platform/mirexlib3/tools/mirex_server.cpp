@@ -15,7 +15,7 @@ int usage(const char* msg)
 {
     std::cerr << "mirex-server: " << msg << "\n"
               << "usage: mirex-server [--port N] [--bind ADDRESS] [--workdir DIR] [--world FILE]\n"
-              << "                    [--version TEXT] [--security on|off]\n";
+              << "                    [--version TEXT] [--security on|off] [--manual-clock]\n";
     return 2;
 }
 
@@ -24,6 +24,7 @@ int usage(const char* msg)
 int main(int argc, char** argv)
 {
     qel::mirex::StandInOptions options;
+    options.live_clock = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
             if (!value(v) || (v != "on" && v != "off"))
                 return usage("--security needs on or off");
             options.security = v == "on";
+        } else if (arg == "--manual-clock") {
+            options.live_clock = false;  // the world stands still (tests)
         } else if (arg == "--help" || arg == "-h") {
             usage("the stand-in communications server");
             return 0;

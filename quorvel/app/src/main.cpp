@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +64,9 @@ public:
 
         const std::string progDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
         DefaultSharedAppLib(progDir);
+        // The stand-in server the program hosts when no real one is installed
+        // lets its loggers' tables fill, clocks and link times run in real time.
+        wxSetEnv("MIREX_STANDIN_LIVE_CLOCK", "1");
         // The splash stays at least 1750 ms and until the start-up is done.
         FSplash = std::make_unique<quorvel::TQelSplashScreen>(quorvel::SplashWindowFactory(nullptr));
         FSplash->ShowSplash(1750, false, quorvel::Quorvel);

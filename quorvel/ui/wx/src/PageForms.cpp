@@ -1,6 +1,6 @@
 #include "quorvel/ui/PageForms.h"
 
-#include "quorvel/client/TranslatedForms.h"
+#include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
 
 #include <wx/button.h>

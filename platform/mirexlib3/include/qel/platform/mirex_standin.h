@@ -42,6 +42,10 @@ struct StandInOptions {
     bool same_user_without_security = false;
     StandInLimits limits;
     std::function<std::uint64_t()> clock_ms;           // monotonic ms for time-outs; null: steady clock
+    // The virtual clock (tables filling, link time, terminal lines, held
+    // answers) follows real time. Off, it moves only by advance_clock, as
+    // tests want; the server program and a hosting desktop program turn it on.
+    bool live_clock = false;
     std::function<void(const std::string&)> log;       // server log lines; null: standard error
 };
 
