@@ -40,6 +40,7 @@ add_library(quorvel_monitor_wx STATIC
   src/ViewValueDialog.cpp
   src/MonitorForm.cpp
   src/InLocsSelectionForm.cpp
+  src/AddSelectionForm.cpp
 )
 target_include_directories(quorvel_monitor_wx PUBLIC include)
 target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -51,10 +52,13 @@ qel_gtest(quorvel_monitor_wx_tests
     tests/ValueCellsWindowTest.cpp
     tests/ViewValueWindowTest.cpp
     tests/MonitorWindowTest.cpp
-  LIBS quorvel_monitor_wx
+    tests/AddSelectionWindowTest.cpp
+  LIBS quorvel_monitor_wx quorvel_netmap_components qel_mainloop mirexlib3
   GUI TIMEOUT 120)
 if(TARGET quorvel_monitor_wx_tests)
-  target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests)
+  target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests
+    ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
+  add_dependencies(quorvel_monitor_wx_tests mirexlib3 mirex-server)
   target_compile_definitions(quorvel_monitor_wx_tests PRIVATE
     QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()

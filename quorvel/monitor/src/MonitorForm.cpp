@@ -81,7 +81,7 @@ void TFormMonitorOptions::OkClick() {
 
 TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "FormMonitor"),
-      ViewValueDialog(this), FLink(FastData, CaManager) {
+      ViewValueDialog(this), AddDialog(this), FLink(FastData, CaManager) {
     FastData.MaxRecs = 1;
     FastData.OrderOpt = FastData::TOrderOpt::RealTime;
     FastData.StartOpt = FastData::TStartOpt::AtNewest;
@@ -134,6 +134,17 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     RetryMessage.OnMessageClose = [this](void*) {
         if (EnableMainWindow) EnableMainWindow(true);
     };
+
+    AddDialog.ServerConnection = connection;
+    AddDialog.SetShowFileMark(false);
+    AddDialog.SetShowRecordNum(true);
+    AddDialog.SetShowTimeStamp(true);
+    AddDialog.SetBoolsOnly(false);
+    AddDialog.OnSelection = [this](void*, const std::string& table, const std::string& fields) {
+        FController->AddSelection(table, MonitorLines(fields));
+        DataCells->Refresh();
+    };
+    ListDrag::SetDropTarget(DataCells, [this](const wxPoint& at) { ListDropped(at); });
 
     ViewValueDialog.OnValueSet = [this](void*, const std::string&, const std::string&, const std::string& v) {
         FController->ViewValueSet(v);
@@ -193,7 +204,20 @@ void TFormMonitor::UpdateDeleteButton() {
 }
 
 void TFormMonitor::AddClick() {
-    if (OnAddClick) OnAddClick();
+    const TMonitorController& c = *FController;
+    if (c.Logger().empty()) return;
+    AddDialog.Execute(c.Logger(), c.LoggerType(), this);
+}
+
+void TFormMonitor::ListDropped(const wxPoint& at) {
+    TDataCells& cells = FController->Cells;
+    const std::int32_t index = cells.CellAt(at.x, at.y);
+    if (index >= 0) {
+        cells.MouseDown(index, false, false, false);
+        cells.SetCurrentCellIndex(index);
+    }
+    AddDialog.AcceptDrop();
+    CellsChanged();
 }
 
 void TFormMonitor::DeleteClick() {

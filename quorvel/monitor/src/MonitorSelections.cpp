@@ -93,6 +93,17 @@ bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence) {
     return arrayBased ? persistence != 4 : persistence == 1 || persistence == 2;
 }
 
+std::vector<std::string> SelectionTables(const std::vector<std::string>& tables, bool arrayBased,
+                                         const std::function<std::int64_t(const std::string&)>& persistence) {
+    std::vector<std::string> out;
+    for (const std::string& t : tables) {
+        const std::int64_t p = persistence(t);
+        if (p >= INT32_MIN && p <= INT32_MAX && SelectionKeepsTable(arrayBased, std::int32_t(p))) out.push_back(t);
+    }
+    if (arrayBased) out.push_back("Input_Locations");
+    return out;
+}
+
 TBoolLayout DefaultBoolLayout(std::int32_t t, const TExpandField& expand) {
     TBoolLayout l;
     auto add = [&](const std::string& table, const std::string& field) {

@@ -40,6 +40,11 @@ std::vector<std::string> InputLocationFields(const std::vector<std::string>& lab
                                              const TSelectionOptions& options);
 // Whether a table stays in the table list by its collect area's persistence.
 bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence);
+// The table list of the Add Selection window: the logger's tables whose
+// collect area fits (SelectionKeepsTable), and "Input_Locations" after them
+// for an array-based logger.
+std::vector<std::string> SelectionTables(const std::vector<std::string>& tables, bool arrayBased,
+                                         const std::function<std::int64_t(const std::string&)>& persistence);
 
 // ---- ports and flags ----------------------------------------------------------------------------
 
