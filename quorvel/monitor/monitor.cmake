@@ -9,6 +9,7 @@ add_library(quorvel_monitor_live STATIC
   src/MonitorSelections.cpp
   src/MonitorRules.cpp
   src/MonitorController.cpp
+  src/BoolDisplay.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
 target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
@@ -25,6 +26,7 @@ qel_gtest(quorvel_monitor_tests
     tests/MonitorSelectionsTest.cpp
     tests/MonitorRulesTest.cpp
     tests/MonitorControllerTest.cpp
+    tests/BoolDisplayTest.cpp
   LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
 if(TARGET quorvel_monitor_tests)
   target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)

@@ -7,8 +7,10 @@
 // (401, change 2). The clone table takes a record every scan like its
 // source, so an advise on it delivers live values.
 //
-// Wraps the handlers of 400, 1021 and 330; registered after the collect-area
-// and data-collection handlers.
+// A value set by 276 on the source table shows in the clone's next record.
+//
+// Wraps the handlers of 400, 1021, 276 and 330; registered after the
+// collect-area, data-collection and table-data handlers.
 #include <algorithm>
 #include <set>
 
@@ -20,7 +22,7 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kMonClonesDefsEnumerate = 400, kMonClonesDefsNotification = 401;
-constexpr std::uint32_t kMonClonesCloneEx = 1021, kMonClonesAreaDelete = 330;
+constexpr std::uint32_t kMonClonesCloneEx = 1021, kMonClonesAreaDelete = 330, kMonClonesSetVariable = 276;
 constexpr std::uint32_t kMonClonesAdded = 1, kMonClonesDeleted = 2;
 constexpr std::size_t kMonClonesMaxFields = 4096;
 
@@ -91,10 +93,28 @@ void register_monitor_clone_handlers(Engine& e) {
             if (before.count(name) || find_logger_table(c.engine.world(), *d, name)) continue;
             LoggerTable t = *find_logger_table(c.engine.world(), *d, source);
             t.name = name;
+            t.source = source;
             if (!fields.empty())
                 std::erase_if(t.columns, [&](const ColumnDef& col) { return !fields.count(col.name); });
             tables->push_back(std::move(t));
             mon_clone_notify(c.engine, device, name, kMonClonesAdded);
+        }
+    });
+    // A value set on a table (276) shows in the next record of its clones too.
+    mon_clone_wrap(e, kMonClonesSetVariable, [](Context& c, const Handler& inner) {
+        const Device* d = session_device(c);
+        const std::uint32_t device = d->id;
+        inner(c);
+        d = c.engine.world().device_by_id(device);
+        auto* tables = d ? logger_tables(c.engine.world(), *d) : nullptr;
+        if (!tables) return;
+        for (auto& clone : *tables) {
+            if (clone.source.empty()) continue;
+            for (auto& t : *tables)
+                if (t.name == clone.source) {
+                    clone.set_values = t.set_values;
+                    clone.set_texts = t.set_texts;
+                }
         }
     });
     // A deleted clone area takes its table with it.

@@ -58,6 +58,8 @@ struct LoggerTable {
     // Values that follow the logger's state rather than the record number
     // (the free space of its drives), by column name; nothing for others.
     std::function<std::optional<double>(const std::string& column)> live;
+    // A clone's source table: values set on the source show in the clone too.
+    std::string source;
 
     const ColumnDef* column(const std::string& name) const;
     std::uint32_t elements(const ColumnDef& c) const;  // numbers: product of dims; texts: text count
