@@ -43,6 +43,7 @@ add_library(quorvel_monitor_wx STATIC
   src/MonitorForm.cpp
   src/InLocsSelectionForm.cpp
   src/AddSelectionForm.cpp
+  src/BoolDisplayForm.cpp
 )
 target_include_directories(quorvel_monitor_wx PUBLIC include)
 target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -55,6 +56,7 @@ qel_gtest(quorvel_monitor_wx_tests
     tests/ViewValueWindowTest.cpp
     tests/MonitorWindowTest.cpp
     tests/AddSelectionWindowTest.cpp
+    tests/BoolDisplayWindowTest.cpp
   LIBS quorvel_monitor_wx quorvel_netmap_components qel_mainloop mirexlib3
   GUI TIMEOUT 120)
 if(TARGET quorvel_monitor_wx_tests)

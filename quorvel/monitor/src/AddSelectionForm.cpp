@@ -292,6 +292,9 @@ TAddDialog::~TAddDialog() {
     if (TFormAddSelection* f = FForm.get()) {
         f->OnSelection = nullptr;
         f->OnClosing = nullptr;
+        // The window goes at idle time; it leaves the connection now.
+        f->FastData.SetServerConnection(nullptr);
+        f->CaManager.SetServerConnection(nullptr);
         f->Destroy();
     }
 }

@@ -81,7 +81,7 @@ void TFormMonitorOptions::OkClick() {
 
 TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "FormMonitor"),
-      ViewValueDialog(this), AddDialog(this), FLink(FastData, CaManager) {
+      ViewValueDialog(this), AddDialog(this), BooleanDialog(this), FLink(FastData, CaManager) {
     FastData.MaxRecs = 1;
     FastData.OrderOpt = FastData::TOrderOpt::RealTime;
     FastData.StartOpt = FastData::TStartOpt::AtNewest;
@@ -144,6 +144,11 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
         FController->AddSelection(table, MonitorLines(fields));
         DataCells->Refresh();
     };
+    BooleanDialog.ServerConn = connection;
+    BooleanDialog.SetCloneTables(true);
+    BooleanDialog.SetPaused(false);
+    BooleanDialog.SetConnected(false);
+    BooleanDialog.ShowButton = false;
     ListDrag::SetDropTarget(DataCells, [this](const wxPoint& at) { ListDropped(at); });
 
     ViewValueDialog.OnValueSet = [this](void*, const std::string&, const std::string&, const std::string& v) {
@@ -152,9 +157,7 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
 
     BtnAdd->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddClick(); });
     BtnDelete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteClick(); });
-    BtnPortFlag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnPortFlagClick && FController->IniFileLgr && FController->IniFileLgr()) OnPortFlagClick();
-    });
+    BtnPortFlag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PortFlagClick(); });
     tbOptions->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OptionsClick(); });
     ScrollBox->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         ScrollBoxResize();
@@ -207,6 +210,22 @@ void TFormMonitor::AddClick() {
     const TMonitorController& c = *FController;
     if (c.Logger().empty()) return;
     AddDialog.Execute(c.Logger(), c.LoggerType(), this);
+}
+
+void TFormMonitor::PortFlagClick() {
+    TMemIniFile* ini = FController->IniFileLgr ? FController->IniFileLgr() : nullptr;
+    if (!ini || FController->Logger().empty()) return;
+    BooleanDialog.Execute(FController->Logger(), ini);
+}
+
+void TFormMonitor::HidePortsFlags() {
+    FPortsFlagsWasShowing = BooleanDialog.Visible();
+    BooleanDialog.Hide();
+}
+
+void TFormMonitor::ShowPortsFlagsAgain() {
+    if (FPortsFlagsWasShowing) BooleanDialog.Show();
+    FPortsFlagsWasShowing = false;
 }
 
 void TFormMonitor::ListDropped(const wxPoint& at) {

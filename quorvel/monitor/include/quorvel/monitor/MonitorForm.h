@@ -6,6 +6,7 @@
 #pragma once
 
 #include "quorvel/monitor/AddSelectionForm.h"
+#include "quorvel/monitor/BoolDisplayForm.h"
 #include "quorvel/monitor/FastData.h"
 #include "quorvel/monitor/MonitorController.h"
 #include "quorvel/monitor/ValueCellsView.h"
@@ -61,8 +62,6 @@ public:
 
     // Set by the main window: its enabled state while the retry notice shows.
     std::function<void(bool enabled)> EnableMainWindow;
-    // The Port/Flag command (the ports-and-flags window), when present.
-    std::function<void()> OnPortFlagClick;
 
     void AddClick();
     void DeleteClick();
@@ -81,6 +80,9 @@ public:
     // The field selection window: file mark not shown, record number and
     // time stamp shown, not booleans only; its selections fill the cells.
     TAddDialog AddDialog;
+    // The ports-and-flags window: clone tables, not paused, no button.
+    TBooleanDialog BooleanDialog;
+    void PortFlagClick();
 
 private:
     // iMonitorView
@@ -95,6 +97,9 @@ private:
     void ViewValueChanged(const std::string& text) override { ViewValueDialog.SetDataValue(text); }
     void CloseViewValue() override { ViewValueDialog.Close(); }
     void CloseSelectionWindow() override { AddDialog.Close(); }
+    void HidePortsFlags() override;
+    void ShowPortsFlagsAgain() override;
+    void ClosePortsFlags() override { BooleanDialog.Close(); }
     void EnableButtons(bool on) override;
 
     void ScrollBoxResize();
@@ -103,6 +108,7 @@ private:
     void ListDropped(const wxPoint& at);
     void UpdateDeleteButton();
 
+    bool FPortsFlagsWasShowing = false;
     TMonitorServerLink FLink;
     std::unique_ptr<TMonitorController> FController;
 };
