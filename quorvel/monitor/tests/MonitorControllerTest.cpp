@@ -193,6 +193,21 @@ protected:
     std::vector<std::string> events;
 };
 
+TEST_F(MonCtl, ValuesStayLeftAlignedThroughResetsGrowthAndDeletes) {
+    ini = std::make_unique<TMemIniFile>();
+    ASSERT_TRUE(ini->SetText("[Monitor]\nNumRows=2\nNumCols=1\n[Tables]\nT0=Public@\n[Fields]\nF0=BattV@\n"));
+    TableBasedRunning();  // the settings reset every cell
+    ctl.ApplyOptions(2, 1000, 4, 3);  // new cells
+    ctl.Cells.KeyUp('A', true);
+    ctl.DeleteSelectedCells();
+    for (std::int32_t i = 0; i < ctl.Cells.CellCount(); ++i) {
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->DataAlignment, TAlignment::taLeftJustify) << i;
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->Alignment, TAlignment::taLeftJustify) << i;
+    }
+    ctl.finalize();
+    EXPECT_EQ(ctl.Cells.GetDataCell(0)->DataAlignment, TAlignment::taLeftJustify);
+}
+
 TEST_F(MonCtl, TableBasedLoggerClonesAdvisesPollsAndShowsEachRecord) {
     ini = std::make_unique<TMemIniFile>();
     ASSERT_TRUE(ini->SetText("[Monitor]\nNumRows=3\nNumCols=1\n[Tables]\nT0=Public@\nT1=Public@\nT2=Public@\n"
