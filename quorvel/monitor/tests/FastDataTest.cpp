@@ -213,6 +213,27 @@ TEST_F(Fast, RefusalsMonitorAndResize) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(Fast, EveryAdviseRefusalAndSetOutcomeOfTheServerReachesItsEvent) {
+    Defined();
+    // 406 refusals 2-7: the advise fails with the server's code.
+    for (std::uint32_t code = 2; code <= 7; ++code) {
+        events.clear();
+        rig.stand().fail_next(405, code);
+        ASSERT_TRUE(fd.StartDataAdvise("Weir", "Status", false));
+        ASSERT_TRUE(rig.Until([&] { return !events.empty(); })) << code;
+        EXPECT_EQ(events[0], "failed Weir.Status:" + std::to_string(code));
+    }
+    // 277 outcomes 2-12 reach OnVariableSet unchanged.
+    for (std::uint32_t code = 2; code <= 12; ++code) {
+        events.clear();
+        rig.stand().fail_next(276, code);
+        ASSERT_TRUE(fd.SetVariable("Weir", "Public", "Counter", 1.0));
+        ASSERT_TRUE(rig.Until([&] { return !events.empty(); })) << code;
+        EXPECT_EQ(events[0], "set Public:" + std::to_string(code));
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(Fast, RepliesOfNoTableAndRemovedTables) {
     Defined();
     TStation* s = fd.FindStation("Weir");
