@@ -752,6 +752,15 @@ void Engine::check_timeouts(std::uint64_t now) {
     }
 }
 
+void Engine::follow_real_clock(std::uint64_t now) {
+    if (!world().real_time_clock) return;
+    if (real_clock_at_ == 0 || now < real_clock_at_) real_clock_at_ = now;
+    const std::uint64_t gone = now - real_clock_at_;
+    if (gone < 250) return;
+    real_clock_at_ = now;
+    advance_virtual_clock(*this, std::uint32_t(std::min<std::uint64_t>(gone, 60000)));
+}
+
 void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
     std::vector<pollfd> fds;
@@ -812,6 +821,7 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
+        follow_real_clock(now_ms());
         close_dead_links();
         std::size_t input = 0;
         for (auto it = links_.begin(); it != links_.end();) {

@@ -189,6 +189,9 @@ public:
     // A line in the server's log.
     void log(const std::string& line);
     std::uint64_t now_ms() const;
+    // With the world's real-time clock: moves the virtual clock on by the
+    // real time gone since the last call (whole steps of 250 ms at least).
+    void follow_real_clock(std::uint64_t now);
     // Bytes held in the buffers of all links.
     std::size_t buffered_bytes() const;
     Bytes netmap_body(std::uint32_t agent_transaction) const;
@@ -239,6 +242,7 @@ private:
     StandInLimits limits_;
     bool same_user_without_security_ = false;
     std::function<std::uint64_t()> clock_ms_;
+    std::uint64_t real_clock_at_ = 0;  // follow_real_clock's last moment
     std::function<void(const std::string&)> log_;
     int dispatching_ = 0;             // frames being handled right now
     std::size_t buffered_input_ = 0;  // over all links, as of the last turn

@@ -279,3 +279,32 @@ TEST_F(Fast, RenamesKeepSessionsAndLostSessionsReopenAtTheNextMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A world whose clock follows the real one: records come in without a test
+// moving the clock (as in a program run by hand).
+TEST(FastRealClock, RecordsFollowTheRealClockWhenTheWorldSaysSo) {
+    Rig rig(false, R"({"realTimeClock": true})");
+    TFastData fd;
+    fd.SetServerConnection(&rig.conn);
+    fd.MaxRecs = 1;
+    fd.OrderOpt = TOrderOpt::RealTime;
+    fd.StartOpt = TStartOpt::AtNewest;
+    std::vector<std::uint32_t> recNums;
+    fd.OnDataCollected = [&](void*, const std::string& s, const std::string& t, std::uint32_t n, TQelMsg* m) {
+        if (n > 0 && m->Remaining() >= 4) recNums.push_back(m->readUInt31());
+        fd.ContinueDataAdvise(s, t);
+    };
+    bool defined = false;
+    fd.OnStationDefined = [&](void*, const std::string&) { defined = true; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return fd.FindStation("Weir") != nullptr; }));
+    ASSERT_TRUE(fd.LoadTableDefs("Weir"));
+    ASSERT_TRUE(rig.Until([&] { return defined; }));
+    ASSERT_TRUE(fd.StartDataAdvise("Weir", "Public", "BattV\n", false));
+    ASSERT_TRUE(rig.Until([&] { return recNums.size() >= 3; }, 10000)) << recNums.size();
+    EXPECT_GT(recNums.back(), recNums.front());
+}
+
+}  // namespace
