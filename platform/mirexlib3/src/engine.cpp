@@ -87,6 +87,7 @@ Engine::Engine() : rng_(std::random_device{}()) {
     register_terminal_handlers(*this);
     register_station_status_handlers(*this);
     register_monitor_clone_handlers(*this);
+    register_monitor_inlocs_handlers(*this);
 }
 
 Engine::~Engine() { stop(); }

@@ -292,6 +292,7 @@ bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t sessio
 void register_collect_area_handlers(Engine& e);     // after the device-settings handlers
 void register_data_collection_handlers(Engine& e);  // after the session handlers
 void register_monitor_clone_handlers(Engine& e);    // after the collect-area and data-collection handlers
+void register_monitor_inlocs_handlers(Engine& e);   // after the collect-area, device-settings and clone handlers
 // A manual poll's data files (collect_files.cpp): the new records of each
 // scheduled area written to its file; the areas whose settings 13, 21 and
 // 36 changed, and false when a file could not be written.

@@ -43,7 +43,9 @@ void mon_clone_notify(Engine& e, std::uint32_t device, const std::string& table,
     });
 }
 
-Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around) {
+}  // namespace
+
+Handler wrap_monitor_handler(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around) {
     const HandlerEntry* inner = e.find_handler(type);
     if (!inner) return {};
     HandlerEntry wrapped = *inner;
@@ -52,11 +54,10 @@ Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context
     return wrapped.handler;
 }
 
-}  // namespace
 
 void register_monitor_clone_handlers(Engine& e) {
     // The table list: remember the session's transaction for later changes.
-    mon_clone_wrap(e, kMonClonesDefsEnumerate, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesDefsEnumerate, [](Context& c, const Handler& inner) {
         Reader r = c.body;
         const std::uint32_t transaction = r.left() >= 4 ? r.u32() : 0;
         inner(c);
@@ -64,7 +65,7 @@ void register_monitor_clone_handlers(Engine& e) {
             c.session->broker->tables_transaction = transaction;
     });
     // A clone with a field list: the new area's table.
-    mon_clone_wrap(e, kMonClonesCloneEx, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesCloneEx, [](Context& c, const Handler& inner) {
         Reader r = c.body;
         r.u32();
         const std::string source = r.wstr();
@@ -101,7 +102,7 @@ void register_monitor_clone_handlers(Engine& e) {
         }
     });
     // A value set on a table (276) shows in the next record of its clones too.
-    mon_clone_wrap(e, kMonClonesSetVariable, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesSetVariable, [](Context& c, const Handler& inner) {
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
         inner(c);
@@ -118,7 +119,7 @@ void register_monitor_clone_handlers(Engine& e) {
         }
     });
     // A deleted clone area takes its table with it.
-    mon_clone_wrap(e, kMonClonesAreaDelete, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesAreaDelete, [](Context& c, const Handler& inner) {
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
         std::set<std::string> clones;

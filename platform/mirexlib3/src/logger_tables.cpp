@@ -324,6 +324,11 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, 
     if (n == "Hour_Minute") return double((recno % 24) * 100 + recno % 60);
     if (n == "DataRecordSize") return lt_info_size(c, e);
     if (n == "DataFillDays") return lt_info_fill_days(c, e);
+    if (t.source == "input locations") {  // a measurement per input location, by its label
+        std::uint32_t h = 0;
+        for (unsigned char ch : n) h = h * 31 + ch;
+        return 10.0 + double(h % 20) + std::sin((r + double(h % 97)) / 30.0);
+    }
     return 0;  // ProgErrors, WatchdogErrors, SkippedRecord
 }
 

@@ -138,6 +138,12 @@ bool add_status_clone_table(World& w, const Device& d, const std::string& clone,
 // (handlers_data_collection.cpp).
 void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change);
 
+// Puts `around` in place of the handler of a message type; `around` calls
+// the handler it replaces (handlers_monitor_clones.cpp).
+std::function<void(Context&)> wrap_monitor_handler(
+    Engine& e, std::uint32_t type,
+    std::function<void(Context&, const std::function<void(Context&)>&)> around);
+
 // Sends the batches that are due on every broker session (after a scan or a continue).
 void deliver_advises(Engine& e);
 
