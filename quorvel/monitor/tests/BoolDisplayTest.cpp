@@ -109,6 +109,23 @@ TEST(BoolDisplayStandIn, TableBasedLoggerSwitchesAFlagThroughClones) {
     ASSERT_EQ(run.messages.size(), 2u);
     EXPECT_EQ(run.messages[1], "Public.Nope:  The specified field name was not valid.");
 
+    // A saved layout comes back on load; defaults put the type's layout back.
+    const std::string bdc = (netmaptest::fs::temp_directory_path() / "pump-layout.bdc").string();
+    m.SetAlias(0, "Main valve");
+    ASSERT_TRUE(m.SaveConfiguration(bdc));
+    EXPECT_EQ(run.ini.ReadString("BoolDisplay", "SaveDir", ""), netmaptest::fs::path(bdc).parent_path().string());
+    m.SetAlias(0, "Other");
+    ASSERT_TRUE(m.LoadConfiguration(bdc));
+    EXPECT_EQ(m.Displays()[0].AliasName, "Main valve");
+    EXPECT_EQ(m.Displays()[16].FieldName, "Nope");
+    EXPECT_FALSE(m.LoadConfiguration(bdc + ".missing"));
+    m.Defaults();
+    EXPECT_EQ(m.Displays()[0].AliasName, "PortStatus(1)");
+    EXPECT_EQ(m.Displays()[16].FieldName, "");
+    std::remove(bdc.c_str());
+    m.SelectOnly(16);
+    m.PlaceSelection("Public", {"Nope"});
+
     // Close writes the layout and deletes the clones.
     m.Closed();
     EXPECT_TRUE(run.rig.Until([&] {
