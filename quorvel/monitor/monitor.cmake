@@ -57,11 +57,12 @@ qel_gtest(quorvel_monitor_wx_tests
     tests/MonitorWindowTest.cpp
     tests/AddSelectionWindowTest.cpp
     tests/BoolDisplayWindowTest.cpp
-  LIBS quorvel_monitor_wx quorvel_netmap_components qel_mainloop mirexlib3
+    tests/MonitorMainWindowTest.cpp
+  LIBS quorvel_monitor_wx quorvel_main_wx quorvel_netmap_components qel_mainloop mirexlib3
   GUI TIMEOUT 120)
 if(TARGET quorvel_monitor_wx_tests)
   target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests
-    ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
+    ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests ${PROJECT_SOURCE_DIR}/quorvel/ui/tests)
   add_dependencies(quorvel_monitor_wx_tests mirexlib3 mirex-server)
   target_compile_definitions(quorvel_monitor_wx_tests PRIVATE
     QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
