@@ -30,6 +30,12 @@ TEST(MonitorSelections, InputLocationRanges) {
         EXPECT_EQ(ParseInLocIds(c.text, chosen), c.ok) << c.text;
         EXPECT_EQ(chosen, c.chosen) << c.text;
     }
+    std::vector<std::int32_t> chosen;
+    std::string bad;
+    EXPECT_FALSE(ParseInLocIds("2,x-4", chosen, &bad));
+    EXPECT_EQ(bad, "x");
+    EXPECT_FALSE(ParseInLocIds("7-", chosen, &bad));
+    EXPECT_EQ(bad, "");
 }
 
 TEST(MonitorSelections, OfferedFieldsAndTables) {
