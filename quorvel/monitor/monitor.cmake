@@ -9,6 +9,7 @@ add_library(quorvel_monitor_live STATIC
   src/MonitorSelections.cpp
   src/MonitorRules.cpp
   src/MonitorController.cpp
+  src/BoolDisplay.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
 target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
@@ -25,6 +26,7 @@ qel_gtest(quorvel_monitor_tests
     tests/MonitorSelectionsTest.cpp
     tests/MonitorRulesTest.cpp
     tests/MonitorControllerTest.cpp
+    tests/BoolDisplayTest.cpp
   LIBS quorvel_monitor_live quorvel_monitor_live_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
 if(TARGET quorvel_monitor_tests)
   target_include_directories(quorvel_monitor_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
@@ -40,6 +42,8 @@ add_library(quorvel_monitor_wx STATIC
   src/ViewValueDialog.cpp
   src/MonitorForm.cpp
   src/InLocsSelectionForm.cpp
+  src/AddSelectionForm.cpp
+  src/BoolDisplayForm.cpp
 )
 target_include_directories(quorvel_monitor_wx PUBLIC include)
 target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
@@ -51,10 +55,15 @@ qel_gtest(quorvel_monitor_wx_tests
     tests/ValueCellsWindowTest.cpp
     tests/ViewValueWindowTest.cpp
     tests/MonitorWindowTest.cpp
-  LIBS quorvel_monitor_wx
+    tests/AddSelectionWindowTest.cpp
+    tests/BoolDisplayWindowTest.cpp
+    tests/MonitorMainWindowTest.cpp
+  LIBS quorvel_monitor_wx quorvel_main_wx quorvel_netmap_components qel_mainloop mirexlib3
   GUI TIMEOUT 120)
 if(TARGET quorvel_monitor_wx_tests)
-  target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests)
+  target_include_directories(quorvel_monitor_wx_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests
+    ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests ${PROJECT_SOURCE_DIR}/quorvel/ui/tests)
+  add_dependencies(quorvel_monitor_wx_tests mirexlib3 mirex-server)
   target_compile_definitions(quorvel_monitor_wx_tests PRIVATE
     QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()

@@ -416,10 +416,15 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
         s.areas.push_back(make_area("final_storage_1", fs));
         if (t != 2 && t != 3 && t != 5) s.areas.push_back(make_area("final_storage_2", fs));
         if (t == 10) s.areas.push_back(make_area("last_file_mark", fs));
+        // The control ports and flags of the small models, polled by live views.
+        if (t >= 1 && t <= 5) s.areas.push_back(make_area("ports_and_flags", fs));
         s.ignored.push_back(78);
     } else if (is_table_based(t)) {
         std::initializer_list<std::uint32_t> tb = {1, 2, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 27, 28, 30};
-        for (const char* name : {"Hourly", "Public", "Status"}) {
+        std::vector<const char*> names = {"Hourly", "Public", "Status"};
+        // Models that keep their ports and flags in a table of their own.
+        if (t == 6 || t == 21 || t == 22 || t == 40 || t == 42) names.push_back("Inlocs");
+        for (const char* name : names) {
             s.areas.push_back(make_area(name, tb));
             Writer tables;  // each table area writes its own table
             tables.u32(1).wstr(name);

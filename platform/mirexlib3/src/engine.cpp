@@ -80,6 +80,7 @@ Engine::Engine() : rng_(std::random_device{}()) {
     register_terminal_handlers(*this);
     register_station_status_handlers(*this);
     register_monitor_clone_handlers(*this);
+    register_monitor_inlocs_handlers(*this);
 }
 
 Engine::~Engine() { stop(); }
@@ -129,7 +130,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     if (limits_.frames_per_turn == 0) limits_.frames_per_turn = 1;
     clock_ms_ = cfg.clock_ms;
     live_clock_ = cfg.live_clock;
-    live_clock_at_ms_ = now_ms();
+    real_clock_at_ = 0;
     log_ = cfg.log;
     buffered_input_ = 0;
     tcp_links_ = 0;
@@ -770,6 +771,18 @@ void Engine::check_timeouts(std::uint64_t now) {
     }
 }
 
+// A live clock (the server's option or the world's "realTimeClock") moves
+// the virtual clock on by the real time gone, in steps of at least
+// kLiveClockStepMs; a long pause (a stopped debugger) counts a minute at most.
+void Engine::follow_real_clock(std::uint64_t now) {
+    if (!live_clock_ && !world().real_time_clock) return;
+    if (real_clock_at_ == 0 || now < real_clock_at_) real_clock_at_ = now;
+    const std::uint64_t gone = now - real_clock_at_;
+    if (gone < std::uint64_t(kLiveClockStepMs)) return;
+    real_clock_at_ = now;
+    advance_virtual_clock(*this, std::uint32_t(std::min<std::uint64_t>(gone, 60000)));
+}
+
 void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
     std::vector<qel::platform::SocketWait> fds;
@@ -800,7 +813,7 @@ void Engine::run() {
             queued = !queue_.empty();
             awake_ = queued;  // from here on a post to an empty queue wakes the poll
         }
-        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : live_clock_ ? kLiveClockStepMs : kIdlePollMs);
+        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : (live_clock_ || world_.real_time_clock) ? kLiveClockStepMs : kIdlePollMs);
         if (rc < 0) break;
         if (fds[0].ready & qel::platform::kSocketReadable) wake_->drain();
         std::deque<std::function<void()>> tasks;
@@ -838,14 +851,7 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
-        if (live_clock_) {
-            const std::uint64_t now = now_ms();
-            if (now - live_clock_at_ms_ >= std::uint64_t(kLiveClockStepMs)) {
-                // Long pauses (a stopped debugger) move it on by a day at most.
-                advance_virtual_clock(*this, std::uint32_t(std::min<std::uint64_t>(now - live_clock_at_ms_, 86'400'000)));
-                live_clock_at_ms_ = now;
-            }
-        }
+        follow_real_clock(now_ms());
         close_dead_links();
         std::size_t input = 0;
         for (auto it = links_.begin(); it != links_.end();) {

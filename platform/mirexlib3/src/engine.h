@@ -193,6 +193,9 @@ public:
     // A line in the server's log.
     void log(const std::string& line);
     std::uint64_t now_ms() const;
+    // With the world's real-time clock: moves the virtual clock on by the
+    // real time gone since the last call (whole steps of 250 ms at least).
+    void follow_real_clock(std::uint64_t now);
     // Bytes held in the buffers of all links.
     std::size_t buffered_bytes() const;
     Bytes netmap_body(std::uint32_t agent_transaction) const;
@@ -251,7 +254,7 @@ private:
     bool same_user_without_security_ = false;
     std::function<std::uint64_t()> clock_ms_;
     bool live_clock_ = false;
-    std::uint64_t live_clock_at_ms_ = 0;  // real time the virtual clock last caught up with
+    std::uint64_t real_clock_at_ = 0;  // follow_real_clock's last moment
     std::function<void(const std::string&)> log_;
     int dispatching_ = 0;             // frames being handled right now
     std::size_t buffered_input_ = 0;  // over all links, as of the last turn
@@ -307,6 +310,7 @@ bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t sessio
 void register_collect_area_handlers(Engine& e);     // after the device-settings handlers
 void register_data_collection_handlers(Engine& e);  // after the session handlers
 void register_monitor_clone_handlers(Engine& e);    // after the collect-area and data-collection handlers
+void register_monitor_inlocs_handlers(Engine& e);   // after the collect-area, device-settings and clone handlers
 // A manual poll's data files (collect_files.cpp): the new records of each
 // scheduled area written to its file; the areas whose settings 13, 21 and
 // 36 changed, and false when a file could not be written.

@@ -7,8 +7,10 @@
 // (401, change 2). The clone table takes a record every scan like its
 // source, so an advise on it delivers live values.
 //
-// Wraps the handlers of 400, 1021 and 330; registered after the collect-area
-// and data-collection handlers.
+// A value set by 276 on the source table shows in the clone's next record.
+//
+// Wraps the handlers of 400, 1021, 276 and 330; registered after the
+// collect-area, data-collection and table-data handlers.
 #include <algorithm>
 #include <set>
 
@@ -20,7 +22,7 @@ namespace qel::mirex {
 namespace {
 
 constexpr std::uint32_t kMonClonesDefsEnumerate = 400, kMonClonesDefsNotification = 401;
-constexpr std::uint32_t kMonClonesCloneEx = 1021, kMonClonesAreaDelete = 330;
+constexpr std::uint32_t kMonClonesCloneEx = 1021, kMonClonesAreaDelete = 330, kMonClonesSetVariable = 276;
 constexpr std::uint32_t kMonClonesAdded = 1, kMonClonesDeleted = 2;
 constexpr std::size_t kMonClonesMaxFields = 4096;
 
@@ -41,7 +43,9 @@ void mon_clone_notify(Engine& e, std::uint32_t device, const std::string& table,
     });
 }
 
-Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around) {
+}  // namespace
+
+Handler wrap_monitor_handler(Engine& e, std::uint32_t type, std::function<void(Context&, const Handler&)> around) {
     const HandlerEntry* inner = e.find_handler(type);
     if (!inner) return {};
     HandlerEntry wrapped = *inner;
@@ -50,11 +54,10 @@ Handler mon_clone_wrap(Engine& e, std::uint32_t type, std::function<void(Context
     return wrapped.handler;
 }
 
-}  // namespace
 
 void register_monitor_clone_handlers(Engine& e) {
     // The table list: remember the session's transaction for later changes.
-    mon_clone_wrap(e, kMonClonesDefsEnumerate, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesDefsEnumerate, [](Context& c, const Handler& inner) {
         Reader r = c.body;
         const std::uint32_t transaction = r.left() >= 4 ? r.u32() : 0;
         inner(c);
@@ -62,7 +65,7 @@ void register_monitor_clone_handlers(Engine& e) {
             c.session->broker->tables_transaction = transaction;
     });
     // A clone with a field list: the new area's table.
-    mon_clone_wrap(e, kMonClonesCloneEx, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesCloneEx, [](Context& c, const Handler& inner) {
         Reader r = c.body;
         r.u32();
         const std::string source = r.wstr();
@@ -91,14 +94,32 @@ void register_monitor_clone_handlers(Engine& e) {
             if (before.count(name) || find_logger_table(c.engine.world(), *d, name)) continue;
             LoggerTable t = *find_logger_table(c.engine.world(), *d, source);
             t.name = name;
+            t.source = source;
             if (!fields.empty())
                 std::erase_if(t.columns, [&](const ColumnDef& col) { return !fields.count(col.name); });
             tables->push_back(std::move(t));
             mon_clone_notify(c.engine, device, name, kMonClonesAdded);
         }
     });
+    // A value set on a table (276) shows in the next record of its clones too.
+    wrap_monitor_handler(e, kMonClonesSetVariable, [](Context& c, const Handler& inner) {
+        const Device* d = session_device(c);
+        const std::uint32_t device = d->id;
+        inner(c);
+        d = c.engine.world().device_by_id(device);
+        auto* tables = d ? logger_tables(c.engine.world(), *d) : nullptr;
+        if (!tables) return;
+        for (auto& clone : *tables) {
+            if (clone.source.empty()) continue;
+            for (auto& t : *tables)
+                if (t.name == clone.source) {
+                    clone.set_values = t.set_values;
+                    clone.set_texts = t.set_texts;
+                }
+        }
+    });
     // A deleted clone area takes its table with it.
-    mon_clone_wrap(e, kMonClonesAreaDelete, [](Context& c, const Handler& inner) {
+    wrap_monitor_handler(e, kMonClonesAreaDelete, [](Context& c, const Handler& inner) {
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
         std::set<std::string> clones;

@@ -64,10 +64,47 @@ double lt_info_fill_days(const ColumnDef& c, std::uint32_t e) {
     return lt_info_size(c, e) * interval_s / 86400.0;
 }
 
+// Ports and flags by model: a settable boolean column of n elements.
+ColumnDef lt_switch_column(std::string name, std::int32_t n) {
+    ColumnDef c = col(std::move(name), 10, "", {n});
+    c.modifying = 1;
+    return c;
+}
+
+// The models whose status table reports their control ports.
+bool lt_port_status_model(std::uint32_t type) {
+    return type == 8 || type == 44 || type == 52 || type == 53 || type == 54 || type == 63 || type == 66 ||
+           type == 67;
+}
+
+// The flags of "Public": 8 on the models with port status, 20 on types 7 and 43, else 2.
+std::int32_t lt_public_flags(std::uint32_t type) {
+    if (lt_port_status_model(type)) return 8;
+    if (type == 7 || type == 43) return 20;
+    return 2;
+}
+
+// The "Inlocs" table of the models that keep their ports and flags there.
+LoggerTable lt_inlocs_table(std::uint32_t type) {
+    std::vector<ColumnDef> cols = {col("BattV", 9, "Volts")};
+    if (type == 21 || type == 42) {
+        cols.push_back(lt_switch_column("ports", 8));
+        cols.push_back(lt_switch_column("FlagsA", 8));
+        cols.push_back(lt_switch_column("FlagsB", 8));
+    } else {
+        cols.push_back(lt_switch_column("Ports", 4));
+        cols.push_back(lt_switch_column("Flags", 8));
+    }
+    return table("Inlocs", kSecond, std::move(cols));
+}
+
 std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     std::vector<LoggerTable> out;
     if (is_array_based_type(d.type)) {
         for (auto& area : w.device_state(d).areas) {
+            if (area.name == "ports_and_flags")
+                out.push_back(table("ports_and_flags", kSecond,
+                                    {lt_switch_column("ports", 4), lt_switch_column("flags", 8)}));
             if (area.name.rfind("final_storage_", 0) != 0) continue;
             const bool hourly = area.name == "final_storage_2";
             out.push_back(table(
@@ -87,6 +124,7 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     watchdog.modifying = 1;
     LoggerTable status = table("Status", 10 * kSecond,
                                {station, os, compile, progErrors, col("Battery", 9, "Volts"), watchdog});
+    if (lt_port_status_model(d.type)) status.columns.push_back(lt_switch_column("PortStatus", 8));
     // The free space of each drive the logger has, in bytes (8-byte reals:
     // a card holds more than a 4-byte integer counts).
     for (const std::string& drive : logger_drives(w, d))
@@ -111,8 +149,7 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     temp.alias = "AirTemp";
     ColumnDef setpoint = col("SetPoint", 9, "Deg C");
     setpoint.modifying = 1;
-    ColumnDef flag = col("Flag", 10, "", {2});
-    flag.modifying = 1;
+    ColumnDef flag = lt_switch_column("Flag", lt_public_flags(d.type));
     ColumnDef label = col("Label", 11, "", {2, 12});
     label.modifying = 1;
     ColumnDef counter = col("Counter", 6, "");
@@ -120,6 +157,12 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     out.push_back(
         table("Public", kSecond,
               {col("BattV", 9, "Volts"), col("PTemp_C", 9, "Deg C"), temp, setpoint, counter, flag, label}));
+    if (lt_port_status_model(d.type)) {
+        // The logger's own network address, settable (the link to it then fails).
+        ColumnDef address = col("TrellanAddress", 6, "");
+        address.modifying = 1;
+        out.back().columns.push_back(address);
+    }
     for (auto& area : w.device_state(d).areas) {
         if (area.name == "Public" || area.name == "Status") continue;
         auto it = area.settings.find(1);
@@ -130,7 +173,9 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
             std::string name = r.wstr();
             bool known = false;
             for (auto& t : out) known = known || t.name == name;
-            if (!known)
+            if (!known && name == "Inlocs")
+                out.push_back(lt_inlocs_table(d.type));
+            else if (!known)
                 out.push_back(
                     table(name, 3600 * kSecond,
                           {col("BattV_Min", 9, "Volts", {}, "Min"), col("Temp_Avg", 9, "Deg C", {3}, "Avg"),
@@ -273,13 +318,21 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, 
         return 18.0 + e + 2.0 * std::sin((r + 7.0 * e) / 300.0);
     if (n == "SetPoint") return 20.0;
     if (n == "Counter") return r;
-    if (n == "Flag") return double((recno / (10u * (e + 1))) % 2);
+    if (n == "Flag" || n == "PortStatus" || n == "ports" || n == "flags" || n == "Ports" || n == "Flags" ||
+        n == "FlagsA" || n == "FlagsB")
+        return double((recno / (10u * (e + 1))) % 2);
+    if (n == "TrellanAddress") return 1000;
     if (n == "Rain_mm_Tot") return double((recno * 7u) % 5) * 0.2;
     if (n == "Array_ID") return t.name == "final_storage_2" ? 160 : 101;
     if (n == "Day") return 1 + (recno / 1440) % 365;
     if (n == "Hour_Minute") return double((recno % 24) * 100 + recno % 60);
     if (n == "DataRecordSize") return lt_info_size(c, e);
     if (n == "DataFillDays") return lt_info_fill_days(c, e);
+    if (t.source == "input locations") {  // a measurement per input location, by its label
+        std::uint32_t h = 0;
+        for (unsigned char ch : n) h = h * 31 + ch;
+        return 10.0 + double(h % 20) + std::sin((r + double(h % 97)) / 30.0);
+    }
     return 0;  // ProgErrors, WatchdogErrors, SkippedRecord
 }
 

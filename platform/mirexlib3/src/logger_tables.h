@@ -58,6 +58,8 @@ struct LoggerTable {
     // Values that follow the logger's state rather than the record number
     // (the free space of its drives), by column name; nothing for others.
     std::function<std::optional<double>(const std::string& column)> live;
+    // A clone's source table: values set on the source show in the clone too.
+    std::string source;
 
     const ColumnDef* column(const std::string& name) const;
     std::uint32_t elements(const ColumnDef& c) const;  // numbers: product of dims; texts: text count
@@ -144,6 +146,12 @@ bool release_status_table(World& w, const Device& d);
 // every data-broker session of the device that enumerates its tables
 // (handlers_data_collection.cpp).
 void notify_table_change(Engine& e, std::uint32_t device, const std::string& table, std::uint32_t change);
+
+// Puts `around` in place of the handler of a message type; `around` calls
+// the handler it replaces (handlers_monitor_clones.cpp).
+std::function<void(Context&)> wrap_monitor_handler(
+    Engine& e, std::uint32_t type,
+    std::function<void(Context&, const std::function<void(Context&)>&)> around);
 
 // Sends the batches that are due on every broker session (after a scan or a continue).
 void deliver_advises(Engine& e);

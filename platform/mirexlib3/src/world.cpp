@@ -543,6 +543,7 @@ World World::from_json_text(const std::string& text) {
         w.server_name = j.value("serverName", w.server_name);
         w.version = j.value("version", w.version);
         w.security = j.value("security", w.security);
+        w.real_time_clock = j.value("realTimeClock", w.real_time_clock);
         if (j.contains("accounts")) {
             w.accounts.clear();
             for (auto& a : j.at("accounts")) {

@@ -183,6 +183,9 @@ public:
     std::map<std::uint32_t, DeviceState> device_states;
     std::vector<Relation> relations = built_in_relations();
     VirtualClock clock;
+    // World key "realTimeClock": the virtual clock follows the real one (a
+    // program run by hand sees its loggers' records come in every second).
+    bool real_time_clock = false;
     // The loggers' tables on the scan clock (logger_tables.h).
     std::shared_ptr<struct LoggerTables> logger_tables;
     // The loggers' drives and files (handlers_logger_files.cpp).

@@ -2,6 +2,8 @@
 
 #include "quorvel/monitor/MonitorSelections.h"
 
+#include "quorvel/ui/QelMessageDialog.h"
+
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -33,6 +35,9 @@ TFormInLocsSelection::TFormInLocsSelection(wxWindow* owner)
     SetSizerAndFit(top);
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
+    ShowError = [this](const std::string& text) {
+        QelMessageDlg(text, TQelMsgDlgType::mt_Error, {TQelMsgDlgBtn::mb_OK}, this);
+    };
     CentreOnScreen();
 }
 
@@ -42,8 +47,11 @@ int TFormInLocsSelection::Execute() {
 }
 
 void TFormInLocsSelection::OkClick() {
-    // A bound that is no integer ends the reading; what came before stays chosen.
-    ParseInLocIds(Edit->GetValue().utf8_string(), FChosen);
+    // A bound that is no integer ends the reading with the conversion
+    // error; what came before stays chosen.
+    std::string bad;
+    if (!ParseInLocIds(Edit->GetValue().utf8_string(), FChosen, &bad) && ShowError)
+        ShowError("'" + bad + "' is not a valid integer value");
     if (IsModal()) EndModal(wxID_OK);
 }
 

@@ -64,6 +64,7 @@ TMonitorController::TMonitorController(iMonitorServer& server, iMonitorView& vie
     Cells.SetAlarmsEnabled(false);
     Cells.SetBooleanStrings("true", "false");
     Cells.SetDataWidth(93);
+    Cells.ValueAlignment = TAlignment::taLeftJustify;
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         Cells.GetDataCell(i)->Alignment = TAlignment::taLeftJustify;
         Cells.GetDataCell(i)->DataAlignment = TAlignment::taLeftJustify;

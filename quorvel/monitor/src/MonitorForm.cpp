@@ -81,7 +81,7 @@ void TFormMonitorOptions::OkClick() {
 
 TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "FormMonitor"),
-      ViewValueDialog(this), FLink(FastData, CaManager) {
+      ViewValueDialog(this), AddDialog(this), BooleanDialog(this), FLink(FastData, CaManager) {
     FastData.MaxRecs = 1;
     FastData.OrderOpt = FastData::TOrderOpt::RealTime;
     FastData.StartOpt = FastData::TStartOpt::AtNewest;
@@ -135,15 +135,29 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
         if (EnableMainWindow) EnableMainWindow(true);
     };
 
+    AddDialog.ServerConnection = connection;
+    AddDialog.SetShowFileMark(false);
+    AddDialog.SetShowRecordNum(true);
+    AddDialog.SetShowTimeStamp(true);
+    AddDialog.SetBoolsOnly(false);
+    AddDialog.OnSelection = [this](void*, const std::string& table, const std::string& fields) {
+        FController->AddSelection(table, MonitorLines(fields));
+        DataCells->Refresh();
+    };
+    BooleanDialog.ServerConn = connection;
+    BooleanDialog.SetCloneTables(true);
+    BooleanDialog.SetPaused(false);
+    BooleanDialog.SetConnected(false);
+    BooleanDialog.ShowButton = false;
+    ListDrag::SetDropTarget(DataCells, [this](const wxPoint& at) { ListDropped(at); });
+
     ViewValueDialog.OnValueSet = [this](void*, const std::string&, const std::string&, const std::string& v) {
         FController->ViewValueSet(v);
     };
 
     BtnAdd->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddClick(); });
     BtnDelete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteClick(); });
-    BtnPortFlag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnPortFlagClick && FController->IniFileLgr && FController->IniFileLgr()) OnPortFlagClick();
-    });
+    BtnPortFlag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PortFlagClick(); });
     tbOptions->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OptionsClick(); });
     ScrollBox->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         ScrollBoxResize();
@@ -193,7 +207,36 @@ void TFormMonitor::UpdateDeleteButton() {
 }
 
 void TFormMonitor::AddClick() {
-    if (OnAddClick) OnAddClick();
+    const TMonitorController& c = *FController;
+    if (c.Logger().empty()) return;
+    AddDialog.Execute(c.Logger(), c.LoggerType(), this);
+}
+
+void TFormMonitor::PortFlagClick() {
+    TMemIniFile* ini = FController->IniFileLgr ? FController->IniFileLgr() : nullptr;
+    if (!ini || FController->Logger().empty()) return;
+    BooleanDialog.Execute(FController->Logger(), ini);
+}
+
+void TFormMonitor::HidePortsFlags() {
+    FPortsFlagsWasShowing = BooleanDialog.Visible();
+    BooleanDialog.Hide();
+}
+
+void TFormMonitor::ShowPortsFlagsAgain() {
+    if (FPortsFlagsWasShowing) BooleanDialog.Show();
+    FPortsFlagsWasShowing = false;
+}
+
+void TFormMonitor::ListDropped(const wxPoint& at) {
+    TDataCells& cells = FController->Cells;
+    const std::int32_t index = cells.CellAt(at.x, at.y);
+    if (index >= 0) {
+        cells.MouseDown(index, false, false, false);
+        cells.SetCurrentCellIndex(index);
+    }
+    AddDialog.AcceptDrop();
+    CellsChanged();
 }
 
 void TFormMonitor::DeleteClick() {

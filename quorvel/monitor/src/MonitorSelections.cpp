@@ -31,7 +31,7 @@ std::string SelReplaceFirst(const std::string& s, const std::string& from, const
 
 }  // namespace
 
-bool ParseInLocIds(std::string_view text, std::vector<std::int32_t>& chosen) {
+bool ParseInLocIds(std::string_view text, std::vector<std::int32_t>& chosen, std::string* badBound) {
     chosen.clear();
     if (text.empty()) return true;
     std::string input(text);
@@ -41,14 +41,20 @@ bool ParseInLocIds(std::string_view text, std::vector<std::int32_t>& chosen) {
     std::int64_t rangeStart = 0;
     for (char ch : input) {
         if (ch == '-') {
-            if (!SelInteger(number, rangeStart)) return false;
+            if (!SelInteger(number, rangeStart)) {
+                if (badBound) *badBound = number;
+                return false;
+            }
             rangeOpen = true;
             number.clear();
         } else if (ch == ',' || ch == '*') {
             std::int64_t n = 0;
             const bool isNumber = SelInteger(number, n);
             if (rangeOpen) {
-                if (!isNumber) return false;
+                if (!isNumber) {
+                    if (badBound) *badBound = number;
+                    return false;
+                }
                 for (std::int64_t i = rangeStart; i <= n && i <= 65534; ++i) SelAdd(chosen, std::max<std::int64_t>(i, 0));
                 rangeOpen = false;
             }
@@ -91,6 +97,17 @@ std::vector<std::string> InputLocationFields(const std::vector<std::string>& lab
 
 bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence) {
     return arrayBased ? persistence != 4 : persistence == 1 || persistence == 2;
+}
+
+std::vector<std::string> SelectionTables(const std::vector<std::string>& tables, bool arrayBased,
+                                         const std::function<std::int64_t(const std::string&)>& persistence) {
+    std::vector<std::string> out;
+    for (const std::string& t : tables) {
+        const std::int64_t p = persistence(t);
+        if (p >= INT32_MIN && p <= INT32_MAX && SelectionKeepsTable(arrayBased, std::int32_t(p))) out.push_back(t);
+    }
+    if (arrayBased) out.push_back("Input_Locations");
+    return out;
 }
 
 TBoolLayout DefaultBoolLayout(std::int32_t t, const TExpandField& expand) {

@@ -289,6 +289,7 @@ std::unique_ptr<TQelDataCell> TDataCells::NewCell() const {
     c->SetBooleanFalseString(FFalse);
     c->SetSize(FCellWidth, FCellHeight);
     c->SetDataWidth(FDataWidth);
+    c->DataAlignment = ValueAlignment;
     c->OnAlarm = [this](TQelDataCell* cell, TAlarmType t) {
         if (OnAlarm) OnAlarm(cell, t);
     };
@@ -357,7 +358,10 @@ bool TDataCells::AddDataValue(const std::string& table, const std::string& field
 }
 
 void TDataCells::ResetCells() {
-    for (std::int32_t i = 0; i < CellCount(); ++i) GetDataCell(i)->ResetDataCell();
+    for (std::int32_t i = 0; i < CellCount(); ++i) {
+        GetDataCell(i)->ResetDataCell();
+        GetDataCell(i)->DataAlignment = ValueAlignment;
+    }
 }
 
 void TDataCells::SelectAll() {
@@ -375,6 +379,7 @@ void TDataCells::DeleteSelected() {
         TQelDataCell* c = GetDataCell(i);
         if (!c->Selected()) continue;
         c->ResetDataCell();
+        c->DataAlignment = ValueAlignment;
         c->SetValueDigits(FDigits);
         any = true;
     }
@@ -495,6 +500,7 @@ void TDataCells::DropSelectedOnto(std::int32_t destination) {
         copies.emplace_back(i, TQelDataCell());
         copies.back().second.CopyFromCell(*c);
         c->ResetDataCell();
+        c->DataAlignment = ValueAlignment;
     }
     std::int32_t at = destination;
     for (auto& [from, copy] : copies) {

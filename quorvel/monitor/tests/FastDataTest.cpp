@@ -213,6 +213,27 @@ TEST_F(Fast, RefusalsMonitorAndResize) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(Fast, EveryAdviseRefusalAndSetOutcomeOfTheServerReachesItsEvent) {
+    Defined();
+    // 406 refusals 2-7: the advise fails with the server's code.
+    for (std::uint32_t code = 2; code <= 7; ++code) {
+        events.clear();
+        rig.stand().fail_next(405, code);
+        ASSERT_TRUE(fd.StartDataAdvise("Weir", "Status", false));
+        ASSERT_TRUE(rig.Until([&] { return !events.empty(); })) << code;
+        EXPECT_EQ(events[0], "failed Weir.Status:" + std::to_string(code));
+    }
+    // 277 outcomes 2-12 reach OnVariableSet unchanged.
+    for (std::uint32_t code = 2; code <= 12; ++code) {
+        events.clear();
+        rig.stand().fail_next(276, code);
+        ASSERT_TRUE(fd.SetVariable("Weir", "Public", "Counter", 1.0));
+        ASSERT_TRUE(rig.Until([&] { return !events.empty(); })) << code;
+        EXPECT_EQ(events[0], "set Public:" + std::to_string(code));
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(Fast, RepliesOfNoTableAndRemovedTables) {
     Defined();
     TStation* s = fd.FindStation("Weir");
@@ -255,6 +276,35 @@ TEST_F(Fast, RenamesKeepSessionsAndLostSessionsReopenAtTheNextMap) {
     ASSERT_TRUE(rig.Until([&] { return defined.size() == 2; }));
     EXPECT_FALSE(s->FSessionWasLost);
     EXPECT_NE(s->DeviceProxy->SessionNumber(), session);
+}
+
+}  // namespace
+
+namespace {
+
+// A world whose clock follows the real one: records come in without a test
+// moving the clock (as in a program run by hand).
+TEST(FastRealClock, RecordsFollowTheRealClockWhenTheWorldSaysSo) {
+    Rig rig(false, R"({"realTimeClock": true})");
+    TFastData fd;
+    fd.SetServerConnection(&rig.conn);
+    fd.MaxRecs = 1;
+    fd.OrderOpt = TOrderOpt::RealTime;
+    fd.StartOpt = TStartOpt::AtNewest;
+    std::vector<std::uint32_t> recNums;
+    fd.OnDataCollected = [&](void*, const std::string& s, const std::string& t, std::uint32_t n, TQelMsg* m) {
+        if (n > 0 && m->Remaining() >= 4) recNums.push_back(m->readUInt31());
+        fd.ContinueDataAdvise(s, t);
+    };
+    bool defined = false;
+    fd.OnStationDefined = [&](void*, const std::string&) { defined = true; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return fd.FindStation("Weir") != nullptr; }));
+    ASSERT_TRUE(fd.LoadTableDefs("Weir"));
+    ASSERT_TRUE(rig.Until([&] { return defined; }));
+    ASSERT_TRUE(fd.StartDataAdvise("Weir", "Public", "BattV\n", false));
+    ASSERT_TRUE(rig.Until([&] { return recNums.size() >= 3; }, 10000)) << recNums.size();
+    EXPECT_GT(recNums.back(), recNums.front());
 }
 
 }  // namespace

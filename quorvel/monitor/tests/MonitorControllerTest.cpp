@@ -193,6 +193,21 @@ protected:
     std::vector<std::string> events;
 };
 
+TEST_F(MonCtl, ValuesStayLeftAlignedThroughResetsGrowthAndDeletes) {
+    ini = std::make_unique<TMemIniFile>();
+    ASSERT_TRUE(ini->SetText("[Monitor]\nNumRows=2\nNumCols=1\n[Tables]\nT0=Public@\n[Fields]\nF0=BattV@\n"));
+    TableBasedRunning();  // the settings reset every cell
+    ctl.ApplyOptions(2, 1000, 4, 3);  // new cells
+    ctl.Cells.KeyUp('A', true);
+    ctl.DeleteSelectedCells();
+    for (std::int32_t i = 0; i < ctl.Cells.CellCount(); ++i) {
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->DataAlignment, TAlignment::taLeftJustify) << i;
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->Alignment, TAlignment::taLeftJustify) << i;
+    }
+    ctl.finalize();
+    EXPECT_EQ(ctl.Cells.GetDataCell(0)->DataAlignment, TAlignment::taLeftJustify);
+}
+
 TEST_F(MonCtl, TableBasedLoggerClonesAdvisesPollsAndShowsEachRecord) {
     ini = std::make_unique<TMemIniFile>();
     ASSERT_TRUE(ini->SetText("[Monitor]\nNumRows=3\nNumCols=1\n[Tables]\nT0=Public@\nT1=Public@\nT2=Public@\n"
@@ -493,16 +508,26 @@ TEST_F(MonCtl, ObserverMessagesStartAndStop) {
 // Against the in-process stand-in: the clone of "Public" is made with the
 // fields on screen, advised and polled; the cells change with the logger's
 // records; an injected poll outcome 6 shows the retry notice; a stop deletes the clone.
-TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
+// The Monitor tab's fast data client and collect-area manager on the stand-in.
+struct MonStandIn {
     netmaptest::Rig rig;
     FastData::TFastData fd;
-    fd.MaxRecs = 1;
-    fd.OrderOpt = FastData::TOrderOpt::RealTime;
-    fd.StartOpt = FastData::TStartOpt::AtNewest;
     TCollectAreaManager ca;
-    ca.SetMonitorSettings(true);
-    fd.SetServerConnection(&rig.conn);
-    ca.SetServerConnection(&rig.conn);
+    MonStandIn() {
+        fd.MaxRecs = 1;
+        fd.OrderOpt = FastData::TOrderOpt::RealTime;
+        fd.StartOpt = FastData::TStartOpt::AtNewest;
+        ca.SetMonitorSettings(true);
+        fd.SetServerConnection(&rig.conn);
+        ca.SetServerConnection(&rig.conn);
+    }
+};
+
+TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
+    MonStandIn mon;
+    netmaptest::Rig& rig = mon.rig;
+    FastData::TFastData& fd = mon.fd;
+    TCollectAreaManager& ca = mon.ca;
     TMonitorServerLink link(fd, ca);
     FakeMonView view;
     TMonitorController ctl(link, view);
@@ -550,6 +575,58 @@ TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
     ctl.Stop();
     EXPECT_EQ(text(1), "");
     EXPECT_TRUE(rig.Until([&] { return ca.GetCollectAreas("Weir").find("Public_Clone") == std::string::npos; }));
+}
+
+// The stand-in's input-locations area of a mixed-array logger: a table
+// whose columns follow setting 14, with a value per location, gone with the area.
+TEST(MonitorStandIn, InputLocationsAreaIsATableFollowingItsLocationList) {
+    MonStandIn mon;
+    netmaptest::Rig& rig = mon.rig;
+    FastData::TFastData& fd = mon.fd;
+    TCollectAreaManager& ca = mon.ca;
+    std::vector<std::string> defined, values;
+    std::vector<int> set14;
+    fd.OnTableDefined = [&](void*, const std::string&, const std::string& t, std::uint32_t) { defined.push_back(t); };
+    ca.OnSettingsSet = [&](void*, const std::string&, const std::string&, int id, int code) {
+        if (id == 14) set14.push_back(code);
+    };
+    int created = 0;
+    ca.OnInLocsCreated = [&](void*, const std::string&, const std::string&, int code) { created = code; };
+    rig.Connect();
+    ASSERT_NE(rig.stand().add_device(1, "Old", "ComPort_1"), 0u);
+    ASSERT_TRUE(rig.Until([&] { return !ca.GetCollectAreas("Old").empty() && fd.FindStation("Old"); }));
+    ASSERT_TRUE(fd.LoadTableDefs("Old"));
+    ASSERT_TRUE(ca.CreateInLocsCollectArea("Old", "MonInLocs", "InputLocation_1\nInputLocation_2"));
+    ASSERT_TRUE(rig.Until([&] {
+        return created == 1 && !fd.GetFields("Old", "MonInLocs").empty() &&
+               ca.GetCollectAreas("Old").find("MonInLocs") != std::string::npos;
+    }));
+    EXPECT_EQ(fd.GetFields("Old", "MonInLocs"), "RecNum\nTimeStamp\nInputLocation_1\nInputLocation_2\n") << fd.GetTables("Old") << "/" << fd.GetExpandedFields("Old", "MonInLocs") << "/" << ca.GetCollectAreas("Old");
+
+    // Setting 14 replaces the locations: the table's columns follow.
+    defined.clear();
+    ASSERT_TRUE(ca.SetInlocIds("Old", "MonInLocs", "InputLocation_3\nInputLocation_7\nInputLocation_9"));
+    ASSERT_TRUE(rig.Until([&] { return !set14.empty() && !defined.empty(); })) << set14.size() << " " << defined.size() << " " << ca.GetInlocIds("Old", "MonInLocs");
+    EXPECT_EQ(set14[0], 1);
+    EXPECT_EQ(fd.GetFields("Old", "MonInLocs"), "RecNum\nTimeStamp\nInputLocation_3\nInputLocation_7\nInputLocation_9\n");
+
+    // Its records carry a value per location.
+    fd.OnDataCollected = [&](void*, const std::string& s, const std::string& t, std::uint32_t n, TQelMsg* m) {
+        if (n == 0 || m->Remaining() < 20) return;
+        m->readUInt31();
+        m->readUInt31();
+        m->readInt8();
+        m->readUInt31();
+        values.push_back(fd.ReadStrData(s, t, "InputLocation_7", *m));
+    };
+    ASSERT_TRUE(fd.StartDataAdvise("Old", "MonInLocs", "InputLocation_7\n", false));
+    rig.stand().advance_clock(1000);
+    ASSERT_TRUE(rig.Until([&] { return !values.empty(); }));
+    EXPECT_FALSE(values[0].empty());
+
+    // Deleting the area removes the table.
+    ASSERT_TRUE(ca.DeleteCollectArea("Old", "MonInLocs"));
+    EXPECT_TRUE(rig.Until([&] { return !fd.IsTableDefined("Old", "MonInLocs"); }));
 }
 
 }  // namespace

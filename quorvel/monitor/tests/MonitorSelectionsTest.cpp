@@ -30,6 +30,12 @@ TEST(MonitorSelections, InputLocationRanges) {
         EXPECT_EQ(ParseInLocIds(c.text, chosen), c.ok) << c.text;
         EXPECT_EQ(chosen, c.chosen) << c.text;
     }
+    std::vector<std::int32_t> chosen;
+    std::string bad;
+    EXPECT_FALSE(ParseInLocIds("2,x-4", chosen, &bad));
+    EXPECT_EQ(bad, "x");
+    EXPECT_FALSE(ParseInLocIds("7-", chosen, &bad));
+    EXPECT_EQ(bad, "");
 }
 
 TEST(MonitorSelections, OfferedFieldsAndTables) {
@@ -51,6 +57,14 @@ TEST(MonitorSelections, OfferedFieldsAndTables) {
     EXPECT_FALSE(SelectionKeepsTable(true, 4));
     EXPECT_TRUE(SelectionKeepsTable(false, 2));
     EXPECT_FALSE(SelectionKeepsTable(false, 3));
+    // The table list: unknown areas (-1) and clones (4) left out; "Input_Locations" last for arrays.
+    const std::map<std::string, std::int64_t> persist = {{"Public", 1}, {"Hourly", 2}, {"Public_Clone", 4},
+                                                         {"final_storage_1", 3}};
+    auto persistence = [&](const std::string& t) { return persist.count(t) ? persist.at(t) : -1; };
+    const std::vector<std::string> tables = {"Public", "Hourly", "Public_Clone", "final_storage_1", "Odd"};
+    EXPECT_EQ(SelectionTables(tables, false, persistence), (std::vector<std::string>{"Public", "Hourly"}));
+    EXPECT_EQ(SelectionTables(tables, true, persistence),
+              (std::vector<std::string>{"Public", "Hourly", "final_storage_1", "Odd", "Input_Locations"}));
 }
 
 // Element names of fields with the given element counts.

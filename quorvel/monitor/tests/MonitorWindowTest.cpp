@@ -122,6 +122,16 @@ TEST(InLocsSelectionWindow, TypedRangesChosenOnOk) {
         EXPECT_EQ(dlg->Chosen(), c.chosen) << c.text;
     }
     EXPECT_TRUE(shot);
+    // A bound that is no integer: the conversion error, the numbers before it kept, OK.
+    std::vector<std::string> errors;
+    dlg->ShowError = [&](const std::string& t) { errors.push_back(t); };
+    wxTheApp->CallAfter([&] {
+        dlg->Edit->ChangeValue("4,q-9");
+        test::Click(dlg->BtnOK);
+    });
+    EXPECT_EQ(dlg->Execute(), wxID_OK);
+    EXPECT_EQ(dlg->Chosen(), std::vector<std::int32_t>{4});
+    EXPECT_EQ(errors, std::vector<std::string>{"'q' is not a valid integer value"});
     dlg->Destroy();
     test::Pump();
 }

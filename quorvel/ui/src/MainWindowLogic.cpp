@@ -736,6 +736,7 @@ void TMainWindowLogic::StateChanged(TConnectionState previous, TConnectionState 
         reportedStationNameValid = false;
     }
     NotifySubscribers(this, 3, std::intptr_t(now));
+    if (now == TConnectionState::csDisconnected && previous != now && OnFinalizeMonitor) OnFinalizeMonitor();
     if (Pages.StateChanged) Pages.StateChanged(previous, now);
     UpdateLoggerCommands();
     if (now == TConnectionState::csDisconnected && previous != now) RefreshSummary();

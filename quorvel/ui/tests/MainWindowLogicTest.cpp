@@ -420,6 +420,8 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     StartListed();
     StateRecorder states;
     main->Subscribe(&states);
+    int monitorLeft = 0;  // the Monitor tab leaves the logger when the link falls to disconnected
+    main->OnFinalizeMonitor = [&] { ++monitorLeft; };
     auto& server = qel::mirex::library_server();
     const int riverside = main->Loggers.IndexOf("Riverside");
     ASSERT_GE(riverside, 0);
@@ -443,8 +445,10 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     EXPECT_EQ(view.statusTexts.front(), "Disconnected");
     EXPECT_NE(std::find(view.statusTexts.begin(), view.statusTexts.end(), "Connecting"), view.statusTexts.end());
 
+    EXPECT_EQ(monitorLeft, 0);
     main->States().BtnConnectClick();
     EXPECT_EQ(State(), TConnectionState::csDisconnected);
+    EXPECT_EQ(monitorLeft, 1);
     EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
     EXPECT_EQ(main->Commands.connectCaption, "&Connect");
     ASSERT_TRUE(Until([&] { return qel::mirex::comm_resource_holds(server, "Riverside") == 0; }));
@@ -452,6 +456,8 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     EXPECT_EQ(State(), TConnectionState::csDisconnected);
     EXPECT_TRUE(view.failures.empty()) << view.failures[0];
     EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(monitorLeft, 1);
+    main->OnFinalizeMonitor = nullptr;
     main->UnSubscribe(&states);
 }
 

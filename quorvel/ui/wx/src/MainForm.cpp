@@ -141,6 +141,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon.Initialize(FLogic->Loggers.CurrLgrName(), FLogic->Loggers.CurrLgrType(), "MonInLocs");
         };
         FLogic->OnStopMonitor = [&mon] { mon.Stop(); };
+        FLogic->OnFinalizeMonitor = [&mon] { mon.finalize(); };
         FLogic->OnMonitoring = [&mon] { return mon.Monitoring(); };
     }
     auto* tsCollect = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect");
@@ -252,7 +253,7 @@ TFormMain::~TFormMain() {
     // The Monitor tab's server clients go before the connection.
     if (auto* mon = dynamic_cast<TFormMonitor*>(FindWindowByName("FormMonitor", this))) {
         FLogic->UnSubscribe(&mon->Controller());
-        FLogic->OnInitializeMonitor = FLogic->OnStopMonitor = nullptr;
+        FLogic->OnInitializeMonitor = FLogic->OnStopMonitor = FLogic->OnFinalizeMonitor = nullptr;
         FLogic->OnMonitoring = nullptr;
         delete mon;
     }

@@ -9,6 +9,8 @@
 #include <wx/textctrl.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -22,6 +24,10 @@ public:
     // Shows the dialog modally (the list is emptied first); wxID_OK or wxID_CANCEL.
     int Execute();
     void OkClick();
+
+    // A range bound that is no integer: the conversion error shown before
+    // the dialog closes (tests read it here).
+    std::function<void(const std::string& text)> ShowError;
 
     wxTextCtrl* Edit;
     wxButton* BtnOK;

@@ -143,6 +143,7 @@ public:
     bool Monitoring() const { return FMonitoring; }
     bool Loading() const { return isLoading; }
     const std::string& Logger() const { return currLgr; }
+    TOvsDevType LoggerType() const { return CurrLgrType; }
     bool IsTableOS() const { return isTableOS; }
     const std::vector<std::string>& AdvisedAreas() const { return DataAdviseAreas; }
     const std::vector<std::string>& PolledAreas() const { return PollingAreas; }

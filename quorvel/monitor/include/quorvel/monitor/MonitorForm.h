@@ -5,6 +5,8 @@
 // collect-area manager on the main window's server connection.
 #pragma once
 
+#include "quorvel/monitor/AddSelectionForm.h"
+#include "quorvel/monitor/BoolDisplayForm.h"
 #include "quorvel/monitor/FastData.h"
 #include "quorvel/monitor/MonitorController.h"
 #include "quorvel/monitor/ValueCellsView.h"
@@ -60,10 +62,6 @@ public:
 
     // Set by the main window: its enabled state while the retry notice shows.
     std::function<void(bool enabled)> EnableMainWindow;
-    // The Add and Port/Flag commands (the selection window and the
-    // ports-and-flags window), when present.
-    std::function<void()> OnAddClick;
-    std::function<void()> OnPortFlagClick;
 
     void AddClick();
     void DeleteClick();
@@ -79,6 +77,12 @@ public:
     TFormMonitorOptions* Options;
     TViewValueDialog ViewValueDialog;
     TTimedMessage RetryMessage;
+    // The field selection window: file mark not shown, record number and
+    // time stamp shown, not booleans only; its selections fill the cells.
+    TAddDialog AddDialog;
+    // The ports-and-flags window: clone tables, not paused, no button.
+    TBooleanDialog BooleanDialog;
+    void PortFlagClick();
 
 private:
     // iMonitorView
@@ -92,11 +96,19 @@ private:
                        bool readOnly) override;
     void ViewValueChanged(const std::string& text) override { ViewValueDialog.SetDataValue(text); }
     void CloseViewValue() override { ViewValueDialog.Close(); }
+    void CloseSelectionWindow() override { AddDialog.Close(); }
+    void HidePortsFlags() override;
+    void ShowPortsFlagsAgain() override;
+    void ClosePortsFlags() override { BooleanDialog.Close(); }
     void EnableButtons(bool on) override;
 
     void ScrollBoxResize();
+    // A drop of list items onto the grid: the cell under the point becomes
+    // the current cell, then the selection window hands its selection over.
+    void ListDropped(const wxPoint& at);
     void UpdateDeleteButton();
 
+    bool FPortsFlagsWasShowing = false;
     TMonitorServerLink FLink;
     std::unique_ptr<TMonitorController> FController;
 };

@@ -16,9 +16,9 @@ namespace quorvel {
 
 // "11-15,25" -> 11..15, 25: numbers from 1 to 65534, each once, in the
 // order of entry; a range whose end is below its start adds nothing. A
-// bound that is no integer ends the reading there (false), keeping the
-// numbers chosen before it.
-bool ParseInLocIds(std::string_view text, std::vector<std::int32_t>& chosen);
+// bound that is no integer ends the reading there (false, the bound's text
+// in badBound when given), keeping the numbers chosen before it.
+bool ParseInLocIds(std::string_view text, std::vector<std::int32_t>& chosen, std::string* badBound = nullptr);
 
 // The field list of a table in the Add Selection window: its expanded
 // names, with BoolsOnly only those whose type (looked up by the name before
@@ -40,6 +40,11 @@ std::vector<std::string> InputLocationFields(const std::vector<std::string>& lab
                                              const TSelectionOptions& options);
 // Whether a table stays in the table list by its collect area's persistence.
 bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence);
+// The table list of the Add Selection window: the logger's tables whose
+// collect area fits (SelectionKeepsTable), and "Input_Locations" after them
+// for an array-based logger.
+std::vector<std::string> SelectionTables(const std::vector<std::string>& tables, bool arrayBased,
+                                         const std::function<std::int64_t(const std::string&)>& persistence);
 
 // ---- ports and flags ----------------------------------------------------------------------------
 

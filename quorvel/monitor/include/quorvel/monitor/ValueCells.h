@@ -210,6 +210,9 @@ public:
     std::function<void(TDataCells*)> OnSelectionChanged;
     std::function<void(TDataCells*, std::int32_t source, std::int32_t destination)> OnBeforeDragDrop;
     TAlarmNotify OnAlarm;
+    // The value alignment of new cells and of cells the grid resets (the
+    // Monitor tab shows values left-aligned).
+    TAlignment ValueAlignment = TAlignment::taRightJustify;
 
 private:
     std::unique_ptr<TQelDataCell> NewCell() const;

@@ -181,8 +181,10 @@ public:
     TTimedMessage TimedMessage;
     std::unique_ptr<TMemIniFile> InifileApp;
     // The Monitor tab (set by the window that docks it): initialized on its
-    // first activation after a connection, stopped when the logger disconnects.
-    std::function<void()> OnInitializeMonitor, OnStopMonitor;
+    // first activation after a connection, stopped when the logger
+    // disconnects, left (finalize) when the connection state falls to
+    // disconnected from another state.
+    std::function<void()> OnInitializeMonitor, OnStopMonitor, OnFinalizeMonitor;
     std::function<bool()> OnMonitoring;
     // The current logger's table definitions and the station name read from
     // its status table on connect (shown in the summary).

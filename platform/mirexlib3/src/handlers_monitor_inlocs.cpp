@@ -1,0 +1,168 @@
+// Input-location areas as tables of the data broker, for the Monitor tab of
+// mixed-array loggers: an area made by 326 keeps its input-location list
+// as setting 14 ("inLocIds", so that 324 can change it) and becomes a table
+// of the logger's data broker named after the area with one column per
+// location (named by its label), announced by 401 (change 1); a new list
+// set by 324 changes the table's columns (announced as added again, so that
+// clients read the new definition); deleting the area
+// (330) removes the table (401 change 2). The table takes a record every
+// second like the logger's other tables.
+//
+// Wraps the handlers of 326, 324 and 330; registered after the collect-area,
+// device-settings and clone handlers.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine.h"
+#include "logger_tables.h"
+
+namespace qel::mirex {
+
+namespace {
+
+constexpr std::uint32_t kMonInLocsCreate = 326, kMonInLocsSettingsSet = 324, kMonInLocsDelete = 330;
+constexpr std::uint32_t kMonInLocsAdded = 1, kMonInLocsDeleted = 2;
+constexpr std::uint32_t kMonInLocsSetting = 14;
+constexpr std::size_t kMonInLocsMax = 4096;
+
+struct MonInLoc {
+    std::uint16_t number;
+    std::string label;
+};
+
+// The list of setting 14 / message 326: count, then number and label each.
+std::vector<MonInLoc> mon_inlocs_read(Reader& r) {
+    const std::uint32_t count = r.u32();
+    if (count > kMonInLocsMax || count > r.left() / 6) throw Malformed("location count beyond the body");
+    std::vector<MonInLoc> out;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint16_t number = r.u16();
+        out.push_back({number, r.wstr()});
+    }
+    return out;
+}
+
+Bytes mon_inlocs_bytes(const std::vector<MonInLoc>& list) {
+    Writer w;
+    w.u32(std::uint32_t(list.size()));
+    for (const MonInLoc& l : list) w.u16(l.number).wstr(l.label);
+    return w.take();
+}
+
+// The table of an input-locations area: a column per location, named by its label.
+LoggerTable mon_inlocs_table(const std::string& name, const std::vector<MonInLoc>& list) {
+    LoggerTable t;
+    t.name = name;
+    t.interval_ns = 1000000000;
+    t.source = "input locations";
+    std::set<std::string> seen;
+    for (const MonInLoc& l : list) {
+        if (l.label.empty() || !seen.insert(l.label).second) continue;
+        ColumnDef c;
+        c.name = l.label;
+        c.type = 9;
+        c.modifying = 1;
+        t.columns.push_back(c);
+    }
+    return t;
+}
+
+// Puts the area's table in place of an older one; true when it is new.
+bool mon_inlocs_place(World& w, const Device& d, LoggerTable table) {
+    auto* tables = logger_tables(w, d);
+    if (!tables) return false;
+    for (auto& t : *tables)
+        if (same_name(t.name, table.name)) {
+            table.records = t.records;
+            table.next_recno = t.next_recno;
+            table.next_due_ms = t.next_due_ms;
+            table.set_values = t.set_values;
+            t = std::move(table);
+            return false;
+        }
+    table.next_due_ms = w.clock.now_ms;
+    tables->push_back(std::move(table));
+    return true;
+}
+
+std::set<std::string> mon_inlocs_area_names(World& w, const Device& d) {
+    std::set<std::string> names;
+    for (auto& a : w.device_state(d).areas) names.insert(a.name);
+    return names;
+}
+
+}  // namespace
+
+void register_monitor_inlocs_handlers(Engine& e) {
+    // A new input-locations area keeps its list and becomes a table.
+    wrap_monitor_handler(e, kMonInLocsCreate, [](Context& c, const Handler& inner) {
+        Reader r = c.body;
+        r.u32();
+        r.wstr();
+        r.boolean();
+        const std::vector<MonInLoc> list = mon_inlocs_read(r);
+        const Device* d = session_device(c);
+        const std::uint32_t device = d->id;
+        const std::set<std::string> before = mon_inlocs_area_names(c.engine.world(), *d);
+        inner(c);
+        d = c.engine.world().device_by_id(device);
+        if (!d) return;
+        for (auto& a : c.engine.world().device_state(*d).areas) {
+            if (before.count(a.name)) continue;
+            CollectArea* area = &a;
+            c.engine.commit([&](World&) { area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list); });
+            if (mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, list)))
+                notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
+        }
+    });
+    // A new list of locations changes the table's columns.
+    wrap_monitor_handler(e, kMonInLocsSettingsSet, [](Context& c, const Handler& inner) {
+        Reader r = c.body;
+        r.u32();
+        const std::string name = r.wstr();
+        const Device* d = session_device(c);
+        const std::uint32_t device = d->id;
+        inner(c);
+        d = c.engine.world().device_by_id(device);
+        if (!d || !logger_tables(c.engine.world(), *d)) return;
+        for (auto& a : c.engine.world().device_state(*d).areas) {
+            if (!same_name(a.name, name)) continue;
+            auto it = a.settings.find(kMonInLocsSetting);
+            const LoggerTable* table = find_logger_table(c.engine.world(), *d, a.name);
+            if (it == a.settings.end() || !table || table->source != "input locations") return;
+            Reader list(it->second);
+            std::vector<MonInLoc> locations;
+            try {
+                locations = mon_inlocs_read(list);
+            } catch (const Malformed&) {
+                return;
+            }
+            // Announced as added again: clients read the new definition in place of the old.
+            mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, locations));
+            notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
+            return;
+        }
+    });
+    // A deleted input-locations area takes its table with it.
+    wrap_monitor_handler(e, kMonInLocsDelete, [](Context& c, const Handler& inner) {
+        const Device* d = session_device(c);
+        const std::uint32_t device = d->id;
+        inner(c);
+        d = c.engine.world().device_by_id(device);
+        auto* tables = d ? logger_tables(c.engine.world(), *d) : nullptr;
+        if (!tables) return;
+        const std::set<std::string> after = mon_inlocs_area_names(c.engine.world(), *d);
+        for (auto it = tables->begin(); it != tables->end();) {
+            if (it->source != "input locations" || after.count(it->name)) {
+                ++it;
+                continue;
+            }
+            const std::string name = it->name;
+            it = tables->erase(it);
+            notify_table_change(c.engine, device, name, kMonInLocsDeleted);
+        }
+    });
+}
+
+}  // namespace qel::mirex

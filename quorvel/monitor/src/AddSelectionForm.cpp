@@ -1,0 +1,360 @@
+#include "quorvel/monitor/AddSelectionForm.h"
+
+#include "quorvel/monitor/InLocsSelectionForm.h"
+#include "quorvel/monitor/MonitorController.h"  // MonitorLines
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <map>
+
+namespace quorvel {
+
+// ---- list drags ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kAddSelDragDistance = 4;
+constexpr int kAddSelDefinedWait = 350;  // ms after the last station definition
+
+std::map<wxWindow*, ListDrag::TDropHandler>& AddSelDropTargets() {
+    static std::map<wxWindow*, ListDrag::TDropHandler> targets;
+    return targets;
+}
+
+std::string AddSelJoin(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+}
+
+}  // namespace
+
+void ListDrag::SetDropTarget(wxWindow* target, TDropHandler onDrop) {
+    auto& targets = AddSelDropTargets();
+    if (!targets.count(target))
+        target->Bind(wxEVT_DESTROY, [target](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == target) AddSelDropTargets().erase(target);
+            e.Skip();
+        });
+    targets[target] = std::move(onDrop);
+}
+
+bool ListDrag::DropAt(const wxPoint& screenPoint) {
+    auto& targets = AddSelDropTargets();
+    for (wxWindow* w = wxFindWindowAtPoint(screenPoint); w; w = w->GetParent()) {
+        auto it = targets.find(w);
+        if (it != targets.end()) {
+            TDropHandler handler = it->second;  // the handler may replace the registration
+            handler(w->ScreenToClient(screenPoint));
+            return true;
+        }
+        if (w->IsTopLevel()) break;
+    }
+    return false;
+}
+
+void ListDrag::MakeDragSource(wxListBox* list) {
+    struct DragState {
+        wxPoint start;
+        bool pressed = false;
+        bool dragging = false;
+    };
+    auto state = std::make_shared<DragState>();
+    list->Bind(wxEVT_LEFT_DOWN, [state](wxMouseEvent& e) {
+        state->start = e.GetPosition();
+        state->pressed = true;
+        state->dragging = false;
+        e.Skip();
+    });
+    list->Bind(wxEVT_MOTION, [state, list](wxMouseEvent& e) {
+        if (state->pressed && e.LeftIsDown() && !state->dragging) {
+            const wxPoint d = e.GetPosition() - state->start;
+            if (std::abs(d.x) > kAddSelDragDistance || std::abs(d.y) > kAddSelDragDistance) {
+                state->dragging = true;
+                list->SetCursor(wxCursor(wxCURSOR_HAND));
+            }
+        }
+        e.Skip();
+    });
+    list->Bind(wxEVT_LEFT_UP, [state, list](wxMouseEvent& e) {
+        const bool dropped = state->dragging;
+        state->pressed = state->dragging = false;
+        e.Skip();
+        if (!dropped) return;
+        list->SetCursor(wxNullCursor);
+        const wxPoint at = list->ClientToScreen(e.GetPosition());
+        // Outside the list only: a release inside it is an ordinary click.
+        if (!wxRect(list->GetScreenPosition(), list->GetSize()).Contains(at)) ListDrag::DropAt(at);
+    });
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
+TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connection)
+    : TQelForm(owner, "FormAddSelection", "Add Selection", wxSize(333, 371)) {
+    FDefinedTimer.SetInterval(kAddSelDefinedWait);
+    SetHelpContext(this, 223);
+    CaManager.SetMonitorSettings(false);
+    if (connection) {
+        FastData.SetServerConnection(connection);
+        CaManager.SetServerConnection(connection);
+    }
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* labels = new wxBoxSizer(wxHORIZONTAL);
+    labels->Add(new wxStaticText(this, wxID_ANY, "Tables"), 1);
+    labels->Add(new wxStaticText(this, wxID_ANY, "Fields"), 1);
+    top->Add(labels, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxSize(317, 230), wxSP_LIVE_UPDATE);
+    TableList = new wxListBox(Splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
+                              wxDefaultValidator, "TableList");
+    FieldList = new wxListBox(Splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED,
+                              wxDefaultValidator, "FieldList");
+    Splitter->SplitVertically(TableList, FieldList, 150);
+    Splitter->SetMinimumPaneSize(40);
+    top->Add(Splitter, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    auto* checks = new wxBoxSizer(wxHORIZONTAL);
+    cbStayOnTop = new wxCheckBox(this, wxID_ANY, "&Stay On Top");
+    cbAlphabetical = new wxCheckBox(this, wxID_ANY, "List Alphabetically");
+    checks->Add(cbStayOnTop, 0, wxRIGHT, 16);
+    checks->Add(cbAlphabetical);
+    top->Add(checks, 0, wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    BtnInLocs = new wxButton(this, wxID_ANY, "&Input Location IDs...");
+    BtnPaste = new wxButton(this, wxID_ANY, "&Paste");
+    BtnClose = new wxButton(this, wxID_ANY, "C&lose");
+    buttons->Add(BtnInLocs, 0, wxRIGHT, 6);
+    buttons->AddStretchSpacer();
+    buttons->Add(BtnPaste, 0, wxRIGHT, 6);
+    buttons->Add(BtnClose);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizer(top);
+    Layout();
+    CentreOnScreen();
+
+    ListDrag::MakeDragSource(TableList);
+    ListDrag::MakeDragSource(FieldList);
+    TableList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { TableClick(); });
+    FieldList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == 'A' && e.ControlDown()) {
+            for (unsigned i = 0; i < FieldList->GetCount(); ++i) FieldList->SetSelection(int(i));
+            return;
+        }
+        e.Skip();
+    });
+    cbStayOnTop->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        const long style = GetWindowStyleFlag();
+        SetWindowStyleFlag(cbStayOnTop->IsChecked() ? style | wxSTAY_ON_TOP : style & ~long(wxSTAY_ON_TOP));
+    });
+    cbAlphabetical->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!cbAlphabetical->IsChecked() && !FCurrentTable.empty()) {
+            const int at = TableList->FindString(wxString::FromUTF8(FCurrentTable));
+            if (at != wxNOT_FOUND) TableList->SetSelection(at);
+        }
+        FillFields();
+    });
+    BtnInLocs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { InLocsClick(); });
+    BtnPaste->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PasteClick(); });
+    BtnClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+        FDefinedTimer.SetEnabled(false);
+        if (OnClosing) OnClosing(this);
+        Destroy();
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        if (e.IsShown()) {
+            RefreshTables();
+            FieldList->Clear();
+        } else {
+            FDefinedTimer.SetEnabled(false);
+        }
+        e.Skip();
+    });
+    FDefinedTimer.OnTimer = [this](void*) {
+        FDefinedTimer.SetEnabled(false);
+        if (IsShown()) RefreshTables();
+    };
+
+    FastData.OnStationDefined = [this](void*, const std::string& station) { StationDefined(station); };
+    FastData.OnNetworkMap = [this](void*) {
+        if (!FCurrStation.empty()) FastData.LoadTableDefs(FCurrStation);
+    };
+    FastData.OnTableDeleted = [this](void*, const std::string& station, const std::string& table, std::uint32_t) {
+        if (FastData::FoldName(station) != FastData::FoldName(FCurrStation)) return;
+        const int at = TableList->FindString(wxString::FromUTF8(table));
+        if (at != wxNOT_FOUND) TableList->Delete(unsigned(at));
+        if (TableList->GetSelection() == wxNOT_FOUND) {
+            FieldList->Clear();
+            FCurrentTable.clear();
+        }
+    };
+}
+
+TFormAddSelection::~TFormAddSelection() {
+    FDefinedTimer.SetEnabled(false);
+    FastData.OnStationDefined = nullptr;
+    FastData.OnNetworkMap = nullptr;
+    FastData.OnTableDeleted = nullptr;
+}
+
+void TFormAddSelection::SetCurrStation(const std::string& station) {
+    if (!FCurrStation.empty()) FastData.FreeTableDefs(FCurrStation);
+    FCurrStation = station;
+    if (!station.empty()) FastData.LoadTableDefs(station);
+}
+
+void TFormAddSelection::StationDefined(const std::string& station) {
+    if (FastData::FoldName(station) != FastData::FoldName(FCurrStation) || !IsShown()) return;
+    FDefinedTimer.SetEnabled(false);
+    FDefinedTimer.SetEnabled(true);
+}
+
+void TFormAddSelection::RefreshTables() {
+    const bool arrayBased = TOrvaneDevice::IsArrayBased(StnType);
+    const auto tables = SelectionTables(MonitorLines(FastData.GetTables(FCurrStation)), arrayBased,
+                                        [this](const std::string& t) { return CaManager.ViewPersistence(FCurrStation, t); });
+    TableList->Clear();
+    for (const std::string& t : tables) TableList->Append(wxString::FromUTF8(t));
+    BtnInLocs->Show(arrayBased);
+    Layout();
+    if (!FCurrentTable.empty()) {
+        const int at = TableList->FindString(wxString::FromUTF8(FCurrentTable));
+        if (at != wxNOT_FOUND) TableList->SetSelection(at);
+        else FCurrentTable.clear();
+    }
+}
+
+void TFormAddSelection::TableClick() {
+    const int at = TableList->GetSelection();
+    if (at == wxNOT_FOUND) return;
+    FCurrentTable = TableList->GetString(unsigned(at)).utf8_string();
+    FillFields();
+}
+
+void TFormAddSelection::FillFields() {
+    FieldList->Clear();
+    if (FCurrentTable.empty()) return;
+    std::vector<std::string> fields;
+    if (TOrvaneDevice::IsArrayBased(StnType) && FCurrentTable == TMonitorController::kInLocsTable) {
+        fields = InputLocationFields(MonitorLines(CaManager.ViewDefinedInLocLabels(FCurrStation)), Options);
+    } else {
+        fields = SelectionFields(MonitorLines(FastData.GetExpandedFields(FCurrStation, FCurrentTable)),
+                                 [this](const std::string& f) { return FastData.GetFieldType(FCurrStation, FCurrentTable, f); },
+                                 Options);
+    }
+    if (cbAlphabetical->IsChecked()) std::sort(fields.begin(), fields.end());
+    for (const std::string& f : fields) FieldList->Append(wxString::FromUTF8(f));
+}
+
+void TFormAddSelection::HandOver(bool afterPaste) {
+    if (const int at = TableList->GetSelection(); at != wxNOT_FOUND)
+        FCurrentTable = TableList->GetString(unsigned(at)).utf8_string();
+    if (FCurrentTable.empty()) {
+        FieldList->Clear();
+        return;
+    }
+    wxArrayInt chosen;
+    FieldList->GetSelections(chosen);
+    std::vector<std::string> fields;
+    if (chosen.empty())
+        for (unsigned i = 0; i < FieldList->GetCount(); ++i) fields.push_back(FieldList->GetString(i).utf8_string());
+    else
+        for (int i : chosen) fields.push_back(FieldList->GetString(unsigned(i)).utf8_string());
+    const std::string table = FCurrentTable;
+    if (OnSelection) OnSelection(this, table, AddSelJoin(fields));
+    if (afterPaste) {
+        FieldList->SetSelection(wxNOT_FOUND);
+        TableList->SetFocus();
+    }
+}
+
+void TFormAddSelection::AcceptDrop() { HandOver(false); }
+
+void TFormAddSelection::PasteClick() { HandOver(true); }
+
+void TFormAddSelection::InLocsClick() {
+    if (!FInLocs) FInLocs = new TFormInLocsSelection(this);
+    if (FInLocs->Execute() != wxID_OK) return;
+    std::vector<std::string> names;
+    for (std::int32_t n : FInLocs->Chosen()) names.push_back("InputLocation_" + std::to_string(n));
+    if (OnSelection) OnSelection(this, TMonitorController::kInLocsTable, AddSelJoin(names));
+}
+
+// ---- the component ------------------------------------------------------------------------------
+
+TAddDialog::TAddDialog(wxWindow* owner) : FOwner(owner) {}
+
+TAddDialog::~TAddDialog() {
+    if (TFormAddSelection* f = FForm.get()) {
+        f->OnSelection = nullptr;
+        f->OnClosing = nullptr;
+        // The window goes at idle time; it leaves the connection now.
+        f->FastData.SetServerConnection(nullptr);
+        f->CaManager.SetServerConnection(nullptr);
+        f->Destroy();
+    }
+}
+
+void TAddDialog::SetShowFileMark(bool on) {
+    FOptions.ShowFileMark = on;
+    if (FForm) FForm->Options.ShowFileMark = on;
+}
+
+void TAddDialog::SetShowRecordNum(bool on) {
+    FOptions.ShowRecordNum = on;
+    if (FForm) FForm->Options.ShowRecordNum = on;
+}
+
+void TAddDialog::SetShowTimeStamp(bool on) {
+    FOptions.ShowTimeStamp = on;
+    if (FForm) FForm->Options.ShowTimeStamp = on;
+}
+
+void TAddDialog::SetBoolsOnly(bool on) {
+    FOptions.BoolsOnly = on;
+    if (FForm) FForm->Options.BoolsOnly = on;
+}
+
+void TAddDialog::SetCurrStation(const std::string& station) {
+    FCurrStation = station;
+    if (FForm && FForm->IsShown()) FForm->Hide();
+}
+
+void TAddDialog::Execute(const std::string& currStn, TOvsDevType currType, wxWindow* OwnerWindow) {
+    if (!FForm) {
+        auto* form = new TFormAddSelection(OwnerWindow ? OwnerWindow : FOwner, ServerConnection);
+        form->OnSelection = [this](void*, const std::string& table, const std::string& fields) {
+            if (OnSelection) OnSelection(this, table, fields);
+        };
+        form->OnClosing = [this](void*) { FForm = nullptr; };
+        FForm = form;
+    }
+    FForm->Options = FOptions;
+    FCurrStation = currStn;
+    FForm->StnType = currType;
+    if (FForm->CurrStation() != currStn) FForm->SetCurrStation(currStn);
+    FForm->Show();
+    FForm->Raise();
+}
+
+void TAddDialog::Show() {
+    if (FForm) FForm->Show();
+}
+
+void TAddDialog::Hide() {
+    if (FForm) FForm->Hide();
+}
+
+void TAddDialog::Close() {
+    if (FForm) FForm->Close();
+}
+
+void TAddDialog::AcceptDrop() {
+    if (FForm) FForm->AcceptDrop();
+}
+
+}  // namespace quorvel

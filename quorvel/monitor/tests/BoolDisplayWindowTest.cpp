@@ -1,0 +1,122 @@
+// The ports-and-flags window under Xvfb against the in-process stand-in, on
+// a type-8 logger: it opens once the logger's tables are defined with the
+// 8 x 3 default layout, its lights follow the records, a click on a light
+// turns it grey and the next record shows the switched flag, F2 renames a
+// display, a field dragged from "Add Selection" onto a name takes that
+// position, and closing deletes the "_Bool" clones and writes the layout.
+#include "quorvel/monitor/BoolDisplayForm.h"
+
+#include "NetmapRig.h"
+#include "WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace quorvel;
+
+bool BoolWinHasArea(netmaptest::Rig& rig, const std::string& area) {
+    for (const std::string& a : rig.stand().collect_areas("Pump"))
+        if (a == area) return true;
+    return false;
+}
+
+void BoolWinMouse(wxWindow* w, wxEventType type, wxPoint at, bool leftDown) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.m_leftDown = leftDown;
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
+    netmaptest::Rig rig;
+    rig.Connect();
+    ASSERT_NE(rig.stand().add_device(8, "Pump", "IPPort_1"), 0u);
+    const std::string iniPath = (netmaptest::fs::temp_directory_path() / "Pump-boolwin.ini").string();
+    std::remove(iniPath.c_str());
+    TMemIniFile ini(iniPath);
+    TBooleanDialog dlg(nullptr);
+    dlg.ServerConn = &rig.conn;
+    dlg.SetCloneTables(true);
+    dlg.SetPaused(false);
+    dlg.Execute("Pump", &ini);
+    TFormBoolDisplay* form = dlg.Form();
+    ASSERT_TRUE(form);
+    std::vector<std::string> asked;
+    form->AskUser = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return 6;
+    };
+    TBoolDisplayModel& m = form->Model;
+    ASSERT_TRUE(rig.Until([&] { return form->IsShown(); }, 10000));
+    form->Move(0, 0);
+    EXPECT_EQ(m.NumCols(), 3);
+    EXPECT_EQ(form->NameEdit(0)->GetValue(), "PortStatus(1)");
+    EXPECT_EQ(form->NameEdit(8)->GetValue(), "Flag(1)");
+    EXPECT_EQ(form->GetTitle(), "Ports and Flags");
+    EXPECT_TRUE(form->BtnAdd->IsEnabled());  // type 8 is configurable
+
+    auto records = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 40 && !done(); ++i) {
+            rig.stand().advance_clock(1000);
+            rig.Until(done, 300);
+        }
+        return done();
+    };
+    ASSERT_TRUE(records([&] { return m.Displays()[0].ValueShown && m.Displays()[8].ValueShown; }));
+
+    // A click: grey at once, then the switched value with a later record.
+    const bool before = m.Displays()[8].BoolValue;
+    test::Click(form->Light(8));
+    EXPECT_FALSE(m.Displays()[8].ValueShown);
+    EXPECT_TRUE(records([&] { return m.Displays()[8].ValueShown && m.Displays()[8].BoolValue == !before; }));
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(form, "BoolDisplay"));
+
+    // F2 renames; Enter keeps the new name.
+    form->NameEdit(1)->SetFocus();
+    test::Pump();
+    test::KeyDown(form->NameEdit(1), WXK_F2);
+    EXPECT_TRUE(form->NameEdit(1)->IsEditable());
+    form->NameEdit(1)->ChangeValue("Pump relay");
+    test::KeyDown(form->NameEdit(1), WXK_RETURN);
+    EXPECT_EQ(m.Displays()[1].AliasName, "Pump relay");
+
+    // A field dragged from the selection window onto a name takes that position.
+    test::Click(form->BtnAdd);
+    TFormAddSelection* sel = form->AddDialog.Form();
+    ASSERT_TRUE(sel);
+    sel->Move(700, 0);
+    ASSERT_TRUE(rig.Until([&] { return sel->TableList->FindString("Public") != wxNOT_FOUND; }, 5000));
+    const int pub = sel->TableList->FindString("Public");
+    sel->TableList->SetSelection(pub);
+    wxCommandEvent click(wxEVT_LISTBOX, sel->TableList->GetId());
+    click.SetEventObject(sel->TableList);
+    sel->TableList->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(sel->FieldList->GetCount(), 8u);  // booleans only: Flag(1) .. Flag(8)
+    sel->FieldList->SetSelection(sel->FieldList->FindString("Flag(3)"));
+    test::Pump();
+    BoolWinMouse(sel->FieldList, wxEVT_LEFT_DOWN, wxPoint(20, 8), true);
+    BoolWinMouse(sel->FieldList, wxEVT_MOTION, wxPoint(40, 30), true);
+    const wxPoint over = form->NameEdit(16)->ClientToScreen(wxPoint(20, 10));
+    BoolWinMouse(sel->FieldList, wxEVT_LEFT_UP, sel->FieldList->ScreenToClient(over), false);
+    EXPECT_EQ(m.Displays()[16].TableName + "." + m.Displays()[16].FieldName, "Public.Flag(3)");
+    EXPECT_EQ(form->NameEdit(16)->GetValue(), "Flag(3)");
+    EXPECT_TRUE(asked.empty());
+
+    // Closing deletes the clones and writes the layout to the logger's ini file.
+    form->Close();
+    test::Pump();
+    EXPECT_FALSE(form->IsShown());
+    EXPECT_TRUE(rig.Until([&] { return !BoolWinHasArea(rig, "Status_Bool") && !BoolWinHasArea(rig, "Public_Bool"); },
+                          10000));
+    TMemIniFile written(iniPath);
+    EXPECT_EQ(written.ReadString("BoolDisplay", "BoolAlias_1", ""), "Pump relay");
+    EXPECT_EQ(written.ReadString("BoolDisplay", "BoolField_16", ""), "Flag(3)");
+    std::remove(iniPath.c_str());
+}
+
+}  // namespace
