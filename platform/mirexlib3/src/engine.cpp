@@ -87,9 +87,13 @@ Engine::Engine() : rng_(std::random_device{}()) {
     register_terminal_handlers(*this);
     register_station_status_handlers(*this);
     register_monitor_clone_handlers(*this);
+    register_wizard_link_handlers(*this);  // wraps the comm-resource and clock handlers
 }
 
-Engine::~Engine() { stop(); }
+Engine::~Engine() {
+    stop();
+    unregister_wizard_link_handlers(*this);
+}
 
 bool Engine::start(const EngineConfig& cfg, std::string& error) {
     std::lock_guard<std::mutex> lk(lifecycle_);

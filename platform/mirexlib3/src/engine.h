@@ -394,4 +394,9 @@ void register_station_status_handlers(Engine& e);
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
 
+// Scripted connects and clock checks of the tests (handlers_wizard_link.cpp);
+// after the comm-resource and clock handlers, which it wraps.
+void register_wizard_link_handlers(Engine& e);
+void unregister_wizard_link_handlers(Engine& e);
+
 }  // namespace qel::mirex

@@ -2,7 +2,9 @@
 
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/netmap/TrellanFound.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelInputControls.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,6 +21,7 @@
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -116,7 +119,7 @@ constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
 TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
                                  TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
     : TQelForm(owner, "KiroWizardForm", "Datalogger Setup", wxSize(kKiroClientWidth, kKiroClientHeight),
-               wxCAPTION | wxRESIZE_BORDER),
+               wxCAPTION),
       FConnection(connection),
       FMap(map),
       FSettings(settings),
@@ -130,13 +133,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    StnTool.OnConnected = [this](void*, const std::string& s, std::int32_t code) {
-        Connect.StnToolConnected(s, std::uint32_t(code));
-    };
-    StnTool.OnManageCommStopped = [this](void*, std::int32_t code) { Connect.StnToolManageCommStopped(std::uint32_t(code)); };
-    StnTool.OnTablesUpdated = [this](void*, const std::string& s, std::int32_t code) {
-        Connect.StnToolTablesUpdated(s, std::uint32_t(code));
-    };
+    FLink.Bind(Connect);
     auto clock = [this](void*, const std::string& s, std::int64_t svr, std::int64_t lgr, std::int64_t, std::int32_t code) {
         if (s != MapEdit.FStationName) return;
         Connect.CheckingClock = false;
@@ -181,6 +178,8 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.OnFinishApplied = [this] { CloseWizard(); };
 
     BuildPages();
+    FormTrellanFound = new TFormTrellanFound(this);
+    CommFailed.SetParentWindowHandle(this);
     TimerClock = new wxTimer(this);
     Bind(wxEVT_TIMER, &TFormKiroWizard::OnClockTimer, this, TimerClock->GetId());
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BtnCancelClick(); });
@@ -191,9 +190,7 @@ TFormKiroWizard::~TFormKiroWizard() {
     FConnectionFront.OnConnectionClosed = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
-    StnTool.OnConnected = nullptr;
-    StnTool.OnManageCommStopped = nullptr;
-    StnTool.OnTablesUpdated = nullptr;
+    FLink.Unbind();
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
     NTool.OnDefaultSettings = nullptr;
     TimedMessage.CloseNow(false);
@@ -223,6 +220,15 @@ void TFormKiroWizard::BuildPages() {
         auto* e = new wxTextCtrl(p, wxID_ANY);
         FFieldLabels[e] = label;
         s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+        return e;
+    };
+    auto number = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max) {
+        wxStaticText* label = Label(p, s, caption, 0);
+        auto* e = new TQelNumberEdit(p, name);
+        e->SetMinValue(0);
+        e->SetMaxValue(max);
+        FFieldLabels[e] = label;
+        s->Add(e, 0, wxLEFT | wxRIGHT, 4);
         return e;
     };
     auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
@@ -375,12 +381,12 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 10
         auto [p, s] = page("NX219 Settings");
-        EditNX213Net = edit(p, s, "Network Address");
-        EditNX213Radio = edit(p, s, "Radio Address");
+        EditNX213Net = number(p, s, "Network Address", "EditNX213Net", 63);
+        EditNX213Radio = number(p, s, "Radio Address", "EditNX213Radio", 1023);
     }
     {  // 11
         auto [p, s] = page("NX205 Settings");
-        EditNX205 = edit(p, s, "Address");
+        EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
     {  // 12
         auto [p, s] = page("Datalogger Settings");
@@ -392,21 +398,16 @@ void TFormKiroWizard::BuildPages() {
         cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
             Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection()));
         });
-        EditTrellanAddr = edit(p, s, "Trellan Address");
-        EditTrellanAddr->SetName("EditTrellanAddr");
-        EditTrellanAddr->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            Controls.TrellanAddress.User(U(EditTrellanAddr->GetValue()));
-        });
+        EditTrellanAddr = number(p, s, "Trellan Address", "EditTrellanAddr", 4094);
+        EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
         SpinExtraResp = spin(p, s, "Extra Response Time", 59);
         SpinMaxTime = spin(p, s, "Max Time On-Line (minutes)", 1439);
     }
     {  // 13
         auto [p, s] = page("Datalogger Security Settings");
-        EditSecurityCode = edit(p, s, "Security Code");
+        EditSecurityCode = number(p, s, "Security Code", "EditSecurityCode", 0);
         EditEncryptionKey = edit(p, s, "Trellan Encryption Key");
-        EditSecurityCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            Controls.SecurityCode.User(U(EditSecurityCode->GetValue()));
-        });
+        EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
     }
     {  // 14
         auto [p, s] = page("Communication Setup Summary");
@@ -649,6 +650,20 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
 
+TSettingLookup TFormKiroWizard::SettingLookup() const {
+    return [this](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
+        const TDevSettings* s = FSettings.GetSettingsForDevice(device);
+        if (!s) return std::nullopt;
+        switch (id) {
+        case 12: return s->GetSwitchId();
+        case 55: return s->GetTrellanNodeIdentifier();
+        case 73: return s->GetNX213NetworkId();
+        case 74: return s->GetNX213RadioId();
+        default: return std::nullopt;
+        }
+    };
+}
+
 TDevSettings* TFormKiroWizard::LoggerSettings() const {
     const std::string& name = MapEdit.originalStationName;
     return name.empty() ? nullptr : FSettings.GetSettingsForDevice(name);
@@ -670,6 +685,7 @@ void TFormKiroWizard::SetLgrType(TOvsDevType type) {
         if (FLoggerTypes[i].Type == type) index = int(i);
     lbLgrType->SetSelection(index);
     FManipulator.ComPath().StationType = type;
+    EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
     if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
     if (!StationNameEdited && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
         MapEdit.Task == TComPathTask::cpAdd) {
@@ -842,14 +858,58 @@ bool TFormKiroWizard::ValidatePage(int page, bool loud) {
         if (EditIPAddress->GetValue().IsEmpty())
             message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
         break;
-    case wpNX221:
+    case wpNX221: {
         message = Repeaters.CheckFilled();
-        if (message.empty()) message = Repeaters.CheckUnique();
+        if (!message.empty()) break;
+        const std::optional<std::uint32_t> closest = Repeaters.ClosestAddress();
+        const std::string owner =
+            closest && FMap.DeviceList() ? RFAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName, *closest,
+                                                          SettingLookup())
+                                         : std::string();
+        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateRFAddress, !owner.empty(), loud,
+                                     [&] { return Ask(RFUsedQuestion(*closest, owner)); }))
+            return false;
+        message = Repeaters.CheckUnique();
         break;
-    case wpSettings:
-        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address)
-            message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
+    }
+    case wpNX213:
+        SyncFromWidgets();
+        if (EditNX213Net->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterNetworkAddr", "KiroWizardForm", "Enter the network address.");
+        else if (EditNX213Radio->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterRadioAddr", "KiroWizardForm", "Enter the radio address.");
+        else if (!DuplicateQuestionPasses(
+                     SetupValues.warnDuplicateNX213,
+                     FMap.DeviceList() && NX213AddressesUsed(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                             Controls.NX213Network.Value, Controls.NX213Radio.Value,
+                                                             SettingLookup()),
+                     loud, [&] { return Ask(NX213UsedQuestion()); }))
+            return false;
         break;
+    case wpNX205:
+        SyncFromWidgets();
+        if (EditNX205->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterNX205Addr", "KiroWizardForm", "Enter the NX205 Address.");
+        else if (!DuplicateQuestionPasses(
+                     SetupValues.warnDuplicateNX205,
+                     FMap.DeviceList() && NX205AddressUsed(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                           Controls.NX205Address.Value, SettingLookup()),
+                     loud, [&] { return Ask(NX205UsedQuestion()); }))
+            return false;
+        break;
+    case wpSettings: {
+        if (!SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address) break;
+        message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
+        if (!message.empty()) break;
+        const std::string owner =
+            FMap.DeviceList() ? TrellanAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                    UNumber(EditTrellanAddr->GetValue()), SettingLookup())
+                              : std::string();
+        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateTrellan, !owner.empty(), loud,
+                                     [&] { return Ask(TrellanUsedQuestion(owner)); }))
+            return false;
+        break;
+    }
     case wpSecurity:
         if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityCode &&
             EditSecurityCode->GetValue().IsEmpty())
@@ -1002,18 +1062,24 @@ void TFormKiroWizard::ShowMessage(const std::string& text) {
     ShowMessageBox(text, "Datalogger Setup", 0x40);
 }
 
-void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string&) {
+void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
     if (CommFailedHook) {
         CommFailedHook(text);
         return;
     }
-    ShowMessage(text);
+    CommFailed.SetServerConnection(&FConnection);
+    CommFailed.Execute(text, station, false);
 }
 
+int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }
+
 void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& addresses) {
-    // The chooser offers the first address found.
-    const bool apply = !addresses.empty() && Ask("Apply Trellan address " + addresses.front() + "?");
-    Connect.ChooserClosed(apply, addresses.empty() ? std::string() : addresses.front());
+    std::string found;
+    for (const std::string& a : addresses) found += (found.empty() ? "" : ", ") + a;
+    FormTrellanFound->SetAddresses(found);
+    FormTrellanFound->ApplyClicked = false;
+    RunModal(*FormTrellanFound);
+    Connect.ChooserClosed(FormTrellanFound->ApplyClicked, FormTrellanFound->ChosenAddress());
 }
 
 void TFormKiroWizard::ShowFailurePage(const std::string& text) {

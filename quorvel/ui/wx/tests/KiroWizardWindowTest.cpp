@@ -6,6 +6,9 @@
 #include "WizardWorld.h"
 #include "WxTestSupport.h"
 
+#include "qel/platform/mirex_standin_wizard.h"
+#include "quorvel/ui/QelInputControls.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -13,6 +16,8 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/simplebook.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
@@ -78,6 +83,15 @@ struct KiroWizardWindow : ::testing::Test {
         for (auto& d : rig.stand().devices()) n += d.name == name;
         return n;
     }
+    // The COM port of the station's parent.
+    std::string PortOf(const std::string& station) {
+        for (auto& d : rig.stand().devices())
+            if (d.name == station) {
+                TDevSettings* s = rig.settings.GetSettingsForDevice(d.parent);
+                return s ? s->GetComPortID() : "<no settings>";
+            }
+        return "<none>";
+    }
     // Page 1 to 3 of a direct logger of type 18 named `name` on COM8.
     void ChooseDirectLogger(const std::string& name) {
         Next();
@@ -132,7 +146,7 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
         return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
     }, 10000));
     if (Form().ActivePage() == wpSecurity) {
-        Form().EditSecurityCode->SetValue("0");
+        static_cast<wxTextCtrl*>(Form().EditSecurityCode)->SetValue("0");
         Next();
     }
     ASSERT_TRUE(OnPage(wpSummary));
@@ -212,6 +226,89 @@ TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
     EXPECT_EQ(messages.back(), ConnectionLostText());
     EXPECT_FALSE(Form().IsShown());
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().EditStationName->SetValue("Weir Two");
+    Form().cbComPort->SetValue("COM1");
+    Form().HeadingClick(wpSummary);  // a forward jump: the path is applied on the way
+    ASSERT_TRUE(OnPage(wpSummary, 10000));
+    ASSERT_TRUE(rig.Until([&] { return InStand("Weir Two") == 1 && PortOf("Weir Two") == "COM1"; }, 10000));
+    EXPECT_EQ(InStand("Weir"), 0u);
+    test::Click(Form().BtnCancel);
+    test::Pump();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0], std::make_pair(std::string("Weir"), TKiroCloseAction::caCancel));
+    EXPECT_TRUE(rig.Until([&] { return InStand("Weir") == 1 && PortOf("Weir") == "COM3"; }, 10000)) << PortOf("Weir");
+    EXPECT_EQ(InStand("Weir Two"), 0u);
+}
+
+TEST_F(KiroWizardWindow, AccessBelow3000ClosesWithTheSecurityMessage) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ASSERT_GT(qel::mirex::announce_access_level(rig.stand(), "Weir", 3000), 0u);
+    rig.Settle(300);
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_TRUE(Form().IsShown());
+    EXPECT_FALSE(Form().EditStationName->IsEnabled());  // below 4000: the name and connection pages are locked
+    qel::mirex::announce_access_level(rig.stand(), "Weir", 2999);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 5000));
+    EXPECT_EQ(closes[0].second, TKiroCloseAction::caInvalidSecurity);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), SecurityClosedText());
+    EXPECT_FALSE(Form().IsShown());
+}
+
+TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {
+    Form().CommFailedHook = nullptr;  // the real window
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ASSERT_TRUE(qel::mirex::script_connects(rig.stand(), "Weir", {{6}, {6}}));
+    rig.Settle(500);  // the wizard's station tools learn the map
+    test::Click(Form().BtnCheckClock);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().CommFailedDialog().CommFailedForm() && Form().CommFailedDialog().CommFailedForm()->IsShown();
+    }, 10000));
+    EXPECT_EQ(qel::mirex::scripted_connects_left(rig.stand(), "Weir"), 0u);  // retried once
+    EXPECT_EQ(Form().CommFailedDialog().CommFailedForm()->Model().ErrMsg(),
+              "Failed to check the clock. Datalogger communication is disabled.");
+    EXPECT_TRUE(Form().FormEnabled());
+    Form().CommFailedDialog().Close();
+}
+
+TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    // -5 h is stored in setting 20 in milliseconds at once.
+    Form().SpinTimeOffset->SetValue(-5);
+    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinTimeOffset->GetId());
+    spun.SetEventObject(Form().SpinTimeOffset);
+    spun.SetInt(-5);
+    Form().SpinTimeOffset->GetEventHandler()->ProcessEvent(spun);
+    ASSERT_TRUE(rig.Until([&] {
+        return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 237, 87, 128};
+    }, 10000));
+    // The security code's maximum follows the type's digit count: 9999 for
+    // 4 digits, 99999 for 5, 0 for none.
+    for (int type : {18, 44, 60}) {
+        const std::uint32_t most = SecurityCodeMaximum(TOrvaneDevice::IntToDevType(type));
+        SCOPED_TRACE("type " + std::to_string(type) + " up to " + std::to_string(most));
+        Form().SetLgrType(TOrvaneDevice::IntToDevType(type));
+        for (const auto& [typed, kept] : {std::pair<std::string, std::string>{std::to_string(most), std::to_string(most)},
+                                          {std::to_string(std::uint64_t(most) + 1), "0"}}) {
+            Form().EditSecurityCode->SetText("0");
+            static_cast<wxTextCtrl*>(Form().EditSecurityCode)->SetValue(typed);
+            EXPECT_EQ(Form().EditSecurityCode->Text(), kept) << typed;
+        }
+    }
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(18));
 }
 
 // "UDP Search..." needs a server of version 1.10.2.0 or later.

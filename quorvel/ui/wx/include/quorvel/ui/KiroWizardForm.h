@@ -7,7 +7,9 @@
 #include "quorvel/collect/StatisticTools.h"
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
+#include "quorvel/ui/CommFailedForm.h"
 #include "quorvel/ui/QelForms.h"
+#include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/WizardApply.h"
 #include "quorvel/ui/WizardConnect.h"
@@ -24,6 +26,8 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxComboBox;
+class wxDialog;
+class wxStaticBitmap;
 class wxListBox;
 class wxPanel;
 class wxRadioButton;
@@ -42,6 +46,7 @@ class wxGridEvent;
 namespace quorvel {
 
 class TRichTextSummaryTarget;
+class TFormTrellanFound;
 
 // A logger picture of the list (index of getImageIndex), drawn in code.
 wxBitmap LoggerPicture(int index);
@@ -67,7 +72,12 @@ public:
     // The user's answers, replaced by tests (default: message boxes).
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> QuestionHook;
+    // Replaces the communication-failure window (default: TCommFailedDialog).
     std::function<void(const std::string&)> CommFailedHook;
+    // Runs the wizard's modal windows (the address chooser); tests answer
+    // them here. Default: ShowModal.
+    std::function<int(wxDialog& dialog)> ModalHook;
+    TCommFailedDialog& CommFailedDialog() { return CommFailed; }
 
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                           const std::string& iniDir);
@@ -102,11 +112,12 @@ public:
     wxButton* BtnUDPSearch = nullptr;
     wxGrid* GridRF = nullptr;
     wxButton *BtnRFAdd = nullptr, *BtnRFDelete = nullptr;
-    wxTextCtrl *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
+    TQelNumberEdit *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
     wxChoice* cbBaudRate = nullptr;
-    wxTextCtrl* EditTrellanAddr = nullptr;
+    TQelNumberEdit* EditTrellanAddr = nullptr;
     wxSpinCtrl *SpinExtraResp = nullptr, *SpinMaxTime = nullptr;
-    wxTextCtrl *EditSecurityCode = nullptr, *EditEncryptionKey = nullptr;
+    TQelNumberEdit* EditSecurityCode = nullptr;
+    wxTextCtrl* EditEncryptionKey = nullptr;
     wxRichTextCtrl* RichEditSummary = nullptr;
     wxRadioButton *rbTestYes = nullptr, *rbTestNo = nullptr, *rbRetryYes = nullptr, *rbRetryNo = nullptr;
     wxStaticText* LabelFailure = nullptr;
@@ -116,6 +127,8 @@ public:
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
     wxCheckBox* cbScheduleOn = nullptr;
     std::vector<wxStaticText*> Headings;
+    wxStaticBitmap* ArrowImage = nullptr;
+    TFormTrellanFound* FormTrellanFound = nullptr;
 
     void BtnNextClick();
     void BtnBackClick();
@@ -166,11 +179,14 @@ private:
     void FillComPath(TComPath& path);
     void LoadPagesFromPath(const TComPath& path);
     bool Ask(const std::string& question);
+    int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
     TDevSettings* LoggerSettings() const;
+    // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
+    TSettingLookup SettingLookup() const;
 
     TServerConnection& FConnection;
     TQelNetworkMap& FMap;
@@ -190,6 +206,7 @@ private:
     TKiroWizardIni IniFileApp;
     TKiroSetupValues SetupValues;
     TQuindleLauncher Quindle;
+    TCommFailedDialog CommFailed;
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
     std::vector<TLoggerTypeItem> FLoggerTypes;
