@@ -2,6 +2,7 @@
 
 #include "WizardTexts.h"
 #include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/QelUDP.h"
 #include "quorvel/ui/LoggerList.h"
 
 #include "qel/platform/desktop.h"
@@ -718,6 +719,46 @@ int WizardCompileHelpContext(TOvsDevType type) {
     case 43: return 293;
     default: return 294;
     }
+}
+
+// ---- COM port page ------------------------------------------------------------------------
+
+TComPortTexts ComPortPageTexts(TComType comType) {
+    static const char* const kUsbTail =
+        "If connecting via a datalogger\u2019s USB port, the USB driver must be installed and a USB cable connected "
+        "between the datalogger and computer before the COM port is available for selection. ";
+    switch (comType) {
+    case TComType::ctNX221:
+        return {Kw("STR_ComPortRFHeading", "RF Base COM Port Selection"),
+                Kw("STR_ComPortRFText", std::string("Select the computer's COM Port where the RF Base is attached.  ") + kUsbTail)};
+    case TComType::ctNX213:
+        return {Kw("STR_ComPortNX213Heading", "NX219 COM Port Selection"),
+                Kw("STR_ComPortNX213Text",
+                   std::string("Select the computer's COM Port where the NX219 is attached.  ") + kUsbTail)};
+    case TComType::ctPhoneModem:
+    case TComType::ctTAPI:
+        return {Kw("STR_ComPortPhoneHeading", "Phone Modem COM Port Selection"),
+                Kw("STR_ComPortPhoneText",
+                   std::string("Select the computer's COM Port where the phone modem is attached.  ") + kUsbTail)};
+    case TComType::ctNx205:
+        return {Kw("STR_ComPortNX205Heading", "NX205 Base COM Port Selection"),
+                Kw("STR_ComPortNX205Text",
+                   std::string("Select the computer's COM Port where the NX205 Base is attached.  ") + kUsbTail)};
+    default:
+        return {Kw("STR_ComPortDirectHeading", "COM Port Selection"),
+                Kw("STR_ComPortDirectText",
+                   std::string("Select the computer\u2019s COM port where the datalogger is attached.  ") + kUsbTail)};
+    }
+}
+
+// ---- UDP search --------------------------------------------------------------------------
+
+TUDPChoice UDPSearchChoice(const TUDPInfo& info) {
+    TUDPChoice choice;
+    choice.Address = info.ipAddress + ":" + std::to_string(info.configPort);
+    TParamValue trellan;
+    if (info.GetParameter(6, trellan)) choice.TrellanAddress = trellan.Number;
+    return choice;
 }
 
 // ---- duplicate addresses ---------------------------------------------------------------

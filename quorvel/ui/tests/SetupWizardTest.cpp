@@ -6,6 +6,7 @@
 #include "quorvel/ui/WizardSettings.h"
 
 #include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/QelUDP.h"
 #include "wizard_fuzz.h"
 
 #include "qel/platform/desktop.h"
@@ -345,6 +346,31 @@ TEST(WizardPage1, NameCheckAndRenameQuery) {
     // Adding (no name in the map yet): no query.
     EXPECT_EQ(CheckStationName(map.get(), "", "Dam", query), std::nullopt);
     EXPECT_EQ(queries, 2);
+}
+
+// ---- pages 3 and 8 ------------------------------------------------------------------------
+
+TEST(WizardConnectionPages, UDPResultAndComPortTexts) {
+    TUDPInfo info;
+    info.ipAddress = "192.168.1.5";
+    info.configPort = 6785;
+    EXPECT_EQ(UDPSearchChoice(info).Address, "192.168.1.5:6785");
+    EXPECT_FALSE(UDPSearchChoice(info).TrellanAddress);
+    TParameter trellan;
+    trellan.id = 6;
+    trellan.value.Kind = 6;
+    trellan.value.Number = 12;
+    info.Parameters.push_back(trellan);
+    info.paramsCount = 1;
+    EXPECT_EQ(UDPSearchChoice(info).TrellanAddress, std::optional<std::uint16_t>(12));
+
+    EXPECT_EQ(ComPortPageTexts(TComType::ctDirect).Heading, "COM Port Selection");
+    EXPECT_EQ(ComPortPageTexts(TComType::ctTAPI).Heading, "Phone Modem COM Port Selection");
+    EXPECT_EQ(ComPortPageTexts(TComType::ctNx205).Heading, "NX205 Base COM Port Selection");
+    // The direct text has the typographic apostrophe in "computer’s", the others not.
+    EXPECT_NE(ComPortPageTexts(TComType::ctDirect).Text.find("computer\u2019s COM port"), std::string::npos);
+    EXPECT_NE(ComPortPageTexts(TComType::ctNX221).Text.find("computer's COM Port where the RF Base"), std::string::npos);
+    EXPECT_NE(ComPortPageTexts(TComType::ctNX213).Text.find("datalogger\u2019s USB port"), std::string::npos);
 }
 
 // ---- pages 9 to 12: duplicate addresses ------------------------------------------------------

@@ -1,8 +1,15 @@
 #include "quorvel/ui/KiroWizardForm.h"
 
+#include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelTypes.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/client/SocketAdapters.h"
+#include "quorvel/netmap/ModemDataBase.h"
+#include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/TrellanFound.h"
+#include "quorvel/netmap/UDPSearchDialogForm.h"
+#include "quorvel/ui/QelUSBDriversForm.h"
 #include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelInputControls.h"
 
@@ -128,6 +135,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     SetMinClientSize(wxSize(kKiroClientWidth, kKiroClientHeight));
     SetSizeHints(wxSize(667, 418), wxSize(823, 527));
     StnTool.SetServerConnection(&connection);
+    DeviceOptions.SetServerConnection(&connection);
     NTool.SetServerConnection(&connection);
     StatTools.SetServerConnection(&connection);
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
@@ -138,8 +146,8 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
         if (s != MapEdit.FStationName) return;
         Connect.CheckingClock = false;
         if (code == 1 || code == 2) {
-            LabelLgrTime->SetLabel(W(std::to_string(lgr)));
-            LabelSvrTime->SetLabel(W(std::to_string(svr)));
+            LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
+            LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
         } else if (Connect.Connected()) {
             if (code == 3 || code == 6) Connect.setConnected(false);
             const std::string text = ClockOutcomeText(std::uint32_t(code), s);
@@ -191,6 +199,7 @@ TFormKiroWizard::~TFormKiroWizard() {
     delete TimerClock;
     FMap.UnSubscribe(this);
     FLink.Unbind();
+    DeviceOptions.UnSubscribe(this);
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
     NTool.OnDefaultSettings = nullptr;
     TimedMessage.CloseNow(false);
@@ -281,13 +290,28 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 3
         auto [p, s] = page("COM Port Selection");
+        LabelComPortText = Label(p, s, "");
         cbComPort = new wxComboBox(p, wxID_ANY);
         cbComPort->SetName("cbComPort");
         s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
         cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
             if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
         });
-        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+        // A refill of the list clears the box's text on the way (GTK): not a user edit.
+        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            if (!FFillingLists) Controls.ComPort.User(U(cbComPort->GetValue()));
+        });
+        cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+        BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
+        BtnUSBDriver->SetName("BtnUSBDriver");
+        s->Add(BtnUSBDriver, 0, wxALL, 4);
+        BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+            TUSBDriverDialog usb;
+            usb.Execute();
+        });
+        LabelComDelayNote = Label(p, s, "You may need to have a delay before communication is attempted on the COM port.  "
+                                        "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
+                                        "be enough)");
         SpinComDelay = spin(p, s, "COM Port Communication Delay", 59);
         SpinComDelay->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
             Controls.ComDelay.User(std::uint32_t(SpinComDelay->GetValue()) * 1000);
@@ -295,26 +319,79 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 4
         auto [p, s] = page("PC Phone Modem Setup Selection");
+        Label(p, s, "Which type of PC modem setup do you wish to use?");
         rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition,
                                    wxDefaultSize, wxRB_GROUP);
-        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+        rbTapi->SetName("rbTapi");
         s->Add(rbTapi, 0, wxALL, 4);
+        LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
+        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+        rbQelModem->SetName("rbQelModem");
         s->Add(rbQelModem, 0, wxALL, 4);
+        Label(p, s, "The modem will be defined by Tarvell Software.");
     }
     {  // 5
         auto [p, s] = page("TAPI Modem Selection");
+        Label(p, s, "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
+                    "and click Next to Continue.");
         lbTapiLines = new wxListBox(p, wxID_ANY);
+        lbTapiLines->SetName("lbTapiLines");
         s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
+        lbTapiLines->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+            Controls.TapiLine.User(U(lbTapiLines->GetStringSelection()));
+        });
     }
     {  // 6
         auto [p, s] = page("TAPI Modem Settings");
         EditTapiPhone = edit(p, s, "Phone Number");
+        EditTapiPhone->SetName("EditTapiPhone");
+        cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
+        s->Add(cbTapiDialing, 0, wxALL, 4);
+        Label(p, s, "Country Code", 0);
+        cbCountry = new wxChoice(p, wxID_ANY);
+        s->Add(cbCountry, 0, wxLEFT, 4);
+        EditAreaCode = edit(p, s, "Area Code");
+        EditDialString = edit(p, s, "Dial String: (Exact String to be Dialed)");
+        EditDialString->SetEditable(false);
+        SpinTapiExtraResp = spin(p, s, "Extra Response Time:", 59);
+        SpinTapiExtraResp->SetName("SpinTapiExtraResp");
+        Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
+        cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
+            UpdateDialString();
+        });
+        cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
+            UpdateDialString();
+        });
+        EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
+            UpdateDialString();
+        });
     }
     {  // 7
         auto [p, s] = page("QEL Phone Modem Selection");
+        Label(p, s, "Select the Modem you wish to use from the list below.");
         lbModems = new wxListBox(p, wxID_ANY);
+        lbModems->SetName("lbModems");
         s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
+        lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
         EditModemPhone = edit(p, s, "Phone Number");
+        EditModemPhone->SetName("EditModemPhone");
+        SpinModemExtraResp = spin(p, s, "Extra Response Time", 59);
+        SpinModemExtraResp->SetName("SpinModemExtraResp");
+        Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
+        BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
+        s->Add(BtnModemDB, 0, wxALL, 4);
+        BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (lbModems->GetSelection() == wxNOT_FOUND) return;
+            std::string modem = U(lbModems->GetStringSelection());
+            TModemDataBaseDialog database;
+            database.Execute(DeviceOptions.ServerConnection(), modem, this);
+            Controls.Modem.User(modem);
+            const int at = lbModems->FindString(W(modem), true);
+            if (at != wxNOT_FOUND) lbModems->SetSelection(at);
+        });
     }
     for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
         phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
@@ -324,16 +401,30 @@ void TFormKiroWizard::BuildPages() {
         phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
             Controls.UserPhoneNumber(U(phone->GetValue()));
             SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
+            UpdateDialString();
+        });
+    }
+    for (wxSpinCtrl* extra : {SpinTapiExtraResp, SpinModemExtraResp}) {
+        extra->Bind(wxEVT_SPINCTRL, [this, extra](wxCommandEvent&) {
+            Controls.UserModemExtraResp(std::uint32_t(extra->GetValue()) * 1000);
+            (extra == SpinTapiExtraResp ? SpinModemExtraResp : SpinTapiExtraResp)->SetValue(extra->GetValue());
         });
     }
     {  // 8
         auto [p, s] = page("IP Port Settings");
+        Label(p, s, "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
+                    "is connected.");
         EditIPAddress = edit(p, s, "Internet IP Address");
         EditIPAddress->SetName("EditIPAddress");
+        Label(p, s, "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
+                    "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
+                    "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
+                    "be used. ");
         BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
         BtnUDPSearch->SetName("BtnUDPSearch");
         s->Add(BtnUDPSearch, 0, wxALL, 4);
         EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
+        BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
     }
     {  // 9
         auto [p, s] = page("NX221 / NX212 Settings");
@@ -540,6 +631,21 @@ void TFormKiroWizard::BuildPages() {
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
 
+    {
+        // The arrow beside the current heading: a filled triangle pointing right.
+        wxBitmap arrow(12, 12, 24);
+        {
+            wxMemoryDC dc(arrow);
+            dc.SetBackground(wxBrush(progress->GetBackgroundColour()));
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(0, 0, 128)));
+            dc.SetBrush(wxBrush(wxColour(0, 0, 128)));
+            const wxPoint tip[] = {wxPoint(2, 1), wxPoint(10, 6), wxPoint(2, 11)};
+            dc.DrawPolygon(3, tip);
+        }
+        ArrowImage = new wxStaticBitmap(progress, wxID_ANY, arrow);
+        ArrowImage->SetName("ArrowImage");
+    }
     for (const TWizardHeading& h : WizardHeadings(true)) {
         auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
                                    wxST_NO_AUTORESIZE);
@@ -576,11 +682,20 @@ std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
 void TFormKiroWizard::RedrawHeadings() {
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int current = CurrentHeading(listed, Nav.ActivePage());
+    bool arrowShown = false;
     for (wxStaticText* l : Headings) {
         wxFont font = GetFont();
-        if (current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text) font.MakeBold();
+        const bool isCurrent = current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text;
+        if (isCurrent) font.MakeBold();
         l->SetFont(font);
+        if (isCurrent && l->IsShown()) {
+            const wxPoint at = l->GetPosition();
+            const int textHeight = l->GetBestSize().y;
+            ArrowImage->Move(2, at.y + (textHeight - ArrowImage->GetSize().y) / 2);
+            arrowShown = true;
+        }
     }
+    ArrowImage->Show(arrowShown);
 }
 
 void TFormKiroWizard::resetWizard() {
@@ -610,6 +725,10 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     resetWizard();
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
+    DeviceOptions.Subscribe(this);
+    DeviceOptions.RefreshComports();
+    DeviceOptions.RefreshModems();
+    DeviceOptions.RefreshTapiLines();
     IniFileApp.Open(workDir);
     const TComPathTask run = WizardTaskOf(task);
     NMSummary->includeMaxTimeOnline = IncludeMaxTimeOnline;
@@ -645,10 +764,77 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     else
         RequestDefaults();
     BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    {
+        const std::string host = FConnection.Host();
+        TQelSocketAdapters adapters;
+        BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
+    }
     FActive = true;
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+void TFormKiroWizard::UpdateDialString() {
+    const bool dialing = cbTapiDialing->GetValue();
+    cbCountry->Enable(dialing);
+    EditAreaCode->Enable(dialing);
+    if (!dialing) {
+        SetTextQuiet(EditDialString, U(EditTapiPhone->GetValue()));
+        return;
+    }
+    std::uint32_t country = 0;
+    try {
+        country = TQelDeviceOptions::parseCountryItemText(U(cbCountry->GetStringSelection())).countryCode;
+    } catch (const std::exception&) {
+        country = DeviceOptions.CountryCode();
+    }
+    DeviceOptions.TranslateDialingString(U(lbTapiLines->GetStringSelection()), country, U(EditAreaCode->GetValue()),
+                                         U(EditTapiPhone->GetValue()));
+}
+
+void TFormKiroWizard::RunUDPSearch() {
+    TUDPSearchForm search(this);
+    search.SetServerConnection(&FConnection);
+    search.QelUDP().Connect();
+    search.StartUDPDiscovery();
+    search.IncludedDevices.reset();
+    if (FLgrType != TOvsDevType::ldiNull) search.IncludedDevices.set(std::size_t(FLgrType));
+    search.OnAddDevice = [this](const std::string&, TOvsDevType, const TUDPInfo& info) {
+        const TUDPChoice choice = UDPSearchChoice(info);
+        Controls.IPAddress.User(choice.Address);
+        SetTextQuiet(EditIPAddress, choice.Address);
+        if (choice.TrellanAddress) {
+            Controls.TrellanAddress.User(std::to_string(*choice.TrellanAddress));
+            SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
+        }
+    };
+    RunModal(search);
+}
+
+void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
+    FFillingLists = true;
+    switch (code) {
+    case doTapiLines: SetItemsQuiet(lbTapiLines, DeviceOptions.TapiLines(), false); break;
+    case doCountries: SetItemsQuiet(cbCountry, DeviceOptions.Countries(), false); break;
+    case doComPortNames:
+    case doComPortFriendlyNames: SetItemsQuiet(cbComPort, DeviceOptions.ComPortFriendlyNames(), false); break;
+    case doModemNames: SetItemsQuiet(lbModems, DeviceOptions.ModemNames(), false); break;
+    case doTranslatedDialString:
+        if (tag) SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
+        break;
+    default: break;
+    }
+    // The lists' selections follow the values the pages hold.
+    for (auto [list, value] : {std::pair<wxListBox*, const std::string*>{lbTapiLines, &Controls.TapiLine.Value},
+                               {lbModems, &Controls.Modem.Value}}) {
+        const int at = value->empty() ? wxNOT_FOUND : list->FindString(W(*value), true);
+        if (at != wxNOT_FOUND) list->SetSelection(at);
+    }
+    const int country = Controls.TapiCountry.Value.empty() ? wxNOT_FOUND
+                                                            : cbCountry->FindString(W(Controls.TapiCountry.Value), true);
+    if (country != wxNOT_FOUND) cbCountry->SetSelection(country);
+    FFillingLists = false;
+}
 
 TSettingLookup TFormKiroWizard::SettingLookup() const {
     return [this](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
@@ -740,6 +926,11 @@ void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
     SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
     SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
+    SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
+    SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
+    SpinTapiExtraResp->SetValue(int(Controls.TapiExtraResp.Value / 1000));
+    SpinModemExtraResp->SetValue(int(Controls.ModemExtraResp.Value / 1000));
+    DeviceOptionsChanged(0, 0);  // the lists' selections
     SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
     SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
     SetTextQuiet(EditNX205, std::to_string(Controls.NX205Address.Value));
@@ -757,7 +948,10 @@ void TFormKiroWizard::PushToWidgets() {
 }
 
 void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
-    Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, nullptr);
+    Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, [this](const std::string& port) {
+        const std::string friendly = DeviceOptions.GetComportFriendlyName(port);
+        return friendly.empty() ? port : friendly;
+    });
     Repeaters.SetAddresses(path.RFRepeaterList);
     RebuildConnTypes();
     const TComType shown = path.ComType == TComType::ctTAPI ? TComType::ctPhoneModem : path.ComType;
@@ -782,19 +976,22 @@ void TFormKiroWizard::FillComPath(TComPath& p) {
     p.delayCommsAfterOpen = Controls.ComDelay.Value;
     if (UseUpdateTableDefsDefault) p.SetTableDefsPolicy(AutoUpdateTableDefs ? 2 : 1);
     else if (Controls.TableDefsPolicy) p.SetTableDefsPolicy(*Controls.TableDefsPolicy);
+    // The box shows friendly names; the path holds the port's name.
+    const std::string portName = DeviceOptions.GetComportName(Controls.ComPort.Value);
+    const std::string comPort = portName.empty() ? Controls.ComPort.Value : portName;
     switch (p.ComType) {
     case TComType::ctIP: p.IPAddress = Controls.IPAddress.Value; break;
     case TComType::ctNX221:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.RFRepeaterList = Repeaters.RepeaterList();
         break;
     case TComType::ctNX213:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.NX213NetworkID = Controls.NX213Network.Value;
         p.NX213RadioID = Controls.NX213Radio.Value;
         break;
     case TComType::ctPhoneModem:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.Modem = Controls.Modem.Value;
         p.PhoneNum = Controls.ModemPhoneNumber.Value;
         p.PhoneExtraRespTime = Controls.ModemExtraResp.Value;
@@ -803,12 +1000,19 @@ void TFormKiroWizard::FillComPath(TComPath& p) {
         p.TapiLine = Controls.TapiLine.Value;
         p.PhoneNum = Controls.TapiPhoneNumber.Value;
         p.PhoneExtraRespTime = Controls.TapiExtraResp.Value;
+        p.UseTapiDialing = Controls.UseTapiDialing.Value;
+        try {
+            p.TapiCountry = TQelDeviceOptions::parseCountryItemText(Controls.TapiCountry.Value);
+        } catch (const std::exception&) {
+            // no country chosen: the path keeps its own
+        }
+        p.TapiAreaCode = Controls.TapiAreaCode.Value;
         break;
     case TComType::ctNx205:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.NX205Address = Controls.NX205Address.Value;
         break;
-    default: p.ComPort = Controls.ComPort.Value; break;
+    default: p.ComPort = comPort; break;
     }
 }
 
@@ -854,6 +1058,24 @@ bool TFormKiroWizard::ValidatePage(int page, bool loud) {
             message = GetTranslatedString("STR_EnterCOMPort", "KiroWizardForm", "Enter a COM Port");
         break;
     }
+    case wpPhoneModem:
+        if (!rbTapi->GetValue() && !rbQelModem->GetValue())
+            message = GetTranslatedString("STR_SelectModemSetup", "KiroWizardForm", "Select a modem setup.");
+        break;
+    case wpTapiLine:
+        if (lbTapiLines->GetSelection() == wxNOT_FOUND)
+            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
+        break;
+    case wpTapiSettings:
+        if (EditTapiPhone->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
+        break;
+    case wpQelPhone:
+        if (lbModems->GetSelection() == wxNOT_FOUND)
+            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
+        else if (EditModemPhone->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
+        break;
     case wpIPPort:
         if (EditIPAddress->GetValue().IsEmpty())
             message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
@@ -964,7 +1186,44 @@ void TFormKiroWizard::PageShown(int page) {
         LabelConnExplain->Wrap(440);
         break;
     }
-    case wpComPort: cbComPort->SetFocus(); break;
+    case wpComPort: {
+        const TComType kind = ChosenComType();
+        const TComPortTexts texts = ComPortPageTexts(kind);
+        if (auto* box = dynamic_cast<wxStaticBoxSizer*>(PageControl->GetPage(wpComPort)->GetSizer()))
+            box->GetStaticBox()->SetLabel(W(texts.Heading));
+        LabelComPortText->SetLabel(W(texts.Text));
+        LabelComPortText->Wrap(440);
+        const bool direct = kind == TComType::ctDirect;
+        LabelComDelayNote->Show(direct);
+        SpinComDelay->Show(direct);
+        FFieldLabels[SpinComDelay]->Show(direct);
+        PageControl->GetPage(wpComPort)->Layout();
+        cbComPort->SetFocus();
+        break;
+    }
+    case wpPhoneModem: {
+        const bool lines = lbTapiLines->GetCount() > 0;
+        rbTapi->Enable(lines);
+        LabelTapiText->Enable(lines);
+        if (!lines && rbTapi->GetValue()) rbQelModem->SetValue(true);
+        (rbTapi->GetValue() ? rbTapi : rbQelModem)->SetFocus();
+        break;
+    }
+    case wpTapiLine:
+        if (lbTapiLines->GetCount() > 0 && lbTapiLines->GetSelection() == wxNOT_FOUND) {
+            lbTapiLines->SetSelection(0);
+            Controls.TapiLine.Quiet(U(lbTapiLines->GetStringSelection()));
+        }
+        lbTapiLines->SetFocus();
+        break;
+    case wpTapiSettings:
+        UpdateDialString();
+        EditTapiPhone->SetFocus();
+        break;
+    case wpQelPhone: EditModemPhone->SetFocus(); break;
+    case wpIPPort: EditIPAddress->SetFocus(); break;
+    case wpNX213: EditNX213Net->SetFocus(); break;
+    case wpNX205: EditNX205->SetFocus(); break;
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
         const std::pair<wxWindow*, bool> fields[] = {
@@ -1019,6 +1278,7 @@ void TFormKiroWizard::CloseWizard() {
     const TWizardCloseAction action = MapEdit.KiroCloseAction;
     FMap.UnSubscribe(this);
     FSettings.UnSubscribe(this);
+    DeviceOptions.UnSubscribe(this);
     FActive = false;
     resetWizard();
     Hide();
@@ -1121,11 +1381,15 @@ void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
 
 TObsMessages TFormKiroWizard::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {1u, 19u, 71u, 72u}) m.set(c);
+    for (std::uint32_t c : {1u, 10u, 11u, 12u, 13u, 18u, 19u, 54u, 71u, 72u}) m.set(c);
     return m;
 }
 
-void TFormKiroWizard::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
+void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intptr_t tag) {
+    if (sender == &DeviceOptions || sender == &DeviceOptions.Shared()) {
+        DeviceOptionsChanged(code, tag);
+        return;
+    }
     if (!FActive) return;
     if (code == 72) {
         RebuildLoggerTypes();

@@ -122,7 +122,8 @@ struct KiroWizardWindow : ::testing::Test {
         Form().cbComPort->SetValue("COM8");
         rig.Settle(200);  // the server's defaults
         Next();
-        ASSERT_EQ(Form().ActivePage(), wpSettings);
+        ASSERT_EQ(Form().ActivePage(), wpSettings)
+            << (messages.empty() ? "" : messages.back()) << " port '" << Form().cbComPort->GetValue() << "'";
     }
 };
 
@@ -152,6 +153,7 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_TRUE(OnPage(wpSummary));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(InStand("Dam"), 1u);
+    Shot("kiro_wizard_summary");  // after the apply
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);
     Next();  // "Yes": the communication test
@@ -161,6 +163,7 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     }, 15000));
     Next();
     ASSERT_EQ(Form().ActivePage(), wpClock);
+    Shot("kiro_wizard_clock");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpProgram);
     Next();
@@ -226,6 +229,45 @@ TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
     EXPECT_EQ(messages.back(), ConnectionLostText());
     EXPECT_FALSE(Form().IsShown());
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    test::Click(Form().BtnBack);  // back to the COM port page
+    test::Click(Form().BtnBack);  // and the connection type
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const int phone = Form().lbConnType->FindString("Phone Modem");
+    ASSERT_NE(phone, wxNOT_FOUND);
+    Form().lbConnType->SetSelection(phone);
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpPhoneModem);
+    EXPECT_TRUE(Form().rbQelModem->GetValue());  // the list is the default
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpComPort);
+    EXPECT_EQ(Form().LabelComDelayNote->IsShown(), false);  // the delay is for direct links only
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpQelPhone);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().lbModems->GetCount() > 0;
+    }, 5000));
+    Next();  // nothing chosen
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Select the phone modem type.");
+    Form().lbModems->SetSelection(0);
+    for (const char c : std::string("555-12x34")) test::TypeChar(Form().EditModemPhone, wxChar(c));
+    EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "555-1234");  // x is refused
+    EXPECT_EQ(Form().EditTapiPhone->GetValue(), Form().EditModemPhone->GetValue());
+    Form().SpinModemExtraResp->SetValue(7);
+    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
+    spun.SetEventObject(Form().SpinModemExtraResp);
+    Form().SpinModemExtraResp->GetEventHandler()->ProcessEvent(spun);
+    EXPECT_EQ(Form().SpinTapiExtraResp->GetValue(), 7);
+    Shot("kiro_wizard_modem");
+    Next();
+    EXPECT_EQ(Form().ActivePage(), wpSettings);
 }
 
 TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {

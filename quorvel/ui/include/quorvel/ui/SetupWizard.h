@@ -22,6 +22,7 @@ namespace quorvel {
 
 class TDeviceRelationMap;
 class TNetmapDeviceList;
+class TUDPInfo;
 
 // ---- component ------------------------------------------------------------------------
 
@@ -225,6 +226,24 @@ std::optional<std::string> CheckStationName(const TNetmapDeviceList* map, const 
 std::vector<std::string> ConnectionTypeList(TOvsDevType loggerType, const TDeviceRelationMap* relations);
 // The same from the allowed parent set.
 std::vector<std::string> ConnectionTypeListFor(TOvsDevType loggerType, const TOvsDevTypeSet& parents);
+
+// ---- page 3: COM port -----------------------------------------------------------------
+
+// The page's group caption and explanation for a connection type.
+struct TComPortTexts {
+    std::string Heading, Text;
+};
+TComPortTexts ComPortPageTexts(TComType comType);
+
+// ---- page 8: UDP search ----------------------------------------------------------------
+
+// What a device the UDP search reports gives page 8 ("address:configuration
+// port") and page 12 (discovery parameter 6, the packet-network address).
+struct TUDPChoice {
+    std::string Address;
+    std::optional<std::uint16_t> TrellanAddress;
+};
+TUDPChoice UDPSearchChoice(const TUDPInfo& info);
 
 // ---- page 9: repeater grid --------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorvel/collect/StatisticTools.h"
+#include "quorvel/netmap/QelDeviceOptions.h"
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
 #include "quorvel/ui/CommFailedForm.h"
@@ -103,6 +104,12 @@ public:
     wxStaticText* LabelConnExplain = nullptr;
     wxComboBox* cbComPort = nullptr;
     wxSpinCtrl* SpinComDelay = nullptr;
+    wxStaticText *LabelComPortText = nullptr, *LabelComDelayNote = nullptr, *LabelTapiText = nullptr;
+    wxButton *BtnUSBDriver = nullptr, *BtnModemDB = nullptr;
+    wxCheckBox* cbTapiDialing = nullptr;
+    wxChoice* cbCountry = nullptr;
+    wxTextCtrl *EditAreaCode = nullptr, *EditDialString = nullptr;
+    wxSpinCtrl *SpinTapiExtraResp = nullptr, *SpinModemExtraResp = nullptr;
     wxRadioButton *rbTapi = nullptr, *rbQelModem = nullptr;
     wxListBox* lbTapiLines = nullptr;
     wxTextCtrl* EditTapiPhone = nullptr;
@@ -184,6 +191,9 @@ private:
     void resetWizard();
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
+    void UpdateDialString();
+    void RunUDPSearch();
+    void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
     // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
     TSettingLookup SettingLookup() const;
@@ -207,6 +217,7 @@ private:
     TKiroSetupValues SetupValues;
     TQuindleLauncher Quindle;
     TCommFailedDialog CommFailed;
+    TQelDeviceOptions DeviceOptions;
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
     std::vector<TLoggerTypeItem> FLoggerTypes;
@@ -215,6 +226,7 @@ private:
     bool FActive = false;
     bool StationNameEdited = false;
     bool FFillingName = false;
+    bool FFillingLists = false;  // the device options' lists are being refilled
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
