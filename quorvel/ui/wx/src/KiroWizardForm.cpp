@@ -11,7 +11,10 @@
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 #include "quorvel/ui/QelUSBDriversForm.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
+
+#include <filesystem>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -154,6 +157,22 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
             if (!text.empty()) ShowMessage(text);
         }
     };
+    StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
+        if (station != MapEdit.FStationName) return;
+        ShowMessage(WizardSendFailedText(std::uint32_t(code)));
+        EnableForm(true);
+    };
+    StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
+        if (station != MapEdit.FStationName) return;
+        if (code == 3 || code == 6) Connect.setConnected(false);
+        sendingProgram = false;
+        EnableForm(true);
+        ShowMessage(WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station)));
+        ShowCurrentProgram();
+    };
+    StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
+        if (station == MapEdit.FStationName && LabelProgram) ShowCurrentProgram();
+    };
     StnTool.OnClockChecked = clock;
     StnTool.OnClockSet = clock;
     NTool.OnDefaultSettings = [this](void*, TOvsDevType head, std::uint32_t outcome, TQelMsg* msg) {
@@ -200,6 +219,8 @@ TFormKiroWizard::~TFormKiroWizard() {
     FMap.UnSubscribe(this);
     FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
+    StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
+    StnTool.OnCurrentProgram = nullptr;
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
     NTool.OnDefaultSettings = nullptr;
     TimedMessage.CloseNow(false);
@@ -579,9 +600,22 @@ void TFormKiroWizard::BuildPages() {
         auto [p, s] = page("Datalogger Program");
         Label(p, s, "Current Program", 0);
         LabelProgram = Label(p, s, "Unknown", 0);
-        Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger program "
-                    "step.  Note: If there is no running program in the datalogger, data will not be stored by the "
-                    "datalogger.");
+        LabelProgram->SetToolTip("Name of program file associated with station");
+        BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
+        BtnSendProgram->SetName("BtnSendProgram");
+        s->Add(BtnSendProgram, 0, wxALL, 4);
+        LabelSendText = Label(p, s, "If the datalogger does not have a program, you may wish to send one now.");
+        BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
+        BtnAssociate->SetName("BtnAssociate");
+        s->Add(BtnAssociate, 0, wxALL, 4);
+        LabelAssociateText = Label(p, s, "If the datalogger already has a running program, and the program displayed "
+                                         "is incorrect or empty, you may wish to associate the program.");
+        Label(p, s, "Currently known program.", 0);
+        LabelSkip = Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
+                                "program step.  Note: If there is no running program in the datalogger, data will not "
+                                "be stored by the datalogger.");
+        BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
+        BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
     }
     {  // 20
         auto [p, s] = page("Datalogger Table Output Files");
@@ -688,6 +722,7 @@ void TFormKiroWizard::RedrawHeadings() {
         const bool isCurrent = current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text;
         if (isCurrent) font.MakeBold();
         l->SetFont(font);
+        l->Refresh();
         if (isCurrent && l->IsShown()) {
             const wxPoint at = l->GetPosition();
             const int textHeight = l->GetBestSize().y;
@@ -700,6 +735,8 @@ void TFormKiroWizard::RedrawHeadings() {
 
 void TFormKiroWizard::resetWizard() {
     Connect.EndLink();
+    sendingProgram = false;
+    programToSend.clear();
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
     MapEdit.FStationName.clear();
@@ -773,6 +810,59 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+void TFormKiroWizard::ShowCurrentProgram() {
+    SetTextQuiet(LabelProgram, WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
+}
+
+bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
+    TQelOpenDialog dialog;
+    dialog.SetStationType(FLgrType);
+    dialog.SetShowObj(true);
+    dialog.Title = GetTranslatedString("STR_ProgramFiles", "KiroWizardForm", "Datalogger Program Files");
+    dialog.FileName = SetupValues.ProgName;
+    dialog.InitialDir = SetupValues.ProgName.empty() ? FWorkDir
+                                                     : std::filesystem::path(SetupValues.ProgName).parent_path().string();
+    (void)associate;  // both choose among the type's program files
+    const bool chosen = OpenDialogHook ? OpenDialogHook(dialog) : dialog.Execute(this);
+    if (!chosen || dialog.FileName.empty()) return false;
+    file = dialog.FileName;
+    return true;
+}
+
+void TFormKiroWizard::SendProgramClick() {
+    std::string file;
+    if (!ChooseProgramFile(false, file)) return;
+    if (!Ask(SendWarningText(file, FLgrType))) return;
+    sendingProgram = true;
+    if (!Connect.Connected()) {
+        programToSend = file;
+        Connect.startConnect(TConnectTask::ctSendProgram);
+        return;
+    }
+    programToSend = file;
+    SendWaitingProgram();
+}
+
+void TFormKiroWizard::SendWaitingProgram() {
+    if (programToSend.empty()) return;
+    const std::string file = programToSend;
+    SetupValues.ProgName = file;
+    EnableForm(false);
+    if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+        EnableForm(true);
+        sendingProgram = false;
+        return;
+    }
+    programToSend.clear();  // kept for the next connect only while the link failed
+}
+
+void TFormKiroWizard::AssociateProgramClick() {
+    std::string file;
+    if (!ChooseProgramFile(true, file)) return;
+    SetupValues.ProgName = file;
+    StnTool.AssociateProgamWithStation(MapEdit.FStationName, file, false);
+}
 
 void TFormKiroWizard::UpdateDialString() {
     const bool dialing = cbTapiDialing->GetValue();
@@ -1237,6 +1327,27 @@ void TFormKiroWizard::PageShown(int page) {
         break;
     }
     case wpSummary: RewriteSummary(); break;
+    case wpProgram: {
+        const bool preprogrammed = static_cast<int>(FLgrType) == 60 || static_cast<int>(FLgrType) == 64;
+        BtnSendProgram->Enable(!preprogrammed);
+        LabelSkip->Show(!preprogrammed);
+        LabelSendText->SetLabel(
+            preprogrammed ? W(GetTranslatedString("STR_SendProgramNotSupported", "KiroWizardForm",
+                                                  "Note: This device is pre-programmed. A program cannot be sent from "
+                                                  "here."))
+                          : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
+                                                  "If the datalogger does not have a program, you may wish to send one "
+                                                  "now.")));
+        LabelSendText->Wrap(440);
+        ShowCurrentProgram();
+        if (preprogrammed) SetTextQuiet(LabelProgram, "");
+        const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
+        BtnAssociate->Show(arrays);
+        LabelAssociateText->Show(arrays);
+        PageControl->GetPage(wpProgram)->Layout();
+        BtnSendProgram->SetFocus();
+        break;
+    }
     case wpComplete: BtnFinish->SetFocus(); break;
     default: break;
     }
@@ -1307,11 +1418,13 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
     BtnCheckClock->Enable(!connected);
     LabelConnectTime->SetLabel("Connection Time: 0:00:00");
     LabelConnectTime->Show(connected);
+    Layout();
 }
 
 void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
     if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
     LabelConnectTime->SetLabel(W("Connection Time: " + Connect.Tick()));
+    LabelConnectTime->GetContainingSizer()->Layout();
 }
 
 void TFormKiroWizard::ShowMessage(const std::string& text) {

@@ -6,10 +6,14 @@
 #include "WizardWorld.h"
 #include "WxTestSupport.h"
 
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirex_standin_wizard.h"
+#include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -60,7 +64,11 @@ struct KiroWizardWindow : ::testing::Test {
     void Shot(const std::string& name) {
         static int shots = 0;
         Form().Move(20 + 10 * (++shots % 2), 20);
-        Form().Refresh();
+        std::function<void(wxWindow*)> repaint = [&](wxWindow* w) {
+            w->Refresh();
+            for (wxWindow* child : w->GetChildren()) repaint(child);
+        };
+        repaint(&Form());
         Form().Update();
         rig.Settle(100);
         test::Pump(10);
@@ -268,6 +276,49 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     Shot("kiro_wizard_modem");
     Next();
     EXPECT_EQ(Form().ActivePage(), wpSettings);
+}
+
+TEST_F(KiroWizardWindow, SendWithTheLinkDownConnectsFirstThenSends) {
+    const std::string file = rig.work.string() + "/weir.dld";
+    std::ofstream(file) << "BeginProg\nEndProg\n";
+    Form().OpenDialogHook = [&](TQelOpenDialog& dialog) {
+        dialog.FileName = file;
+        return true;
+    };
+    std::vector<std::string> questions;
+    bool yes = false;
+    Form().QuestionHook = [&](const std::string& q) {
+        questions.push_back(q);
+        return yes;
+    };
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    rig.Settle(500);  // the wizard's station tools learn the map
+    test::Pump();
+    // No to the warning: nothing is sent and no link is made.
+    test::Click(Form().BtnSendProgram);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], SendWarningText(file, Form().LgrType()));
+    rig.Settle(300);
+    EXPECT_EQ(qel::mirex::comm_resource_holds(rig.stand(), "Weir"), 0u);
+    // Yes: the link comes up first, then the program goes.
+    yes = true;
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        auto program = qel::mirex::station_program(rig.stand(), "Weir");
+        return program && program->name.find("weir.dld") != std::string::npos && Form().FormEnabled();
+    }, 15000));
+    EXPECT_EQ(qel::mirex::comm_resource_holds(rig.stand(), "Weir"), 1u);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !messages.empty();
+    }, 5000));
+    EXPECT_EQ(messages.back().rfind("The program was successfully sent to the datalogger.", 0), 0u) << messages.back();
+    EXPECT_TRUE(Form().LabelConnectTime->IsShown());
+    Form().Navigator().rebuildVisitedPath(wpProgram);
+    EXPECT_EQ(Form().Headings[0]->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);  // only the current heading is bold
+    EXPECT_NE(std::string(Form().LabelConnectTime->GetLabel().utf8_string()).find(":00"), std::string::npos);
+    Shot("kiro_wizard_program");
 }
 
 TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {

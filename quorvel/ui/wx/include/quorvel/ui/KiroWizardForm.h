@@ -48,6 +48,7 @@ namespace quorvel {
 
 class TRichTextSummaryTarget;
 class TFormTrellanFound;
+class TQelOpenDialog;
 
 // A logger picture of the list (index of getImageIndex), drawn in code.
 wxBitmap LoggerPicture(int index);
@@ -78,6 +79,8 @@ public:
     // Runs the wizard's modal windows (the address chooser); tests answer
     // them here. Default: ShowModal.
     std::function<int(wxDialog& dialog)> ModalHook;
+    // Answers the program file dialog (default: the dialog itself).
+    std::function<bool(TQelOpenDialog& dialog)> OpenDialogHook;
     TCommFailedDialog& CommFailedDialog() { return CommFailed; }
 
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
@@ -132,6 +135,8 @@ public:
     wxSpinCtrl* SpinTimeOffset = nullptr;  // hours
     wxStaticText *LabelLgrTime = nullptr, *LabelSvrTime = nullptr, *LabelProgram = nullptr;
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
+    wxButton *BtnSendProgram = nullptr, *BtnAssociate = nullptr;
+    wxStaticText *LabelSendText = nullptr, *LabelAssociateText = nullptr, *LabelSkip = nullptr;
     wxCheckBox* cbScheduleOn = nullptr;
     std::vector<wxStaticText*> Headings;
     wxStaticBitmap* ArrowImage = nullptr;
@@ -163,7 +168,8 @@ private:
     void ShowSucceededPage() override { Nav.showPage(wpSucceeded); }
     void CheckClock() override;
     void SetClock() override;
-    void SendWaitingProgram() override {}
+    void SendWaitingProgram() override;
+    bool SendingProgram() const override { return sendingProgram; }
     void ReadStationName() override {}
     std::string ParentName() const override;
     std::uint32_t PathTrellanAddress() const override;
@@ -192,6 +198,10 @@ private:
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
     void UpdateDialString();
+    void ShowCurrentProgram();
+    bool ChooseProgramFile(bool associate, std::string& file);
+    void SendProgramClick();
+    void AssociateProgramClick();
     void RunUDPSearch();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
@@ -226,7 +236,9 @@ private:
     bool FActive = false;
     bool StationNameEdited = false;
     bool FFillingName = false;
-    bool FFillingLists = false;  // the device options' lists are being refilled
+    bool FFillingLists = false;
+    bool sendingProgram = false;
+    std::string programToSend;  // waits for the link  // the device options' lists are being refilled
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
