@@ -18,6 +18,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
@@ -202,7 +203,10 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
         Nav.ApplyCompleted();
         RewriteSummary();
     };
-    MapEdit.OnFinishApplied = [this] { CloseWizard(); };
+    MapEdit.OnFinishApplied = [this] {
+        SaveOnFinish();
+        CloseWizard();
+    };
 
     BuildPages();
     FormTrellanFound = new TFormTrellanFound(this);
@@ -617,24 +621,127 @@ void TFormKiroWizard::BuildPages() {
         BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
         BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
     }
+    static const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
     {  // 20
         auto [p, s] = page("Datalogger Table Output Files");
         Label(p, s, "For each table listed, select a file name to which data will be written, and check the box if "
                     "you wish to have the table collected during scheduled collection.");
+        Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
+        LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
+        LabelTableDefsWarning->SetForegroundColour(*wxRED);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
+        lbTables->SetName("lbTables");
+        row->Add(lbTables, 0, wxALL, 4);
+        auto* box = new wxBoxSizer(wxVERTICAL);
+        box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
+        EditTableFile = new wxTextCtrl(p, wxID_ANY);
+        EditTableFile->SetName("EditTableFile");
+        box->Add(EditTableFile, 0, wxEXPAND | wxALL, 2);
+        box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
+        cbTableOption = new wxChoice(p, wxID_ANY);
+        for (const char* o : kOutputOptions) cbTableOption->Append(o);
+        box->Add(cbTableOption, 0, wxALL, 2);
+        cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
+        box->Add(cbTableCollected, 0, wxALL, 2);
+        row->Add(box, 1, wxEXPAND);
+        s->Add(row, 1, wxEXPAND);
+        BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
+        s->Add(BtnGetTableDefs, 0, wxALL, 4);
+        lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
+        lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
+            const int n = e.GetInt();
+            if (n >= 0 && std::size_t(n) < Areas.Items().size())
+                if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
+                    a->scheduled = lbTables->IsChecked(unsigned(n));
+                    a->edited = true;
+                }
+            ShowSelectedArea();
+        });
+        EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
     }
     {  // 21
         auto [p, s] = page("Datalogger Final Storage Areas");
-        Label(p, s, "Select a file name to which data will be written when Final Storage Area 1 is collected.");
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(i + 1);
+            auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
+            FSBoxes[i] = box->GetStaticBox();
+            auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                          W("Select a file name to which data will be written when Final Storage "
+                                            "Area " + n + " is collected."));
+            lead->Wrap(420);
+            box->Add(lead, 0, wxALL, 2);
+            EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
+            EditFSFile[i]->SetName(W("EditFSFile" + n));
+            box->Add(EditFSFile[i], 0, wxEXPAND | wxALL, 2);
+            cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
+            for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
+            box->Add(cbFSOption[i], 0, wxALL, 2);
+            cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
+            box->Add(cbFSScheduled[i], 0, wxALL, 2);
+            auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                          W("If you wish to have Final Storage Area " + n +
+                                            " collected during scheduled collection, check the box."));
+            tail->Wrap(420);
+            box->Add(tail, 0, wxALL, 2);
+            s->Add(box, 0, wxEXPAND | wxALL, 4);
+            EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
+        }
     }
     {  // 22
         auto [p, s] = page("Scheduled Collection");
         cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
+        cbScheduleOn->SetName("cbScheduleOn");
         s->Add(cbScheduleOn, 0, wxALL, 4);
         cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
+        Label(p, s, "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
+                    "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
+                    "collection will be attempted  at 12:15, 1:15, etc.");
+        Label(p, s, "Collection Interval", 0);
+        PickScheduleInterval = new TQelIntervalPicker(p, "PickScheduleInterval", wxDefaultPosition, wxSize(160, 23));
+        s->Add(PickScheduleInterval, 0, wxLEFT, 4);
+        Label(p, s, "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
+                    "is in the past, data collection will be attempted immediately when the schedule is enabled.");
+        PickScheduleBase = new TQelMomentPicker(p, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
+        s->Add(PickScheduleBase, 0, wxLEFT, 4);
+        PickScheduleInterval->OnChange = [this](void*) {
+            Controls.ScheduleInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
     }
     {  // 23
         auto [p, s] = page("Scheduled Collection Retries");
         Label(p, s, "Enter the primary retry interval and the number of retries.");
+        Label(p, s, "If a scheduled data collection attempt fails, data will be collected on the primary retry "
+                    "interval.  When a call is successful, data collection will resume on the normal schedule.");
+        Label(p, s, "Primary Retry Interval", 0);
+        PickPrimaryInterval = new TQelIntervalPicker(p, "PickPrimaryInterval");
+        s->Add(PickPrimaryInterval, 0, wxLEFT, 4);
+        EditPrimaryRetries = number(p, s, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
+        Label(p, s, "Check the box to enable secondary retries.  ");
+        cbSecondaryOn = new wxCheckBox(p, wxID_ANY, "Secondary Retries Enabled");
+        s->Add(cbSecondaryOn, 0, wxALL, 4);
+        Label(p, s, "Secondary Retry Interval", 0);
+        PickSecondaryInterval = new TQelIntervalPicker(p, "PickSecondaryInterval");
+        s->Add(PickSecondaryInterval, 0, wxLEFT, 4);
+        PickPrimaryInterval->OnChange = [this](void*) {
+            Controls.PrimaryInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        PickSecondaryInterval->OnChange = [this](void*) {
+            Controls.SecondaryInterval.User(
+                std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        EditPrimaryRetries->OnChange = [this](void*) {
+            Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
+        };
+        cbSecondaryOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue());
+        });
     }
     {  // 24
         auto [p, s] = page("Wizard Complete");
@@ -737,6 +844,7 @@ void TFormKiroWizard::resetWizard() {
     Connect.EndLink();
     sendingProgram = false;
     programToSend.clear();
+    Areas.Clear();
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
     MapEdit.FStationName.clear();
@@ -787,6 +895,8 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
                 if (id < 256) Controls.SupportedSettingIds.set(id);
             Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
             Controls.ClockOffset.Marked = true;
+            FillScheduleFromSettings(Controls, *s, true);
+            Areas.Load(ReportedAreas(*s));
         }
         LoadPagesFromPath(path);
     } else {
@@ -862,6 +972,86 @@ void TFormKiroWizard::AssociateProgramClick() {
     if (!ChooseProgramFile(true, file)) return;
     SetupValues.ProgName = file;
     StnTool.AssociateProgamWithStation(MapEdit.FStationName, file, false);
+}
+
+void TFormKiroWizard::LoadAreas() {
+    if (TDevSettings* settings = LoggerSettings()) Areas.Load(ReportedAreas(*settings));
+}
+
+void TFormKiroWizard::RefillTables() {
+    const wxString remembered = lbTables->GetStringSelection();
+    const bool wasFirst = lbTables->GetSelection() <= 0;
+    lbTables->Clear();
+    for (const TAreaInfo& a : Areas.Items()) {
+        const int n = lbTables->Append(W(a.areaName));
+        lbTables->Check(unsigned(n), a.scheduled);
+    }
+    const int again = wasFirst ? wxNOT_FOUND : lbTables->FindString(remembered, true);
+    if (lbTables->GetCount() > 0) lbTables->SetSelection(again != wxNOT_FOUND ? again : 0);
+    ShowSelectedArea();
+}
+
+void TFormKiroWizard::ShowSelectedArea() {
+    const int n = lbTables->GetSelection();
+    const TAreaInfo* a = n >= 0 && std::size_t(n) < Areas.Items().size() ? &Areas.Items()[std::size_t(n)] : nullptr;
+    FShowingArea = true;
+    if (a) {
+        SetTextQuiet(EditTableFile, a->OutputFileName);
+        cbTableOption->SetSelection(int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1);
+        SetCheckedQuiet(cbTableCollected, a->scheduled);
+        lbTables->Check(unsigned(n), a->scheduled);
+    }
+    FShowingArea = false;
+    cbTableCollected->Enable(a != nullptr);
+    const bool on = a && a->scheduled;
+    cbTableOption->Enable(on);
+    EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
+}
+
+void TFormKiroWizard::StoreSelectedArea() {
+    if (FShowingArea) return;
+    const int n = lbTables->GetSelection();
+    if (n < 0 || std::size_t(n) >= Areas.Items().size()) return;
+    TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName);
+    a->OutputFileName = U(EditTableFile->GetValue());
+    a->scheduled = cbTableCollected->GetValue();
+    a->OutputOption = std::uint32_t(std::max(cbTableOption->GetSelection(), 0) + 1);
+    a->edited = true;
+    ShowSelectedArea();
+}
+
+void TFormKiroWizard::ShowFinalStorage() {
+    FShowingArea = true;
+    for (int i = 0; i < 2; ++i) {
+        const TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
+        SetTextQuiet(EditFSFile[i], a ? a->OutputFileName : std::string());
+        cbFSOption[i]->SetSelection(a ? int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1 : 0);
+        SetCheckedQuiet(cbFSScheduled[i], a && a->scheduled);
+    }
+    FShowingArea = false;
+    FSBoxes[1]->GetContainingSizer()->ShowItems(ShowsFinalStorage2(FLgrType));
+    PageControl->GetPage(wpFSAreas)->Layout();
+}
+
+void TFormKiroWizard::StoreFinalStorage() {
+    if (FShowingArea) return;
+    for (int i = 0; i < 2; ++i) {
+        TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
+        if (!a) continue;
+        a->OutputFileName = U(EditFSFile[i]->GetValue());
+        a->OutputOption = std::uint32_t(std::max(cbFSOption[i]->GetSelection(), 0) + 1);
+        a->scheduled = cbFSScheduled[i]->GetValue();
+        a->edited = true;
+    }
+}
+
+void TFormKiroWizard::SaveOnFinish() {
+    TDevSettings* settings = LoggerSettings();
+    saveCollectionSettings(settings, Areas, Controls, IncludeSchedColl);
+    if (settings) {
+        settings->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
+        settings->ApplyChanges();
+    }
 }
 
 void TFormKiroWizard::UpdateDialString() {
@@ -1035,6 +1225,12 @@ void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
     SpinTimeOffset->SetValue(int(Controls.ClockOffset.Value / 3600000));
     SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
+    SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
+    SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
+    SetIntervalQuiet(PickSecondaryInterval, Controls.SecondaryInterval.Value);
+    if (Controls.ScheduleBase.Value != 0) SetMomentQuiet(PickScheduleBase, Controls.ScheduleBase.Value);
+    SetTextQuiet(EditPrimaryRetries, std::to_string(Controls.PrimaryRetries.Value));
+    SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
 }
 
 void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
@@ -1228,6 +1424,16 @@ bool TFormKiroWizard::ValidatePage(int page, bool loud) {
             message = GetTranslatedString("STR_EnterSecurityCode", "KiroWizardForm", "Enter a datalogger security code.");
         break;
     case wpSummary: return MapEdit.stationApplied && MapEdit.InMap();
+    case wpTables:
+    case wpFSAreas: {
+        int failed = -1;
+        message = Areas.Check(&failed);
+        if (failed >= 0 && page == wpTables) {
+            lbTables->SetSelection(failed);
+            ShowSelectedArea();
+        }
+        break;
+    }
     default: break;
     }
     if (message.empty()) return true;
@@ -1348,6 +1554,20 @@ void TFormKiroWizard::PageShown(int page) {
         BtnSendProgram->SetFocus();
         break;
     }
+    case wpTables: {
+        RefillTables();
+        const std::optional<std::int64_t> state = FLink.Statistic(MapEdit.FStationName, "TableDefsState");
+        LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
+        PageControl->GetPage(wpTables)->Layout();
+        EditTableFile->SetFocus();
+        break;
+    }
+    case wpFSAreas:
+        ShowFinalStorage();
+        EditFSFile[0]->SetFocus();
+        break;
+    case wpSchedule: cbScheduleOn->SetFocus(); break;
+    case wpRetries: PickPrimaryInterval->SetFocus(); break;
     case wpComplete: BtnFinish->SetFocus(); break;
     default: break;
     }
@@ -1373,6 +1593,7 @@ void TFormKiroWizard::BtnFinishClick() {
         if (!ApplyConnection()) MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
         return;  // the apply's completion closes
     }
+    SaveOnFinish();
     CloseWizard();
 }
 
@@ -1494,7 +1715,7 @@ void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
 
 TObsMessages TFormKiroWizard::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {1u, 10u, 11u, 12u, 13u, 18u, 19u, 54u, 71u, 72u}) m.set(c);
+    for (std::uint32_t c : {1u, 5u, 10u, 11u, 12u, 13u, 18u, 19u, 30u, 54u, 71u, 72u}) m.set(c);
     return m;
 }
 
@@ -1512,6 +1733,16 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
         if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
             FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
             RewriteSummary();
+        return;
+    }
+    if (code == 5 || code == 30) {
+        TDevSettings* logger = LoggerSettings();
+        if (!logger || logger->Id() != std::uint32_t(tag)) return;
+        const std::vector<TReportedArea> reported = ReportedAreas(*logger);
+        if (code == 5) Areas.Load(reported);
+        if (code == 30 && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
+        if (Nav.ActivePage() == wpTables) RefillTables();
+        if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
         return;
     }
     if (MapEdit.Task != TComPathTask::cpChange) return;

@@ -321,6 +321,62 @@ TEST_F(KiroWizardWindow, SendWithTheLinkDownConnectsFirstThenSends) {
     Shot("kiro_wizard_program");
 }
 
+TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
+    Form().IncludeSchedColl = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    EXPECT_EQ(Form().HeadingTexts().size(), 10u);
+    ASSERT_TRUE(TOrvaneDevice::IsArrayBased(Form().LgrType()));
+    ASSERT_NE(Form().DataFileAreas().Find("final_storage_1"), nullptr);
+    Form().HeadingClick(wpTables);  // "Data Files": page 21 for an array-based logger, after the apply
+    ASSERT_TRUE(OnPage(wpFSAreas, 10000));
+    EXPECT_TRUE(Form().FSBoxes[1]->IsShown());
+    // A folder without a file name fails.
+    Form().EditFSFile[0]->SetValue("data/");
+    Next();
+    EXPECT_EQ(Form().ActivePage(), wpFSAreas);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Invalid output filename entered for Final Storage Area 1");
+    Form().EditFSFile[0]->SetValue("data/fs1.dat");
+    Shot("kiro_wizard_final_storage");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSchedule);
+    test::Click(Form().cbScheduleOn);
+    if (!Form().cbScheduleOn->GetValue()) {
+        Form().cbScheduleOn->SetValue(true);
+        wxCommandEvent checked(wxEVT_CHECKBOX, Form().cbScheduleOn->GetId());
+        checked.SetEventObject(Form().cbScheduleOn);
+        checked.SetInt(1);
+        Form().cbScheduleOn->GetEventHandler()->ProcessEvent(checked);
+    }
+    Shot("kiro_wizard_schedule");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpRetries);
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpComplete);
+    test::Click(Form().BtnFinish);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 10000));
+    const auto text = [](const std::vector<std::uint8_t>& bytes) {
+        std::string out;
+        for (std::uint8_t b : bytes)
+            if (b >= 32 && b < 127) out += char(b);
+        return out;
+    };
+    EXPECT_TRUE(rig.Until([&] {
+        return text(rig.stand().area_setting("Weir", "final_storage_1", 17)).find("fs1.dat") != std::string::npos;
+    }, 10000));
+    EXPECT_TRUE(rig.Until([&] {
+        const auto sched = rig.stand().device_setting("Weir", 5);
+        return !sched.empty() && sched[0] == 0xFF;
+    }, 10000));
+    // An LX110 has one final-storage area.
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(5));
+    EXPECT_FALSE(ShowsFinalStorage2(Form().LgrType()));
+}
+
 TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {
     wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();

@@ -25,7 +25,9 @@
 class wxBitmap;
 class wxButton;
 class wxCheckBox;
+class wxCheckListBox;
 class wxChoice;
+class wxStaticBox;
 class wxComboBox;
 class wxDialog;
 class wxStaticBitmap;
@@ -138,6 +140,22 @@ public:
     wxButton *BtnSendProgram = nullptr, *BtnAssociate = nullptr;
     wxStaticText *LabelSendText = nullptr, *LabelAssociateText = nullptr, *LabelSkip = nullptr;
     wxCheckBox* cbScheduleOn = nullptr;
+    // Pages 20 to 23.
+    wxStaticText* LabelTableDefsWarning = nullptr;
+    wxCheckListBox* lbTables = nullptr;
+    wxTextCtrl* EditTableFile = nullptr;
+    wxChoice* cbTableOption = nullptr;
+    wxCheckBox* cbTableCollected = nullptr;
+    wxButton* BtnGetTableDefs = nullptr;
+    wxStaticBox* FSBoxes[2] = {nullptr, nullptr};
+    wxTextCtrl* EditFSFile[2] = {nullptr, nullptr};
+    wxChoice* cbFSOption[2] = {nullptr, nullptr};
+    wxCheckBox* cbFSScheduled[2] = {nullptr, nullptr};
+    TQelIntervalPicker *PickScheduleInterval = nullptr, *PickPrimaryInterval = nullptr, *PickSecondaryInterval = nullptr;
+    TQelMomentPicker* PickScheduleBase = nullptr;
+    TQelNumberEdit* EditPrimaryRetries = nullptr;
+    wxCheckBox* cbSecondaryOn = nullptr;
+    TWizardAreas& DataFileAreas() { return Areas; }
     std::vector<wxStaticText*> Headings;
     wxStaticBitmap* ArrowImage = nullptr;
     TFormTrellanFound* FormTrellanFound = nullptr;
@@ -198,6 +216,13 @@ private:
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
     void UpdateDialString();
+    void LoadAreas();
+    void RefillTables();
+    void ShowSelectedArea();
+    void StoreSelectedArea();
+    void ShowFinalStorage();
+    void StoreFinalStorage();
+    void SaveOnFinish();
     void ShowCurrentProgram();
     bool ChooseProgramFile(bool associate, std::string& file);
     void SendProgramClick();
@@ -228,6 +253,8 @@ private:
     TQuindleLauncher Quindle;
     TCommFailedDialog CommFailed;
     TQelDeviceOptions DeviceOptions;
+    TWizardAreas Areas;
+    bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
     std::vector<TLoggerTypeItem> FLoggerTypes;
