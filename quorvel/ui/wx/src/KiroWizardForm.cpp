@@ -15,6 +15,8 @@
 #include "quorvel/ui/QelInputControls.h"
 
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -140,6 +142,42 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     SetSizeHints(wxSize(667, 418), wxSize(823, 527));
     StnTool.SetServerConnection(&connection);
     DeviceOptions.SetServerConnection(&connection);
+    DataCollector.SetServerConnection(&connection);
+    DataCollector.GetTableDefs = false;
+    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station,
+                                            const std::string&, const std::string& field, const std::string&,
+                                            const std::vector<TQelVariant>& values) {
+        if (station != MapEdit.FStationName || field != "StationName" || code != 1) return;
+        std::vector<std::string> texts;
+        for (const TQelVariant& v : values)
+            texts.push_back(std::visit(
+                [](const auto& x) -> std::string {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, std::string>) return x;
+                    else if constexpr (std::is_same_v<T, std::monostate>) return {};
+                    else if constexpr (std::is_same_v<T, bool>) return x ? "1" : "0";
+                    else return std::to_string(x);
+                },
+                v));
+        reportedStationName = ReportedStationNameOf(texts);
+        SetTextQuiet(EditReportedName, reportedStationName);
+        RefreshStationName();
+    };
+    DataCollector.OnVariableSet = [this](void*, const std::string& station, const std::string&,
+                                         const std::string& field, std::uint32_t code) {
+        if (station != MapEdit.FStationName || field.rfind("StationName", 0) != 0) return;
+        if (code == 1) {
+            reportedStationName = U(EditReportedName->GetValue());
+        } else {
+            SetTextQuiet(EditReportedName, reportedStationName);
+            ShowMessage("Error Setting StationName");
+        }
+        RefreshStationName();
+    };
+    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
+                                              std::uint32_t) {
+        if (station == MapEdit.FStationName && table == "Status" && Connect.Connected()) ReadStationName();
+    };
     NTool.SetServerConnection(&connection);
     StatTools.SetServerConnection(&connection);
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
@@ -200,6 +238,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
     MapEdit.OnApplied = [this] {
+        DataCollector.LoadTableDefinitions(MapEdit.FStationName);
         Nav.ApplyCompleted();
         RewriteSummary();
     };
@@ -224,6 +263,9 @@ TFormKiroWizard::~TFormKiroWizard() {
     FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
     StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
+    DataCollector.OnVariableGotten = nullptr;
+    DataCollector.OnVariableSet = nullptr;
+    DataCollector.OnTableDefinitions = nullptr;
     StnTool.OnCurrentProgram = nullptr;
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
     NTool.OnDefaultSettings = nullptr;
@@ -605,6 +647,37 @@ void TFormKiroWizard::BuildPages() {
         Label(p, s, "Current Program", 0);
         LabelProgram = Label(p, s, "Unknown", 0);
         LabelProgram->SetToolTip("Name of program file associated with station");
+        auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+        LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
+        nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+        EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
+        EditReportedName->SetName("EditReportedName");
+        nameRow->Add(EditReportedName, 0, wxALL, 4);
+        BtnReportedName = new wxButton(p, wxID_ANY, "Get");
+        BtnReportedName->SetName("BtnReportedName");
+        nameRow->Add(BtnReportedName, 0, wxALL, 4);
+        s->Add(nameRow);
+        LabelReportedNameHelp = Label(p, s, "");
+        EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+            RefreshStationName();
+            e.Skip();
+        });
+        EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_ESCAPE) {
+                SetTextQuiet(EditReportedName, reportedStationName);
+                RefreshStationName();
+                return;
+            }
+            e.Skip();
+        });
+        EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
+        BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (Connect.Connected())
+                ApplyReportedName();
+            else
+                Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
+                                                           : TConnectTask::ctGetStationName);
+        });
         BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
         BtnSendProgram->SetName("BtnSendProgram");
         s->Add(BtnSendProgram, 0, wxALL, 4);
@@ -903,6 +976,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         SetLgrType(IniFileApp.LoggerType());
     }
     SetupValues.Read(iniDir, objectId);
+    if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
     lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
     BuildHeadings();
     Nav.showPage(wpIntroduction);
@@ -1043,6 +1117,59 @@ void TFormKiroWizard::StoreFinalStorage() {
         a->scheduled = cbFSScheduled[i]->GetValue();
         a->edited = true;
     }
+}
+
+bool TFormKiroWizard::StationNameRowShown() const {
+    return IncludeInternalStationName && TOrvaneDevice::hasStatusStationName(FLgrType);
+}
+
+void TFormKiroWizard::RefreshStationName() {
+    const bool up = Connect.Connected();
+    EditReportedName->Enable(up);
+    const std::string help = GetTranslatedString("STR_StationNameReported", "KiroWizardForm",
+                                                 "Station name reported by the datalogger.") +
+                             " ";
+    if (up) {
+        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Apply", "KiroWizardForm", "Apply")));
+        LabelReportedNameHelp->SetLabel(
+            W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
+                                         "Enter a new name and press Apply to change it.")));
+        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != reportedStationName
+                                                  ? wxColour(255, 255, 0)
+                                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    } else {
+        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Get", "KiroWizardForm", "Get")));
+        LabelReportedNameHelp->SetLabel(
+            W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
+                                         "Press Get to retrieve the program name from the datalogger.")));
+        reportedStationName.clear();
+        SetTextQuiet(EditReportedName, "");
+        EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    }
+    LabelReportedNameHelp->Wrap(440);
+    EditReportedName->Refresh();
+}
+
+void TFormKiroWizard::ReadStationName() {
+    if (TOrvaneDevice::hasStatusStationName(FLgrType))
+        DataCollector.GetVariable(MapEdit.FStationName, "Status", "StationName", 1);
+}
+
+void TFormKiroWizard::ApplyReportedName() {
+    if (!Connect.Connected()) return;
+    // Other loggers may be writing to a card: the user confirms first.
+    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType) &&
+        !Ask("Warning: If a program that writes to a card is currently running in the datalogger, you must use File "
+             "Control to stop the program and delete the data files on the card before you change the reported "
+             "station name.\r\nFailing to stop the program will result in unusable data on the card or the name "
+             "change will fail.")) {
+        SetTextQuiet(EditReportedName, reportedStationName);
+        RefreshStationName();
+        return;
+    }
+    EditReportedName->Enable(false);
+    DataCollector.SetVariable(MapEdit.FStationName, "Status", "StationName", U(EditReportedName->GetValue()));
+    BtnSendProgram->SetFocus();
 }
 
 void TFormKiroWizard::SaveOnFinish() {
@@ -1534,6 +1661,10 @@ void TFormKiroWizard::PageShown(int page) {
     }
     case wpSummary: RewriteSummary(); break;
     case wpProgram: {
+        for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
+                            static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
+            w->Show(StationNameRowShown());
+        RefreshStationName();
         const bool preprogrammed = static_cast<int>(FLgrType) == 60 || static_cast<int>(FLgrType) == 64;
         BtnSendProgram->Enable(!preprogrammed);
         LabelSkip->Show(!preprogrammed);
@@ -1602,6 +1733,7 @@ void TFormKiroWizard::BtnCancelClick() { CloseWizard(); }
 void TFormKiroWizard::CloseWizard() {
     if (!FActive) return;
     TimedMessage.CloseNow(false);
+    if (!MapEdit.FStationName.empty()) DataCollector.FreeTableDefinitions(MapEdit.FStationName);
     const std::string name = MapEdit.Close(FConnection.Connected());
     if (MapEdit.CloseWritesLoggerIni()) {
         const TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(MapEdit.FStationName) : nullptr;
@@ -1640,6 +1772,7 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
     LabelConnectTime->SetLabel("Connection Time: 0:00:00");
     LabelConnectTime->Show(connected);
     Layout();
+    RefreshStationName();
 }
 
 void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {

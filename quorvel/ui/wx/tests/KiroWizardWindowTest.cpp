@@ -91,6 +91,14 @@ struct KiroWizardWindow : ::testing::Test {
         for (auto& d : rig.stand().devices()) n += d.name == name;
         return n;
     }
+    // Finish, then the close event.
+    bool FinishCloses() {
+        test::Click(Form().BtnFinish);
+        return rig.Until([&] {
+            test::Pump(1);
+            return !closes.empty();
+        }, 10000);
+    }
     // The COM port of the station's parent.
     std::string PortOf(const std::string& station) {
         for (auto& d : rig.stand().devices())
@@ -176,11 +184,7 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_EQ(Form().ActivePage(), wpProgram);
     Next();
     ASSERT_EQ(Form().ActivePage(), wpComplete);
-    test::Click(Form().BtnFinish);
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return !closes.empty();
-    }, 5000));
+    ASSERT_TRUE(FinishCloses());
     EXPECT_EQ(closes[0].first, "Dam");
     EXPECT_TRUE(closes[0].second == TKiroCloseAction::caFinishConnected ||
                 closes[0].second == TKiroCloseAction::caFinishDisconnected);
@@ -354,11 +358,7 @@ TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
     ASSERT_EQ(Form().ActivePage(), wpRetries);
     Next();
     ASSERT_EQ(Form().ActivePage(), wpComplete);
-    test::Click(Form().BtnFinish);
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return !closes.empty();
-    }, 10000));
+    ASSERT_TRUE(FinishCloses());
     const auto text = [](const std::vector<std::uint8_t>& bytes) {
         std::string out;
         for (std::uint8_t b : bytes)
@@ -375,6 +375,24 @@ TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
     // An LX110 has one final-storage area.
     Form().SetLgrType(TOrvaneDevice::IntToDevType(5));
     EXPECT_FALSE(ShowsFinalStorage2(Form().LgrType()));
+}
+
+TEST_F(KiroWizardWindow, ReportedStationNameRowFollowsTheLink) {
+    Form().IncludeInternalStationName = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    rig.Settle(500);
+    test::Pump();
+    Form().Navigator().rebuildVisitedPath(wpProgram);
+    // Down: empty, disabled, "Get".
+    EXPECT_FALSE(Form().EditReportedName->IsEnabled());
+    EXPECT_TRUE(Form().EditReportedName->GetValue().IsEmpty());
+    EXPECT_EQ(Form().BtnReportedName->GetLabel(), "Get");
+    test::Click(Form().BtnReportedName);  // connects first
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().BtnReportedName->GetLabel() == "Apply" && Form().FormEnabled();
+    }, 15000));
+    EXPECT_TRUE(Form().EditReportedName->IsEnabled());
 }
 
 TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {

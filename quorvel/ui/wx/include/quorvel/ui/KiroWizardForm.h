@@ -4,6 +4,7 @@
 // wxGrid, the logger pictures drawn in code.
 #pragma once
 
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/StatisticTools.h"
 #include "quorvel/netmap/QelDeviceOptions.h"
 #include "quorvel/netmap/StationTools.h"
@@ -139,6 +140,11 @@ public:
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
     wxButton *BtnSendProgram = nullptr, *BtnAssociate = nullptr;
     wxStaticText *LabelSendText = nullptr, *LabelAssociateText = nullptr, *LabelSkip = nullptr;
+    // The station name the logger reports (page 19).
+    wxStaticText *LabelReportedName = nullptr, *LabelReportedNameHelp = nullptr;
+    wxTextCtrl* EditReportedName = nullptr;
+    wxButton* BtnReportedName = nullptr;
+    const std::string& ReportedStationName() const { return reportedStationName; }
     wxCheckBox* cbScheduleOn = nullptr;
     // Pages 20 to 23.
     wxStaticText* LabelTableDefsWarning = nullptr;
@@ -188,7 +194,8 @@ private:
     void SetClock() override;
     void SendWaitingProgram() override;
     bool SendingProgram() const override { return sendingProgram; }
-    void ReadStationName() override {}
+    void ReadStationName() override;
+    void RefreshStationName() override;
     std::string ParentName() const override;
     std::uint32_t PathTrellanAddress() const override;
     bool LoggerSettingsExist() const override;
@@ -223,6 +230,8 @@ private:
     void ShowFinalStorage();
     void StoreFinalStorage();
     void SaveOnFinish();
+    void ApplyReportedName();
+    bool StationNameRowShown() const;
     void ShowCurrentProgram();
     bool ChooseProgramFile(bool associate, std::string& file);
     void SendProgramClick();
@@ -254,6 +263,8 @@ private:
     TCommFailedDialog CommFailed;
     TQelDeviceOptions DeviceOptions;
     TWizardAreas Areas;
+    TDataCollector DataCollector;
+    std::string reportedStationName;
     bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
