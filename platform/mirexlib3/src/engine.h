@@ -175,6 +175,9 @@ public:
     void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
                 const std::uint8_t* body, std::size_t size);
     void netmap_changed(std::uint32_t agent_transaction);
+    // Tests: the map notifications of changes are held back (the map and its
+    // version change as always) until released, which sends them in order.
+    void hold_netmap_notifications(bool hold);
     // Tells subscribers of the settings that changed; the change was
     // committed before.
     void settings_changed(const std::vector<std::uint32_t>& ids);
@@ -212,6 +215,7 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> network_lock;
 
 private:
+    void send_netmap(std::uint32_t agent_transaction);  // 105 to the map's subscribers
     void run();
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
@@ -246,6 +250,8 @@ private:
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     std::mt19937_64 rng_;
+    bool hold_netmap_ = false;
+    std::vector<std::uint32_t> held_netmap_agents_;  // the changes held back, in order
 
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -173,6 +173,11 @@ bool set_protocol_answer(StandInServer& server, const std::string& device, std::
     return found;
 }
 
+void hold_map_notifications(StandInServer& server, bool hold) {
+    Engine& e = server.engine();
+    e.call([&] { e.hold_netmap_notifications(hold); });
+}
+
 std::size_t announce_access_level(StandInServer& server, const std::string& device, std::uint32_t level) {
     std::size_t told = 0;
     Engine& e = server.engine();

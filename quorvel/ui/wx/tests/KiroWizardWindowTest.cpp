@@ -194,6 +194,27 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_EQ(InStand("Dam"), 1u);
 }
 
+// Finish before the summary applies first and closes only when the map
+// reports the edit done.
+TEST_F(KiroWizardWindow, FinishBeforeTheSummaryClosesAfterTheApply) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().EditStationName->SetValue("Weir Two");
+    qel::mirex::hold_map_notifications(rig.stand(), true);
+    test::Click(Form().BtnFinish);
+    rig.Settle(500);
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_TRUE(Form().IsShown());
+    qel::mirex::hold_map_notifications(rig.stand(), false);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 10000));
+    EXPECT_EQ(closes[0], std::make_pair(std::string("Weir Two"), TKiroCloseAction::caFinishDisconnected));
+    EXPECT_EQ(InStand("Weir Two"), 1u);
+}
+
 TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
     wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();

@@ -42,4 +42,9 @@ bool set_protocol_answer(StandInServer& server, const std::string& device, std::
 // number of sessions told.
 std::size_t announce_access_level(StandInServer& server, const std::string& device, std::uint32_t level);
 
+// Holds the map notifications (105) of later changes back; releasing sends
+// them in order, each with the map as it is then (the map itself changes at
+// once).
+void hold_map_notifications(StandInServer& server, bool hold);
+
 }  // namespace qel::mirex
