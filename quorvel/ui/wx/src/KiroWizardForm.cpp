@@ -423,6 +423,9 @@ void TFormKiroWizard::BuildPages() {
         SpinTapiExtraResp = spin(p, s, "Extra Response Time:", 59);
         SpinTapiExtraResp->SetName("SpinTapiExtraResp");
         Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
+        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+        s->Add(voice, 0, wxALL, 4);
+        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
         cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
             UpdateDialString();
@@ -448,8 +451,13 @@ void TFormKiroWizard::BuildPages() {
         SpinModemExtraResp = spin(p, s, "Extra Response Time", 59);
         SpinModemExtraResp->SetName("SpinModemExtraResp");
         Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
+        auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
         BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
-        s->Add(BtnModemDB, 0, wxALL, 4);
+        modemButtons->Add(BtnModemDB, 0, wxALL, 4);
+        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+        modemButtons->Add(voice, 0, wxALL, 4);
+        s->Add(modemButtons);
+        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
         BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             if (lbModems->GetSelection() == wxNOT_FOUND) return;
             std::string modem = U(lbModems->GetStringSelection());
@@ -601,6 +609,8 @@ void TFormKiroWizard::BuildPages() {
         rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
         s->Add(rbRetryYes, 0, wxALL, 4);
         s->Add(rbRetryNo, 0, wxALL, 4);
+        LabelQuindle = Label(p, s, "You may wish to run the Quindle at this point to help in the debugging process.  "
+                                   "Click the button to start the Quindle.");
         BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
         s->Add(BtnQuindle, 0, wxALL, 4);
         BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -865,6 +875,25 @@ void TFormKiroWizard::BuildPages() {
                                    wxST_NO_AUTORESIZE);
         l->SetName(W(h.Text));
         const int tag = h.Tag;
+        l->Bind(wxEVT_ENTER_WINDOW, [this, l, tag](wxMouseEvent& e) {
+            e.Skip();
+            const auto listed = WizardHeadings(IncludeSchedColl);
+            const int current = CurrentHeading(listed, Nav.ActivePage());
+            if (MapEdit.Task != TComPathTask::cpChange || (current >= 0 && listed[std::size_t(current)].Tag == tag))
+                return;
+            wxFont font = GetFont();
+            font.MakeBold().MakeUnderlined();
+            l->SetFont(font);
+            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+            l->SetCursor(wxCursor(wxCURSOR_HAND));
+            l->Refresh();
+        });
+        l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
+            e.Skip();
+            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            l->SetCursor(wxNullCursor);
+            RedrawHeadings();
+        });
         l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
             if (MapEdit.Task == TComPathTask::cpChange) HeadingClick(tag);
         });
@@ -1699,6 +1728,12 @@ void TFormKiroWizard::PageShown(int page) {
         break;
     case wpSchedule: cbScheduleOn->SetFocus(); break;
     case wpRetries: PickPrimaryInterval->SetFocus(); break;
+    case wpFailed:
+        LabelQuindle->Show(IncludeQuindle);
+        BtnQuindle->Show(IncludeQuindle);
+        PageControl->GetPage(wpFailed)->Layout();
+        (rbRetryYes->GetValue() ? rbRetryYes : rbRetryNo)->SetFocus();
+        break;
     case wpComplete: BtnFinish->SetFocus(); break;
     default: break;
     }

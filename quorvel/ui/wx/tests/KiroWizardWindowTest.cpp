@@ -240,6 +240,16 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_FALSE(Form().lbLgrType->IsEnabled());
     EXPECT_TRUE(Form().BtnFinish->IsEnabled());
     EXPECT_EQ(std::string(Form().cbComPort->GetValue().utf8_string()), "COM3");
+    // Edit mode: moving over another heading underlines it; leaving puts it back.
+    wxStaticText* settings = Form().Headings[2];
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(settings);
+    settings->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_TRUE(settings->GetFont().GetUnderlined());
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(settings);
+    settings->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_FALSE(settings->GetFont().GetUnderlined());
     Form().HeadingClick(0);  // backward jump: the introduction
     EXPECT_EQ(Form().ActivePage(), wpIntroduction);
     Shot("kiro_wizard_edit");

@@ -135,6 +135,7 @@ public:
     wxRadioButton *rbTestYes = nullptr, *rbTestNo = nullptr, *rbRetryYes = nullptr, *rbRetryNo = nullptr;
     wxStaticText* LabelFailure = nullptr;
     wxButton* BtnQuindle = nullptr;
+    wxStaticText* LabelQuindle = nullptr;
     wxSpinCtrl* SpinTimeOffset = nullptr;  // hours
     wxStaticText *LabelLgrTime = nullptr, *LabelSvrTime = nullptr, *LabelProgram = nullptr;
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
