@@ -509,6 +509,58 @@ TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
     Form().SetLgrType(TOrvaneDevice::IntToDevType(18));
 }
 
+// A duplicate question answered Yes is kept in the logger's wizard ini file
+// and not asked again.
+TEST(KiroWizardDuplicates, AnsweredYesIsNotAskedAgain) {
+    Rig rig{false, R"({
+ "devices": [
+  {"type": 11, "id": 1, "name": "COM3"},
+  {"type": 14, "id": 2, "name": "Base", "parent": "COM3"},
+  {"type": 27, "id": 3, "name": "Drop", "parent": "Base"},
+  {"type": 18, "id": 4, "name": "Pond", "parent": "Drop"},
+  {"type": 27, "id": 5, "name": "Drop2", "parent": "Base"},
+  {"type": 18, "id": 6, "name": "Weir", "parent": "Drop2"}
+ ],
+ "deviceSettings": {"COM3": {"settings": {"15": ["COM3"]}}, "Drop": {"settings": {"12": [9]}},
+                    "Drop2": {"settings": {"12": [5]}}}
+})"};
+    netmaptest::Codes first({dsAllSettingsRead});
+    rig.settings.Subscribe(&first);
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return first.count(dsAllSettingsRead) > 0; }, 10000));
+    rig.settings.UnSubscribe(&first);
+    TNetMapManipulator nmm;
+    nmm.SetQelNetworkMap(&rig.map);
+    nmm.SetQelDeviceSettings(&rig.settings);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    {
+        TKiroWizardDialog wizard(frame, rig.conn, rig.map, rig.settings, nmm);
+        std::vector<std::string> questions;
+        wizard.Form().QuestionHook = [&](const std::string& q) {
+            questions.push_back(q);
+            return true;
+        };
+        wizard.Form().MessageHook = [](const std::string&) {};
+        for (int run = 0; run < 2; ++run) {
+            wizard.Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+            test::Pump();
+            wizard.Form().Navigator().rebuildVisitedPath(wpNX205);
+            ASSERT_EQ(wizard.Form().ActivePage(), wpNX205);
+            wizard.Form().EditNX205->SetText("9");
+            test::Click(wizard.Form().BtnNext);
+            test::Pump();
+            EXPECT_EQ(wizard.Form().ActivePage(), wpSettings) << run;
+            EXPECT_EQ(questions.size(), 1u) << run;  // asked in the first run only
+            test::Click(wizard.Form().BtnCancel);  // a change's Cancel keeps the answers
+            test::Pump();
+        }
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions[0], NX205UsedQuestion());
+    }
+    frame->Destroy();
+    test::Pump();
+}
+
 // "UDP Search..." needs a server of version 1.10.2.0 or later.
 TEST(KiroWizardUdpSearch, EnabledFromServerVersion1_10_2_0) {
     for (const auto& [version, enabled] : {std::pair<const char*, bool>{"1.10.1.9", false}, {"1.10.2.0", true}}) {
