@@ -30,7 +30,7 @@ qel_gtest(quorvel_wizard_tests
 
 # The wizard's runs against the hosted stand-in: apply, land, undo on close.
 qel_gtest(quorvel_wizard_map_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/WizardStandInLinkTest.cpp
   LIBS quorvel_wizard_core mirexlib3)
 if(TARGET quorvel_wizard_map_tests)
   target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)

@@ -81,9 +81,13 @@ Engine::Engine() : rng_(std::random_device{}()) {
     register_station_status_handlers(*this);
     register_monitor_clone_handlers(*this);
     register_monitor_inlocs_handlers(*this);
+    register_wizard_link_handlers(*this);  // wraps the comm-resource and clock handlers
 }
 
-Engine::~Engine() { stop(); }
+Engine::~Engine() {
+    stop();
+    unregister_wizard_link_handlers(*this);
+}
 
 bool Engine::start(const EngineConfig& cfg, std::string& error) {
     std::lock_guard<std::mutex> lk(lifecycle_);
@@ -537,10 +541,26 @@ Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const {
 void Engine::netmap_changed(std::uint32_t agent_transaction) {
     ++world_.netmap_version;
     save_state();
+    if (hold_netmap_) {
+        held_netmap_agents_.push_back(agent_transaction);
+        return;
+    }
+    send_netmap(agent_transaction);
+}
+
+void Engine::send_netmap(std::uint32_t agent_transaction) {
     Bytes body = netmap_body(agent_transaction);
     for (auto& [id, l] : links_)
         for (auto& [n, s] : l->sessions)
             if (s.netmap_subscribed) send(*l, n, 105, body);
+}
+
+void Engine::hold_netmap_notifications(bool hold) {
+    hold_netmap_ = hold;
+    if (hold) return;
+    const std::vector<std::uint32_t> held = std::move(held_netmap_agents_);
+    held_netmap_agents_.clear();
+    for (std::uint32_t agent : held) send_netmap(agent);
 }
 
 void Engine::settings_changed(const std::vector<std::uint32_t>& ids) {

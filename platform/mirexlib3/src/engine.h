@@ -179,6 +179,9 @@ public:
     void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
                 const std::uint8_t* body, std::size_t size);
     void netmap_changed(std::uint32_t agent_transaction);
+    // Tests: the map notifications of changes are held back (the map and its
+    // version change as always) until released, which sends them in order.
+    void hold_netmap_notifications(bool hold);
     // Tells subscribers of the settings that changed; the change was
     // committed before.
     void settings_changed(const std::vector<std::uint32_t>& ids);
@@ -219,6 +222,7 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> network_lock;
 
 private:
+    void send_netmap(std::uint32_t agent_transaction);  // 105 to the map's subscribers
     void run();
     // A frame from an in-process client waiting to be served, in storage
     // the engine keeps for the next ones.
@@ -262,6 +266,8 @@ private:
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     std::mt19937_64 rng_;
+    bool hold_netmap_ = false;
+    std::vector<std::uint32_t> held_netmap_agents_;  // the changes held back, in order
 
     std::thread thread_;
     std::atomic<bool> running_{false};
@@ -416,5 +422,10 @@ void register_station_status_handlers(Engine& e);
 // Sends bytes as a 271 to every open terminal of the device; the number of
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
+
+// Scripted connects and clock checks of the tests (handlers_wizard_link.cpp);
+// after the comm-resource and clock handlers, which it wraps.
+void register_wizard_link_handlers(Engine& e);
+void unregister_wizard_link_handlers(Engine& e);
 
 }  // namespace qel::mirex

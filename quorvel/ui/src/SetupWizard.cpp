@@ -2,6 +2,7 @@
 
 #include "WizardTexts.h"
 #include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/QelUDP.h"
 #include "quorvel/ui/LoggerList.h"
 
 #include "qel/platform/desktop.h"
@@ -718,6 +719,150 @@ int WizardCompileHelpContext(TOvsDevType type) {
     case 43: return 293;
     default: return 294;
     }
+}
+
+// ---- COM port page ------------------------------------------------------------------------
+
+TComPortTexts ComPortPageTexts(TComType comType) {
+    static const char* const kUsbTail =
+        "If connecting via a datalogger\u2019s USB port, the USB driver must be installed and a USB cable connected "
+        "between the datalogger and computer before the COM port is available for selection. ";
+    switch (comType) {
+    case TComType::ctNX221:
+        return {Kw("STR_ComPortRFHeading", "RF Base COM Port Selection"),
+                Kw("STR_ComPortRFText", std::string("Select the computer's COM Port where the RF Base is attached.  ") + kUsbTail)};
+    case TComType::ctNX213:
+        return {Kw("STR_ComPortNX213Heading", "NX219 COM Port Selection"),
+                Kw("STR_ComPortNX213Text",
+                   std::string("Select the computer's COM Port where the NX219 is attached.  ") + kUsbTail)};
+    case TComType::ctPhoneModem:
+    case TComType::ctTAPI:
+        return {Kw("STR_ComPortPhoneHeading", "Phone Modem COM Port Selection"),
+                Kw("STR_ComPortPhoneText",
+                   std::string("Select the computer's COM Port where the phone modem is attached.  ") + kUsbTail)};
+    case TComType::ctNx205:
+        return {Kw("STR_ComPortNX205Heading", "NX205 Base COM Port Selection"),
+                Kw("STR_ComPortNX205Text",
+                   std::string("Select the computer's COM Port where the NX205 Base is attached.  ") + kUsbTail)};
+    default:
+        return {Kw("STR_ComPortDirectHeading", "COM Port Selection"),
+                Kw("STR_ComPortDirectText",
+                   std::string("Select the computer\u2019s COM port where the datalogger is attached.  ") + kUsbTail)};
+    }
+}
+
+// ---- UDP search --------------------------------------------------------------------------
+
+TUDPChoice UDPSearchChoice(const TUDPInfo& info) {
+    TUDPChoice choice;
+    choice.Address = info.ipAddress + ":" + std::to_string(info.configPort);
+    TParamValue trellan;
+    if (info.GetParameter(6, trellan)) choice.TrellanAddress = trellan.Number;
+    return choice;
+}
+
+// ---- duplicate addresses ---------------------------------------------------------------
+
+namespace wizard_duplicates {
+
+constexpr std::uint32_t kSwitchIdSetting = 12, kTrellanAddressSetting = 55;
+constexpr std::uint32_t kNX213NetworkSetting = 73, kNX213RadioSetting = 74;
+constexpr int kNX205RemoteType = 27, kNX213RemoteType = 47, kTrellanPortType = 36, kTrellanHighSpeedPortType = 50;
+
+bool SameText(const std::string& a, const std::string& b) {
+    return setupwizard_texts::LowerAscii(a) == setupwizard_texts::LowerAscii(b);
+}
+
+bool IsType(const TNetMapDevice* d, int type) { return d && static_cast<int>(d->DeviceType) == type; }
+
+bool SettingIs(const TSettingLookup& setting, const std::string& device, std::uint32_t id, std::uint32_t value) {
+    const std::optional<std::uint32_t> v = setting ? setting(device, id) : std::nullopt;
+    return v && *v == value;
+}
+
+}  // namespace wizard_duplicates
+
+std::string RFAddressOwner(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                           const TSettingLookup& setting) {
+    for (int i = 0; i < map.Count(); ++i) {
+        const TNetMapDevice* d = map.Devices(i);
+        if (!d || !TOrvaneDevice::IsALogger(d->DeviceType) || (!nameInMap.empty() && wizard_duplicates::SameText(d->name, nameInMap)))
+            continue;
+        const TNetMapDevice* parent = map.GetDeviceParent(d->name);
+        if (parent && wizard_duplicates::SettingIs(setting, parent->name, wizard_duplicates::kSwitchIdSetting, address))
+            return parent->name;
+    }
+    return {};
+}
+
+bool NX213AddressesUsed(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t network,
+                        std::uint32_t radio, const TSettingLookup& setting) {
+    using namespace wizard_duplicates;
+    const TNetMapDevice* own = nameInMap.empty() ? nullptr : map.GetDeviceParent(nameInMap);
+    if (own && (IsType(own, kTrellanPortType) || IsType(own, kTrellanHighSpeedPortType)))
+        own = map.GetDeviceParent(own->name);
+    for (int i = 0; i < map.Count(); ++i) {
+        const TNetMapDevice* d = map.Devices(i);
+        if (!IsType(d, kNX213RemoteType) || d == own) continue;
+        if (SettingIs(setting, d->name, kNX213NetworkSetting, network) &&
+            SettingIs(setting, d->name, kNX213RadioSetting, radio))
+            return true;
+    }
+    return false;
+}
+
+bool NX205AddressUsed(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                      const TSettingLookup& setting) {
+    using namespace wizard_duplicates;
+    const TNetMapDevice* own = nameInMap.empty() ? nullptr : map.GetDeviceParent(nameInMap);
+    for (int i = 0; i < map.Count(); ++i) {
+        const TNetMapDevice* d = map.Devices(i);
+        if (IsType(d, kNX205RemoteType) && d != own && SettingIs(setting, d->name, kSwitchIdSetting, address))
+            return true;
+    }
+    return false;
+}
+
+std::string TrellanAddressOwner(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                                const TSettingLookup& setting) {
+    for (int i = 0; i < map.Count(); ++i) {
+        const TNetMapDevice* d = map.Devices(i);
+        if (!d || !TOrvaneDevice::IsTrellanLogger(d->DeviceType) || (!nameInMap.empty() && wizard_duplicates::SameText(d->name, nameInMap)))
+            continue;
+        if (wizard_duplicates::SettingIs(setting, d->name, wizard_duplicates::kTrellanAddressSetting, address))
+            return d->name;
+    }
+    return {};
+}
+
+bool DuplicateQuestionPasses(bool& warn, bool found, bool loud, const std::function<bool()>& askYes) {
+    if (!warn || !found) return true;
+    if (!loud || !askYes || !askYes()) return false;
+    warn = false;
+    return true;
+}
+
+std::string RFUsedQuestion(std::uint32_t address, const std::string& owner) {
+    return pagetext::Arg(pagetext::Arg(Kw("STR_RFUsed", "The RF Address %d is already in use by %s.\r\n"
+                                                        "Are you sure you wish to use the same RF address?"),
+                                       address),
+                         owner);
+}
+
+std::string NX213UsedQuestion() {
+    return Kw("STR_NX213Used", "The Entered network and radio addresses are already in use.\r\n"
+                               "Are you sure you wish to use the same addresses?");
+}
+
+std::string NX205UsedQuestion() {
+    return Kw("STR_NX205Used", "The NX205 Address specified is already in use.\r\n"
+                               "Are you sure you wish to use the same NX205 address?");
+}
+
+std::string TrellanUsedQuestion(const std::string& owner) {
+    return pagetext::Arg(Kw("STR_TrellanUsed", "The Trellan Address specified is already used by %s.\r\n"
+                                               "Are you sure you wish to use the same Trellan Address?"),
+                         owner);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,9 @@
 #include "quorvel/ui/WizardApply.h"
 
 #include "WizardTexts.h"
+#include "quorvel/netmap/QelDeviceSettings.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -144,6 +147,62 @@ std::string TWizardMapEdit::Close(bool connectionUp) {
     }
     Unobserve();
     return KiroCloseAction == TWizardCloseAction::WCAcancel ? StartComPath.StationName : FStationName;
+}
+
+std::vector<TReportedArea> ReportedAreas(const TDevSettings& settings) {
+    std::vector<TReportedArea> out;
+    for (int i = 0; i < settings.CollectAreaCount(); ++i) {
+        const TCollectAreaSettings* area = settings.GetCollectAreaSettings(i);
+        if (!area) continue;
+        TReportedArea r;
+        r.Name = area->Name;
+        r.Persistence = std::int32_t(std::min<std::uint32_t>(area->Persistence, 0x7FFFFFFF));
+        r.ExpandedDataFileOutputName = area->GetExpandedDataFileOutputName();
+        r.ScheduleEnabled = area->GetScheduleEnabled();
+        r.DataFileOption = area->GetDataFileOption();
+        out.push_back(r);
+    }
+    return out;
+}
+
+void FillScheduleFromSettings(TWizardControls& controls, const TDevSettings& settings, bool editMode) {
+    const TOVDPollSched sched = settings.GetCollectSchedule();
+    controls.ScheduleOn.Quiet(sched.pollOn);
+    controls.ScheduleBase.Quiet(sched.pollBase);
+    controls.ScheduleInterval.Quiet(sched.pollInt);
+    controls.PrimaryInterval.Quiet(sched.primPollInt);
+    controls.PrimaryRetries.Quiet(sched.primMaxRetryCnt);
+    controls.SecondaryInterval.Quiet(sched.secPollInt);
+    controls.SecondaryEnabled.Quiet(settings.GetSecondaryCollectScheduleEnabled());
+    if (!editMode) return;
+    for (bool* mark : {&controls.ScheduleOn.Marked, &controls.ScheduleBase.Marked, &controls.ScheduleInterval.Marked,
+                       &controls.PrimaryInterval.Marked, &controls.PrimaryRetries.Marked,
+                       &controls.SecondaryInterval.Marked, &controls.SecondaryEnabled.Marked})
+        *mark = true;
+}
+
+bool saveCollectionSettings(TDevSettings* settings, const TWizardAreas& areas, const TWizardControls& controls,
+                            bool includeSchedColl) {
+    if (!includeSchedColl || !settings) return false;
+    for (const TAreaInfo& a : areas.Items()) {
+        TCollectAreaSettings* area = settings->GetCollectAreaSettings(a.areaName);
+        if (!area) continue;  // vanished from the device settings
+        area->SetExpandedDataFileOutputName(a.OutputFileName);
+        area->SetDataFileOutputName(a.OutputFileName);
+        area->SetScheduleEnabled(a.scheduled);
+        area->SetDataFileOption(a.OutputOption);
+    }
+    TOVDPollSched sched;
+    sched.pollOn = controls.ScheduleOn.Value;
+    sched.pollBase = controls.ScheduleBase.Value;
+    sched.pollInt = controls.ScheduleInterval.Value;
+    sched.primPollInt = controls.PrimaryInterval.Value;
+    sched.primMaxRetryCnt = controls.PrimaryRetries.Value;
+    sched.secPollInt = controls.SecondaryInterval.Value;
+    settings->SetCollectSchedule(sched);
+    settings->SetSecondaryCollectEnabled(controls.SecondaryEnabled.Value);
+    settings->ApplyChanges();
+    return true;
 }
 
 }  // namespace quorvel

@@ -53,6 +53,32 @@ std::optional<std::int64_t> TWizardStationLink::Statistic(const std::string& sta
     return value;
 }
 
+void TWizardStationLink::Bind(TWizardConnect& link) {
+    FStations.OnConnected = [&link](void*, const std::string& s, std::int32_t code) {
+        link.StnToolConnected(s, std::uint32_t(code));
+    };
+    FStations.OnManageCommStopped = [&link](void*, std::int32_t code) {
+        link.StnToolManageCommStopped(std::uint32_t(code));
+    };
+    FStations.OnTablesUpdated = [&link](void*, const std::string& s, std::int32_t code) {
+        link.StnToolTablesUpdated(s, std::uint32_t(code));
+    };
+    FTrellan.OnFindNeighborsStopped = [&link](void*, std::uint32_t reason, const std::string& port,
+                                              const std::string& found) { link.NeighborsStopped(reason, found, port); };
+    FTrellan.OnIdentifyProtocolStopped = [&link](void*, const std::string& device, std::uint32_t outcome,
+                                                 std::uint32_t protocol, std::uint32_t address, std::uint32_t model) {
+        link.IdentifyProtocolStopped(device, TOrvaneDevice::IntToDevType(int(model)), address, protocol, outcome);
+    };
+}
+
+void TWizardStationLink::Unbind() {
+    FStations.OnConnected = nullptr;
+    FStations.OnManageCommStopped = nullptr;
+    FStations.OnTablesUpdated = nullptr;
+    FTrellan.OnFindNeighborsStopped = nullptr;
+    FTrellan.OnIdentifyProtocolStopped = nullptr;
+}
+
 TWizardConnect::TWizardConnect(iWizardStation& station, iWizardConnectHost& host, TTimedMessage& message)
     : FStation(station), FHost(host), FMessage(message) {}
 
@@ -85,7 +111,13 @@ void TWizardConnect::startConnect(TConnectTask task) {
     FMessage.ShowMsg(Kw("STR_AttemptingComm", "Attempting to communicate with the datalogger.") + "\r\n" +
                      Kw("STR_PleaseWait", "Please wait . . ."));
     FMessage.CloseCode = kWaiting;
-    FStation.ConnectToStation(Station, true);
+    if (!FStation.ConnectToStation(Station, true)) {
+        // The station tools do not know the station (yet): a connect that
+        // cannot start fails as unable to communicate instead of waiting.
+        FMessage.CloseCode = 3;
+        FMessage.Close();
+        return;
+    }
     if (TOrvaneDevice::IsTrellanLogger(LoggerType)) {
         // Only a search that was started is waited for: the end of one
         // that never ran would never come.

@@ -6,10 +6,12 @@
 #include "quorvel/ui/WizardSettings.h"
 
 #include "quorvel/netmap/QelNetworkMap.h"
+#include "quorvel/netmap/QelUDP.h"
 #include "wizard_fuzz.h"
 
 #include "qel/platform/desktop.h"
 
+#include <map>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,22 +65,35 @@ std::vector<int> WalkNext(RecordingPages& pages, TWizardNavigator& nav) {
 }
 
 // A map notification of (type, parent id, name) devices with ids 1, 2, ...
-std::unique_ptr<TNetmapDeviceList> MapOf(std::initializer_list<std::pair<int, std::u16string>> devices) {
+// A map from the server's notification: devices in tree order, each at
+// its level (the parent is the last device one level up).
+struct TTreeDevice {
+    int type;
+    std::u16string name;
+    std::uint32_t level = 0;
+};
+std::unique_ptr<TNetmapDeviceList> MapTree(const std::vector<TTreeDevice>& devices) {
     TQelStream s;
     s.appendUInt31(1);
     s.appendUInt31(0);
     s.appendUInt31(std::uint32_t(devices.size()));
     std::uint32_t id = 1;
-    for (auto& [type, name] : devices) {
-        s.appendUInt31(std::uint32_t(type));
+    for (const TTreeDevice& d : devices) {
+        s.appendUInt31(std::uint32_t(d.type));
         s.appendUInt31(id++);
-        s.appendUnicodeString(name);
-        s.appendUInt31(0);
+        s.appendUnicodeString(d.name);
+        s.appendUInt31(d.level);
     }
     s.rewind();
     auto list = std::make_unique<TNetmapDeviceList>();
     EXPECT_TRUE(list->LoadFromNotification(s));
     return list;
+}
+
+std::unique_ptr<TNetmapDeviceList> MapOf(std::initializer_list<std::pair<int, std::u16string>> devices) {
+    std::vector<TTreeDevice> tree;
+    for (auto& [type, name] : devices) tree.push_back({type, name, 0});
+    return MapTree(tree);
 }
 
 // Big-endian bytes of a 32-bit value.
@@ -331,6 +346,93 @@ TEST(WizardPage1, NameCheckAndRenameQuery) {
     // Adding (no name in the map yet): no query.
     EXPECT_EQ(CheckStationName(map.get(), "", "Dam", query), std::nullopt);
     EXPECT_EQ(queries, 2);
+}
+
+// ---- pages 3 and 8 ------------------------------------------------------------------------
+
+TEST(WizardConnectionPages, UDPResultAndComPortTexts) {
+    TUDPInfo info;
+    info.ipAddress = "192.168.1.5";
+    info.configPort = 6785;
+    EXPECT_EQ(UDPSearchChoice(info).Address, "192.168.1.5:6785");
+    EXPECT_FALSE(UDPSearchChoice(info).TrellanAddress);
+    TParameter trellan;
+    trellan.id = 6;
+    trellan.value.Kind = 6;
+    trellan.value.Number = 12;
+    info.Parameters.push_back(trellan);
+    info.paramsCount = 1;
+    EXPECT_EQ(UDPSearchChoice(info).TrellanAddress, std::optional<std::uint16_t>(12));
+
+    EXPECT_EQ(ComPortPageTexts(TComType::ctDirect).Heading, "COM Port Selection");
+    EXPECT_EQ(ComPortPageTexts(TComType::ctTAPI).Heading, "Phone Modem COM Port Selection");
+    EXPECT_EQ(ComPortPageTexts(TComType::ctNx205).Heading, "NX205 Base COM Port Selection");
+    // The direct text has the typographic apostrophe in "computer’s", the others not.
+    EXPECT_NE(ComPortPageTexts(TComType::ctDirect).Text.find("computer\u2019s COM port"), std::string::npos);
+    EXPECT_NE(ComPortPageTexts(TComType::ctNX221).Text.find("computer's COM Port where the RF Base"), std::string::npos);
+    EXPECT_NE(ComPortPageTexts(TComType::ctNX213).Text.find("datalogger\u2019s USB port"), std::string::npos);
+}
+
+// ---- pages 9 to 12: duplicate addresses ------------------------------------------------------
+
+TEST(WizardDuplicates, AddressesOtherDevicesUse) {
+    auto map = MapTree({{11, u"ComA"},
+                        {13, u"RFBase", 1},
+                        {26, u"RFRemote", 2},
+                        {18, u"Dam", 3},
+                        {27, u"Drop", 1},
+                        {18, u"Pond", 2},
+                        {47, u"Radio", 1},
+                        {18, u"Lake", 2},
+                        {36, u"TPort", 0},
+                        {44, u"Weir", 1},
+                        {44, u"Creek", 1}});
+    ASSERT_NE(map->GetDeviceParent("Dam"), nullptr);
+    ASSERT_EQ(map->GetDeviceParent("Dam")->name, "RFRemote");
+    const std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> values = {
+        {{"RFRemote", 12}, 5}, {{"Drop", 12}, 9}, {{"Radio", 73}, 3}, {{"Radio", 74}, 100},
+        {{"Weir", 55}, 20},    {{"Creek", 55}, 21}};
+    const TSettingLookup setting = [&](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
+        auto it = values.find({device, id});
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+    // RF: the parent of another logger; the logger's own parent does not count.
+    EXPECT_EQ(RFAddressOwner(*map, "", 5, setting), "RFRemote");
+    EXPECT_EQ(RFAddressOwner(*map, "Dam", 5, setting), "");
+    EXPECT_EQ(RFAddressOwner(*map, "", 6, setting), "");
+    // NX205: another remote with the switch id; the logger's parent is its own.
+    EXPECT_TRUE(NX205AddressUsed(*map, "", 9, setting));
+    EXPECT_FALSE(NX205AddressUsed(*map, "Pond", 9, setting));
+    EXPECT_FALSE(NX205AddressUsed(*map, "", 8, setting));
+    // NX213: both ids must match.
+    EXPECT_TRUE(NX213AddressesUsed(*map, "", 3, 100, setting));
+    EXPECT_FALSE(NX213AddressesUsed(*map, "", 3, 101, setting));
+    EXPECT_FALSE(NX213AddressesUsed(*map, "Lake", 3, 100, setting));
+    // Trellan: another packet-network logger, its name in the map aside.
+    EXPECT_EQ(TrellanAddressOwner(*map, "", 20, setting), "Weir");
+    EXPECT_EQ(TrellanAddressOwner(*map, "Weir", 20, setting), "");
+    EXPECT_EQ(TrellanAddressOwner(*map, "WEIR", 21, setting), "Creek");
+
+    // The question: asked only while its warning is on; Yes turns it off.
+    struct Case {
+        bool warn, found, loud, yes;
+        bool passes, warnAfter;
+        int asked;
+    };
+    for (const Case& c : {Case{true, false, true, true, true, true, 0}, Case{true, true, false, true, false, true, 0},
+                          Case{true, true, true, false, false, true, 1}, Case{true, true, true, true, true, false, 1},
+                          Case{false, true, true, false, true, false, 0}}) {
+        bool warn = c.warn;
+        int asked = 0;
+        EXPECT_EQ(DuplicateQuestionPasses(warn, c.found, c.loud, [&] { return ++asked, c.yes; }), c.passes);
+        EXPECT_EQ(warn, c.warnAfter);
+        EXPECT_EQ(asked, c.asked);
+    }
+    EXPECT_EQ(RFUsedQuestion(5, "RFRemote"),
+              "The RF Address 5 is already in use by RFRemote.\r\nAre you sure you wish to use the same RF address?");
+    EXPECT_EQ(TrellanUsedQuestion("Weir"), "The Trellan Address specified is already used by Weir.\r\n"
+                                           "Are you sure you wish to use the same Trellan Address?");
 }
 
 TEST(WizardPage1, TypeListCaptionKeysAndSecurityDigits) {

@@ -124,3 +124,49 @@ TEST(WizardAccess, LevelsAndTexts) {
     EXPECT_TRUE(ConnectionPagesEditable(false, 0));
     EXPECT_EQ(SecurityClosedText().rfind("Your Security level has changed. The wizard will be closed.\r\n", 0), 0u);
 }
+
+// Finish writes the data files and the schedule only with the scheduled
+// collection; the user's edits of an area survive the area reported again.
+TEST_F(WizardRun, CollectionSettingsOnlyWithScheduledCollection) {
+    TDevSettings* weir = rig.settings.GetSettingsForDevice("Weir");
+    ASSERT_NE(weir, nullptr);
+    ASSERT_GT(weir->CollectAreaCount(), 0);
+    TWizardAreas areas;
+    areas.Load(ReportedAreas(*weir));
+    ASSERT_FALSE(areas.Items().empty());
+    const std::string area = areas.Items().front().areaName;
+    TAreaInfo* edited = areas.Find(area);
+    edited->OutputFileName = "wizard.dat";
+    edited->OutputOption = 3;
+    edited->edited = true;
+    areas.Load(ReportedAreas(*weir));  // reported again: the edit stays
+    EXPECT_EQ(areas.Find(area)->OutputFileName, "wizard.dat");
+
+    TWizardControls controls;
+    controls.ScheduleOn.User(true);
+    controls.ScheduleInterval.User(3600000);
+    const auto text = [](const std::vector<std::uint8_t>& bytes) {
+        std::string out;
+        for (std::uint8_t b : bytes)
+            if (b >= 32 && b < 127) out += char(b);
+        return out;
+    };
+    const auto nameBefore = rig.stand().area_setting("Weir", area, 17);
+    const auto schedBefore = rig.stand().device_setting("Weir", 5);
+    EXPECT_FALSE(saveCollectionSettings(weir, areas, controls, false));
+    EXPECT_FALSE(saveCollectionSettings(nullptr, areas, controls, true));
+    rig.Settle(300);
+    EXPECT_EQ(rig.stand().area_setting("Weir", area, 17), nameBefore);
+    EXPECT_EQ(rig.stand().device_setting("Weir", 5), schedBefore);
+
+    EXPECT_TRUE(saveCollectionSettings(weir, areas, controls, true));
+    ASSERT_TRUE(rig.Until([&] { return text(rig.stand().area_setting("Weir", area, 17)).find("wizard.dat") != std::string::npos; },
+                          10000));
+    ASSERT_TRUE(rig.Until([&] {
+        const auto sched = rig.stand().device_setting("Weir", 5);
+        // Bool on (0xFF), Int8 base, UInt4 interval 3600000 ms, ...
+        return sched.size() >= 13 && sched[0] == 0xFF &&
+               std::vector<std::uint8_t>(sched.begin() + 9, sched.begin() + 13) ==
+                   std::vector<std::uint8_t>{0x00, 0x36, 0xEE, 0x80};
+    }, 10000)) << ::testing::PrintToString(rig.stand().device_setting("Weir", 5));
+}

@@ -2,6 +2,8 @@
 // scripted station double answers, a recording host stands for the form.
 #include "quorvel/ui/WizardConnect.h"
 
+#include "WizardTestHost.h"
+
 #include "qel/platform/mainloop.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +24,10 @@ struct WizardScriptedStation : iWizardStation {
     std::vector<std::string> calls;
     std::map<std::string, std::int64_t> stats;
     bool searchRunning = true;
+    bool known = true;  // the station tools know the station
     bool ConnectToStation(const std::string& s, bool) override {
         calls.push_back("connect " + s);
-        return true;
+        return known;
     }
     bool DisconnectFromStation(const std::string& s) override {
         calls.push_back("disconnect " + s);
@@ -62,30 +65,6 @@ struct WizardScriptedStation : iWizardStation {
     }
 };
 
-struct WizardRecordingHost : iWizardConnectHost {
-    bool enabled = true, connected = false;
-    std::vector<std::string> messages, failures, failurePages, steps;
-    std::vector<std::vector<std::string>> choosers;
-    std::string parent;
-    bool settings = true;
-    std::uint32_t lgrAddress = 12, applied = 0;
-    void EnableForm(bool e) override { enabled = e; }
-    void ConnectedChanged(bool c) override { connected = c; }
-    void ShowMessage(const std::string& t) override { messages.push_back(t); }
-    void ShowCommFailed(const std::string& t, const std::string&) override { failures.push_back(t); }
-    void ShowAddressChooser(const std::vector<std::string>& a) override { choosers.push_back(a); }
-    void ShowFailurePage(const std::string& t) override { failurePages.push_back(t); }
-    void ShowSucceededPage() override { steps.push_back("succeeded"); }
-    void CheckClock() override { steps.push_back("checkclock"); }
-    void SetClock() override { steps.push_back("setclock"); }
-    void SendWaitingProgram() override { steps.push_back("send"); }
-    void ReadStationName() override { steps.push_back("name"); }
-    std::string ParentName() const override { return parent; }
-    std::uint32_t PathTrellanAddress() const override { return 12; }
-    bool LoggerSettingsExist() const override { return settings; }
-    std::uint32_t LoggerTrellanAddress() const override { return lgrAddress; }
-    void ApplyChosenAddress(std::uint32_t a) override { applied = a; }
-};
 
 struct WizardLinkTest : ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(0);
@@ -121,6 +100,16 @@ TEST_F(WizardLinkTest, CommunicationDisabledRetriesOnceThenFails) {
     EXPECT_EQ(host.failurePages, host.failures);
     EXPECT_TRUE(host.enabled);
     EXPECT_FALSE(link.Connected());
+}
+
+TEST_F(WizardLinkTest, ConnectThatCannotStartFailsInsteadOfWaiting) {
+    station.known = false;
+    link.startConnect(TConnectTask::ctConnect);
+    loop.advance(1000);
+    EXPECT_FALSE(link.Connecting());
+    EXPECT_TRUE(host.enabled);
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_EQ(host.failures[0], "Unable to connect to the datalogger. Unable to communicate with the datalogger.");
 }
 
 TEST_F(WizardLinkTest, CancelIsSilentAndEndsTheLink) {

@@ -1,11 +1,26 @@
 #include "quorvel/ui/KiroWizardForm.h"
 
+#include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelTypes.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
+#include "quorvel/client/SocketAdapters.h"
+#include "quorvel/netmap/ModemDataBase.h"
+#include "quorvel/netmap/QelUDP.h"
+#include "quorvel/netmap/TrellanFound.h"
+#include "quorvel/netmap/UDPSearchDialogForm.h"
+#include "quorvel/ui/QelUSBDriversForm.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelFileDialogs.h"
+#include "quorvel/ui/QelInputControls.h"
+
+#include <filesystem>
+#include <type_traits>
+#include <variant>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
@@ -19,6 +34,7 @@
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -116,7 +132,7 @@ constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
 TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
                                  TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
     : TQelForm(owner, "KiroWizardForm", "Datalogger Setup", wxSize(kKiroClientWidth, kKiroClientHeight),
-               wxCAPTION | wxRESIZE_BORDER),
+               wxCAPTION),
       FConnection(connection),
       FMap(map),
       FSettings(settings),
@@ -125,29 +141,76 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     SetMinClientSize(wxSize(kKiroClientWidth, kKiroClientHeight));
     SetSizeHints(wxSize(667, 418), wxSize(823, 527));
     StnTool.SetServerConnection(&connection);
+    DeviceOptions.SetServerConnection(&connection);
+    DataCollector.SetServerConnection(&connection);
+    DataCollector.GetTableDefs = false;
+    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station,
+                                            const std::string&, const std::string& field, const std::string&,
+                                            const std::vector<TQelVariant>& values) {
+        if (station != MapEdit.FStationName || field != "StationName" || code != 1) return;
+        std::vector<std::string> texts;
+        for (const TQelVariant& v : values)
+            texts.push_back(std::visit(
+                [](const auto& x) -> std::string {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, std::string>) return x;
+                    else if constexpr (std::is_same_v<T, std::monostate>) return {};
+                    else if constexpr (std::is_same_v<T, bool>) return x ? "1" : "0";
+                    else return std::to_string(x);
+                },
+                v));
+        reportedStationName = ReportedStationNameOf(texts);
+        SetTextQuiet(EditReportedName, reportedStationName);
+        RefreshStationName();
+    };
+    DataCollector.OnVariableSet = [this](void*, const std::string& station, const std::string&,
+                                         const std::string& field, std::uint32_t code) {
+        if (station != MapEdit.FStationName || field.rfind("StationName", 0) != 0) return;
+        if (code == 1) {
+            reportedStationName = U(EditReportedName->GetValue());
+        } else {
+            SetTextQuiet(EditReportedName, reportedStationName);
+            ShowMessage("Error Setting StationName");
+        }
+        RefreshStationName();
+    };
+    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
+                                              std::uint32_t) {
+        if (station == MapEdit.FStationName && table == "Status" && Connect.Connected()) ReadStationName();
+    };
     NTool.SetServerConnection(&connection);
     StatTools.SetServerConnection(&connection);
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    StnTool.OnConnected = [this](void*, const std::string& s, std::int32_t code) {
-        Connect.StnToolConnected(s, std::uint32_t(code));
-    };
-    StnTool.OnManageCommStopped = [this](void*, std::int32_t code) { Connect.StnToolManageCommStopped(std::uint32_t(code)); };
-    StnTool.OnTablesUpdated = [this](void*, const std::string& s, std::int32_t code) {
-        Connect.StnToolTablesUpdated(s, std::uint32_t(code));
-    };
+    FLink.Bind(Connect);
     auto clock = [this](void*, const std::string& s, std::int64_t svr, std::int64_t lgr, std::int64_t, std::int32_t code) {
         if (s != MapEdit.FStationName) return;
         Connect.CheckingClock = false;
         if (code == 1 || code == 2) {
-            LabelLgrTime->SetLabel(W(std::to_string(lgr)));
-            LabelSvrTime->SetLabel(W(std::to_string(svr)));
+            LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
+            LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
         } else if (Connect.Connected()) {
             if (code == 3 || code == 6) Connect.setConnected(false);
             const std::string text = ClockOutcomeText(std::uint32_t(code), s);
             if (!text.empty()) ShowMessage(text);
         }
+    };
+    StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
+        if (station != MapEdit.FStationName) return;
+        ShowMessage(WizardSendFailedText(std::uint32_t(code)));
+        EnableForm(true);
+    };
+    StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
+        if (station != MapEdit.FStationName) return;
+        if (code == 3 || code == 6) Connect.setConnected(false);
+        sendingProgram = false;
+        EnableForm(true);
+        ShowMessage(WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station)));
+        ShowCurrentProgram();
+    };
+    StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
+        if (station == MapEdit.FStationName && LabelProgram) ShowCurrentProgram();
     };
     StnTool.OnClockChecked = clock;
     StnTool.OnClockSet = clock;
@@ -175,12 +238,18 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
     MapEdit.OnApplied = [this] {
+        DataCollector.LoadTableDefinitions(MapEdit.FStationName);
         Nav.ApplyCompleted();
         RewriteSummary();
     };
-    MapEdit.OnFinishApplied = [this] { CloseWizard(); };
+    MapEdit.OnFinishApplied = [this] {
+        SaveOnFinish();
+        CloseWizard();
+    };
 
     BuildPages();
+    FormTrellanFound = new TFormTrellanFound(this);
+    CommFailed.SetParentWindowHandle(this);
     TimerClock = new wxTimer(this);
     Bind(wxEVT_TIMER, &TFormKiroWizard::OnClockTimer, this, TimerClock->GetId());
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BtnCancelClick(); });
@@ -191,9 +260,13 @@ TFormKiroWizard::~TFormKiroWizard() {
     FConnectionFront.OnConnectionClosed = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
-    StnTool.OnConnected = nullptr;
-    StnTool.OnManageCommStopped = nullptr;
-    StnTool.OnTablesUpdated = nullptr;
+    FLink.Unbind();
+    DeviceOptions.UnSubscribe(this);
+    StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
+    DataCollector.OnVariableGotten = nullptr;
+    DataCollector.OnVariableSet = nullptr;
+    DataCollector.OnTableDefinitions = nullptr;
+    StnTool.OnCurrentProgram = nullptr;
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
     NTool.OnDefaultSettings = nullptr;
     TimedMessage.CloseNow(false);
@@ -223,6 +296,15 @@ void TFormKiroWizard::BuildPages() {
         auto* e = new wxTextCtrl(p, wxID_ANY);
         FFieldLabels[e] = label;
         s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+        return e;
+    };
+    auto number = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max) {
+        wxStaticText* label = Label(p, s, caption, 0);
+        auto* e = new TQelNumberEdit(p, name);
+        e->SetMinValue(0);
+        e->SetMaxValue(max);
+        FFieldLabels[e] = label;
+        s->Add(e, 0, wxLEFT | wxRIGHT, 4);
         return e;
     };
     auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
@@ -275,13 +357,28 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 3
         auto [p, s] = page("COM Port Selection");
+        LabelComPortText = Label(p, s, "");
         cbComPort = new wxComboBox(p, wxID_ANY);
         cbComPort->SetName("cbComPort");
         s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
         cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
             if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
         });
-        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+        // A refill of the list clears the box's text on the way (GTK): not a user edit.
+        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            if (!FFillingLists) Controls.ComPort.User(U(cbComPort->GetValue()));
+        });
+        cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+        BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
+        BtnUSBDriver->SetName("BtnUSBDriver");
+        s->Add(BtnUSBDriver, 0, wxALL, 4);
+        BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+            TUSBDriverDialog usb;
+            usb.Execute();
+        });
+        LabelComDelayNote = Label(p, s, "You may need to have a delay before communication is attempted on the COM port.  "
+                                        "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
+                                        "be enough)");
         SpinComDelay = spin(p, s, "COM Port Communication Delay", 59);
         SpinComDelay->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
             Controls.ComDelay.User(std::uint32_t(SpinComDelay->GetValue()) * 1000);
@@ -289,26 +386,87 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 4
         auto [p, s] = page("PC Phone Modem Setup Selection");
+        Label(p, s, "Which type of PC modem setup do you wish to use?");
         rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition,
                                    wxDefaultSize, wxRB_GROUP);
-        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+        rbTapi->SetName("rbTapi");
         s->Add(rbTapi, 0, wxALL, 4);
+        LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
+        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+        rbQelModem->SetName("rbQelModem");
         s->Add(rbQelModem, 0, wxALL, 4);
+        Label(p, s, "The modem will be defined by Tarvell Software.");
     }
     {  // 5
         auto [p, s] = page("TAPI Modem Selection");
+        Label(p, s, "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
+                    "and click Next to Continue.");
         lbTapiLines = new wxListBox(p, wxID_ANY);
+        lbTapiLines->SetName("lbTapiLines");
         s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
+        lbTapiLines->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+            Controls.TapiLine.User(U(lbTapiLines->GetStringSelection()));
+        });
     }
     {  // 6
         auto [p, s] = page("TAPI Modem Settings");
         EditTapiPhone = edit(p, s, "Phone Number");
+        EditTapiPhone->SetName("EditTapiPhone");
+        cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
+        s->Add(cbTapiDialing, 0, wxALL, 4);
+        Label(p, s, "Country Code", 0);
+        cbCountry = new wxChoice(p, wxID_ANY);
+        s->Add(cbCountry, 0, wxLEFT, 4);
+        EditAreaCode = edit(p, s, "Area Code");
+        EditDialString = edit(p, s, "Dial String: (Exact String to be Dialed)");
+        EditDialString->SetEditable(false);
+        SpinTapiExtraResp = spin(p, s, "Extra Response Time:", 59);
+        SpinTapiExtraResp->SetName("SpinTapiExtraResp");
+        Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
+        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+        s->Add(voice, 0, wxALL, 4);
+        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
+        cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
+            UpdateDialString();
+        });
+        cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+            Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
+            UpdateDialString();
+        });
+        EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+            Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
+            UpdateDialString();
+        });
     }
     {  // 7
         auto [p, s] = page("QEL Phone Modem Selection");
+        Label(p, s, "Select the Modem you wish to use from the list below.");
         lbModems = new wxListBox(p, wxID_ANY);
+        lbModems->SetName("lbModems");
         s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
+        lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
         EditModemPhone = edit(p, s, "Phone Number");
+        EditModemPhone->SetName("EditModemPhone");
+        SpinModemExtraResp = spin(p, s, "Extra Response Time", 59);
+        SpinModemExtraResp->SetName("SpinModemExtraResp");
+        Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
+        auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
+        BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
+        modemButtons->Add(BtnModemDB, 0, wxALL, 4);
+        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+        modemButtons->Add(voice, 0, wxALL, 4);
+        s->Add(modemButtons);
+        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
+        BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (lbModems->GetSelection() == wxNOT_FOUND) return;
+            std::string modem = U(lbModems->GetStringSelection());
+            TModemDataBaseDialog database;
+            database.Execute(DeviceOptions.ServerConnection(), modem, this);
+            Controls.Modem.User(modem);
+            const int at = lbModems->FindString(W(modem), true);
+            if (at != wxNOT_FOUND) lbModems->SetSelection(at);
+        });
     }
     for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
         phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
@@ -318,16 +476,30 @@ void TFormKiroWizard::BuildPages() {
         phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
             Controls.UserPhoneNumber(U(phone->GetValue()));
             SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
+            UpdateDialString();
+        });
+    }
+    for (wxSpinCtrl* extra : {SpinTapiExtraResp, SpinModemExtraResp}) {
+        extra->Bind(wxEVT_SPINCTRL, [this, extra](wxCommandEvent&) {
+            Controls.UserModemExtraResp(std::uint32_t(extra->GetValue()) * 1000);
+            (extra == SpinTapiExtraResp ? SpinModemExtraResp : SpinTapiExtraResp)->SetValue(extra->GetValue());
         });
     }
     {  // 8
         auto [p, s] = page("IP Port Settings");
+        Label(p, s, "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
+                    "is connected.");
         EditIPAddress = edit(p, s, "Internet IP Address");
         EditIPAddress->SetName("EditIPAddress");
+        Label(p, s, "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
+                    "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
+                    "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
+                    "be used. ");
         BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
         BtnUDPSearch->SetName("BtnUDPSearch");
         s->Add(BtnUDPSearch, 0, wxALL, 4);
         EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
+        BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
     }
     {  // 9
         auto [p, s] = page("NX221 / NX212 Settings");
@@ -375,12 +547,12 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 10
         auto [p, s] = page("NX219 Settings");
-        EditNX213Net = edit(p, s, "Network Address");
-        EditNX213Radio = edit(p, s, "Radio Address");
+        EditNX213Net = number(p, s, "Network Address", "EditNX213Net", 63);
+        EditNX213Radio = number(p, s, "Radio Address", "EditNX213Radio", 1023);
     }
     {  // 11
         auto [p, s] = page("NX205 Settings");
-        EditNX205 = edit(p, s, "Address");
+        EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
     {  // 12
         auto [p, s] = page("Datalogger Settings");
@@ -392,21 +564,16 @@ void TFormKiroWizard::BuildPages() {
         cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
             Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection()));
         });
-        EditTrellanAddr = edit(p, s, "Trellan Address");
-        EditTrellanAddr->SetName("EditTrellanAddr");
-        EditTrellanAddr->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            Controls.TrellanAddress.User(U(EditTrellanAddr->GetValue()));
-        });
+        EditTrellanAddr = number(p, s, "Trellan Address", "EditTrellanAddr", 4094);
+        EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
         SpinExtraResp = spin(p, s, "Extra Response Time", 59);
         SpinMaxTime = spin(p, s, "Max Time On-Line (minutes)", 1439);
     }
     {  // 13
         auto [p, s] = page("Datalogger Security Settings");
-        EditSecurityCode = edit(p, s, "Security Code");
+        EditSecurityCode = number(p, s, "Security Code", "EditSecurityCode", 0);
         EditEncryptionKey = edit(p, s, "Trellan Encryption Key");
-        EditSecurityCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            Controls.SecurityCode.User(U(EditSecurityCode->GetValue()));
-        });
+        EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
     }
     {  // 14
         auto [p, s] = page("Communication Setup Summary");
@@ -442,6 +609,8 @@ void TFormKiroWizard::BuildPages() {
         rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
         s->Add(rbRetryYes, 0, wxALL, 4);
         s->Add(rbRetryNo, 0, wxALL, 4);
+        LabelQuindle = Label(p, s, "You may wish to run the Quindle at this point to help in the debugging process.  "
+                                   "Click the button to start the Quindle.");
         BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
         s->Add(BtnQuindle, 0, wxALL, 4);
         BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -487,28 +656,175 @@ void TFormKiroWizard::BuildPages() {
         auto [p, s] = page("Datalogger Program");
         Label(p, s, "Current Program", 0);
         LabelProgram = Label(p, s, "Unknown", 0);
-        Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger program "
-                    "step.  Note: If there is no running program in the datalogger, data will not be stored by the "
-                    "datalogger.");
+        LabelProgram->SetToolTip("Name of program file associated with station");
+        auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+        LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
+        nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+        EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
+        EditReportedName->SetName("EditReportedName");
+        nameRow->Add(EditReportedName, 0, wxALL, 4);
+        BtnReportedName = new wxButton(p, wxID_ANY, "Get");
+        BtnReportedName->SetName("BtnReportedName");
+        nameRow->Add(BtnReportedName, 0, wxALL, 4);
+        s->Add(nameRow);
+        LabelReportedNameHelp = Label(p, s, "");
+        EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+            RefreshStationName();
+            e.Skip();
+        });
+        EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_ESCAPE) {
+                SetTextQuiet(EditReportedName, reportedStationName);
+                RefreshStationName();
+                return;
+            }
+            e.Skip();
+        });
+        EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
+        BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (Connect.Connected())
+                ApplyReportedName();
+            else
+                Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
+                                                           : TConnectTask::ctGetStationName);
+        });
+        BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
+        BtnSendProgram->SetName("BtnSendProgram");
+        s->Add(BtnSendProgram, 0, wxALL, 4);
+        LabelSendText = Label(p, s, "If the datalogger does not have a program, you may wish to send one now.");
+        BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
+        BtnAssociate->SetName("BtnAssociate");
+        s->Add(BtnAssociate, 0, wxALL, 4);
+        LabelAssociateText = Label(p, s, "If the datalogger already has a running program, and the program displayed "
+                                         "is incorrect or empty, you may wish to associate the program.");
+        Label(p, s, "Currently known program.", 0);
+        LabelSkip = Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
+                                "program step.  Note: If there is no running program in the datalogger, data will not "
+                                "be stored by the datalogger.");
+        BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
+        BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
     }
+    static const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
     {  // 20
         auto [p, s] = page("Datalogger Table Output Files");
         Label(p, s, "For each table listed, select a file name to which data will be written, and check the box if "
                     "you wish to have the table collected during scheduled collection.");
+        Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
+        LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
+        LabelTableDefsWarning->SetForegroundColour(*wxRED);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
+        lbTables->SetName("lbTables");
+        row->Add(lbTables, 0, wxALL, 4);
+        auto* box = new wxBoxSizer(wxVERTICAL);
+        box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
+        EditTableFile = new wxTextCtrl(p, wxID_ANY);
+        EditTableFile->SetName("EditTableFile");
+        box->Add(EditTableFile, 0, wxEXPAND | wxALL, 2);
+        box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
+        cbTableOption = new wxChoice(p, wxID_ANY);
+        for (const char* o : kOutputOptions) cbTableOption->Append(o);
+        box->Add(cbTableOption, 0, wxALL, 2);
+        cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
+        box->Add(cbTableCollected, 0, wxALL, 2);
+        row->Add(box, 1, wxEXPAND);
+        s->Add(row, 1, wxEXPAND);
+        BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
+        s->Add(BtnGetTableDefs, 0, wxALL, 4);
+        lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
+        lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
+            const int n = e.GetInt();
+            if (n >= 0 && std::size_t(n) < Areas.Items().size())
+                if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
+                    a->scheduled = lbTables->IsChecked(unsigned(n));
+                    a->edited = true;
+                }
+            ShowSelectedArea();
+        });
+        EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
+        BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
     }
     {  // 21
         auto [p, s] = page("Datalogger Final Storage Areas");
-        Label(p, s, "Select a file name to which data will be written when Final Storage Area 1 is collected.");
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(i + 1);
+            auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
+            FSBoxes[i] = box->GetStaticBox();
+            auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                          W("Select a file name to which data will be written when Final Storage "
+                                            "Area " + n + " is collected."));
+            lead->Wrap(420);
+            box->Add(lead, 0, wxALL, 2);
+            EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
+            EditFSFile[i]->SetName(W("EditFSFile" + n));
+            box->Add(EditFSFile[i], 0, wxEXPAND | wxALL, 2);
+            cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
+            for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
+            box->Add(cbFSOption[i], 0, wxALL, 2);
+            cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
+            box->Add(cbFSScheduled[i], 0, wxALL, 2);
+            auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                          W("If you wish to have Final Storage Area " + n +
+                                            " collected during scheduled collection, check the box."));
+            tail->Wrap(420);
+            box->Add(tail, 0, wxALL, 2);
+            s->Add(box, 0, wxEXPAND | wxALL, 4);
+            EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
+        }
     }
     {  // 22
         auto [p, s] = page("Scheduled Collection");
         cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
+        cbScheduleOn->SetName("cbScheduleOn");
         s->Add(cbScheduleOn, 0, wxALL, 4);
         cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
+        Label(p, s, "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
+                    "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
+                    "collection will be attempted  at 12:15, 1:15, etc.");
+        Label(p, s, "Collection Interval", 0);
+        PickScheduleInterval = new TQelIntervalPicker(p, "PickScheduleInterval", wxDefaultPosition, wxSize(160, 23));
+        s->Add(PickScheduleInterval, 0, wxLEFT, 4);
+        Label(p, s, "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
+                    "is in the past, data collection will be attempted immediately when the schedule is enabled.");
+        PickScheduleBase = new TQelMomentPicker(p, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
+        s->Add(PickScheduleBase, 0, wxLEFT, 4);
+        PickScheduleInterval->OnChange = [this](void*) {
+            Controls.ScheduleInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
     }
     {  // 23
         auto [p, s] = page("Scheduled Collection Retries");
         Label(p, s, "Enter the primary retry interval and the number of retries.");
+        Label(p, s, "If a scheduled data collection attempt fails, data will be collected on the primary retry "
+                    "interval.  When a call is successful, data collection will resume on the normal schedule.");
+        Label(p, s, "Primary Retry Interval", 0);
+        PickPrimaryInterval = new TQelIntervalPicker(p, "PickPrimaryInterval");
+        s->Add(PickPrimaryInterval, 0, wxLEFT, 4);
+        EditPrimaryRetries = number(p, s, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
+        Label(p, s, "Check the box to enable secondary retries.  ");
+        cbSecondaryOn = new wxCheckBox(p, wxID_ANY, "Secondary Retries Enabled");
+        s->Add(cbSecondaryOn, 0, wxALL, 4);
+        Label(p, s, "Secondary Retry Interval", 0);
+        PickSecondaryInterval = new TQelIntervalPicker(p, "PickSecondaryInterval");
+        s->Add(PickSecondaryInterval, 0, wxLEFT, 4);
+        PickPrimaryInterval->OnChange = [this](void*) {
+            Controls.PrimaryInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        PickSecondaryInterval->OnChange = [this](void*) {
+            Controls.SecondaryInterval.User(
+                std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+        };
+        EditPrimaryRetries->OnChange = [this](void*) {
+            Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
+        };
+        cbSecondaryOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+            Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue());
+        });
     }
     {  // 24
         auto [p, s] = page("Wizard Complete");
@@ -539,11 +855,45 @@ void TFormKiroWizard::BuildPages() {
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
 
+    {
+        // The arrow beside the current heading: a filled triangle pointing right.
+        wxBitmap arrow(12, 12, 24);
+        {
+            wxMemoryDC dc(arrow);
+            dc.SetBackground(wxBrush(progress->GetBackgroundColour()));
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(0, 0, 128)));
+            dc.SetBrush(wxBrush(wxColour(0, 0, 128)));
+            const wxPoint tip[] = {wxPoint(2, 1), wxPoint(10, 6), wxPoint(2, 11)};
+            dc.DrawPolygon(3, tip);
+        }
+        ArrowImage = new wxStaticBitmap(progress, wxID_ANY, arrow);
+        ArrowImage->SetName("ArrowImage");
+    }
     for (const TWizardHeading& h : WizardHeadings(true)) {
         auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
                                    wxST_NO_AUTORESIZE);
         l->SetName(W(h.Text));
         const int tag = h.Tag;
+        l->Bind(wxEVT_ENTER_WINDOW, [this, l, tag](wxMouseEvent& e) {
+            e.Skip();
+            const auto listed = WizardHeadings(IncludeSchedColl);
+            const int current = CurrentHeading(listed, Nav.ActivePage());
+            if (MapEdit.Task != TComPathTask::cpChange || (current >= 0 && listed[std::size_t(current)].Tag == tag))
+                return;
+            wxFont font = GetFont();
+            font.MakeBold().MakeUnderlined();
+            l->SetFont(font);
+            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+            l->SetCursor(wxCursor(wxCURSOR_HAND));
+            l->Refresh();
+        });
+        l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
+            e.Skip();
+            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            l->SetCursor(wxNullCursor);
+            RedrawHeadings();
+        });
         l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
             if (MapEdit.Task == TComPathTask::cpChange) HeadingClick(tag);
         });
@@ -575,15 +925,28 @@ std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
 void TFormKiroWizard::RedrawHeadings() {
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int current = CurrentHeading(listed, Nav.ActivePage());
+    bool arrowShown = false;
     for (wxStaticText* l : Headings) {
         wxFont font = GetFont();
-        if (current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text) font.MakeBold();
+        const bool isCurrent = current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text;
+        if (isCurrent) font.MakeBold();
         l->SetFont(font);
+        l->Refresh();
+        if (isCurrent && l->IsShown()) {
+            const wxPoint at = l->GetPosition();
+            const int textHeight = l->GetBestSize().y;
+            ArrowImage->Move(2, at.y + (textHeight - ArrowImage->GetSize().y) / 2);
+            arrowShown = true;
+        }
     }
+    ArrowImage->Show(arrowShown);
 }
 
 void TFormKiroWizard::resetWizard() {
     Connect.EndLink();
+    sendingProgram = false;
+    programToSend.clear();
+    Areas.Clear();
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
     MapEdit.FStationName.clear();
@@ -609,6 +972,10 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     resetWizard();
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
+    DeviceOptions.Subscribe(this);
+    DeviceOptions.RefreshComports();
+    DeviceOptions.RefreshModems();
+    DeviceOptions.RefreshTapiLines();
     IniFileApp.Open(workDir);
     const TComPathTask run = WizardTaskOf(task);
     NMSummary->includeMaxTimeOnline = IncludeMaxTimeOnline;
@@ -630,12 +997,15 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
                 if (id < 256) Controls.SupportedSettingIds.set(id);
             Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
             Controls.ClockOffset.Marked = true;
+            FillScheduleFromSettings(Controls, *s, true);
+            Areas.Load(ReportedAreas(*s));
         }
         LoadPagesFromPath(path);
     } else {
         SetLgrType(IniFileApp.LoggerType());
     }
     SetupValues.Read(iniDir, objectId);
+    if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
     lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
     BuildHeadings();
     Nav.showPage(wpIntroduction);
@@ -644,10 +1014,277 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     else
         RequestDefaults();
     BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    {
+        const std::string host = FConnection.Host();
+        TQelSocketAdapters adapters;
+        BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
+    }
     FActive = true;
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+void TFormKiroWizard::ShowCurrentProgram() {
+    SetTextQuiet(LabelProgram, WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
+}
+
+bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
+    TQelOpenDialog dialog;
+    dialog.SetStationType(FLgrType);
+    dialog.SetShowObj(true);
+    dialog.Title = GetTranslatedString("STR_ProgramFiles", "KiroWizardForm", "Datalogger Program Files");
+    dialog.FileName = SetupValues.ProgName;
+    dialog.InitialDir = SetupValues.ProgName.empty() ? FWorkDir
+                                                     : std::filesystem::path(SetupValues.ProgName).parent_path().string();
+    (void)associate;  // both choose among the type's program files
+    const bool chosen = OpenDialogHook ? OpenDialogHook(dialog) : dialog.Execute(this);
+    if (!chosen || dialog.FileName.empty()) return false;
+    file = dialog.FileName;
+    return true;
+}
+
+void TFormKiroWizard::SendProgramClick() {
+    std::string file;
+    if (!ChooseProgramFile(false, file)) return;
+    if (!Ask(SendWarningText(file, FLgrType))) return;
+    sendingProgram = true;
+    if (!Connect.Connected()) {
+        programToSend = file;
+        Connect.startConnect(TConnectTask::ctSendProgram);
+        return;
+    }
+    programToSend = file;
+    SendWaitingProgram();
+}
+
+void TFormKiroWizard::SendWaitingProgram() {
+    if (programToSend.empty()) return;
+    const std::string file = programToSend;
+    SetupValues.ProgName = file;
+    EnableForm(false);
+    if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+        EnableForm(true);
+        sendingProgram = false;
+        return;
+    }
+    programToSend.clear();  // kept for the next connect only while the link failed
+}
+
+void TFormKiroWizard::AssociateProgramClick() {
+    std::string file;
+    if (!ChooseProgramFile(true, file)) return;
+    SetupValues.ProgName = file;
+    StnTool.AssociateProgamWithStation(MapEdit.FStationName, file, false);
+}
+
+void TFormKiroWizard::LoadAreas() {
+    if (TDevSettings* settings = LoggerSettings()) Areas.Load(ReportedAreas(*settings));
+}
+
+void TFormKiroWizard::RefillTables() {
+    const wxString remembered = lbTables->GetStringSelection();
+    const bool wasFirst = lbTables->GetSelection() <= 0;
+    lbTables->Clear();
+    for (const TAreaInfo& a : Areas.Items()) {
+        const int n = lbTables->Append(W(a.areaName));
+        lbTables->Check(unsigned(n), a.scheduled);
+    }
+    const int again = wasFirst ? wxNOT_FOUND : lbTables->FindString(remembered, true);
+    if (lbTables->GetCount() > 0) lbTables->SetSelection(again != wxNOT_FOUND ? again : 0);
+    ShowSelectedArea();
+}
+
+void TFormKiroWizard::ShowSelectedArea() {
+    const int n = lbTables->GetSelection();
+    const TAreaInfo* a = n >= 0 && std::size_t(n) < Areas.Items().size() ? &Areas.Items()[std::size_t(n)] : nullptr;
+    FShowingArea = true;
+    if (a) {
+        SetTextQuiet(EditTableFile, a->OutputFileName);
+        cbTableOption->SetSelection(int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1);
+        SetCheckedQuiet(cbTableCollected, a->scheduled);
+        lbTables->Check(unsigned(n), a->scheduled);
+    }
+    FShowingArea = false;
+    cbTableCollected->Enable(a != nullptr);
+    const bool on = a && a->scheduled;
+    cbTableOption->Enable(on);
+    EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
+}
+
+void TFormKiroWizard::StoreSelectedArea() {
+    if (FShowingArea) return;
+    const int n = lbTables->GetSelection();
+    if (n < 0 || std::size_t(n) >= Areas.Items().size()) return;
+    TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName);
+    a->OutputFileName = U(EditTableFile->GetValue());
+    a->scheduled = cbTableCollected->GetValue();
+    a->OutputOption = std::uint32_t(std::max(cbTableOption->GetSelection(), 0) + 1);
+    a->edited = true;
+    ShowSelectedArea();
+}
+
+void TFormKiroWizard::ShowFinalStorage() {
+    FShowingArea = true;
+    for (int i = 0; i < 2; ++i) {
+        const TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
+        SetTextQuiet(EditFSFile[i], a ? a->OutputFileName : std::string());
+        cbFSOption[i]->SetSelection(a ? int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1 : 0);
+        SetCheckedQuiet(cbFSScheduled[i], a && a->scheduled);
+    }
+    FShowingArea = false;
+    FSBoxes[1]->GetContainingSizer()->ShowItems(ShowsFinalStorage2(FLgrType));
+    PageControl->GetPage(wpFSAreas)->Layout();
+}
+
+void TFormKiroWizard::StoreFinalStorage() {
+    if (FShowingArea) return;
+    for (int i = 0; i < 2; ++i) {
+        TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
+        if (!a) continue;
+        a->OutputFileName = U(EditFSFile[i]->GetValue());
+        a->OutputOption = std::uint32_t(std::max(cbFSOption[i]->GetSelection(), 0) + 1);
+        a->scheduled = cbFSScheduled[i]->GetValue();
+        a->edited = true;
+    }
+}
+
+bool TFormKiroWizard::StationNameRowShown() const {
+    return IncludeInternalStationName && TOrvaneDevice::hasStatusStationName(FLgrType);
+}
+
+void TFormKiroWizard::RefreshStationName() {
+    const bool up = Connect.Connected();
+    EditReportedName->Enable(up);
+    const std::string help = GetTranslatedString("STR_StationNameReported", "KiroWizardForm",
+                                                 "Station name reported by the datalogger.") +
+                             " ";
+    if (up) {
+        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Apply", "KiroWizardForm", "Apply")));
+        LabelReportedNameHelp->SetLabel(
+            W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
+                                         "Enter a new name and press Apply to change it.")));
+        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != reportedStationName
+                                                  ? wxColour(255, 255, 0)
+                                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    } else {
+        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Get", "KiroWizardForm", "Get")));
+        LabelReportedNameHelp->SetLabel(
+            W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
+                                         "Press Get to retrieve the program name from the datalogger.")));
+        reportedStationName.clear();
+        SetTextQuiet(EditReportedName, "");
+        EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    }
+    LabelReportedNameHelp->Wrap(440);
+    EditReportedName->Refresh();
+}
+
+void TFormKiroWizard::ReadStationName() {
+    if (TOrvaneDevice::hasStatusStationName(FLgrType))
+        DataCollector.GetVariable(MapEdit.FStationName, "Status", "StationName", 1);
+}
+
+void TFormKiroWizard::ApplyReportedName() {
+    if (!Connect.Connected()) return;
+    // Other loggers may be writing to a card: the user confirms first.
+    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType) &&
+        !Ask("Warning: If a program that writes to a card is currently running in the datalogger, you must use File "
+             "Control to stop the program and delete the data files on the card before you change the reported "
+             "station name.\r\nFailing to stop the program will result in unusable data on the card or the name "
+             "change will fail.")) {
+        SetTextQuiet(EditReportedName, reportedStationName);
+        RefreshStationName();
+        return;
+    }
+    EditReportedName->Enable(false);
+    DataCollector.SetVariable(MapEdit.FStationName, "Status", "StationName", U(EditReportedName->GetValue()));
+    BtnSendProgram->SetFocus();
+}
+
+void TFormKiroWizard::SaveOnFinish() {
+    TDevSettings* settings = LoggerSettings();
+    saveCollectionSettings(settings, Areas, Controls, IncludeSchedColl);
+    if (settings) {
+        settings->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
+        settings->ApplyChanges();
+    }
+}
+
+void TFormKiroWizard::UpdateDialString() {
+    const bool dialing = cbTapiDialing->GetValue();
+    cbCountry->Enable(dialing);
+    EditAreaCode->Enable(dialing);
+    if (!dialing) {
+        SetTextQuiet(EditDialString, U(EditTapiPhone->GetValue()));
+        return;
+    }
+    std::uint32_t country = 0;
+    try {
+        country = TQelDeviceOptions::parseCountryItemText(U(cbCountry->GetStringSelection())).countryCode;
+    } catch (const std::exception&) {
+        country = DeviceOptions.CountryCode();
+    }
+    DeviceOptions.TranslateDialingString(U(lbTapiLines->GetStringSelection()), country, U(EditAreaCode->GetValue()),
+                                         U(EditTapiPhone->GetValue()));
+}
+
+void TFormKiroWizard::RunUDPSearch() {
+    TUDPSearchForm search(this);
+    search.SetServerConnection(&FConnection);
+    search.QelUDP().Connect();
+    search.StartUDPDiscovery();
+    search.IncludedDevices.reset();
+    if (FLgrType != TOvsDevType::ldiNull) search.IncludedDevices.set(std::size_t(FLgrType));
+    search.OnAddDevice = [this](const std::string&, TOvsDevType, const TUDPInfo& info) {
+        const TUDPChoice choice = UDPSearchChoice(info);
+        Controls.IPAddress.User(choice.Address);
+        SetTextQuiet(EditIPAddress, choice.Address);
+        if (choice.TrellanAddress) {
+            Controls.TrellanAddress.User(std::to_string(*choice.TrellanAddress));
+            SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
+        }
+    };
+    RunModal(search);
+}
+
+void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
+    FFillingLists = true;
+    switch (code) {
+    case doTapiLines: SetItemsQuiet(lbTapiLines, DeviceOptions.TapiLines(), false); break;
+    case doCountries: SetItemsQuiet(cbCountry, DeviceOptions.Countries(), false); break;
+    case doComPortNames:
+    case doComPortFriendlyNames: SetItemsQuiet(cbComPort, DeviceOptions.ComPortFriendlyNames(), false); break;
+    case doModemNames: SetItemsQuiet(lbModems, DeviceOptions.ModemNames(), false); break;
+    case doTranslatedDialString:
+        if (tag) SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
+        break;
+    default: break;
+    }
+    // The lists' selections follow the values the pages hold.
+    for (auto [list, value] : {std::pair<wxListBox*, const std::string*>{lbTapiLines, &Controls.TapiLine.Value},
+                               {lbModems, &Controls.Modem.Value}}) {
+        const int at = value->empty() ? wxNOT_FOUND : list->FindString(W(*value), true);
+        if (at != wxNOT_FOUND) list->SetSelection(at);
+    }
+    const int country = Controls.TapiCountry.Value.empty() ? wxNOT_FOUND
+                                                            : cbCountry->FindString(W(Controls.TapiCountry.Value), true);
+    if (country != wxNOT_FOUND) cbCountry->SetSelection(country);
+    FFillingLists = false;
+}
+
+TSettingLookup TFormKiroWizard::SettingLookup() const {
+    return [this](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
+        const TDevSettings* s = FSettings.GetSettingsForDevice(device);
+        if (!s) return std::nullopt;
+        switch (id) {
+        case 12: return s->GetSwitchId();
+        case 55: return s->GetTrellanNodeIdentifier();
+        case 73: return s->GetNX213NetworkId();
+        case 74: return s->GetNX213RadioId();
+        default: return std::nullopt;
+        }
+    };
+}
 
 TDevSettings* TFormKiroWizard::LoggerSettings() const {
     const std::string& name = MapEdit.originalStationName;
@@ -670,6 +1307,7 @@ void TFormKiroWizard::SetLgrType(TOvsDevType type) {
         if (FLoggerTypes[i].Type == type) index = int(i);
     lbLgrType->SetSelection(index);
     FManipulator.ComPath().StationType = type;
+    EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
     if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
     if (!StationNameEdited && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
         MapEdit.Task == TComPathTask::cpAdd) {
@@ -724,6 +1362,11 @@ void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
     SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
     SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
+    SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
+    SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
+    SpinTapiExtraResp->SetValue(int(Controls.TapiExtraResp.Value / 1000));
+    SpinModemExtraResp->SetValue(int(Controls.ModemExtraResp.Value / 1000));
+    DeviceOptionsChanged(0, 0);  // the lists' selections
     SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
     SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
     SetTextQuiet(EditNX205, std::to_string(Controls.NX205Address.Value));
@@ -738,10 +1381,19 @@ void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
     SpinTimeOffset->SetValue(int(Controls.ClockOffset.Value / 3600000));
     SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
+    SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
+    SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
+    SetIntervalQuiet(PickSecondaryInterval, Controls.SecondaryInterval.Value);
+    if (Controls.ScheduleBase.Value != 0) SetMomentQuiet(PickScheduleBase, Controls.ScheduleBase.Value);
+    SetTextQuiet(EditPrimaryRetries, std::to_string(Controls.PrimaryRetries.Value));
+    SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
 }
 
 void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
-    Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, nullptr);
+    Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, [this](const std::string& port) {
+        const std::string friendly = DeviceOptions.GetComportFriendlyName(port);
+        return friendly.empty() ? port : friendly;
+    });
     Repeaters.SetAddresses(path.RFRepeaterList);
     RebuildConnTypes();
     const TComType shown = path.ComType == TComType::ctTAPI ? TComType::ctPhoneModem : path.ComType;
@@ -766,19 +1418,22 @@ void TFormKiroWizard::FillComPath(TComPath& p) {
     p.delayCommsAfterOpen = Controls.ComDelay.Value;
     if (UseUpdateTableDefsDefault) p.SetTableDefsPolicy(AutoUpdateTableDefs ? 2 : 1);
     else if (Controls.TableDefsPolicy) p.SetTableDefsPolicy(*Controls.TableDefsPolicy);
+    // The box shows friendly names; the path holds the port's name.
+    const std::string portName = DeviceOptions.GetComportName(Controls.ComPort.Value);
+    const std::string comPort = portName.empty() ? Controls.ComPort.Value : portName;
     switch (p.ComType) {
     case TComType::ctIP: p.IPAddress = Controls.IPAddress.Value; break;
     case TComType::ctNX221:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.RFRepeaterList = Repeaters.RepeaterList();
         break;
     case TComType::ctNX213:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.NX213NetworkID = Controls.NX213Network.Value;
         p.NX213RadioID = Controls.NX213Radio.Value;
         break;
     case TComType::ctPhoneModem:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.Modem = Controls.Modem.Value;
         p.PhoneNum = Controls.ModemPhoneNumber.Value;
         p.PhoneExtraRespTime = Controls.ModemExtraResp.Value;
@@ -787,12 +1442,19 @@ void TFormKiroWizard::FillComPath(TComPath& p) {
         p.TapiLine = Controls.TapiLine.Value;
         p.PhoneNum = Controls.TapiPhoneNumber.Value;
         p.PhoneExtraRespTime = Controls.TapiExtraResp.Value;
+        p.UseTapiDialing = Controls.UseTapiDialing.Value;
+        try {
+            p.TapiCountry = TQelDeviceOptions::parseCountryItemText(Controls.TapiCountry.Value);
+        } catch (const std::exception&) {
+            // no country chosen: the path keeps its own
+        }
+        p.TapiAreaCode = Controls.TapiAreaCode.Value;
         break;
     case TComType::ctNx205:
-        p.ComPort = Controls.ComPort.Value;
+        p.ComPort = comPort;
         p.NX205Address = Controls.NX205Address.Value;
         break;
-    default: p.ComPort = Controls.ComPort.Value; break;
+    default: p.ComPort = comPort; break;
     }
 }
 
@@ -838,24 +1500,96 @@ bool TFormKiroWizard::ValidatePage(int page, bool loud) {
             message = GetTranslatedString("STR_EnterCOMPort", "KiroWizardForm", "Enter a COM Port");
         break;
     }
+    case wpPhoneModem:
+        if (!rbTapi->GetValue() && !rbQelModem->GetValue())
+            message = GetTranslatedString("STR_SelectModemSetup", "KiroWizardForm", "Select a modem setup.");
+        break;
+    case wpTapiLine:
+        if (lbTapiLines->GetSelection() == wxNOT_FOUND)
+            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
+        break;
+    case wpTapiSettings:
+        if (EditTapiPhone->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
+        break;
+    case wpQelPhone:
+        if (lbModems->GetSelection() == wxNOT_FOUND)
+            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
+        else if (EditModemPhone->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
+        break;
     case wpIPPort:
         if (EditIPAddress->GetValue().IsEmpty())
             message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
         break;
-    case wpNX221:
+    case wpNX221: {
         message = Repeaters.CheckFilled();
-        if (message.empty()) message = Repeaters.CheckUnique();
+        if (!message.empty()) break;
+        const std::optional<std::uint32_t> closest = Repeaters.ClosestAddress();
+        const std::string owner =
+            closest && FMap.DeviceList() ? RFAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName, *closest,
+                                                          SettingLookup())
+                                         : std::string();
+        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateRFAddress, !owner.empty(), loud,
+                                     [&] { return Ask(RFUsedQuestion(*closest, owner)); }))
+            return false;
+        message = Repeaters.CheckUnique();
         break;
-    case wpSettings:
-        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address)
-            message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
+    }
+    case wpNX213:
+        SyncFromWidgets();
+        if (EditNX213Net->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterNetworkAddr", "KiroWizardForm", "Enter the network address.");
+        else if (EditNX213Radio->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterRadioAddr", "KiroWizardForm", "Enter the radio address.");
+        else if (!DuplicateQuestionPasses(
+                     SetupValues.warnDuplicateNX213,
+                     FMap.DeviceList() && NX213AddressesUsed(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                             Controls.NX213Network.Value, Controls.NX213Radio.Value,
+                                                             SettingLookup()),
+                     loud, [&] { return Ask(NX213UsedQuestion()); }))
+            return false;
         break;
+    case wpNX205:
+        SyncFromWidgets();
+        if (EditNX205->GetValue().IsEmpty())
+            message = GetTranslatedString("STR_EnterNX205Addr", "KiroWizardForm", "Enter the NX205 Address.");
+        else if (!DuplicateQuestionPasses(
+                     SetupValues.warnDuplicateNX205,
+                     FMap.DeviceList() && NX205AddressUsed(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                           Controls.NX205Address.Value, SettingLookup()),
+                     loud, [&] { return Ask(NX205UsedQuestion()); }))
+            return false;
+        break;
+    case wpSettings: {
+        if (!SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address) break;
+        message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
+        if (!message.empty()) break;
+        const std::string owner =
+            FMap.DeviceList() ? TrellanAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName,
+                                                    UNumber(EditTrellanAddr->GetValue()), SettingLookup())
+                              : std::string();
+        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateTrellan, !owner.empty(), loud,
+                                     [&] { return Ask(TrellanUsedQuestion(owner)); }))
+            return false;
+        break;
+    }
     case wpSecurity:
         if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityCode &&
             EditSecurityCode->GetValue().IsEmpty())
             message = GetTranslatedString("STR_EnterSecurityCode", "KiroWizardForm", "Enter a datalogger security code.");
         break;
     case wpSummary: return MapEdit.stationApplied && MapEdit.InMap();
+    case wpTables:
+    case wpFSAreas: {
+        int failed = -1;
+        message = Areas.Check(&failed);
+        if (failed >= 0 && page == wpTables) {
+            lbTables->SetSelection(failed);
+            ShowSelectedArea();
+        }
+        break;
+    }
     default: break;
     }
     if (message.empty()) return true;
@@ -904,7 +1638,44 @@ void TFormKiroWizard::PageShown(int page) {
         LabelConnExplain->Wrap(440);
         break;
     }
-    case wpComPort: cbComPort->SetFocus(); break;
+    case wpComPort: {
+        const TComType kind = ChosenComType();
+        const TComPortTexts texts = ComPortPageTexts(kind);
+        if (auto* box = dynamic_cast<wxStaticBoxSizer*>(PageControl->GetPage(wpComPort)->GetSizer()))
+            box->GetStaticBox()->SetLabel(W(texts.Heading));
+        LabelComPortText->SetLabel(W(texts.Text));
+        LabelComPortText->Wrap(440);
+        const bool direct = kind == TComType::ctDirect;
+        LabelComDelayNote->Show(direct);
+        SpinComDelay->Show(direct);
+        FFieldLabels[SpinComDelay]->Show(direct);
+        PageControl->GetPage(wpComPort)->Layout();
+        cbComPort->SetFocus();
+        break;
+    }
+    case wpPhoneModem: {
+        const bool lines = lbTapiLines->GetCount() > 0;
+        rbTapi->Enable(lines);
+        LabelTapiText->Enable(lines);
+        if (!lines && rbTapi->GetValue()) rbQelModem->SetValue(true);
+        (rbTapi->GetValue() ? rbTapi : rbQelModem)->SetFocus();
+        break;
+    }
+    case wpTapiLine:
+        if (lbTapiLines->GetCount() > 0 && lbTapiLines->GetSelection() == wxNOT_FOUND) {
+            lbTapiLines->SetSelection(0);
+            Controls.TapiLine.Quiet(U(lbTapiLines->GetStringSelection()));
+        }
+        lbTapiLines->SetFocus();
+        break;
+    case wpTapiSettings:
+        UpdateDialString();
+        EditTapiPhone->SetFocus();
+        break;
+    case wpQelPhone: EditModemPhone->SetFocus(); break;
+    case wpIPPort: EditIPAddress->SetFocus(); break;
+    case wpNX213: EditNX213Net->SetFocus(); break;
+    case wpNX205: EditNX205->SetFocus(); break;
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
         const std::pair<wxWindow*, bool> fields[] = {
@@ -918,6 +1689,51 @@ void TFormKiroWizard::PageShown(int page) {
         break;
     }
     case wpSummary: RewriteSummary(); break;
+    case wpProgram: {
+        for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
+                            static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
+            w->Show(StationNameRowShown());
+        RefreshStationName();
+        const bool preprogrammed = static_cast<int>(FLgrType) == 60 || static_cast<int>(FLgrType) == 64;
+        BtnSendProgram->Enable(!preprogrammed);
+        LabelSkip->Show(!preprogrammed);
+        LabelSendText->SetLabel(
+            preprogrammed ? W(GetTranslatedString("STR_SendProgramNotSupported", "KiroWizardForm",
+                                                  "Note: This device is pre-programmed. A program cannot be sent from "
+                                                  "here."))
+                          : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
+                                                  "If the datalogger does not have a program, you may wish to send one "
+                                                  "now.")));
+        LabelSendText->Wrap(440);
+        ShowCurrentProgram();
+        if (preprogrammed) SetTextQuiet(LabelProgram, "");
+        const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
+        BtnAssociate->Show(arrays);
+        LabelAssociateText->Show(arrays);
+        PageControl->GetPage(wpProgram)->Layout();
+        BtnSendProgram->SetFocus();
+        break;
+    }
+    case wpTables: {
+        RefillTables();
+        const std::optional<std::int64_t> state = FLink.Statistic(MapEdit.FStationName, "TableDefsState");
+        LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
+        PageControl->GetPage(wpTables)->Layout();
+        EditTableFile->SetFocus();
+        break;
+    }
+    case wpFSAreas:
+        ShowFinalStorage();
+        EditFSFile[0]->SetFocus();
+        break;
+    case wpSchedule: cbScheduleOn->SetFocus(); break;
+    case wpRetries: PickPrimaryInterval->SetFocus(); break;
+    case wpFailed:
+        LabelQuindle->Show(IncludeQuindle);
+        BtnQuindle->Show(IncludeQuindle);
+        PageControl->GetPage(wpFailed)->Layout();
+        (rbRetryYes->GetValue() ? rbRetryYes : rbRetryNo)->SetFocus();
+        break;
     case wpComplete: BtnFinish->SetFocus(); break;
     default: break;
     }
@@ -943,6 +1759,7 @@ void TFormKiroWizard::BtnFinishClick() {
         if (!ApplyConnection()) MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
         return;  // the apply's completion closes
     }
+    SaveOnFinish();
     CloseWizard();
 }
 
@@ -951,6 +1768,7 @@ void TFormKiroWizard::BtnCancelClick() { CloseWizard(); }
 void TFormKiroWizard::CloseWizard() {
     if (!FActive) return;
     TimedMessage.CloseNow(false);
+    if (!MapEdit.FStationName.empty()) DataCollector.FreeTableDefinitions(MapEdit.FStationName);
     const std::string name = MapEdit.Close(FConnection.Connected());
     if (MapEdit.CloseWritesLoggerIni()) {
         const TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(MapEdit.FStationName) : nullptr;
@@ -959,6 +1777,7 @@ void TFormKiroWizard::CloseWizard() {
     const TWizardCloseAction action = MapEdit.KiroCloseAction;
     FMap.UnSubscribe(this);
     FSettings.UnSubscribe(this);
+    DeviceOptions.UnSubscribe(this);
     FActive = false;
     resetWizard();
     Hide();
@@ -987,11 +1806,14 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
     BtnCheckClock->Enable(!connected);
     LabelConnectTime->SetLabel("Connection Time: 0:00:00");
     LabelConnectTime->Show(connected);
+    Layout();
+    RefreshStationName();
 }
 
 void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
     if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
     LabelConnectTime->SetLabel(W("Connection Time: " + Connect.Tick()));
+    LabelConnectTime->GetContainingSizer()->Layout();
 }
 
 void TFormKiroWizard::ShowMessage(const std::string& text) {
@@ -1002,18 +1824,24 @@ void TFormKiroWizard::ShowMessage(const std::string& text) {
     ShowMessageBox(text, "Datalogger Setup", 0x40);
 }
 
-void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string&) {
+void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
     if (CommFailedHook) {
         CommFailedHook(text);
         return;
     }
-    ShowMessage(text);
+    CommFailed.SetServerConnection(&FConnection);
+    CommFailed.Execute(text, station, false);
 }
 
+int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }
+
 void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& addresses) {
-    // The chooser offers the first address found.
-    const bool apply = !addresses.empty() && Ask("Apply Trellan address " + addresses.front() + "?");
-    Connect.ChooserClosed(apply, addresses.empty() ? std::string() : addresses.front());
+    std::string found;
+    for (const std::string& a : addresses) found += (found.empty() ? "" : ", ") + a;
+    FormTrellanFound->SetAddresses(found);
+    FormTrellanFound->ApplyClicked = false;
+    RunModal(*FormTrellanFound);
+    Connect.ChooserClosed(FormTrellanFound->ApplyClicked, FormTrellanFound->ChosenAddress());
 }
 
 void TFormKiroWizard::ShowFailurePage(const std::string& text) {
@@ -1055,11 +1883,15 @@ void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
 
 TObsMessages TFormKiroWizard::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {1u, 19u, 71u, 72u}) m.set(c);
+    for (std::uint32_t c : {1u, 5u, 10u, 11u, 12u, 13u, 18u, 19u, 30u, 54u, 71u, 72u}) m.set(c);
     return m;
 }
 
-void TFormKiroWizard::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
+void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intptr_t tag) {
+    if (sender == &DeviceOptions || sender == &DeviceOptions.Shared()) {
+        DeviceOptionsChanged(code, tag);
+        return;
+    }
     if (!FActive) return;
     if (code == 72) {
         RebuildLoggerTypes();
@@ -1069,6 +1901,16 @@ void TFormKiroWizard::ObserverNotify(void*, std::uint32_t code, std::intptr_t ta
         if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
             FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
             RewriteSummary();
+        return;
+    }
+    if (code == 5 || code == 30) {
+        TDevSettings* logger = LoggerSettings();
+        if (!logger || logger->Id() != std::uint32_t(tag)) return;
+        const std::vector<TReportedArea> reported = ReportedAreas(*logger);
+        if (code == 5) Areas.Load(reported);
+        if (code == 30 && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
+        if (Nav.ActivePage() == wpTables) RefillTables();
+        if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
         return;
     }
     if (MapEdit.Task != TComPathTask::cpChange) return;

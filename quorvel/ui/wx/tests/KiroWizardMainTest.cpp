@@ -82,7 +82,7 @@ TEST(KiroWizardMain, AddDataloggerPutsTheNewLoggerInTheList) {
     test::Click(wizard.BtnNext);  // applied; lands on the summary or the security page
     ASSERT_TRUE(KwPumpUntil([&] { return wizard.ActivePage() >= wpSecurity && wizard.FormEnabled(); }));
     if (wizard.ActivePage() == wpSecurity) {
-        wizard.EditSecurityCode->SetValue("0");
+        wizard.EditSecurityCode->SetText("0");
         test::Click(wizard.BtnNext);
         ASSERT_TRUE(KwPumpUntil([&] { return wizard.ActivePage() == wpSummary && wizard.FormEnabled(); }));
     }

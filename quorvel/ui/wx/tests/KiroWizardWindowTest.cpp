@@ -6,13 +6,22 @@
 #include "WizardWorld.h"
 #include "WxTestSupport.h"
 
+#include "qel/platform/mirex_standin_stations.h"
+#include "qel/platform/mirex_standin_wizard.h"
+#include "quorvel/ui/QelFileDialogs.h"
+#include "quorvel/ui/QelInputControls.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/simplebook.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
@@ -55,7 +64,11 @@ struct KiroWizardWindow : ::testing::Test {
     void Shot(const std::string& name) {
         static int shots = 0;
         Form().Move(20 + 10 * (++shots % 2), 20);
-        Form().Refresh();
+        std::function<void(wxWindow*)> repaint = [&](wxWindow* w) {
+            w->Refresh();
+            for (wxWindow* child : w->GetChildren()) repaint(child);
+        };
+        repaint(&Form());
         Form().Update();
         rig.Settle(100);
         test::Pump(10);
@@ -77,6 +90,23 @@ struct KiroWizardWindow : ::testing::Test {
         std::size_t n = 0;
         for (auto& d : rig.stand().devices()) n += d.name == name;
         return n;
+    }
+    // Finish, then the close event.
+    bool FinishCloses() {
+        test::Click(Form().BtnFinish);
+        return rig.Until([&] {
+            test::Pump(1);
+            return !closes.empty();
+        }, 10000);
+    }
+    // The COM port of the station's parent.
+    std::string PortOf(const std::string& station) {
+        for (auto& d : rig.stand().devices())
+            if (d.name == station) {
+                TDevSettings* s = rig.settings.GetSettingsForDevice(d.parent);
+                return s ? s->GetComPortID() : "<no settings>";
+            }
+        return "<none>";
     }
     // Page 1 to 3 of a direct logger of type 18 named `name` on COM8.
     void ChooseDirectLogger(const std::string& name) {
@@ -108,7 +138,8 @@ struct KiroWizardWindow : ::testing::Test {
         Form().cbComPort->SetValue("COM8");
         rig.Settle(200);  // the server's defaults
         Next();
-        ASSERT_EQ(Form().ActivePage(), wpSettings);
+        ASSERT_EQ(Form().ActivePage(), wpSettings)
+            << (messages.empty() ? "" : messages.back()) << " port '" << Form().cbComPort->GetValue() << "'";
     }
 };
 
@@ -132,12 +163,13 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
         return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
     }, 10000));
     if (Form().ActivePage() == wpSecurity) {
-        Form().EditSecurityCode->SetValue("0");
+        static_cast<wxTextCtrl*>(Form().EditSecurityCode)->SetValue("0");
         Next();
     }
     ASSERT_TRUE(OnPage(wpSummary));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(InStand("Dam"), 1u);
+    Shot("kiro_wizard_summary");  // after the apply
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);
     Next();  // "Yes": the communication test
@@ -147,15 +179,12 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     }, 15000));
     Next();
     ASSERT_EQ(Form().ActivePage(), wpClock);
+    Shot("kiro_wizard_clock");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpProgram);
     Next();
     ASSERT_EQ(Form().ActivePage(), wpComplete);
-    test::Click(Form().BtnFinish);
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return !closes.empty();
-    }, 5000));
+    ASSERT_TRUE(FinishCloses());
     EXPECT_EQ(closes[0].first, "Dam");
     EXPECT_TRUE(closes[0].second == TKiroCloseAction::caFinishConnected ||
                 closes[0].second == TKiroCloseAction::caFinishDisconnected);
@@ -163,6 +192,27 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_FALSE(wizard->Showing());
     rig.Settle(300);
     EXPECT_EQ(InStand("Dam"), 1u);
+}
+
+// Finish before the summary applies first and closes only when the map
+// reports the edit done.
+TEST_F(KiroWizardWindow, FinishBeforeTheSummaryClosesAfterTheApply) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().EditStationName->SetValue("Weir Two");
+    qel::mirex::hold_map_notifications(rig.stand(), true);
+    test::Click(Form().BtnFinish);
+    rig.Settle(500);
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_TRUE(Form().IsShown());
+    qel::mirex::hold_map_notifications(rig.stand(), false);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 10000));
+    EXPECT_EQ(closes[0], std::make_pair(std::string("Weir Two"), TKiroCloseAction::caFinishDisconnected));
+    EXPECT_EQ(InStand("Weir Two"), 1u);
 }
 
 TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
@@ -190,6 +240,16 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_FALSE(Form().lbLgrType->IsEnabled());
     EXPECT_TRUE(Form().BtnFinish->IsEnabled());
     EXPECT_EQ(std::string(Form().cbComPort->GetValue().utf8_string()), "COM3");
+    // Edit mode: moving over another heading underlines it; leaving puts it back.
+    wxStaticText* settings = Form().Headings[2];
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(settings);
+    settings->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_TRUE(settings->GetFont().GetUnderlined());
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(settings);
+    settings->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_FALSE(settings->GetFont().GetUnderlined());
     Form().HeadingClick(0);  // backward jump: the introduction
     EXPECT_EQ(Form().ActivePage(), wpIntroduction);
     Shot("kiro_wizard_edit");
@@ -212,6 +272,293 @@ TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
     EXPECT_EQ(messages.back(), ConnectionLostText());
     EXPECT_FALSE(Form().IsShown());
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    test::Click(Form().BtnBack);  // back to the COM port page
+    test::Click(Form().BtnBack);  // and the connection type
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const int phone = Form().lbConnType->FindString("Phone Modem");
+    ASSERT_NE(phone, wxNOT_FOUND);
+    Form().lbConnType->SetSelection(phone);
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpPhoneModem);
+    EXPECT_TRUE(Form().rbQelModem->GetValue());  // the list is the default
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpComPort);
+    EXPECT_EQ(Form().LabelComDelayNote->IsShown(), false);  // the delay is for direct links only
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpQelPhone);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().lbModems->GetCount() > 0;
+    }, 5000));
+    Next();  // nothing chosen
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Select the phone modem type.");
+    Form().lbModems->SetSelection(0);
+    for (const char c : std::string("555-12x34")) test::TypeChar(Form().EditModemPhone, wxChar(c));
+    EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "555-1234");  // x is refused
+    EXPECT_EQ(Form().EditTapiPhone->GetValue(), Form().EditModemPhone->GetValue());
+    Form().SpinModemExtraResp->SetValue(7);
+    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
+    spun.SetEventObject(Form().SpinModemExtraResp);
+    Form().SpinModemExtraResp->GetEventHandler()->ProcessEvent(spun);
+    EXPECT_EQ(Form().SpinTapiExtraResp->GetValue(), 7);
+    Shot("kiro_wizard_modem");
+    Next();
+    EXPECT_EQ(Form().ActivePage(), wpSettings);
+}
+
+TEST_F(KiroWizardWindow, SendWithTheLinkDownConnectsFirstThenSends) {
+    const std::string file = rig.work.string() + "/weir.dld";
+    std::ofstream(file) << "BeginProg\nEndProg\n";
+    Form().OpenDialogHook = [&](TQelOpenDialog& dialog) {
+        dialog.FileName = file;
+        return true;
+    };
+    std::vector<std::string> questions;
+    bool yes = false;
+    Form().QuestionHook = [&](const std::string& q) {
+        questions.push_back(q);
+        return yes;
+    };
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    rig.Settle(500);  // the wizard's station tools learn the map
+    test::Pump();
+    // No to the warning: nothing is sent and no link is made.
+    test::Click(Form().BtnSendProgram);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], SendWarningText(file, Form().LgrType()));
+    rig.Settle(300);
+    EXPECT_EQ(qel::mirex::comm_resource_holds(rig.stand(), "Weir"), 0u);
+    // Yes: the link comes up first, then the program goes.
+    yes = true;
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        auto program = qel::mirex::station_program(rig.stand(), "Weir");
+        return program && program->name.find("weir.dld") != std::string::npos && Form().FormEnabled();
+    }, 15000));
+    EXPECT_EQ(qel::mirex::comm_resource_holds(rig.stand(), "Weir"), 1u);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !messages.empty();
+    }, 5000));
+    EXPECT_EQ(messages.back().rfind("The program was successfully sent to the datalogger.", 0), 0u) << messages.back();
+    EXPECT_TRUE(Form().LabelConnectTime->IsShown());
+    Form().Navigator().rebuildVisitedPath(wpProgram);
+    EXPECT_EQ(Form().Headings[0]->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);  // only the current heading is bold
+    EXPECT_NE(std::string(Form().LabelConnectTime->GetLabel().utf8_string()).find(":00"), std::string::npos);
+    Shot("kiro_wizard_program");
+}
+
+TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
+    Form().IncludeSchedColl = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    EXPECT_EQ(Form().HeadingTexts().size(), 10u);
+    ASSERT_TRUE(TOrvaneDevice::IsArrayBased(Form().LgrType()));
+    ASSERT_NE(Form().DataFileAreas().Find("final_storage_1"), nullptr);
+    Form().HeadingClick(wpTables);  // "Data Files": page 21 for an array-based logger, after the apply
+    ASSERT_TRUE(OnPage(wpFSAreas, 10000));
+    EXPECT_TRUE(Form().FSBoxes[1]->IsShown());
+    // A folder without a file name fails.
+    Form().EditFSFile[0]->SetValue("data/");
+    Next();
+    EXPECT_EQ(Form().ActivePage(), wpFSAreas);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Invalid output filename entered for Final Storage Area 1");
+    Form().EditFSFile[0]->SetValue("data/fs1.dat");
+    Shot("kiro_wizard_final_storage");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSchedule);
+    test::Click(Form().cbScheduleOn);
+    if (!Form().cbScheduleOn->GetValue()) {
+        Form().cbScheduleOn->SetValue(true);
+        wxCommandEvent checked(wxEVT_CHECKBOX, Form().cbScheduleOn->GetId());
+        checked.SetEventObject(Form().cbScheduleOn);
+        checked.SetInt(1);
+        Form().cbScheduleOn->GetEventHandler()->ProcessEvent(checked);
+    }
+    Shot("kiro_wizard_schedule");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpRetries);
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpComplete);
+    ASSERT_TRUE(FinishCloses());
+    const auto text = [](const std::vector<std::uint8_t>& bytes) {
+        std::string out;
+        for (std::uint8_t b : bytes)
+            if (b >= 32 && b < 127) out += char(b);
+        return out;
+    };
+    EXPECT_TRUE(rig.Until([&] {
+        return text(rig.stand().area_setting("Weir", "final_storage_1", 17)).find("fs1.dat") != std::string::npos;
+    }, 10000));
+    EXPECT_TRUE(rig.Until([&] {
+        const auto sched = rig.stand().device_setting("Weir", 5);
+        return !sched.empty() && sched[0] == 0xFF;
+    }, 10000));
+    // An LX110 has one final-storage area.
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(5));
+    EXPECT_FALSE(ShowsFinalStorage2(Form().LgrType()));
+}
+
+TEST_F(KiroWizardWindow, ReportedStationNameRowFollowsTheLink) {
+    Form().IncludeInternalStationName = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    rig.Settle(500);
+    test::Pump();
+    Form().Navigator().rebuildVisitedPath(wpProgram);
+    // Down: empty, disabled, "Get".
+    EXPECT_FALSE(Form().EditReportedName->IsEnabled());
+    EXPECT_TRUE(Form().EditReportedName->GetValue().IsEmpty());
+    EXPECT_EQ(Form().BtnReportedName->GetLabel(), "Get");
+    test::Click(Form().BtnReportedName);  // connects first
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().BtnReportedName->GetLabel() == "Apply" && Form().FormEnabled();
+    }, 15000));
+    EXPECT_TRUE(Form().EditReportedName->IsEnabled());
+}
+
+TEST_F(KiroWizardWindow, ChangedPortAndNameComeBackOnCancel) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().EditStationName->SetValue("Weir Two");
+    Form().cbComPort->SetValue("COM1");
+    Form().HeadingClick(wpSummary);  // a forward jump: the path is applied on the way
+    ASSERT_TRUE(OnPage(wpSummary, 10000));
+    ASSERT_TRUE(rig.Until([&] { return InStand("Weir Two") == 1 && PortOf("Weir Two") == "COM1"; }, 10000));
+    EXPECT_EQ(InStand("Weir"), 0u);
+    test::Click(Form().BtnCancel);
+    test::Pump();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0], std::make_pair(std::string("Weir"), TKiroCloseAction::caCancel));
+    EXPECT_TRUE(rig.Until([&] { return InStand("Weir") == 1 && PortOf("Weir") == "COM3"; }, 10000)) << PortOf("Weir");
+    EXPECT_EQ(InStand("Weir Two"), 0u);
+}
+
+TEST_F(KiroWizardWindow, AccessBelow3000ClosesWithTheSecurityMessage) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ASSERT_GT(qel::mirex::announce_access_level(rig.stand(), "Weir", 3000), 0u);
+    rig.Settle(300);
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_TRUE(Form().IsShown());
+    EXPECT_FALSE(Form().EditStationName->IsEnabled());  // below 4000: the name and connection pages are locked
+    qel::mirex::announce_access_level(rig.stand(), "Weir", 2999);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !closes.empty();
+    }, 5000));
+    EXPECT_EQ(closes[0].second, TKiroCloseAction::caInvalidSecurity);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), SecurityClosedText());
+    EXPECT_FALSE(Form().IsShown());
+}
+
+TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {
+    Form().CommFailedHook = nullptr;  // the real window
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ASSERT_TRUE(qel::mirex::script_connects(rig.stand(), "Weir", {{6}, {6}}));
+    rig.Settle(500);  // the wizard's station tools learn the map
+    test::Click(Form().BtnCheckClock);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().CommFailedDialog().CommFailedForm() && Form().CommFailedDialog().CommFailedForm()->IsShown();
+    }, 10000));
+    EXPECT_EQ(qel::mirex::scripted_connects_left(rig.stand(), "Weir"), 0u);  // retried once
+    EXPECT_EQ(Form().CommFailedDialog().CommFailedForm()->Model().ErrMsg(),
+              "Failed to check the clock. Datalogger communication is disabled.");
+    EXPECT_TRUE(Form().FormEnabled());
+    Form().CommFailedDialog().Close();
+}
+
+TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    // -5 h is stored in setting 20 in milliseconds at once.
+    Form().SpinTimeOffset->SetValue(-5);
+    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinTimeOffset->GetId());
+    spun.SetEventObject(Form().SpinTimeOffset);
+    spun.SetInt(-5);
+    Form().SpinTimeOffset->GetEventHandler()->ProcessEvent(spun);
+    ASSERT_TRUE(rig.Until([&] {
+        return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 237, 87, 128};
+    }, 10000));
+    // The security code's maximum follows the type's digit count: 9999 for
+    // 4 digits, 99999 for 5, 0 for none.
+    for (int type : {18, 44, 60}) {
+        const std::uint32_t most = SecurityCodeMaximum(TOrvaneDevice::IntToDevType(type));
+        SCOPED_TRACE("type " + std::to_string(type) + " up to " + std::to_string(most));
+        Form().SetLgrType(TOrvaneDevice::IntToDevType(type));
+        for (const auto& [typed, kept] : {std::pair<std::string, std::string>{std::to_string(most), std::to_string(most)},
+                                          {std::to_string(std::uint64_t(most) + 1), "0"}}) {
+            Form().EditSecurityCode->SetText("0");
+            static_cast<wxTextCtrl*>(Form().EditSecurityCode)->SetValue(typed);
+            EXPECT_EQ(Form().EditSecurityCode->Text(), kept) << typed;
+        }
+    }
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(18));
+}
+
+// A duplicate question answered Yes is kept in the logger's wizard ini file
+// and not asked again.
+TEST(KiroWizardDuplicates, AnsweredYesIsNotAskedAgain) {
+    Rig rig{false, R"({
+ "devices": [
+  {"type": 11, "id": 1, "name": "COM3"},
+  {"type": 14, "id": 2, "name": "Base", "parent": "COM3"},
+  {"type": 27, "id": 3, "name": "Drop", "parent": "Base"},
+  {"type": 18, "id": 4, "name": "Pond", "parent": "Drop"},
+  {"type": 27, "id": 5, "name": "Drop2", "parent": "Base"},
+  {"type": 18, "id": 6, "name": "Weir", "parent": "Drop2"}
+ ],
+ "deviceSettings": {"COM3": {"settings": {"15": ["COM3"]}}, "Drop": {"settings": {"12": [9]}},
+                    "Drop2": {"settings": {"12": [5]}}}
+})"};
+    netmaptest::Codes first({dsAllSettingsRead});
+    rig.settings.Subscribe(&first);
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return first.count(dsAllSettingsRead) > 0; }, 10000));
+    rig.settings.UnSubscribe(&first);
+    TNetMapManipulator nmm;
+    nmm.SetQelNetworkMap(&rig.map);
+    nmm.SetQelDeviceSettings(&rig.settings);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    {
+        TKiroWizardDialog wizard(frame, rig.conn, rig.map, rig.settings, nmm);
+        std::vector<std::string> questions;
+        wizard.Form().QuestionHook = [&](const std::string& q) {
+            questions.push_back(q);
+            return true;
+        };
+        wizard.Form().MessageHook = [](const std::string&) {};
+        for (int run = 0; run < 2; ++run) {
+            wizard.Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+            test::Pump();
+            wizard.Form().Navigator().rebuildVisitedPath(wpNX205);
+            ASSERT_EQ(wizard.Form().ActivePage(), wpNX205);
+            wizard.Form().EditNX205->SetText("9");
+            test::Click(wizard.Form().BtnNext);
+            test::Pump();
+            EXPECT_EQ(wizard.Form().ActivePage(), wpSettings) << run;
+            EXPECT_EQ(questions.size(), 1u) << run;  // asked in the first run only
+            test::Click(wizard.Form().BtnCancel);  // a change's Cancel keeps the answers
+            test::Pump();
+        }
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions[0], NX205UsedQuestion());
+    }
+    frame->Destroy();
+    test::Pump();
 }
 
 // "UDP Search..." needs a server of version 1.10.2.0 or later.

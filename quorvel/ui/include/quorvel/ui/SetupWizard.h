@@ -22,6 +22,7 @@ namespace quorvel {
 
 class TDeviceRelationMap;
 class TNetmapDeviceList;
+class TUDPInfo;
 
 // ---- component ------------------------------------------------------------------------
 
@@ -226,6 +227,24 @@ std::vector<std::string> ConnectionTypeList(TOvsDevType loggerType, const TDevic
 // The same from the allowed parent set.
 std::vector<std::string> ConnectionTypeListFor(TOvsDevType loggerType, const TOvsDevTypeSet& parents);
 
+// ---- page 3: COM port -----------------------------------------------------------------
+
+// The page's group caption and explanation for a connection type.
+struct TComPortTexts {
+    std::string Heading, Text;
+};
+TComPortTexts ComPortPageTexts(TComType comType);
+
+// ---- page 8: UDP search ----------------------------------------------------------------
+
+// What a device the UDP search reports gives page 8 ("address:configuration
+// port") and page 12 (discovery parameter 6, the packet-network address).
+struct TUDPChoice {
+    std::string Address;
+    std::optional<std::uint16_t> TrellanAddress;
+};
+TUDPChoice UDPSearchChoice(const TUDPInfo& info);
+
 // ---- page 9: repeater grid --------------------------------------------------------------
 
 class TRepeaterGrid {
@@ -257,6 +276,37 @@ private:
     int FCurrent = 0;
 };
 bool RepeaterKeyAccepted(char32_t key);
+
+// ---- pages 9 to 12: addresses other devices already use -------------------------------
+
+// A device setting of the map's devices (12 switch id, 55 Trellan address,
+// 73 and 74 the NX213 ids); none when the device has no settings.
+using TSettingLookup = std::function<std::optional<std::uint32_t>(const std::string& device, std::uint32_t id)>;
+// Page 9: the parent device of another logger whose switch id is the RF
+// address; empty when none.
+std::string RFAddressOwner(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                           const TSettingLookup& setting);
+// Page 10: whether an NX213 remote other than the logger's own (the parent
+// of its Trellan port for a packet-network logger) has both ids.
+bool NX213AddressesUsed(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t network,
+                        std::uint32_t radio, const TSettingLookup& setting);
+// Page 11: whether an NX205 remote other than the logger's parent has the
+// address as its switch id.
+bool NX205AddressUsed(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                      const TSettingLookup& setting);
+// Page 12: the first other packet-network logger with the Trellan address;
+// empty when none.
+std::string TrellanAddressOwner(const TNetmapDeviceList& map, const std::string& nameInMap, std::uint32_t address,
+                                const TSettingLookup& setting);
+// The duplicate question of a page: passes while the warning is off or
+// nothing was found; a silent check fails, a loud one asks, and Yes passes
+// and turns the warning off for this logger.
+bool DuplicateQuestionPasses(bool& warn, bool found, bool loud, const std::function<bool()>& askYes);
+// The questions' texts.
+std::string RFUsedQuestion(std::uint32_t address, const std::string& owner);
+std::string NX213UsedQuestion();
+std::string NX205UsedQuestion();
+std::string TrellanUsedQuestion(const std::string& owner);
 
 // ---- pages 20, 21: data files -----------------------------------------------------------
 

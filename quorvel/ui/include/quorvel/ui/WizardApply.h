@@ -8,6 +8,7 @@
 
 #include "quorvel/netmap/NetMapManipulator.h"
 #include "quorvel/ui/SetupWizard.h"
+#include "quorvel/ui/WizardSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,19 @@ bool WizardAccessPasses(bool settingsExist, std::uint32_t settingsLevel, std::ui
 std::string SecurityClosedText();
 // "Your connection to the server has been lost." ...
 std::string ConnectionLostText();
+
+class TDevSettings;
+
+// The logger's collect areas as its device settings report them.
+std::vector<TReportedArea> ReportedAreas(const TDevSettings& settings);
+// Pages 22 and 23 from the logger's settings 5 and 67 (marked in edit mode).
+void FillScheduleFromSettings(TWizardControls& controls, const TDevSettings& settings, bool editMode);
+// Finish: the data files of the areas the settings still hold and the
+// schedule written into the logger's settings, then applied. Nothing is
+// written without the scheduled collection or without the settings;
+// returns whether anything was written.
+bool saveCollectionSettings(TDevSettings* settings, const TWizardAreas& areas, const TWizardControls& controls,
+                            bool includeSchedColl);
 
 class TWizardMapEdit : public iObserver {
 public:

@@ -21,6 +21,7 @@ namespace quorvel {
 class TStationTools;
 class TStatisticTools;
 class TTrellanTool;
+class TWizardConnect;
 
 enum class TConnectTask { ctNone, ctConnect, ctCheckClock, ctSetClock, ctSendProgram, ctUpdateTableDefs, ctGetStationName };
 
@@ -52,6 +53,10 @@ public:
     bool StopIdentifyLoggerProtocol(const std::string& device) override;
     bool UpdateTableDefs(const std::string& station, std::uint32_t action) override;
     std::optional<std::int64_t> Statistic(const std::string& station, const std::string& name) const override;
+    // Passes the tools' connect, link-stop, table-update, neighbour-search
+    // and identification events on to the link; Unbind stops that.
+    void Bind(TWizardConnect& link);
+    void Unbind();
 
 private:
     TStationTools& FStations;

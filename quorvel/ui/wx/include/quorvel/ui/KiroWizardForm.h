@@ -4,10 +4,14 @@
 // wxGrid, the logger pictures drawn in code.
 #pragma once
 
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/StatisticTools.h"
+#include "quorvel/netmap/QelDeviceOptions.h"
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
+#include "quorvel/ui/CommFailedForm.h"
 #include "quorvel/ui/QelForms.h"
+#include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/WizardApply.h"
 #include "quorvel/ui/WizardConnect.h"
@@ -22,8 +26,12 @@
 class wxBitmap;
 class wxButton;
 class wxCheckBox;
+class wxCheckListBox;
 class wxChoice;
+class wxStaticBox;
 class wxComboBox;
+class wxDialog;
+class wxStaticBitmap;
 class wxListBox;
 class wxPanel;
 class wxRadioButton;
@@ -42,6 +50,8 @@ class wxGridEvent;
 namespace quorvel {
 
 class TRichTextSummaryTarget;
+class TFormTrellanFound;
+class TQelOpenDialog;
 
 // A logger picture of the list (index of getImageIndex), drawn in code.
 wxBitmap LoggerPicture(int index);
@@ -67,7 +77,14 @@ public:
     // The user's answers, replaced by tests (default: message boxes).
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> QuestionHook;
+    // Replaces the communication-failure window (default: TCommFailedDialog).
     std::function<void(const std::string&)> CommFailedHook;
+    // Runs the wizard's modal windows (the address chooser); tests answer
+    // them here. Default: ShowModal.
+    std::function<int(wxDialog& dialog)> ModalHook;
+    // Answers the program file dialog (default: the dialog itself).
+    std::function<bool(TQelOpenDialog& dialog)> OpenDialogHook;
+    TCommFailedDialog& CommFailedDialog() { return CommFailed; }
 
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                           const std::string& iniDir);
@@ -93,6 +110,12 @@ public:
     wxStaticText* LabelConnExplain = nullptr;
     wxComboBox* cbComPort = nullptr;
     wxSpinCtrl* SpinComDelay = nullptr;
+    wxStaticText *LabelComPortText = nullptr, *LabelComDelayNote = nullptr, *LabelTapiText = nullptr;
+    wxButton *BtnUSBDriver = nullptr, *BtnModemDB = nullptr;
+    wxCheckBox* cbTapiDialing = nullptr;
+    wxChoice* cbCountry = nullptr;
+    wxTextCtrl *EditAreaCode = nullptr, *EditDialString = nullptr;
+    wxSpinCtrl *SpinTapiExtraResp = nullptr, *SpinModemExtraResp = nullptr;
     wxRadioButton *rbTapi = nullptr, *rbQelModem = nullptr;
     wxListBox* lbTapiLines = nullptr;
     wxTextCtrl* EditTapiPhone = nullptr;
@@ -102,20 +125,47 @@ public:
     wxButton* BtnUDPSearch = nullptr;
     wxGrid* GridRF = nullptr;
     wxButton *BtnRFAdd = nullptr, *BtnRFDelete = nullptr;
-    wxTextCtrl *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
+    TQelNumberEdit *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
     wxChoice* cbBaudRate = nullptr;
-    wxTextCtrl* EditTrellanAddr = nullptr;
+    TQelNumberEdit* EditTrellanAddr = nullptr;
     wxSpinCtrl *SpinExtraResp = nullptr, *SpinMaxTime = nullptr;
-    wxTextCtrl *EditSecurityCode = nullptr, *EditEncryptionKey = nullptr;
+    TQelNumberEdit* EditSecurityCode = nullptr;
+    wxTextCtrl* EditEncryptionKey = nullptr;
     wxRichTextCtrl* RichEditSummary = nullptr;
     wxRadioButton *rbTestYes = nullptr, *rbTestNo = nullptr, *rbRetryYes = nullptr, *rbRetryNo = nullptr;
     wxStaticText* LabelFailure = nullptr;
     wxButton* BtnQuindle = nullptr;
+    wxStaticText* LabelQuindle = nullptr;
     wxSpinCtrl* SpinTimeOffset = nullptr;  // hours
     wxStaticText *LabelLgrTime = nullptr, *LabelSvrTime = nullptr, *LabelProgram = nullptr;
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
+    wxButton *BtnSendProgram = nullptr, *BtnAssociate = nullptr;
+    wxStaticText *LabelSendText = nullptr, *LabelAssociateText = nullptr, *LabelSkip = nullptr;
+    // The station name the logger reports (page 19).
+    wxStaticText *LabelReportedName = nullptr, *LabelReportedNameHelp = nullptr;
+    wxTextCtrl* EditReportedName = nullptr;
+    wxButton* BtnReportedName = nullptr;
+    const std::string& ReportedStationName() const { return reportedStationName; }
     wxCheckBox* cbScheduleOn = nullptr;
+    // Pages 20 to 23.
+    wxStaticText* LabelTableDefsWarning = nullptr;
+    wxCheckListBox* lbTables = nullptr;
+    wxTextCtrl* EditTableFile = nullptr;
+    wxChoice* cbTableOption = nullptr;
+    wxCheckBox* cbTableCollected = nullptr;
+    wxButton* BtnGetTableDefs = nullptr;
+    wxStaticBox* FSBoxes[2] = {nullptr, nullptr};
+    wxTextCtrl* EditFSFile[2] = {nullptr, nullptr};
+    wxChoice* cbFSOption[2] = {nullptr, nullptr};
+    wxCheckBox* cbFSScheduled[2] = {nullptr, nullptr};
+    TQelIntervalPicker *PickScheduleInterval = nullptr, *PickPrimaryInterval = nullptr, *PickSecondaryInterval = nullptr;
+    TQelMomentPicker* PickScheduleBase = nullptr;
+    TQelNumberEdit* EditPrimaryRetries = nullptr;
+    wxCheckBox* cbSecondaryOn = nullptr;
+    TWizardAreas& DataFileAreas() { return Areas; }
     std::vector<wxStaticText*> Headings;
+    wxStaticBitmap* ArrowImage = nullptr;
+    TFormTrellanFound* FormTrellanFound = nullptr;
 
     void BtnNextClick();
     void BtnBackClick();
@@ -143,8 +193,10 @@ private:
     void ShowSucceededPage() override { Nav.showPage(wpSucceeded); }
     void CheckClock() override;
     void SetClock() override;
-    void SendWaitingProgram() override {}
-    void ReadStationName() override {}
+    void SendWaitingProgram() override;
+    bool SendingProgram() const override { return sendingProgram; }
+    void ReadStationName() override;
+    void RefreshStationName() override;
     std::string ParentName() const override;
     std::uint32_t PathTrellanAddress() const override;
     bool LoggerSettingsExist() const override;
@@ -166,11 +218,30 @@ private:
     void FillComPath(TComPath& path);
     void LoadPagesFromPath(const TComPath& path);
     bool Ask(const std::string& question);
+    int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
+    void UpdateDialString();
+    void LoadAreas();
+    void RefillTables();
+    void ShowSelectedArea();
+    void StoreSelectedArea();
+    void ShowFinalStorage();
+    void StoreFinalStorage();
+    void SaveOnFinish();
+    void ApplyReportedName();
+    bool StationNameRowShown() const;
+    void ShowCurrentProgram();
+    bool ChooseProgramFile(bool associate, std::string& file);
+    void SendProgramClick();
+    void AssociateProgramClick();
+    void RunUDPSearch();
+    void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
+    // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
+    TSettingLookup SettingLookup() const;
 
     TServerConnection& FConnection;
     TQelNetworkMap& FMap;
@@ -190,6 +261,12 @@ private:
     TKiroWizardIni IniFileApp;
     TKiroSetupValues SetupValues;
     TQuindleLauncher Quindle;
+    TCommFailedDialog CommFailed;
+    TQelDeviceOptions DeviceOptions;
+    TWizardAreas Areas;
+    TDataCollector DataCollector;
+    std::string reportedStationName;
+    bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
     std::vector<TLoggerTypeItem> FLoggerTypes;
@@ -198,6 +275,9 @@ private:
     bool FActive = false;
     bool StationNameEdited = false;
     bool FFillingName = false;
+    bool FFillingLists = false;
+    bool sendingProgram = false;
+    std::string programToSend;  // waits for the link  // the device options' lists are being refilled
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
