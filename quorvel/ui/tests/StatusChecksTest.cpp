@@ -164,11 +164,14 @@ TEST(ComputerAddress, AppliedToTheServer) {
     server.SetServerConnection(&rig.conn);
     rig.Connect();
     ASSERT_TRUE(rig.Until([&] {
-        return rig.settings.GetSettingsForDevice("TrellanPort_1") != nullptr && server.TrellanComputerID() != 0;
+        const TDevSettings* port = rig.settings.GetSettingsForDevice("TrellanPort_1");
+        return port && port->ReceivedSettings() && port->GetSupportedSettingsSet().test(79) &&
+               server.TrellanComputerID() != 0;
     }));
-    // The stand-in's Trellan port holds no setting 79: its setter refuses and nothing is counted.
-    EXPECT_EQ(ApplyComputerAddress(server, rig.map, rig.settings, 4094), 0);
+    // The server's own address (setting 11) and each Trellan port's computer address (79).
+    EXPECT_EQ(ApplyComputerAddress(server, rig.map, rig.settings, 4094), 1);
     EXPECT_TRUE(rig.Until([&] { return rig.stand().setting(11) == netmaptest::Hex("0FFE"); }));
+    EXPECT_TRUE(rig.Until([&] { return rig.stand().device_setting("TrellanPort_1", 79) == netmaptest::Hex("0FFE"); }));
 }
 
 }  // namespace
