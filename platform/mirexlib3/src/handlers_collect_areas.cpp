@@ -126,9 +126,9 @@ void inlocs_create(Context& c) {
     bool unique = c.body.boolean();
     Logger g = logger(c);
     create(c, g, kInLocsCreateAck, transaction,
-           c.forced_outcome.value_or(count == 0   ? 4
-                                     : bad_number ? 5
-                                                  : 1),
+           // An empty list is a valid start: the Monitor creates the area
+           // without locations and sends them later as setting 14.
+           c.forced_outcome.value_or(bad_number ? 5 : 1),
            name, permanent, unique, 4);
 }
 

@@ -308,9 +308,15 @@ TEST_F(CollectAreas, CreatedAreasAreAnnounced) {
     EXPECT_EQ(Last("inlocs")->area, "MonInLocs");
     EXPECT_EQ(Last("inlocs")->code, 1);
 
-    // No location in the list: the server's outcome 4 with its text.
+    // No location in the list (the Monitor starts so): created all the same.
     ASSERT_TRUE(mgr.CreateInLocsCollectArea("Riverside", "Empty", "Temp"));
     ASSERT_TRUE(rig.Until([&] { return Count("inlocs") == 2; }));
+    EXPECT_EQ(Last("inlocs")->area, "Empty");
+    EXPECT_EQ(Last("inlocs")->code, 1);
+    // A refusal gives the server's outcome with its text.
+    rig.stand().fail_next(326, 4);
+    ASSERT_TRUE(mgr.CreateInLocsCollectArea("Riverside", "Refused", "InputLocation_3"));
+    ASSERT_TRUE(rig.Until([&] { return Count("inlocs") == 3; }));
     EXPECT_EQ(Last("inlocs")->area, "The number of locations specified was not valid.");
     EXPECT_EQ(Last("inlocs")->code, 4);
 

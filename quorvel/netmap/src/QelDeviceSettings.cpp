@@ -330,7 +330,10 @@ void TDevSettings::receive(TQelObject* obj) {
     if (!m) return;
     if (m->msgType == 253) {
         FGetTableDefsTransactionInProgress = false;
-        if (FVirtualDevice != FWasVirtualDevice) SetVirtualDevice(FWasVirtualDevice);
+        // A device that went virtual while the request pinned its session
+        // (its area settings came first) lets the session go now.
+        if (FVirtualDevice != FWasVirtualDevice || (FVirtualDevice && FDevSettingsProxy))
+            SetVirtualDevice(FWasVirtualDevice);
         FOwner->NotifyDeviceSettings(this, dsTableDefsDone);
     } else if (m->msgType == 315) {
         ReadAreas(*m);
