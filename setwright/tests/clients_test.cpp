@@ -4,6 +4,7 @@
 #include "setwright/comm_resource_manager.h"
 
 #include "qel/platform/mirex_standin_stations.h"
+#include "qel/messaging/testing/recording_clients.h"
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,6 @@ public:
     log.push_back("failure " + std::to_string(code) + " " + StrUni(text).to_utf8().to_string());
   }
   std::vector<std::string> log;
-};
-
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
 };
 
 class CommResourceTest : public msgtest::ServerFixture {
@@ -176,7 +170,7 @@ TEST_F(CommResourceTest, ConnectionManagerOutcomesReachTheResourceClient) {
 
 TEST_F(CommResourceTest, ConnectionManagerStatesFailuresAndLateMessages) {
   start_server("1.3");
-  Logon first;
+  msgtest::RecordingClient first;
   log_on(first);
   first.start(new_router());
   ASSERT_TRUE(run_until([&] { return first.ready > 0; }));

@@ -7,6 +7,7 @@
 
 #include "qel/device_config/mirex_trellan_session.h"
 #include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/testing/recording_clients.h"
 #include "server_fixture.h"
 #include "session_fixture.h"
 
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace DevorraTest {
-
-class Logon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override {}
-  int ready = 0;
-};
 
 // Records each reply (its whole bytes) or failure, in order.
 struct TranRecorder : Qel::Devorra::TransactionClient {
@@ -49,7 +43,7 @@ protected:
     Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
     library = new Qel::Devorra::LibraryManager(data_dir());
-    first = new Logon;
+    first = new msgtest::RecordingClient;
     log_on(*first);
     auto router = new_router();
     first->start(router);
@@ -70,7 +64,7 @@ protected:
   }
 
   Qel::Devorra::LibraryHandle library;
-  Qel::SharedPtr<Logon> first;
+  Qel::SharedPtr<msgtest::RecordingClient> first;
 };
 
 }  // namespace DevorraTest

@@ -10,6 +10,7 @@
 #include "qel/messaging/clients/client_base.h"
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
+#include "qel/messaging/testing/recording_clients.h"
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirex_standin_device_config.h"
 #include "qel/settings_panels/wx/config_summary.h"
@@ -28,14 +29,6 @@ using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
 
 namespace {
-
-class PanelServerLogon : public Mirex::ClientBase {
-public:
-  void on_ready() override { ++ready; }
-  void on_failure(uint32) override { ++failed; }
-  int ready = 0;
-  int failed = 0;
-};
 
 // One panel in a frame over a device session of the stand-in.
 struct ServerPanel {
@@ -103,7 +96,7 @@ protected:
     ASSERT_TRUE(server.start(options, &error)) << error;
     server.add_account("ann", "pw", 3000);
     library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(std::string(QEL_DEVORRA_TEST_DATA)));
-    logon = Qel::SharedPtr<PanelServerLogon>(new PanelServerLogon);
+    logon = Qel::SharedPtr<msgtest::RecordingClient>(new msgtest::RecordingClient);
     logon->set_logon_name(u"ann");
     logon->set_logon_password(u"pw");
     logon->set_application_name(u"Test");
@@ -123,7 +116,7 @@ protected:
   ModalAnswers modal;  // the apply message is confirmed
   qel::mirex::StandInServer server;
   Qel::Devorra::LibraryHandle library;
-  Qel::SharedPtr<PanelServerLogon> logon;
+  Qel::SharedPtr<msgtest::RecordingClient> logon;
 };
 
 TEST_F(PanelServerTest, PassThroughDeviceEditsCommitsAndReadsBack) {
