@@ -3,7 +3,7 @@
 #include "WxTestSupport.h"
 
 #include "qel/platform/mainloop_wx.h"
-#include "qel/platform/os.h"
+#include "qel/platform/window_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -21,50 +21,10 @@
 
 namespace {
 
-// Every top-level window of the display keeps its pixels in storage of its
-// own (X Composite, automatic redirection) for as long as this connection
-// is open. Without it a window covered by another one, such as the window
-// of another test program sharing the display, has no pixels to read where
-// it is covered: its screenshot comes out black there, or keeps what was
-// drawn before it was covered. The libraries are loaded at run time: the X
-// headers' macros would reach the other sources of a unity batch, and a
-// display without the extension only loses the protection.
-class WxTestWindowStorage {
-public:
-    void Start() {
-        if (!x11.open("libX11.so.6") || !composite.open("libXcomposite.so.1")) return;
-        auto openDisplay = x11.function<void* (*)(const char*)>("XOpenDisplay");
-        auto rootWindow = x11.function<unsigned long (*)(void*)>("XDefaultRootWindow");
-        auto sync = x11.function<int (*)(void*, int)>("XSync");
-        auto query = composite.function<int (*)(void*, int*, int*)>("XCompositeQueryExtension");
-        auto version = composite.function<int (*)(void*, int*, int*)>("XCompositeQueryVersion");
-        auto redirect = composite.function<void (*)(void*, unsigned long, int)>("XCompositeRedirectSubwindows");
-        closeDisplay = x11.function<int (*)(void*)>("XCloseDisplay");
-        if (!openDisplay || !rootWindow || !sync || !query || !version || !redirect || !closeDisplay) return;
-        display = openDisplay(nullptr);
-        if (!display) return;
-        int event = 0, error = 0, major = 0, minor = 4;
-        if (query(display, &event, &error) && version(display, &major, &minor)) {
-            const int kAutomaticRedirect = 0;
-            redirect(display, rootWindow(display), kAutomaticRedirect);
-            sync(display, 0);
-        }
-    }
-    void Stop() {
-        if (display && closeDisplay) closeDisplay(display);
-        display = nullptr;
-    }
-
-private:
-    qel::platform::SharedLibrary x11, composite;
-    int (*closeDisplay)(void*) = nullptr;
-    void* display = nullptr;
-};
-
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        storage.Start();
+        storage.start();
         wxApp::SetInstance(new wxApp());
         static int argc = 1;
         static char arg0[] = "quorvel_ui_wx_tests";
@@ -86,9 +46,11 @@ public:
         qel::platform::set_main_loop(nullptr);
         loop.reset();
         wxEntryCleanup();
-        storage.Stop();
+        storage.stop();
     }
-    WxTestWindowStorage storage;
+    // Each window keeps its own pixels, so a screenshot shows the window
+    // even where another test program's window covers it.
+    qel::platform::WindowPixelStorage storage;
     std::unique_ptr<qel::platform::WxMainLoop> loop;
 };
 
