@@ -129,6 +129,10 @@ void kill_process(int pid) {
     if (pid > 0) ::kill(pid, SIGKILL);
 }
 
+void kill_process_group(int pid) {
+    if (pid > 0) ::kill(-pid, SIGKILL);
+}
+
 void reap_process_later(int pid) {
     std::thread([pid] { wait_process_exit(pid); }).detach();
 }

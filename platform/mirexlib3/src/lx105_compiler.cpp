@@ -8,12 +8,8 @@
 // code 0 is a compiled program, anything else (1: errors) a failed one.
 #include "lx105_compiler.h"
 
-#include <dlfcn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +19,7 @@
 #include <thread>
 
 #include "qel/platform/desktop.h"
+#include "qel/platform/os.h"
 #include "station_world.h"
 
 namespace qel::mirex {
@@ -44,11 +41,9 @@ std::string& lx105_folder() {
 
 // The folder of the module (library or program) this code is part of.
 std::string lx105_own_module_folder() {
-    Dl_info info{};
-    const bool named = ::dladdr(reinterpret_cast<void*>(&lx105_own_module_folder), &info) != 0 && info.dli_fname &&
-                       *info.dli_fname;
     std::error_code ec;
-    const fs::path module = fs::canonical(named ? fs::path(info.dli_fname) : fs::path("/proc/self/exe"), ec);
+    const fs::path module =
+        fs::canonical(qel::platform::module_path(reinterpret_cast<const void*>(&lx105_own_module_folder)), ec);
     return ec ? std::string() : module.parent_path().string();
 }
 
@@ -67,13 +62,13 @@ std::optional<std::string> lx105_read_bounded(const fs::path& path, std::size_t 
 int lx105_wait(int pid, std::uint32_t limit_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (r < 0) return -1;
+        int code = 0;
+        const int ended = qel::platform::poll_process_exit(pid, code);
+        if (ended == 1) return code;
+        if (ended < 0) return -1;
         if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            qel::platform::kill_process_group(pid);
+            qel::platform::wait_process_exit(pid);
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

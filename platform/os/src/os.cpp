@@ -25,6 +25,12 @@ std::string program_folder() {
     return path;
 }
 
+std::string module_path(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) return info.dli_fname;
+    return program_path();
+}
+
 std::string current_folder() {
     std::vector<char> buffer(4096);
     return ::getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.data()) : std::string();

@@ -46,6 +46,9 @@ int poll_process_exit(int pid, int& exit_code);
 int wait_process_exit(int pid);
 // Ends a child at once (SIGKILL); reap it with wait_process_exit.
 void kill_process(int pid);
+// The same for every process of the group a child started with
+// new_process_group leads.
+void kill_process_group(int pid);
 // Lets a thread of its own wait for a child nobody waits for, so that it
 // leaves no zombie.
 void reap_process_later(int pid);

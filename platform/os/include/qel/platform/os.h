@@ -13,6 +13,9 @@ namespace qel::platform {
 std::string program_path();
 // Its folder, with a trailing '/' ("" when unknown).
 std::string program_folder();
+// Full path of the module (shared library or program) holding the code or
+// data at `address`; the program's path when the system does not say.
+std::string module_path(const void* address);
 
 // The process's working folder, without a trailing '/' ("" when unknown).
 std::string current_folder();
