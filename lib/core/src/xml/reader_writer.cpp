@@ -494,68 +494,92 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // sections, processing instructions, whatever is in error) and leaves it
   // to the machine in the state the machine would be in: 25 before a text,
   // 3 after the '<' that ends it. Returns whether it took anything.
+  //
+  // The bytes taken are consumed, and their lines and columns counted, once
+  // when the scanner stops (whichever way it stops), not tag by tag.
   auto scan_in_place = [&]() -> bool {
-    bool took = false;
+    const char* const first = XmlDetail::GetArea::next(sb);
+    const char* const e = XmlDetail::GetArea::end(sb);
+    if (first == e) return false;
+    const char* p = first;  // the first byte not taken yet
+    struct Commit {
+      std::streambuf* sb;
+      const char* first;
+      const char*& p;
+      decltype(count_run)& count;
+      ~Commit() {
+        if (p == first) return;
+        count(first, p);
+        XmlDetail::GetArea::advance(sb, size_t(p - first));
+      }
+    } commit{sb, first, p, count_run};
     while (!frames.empty()) {
       Frame& top = frames.back();
       Element& current = *top.element;
-      const char* p = XmlDetail::GetArea::next(sb);
-      const char* e = XmlDetail::GetArea::end(sb);
-      if (p == e) return took;
-      const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
-      if (lt == nullptr) return took;
+      // texts between tags are mostly short runs of white space
+      const char* lt = p;
+      while (lt < e && lt < p + 16 && *lt != '<') ++lt;
+      if (lt == e) return p != first;
+      if (*lt != '<') {
+        lt = static_cast<const char*>(std::memchr(lt, '<', size_t(e - lt)));
+        if (lt == nullptr) return p != first;
+      }
       const char* q = lt + 1;
       if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
         current.cdata_.clear();
-        if (!decodes(current.cdata_, p, lt)) return took;
-        count_run(p, tag_end + 1);
-        XmlDetail::GetArea::advance(sb, size_t(tag_end + 1 - p));
+        if (!decodes(current.cdata_, p, lt)) return p != first;
+        p = tag_end + 1;
         frames.pop_back();
-        took = true;
         continue;
       }
       if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e)) {
         // text before a child is dropped, but a bad reference in it is refused
         if (std::memchr(p, '&', size_t(lt - p)) != nullptr) {
           scratch.clear();
-          if (!decodes(scratch, p, lt)) return took;
+          if (!decodes(scratch, p, lt)) return p != first;
         }
-        values.resize(std::max(values.size(), spans.size()));
+        // values with references are decoded first, so that one in error
+        // leaves the tag to the machine; the others go straight to the tree
         bool values_read = true;
+        values.resize(std::max(values.size(), spans.size()));
         for (size_t i = 0; i < spans.size() && values_read; ++i) {
+          const AttrSpan& a = spans[i];
+          if (std::memchr(a.value, '&', size_t(a.value_end - a.value)) == nullptr) continue;
           values[i].clear();
-          values_read = decodes(values[i], spans[i].value, spans[i].value_end);
+          values_read = decodes(values[i], a.value, a.value_end);
         }
-        if (!values_read) return took;
+        if (!values_read) return p != first;
         current.cdata_.clear();
         Element* child = make_child();
         current.children_.emplace_back(child);
         child->parent_ = &current;
         child->name_ = intern(q, name_end);
+        auto& attributes = child->attributes_;
         for (size_t i = 0; i < spans.size(); ++i) {
-          const size_t before = child->attributes_.size();
-          auto it = child->attributes_.try_emplace(child->attributes_.end(),
-                                                   intern(spans[i].name, spans[i].name_end),
-                                                   std::move(values[i]));
-          if (child->attributes_.size() == before) it->second = std::move(values[i]);
+          const AttrSpan& a = spans[i];
+          const bool has_references =
+              std::memchr(a.value, '&', size_t(a.value_end - a.value)) != nullptr;
+          // attributes often come in order: the hint at the end makes that
+          // a comparison or two
+          const size_t before = attributes.size();
+          auto it = attributes.emplace_hint(attributes.end(), intern(a.name, a.name_end), StrUni());
+          if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
+          if (has_references) it->second = std::move(values[i]);
+          else XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value));
         }
-        const char* after = tag_end + 1;
-        count_run(p, after);
-        XmlDetail::GetArea::advance(sb, size_t(after - p));
+        p = tag_end + 1;
         if (!self_closing) frames.push_back({25, child});
-        took = true;
         continue;
       }
       // anything else: the text becomes the character data as at a '<' in
       // state 25, and the machine goes on after the '<'
       current.cdata_.clear();
-      if (!decodes(current.cdata_, p, lt)) return took;
-      count_run(p, q);
-      XmlDetail::GetArea::advance(sb, size_t(q - p));
+      if (!decodes(current.cdata_, p, lt)) return p != first;
+      p = q;
       top.state = 3;
       return true;
     }
-    return took;
+    return p != first;
   };
 
   while (!frames.empty()) {
