@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qel/xml/element.h"
 #include "text_util.h"
 
@@ -121,6 +125,20 @@ int ascii_name_equal(std::string_view bytes, const StrUni& name) {
     if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return 0;
   }
   return 1;
+}
+
+// The first '<' in [p, e), or null. Texts between tags are mostly short
+// runs of white space: the first sixteen bytes are looked at in one step.
+const char* find_tag_start(const char* p, const char* e) {
+#if defined(__SSE2__)
+  if (e - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+    if (hits != 0) return p + __builtin_ctz(unsigned(hits));
+    p += 16;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
 }
 
 [[noreturn]] void refuse_character(uint32_t unit) {
@@ -408,9 +426,13 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   auto intern = [&](const char* p, const char* q) -> const StrUni& {
     const size_t n = size_t(q - p);
     if (interned.empty()) interned.resize(64);
-    uint32_t h = 2166136261u;
-    for (const char* c = p; c < q; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
-    InternedName& slot = interned[(h ^ (h >> 15)) & 63];
+    // the slot from the length and three of the bytes: a name that shares
+    // them with another one only costs a conversion more
+    const uint32_t h = ((uint32_t(n) << 24) | (uint32_t(static_cast<unsigned char>(p[0])) << 16) |
+                        (uint32_t(static_cast<unsigned char>(p[n / 2])) << 8) |
+                        uint32_t(static_cast<unsigned char>(q[-1]))) *
+                       2654435761u;
+    InternedName& slot = interned[h >> 26];
     if (slot.bytes.size() != n || std::memcmp(slot.bytes.data(), p, n) != 0) {
       slot.bytes.assign(p, n);
       slot.name.clear();
@@ -516,14 +538,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     while (!frames.empty()) {
       Frame& top = frames.back();
       Element& current = *top.element;
-      // texts between tags are mostly short runs of white space
-      const char* lt = p;
-      while (lt < e && lt < p + 16 && *lt != '<') ++lt;
-      if (lt == e) return p != first;
-      if (*lt != '<') {
-        lt = static_cast<const char*>(std::memchr(lt, '<', size_t(e - lt)));
-        if (lt == nullptr) return p != first;
-      }
+      const char* lt = find_tag_start(p, e);
+      if (lt == nullptr) return p != first;
       const char* q = lt + 1;
       if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
         current.cdata_.clear();
