@@ -120,8 +120,8 @@ int ascii_name_equal(std::string_view bytes, const StrUni& name) {
   const char16_t* q = name.storage();
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint32_t x = static_cast<unsigned char>(bytes[i]), y = q[i];
+    if (x == y && x < 0x80) continue;
     if (x >= 0x80 || y >= 0x80) return -1;
-    if (x == y) continue;
     if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return 0;
   }
   return 1;
@@ -291,6 +291,7 @@ struct TreeReader {
     const char* name_end;
     const char* value;
     const char* value_end;
+    bool references;  // an '&' in the value
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
@@ -482,10 +483,16 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       ++t;
       while (t < e && XmlDetail::is_space(*t)) ++t;
       if (t == e || (*t != '"' && *t != '\'')) return false;
-      const char* close = static_cast<const char*>(std::memchr(t + 1, *t, size_t(e - t - 1)));
-      if (close == nullptr) return false;
+      // values are short: a plain loop finds the closing quote and notes
+      // whether there is a reference to decode
+      const char quote = *t;
+      const char* close = t + 1;
+      bool ampersand = false;
+      while (close < e && *close != quote) ampersand |= *close++ == '&';
+      if (close == e) return false;
       a.value = t + 1;
       a.value_end = close;
+      a.references = ampersand;
       spans.push_back(a);
       s = close + 1;
     }
@@ -560,7 +567,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         values.resize(std::max(values.size(), spans.size()));
         for (size_t i = 0; i < spans.size() && values_read; ++i) {
           const AttrSpan& a = spans[i];
-          if (std::memchr(a.value, '&', size_t(a.value_end - a.value)) == nullptr) continue;
+          if (!a.references) continue;
           values[i].clear();
           values_read = decodes(values[i], a.value, a.value_end);
         }
@@ -573,14 +580,12 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         auto& attributes = child->attributes_;
         for (size_t i = 0; i < spans.size(); ++i) {
           const AttrSpan& a = spans[i];
-          const bool has_references =
-              std::memchr(a.value, '&', size_t(a.value_end - a.value)) != nullptr;
           // attributes often come in order: the hint at the end makes that
           // a comparison or two
           const size_t before = attributes.size();
           auto it = attributes.emplace_hint(attributes.end(), intern(a.name, a.name_end), StrUni());
           if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
-          if (has_references) it->second = std::move(values[i]);
+          if (a.references) it->second = std::move(values[i]);
           else XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value));
         }
         p = tag_end + 1;

@@ -52,27 +52,31 @@ bool widen_ascii(char16_t* out, const char* bytes, uint32_t n) {
 
 }  // namespace
 
+namespace {
+
+// Sets the length of a text whose units the caller has written in its
+// storage (the terminating unit follows).
+struct UnitsWritten : StrUni {
+  static void set(StrUni& text, uint32_t length) {
+    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
+    (text.*set_length)(length);
+  }
+};
+
+}  // namespace
+
 void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
-  // ASCII (the usual case) gives one unit per byte; anything else is
-  // decoded as a whole.
-  char16_t buf[512];
-  if (length <= 512) {
-    if (length == 0) return;
-    if (widen_ascii(buf, bytes, length)) out.append(buf, length);
-    else out.append_utf8(bytes, length);
+  // ASCII (the usual case) gives one unit per byte, widened straight into
+  // the text's storage; anything else is decoded as a whole.
+  if (length == 0) return;
+  const uint32_t before = out.length();
+  out.reserve(length);
+  if (widen_ascii(out.storage() + before, bytes, length)) {
+    UnitsWritten::set(out, before + length);
     return;
   }
-  for (uint32_t done = 0; done < length; done += 512) {
-    if (!widen_ascii(buf, bytes + done, std::min<uint32_t>(512, length - done))) {
-      out.append_utf8(bytes, length);
-      return;
-    }
-  }
-  for (uint32_t done = 0; done < length; done += 512) {
-    const uint32_t n = std::min<uint32_t>(512, length - done);
-    widen_ascii(buf, bytes + done, n);
-    out.append(buf, n);
-  }
+  UnitsWritten::set(out, before);  // puts the terminating unit back
+  out.append_utf8(bytes, length);
 }
 
 LineBreaks find_line_breaks(const char* p, const char* q) {
