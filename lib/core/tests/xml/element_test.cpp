@@ -184,6 +184,42 @@ TEST(XmlText, CharactersBeyondTheBasicPlaneSurviveWholeAndUnwritableOnesAreRefus
   }
 }
 
+// Texts are widened into the element's strings in place: every length
+// around the strings' own storage and the conversion's blocks, and texts
+// whose ASCII start is already in place when a character beyond ASCII turns
+// up, come out whole and terminated.
+TEST(XmlText, TextsOfEveryLengthAndMixComeOutWholeAndTerminated) {
+  const std::u16string ascii600(600, u'x');
+  std::string mixed600(600, 'x');
+  mixed600.replace(550, 1, "\xC3\xA9");
+  std::u16string mixed600_units(600, u'x');
+  mixed600_units[550] = u'\u00e9';
+  const struct {
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"a", u"a"},
+      {"0123456789abcde", u"0123456789abcde"},
+      {"0123456789abcdef", u"0123456789abcdef"},
+      {"0123456789abcdefg", u"0123456789abcdefg"},
+      {std::string(600, 'x'), ascii600},
+      {"caf\xC3\xA9", u"caf\u00e9"},
+      {"R&amp;D caf\xC3\xA9 &lt;x&gt;", u"R&D caf\u00e9 <x>"},
+      {"ab&#233;\xC3\xA9", u"ab\u00e9\u00e9"},
+      {mixed600, mixed600_units},
+  };
+  for (const auto& c : cases) {
+    Element root;
+    parse(root, "<a v=\"" + c.bytes + "\"><b w='" + c.bytes + "'>" + c.bytes + "</b></a>");
+    const Element& b = *root.children().front();
+    const StrUni* texts[] = {&root.get_attr_wstr(u("v")), &b.attributes().begin()->second, &b.get_cdata()};
+    for (const StrUni* text : texts) {
+      EXPECT_EQ(std::u16string(text->storage(), text->length()), c.units) << c.bytes;
+      EXPECT_EQ(text->c_str()[text->length()], u'\0') << c.bytes;
+    }
+  }
+}
+
 TEST(XmlWriter, CdataThatCannotSurviveASectionIsWrittenEscaped) {
   for (const char* text : {"a&b", "x]]>y"}) {
     Element root(u("a"));
