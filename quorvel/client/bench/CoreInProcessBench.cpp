@@ -4,7 +4,9 @@
 // variable (the floor any hand-off between threads stands on). The same
 // 100-byte round trip over TCP loopback to the stand-in server, beside a bare
 // ping-pong of 100 bytes between two threads over a loopback TCP socket. The
-// lines at the end give the ratios.
+// lines at the end give the ratios; the last line those of a benchmark that
+// takes the bare hand-off, the round trip and 100 in flight in turns, so that
+// a busy machine weighs on all of them alike.
 #include "quorvel/client/MirexServer.h"
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/QelMsg.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -115,23 +118,18 @@ void BM_InFlight100(benchmark::State& state) {
 
 // The bare hand-off: a 100-byte request to a second thread and its reply,
 // through one mutex and condition variable.
-void BM_BareHandoff(benchmark::State& state) {
-    std::mutex lock;
-    std::condition_variable changed;
-    int turn = 0;  // 1: request waiting, 2: reply waiting
-    bool stop = false;
-    char request[100] = {}, reply[100] = {};
-    std::thread peer([&] {
-        std::unique_lock l(lock);
-        for (;;) {
-            changed.wait(l, [&] { return turn == 1 || stop; });
-            if (stop) return;
-            std::memcpy(reply, request, sizeof reply);
-            turn = 2;
-            changed.notify_all();
+class BareHandoff {
+public:
+    BareHandoff() : peer([this] { serve(); }) {}
+    ~BareHandoff() {
+        {
+            std::lock_guard l(lock);
+            stop = true;
         }
-    });
-    for (auto _ : state) {
+        changed.notify_all();
+        peer.join();
+    }
+    void roundTrip() {
         std::unique_lock l(lock);
         request[0] = static_cast<char>(request[0] + 1);
         turn = 1;
@@ -140,13 +138,73 @@ void BM_BareHandoff(benchmark::State& state) {
         turn = 0;
         benchmark::DoNotOptimize(reply[0]);
     }
-    {
-        std::lock_guard l(lock);
-        stop = true;
+
+private:
+    void serve() {
+        std::unique_lock l(lock);
+        for (;;) {
+            changed.wait(l, [&] { return turn == 1 || stop; });
+            if (stop) return;
+            std::memcpy(reply, request, sizeof reply);
+            turn = 2;
+            changed.notify_all();
+        }
     }
-    changed.notify_all();
-    peer.join();
+    std::mutex lock;
+    std::condition_variable changed;
+    int turn = 0;  // 1: request waiting, 2: reply waiting
+    bool stop = false;
+    char request[100] = {}, reply[100] = {};
+    std::thread peer;
+};
+
+void BM_BareHandoff(benchmark::State& state) {
+    BareHandoff bare;
+    for (auto _ : state) bare.roundTrip();
     state.SetItemsProcessed(state.iterations());
+}
+
+// The bare hand-off, the link's round trip and 100 requests in flight taken
+// in turns of a few milliseconds each within every iteration, so that all
+// three see the same load on the machine; the counters are the time of one
+// round trip each way (microseconds) and the two ratios.
+void BM_InterleavedRatios(benchmark::State& state) {
+    Link link;
+    if (!link.ok) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    BareHandoff bare;
+    using Clock = std::chrono::steady_clock;
+    constexpr int kTrips = 100;
+    constexpr int kInFlight = 100;
+    double bareSeconds = 0, tripSeconds = 0, flightSeconds = 0;
+    std::int64_t turns = 0;
+    for (auto _ : state) {
+        auto started = Clock::now();
+        for (int i = 0; i < kTrips; ++i) bare.roundTrip();
+        bareSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+        started = Clock::now();
+        for (int i = 0; i < kTrips; ++i) {
+            const int before = link.session.replies;
+            link.send(100);
+            link.loop.run_until([&] { return link.session.replies > before; }, 10000);
+        }
+        tripSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+        started = Clock::now();
+        const int target = link.session.replies + kInFlight;
+        for (int i = 0; i < kInFlight; ++i) link.send(100);
+        link.loop.run_until([&] { return link.session.replies >= target; }, 10000);
+        flightSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+        ++turns;
+    }
+    const double bareUs = bareSeconds * 1e6 / double(turns * kTrips);
+    const double tripUs = tripSeconds * 1e6 / double(turns * kTrips);
+    const double flightRate = double(turns * kInFlight) / flightSeconds;
+    state.counters["bare_us"] = bareUs;
+    state.counters["trip_us"] = tripUs;
+    state.counters["trip_per_bare"] = tripUs / bareUs;
+    state.counters["flight_per_trip_rate"] = flightRate / (1e6 / tripUs);
 }
 
 // The same round trip over TCP loopback to a stand-in server of its own.
@@ -240,6 +298,7 @@ BENCHMARK(BM_InFlight100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareSocketPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TcpRoundTrip100Bytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip10MBFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_InterleavedRatios)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Keeps the rate of every run for the closing table.
 class RateReporter : public benchmark::ConsoleReporter {
@@ -249,9 +308,14 @@ public:
         for (const Run& run : runs) {
             const auto found = run.counters.find("items_per_second");
             if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
+            for (const char* name : {"trip_per_bare", "flight_per_trip_rate"}) {
+                const auto counter = run.counters.find(name);
+                if (counter != run.counters.end()) interleaved[name] = counter->second.value;
+            }
         }
     }
     std::map<std::string, double> rates;
+    std::map<std::string, double> interleaved;
 };
 
 }  // namespace
@@ -274,6 +338,10 @@ int main(int argc, char** argv) {
     if (trip > 0 && flight > 0)
         std::printf("100 in flight: %.0f messages/s, %.2f times the round-trip rate (goal >= 10)\n", flight,
                     flight / trip);
+    if (reporter.interleaved.count("trip_per_bare"))
+        std::printf("taken in turns: round trip / bare hand-off %.3f (goal <= 1.3), 100 in flight %.2f times "
+                    "the round-trip rate (goal >= 10)\n",
+                    reporter.interleaved["trip_per_bare"], reporter.interleaved["flight_per_trip_rate"]);
     benchmark::Shutdown();
     return 0;
 }
