@@ -8,7 +8,8 @@
 //   cold: before each reading the allocator gives every free page back to
 //         the system (malloc_trim, untimed), so every reader pays for the
 //         pages it touches.
-// Each reading builds the tree and destroys it.
+// Each reading builds the tree and destroys it. The readers take turns for a
+// few rounds (QEL_BENCH_ROUNDS, 3) and each keeps its best time.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <malloc.h>
@@ -314,12 +315,23 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const char* names[] = {"BM_XmlQel", "BM_XmlExpatTree", "BM_XmlPugi", "BM_JsonQel",
                          "BM_JsonNlohmann"};
-  std::printf("best of the repetitions, each reader in a process of its own\n");
+  // QEL_BENCH_ROUNDS: how many times each reader takes its turn (3).
+  const char* rounds_text = std::getenv("QEL_BENCH_ROUNDS");
+  const int rounds = rounds_text != nullptr && std::atoi(rounds_text) > 0 ? std::atoi(rounds_text) : 3;
+  std::printf("best of the repetitions in %d rounds, each reader in a process of its own\n", rounds);
   std::string table;
   for (int size_index = 0; size_index < 2; ++size_index) {
     for (const bool make_cold : {false, true}) {
+      // The readers take turns, a process each, for a few rounds; each keeps
+      // its best time, so that a busy moment on the machine does not fall on
+      // one reader alone.
       std::map<std::string, double> seconds;
-      for (const char* name : names) seconds[name] = run_isolated(name, size_index, make_cold);
+      for (int round = 0; round < rounds; ++round) {
+        for (const char* name : names) {
+          const double s = run_isolated(name, size_index, make_cold);
+          if (s > 0 && (seconds[name] == 0 || s < seconds[name])) seconds[name] = s;
+        }
+      }
       const size_t xml = xml_document(size_index).size(), json = json_document(size_index).size();
       auto mb_per_s = [&](const char* name, size_t bytes) {
         const double s = seconds[name];
