@@ -70,7 +70,8 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length) {
   // the text's storage; anything else is decoded as a whole.
   if (length == 0) return;
   const uint32_t before = out.length();
-  out.reserve(length);
+  // (the text keeps one unit behind its last for the terminator)
+  if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
   if (widen_ascii(out.storage() + before, bytes, length)) {
     UnitsWritten::set(out, before + length);
     return;
