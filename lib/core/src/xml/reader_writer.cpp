@@ -141,6 +141,27 @@ const char* find_tag_start(const char* p, const char* e) {
   return static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
 }
 
+// The quote that closes an attribute value starting at p (e when the bytes
+// end first); sets ampersand when the value holds an '&'.
+const char* find_closing_quote(const char* p, const char* e, char quote, bool& ampersand) {
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8(quote), ampersands = _mm_set1_epi8('&');
+  for (; e - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned at_quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+    const unsigned at_ampersand = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
+    if (at_quote != 0) {
+      const unsigned first = unsigned(__builtin_ctz(at_quote));
+      if ((at_ampersand & ((1u << first) - 1)) != 0) ampersand = true;
+      return p + first;
+    }
+    if (at_ampersand != 0) ampersand = true;
+  }
+#endif
+  for (; p < e && *p != quote; ++p) ampersand |= *p == '&';
+  return p;
+}
+
 [[noreturn]] void refuse_character(uint32_t unit) {
   char text[80];
   std::snprintf(text, sizeof(text), "Character U+%04x cannot be written as XML text", unit);
@@ -485,10 +506,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       if (t == e || (*t != '"' && *t != '\'')) return false;
       // values are short: a plain loop finds the closing quote and notes
       // whether there is a reference to decode
-      const char quote = *t;
-      const char* close = t + 1;
       bool ampersand = false;
-      while (close < e && *close != quote) ampersand |= *close++ == '&';
+      const char* close = find_closing_quote(t + 1, e, *t, ampersand);
       if (close == e) return false;
       a.value = t + 1;
       a.value_end = close;
