@@ -207,6 +207,7 @@ TEST(XmlText, TextsOfEveryLengthAndMixComeOutWholeAndTerminated) {
       {"R&amp;D caf\xC3\xA9 &lt;x&gt;", u"R&D caf\u00e9 <x>"},
       {"ab&#233;\xC3\xA9", u"ab\u00e9\u00e9"},
       {mixed600, mixed600_units},
+      {"0123456789abcdefghij&amp;k", u"0123456789abcdefghij&k"},
   };
   for (const auto& c : cases) {
     Element root;
