@@ -5,6 +5,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/client/SocketAdapters.h"
+#include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/ModemDataBase.h"
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/TrellanFound.h"
@@ -198,11 +199,20 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     };
     StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
         if (station != MapEdit.FStationName) return;
+        FSendProgress.Stop();
+        sendingProgram = false;  // refused: no send runs any more
         ShowMessage(WizardSendFailedText(std::uint32_t(code)));
         EnableForm(true);
     };
+    StnTool.OnSendingUpdate = [this](void*, const std::string& station, std::int32_t sent, std::int32_t total) {
+        if (station != MapEdit.FStationName || !FSendProgress.Visible()) return;
+        const std::string compiling = WizardSendProgressText(sent, total);
+        if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
+        FSendProgress.updateProgress(sent, total);
+    };
     StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
         if (station != MapEdit.FStationName) return;
+        FSendProgress.Stop();
         if (code == 3 || code == 6) Connect.setConnected(false);
         sendingProgram = false;
         EnableForm(true);
@@ -263,6 +273,8 @@ TFormKiroWizard::~TFormKiroWizard() {
     FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
     StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
+    StnTool.OnSendingUpdate = nullptr;
+    FSendProgress.Stop();
     DataCollector.OnVariableGotten = nullptr;
     DataCollector.OnVariableSet = nullptr;
     DataCollector.OnTableDefinitions = nullptr;
@@ -718,9 +730,14 @@ void TFormKiroWizard::BuildPages() {
         row->Add(lbTables, 0, wxALL, 4);
         auto* box = new wxBoxSizer(wxVERTICAL);
         box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
+        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
         EditTableFile = new wxTextCtrl(p, wxID_ANY);
         EditTableFile->SetName("EditTableFile");
-        box->Add(EditTableFile, 0, wxEXPAND | wxALL, 2);
+        fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
+        BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        BtnTableFile->SetName("BtnTableFile");
+        fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+        box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
         box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
         cbTableOption = new wxChoice(p, wxID_ANY);
         for (const char* o : kOutputOptions) cbTableOption->Append(o);
@@ -745,6 +762,12 @@ void TFormKiroWizard::BuildPages() {
         cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
         BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
+        BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            std::string name = U(EditTableFile->GetValue());
+            if (!BrowseDataFile(name)) return;
+            SetTextQuiet(EditTableFile, name);
+            StoreSelectedArea();
+        });
     }
     {  // 21
         auto [p, s] = page("Datalogger Final Storage Areas");
@@ -757,9 +780,14 @@ void TFormKiroWizard::BuildPages() {
                                             "Area " + n + " is collected."));
             lead->Wrap(420);
             box->Add(lead, 0, wxALL, 2);
+            auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
             EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
             EditFSFile[i]->SetName(W("EditFSFile" + n));
-            box->Add(EditFSFile[i], 0, wxEXPAND | wxALL, 2);
+            fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
+            BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            BtnFSFile[i]->SetName(W("BtnFSFile" + n));
+            fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+            box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
             cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
             for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
             box->Add(cbFSOption[i], 0, wxALL, 2);
@@ -774,6 +802,12 @@ void TFormKiroWizard::BuildPages() {
             EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
+                std::string name = U(EditFSFile[i]->GetValue());
+                if (!BrowseDataFile(name)) return;
+                SetTextQuiet(EditFSFile[i], name);
+                StoreFinalStorage();
+            });
         }
     }
     {  // 22
@@ -944,6 +978,7 @@ void TFormKiroWizard::RedrawHeadings() {
 
 void TFormKiroWizard::resetWizard() {
     Connect.EndLink();
+    FSendProgress.Stop();
     sendingProgram = false;
     programToSend.clear();
     Areas.Clear();
@@ -1062,7 +1097,14 @@ void TFormKiroWizard::SendWaitingProgram() {
     const std::string file = programToSend;
     SetupValues.ProgName = file;
     EnableForm(false);
+    FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
+    FSendProgress.FormCaption =
+        GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
+    FSendProgress.SetShowCancel(true);
+    FSendProgress.OnCancel = [this](void*) { StnTool.StopProgramSend(MapEdit.FStationName); };
+    FSendProgress.Start(this);
     if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+        FSendProgress.Stop();
         EnableForm(true);
         sendingProgram = false;
         return;
@@ -1109,6 +1151,7 @@ void TFormKiroWizard::ShowSelectedArea() {
     const bool on = a && a->scheduled;
     cbTableOption->Enable(on);
     EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
+    BtnTableFile->Enable(EditTableFile->IsThisEnabled());
 }
 
 void TFormKiroWizard::StoreSelectedArea() {
@@ -1146,6 +1189,19 @@ void TFormKiroWizard::StoreFinalStorage() {
         a->scheduled = cbFSScheduled[i]->GetValue();
         a->edited = true;
     }
+}
+
+bool TFormKiroWizard::BrowseDataFile(std::string& fileName) {
+    TRemoteFileDialog dialog(this);
+    dialog.ServerConnection = &FConnection;
+    dialog.Title = GetTranslatedString("STR_DataFile", "KiroWizardForm", "Data File");
+    dialog.Filter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
+    dialog.FilterIndex = 0;
+    dialog.FileName = fileName;
+    dialog.ShowWindow = RemoteFileHook;
+    if (!dialog.execute() || dialog.FileName.empty()) return false;
+    fileName = dialog.FileName;
+    return true;
 }
 
 bool TFormKiroWizard::StationNameRowShown() const {
