@@ -666,9 +666,6 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 19
         auto [p, s] = page("Datalogger Program");
-        Label(p, s, "Current Program", 0);
-        LabelProgram = Label(p, s, "Unknown", 0);
-        LabelProgram->SetToolTip("Name of program file associated with station");
         auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
         LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
         nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
@@ -700,16 +697,40 @@ void TFormKiroWizard::BuildPages() {
                 Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
                                                            : TConnectTask::ctGetStationName);
         });
+        // The program box: the current program, then each button with its
+        // text beside it, then the skip text.
+        auto* current = new wxBoxSizer(wxHORIZONTAL);
+        current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+        auto* field = new wxBoxSizer(wxVERTICAL);
+        LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
+                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
+        LabelProgram->SetName("LabelProgram");
+        LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        LabelProgram->SetToolTip("Name of program file associated with station");
+        field->Add(LabelProgram, 0, wxEXPAND);
+        field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
+        current->Add(field, 1);
+        s->Add(current, 0, wxEXPAND | wxALL, 4);
+        constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
+        auto buttonRow = [&](wxButton* button, wxStaticText* text) {
+            button->SetMinSize(wxSize(kProgramButtonWidth, -1));
+            text->Wrap(kProgramTextWrap);
+            auto* row = new wxBoxSizer(wxHORIZONTAL);
+            row->Add(button, 0, wxALIGN_TOP);
+            row->Add(text, 1, wxLEFT, 8);
+            s->Add(row, 0, wxEXPAND | wxALL, 4);
+        };
         BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
         BtnSendProgram->SetName("BtnSendProgram");
-        s->Add(BtnSendProgram, 0, wxALL, 4);
-        LabelSendText = Label(p, s, "If the datalogger does not have a program, you may wish to send one now.");
+        LabelSendText = new wxStaticText(p, wxID_ANY,
+                                         "If the datalogger does not have a program, you may wish to send one now.");
+        buttonRow(BtnSendProgram, LabelSendText);
         BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
         BtnAssociate->SetName("BtnAssociate");
-        s->Add(BtnAssociate, 0, wxALL, 4);
-        LabelAssociateText = Label(p, s, "If the datalogger already has a running program, and the program displayed "
-                                         "is incorrect or empty, you may wish to associate the program.");
-        Label(p, s, "Currently known program.", 0);
+        LabelAssociateText = new wxStaticText(p, wxID_ANY,
+                                              "If the datalogger already has a running program, and the program "
+                                              "displayed is incorrect or empty, you may wish to associate the program.");
+        buttonRow(BtnAssociate, LabelAssociateText);
         LabelSkip = Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
                                 "program step.  Note: If there is no running program in the datalogger, data will not "
                                 "be stored by the datalogger.");
@@ -1760,7 +1781,7 @@ void TFormKiroWizard::PageShown(int page) {
                           : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
                                                   "If the datalogger does not have a program, you may wish to send one "
                                                   "now.")));
-        LabelSendText->Wrap(440);
+        LabelSendText->Wrap(200);
         ShowCurrentProgram();
         if (preprogrammed) SetTextQuiet(LabelProgram, "");
         const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
