@@ -14,6 +14,7 @@
 #include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <filesystem>
 #include <type_traits>
@@ -216,7 +217,11 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
         if (code == 3 || code == 6) Connect.setConnected(false);
         sendingProgram = false;
         EnableForm(true);
-        ShowMessage(WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station)));
+        const std::string text = WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station));
+        if (code == 2)
+            ShowCompileFailed(text);
+        else
+            ShowMessage(text);
         ShowCurrentProgram();
     };
     StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
@@ -1908,6 +1913,18 @@ void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string&
     }
     CommFailed.SetServerConnection(&FConnection);
     CommFailed.Execute(text, station, false);
+}
+
+void TFormKiroWizard::ShowCompileFailed(const std::string& text) {
+    if (MessageHook && !ModalHook) {
+        MessageHook(text);
+        return;
+    }
+    TQelMessageForm* box = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Error,
+                                                  {TQelMsgDlgBtn::mb_OK, TQelMsgDlgBtn::mb_Help}, this, false, nullptr);
+    SetHelpContext(box, WizardCompileHelpContext(FLgrType));
+    RunModal(*box);
+    box->Destroy();
 }
 
 int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }

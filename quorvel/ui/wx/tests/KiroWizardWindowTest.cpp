@@ -11,6 +11,7 @@
 #include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -566,6 +567,33 @@ TEST_F(KiroWizardWindow, SendProgressWindowFollowsTheSendAndCancels) {
     kept = qel::mirex::station_program(rig.stand(), "Weir");
     ASSERT_TRUE(kept);
     EXPECT_NE(kept->name.find("weir.dld"), std::string::npos);
+
+    // Refused by the server: the window goes and the form comes back.
+    messages.clear();
+    rig.stand().fail_next(232, 1);
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !messages.empty() && !progress.Visible() && Form().FormEnabled();
+    }, 10000));
+    EXPECT_EQ(messages.back(), "Unable to send the program.\r\nAnother transaction is in progress.");
+
+    // Not compiled: an error box with OK and the help of the type's compile errors.
+    ASSERT_TRUE(qel::mirex::set_program_send_outcome(rig.stand(), "Weir", 2));
+    std::vector<int> contexts;
+    std::string boxText;
+    Form().ModalHook = [&](wxDialog& dialog) {
+        contexts.push_back(GetHelpContext(&dialog));
+        if (auto* box = dynamic_cast<TQelMessageForm*>(&dialog)) boxText = box->Message->GetLabel().utf8_string();
+        return int(wxID_OK);
+    };
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !contexts.empty() && !progress.Visible() && Form().FormEnabled();
+    }, 10000));
+    EXPECT_EQ(contexts, (std::vector<int>{294}));
+    EXPECT_EQ(boxText.rfind("The datalogger could not compile the program.", 0), 0u) << boxText;
 }
 
 TEST_F(KiroWizardWindow, ReportedStationNameRowFollowsTheLink) {

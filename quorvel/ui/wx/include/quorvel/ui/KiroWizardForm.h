@@ -197,6 +197,9 @@ private:
     void ConnectedChanged(bool connected) override;
     void ShowMessage(const std::string& text) override;
     void ShowCommFailed(const std::string& text, const std::string& station) override;
+    // The logger could not compile the program: an error box with OK and
+    // the help of the logger type's compile errors.
+    void ShowCompileFailed(const std::string& text);
     void ShowAddressChooser(const std::vector<std::string>& addresses) override;
     void ShowFailurePage(const std::string& text) override;
     void ShowSucceededPage() override { Nav.showPage(wpSucceeded); }
