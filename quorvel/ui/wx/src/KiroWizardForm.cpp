@@ -805,7 +805,7 @@ void TFormKiroWizard::BuildPages() {
                                           W("Select a file name to which data will be written when Final Storage "
                                             "Area " + n + " is collected."));
             lead->Wrap(420);
-            box->Add(lead, 0, wxALL, 2);
+            box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
             auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
             EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
             EditFSFile[i]->SetName(W("EditFSFile" + n));
@@ -813,18 +813,25 @@ void TFormKiroWizard::BuildPages() {
             BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
             BtnFSFile[i]->SetName(W("BtnFSFile" + n));
             fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-            box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
             cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
             for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
-            box->Add(cbFSOption[i], 0, wxALL, 2);
             cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
-            box->Add(cbFSScheduled[i], 0, wxALL, 2);
+            // Caption and control side by side, so both boxes fit the page.
+            auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
+            fields->AddGrowableCol(1, 1);
+            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
+            fields->Add(fileRow, 1, wxEXPAND);
+            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
+            fields->Add(cbFSOption[i], 0);
+            fields->AddSpacer(0);
+            fields->Add(cbFSScheduled[i], 0);
+            box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
             auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
                                           W("If you wish to have Final Storage Area " + n +
                                             " collected during scheduled collection, check the box."));
             tail->Wrap(420);
-            box->Add(tail, 0, wxALL, 2);
-            s->Add(box, 0, wxEXPAND | wxALL, 4);
+            box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
+            s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
             EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
