@@ -380,6 +380,9 @@ void restart_link_clock(Engine& e, std::uint32_t device);
 // Sends 274 (first flag, state) to every connection management running on
 // the device; the number of sessions told.
 std::size_t send_connection_status(Engine& e, std::uint32_t device, bool first, bool state);
+// Holds the device's program sends, or lifts the hold and finishes the
+// waiting ones (handlers_logger_program.cpp); the number of sends waiting.
+std::size_t hold_program_sends(Engine& e, std::uint32_t device, bool hold);
 // Logger tables (handlers_table_data.cpp): 430, 405/408, 413, 433/436, 354,
 // 310/312, 276, 1010; after the data-collection handlers.
 void register_table_data_handlers(Engine& e);

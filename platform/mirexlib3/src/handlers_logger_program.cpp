@@ -101,6 +101,43 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
     store_program_settings(e, device, name, true);
 }
 
+// The last fragment came: progress (half unless a held send reported it,
+// then all), 385 when extended, the compile of an LX105-family logger and
+// the final code.
+void finish_program_send(Engine& e, Link& link, std::uint32_t session, const Device& device, StationState& st,
+                         StationSession::HeldSend send, bool half_reported) {
+    const std::uint32_t transaction = send.transaction;
+    Bytes image = std::move(send.image);
+    const std::uint32_t total = std::uint32_t(image.size());
+    for (std::uint32_t sent : {total / 2, total}) {
+        if (half_reported && sent != total) continue;
+        Writer w;
+        w.u32(transaction).u32(kMore).u32(sent).u32(total);
+        e.send(link, session, kSendStatus, w.bytes());
+    }
+    auto code = [&](std::uint32_t type, std::uint32_t value) {
+        Writer w;
+        w.u32(transaction).u32(value);
+        e.send(link, session, type, w.bytes());
+    };
+    if (send.extended) code(kSendExtended, 1);
+    std::uint32_t outcome = st.send_outcome;
+    st.send_outcome = kOk;
+    const std::uint32_t id = device.id;
+    if (outcome == kOk && device.type == kLx105Family) {
+        Lx105Compiled compiled = compile_lx105_program(st.model, send.name, image);
+        st.compile_result = compiled.results;
+        if (compiled.ok) {
+            image = std::move(compiled.image);
+        } else {
+            outcome = kCompileFailed;
+            store_program_settings(e, id, send.name, false);
+        }
+    }
+    if (outcome == kOk) keep_program(e, id, send.name, std::move(image));
+    code(kSendStatus, outcome);
+}
+
 void program_send(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool last = c.body.boolean();
@@ -112,14 +149,15 @@ void program_send(Context& c) {
     StationTarget t = station_target(c);
     StationSession& s = t.running;
     if (abort) {
-        if (s.send_transaction == transaction) {
+        if (s.send_transaction == transaction || (s.held_send && s.held_send->transaction == transaction)) {
             s.send_transaction.reset();
             s.send_buffer.clear();
+            s.held_send.reset();
             reply_code(c, kSendStatus, transaction, kStopped);
         }
         return;
     }
-    if (s.send_transaction && *s.send_transaction != transaction) {
+    if ((s.send_transaction && *s.send_transaction != transaction) || s.held_send) {
         reply_code(c, kSendAck, transaction, kBusy);
         return;
     }
@@ -140,36 +178,28 @@ void program_send(Context& c) {
     Bytes image = std::move(s.send_buffer);
     s.send_buffer.clear();
     s.send_transaction.reset();
-    const std::uint32_t total = std::uint32_t(image.size());
-    for (std::uint32_t sent : {total / 2, total}) {
+    if (t.state.hold_sends) {
+        // A slow link: half of it is reported, the rest waits for the hold
+        // to be lifted or for an abort.
+        const std::uint32_t total = std::uint32_t(image.size());
         Writer w;
-        w.u32(transaction).u32(kMore).u32(sent).u32(total);
+        w.u32(transaction).u32(kMore).u32(total / 2).u32(total);
         c.reply(kSendStatus, w);
+        s.held_send = StationSession::HeldSend{transaction, std::move(image), name, extended};
+        return;
     }
-    if (extended) reply_code(c, kSendExtended, transaction, 1);
-    std::uint32_t outcome = t.state.send_outcome;
-    t.state.send_outcome = kOk;
-    const std::uint32_t device = t.device.id;
-    if (outcome == kOk && t.device.type == kLx105Family) {
-        Lx105Compiled compiled = compile_lx105_program(t.state.model, name, image);
-        t.state.compile_result = compiled.results;
-        if (compiled.ok) {
-            image = std::move(compiled.image);
-        } else {
-            outcome = kCompileFailed;
-            store_program_settings(c.engine, device, name, false);
-        }
-    }
-    if (outcome == kOk) keep_program(c.engine, device, name, std::move(image));
-    reply_code(c, kSendStatus, transaction, outcome);
+    finish_program_send(c.engine, c.link, c.session_number, t.device, t.state,
+                        StationSession::HeldSend{transaction, std::move(image), name, extended}, false);
 }
 
 void program_send_abort(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationSession& s = station_target(c).running;
-    if (s.send_transaction != transaction) return;
+    const bool held = s.held_send && s.held_send->transaction == transaction;
+    if (s.send_transaction != transaction && !held) return;
     s.send_transaction.reset();
     s.send_buffer.clear();
+    s.held_send.reset();
     reply_code(c, kSendStatus, transaction, kStopped);
 }
 
@@ -277,6 +307,31 @@ void program_statistics(Context& c) {
 }
 
 }  // namespace
+
+std::size_t hold_program_sends(Engine& e, std::uint32_t device, bool hold) {
+    World& w = e.world();
+    StationState& st = w.stations[device];
+    st.hold_sends = hold;
+    struct Waiting {
+        Link* link;
+        std::uint32_t session;
+        StationSession::HeldSend send;
+    };
+    std::vector<Waiting> waiting;
+    e.for_each_session([&](Link& l, Session& s) {
+        if (!s.device || s.device->device != device || !s.device->station || !s.device->station->held_send) return;
+        if (hold) {
+            waiting.push_back({&l, s.number, {}});
+            return;
+        }
+        waiting.push_back({&l, s.number, std::move(*s.device->station->held_send)});
+        s.device->station->held_send.reset();
+    });
+    const Device* d = w.device_by_id(device);
+    if (!hold && d)
+        for (Waiting& x : waiting) finish_program_send(e, *x.link, x.session, *d, st, std::move(x.send), true);
+    return waiting.size();
+}
 
 void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
     keep_program(e, device, name, std::move(image));

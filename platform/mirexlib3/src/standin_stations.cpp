@@ -93,4 +93,10 @@ bool set_program_send_outcome(StandInServer& server, const std::string& device, 
                      [&](Engine& e, const Device& d) { e.world().stations[d.id].send_outcome = code; });
 }
 
+std::size_t hold_program_sends(StandInServer& server, const std::string& device, bool hold) {
+    std::size_t waiting = 0;
+    on_device(server, device, [&](Engine& e, const Device& d) { waiting = hold_program_sends(e, d.id, hold); });
+    return waiting;
+}
+
 }  // namespace qel::mirex

@@ -51,6 +51,9 @@ struct StationState {
     // The server's copy of the logger's table definitions lacks "Status"
     // until a table-definition update (252) reads them again.
     bool status_table_after_update = false;
+    // Program sends are taken slowly (hold_program_sends): a send whose last
+    // fragment came reports half its bytes and waits.
+    bool hold_sends = false;
 };
 
 // A device session's running station transactions.
@@ -61,6 +64,14 @@ struct StationSession {
     // chunk after each 237) and an association (335, then 337 fragments).
     std::optional<std::uint32_t> send_transaction;
     Bytes send_buffer;
+    // A send the logger is still taking while sends are held.
+    struct HeldSend {
+        std::uint32_t transaction = 0;
+        Bytes image;
+        std::string name;
+        bool extended = false;
+    };
+    std::optional<HeldSend> held_send;
     std::optional<std::uint32_t> receive_transaction;
     std::size_t receive_offset = 0;
     std::uint32_t receive_chunk = 0;

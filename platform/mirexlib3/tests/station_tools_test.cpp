@@ -130,6 +130,31 @@ TEST_F(StationHandlersTest, ProgramsGatheredOnALinkAreBounded)
     EXPECT_EQ(peer->next(), show(hex("00000009 000000E9 00000015 00000000")));
 }
 
+// Held sends report half their bytes and wait: an abort (1029) ends one with
+// 234 code 8, lifting the hold finishes the other as usual.
+TEST_F(StationHandlersTest, HeldProgramSendWaitsForAnAbortOrTheLift)
+{
+    EXPECT_EQ(qel::mirex::hold_program_sends(server, "Log", true), 0u);
+    // 232: transaction, last, 4 bytes, no abort, "p", options 0, extended.
+    expect("00000009 000000E8 0000001E FF 00000004 41424344 00 00000001 70 00 FF",
+           {"00000009 000000E9 0000001E 00000000", "00000009 000000EA 0000001E 00000001 00000002 00000004"},
+           "held: half of it");
+    EXPECT_FALSE(peer->frame(100));
+    expect("00000009 00000405 0000001E", {"00000009 000000EA 0000001E 00000008"}, "1029: stopped");
+    EXPECT_FALSE(qel::mirex::station_program(server, "Log").has_value());
+    expect("00000009 000000E8 0000001F FF 00000004 41424344 00 00000001 70 00 FF",
+           {"00000009 000000E9 0000001F 00000000", "00000009 000000EA 0000001F 00000001 00000002 00000004"},
+           "held again");
+    EXPECT_EQ(qel::mirex::hold_program_sends(server, "Log", false), 1u);
+    for (const char* r : {"00000009 000000EA 0000001F 00000001 00000004 00000004", "00000009 00000181 0000001F 00000001",
+                          "00000009 000000EA 0000001F 00000000"})
+        EXPECT_EQ(peer->next(), show(hex(r))) << "lifted";
+    auto program = qel::mirex::station_program(server, "Log");
+    ASSERT_TRUE(program.has_value());
+    EXPECT_EQ(program->name, "p");
+    EXPECT_EQ(program->bytes, hex("41424344"));
+}
+
 TEST_F(StationHandlersTest, ClassicStatistics)
 {
     expect("00000009 00000414 0000000E 2A 00000001 00000002 3432", {"00000009 00000415 0000000E 00000001"},

@@ -689,6 +689,11 @@ std::string WizardSendFailedText(std::uint32_t code) {
     return Kw("STR_UnableToSendProgram", "Unable to send the program.") + "\r\n" + reason;
 }
 
+std::string WizardSendProgressText(std::int32_t sent, std::int32_t total) {
+    if (sent == total && (sent == 1 || sent == 2)) return Kw("STR_Compiling", "The datalogger is compiling the program.");
+    return {};
+}
+
 std::string WizardFileSentText(std::uint32_t code, const std::string& station, const std::string& compileResults) {
     auto withResults = [&](std::string text) {
         return compileResults.empty() ? text : text + "\r\n" + compileResults;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unistd.h>
 
 namespace quorvel {
@@ -735,6 +736,10 @@ TEST(WizardClockAndProgram, OffsetNameProgramAndSendTexts) {
     EXPECT_EQ(WizardFileSentText(3, "Weir", ""), "Unable to send the program.\r\nCommunications failed with Weir.");
     EXPECT_EQ(WizardFileSentText(0, "Weir", "ok"), "The program was successfully sent to the datalogger.\r\nok");
     EXPECT_EQ(WizardSendFailedText(42), "Unable to send the program.\r\nError code: 42.");
+    // The logger's states 1 and 2 after the bytes read as compiling; bytes do not.
+    for (auto [sent, total, compiling] : {std::tuple{1, 1, true}, {2, 2, true}, {3, 3, false}, {1, 2, false}})
+        EXPECT_EQ(WizardSendProgressText(sent, total).empty(), !compiling) << sent << " of " << total;
+    EXPECT_EQ(WizardSendProgressText(2, 2), "The datalogger is compiling the program.");
     EXPECT_EQ(WizardCompileHelpContext(Dev(66)), 296);
     EXPECT_EQ(WizardCompileHelpContext(Dev(43)), 293);
     EXPECT_EQ(WizardCompileHelpContext(Dev(20)), 294);

@@ -5,6 +5,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/client/SocketAdapters.h"
+#include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/ModemDataBase.h"
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/TrellanFound.h"
@@ -13,6 +14,7 @@
 #include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <filesystem>
 #include <type_traits>
@@ -198,15 +200,28 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     };
     StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
         if (station != MapEdit.FStationName) return;
+        FSendProgress.Stop();
+        sendingProgram = false;  // refused: no send runs any more
         ShowMessage(WizardSendFailedText(std::uint32_t(code)));
         EnableForm(true);
     };
+    StnTool.OnSendingUpdate = [this](void*, const std::string& station, std::int32_t sent, std::int32_t total) {
+        if (station != MapEdit.FStationName || !FSendProgress.Visible()) return;
+        const std::string compiling = WizardSendProgressText(sent, total);
+        if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
+        FSendProgress.updateProgress(sent, total);
+    };
     StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
         if (station != MapEdit.FStationName) return;
+        FSendProgress.Stop();
         if (code == 3 || code == 6) Connect.setConnected(false);
         sendingProgram = false;
         EnableForm(true);
-        ShowMessage(WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station)));
+        const std::string text = WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station));
+        if (code == 2)
+            ShowCompileFailed(text);
+        else
+            ShowMessage(text);
         ShowCurrentProgram();
     };
     StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
@@ -263,6 +278,8 @@ TFormKiroWizard::~TFormKiroWizard() {
     FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
     StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
+    StnTool.OnSendingUpdate = nullptr;
+    FSendProgress.Stop();
     DataCollector.OnVariableGotten = nullptr;
     DataCollector.OnVariableSet = nullptr;
     DataCollector.OnTableDefinitions = nullptr;
@@ -654,9 +671,6 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 19
         auto [p, s] = page("Datalogger Program");
-        Label(p, s, "Current Program", 0);
-        LabelProgram = Label(p, s, "Unknown", 0);
-        LabelProgram->SetToolTip("Name of program file associated with station");
         auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
         LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
         nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
@@ -688,16 +702,40 @@ void TFormKiroWizard::BuildPages() {
                 Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
                                                            : TConnectTask::ctGetStationName);
         });
+        // The program box: the current program, then each button with its
+        // text beside it, then the skip text.
+        auto* current = new wxBoxSizer(wxHORIZONTAL);
+        current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+        auto* field = new wxBoxSizer(wxVERTICAL);
+        LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
+                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
+        LabelProgram->SetName("LabelProgram");
+        LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        LabelProgram->SetToolTip("Name of program file associated with station");
+        field->Add(LabelProgram, 0, wxEXPAND);
+        field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
+        current->Add(field, 1);
+        s->Add(current, 0, wxEXPAND | wxALL, 4);
+        constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
+        auto buttonRow = [&](wxButton* button, wxStaticText* text) {
+            button->SetMinSize(wxSize(kProgramButtonWidth, -1));
+            text->Wrap(kProgramTextWrap);
+            auto* row = new wxBoxSizer(wxHORIZONTAL);
+            row->Add(button, 0, wxALIGN_TOP);
+            row->Add(text, 1, wxLEFT, 8);
+            s->Add(row, 0, wxEXPAND | wxALL, 4);
+        };
         BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
         BtnSendProgram->SetName("BtnSendProgram");
-        s->Add(BtnSendProgram, 0, wxALL, 4);
-        LabelSendText = Label(p, s, "If the datalogger does not have a program, you may wish to send one now.");
+        LabelSendText = new wxStaticText(p, wxID_ANY,
+                                         "If the datalogger does not have a program, you may wish to send one now.");
+        buttonRow(BtnSendProgram, LabelSendText);
         BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
         BtnAssociate->SetName("BtnAssociate");
-        s->Add(BtnAssociate, 0, wxALL, 4);
-        LabelAssociateText = Label(p, s, "If the datalogger already has a running program, and the program displayed "
-                                         "is incorrect or empty, you may wish to associate the program.");
-        Label(p, s, "Currently known program.", 0);
+        LabelAssociateText = new wxStaticText(p, wxID_ANY,
+                                              "If the datalogger already has a running program, and the program "
+                                              "displayed is incorrect or empty, you may wish to associate the program.");
+        buttonRow(BtnAssociate, LabelAssociateText);
         LabelSkip = Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
                                 "program step.  Note: If there is no running program in the datalogger, data will not "
                                 "be stored by the datalogger.");
@@ -718,9 +756,14 @@ void TFormKiroWizard::BuildPages() {
         row->Add(lbTables, 0, wxALL, 4);
         auto* box = new wxBoxSizer(wxVERTICAL);
         box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
+        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
         EditTableFile = new wxTextCtrl(p, wxID_ANY);
         EditTableFile->SetName("EditTableFile");
-        box->Add(EditTableFile, 0, wxEXPAND | wxALL, 2);
+        fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
+        BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        BtnTableFile->SetName("BtnTableFile");
+        fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+        box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
         box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
         cbTableOption = new wxChoice(p, wxID_ANY);
         for (const char* o : kOutputOptions) cbTableOption->Append(o);
@@ -745,6 +788,12 @@ void TFormKiroWizard::BuildPages() {
         cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
         BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
+        BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            std::string name = U(EditTableFile->GetValue());
+            if (!BrowseDataFile(name)) return;
+            SetTextQuiet(EditTableFile, name);
+            StoreSelectedArea();
+        });
     }
     {  // 21
         auto [p, s] = page("Datalogger Final Storage Areas");
@@ -756,24 +805,42 @@ void TFormKiroWizard::BuildPages() {
                                           W("Select a file name to which data will be written when Final Storage "
                                             "Area " + n + " is collected."));
             lead->Wrap(420);
-            box->Add(lead, 0, wxALL, 2);
+            box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
+            auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
             EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
             EditFSFile[i]->SetName(W("EditFSFile" + n));
-            box->Add(EditFSFile[i], 0, wxEXPAND | wxALL, 2);
+            fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
+            BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            BtnFSFile[i]->SetName(W("BtnFSFile" + n));
+            fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
             cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
             for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
-            box->Add(cbFSOption[i], 0, wxALL, 2);
             cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
-            box->Add(cbFSScheduled[i], 0, wxALL, 2);
+            // Caption and control side by side, so both boxes fit the page.
+            auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
+            fields->AddGrowableCol(1, 1);
+            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
+            fields->Add(fileRow, 1, wxEXPAND);
+            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
+            fields->Add(cbFSOption[i], 0);
+            fields->AddSpacer(0);
+            fields->Add(cbFSScheduled[i], 0);
+            box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
             auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
                                           W("If you wish to have Final Storage Area " + n +
                                             " collected during scheduled collection, check the box."));
             tail->Wrap(420);
-            box->Add(tail, 0, wxALL, 2);
-            s->Add(box, 0, wxEXPAND | wxALL, 4);
+            box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
+            s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
             EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
             cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
+            BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
+                std::string name = U(EditFSFile[i]->GetValue());
+                if (!BrowseDataFile(name)) return;
+                SetTextQuiet(EditFSFile[i], name);
+                StoreFinalStorage();
+            });
         }
     }
     {  // 22
@@ -944,6 +1011,7 @@ void TFormKiroWizard::RedrawHeadings() {
 
 void TFormKiroWizard::resetWizard() {
     Connect.EndLink();
+    FSendProgress.Stop();
     sendingProgram = false;
     programToSend.clear();
     Areas.Clear();
@@ -1062,7 +1130,14 @@ void TFormKiroWizard::SendWaitingProgram() {
     const std::string file = programToSend;
     SetupValues.ProgName = file;
     EnableForm(false);
+    FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
+    FSendProgress.FormCaption =
+        GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
+    FSendProgress.SetShowCancel(true);
+    FSendProgress.OnCancel = [this](void*) { StnTool.StopProgramSend(MapEdit.FStationName); };
+    FSendProgress.Start(this);
     if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+        FSendProgress.Stop();
         EnableForm(true);
         sendingProgram = false;
         return;
@@ -1109,6 +1184,7 @@ void TFormKiroWizard::ShowSelectedArea() {
     const bool on = a && a->scheduled;
     cbTableOption->Enable(on);
     EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
+    BtnTableFile->Enable(EditTableFile->IsThisEnabled());
 }
 
 void TFormKiroWizard::StoreSelectedArea() {
@@ -1146,6 +1222,19 @@ void TFormKiroWizard::StoreFinalStorage() {
         a->scheduled = cbFSScheduled[i]->GetValue();
         a->edited = true;
     }
+}
+
+bool TFormKiroWizard::BrowseDataFile(std::string& fileName) {
+    TRemoteFileDialog dialog(this);
+    dialog.ServerConnection = &FConnection;
+    dialog.Title = GetTranslatedString("STR_DataFile", "KiroWizardForm", "Data File");
+    dialog.Filter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
+    dialog.FilterIndex = 0;
+    dialog.FileName = fileName;
+    dialog.ShowWindow = RemoteFileHook;
+    if (!dialog.execute() || dialog.FileName.empty()) return false;
+    fileName = dialog.FileName;
+    return true;
 }
 
 bool TFormKiroWizard::StationNameRowShown() const {
@@ -1704,7 +1793,7 @@ void TFormKiroWizard::PageShown(int page) {
                           : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
                                                   "If the datalogger does not have a program, you may wish to send one "
                                                   "now.")));
-        LabelSendText->Wrap(440);
+        LabelSendText->Wrap(200);
         ShowCurrentProgram();
         if (preprogrammed) SetTextQuiet(LabelProgram, "");
         const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
@@ -1831,6 +1920,18 @@ void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string&
     }
     CommFailed.SetServerConnection(&FConnection);
     CommFailed.Execute(text, station, false);
+}
+
+void TFormKiroWizard::ShowCompileFailed(const std::string& text) {
+    if (MessageHook && !ModalHook) {
+        MessageHook(text);
+        return;
+    }
+    TQelMessageForm* box = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Error,
+                                                  {TQelMsgDlgBtn::mb_OK, TQelMsgDlgBtn::mb_Help}, this, false, nullptr);
+    SetHelpContext(box, WizardCompileHelpContext(FLgrType));
+    RunModal(*box);
+    box->Destroy();
 }
 
 int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }

@@ -8,14 +8,20 @@
 
 #include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirex_standin_wizard.h"
+#include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
@@ -406,6 +412,188 @@ TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
     // An LX110 has one final-storage area.
     Form().SetLgrType(TOrvaneDevice::IntToDevType(5));
     EXPECT_FALSE(ShowsFinalStorage2(Form().LgrType()));
+}
+
+// The "..." buttons of pages 20 and 21 open the server-computer file dialog
+// over the box's name; the chosen name goes into the box and its area counts
+// as edited; Cancel changes nothing.
+TEST_F(KiroWizardWindow, DataFileBrowseButtonsTakeTheServersFileName) {
+    TRemotePathSyntax::Reset();
+    Form().IncludeSchedColl = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().HeadingClick(wpTables);  // page 21 for the array-based Weir
+    ASSERT_TRUE(OnPage(wpFSAreas, 10000));
+    std::string typed = "weir_fs2.dat";
+    std::vector<std::string> titles, folders, said;
+    Form().RemoteFileHook = [&](TFormRemoteFileDialog& w) {
+        w.MessageHook = [&](const std::string& text) { said.push_back(text); };
+        w.Show();
+        titles.push_back(w.GetTitle().utf8_string());
+        const std::size_t saidBefore = said.size();
+        EXPECT_TRUE(rig.Until([&] {
+            test::Pump(1);
+            return w.LvElements->GetItemCount() > 0 || said.size() > saidBefore;
+        }, 10000));
+        folders.push_back(w.cbLookIn->GetValue().utf8_string());
+        EXPECT_EQ(w.cbFilter->GetStringSelection(), "Data File (*.dat)");
+        if (titles.size() == 1) test::Screenshot(&w, "kiro_wizard_data_file_dialog");
+        if (typed.empty()) {
+            test::Click(w.BtnCancel);
+            return w.Result;
+        }
+        w.EditFileName->SetValue(typed);
+        test::Click(w.BtnOpen);
+        // The existence check closes the window; a stuck one ends the wait unanswered.
+        EXPECT_TRUE(rig.Until([&] {
+            test::Pump(1);
+            return w.Result != wxID_NONE;
+        }, 10000));
+        return w.Result;
+    };
+    // The dialog lists the folder of the box's name.
+    Form().EditFSFile[1]->SetValue("/Data/old.dat");
+    test::Click(Form().BtnFSFile[1]);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Data File");
+    EXPECT_EQ(folders[0], "/Data");
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_EQ(Form().EditFSFile[1]->GetValue(), "/Data/weir_fs2.dat");
+    const TAreaInfo* fs2 = Form().DataFileAreas().Find("final_storage_2");
+    ASSERT_NE(fs2, nullptr);
+    EXPECT_TRUE(fs2->edited);
+    EXPECT_EQ(fs2->OutputFileName, "/Data/weir_fs2.dat");
+
+    // A folder the server computer does not have: the dialog says so and
+    // stays; Cancel leaves the box as it was.
+    Form().EditFSFile[0]->SetValue("/Nowhere/fs1.dat");
+    typed.clear();
+    test::Click(Form().BtnFSFile[0]);
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_EQ(said, (std::vector<std::string>{"The path specified does not exist."}));
+    EXPECT_EQ(Form().EditFSFile[0]->GetValue(), "/Nowhere/fs1.dat");
+
+    // Page 20 lists the same areas; its "..." fills the selected area's name.
+    Form().Navigator().rebuildVisitedPath(wpTables);
+    ASSERT_EQ(Form().ActivePage(), wpTables);
+    ASSERT_GT(Form().lbTables->GetCount(), 0u);
+    Form().lbTables->SetSelection(0);
+    wxCommandEvent select(wxEVT_LISTBOX, Form().lbTables->GetId());
+    select.SetEventObject(Form().lbTables);
+    select.SetInt(0);
+    Form().lbTables->GetEventHandler()->ProcessEvent(select);
+    const std::string area = Form().DataFileAreas().Items()[0].areaName;
+    if (!Form().BtnTableFile->IsEnabled()) {  // an unscheduled area: tick it first
+        Form().cbTableCollected->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, Form().cbTableCollected->GetId());
+        tick.SetEventObject(Form().cbTableCollected);
+        tick.SetInt(1);
+        Form().cbTableCollected->GetEventHandler()->ProcessEvent(tick);
+        if (Form().cbTableOption->GetSelection() == 0) {
+            Form().cbTableOption->SetSelection(1);
+            wxCommandEvent option(wxEVT_CHOICE, Form().cbTableOption->GetId());
+            option.SetEventObject(Form().cbTableOption);
+            option.SetInt(1);
+            Form().cbTableOption->GetEventHandler()->ProcessEvent(option);
+        }
+    }
+    ASSERT_TRUE(Form().BtnTableFile->IsEnabled());
+    Form().EditTableFile->SetValue("/Data/t.dat");
+    typed = "table.csv";
+    test::Click(Form().BtnTableFile);
+    EXPECT_EQ(Form().EditTableFile->GetValue(), "/Data/table.csv");
+    EXPECT_EQ(Form().DataFileAreas().Find(area)->OutputFileName, "/Data/table.csv");
+    Shot("kiro_wizard_tables");
+    TRemotePathSyntax::Reset();
+}
+
+// A send from page 19 shows the progress window with the bytes the logger
+// took; its Cancel stops the send, and a send that goes through closes it.
+TEST_F(KiroWizardWindow, SendProgressWindowFollowsTheSendAndCancels) {
+    const std::string file = rig.work.string() + "/weir.dld";
+    std::ofstream(file) << "BeginProg\nEndProg\n";  // 18 bytes
+    Form().OpenDialogHook = [&](TQelOpenDialog& dialog) {
+        dialog.FileName = file;
+        return true;
+    };
+    Form().QuestionHook = [](const std::string&) { return true; };
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    rig.Settle(500);
+    test::Pump();
+    Form().Navigator().rebuildVisitedPath(wpProgram);
+    EXPECT_EQ(qel::mirex::hold_program_sends(rig.stand(), "Weir", true), 0u);
+    TProgressDialog& progress = Form().SendProgress();
+    test::Click(Form().BtnSendProgram);  // connects first, then sends; the logger takes half and waits
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return progress.Visible() && progress.MaxProgress() > 0;
+    }, 15000));
+    EXPECT_EQ(progress.MaxProgress(), 18);
+    EXPECT_EQ(progress.Progress(), 9);
+    TFormProgressDialog* window = progress.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Sending Program.  Please Wait...");
+    EXPECT_EQ(window->UpdateLabel->GetLabel(), "9 of 18 bytes sent");
+    EXPECT_EQ(window->ProgressBar->GetValue(), 9);
+    EXPECT_TRUE(window->BtnCancel->IsShown());
+    EXPECT_FALSE(Form().FormEnabled());
+    rig.Settle(100);
+    test::Pump(10);
+    test::Screenshot(window, "kiro_wizard_send_progress");
+
+    test::Click(window->BtnCancel);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !progress.Visible() && Form().FormEnabled();
+    }, 10000));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The attempt to send the program was aborted.");
+    auto kept = qel::mirex::station_program(rig.stand(), "Weir");
+    EXPECT_FALSE(kept && kept->name.find("weir.dld") != std::string::npos);
+
+    // Again, and the logger takes it all: the window closes with the result.
+    messages.clear();
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return progress.Visible() && progress.Progress() == 9;
+    }, 10000));
+    EXPECT_EQ(qel::mirex::hold_program_sends(rig.stand(), "Weir", false), 1u);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !progress.Visible() && Form().FormEnabled() && !messages.empty();
+    }, 10000));
+    EXPECT_EQ(messages.back().rfind("The program was successfully sent to the datalogger.", 0), 0u) << messages.back();
+    kept = qel::mirex::station_program(rig.stand(), "Weir");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->name.find("weir.dld"), std::string::npos);
+
+    // Refused by the server: the window goes and the form comes back.
+    messages.clear();
+    rig.stand().fail_next(232, 1);
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !messages.empty() && !progress.Visible() && Form().FormEnabled();
+    }, 10000));
+    EXPECT_EQ(messages.back(), "Unable to send the program.\r\nAnother transaction is in progress.");
+
+    // Not compiled: an error box with OK and the help of the type's compile errors.
+    ASSERT_TRUE(qel::mirex::set_program_send_outcome(rig.stand(), "Weir", 2));
+    std::vector<int> contexts;
+    std::string boxText;
+    Form().ModalHook = [&](wxDialog& dialog) {
+        contexts.push_back(GetHelpContext(&dialog));
+        if (auto* box = dynamic_cast<TQelMessageForm*>(&dialog)) boxText = box->Message->GetLabel().utf8_string();
+        return int(wxID_OK);
+    };
+    test::Click(Form().BtnSendProgram);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !contexts.empty() && !progress.Visible() && Form().FormEnabled();
+    }, 10000));
+    EXPECT_EQ(contexts, (std::vector<int>{294}));
+    EXPECT_EQ(boxText.rfind("The datalogger could not compile the program.", 0), 0u) << boxText;
 }
 
 TEST_F(KiroWizardWindow, ReportedStationNameRowFollowsTheLink) {

@@ -39,5 +39,10 @@ std::optional<StationProgram> station_program(StandInServer& server, const std::
 bool set_station_program(StandInServer& server, const std::string& device, const StationProgram& program);
 // Final code of the device's next program send (234); 0 keeps the program.
 bool set_program_send_outcome(StandInServer& server, const std::string& device, std::uint32_t code);
+// While held, the logger takes program sends as a slow link would: a send
+// whose last fragment came reports half its bytes (234) and waits; an abort
+// ends it with 234 code 8. Lifting the hold finishes the waiting sends as
+// usual. The number of sends waiting (before a lift: that were finished).
+std::size_t hold_program_sends(StandInServer& server, const std::string& device, bool hold);
 
 } // namespace qel::mirex

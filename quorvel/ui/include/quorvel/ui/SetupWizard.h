@@ -389,5 +389,9 @@ std::string SendWarningText(const std::string& fileName, TOvsDevType type);
 int WizardCompileHelpContext(TOvsDevType type);
 std::string WizardSendFailedText(std::uint32_t code);
 std::string WizardFileSentText(std::uint32_t code, const std::string& station, const std::string& compileResults);
+// The send progress window's line for a sending update: "The datalogger is
+// compiling the program." when sent equals total and is 1 or 2 (the logger's
+// own states after the bytes), else empty (the window's "sent of total").
+std::string WizardSendProgressText(std::int32_t sent, std::int32_t total);
 
 }  // namespace quorvel

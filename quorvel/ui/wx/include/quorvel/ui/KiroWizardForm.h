@@ -10,6 +10,7 @@
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
 #include "quorvel/ui/CommFailedForm.h"
+#include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/SetupWizard.h"
@@ -52,6 +53,7 @@ namespace quorvel {
 class TRichTextSummaryTarget;
 class TFormTrellanFound;
 class TQelOpenDialog;
+class TFormRemoteFileDialog;
 
 // A logger picture of the list (index of getImageIndex), drawn in code.
 wxBitmap LoggerPicture(int index);
@@ -84,6 +86,11 @@ public:
     std::function<int(wxDialog& dialog)> ModalHook;
     // Answers the program file dialog (default: the dialog itself).
     std::function<bool(TQelOpenDialog& dialog)> OpenDialogHook;
+    // Shows the server-computer file dialog of the data-file "..." buttons
+    // and returns its result (default: modally); tests act on the window here.
+    std::function<int(TFormRemoteFileDialog& window)> RemoteFileHook;
+    // The progress window of a program send (page 19).
+    TProgressDialog& SendProgress() { return FSendProgress; }
     TCommFailedDialog& CommFailedDialog() { return CommFailed; }
 
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
@@ -151,11 +158,13 @@ public:
     wxStaticText* LabelTableDefsWarning = nullptr;
     wxCheckListBox* lbTables = nullptr;
     wxTextCtrl* EditTableFile = nullptr;
+    wxButton* BtnTableFile = nullptr;  // "..."
     wxChoice* cbTableOption = nullptr;
     wxCheckBox* cbTableCollected = nullptr;
     wxButton* BtnGetTableDefs = nullptr;
     wxStaticBox* FSBoxes[2] = {nullptr, nullptr};
     wxTextCtrl* EditFSFile[2] = {nullptr, nullptr};
+    wxButton* BtnFSFile[2] = {nullptr, nullptr};  // "..."
     wxChoice* cbFSOption[2] = {nullptr, nullptr};
     wxCheckBox* cbFSScheduled[2] = {nullptr, nullptr};
     TQelIntervalPicker *PickScheduleInterval = nullptr, *PickPrimaryInterval = nullptr, *PickSecondaryInterval = nullptr;
@@ -188,6 +197,9 @@ private:
     void ConnectedChanged(bool connected) override;
     void ShowMessage(const std::string& text) override;
     void ShowCommFailed(const std::string& text, const std::string& station) override;
+    // The logger could not compile the program: an error box with OK and
+    // the help of the logger type's compile errors.
+    void ShowCompileFailed(const std::string& text);
     void ShowAddressChooser(const std::vector<std::string>& addresses) override;
     void ShowFailurePage(const std::string& text) override;
     void ShowSucceededPage() override { Nav.showPage(wpSucceeded); }
@@ -230,6 +242,9 @@ private:
     void StoreSelectedArea();
     void ShowFinalStorage();
     void StoreFinalStorage();
+    // The server-computer file dialog over a data file's name; true with a
+    // chosen name in fileName.
+    bool BrowseDataFile(std::string& fileName);
     void SaveOnFinish();
     void ApplyReportedName();
     bool StationNameRowShown() const;
@@ -278,6 +293,7 @@ private:
     bool FFillingLists = false;
     bool sendingProgram = false;
     std::string programToSend;  // waits for the link  // the device options' lists are being refilled
+    TProgressDialog FSendProgress{this};
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
