@@ -208,8 +208,9 @@ void MyFrame::build_menus_and_toolbar() {
   toolbar->AddControl(router_choice);
   toolbar->AddSeparator();
   auto make_check = [&](int id, uint32 text) {
+    // The box is transparent and shows the toolbar's background as it is;
+    // a background colour of its own would make GTK draw no check mark.
     auto* check = new MyCheckBox(toolbar, id, frame_text(text), wxDefaultPosition, wxDefaultSize, 0, "MyCheckBox");
-    check->SetBackgroundColour(toolbar->GetBackgroundColour());
     toolbar->AddControl(check);
     return check;
   };

@@ -156,6 +156,9 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
     ASSERT_NE(check, nullptr) << id;
     EXPECT_TRUE(check->GetValue()) << id;
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(id)) << id;
+    // A GTK check box given a background colour of its own draws no check
+    // mark: the toolbar's boxes looked unchecked while their panes showed.
+    EXPECT_FALSE(check->UseBgCol()) << id;
   }
   // Hiding the log from the toolbar hides its pane.
   auto* log_check = dynamic_cast<wxCheckBox*>(frame->FindWindow(MyFrame::id_show_log));
