@@ -256,6 +256,16 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   open_frame("127.0.0.1:1");
   wxGrid* grid = frame->get_log_grid();
   const Qel::LgrDate time = Qel::LgrDate::now();
+  // The grid keeps the size its pane gives it: fitting rows and columns to
+  // a new longest line must not shrink the window to its few rows (the log
+  // showed two lines and an empty pane until the frame was resized).
+  paneltest::pump(200);
+  const wxSize laid_out = grid->GetSize();
+  ASSERT_GT(laid_out.y, 100);
+  frame->add_log_message_at(time, "a line longer than any before it");
+  frame->add_log_message_at(time, "two\nlines");
+  EXPECT_EQ(grid->GetSize(), laid_out);
+  frame->clear_log();
   for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
   EXPECT_EQ(grid->GetNumberRows(), 5001);
   frame->add_log_message_at(time, "the 5002nd");
