@@ -39,7 +39,7 @@ qel_gtest(qelpanels_wx_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
-  LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core qelmessaging_testing
+  LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core qelmessaging_testing qel_desktop
   GUI TIMEOUT 120 LABELS panels)
 if(TARGET qelpanels_wx_tests)
   target_compile_definitions(qelpanels_wx_tests PRIVATE

@@ -90,7 +90,22 @@ CompareSummary compare_record(Qel::Devorra::ConfigSummary& summary, const std::s
     entry.read_only = setting->get_read_only();
     entry.ignore_summary = desc->ignore_summary;
     std::ostringstream text;
-    setting->format(text, false);
+    if (setting->has_protected_value()) {
+      // A summary file never holds a secret (read back, it is the
+      // component's initial value), so secrets take no part in the
+      // comparison: both sides show "value is protected" anyway.
+      text.imbue(std::locale::classic());
+      for (auto it = setting->components_begin(); it != setting->components_end(); ++it) {
+        text << (*it)->level << ':';
+        if ((*it)->is_password())
+          text << "protected";
+        else
+          (*it)->format(text, false);
+        text << '\n';
+      }
+    } else {
+      setting->format(text, false);
+    }
     entry.text = text.str();
     Qel::Html::Empty value;
     setting->format_html(value);

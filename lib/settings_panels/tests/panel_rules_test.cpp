@@ -6,10 +6,13 @@
 #include "qel/settings_panels/panel_rules.h"
 #include "qel/settings_panels/ssid_list.h"
 #include "qel/settings_panels/summary_compare.h"
+#include "qel/settings_panels/summary_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 
 using namespace PanelSettingsEditor2;
@@ -182,6 +185,36 @@ TEST(CompareReport, EachUnreadableFileWithItsReasonAndEscaped) {
                      "</b><ul>"),
             std::string::npos);
   EXPECT_NE(got.find("line &lt;3&gt;"), std::string::npos);
+}
+
+// A saved summary never holds a secret: read back, the secret is the
+// component's initial value. Comparing the summary with its own file must
+// not report the secret as a difference (both sides show "value is
+// protected"), while any other changed value still is one.
+TEST(CompareReport, SecretsLeftOutOfAFileAreNoDifference) {
+  Qel::Devorra::LibraryHandle library(
+      new Qel::Devorra::LibraryManager(std::string(QEL_DEVORRA_TEST_DATA) + "/summaries"));
+  auto make = [&](const char* label) {
+    auto summary = std::make_shared<Qel::Devorra::ConfigSummary>(library, 44, 1);
+    summary->add_setting(1)->input(std::string(label) + "\n", false);
+    summary->add_setting(4)->input("hunter2\n", false);
+    return summary;
+  };
+  const std::string path = ::testing::TempDir() + "compare-secret.xml";
+  make("Gauge")->save(path);
+  const CompareSummary saved = read_compare_record(path, library);
+  ASSERT_TRUE(saved.present) << saved.failure;
+
+  std::string same = body(compare_record(*make("Gauge"), ""), saved);
+  std::erase(same, '\n');
+  EXPECT_EQ(same, "<h1>Comparison Results</h1>"
+                  "<p>There are no differences in setting values between the summaries.</p>");
+
+  std::string other = body(compare_record(*make("Weir"), ""), saved);
+  std::erase(other, '\n');
+  EXPECT_NE(other.find("Setting <tt>Name</tt> values differ"), std::string::npos) << other;
+  EXPECT_EQ(other.find("Setting <tt>Secret</tt> values differ"), std::string::npos) << other;
+  std::remove(path.c_str());
 }
 
 TEST(BrowserHistory, BackTwiceThenNewFileDropsTheRest) {

@@ -3,6 +3,7 @@
 #include "wx_support.h"
 
 #include "qel/platform/mainloop_wx.h"
+#include "qel/platform/window_storage.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
   wxInitAllImageHandlers();
   int result = 0;
   {
+    // Each window keeps its own pixels, so a screenshot shows the window even
+    // where a window of another test program on the same display covers it
+    // (tests run in parallel share one display; their copies came out black).
+    qel::platform::WindowPixelStorage storage;
+    storage.start();
     qel::platform::WxMainLoop loop;
     qel::platform::set_main_loop(&loop);
     result = RUN_ALL_TESTS();

@@ -126,7 +126,21 @@ void MyCanvas::set_busy(bool on) {
 
 bool MyCanvas::run_login_dialog(Qel::SharedPtr<Mirex::ClientBase>& client) {
   DlgLogin dialog(frame->get_status_bar(), login_manager, "Trellan Graph 2.16", false);
-  if (dialog.ShowModal() != wxID_OK) return false;
+  // The first connection comes 10 ms after start, so the dialog may appear
+  // before the window manager has put the main window on the screen; the
+  // main window then lands over the dialog that blocks it, and the user
+  // sees a window that takes no input. While the dialog runs, a paint of
+  // the canvas while the dialog is not the active window brings it back.
+  auto raise_login_dialog = [&dialog](wxPaintEvent& event) {
+    event.Skip();
+    if (dialog.IsModal() && !dialog.IsActive()) dialog.CallAfter([&dialog] {
+      if (dialog.IsModal() && !dialog.IsActive()) dialog.Raise();
+    });
+  };
+  Bind(wxEVT_PAINT, raise_login_dialog);
+  const int answer = dialog.ShowModal();
+  Unbind(wxEVT_PAINT, raise_login_dialog);
+  if (answer != wxID_OK) return false;
   client = Qel::SharedPtr<Mirex::ClientBase>(dialog.estimator());
   return true;
 }

@@ -208,8 +208,9 @@ void MyFrame::build_menus_and_toolbar() {
   toolbar->AddControl(router_choice);
   toolbar->AddSeparator();
   auto make_check = [&](int id, uint32 text) {
+    // The box is transparent and shows the toolbar's background as it is;
+    // a background colour of its own would make GTK draw no check mark.
     auto* check = new MyCheckBox(toolbar, id, frame_text(text), wxDefaultPosition, wxDefaultSize, 0, "MyCheckBox");
-    check->SetBackgroundColour(toolbar->GetBackgroundColour());
     toolbar->AddControl(check);
     return check;
   };
@@ -407,15 +408,21 @@ std::string MyFrame::add_log_message_at(const Qel::LgrDate& time, const wxString
   }
   log_grid->BeginBatch();
   add_log_row(stamp, text);
-  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) {
-    log_grid->AutoSize();
-    log_grid->SetColLabelSize(1);
-  }
+  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) fit_log_grid();
   const int last = log_grid->GetNumberRows() - 1;
   log_grid->MakeCellVisible(last, 0);
   log_grid->Scroll(0, -1);
   log_grid->EndBatch();
   return stamp;
+}
+
+// Columns and rows fitted to their contents, each fitted size the minimum.
+// (wxGrid::AutoSize would also shrink the grid window to its rows, leaving
+// the pane empty below them until the frame is resized.)
+void MyFrame::fit_log_grid() {
+  log_grid->AutoSizeColumns(true);
+  log_grid->AutoSizeRows(true);
+  log_grid->SetColLabelSize(1);
 }
 
 void MyFrame::add_log_row(const std::string& time, const wxString& message) {
@@ -445,8 +452,7 @@ void MyFrame::on_pause_log(wxCommandEvent&) {
     TrellanGraph::log_needs_refit(pending_log.front().second.utf8_string(), longest_log_message);
     pending_log.pop_front();
   }
-  log_grid->AutoSize();
-  log_grid->SetColLabelSize(1);
+  fit_log_grid();
   log_grid->MakeCellVisible(log_grid->GetNumberRows() - 1, 0);
   log_grid->EndBatch();
 }

@@ -14,6 +14,7 @@
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/spin.h"
 #include "wx_support.h"
 
@@ -24,6 +25,7 @@
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -156,6 +158,9 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
     ASSERT_NE(check, nullptr) << id;
     EXPECT_TRUE(check->GetValue()) << id;
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(id)) << id;
+    // A GTK check box given a background colour of its own draws no check
+    // mark: the toolbar's boxes looked unchecked while their panes showed.
+    EXPECT_FALSE(check->UseBgCol()) << id;
   }
   // Hiding the log from the toolbar hides its pane.
   auto* log_check = dynamic_cast<wxCheckBox*>(frame->FindWindow(MyFrame::id_show_log));
@@ -249,10 +254,50 @@ TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
 }
 
+// Under a window manager: the first connection asks for a login 10 ms after
+// the start, before the main window is on the screen. The log-in dialog must
+// end up in front (active), not behind the main window that it blocks.
+TEST_F(FrameTest, TheFirstLoginDialogComesToTheFront) {
+  if (rerun_under_window_manager()) return;
+  logins = Qel::SharedPtr<Qel::LoginManager>(new Qel::LoginManager(StrAsc(folder.string().c_str()), true));
+  logins->set_login("127.0.0.1:1", StrUni(u""), StrUni(u""), false, false);
+  config = Qel::SharedPtr<TrellanGraph::AppConfig>(
+      new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
+  frame = new MyFrame(logins, config, MyFrame::title_text, wxPoint(0, 0), wxSize(1100, 700));
+  frame->Show();
+  bool dialog_active = false;
+  int polls = 0;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ++polls;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<DlgLogin*>(window);
+      if (dialog == nullptr || !dialog->IsModal()) continue;
+      // Settled: active and in front for half a second, or given up.
+      dialog_active = dialog->IsActive();
+      if ((dialog_active && polls >= 15) || polls >= 60) dialog->EndModal(wxID_CANCEL);
+    }
+  });
+  poll.Start(100);
+  loop.advance(MyCanvas::connect_delay_ms);  // the dialog runs inside
+  poll.Stop();
+  EXPECT_TRUE(dialog_active);
+}
+
 TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   open_frame("127.0.0.1:1");
   wxGrid* grid = frame->get_log_grid();
   const Qel::LgrDate time = Qel::LgrDate::now();
+  // The grid keeps the size its pane gives it: fitting rows and columns to
+  // a new longest line must not shrink the window to its few rows (the log
+  // showed two lines and an empty pane until the frame was resized).
+  paneltest::pump(200);
+  const wxSize laid_out = grid->GetSize();
+  ASSERT_GT(laid_out.y, 100);
+  frame->add_log_message_at(time, "a line longer than any before it");
+  frame->add_log_message_at(time, "two\nlines");
+  EXPECT_EQ(grid->GetSize(), laid_out);
+  frame->clear_log();
   for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
   EXPECT_EQ(grid->GetNumberRows(), 5001);
   frame->add_log_message_at(time, "the 5002nd");

@@ -1,5 +1,6 @@
 #include "qel/core/file_utils.h"
 #include "qel/core/login_manager.h"
+#include "qel/core/registry_manager.h"
 
 #include "runtime_fixture.h"
 
@@ -66,6 +67,18 @@ TEST_F(LoginStore, ReadingTable) {
     EXPECT_EQ(got, c.servers) << (c.file ? c.file : "(no file)");
     EXPECT_EQ(store.automatic, c.automatic) << (c.file ? c.file : "(no file)");
   }
+}
+
+// The network-graph tool names its store by application and version as
+// literals; the file must lie in that product's work directory, not in a
+// folder "Orvane" under whatever directory the program was started from.
+TEST(LoginStoreFolder, ApplicationAndVersionNameTheWorkDirectory) {
+  StrAsc expected = Qel::Win32::read_work_dir("Orvane", "4.5");
+  if (expected.last() != '/' && expected.last() != '\\') expected += '/';
+  expected += "sys/inifiles/login.xml";
+  const LoginManager store("Orvane", "4.5");
+  EXPECT_EQ(std::string(store.get_file_name().c_str()), std::string(expected.c_str()));
+  EXPECT_NE(std::string(store.get_file_name().c_str()), "Orvane/login.xml");
 }
 
 TEST_F(LoginStore, WritingLayoutAndPrivateFile) {

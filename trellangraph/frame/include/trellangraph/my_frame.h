@@ -172,6 +172,7 @@ private:
   void on_menu_timer();
   void start_toolbar_link();
   void add_log_row(const std::string& time, const wxString& message);
+  void fit_log_grid();
   bool select_router(const wxString& name);
   std::vector<std::string> router_names() const;
 

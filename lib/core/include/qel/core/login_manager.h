@@ -23,6 +23,12 @@ public:
   // The file lies in the work directory of (application, version); it is
   // not read here. The list holds the default login ("localhost").
   LoginManager(const StrAsc& application_name, const StrAsc& version);
+  // Two texts written as literals ("Orvane", "4.5") name the application and
+  // version too: without this, the literal version would convert to the
+  // folder constructor's flag and the store would lie in a folder named
+  // after the application under the current directory.
+  LoginManager(const char* application_name, const char* version)
+      : LoginManager(StrAsc(application_name), StrAsc(version)) {}
   // For a store in a given folder (tests and tools with their own folder).
   explicit LoginManager(const StrAsc& folder, bool);
   virtual ~LoginManager() = default;

@@ -48,7 +48,8 @@ std::string summary_default_name(const Qel::Devorra::ConfigSummary& summary);
 // private keys): a saved or printed summary shows a placeholder for them.
 bool has_protected_values(const Qel::Devorra::ConfigSummary& summary);
 
-// The comparison's record of a summary given as an object.
+// The comparison's record of a summary given as an object. Protected values
+// take no part in its text form: no summary file holds them.
 CompareSummary compare_record(Qel::Devorra::ConfigSummary& summary, const std::string& file_name);
 // Reads a summary file for the comparison; a failure is kept as the
 // record's reason and does not stop the other file from being read.
