@@ -484,14 +484,22 @@ TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {
 TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
     wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();
-    // -5 h is stored in setting 20 in milliseconds at once.
-    Form().SpinTimeOffset->SetValue(-5);
-    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinTimeOffset->GetId());
-    spun.SetEventObject(Form().SpinTimeOffset);
-    spun.SetInt(-5);
-    Form().SpinTimeOffset->GetEventHandler()->ProcessEvent(spun);
+    // Typed into the offset's hours and minutes, the offset is stored in
+    // setting 20 in milliseconds at once: -5 h is -18000000, -5 h 30 m
+    // -19800000.
+    TQelIntervalPicker* offset = Form().PickTimeOffset;
+    EXPECT_EQ(offset->Model().CaptionText(tuHour), "hours");
+    test::TypeChar(offset, '5');
+    test::TypeChar(offset, '-');
     ASSERT_TRUE(rig.Until([&] {
         return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 237, 87, 128};
+    }, 10000));
+    test::KeyDown(offset, WXK_RIGHT);  // to the minutes
+    test::TypeChar(offset, '3');
+    test::TypeChar(offset, '0');
+    EXPECT_EQ(offset->Model().FieldText(tuMinute), "30");
+    ASSERT_TRUE(rig.Until([&] {
+        return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 209, 224, 64};
     }, 10000));
     // The security code's maximum follows the type's digit count: 9999 for
     // 4 digits, 99999 for 5, 0 for none.
