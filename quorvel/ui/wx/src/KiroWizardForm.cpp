@@ -1843,6 +1843,8 @@ void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& address
 
 void TFormKiroWizard::ShowFailurePage(const std::string& text) {
     LabelFailure->SetLabel(W(text));
+    LabelFailure->Wrap(440);
+    LabelFailure->GetParent()->Layout();
     Nav.showPage(wpFailed);
 }
 
