@@ -435,6 +435,7 @@ void TNetMapManipulator::EndUpdate() {
         DebugTraceChannel(kChannel, std::string(DevicesWereAdded ? "Adding Logger:" : "Error adding Logger:") +
                                         FComPath.StationName + " to " + anchor);
         if (DevicesWereAdded) {
+            FAwaitingApply = true;
             FQelNetworkMap->Apply();
         } else {
             // The chain built for a logger that cannot be added must not
@@ -452,8 +453,10 @@ void TNetMapManipulator::EndUpdate() {
         break;
     case TComPathTask::cpDelete:
         CleanUpBranch(FComPath.StationName);
-        if (FQelNetworkMap->CanUndo())
+        if (FQelNetworkMap->CanUndo()) {
+            FAwaitingApply = true;
             FQelNetworkMap->Apply();
+        }
         else
             FinishTask();  // nothing to delete: no map will come to end the task
         break;
@@ -467,6 +470,7 @@ void TNetMapManipulator::doRename() {
         return;
     }
     renaming = true;
+    FAwaitingApply = true;
     FQelNetworkMap->Apply();
 }
 
@@ -503,6 +507,7 @@ void TNetMapManipulator::Reroute() {
     }
     CleanUpBranch(oldParent);
     DevicesWereAdded = l->InServerCount() != l->Count();
+    FAwaitingApply = true;
     FQelNetworkMap->Apply();
 }
 
@@ -581,6 +586,7 @@ void TNetMapManipulator::WriteSettings() {
 }
 
 void TNetMapManipulator::FinishTask() {
+    FAwaitingApply = false;
     NotifySubscribers(this, nmmTaskFinished, 0);
     if (OnUpdated) OnUpdated(this);
     QelNetworkMapUpdated = DeviceSettingsUpdated = true;
@@ -589,14 +595,23 @@ void TNetMapManipulator::FinishTask() {
 
 TObsMessages TNetMapManipulator::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {std::uint32_t(nmMapRead), std::uint32_t(dsAllSettingsRead), std::uint32_t(obsConnectionStatus)})
+    for (std::uint32_t c : {std::uint32_t(nmMapRead), std::uint32_t(dsAllSettingsRead), std::uint32_t(obsConnectionStatus),
+                            std::uint32_t(nmApplyRefused)})
         m.set(c);
     return m;
 }
 
 void TNetMapManipulator::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
     DebugTraceChannel("netMapManipulator", "NetMapManipulator.ObserverNotify_Begin code:" + std::to_string(code));
-    if (code == nmMapRead) {
+    if (code == nmApplyRefused) {
+        // The server refused an edit of this task: the task ends with its
+        // error instead of waiting for maps and settings that never come.
+        if (FAwaitingApply) {
+            renaming = false;
+            FErrorCode = 1;
+            FinishTask();
+        }
+    } else if (code == nmMapRead) {
         if (renaming) {
             renaming = false;
             applyComPathChanges();

@@ -343,6 +343,8 @@ void TQelNetworkMap::Apply() {
     FApplying = true;
     TruncateCommands();
     FApplyIndex = -1;
+    FOwnEditUnseen = FResendOnMap = false;
+    FResentIndex = -1;
     if (UseBatchMode) {
         BatchTransNum = NextTransNumber();
         Server()->BatchModeStartCmd(BatchTransNum);
@@ -352,14 +354,17 @@ void TQelNetworkMap::Apply() {
 
 void TQelNetworkMap::ApplyNextCommand() {
     ++FApplyIndex;
-    if (FApplyIndex >= static_cast<int>(FCommandList.size()))
+    if (FApplyIndex >= static_cast<int>(FCommandList.size())) {
         FinishApply();
-    else
-        FCommandList[static_cast<std::size_t>(FApplyIndex)]->Perform();
+        return;
+    }
+    FSentVersion = FNetMapVersion;
+    FCommandList[static_cast<std::size_t>(FApplyIndex)]->Perform();
 }
 
 void TQelNetworkMap::FinishApply() {
     FApplying = false;
+    FResendOnMap = false;
     if (UseBatchMode && Server()) Server()->BatchModeStopCmd(BatchTransNum);
     DiscardCommands();
     if (OnApplyFinished) OnApplyFinished(this);
@@ -367,13 +372,30 @@ void TQelNetworkMap::FinishApply() {
 
 void TQelNetworkMap::ReportError(std::int32_t code, const std::string& text) {
     if (OnError) OnError(this, code, text);
-    if (FApplying) FinishApply();
+    if (!FApplying) return;
+    FinishApply();
+    // The previews of the refused edits stay in the list until a map
+    // replaces them; when the server changed nothing none would come.
+    if (Server() && !FLocked) Server()->EnumerateNetworkMapCmd();
+    NotifySubscribers(this, nmApplyRefused, code);
 }
 
 void TQelNetworkMap::Acknowledged(std::uint32_t respCode) {
     if (!FApplying || FApplyIndex < 0 || FApplyIndex >= static_cast<int>(FCommandList.size())) return;
     if (respCode == 0) {
+        // The server sends an edit's map before its acknowledgement; when
+        // it has not come, the next command quotes the version before it.
+        FOwnEditUnseen = FNetMapVersion == FSentVersion;
         ApplyNextCommand();
+        return;
+    }
+    if (respCode == ecVersionRefused && FOwnEditUnseen && FResentIndex != FApplyIndex && !FLocked && Server()) {
+        // Refused only because the map of our own previous edit is late:
+        // ask for the map and send this command again with its version.
+        // A second refusal ends the apply as any other.
+        FResentIndex = FApplyIndex;
+        FResendOnMap = true;
+        Server()->EnumerateNetworkMapCmd();
         return;
     }
     std::string text = FCommandList[static_cast<std::size_t>(FApplyIndex)]->AckText(respCode);
@@ -492,10 +514,16 @@ void TQelNetworkMap::NetworkMapNotification(TQelMsg* msg) {
             return;
         }
         FNetMapVersion = FDeviceList->NetMapVersion();
+        FOwnEditUnseen = false;
         DiscardCommands();
         if (!FApplying) {
             NotifyUpdate(nmMapRead, FDeviceList->AgentTranID());
             NotifyUpdate(nmAccessLevel, FAccessLevel);
+        }
+        if (FApplying && FResendOnMap) {
+            FResendOnMap = false;
+            --FApplyIndex;
+            ApplyNextCommand();
         }
     }
     FFirstLoad = false;
@@ -524,7 +552,10 @@ void TQelNetworkMap::MessageRejectedNotification(TQelMsg* msg, std::uint32_t, co
     DebugTrace("   " + Hex(msg));
     if (OnError) OnError(this, 1, reason);
     // Only an apply in progress ends here; waiting edits stay.
-    if (FApplying) FinishApply();
+    if (FApplying) {
+        FinishApply();
+        NotifySubscribers(this, nmApplyRefused, 1);
+    }
 }
 
 void TQelNetworkMap::SessionClosedNotification(std::uint32_t, const std::string&) { ResetMap(); }

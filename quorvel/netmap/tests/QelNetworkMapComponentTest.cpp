@@ -3,6 +3,8 @@
 // rejections, locking, and notifications that cannot be read.
 #include "NetmapRig.h"
 
+#include "qel/platform/mirex_standin_wizard.h"
+
 using namespace netmaptest;
 
 namespace {
@@ -42,6 +44,17 @@ std::uint32_t StandId(qel::mirex::StandInServer& s, const std::string& name) {
     for (auto& d : s.devices())
         if (d.name == name) return d.id;
     return 0;
+}
+
+// The logging map in batch mode on the rig's connection, logged on with
+// its map and relations read.
+bool ConnectBatchLoggingMap(Rig& rig, LoggingMap& map, std::vector<std::string>& log) {
+    map.log = &log;
+    map.UseBatchMode = true;
+    map.OnApplyFinished = [&log](void*) { log.push_back("finished"); };
+    map.SetServerConnection(&rig.conn);
+    rig.Connect();
+    return rig.Until([&] { return map.DeviceList() && map.DeviceRelationMap(); });
 }
 
 }  // namespace
@@ -93,13 +106,8 @@ TEST(NetworkMapComponent, BatchApplySendsOneCommandAtATime) {
     Rig rig;
     std::vector<std::string> log;
     LoggingMap map;
-    map.log = &log;
-    map.UseBatchMode = true;
     map.OnChangesDiscarded = [&](void*) { log.push_back("discarded"); };
-    map.OnApplyFinished = [&](void*) { log.push_back("finished"); };
-    map.SetServerConnection(&rig.conn);
-    rig.Connect();
-    ASSERT_TRUE(rig.Until([&] { return map.DeviceList() && map.DeviceRelationMap(); }));
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
 
     ASSERT_TRUE(map.AddDevice("Marsh", acAsChild, "ComPort_1", TOvsDevType(18)));
     ASSERT_TRUE(map.RenameDevice("Hilltop", "Summit"));
@@ -133,6 +141,41 @@ TEST(NetworkMapComponent, VersionConflictDropsTheWholeQueue) {
     EXPECT_EQ(StandId(rig.stand(), "A2"), 0u);
     EXPECT_NE(StandId(rig.stand(), "Weir"), 0u);
     EXPECT_FALSE(rig.map.Applying());
+}
+
+// The map of the first edit comes late (held by the server): the second
+// edit, refused for the version it quoted, goes once more with the version
+// of the map asked for again; both are done and no error is reported. A
+// refusal that is not ours ends the apply and tells the observers.
+TEST(NetworkMapComponent, LateMapOfOwnEditSendsTheNextCommandAgain) {
+    Rig rig;
+    std::vector<std::string> log;
+    LoggingMap map;
+    map.OnError = [&](void*, std::int32_t code, const std::string&) { log.push_back("error " + std::to_string(code)); };
+    Codes refused({nmApplyRefused});
+    map.Subscribe(&refused);
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
+
+    qel::mirex::hold_map_notifications(rig.stand(), true);
+    ASSERT_TRUE(map.AddDevice("ComPort_5", acAsChild, "", TOvsDevType(11)));
+    ASSERT_TRUE(map.AddDevice("Marsh", acAsChild, "ComPort_5", TOvsDevType(18)));
+    map.Apply();
+    ASSERT_TRUE(rig.Until([&] { return std::find(log.begin(), log.end(), "172") != log.end(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"170/0", "107/0", "107/101", "107/0", "finished", "172"}));
+    EXPECT_NE(StandId(rig.stand(), "ComPort_5"), 0u);
+    EXPECT_NE(StandId(rig.stand(), "Marsh"), 0u);
+    EXPECT_EQ(refused.count(nmApplyRefused), 0);
+    qel::mirex::hold_map_notifications(rig.stand(), false);
+
+    // Refused outright: the error, the observers told, the server's map back.
+    log.clear();
+    rig.stand().fail_next(106, 108);
+    ASSERT_TRUE(map.AddDevice("Bog", acAsChild, "ComPort_5", TOvsDevType(18)));
+    map.Apply();
+    ASSERT_TRUE(rig.Until([&] { return refused.count(nmApplyRefused) == 1; }));
+    EXPECT_EQ(refused.seen.back().second, 108);
+    ASSERT_TRUE(rig.Until([&] { return map.GetDevice("Bog") == nullptr; }));
+    map.UnSubscribe(&refused);
 }
 
 // A map notification while edits wait drops them; locked, the map is not

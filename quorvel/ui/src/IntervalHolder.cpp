@@ -211,9 +211,15 @@ void TIntervalPickerModel::typed(std::int64_t p) {
         p = dropFirstDigit(p);
         next = compose();
     }
+    // A negative field below a negative minimum loses digits, as a field
+    // above the maximum does (growing it would only take it further down).
+    while (next < FMinInterval.Interval() && p < 0) {
+        p = dropFirstDigit(p);
+        next = compose();
+    }
     // Grows the field by a digit until the minimum is reached (bounded by
     // the field's largest value).
-    while (next < FMinInterval.Interval() && p * 10 + 1 <= info.MaxField) {
+    while (next < FMinInterval.Interval() && p >= 0 && p * 10 + 1 <= info.MaxField) {
         p = p * 10 + 1;
         next = compose();
     }

@@ -3,6 +3,7 @@
 #include "WizardTexts.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "quorvel/netmap/QelUDP.h"
+#include "quorvel/ui/IntervalHolder.h"
 #include "quorvel/ui/LoggerList.h"
 
 #include "qel/platform/desktop.h"
@@ -623,6 +624,17 @@ std::string TQuindleLauncher::Run() {
 
 std::int32_t TimeZoneSettingOf(std::int64_t offsetMs) {
     return std::int32_t(std::clamp<std::int64_t>(offsetMs, INT32_MIN, INT32_MAX));
+}
+
+void SetupClockOffsetPicker(TIntervalPickerModel& picker) {
+    picker.UseLongTimeUnitCaptions[tuHour] = true;
+    picker.LoadCaptions();
+    picker.Wrap = false;
+    picker.SetMinTimeUnit(tuMinute);
+    picker.SetMaxTimeUnit(tuHour);
+    picker.SetMinInterval(-kClockOffsetLimitMs);
+    picker.SetMaxInterval(kClockOffsetLimitMs);
+    picker.SetCurrTimeUnit(tuHour);
 }
 
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station) {

@@ -98,6 +98,15 @@ void TWizardMapEdit::ObserverNotify(void*, std::uint32_t code, std::intptr_t) {
     if (code != nmmTaskFinished || !FApplying) return;
     FApplying = false;
     FAppliedAtOnce = true;
+    if (FNmm.ErrorCode() != 0) {
+        // The server refused the edit: the user stays on the page, and a
+        // Finish that waited for it is no longer under way.
+        if (KiroCloseAction == TWizardCloseAction::WCAfinishDisconnected ||
+            KiroCloseAction == TWizardCloseAction::WCAfinishConnected)
+            KiroCloseAction = TWizardCloseAction::WCANone;
+        if (EnableForm) EnableForm(true);
+        return;
+    }
     if (KiroCloseAction == TWizardCloseAction::WCAfinishDisconnected ||
         KiroCloseAction == TWizardCloseAction::WCAfinishConnected) {
         stationApplied = true;

@@ -96,6 +96,7 @@ std::string TWizardConnect::Tick() {
 
 void TWizardConnect::startConnect(TConnectTask task) {
     autoRetryConnectCount = 0;
+    FAnswerCode = 0;
     connectTask = task;
     FHost.EnableForm(false);
     FMessage.Reset();
@@ -131,6 +132,7 @@ void TWizardConnect::startConnect(TConnectTask task) {
 
 void TWizardConnect::StnToolConnected(const std::string& station, std::uint32_t code) {
     if (station != Station || !FConnecting) return;
+    FAnswerCode = std::int32_t(code);
     if (FMessage.CloseCode != kCancelled) FMessage.CloseCode = std::int32_t(code);
     if (code == 1) {
         if (!findingNeighbors) {
@@ -194,7 +196,9 @@ void TWizardConnect::NeighborsStopped(std::uint32_t /*reason*/, const std::strin
         return;
     }
     FMessage.CloseCode = kAddressesOffered;
-    FMessage.Close();
+    // Closed at once, so that the failure page and message are set before
+    // the chooser can be answered.
+    FMessage.CloseNow(true);
     FHost.EnableForm(false);
     FHost.ShowAddressChooser(addresses);
 }
@@ -316,7 +320,8 @@ void TWizardConnect::connectFinished() {
     FHost.EnableForm(true);
     setConnected(false);
     const std::int32_t code = FMessage.CloseCode;
-    const std::string text = CloseCodeText(code);
+    const std::string text =
+        CloseCodeText(code == kAddressesOffered || code == kIdentified ? FAnswerCode : code);
     const bool retryAllowed = (code == 6 || code == 1004) && autoRetryConnectCount <= 0;
     if (code == 1) {
         setConnected(true);

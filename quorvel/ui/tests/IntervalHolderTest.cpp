@@ -90,6 +90,13 @@ TEST(IntervalHolder, NegativeIntervals) {
     p.SetCurrTimeUnit(tuSecond);
     p.TypeDigit(2);
     EXPECT_EQ(p.Interval(), -12000);
+    // A digit that would take the interval below a negative minimum is
+    // dropped, as one above the maximum is (it used to grow the field
+    // without end).
+    p.SetInterval(-3600000);
+    p.SetCurrTimeUnit(tuSecond);
+    p.TypeDigit(5);
+    EXPECT_EQ(p.Interval(), -3600000);
 }
 
 TEST(IntervalHolder, QelTimeAndSaturation) {

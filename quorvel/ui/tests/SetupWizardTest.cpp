@@ -3,6 +3,7 @@
 // defaults from replies written by hand, the connection pages' lists and
 // grid, the ini files, and the clock, program and data-file rules.
 #include "quorvel/ui/SetupWizard.h"
+#include "quorvel/ui/IntervalHolder.h"
 #include "quorvel/ui/WizardSettings.h"
 
 #include "quorvel/netmap/QelNetworkMap.h"
@@ -722,6 +723,53 @@ TEST(WizardFailurePage, QuindleOnlyFromTheProgramFolder) {
 }
 
 // ---- clock, program, data files ---------------------------------------------------------
+
+// The clock offset as the user enters it (hours and minutes, "-" for west)
+// and as setting 20 holds it (milliseconds), both ways.
+TEST(WizardClockAndProgram, ClockOffsetHoursAndMinutesToSetting20) {
+    struct Typed {
+        const char* keys;  // h: hours field, m: minutes field, -: minus, digits
+        std::int32_t setting;
+    };
+    for (const Typed& t : {Typed{"h5-", -18000000}, Typed{"h5m30", 19800000}, Typed{"h3m30-", -12600000},
+                           Typed{"m45", 2700000}, Typed{"h23", 82800000}, Typed{"h23m59", 82800000},
+                           Typed{"h23-m59", -82800000}, Typed{"h99", 32400000}, Typed{"m75", 300000},
+                           Typed{"m-", -60000}}) {
+        SCOPED_TRACE(t.keys);
+        TIntervalPickerModel picker;
+        SetupClockOffsetPicker(picker);
+        for (const char* k = t.keys; *k; ++k) {
+            if (*k == 'h') picker.SetCurrTimeUnit(tuHour);
+            else if (*k == 'm') picker.SetCurrTimeUnit(tuMinute);
+            else if (*k == '-') picker.TypeMinus();
+            else picker.TypeDigit(*k - '0');
+        }
+        EXPECT_EQ(TimeZoneSettingOf(picker.Interval()), t.setting);
+    }
+    struct Stored {
+        std::int32_t setting;
+        const char* hours;
+        const char* minutes;
+        std::int64_t shown;
+    };
+    for (const Stored& st : {Stored{-18000000, "05", "00", -18000000}, Stored{19800000, "05", "30", 19800000},
+                             Stored{19815000, "05", "30", 19800000}, Stored{-90000000, "23", "00", -82800000},
+                             Stored{0, "00", "00", 0}}) {
+        SCOPED_TRACE(st.setting);
+        TIntervalPickerModel picker;
+        SetupClockOffsetPicker(picker);
+        picker.SetInterval(st.setting);
+        EXPECT_EQ(picker.FieldText(tuHour), st.hours);
+        EXPECT_EQ(picker.FieldText(tuMinute), st.minutes);
+        EXPECT_EQ(picker.Interval(), st.shown);
+    }
+    TIntervalPickerModel picker;
+    SetupClockOffsetPicker(picker);
+    EXPECT_FALSE(picker.IsShown(tuSecond));
+    EXPECT_FALSE(picker.IsShown(tuDay));
+    EXPECT_EQ(picker.CaptionText(tuHour), "hours");
+    EXPECT_EQ(picker.CaptionText(tuMinute), "m");
+}
 
 TEST(WizardClockAndProgram, OffsetNameProgramAndSendTexts) {
     EXPECT_EQ(TimeZoneSettingOf(-5LL * 3600 * 1000), -18000000);

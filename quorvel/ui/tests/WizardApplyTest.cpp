@@ -6,6 +6,8 @@
 
 #include "quorvel/ui/WizardApply.h"
 
+#include "qel/platform/mirex_standin_wizard.h"
+
 #include <map>
 
 using namespace netmaptest;
@@ -29,6 +31,18 @@ struct WizardRun : ::testing::Test {
         nmm.SetQelDeviceSettings(&rig.settings);
         edit.OnApplied = [this] { ++landed; };
         edit.EnableForm = [this](bool e) { enabled = e; };
+    }
+    // An add of the logger "Dam" on the port COM8, which the map does not hold.
+    void BeginAddingDamOnCom8() {
+        edit.Begin(TComPathTask::cpAdd, "");
+        edit.FStationName = "Dam";
+        edit.FillComPath = [](TComPath& p) {
+            p.StationName = "Dam";
+            p.StationType = TOrvaneDevice::IntToDevType(18);
+            p.ComType = TComType::ctDirect;
+            p.ComPort = "COM8";
+            p.BaudRate = 9600;
+        };
     }
     std::map<std::string, qel::mirex::StandInDevice> Stand() {
         std::map<std::string, qel::mirex::StandInDevice> out;
@@ -55,15 +69,7 @@ struct WizardRun : ::testing::Test {
 }  // namespace
 
 TEST_F(WizardRun, AddThenCancelDeletesTheNewBranch) {
-    edit.Begin(TComPathTask::cpAdd, "");
-    edit.FStationName = "Dam";
-    edit.FillComPath = [](TComPath& p) {
-        p.StationName = "Dam";
-        p.StationType = TOrvaneDevice::IntToDevType(18);
-        p.ComType = TComType::ctDirect;
-        p.ComPort = "COM8";
-        p.BaudRate = 9600;
-    };
+    BeginAddingDamOnCom8();
     ASSERT_TRUE(edit.ApplyNewConnection());
     EXPECT_FALSE(enabled);
     ASSERT_TRUE(rig.Until([&] { return landed == 1; }, 10000));
@@ -169,4 +175,37 @@ TEST_F(WizardRun, CollectionSettingsOnlyWithScheduledCollection) {
                std::vector<std::uint8_t>(sched.begin() + 9, sched.begin() + 13) ==
                    std::vector<std::uint8_t>{0x00, 0x36, 0xEE, 0x80};
     }, 10000)) << ::testing::PrintToString(rig.stand().device_setting("Weir", 5));
+}
+
+// The server's map notifications held back while the wizard adds a logger
+// on a port the map does not hold yet: the port and the logger both arrive,
+// and the apply lands only when both are in.
+TEST_F(WizardRun, AddOnANewPortWithTheMapNotificationsHeld) {
+    BeginAddingDamOnCom8();
+    qel::mirex::hold_map_notifications(rig.stand(), true);
+    ASSERT_TRUE(edit.ApplyNewConnection());
+    rig.Settle(500);
+    EXPECT_EQ(landed, 0);
+    qel::mirex::hold_map_notifications(rig.stand(), false);
+    ASSERT_TRUE(rig.Until([&] { return landed == 1; }, 10000));
+    EXPECT_TRUE(edit.stationApplied);
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Stand().count("COM8"), 1u);
+    EXPECT_EQ(Stand().count("Dam"), 1u);
+    EXPECT_EQ(PortOf("Dam"), "COM8");
+}
+
+// The server refuses the new port: the apply ends with the form enabled
+// again on the same page, nothing landed, and the map as the server has it.
+TEST_F(WizardRun, RefusedAddLeavesTheUserOnThePage) {
+    BeginAddingDamOnCom8();
+    rig.stand().fail_next(106, 108);
+    edit.ApplyNewConnection();
+    ASSERT_TRUE(rig.Until([&] { return enabled; }, 10000));
+    rig.Settle(300);
+    EXPECT_EQ(landed, 0);
+    EXPECT_FALSE(edit.stationApplied);
+    EXPECT_EQ(Stand().count("Dam"), 0u);
+    EXPECT_FALSE(edit.InMap());
+    EXPECT_EQ(rig.map.GetDevice("COM8"), nullptr);
 }

@@ -88,7 +88,9 @@ TEST_F(WizardStandInLink, IdentificationExplainsAFailedAnswer) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "The attempt to communicate with Weir failed, but \r\na " + model + " was found.");
     EXPECT_TRUE(host.failures.empty());  // explained: no failure window
-    EXPECT_EQ(host.failurePages.size(), 1u);
+    // The failure page still names the logger's own answer.
+    EXPECT_EQ(host.failurePages,
+              std::vector<std::string>{"Unable to connect to the datalogger. Unable to communicate with the datalogger."});
 }
 
 TEST_F(WizardStandInLink, AnswerHeldOnTheServerClock) {

@@ -381,10 +381,7 @@ void TFormKiroWizard::BuildPages() {
         cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
             if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
         });
-        // A refill of the list clears the box's text on the way (GTK): not a user edit.
-        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!FFillingLists) Controls.ComPort.User(U(cbComPort->GetValue()));
-        });
+        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
         cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
         BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
         BtnUSBDriver->SetName("BtnUSBDriver");
@@ -639,15 +636,17 @@ void TFormKiroWizard::BuildPages() {
     {  // 18
         auto [p, s] = page("Datalogger Clock");
         Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
-        SpinTimeOffset = spin(p, s, "Time Zone Offset (hours)", 23);
-        SpinTimeOffset->SetRange(-23, 23);
-        SpinTimeOffset->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
-            Controls.ClockOffset.User(std::int64_t(SpinTimeOffset->GetValue()) * 3600000);
+        Label(p, s, "Time Zone Offset", 0);
+        PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
+        s->Add(PickTimeOffset, 0, wxLEFT, 4);
+        SetupClockOffsetPicker(PickTimeOffset->Model());
+        PickTimeOffset->OnChange = [this](void*) {
+            Controls.ClockOffset.User(PickTimeOffset->Interval());
             if (TDevSettings* s = LoggerSettings()) {
                 s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
                 s->ApplyChanges();
             }
-        });
+        };
         BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
         s->Add(BtnSetClock, 0, wxALL, 4);
         Label(p, s, "Datalogger Date/Time", 0);
@@ -1337,7 +1336,6 @@ void TFormKiroWizard::RunUDPSearch() {
 }
 
 void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
-    FFillingLists = true;
     switch (code) {
     case doTapiLines: SetItemsQuiet(lbTapiLines, DeviceOptions.TapiLines(), false); break;
     case doCountries: SetItemsQuiet(cbCountry, DeviceOptions.Countries(), false); break;
@@ -1358,7 +1356,6 @@ void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag
     const int country = Controls.TapiCountry.Value.empty() ? wxNOT_FOUND
                                                             : cbCountry->FindString(W(Controls.TapiCountry.Value), true);
     if (country != wxNOT_FOUND) cbCountry->SetSelection(country);
-    FFillingLists = false;
 }
 
 TSettingLookup TFormKiroWizard::SettingLookup() const {
@@ -1468,7 +1465,7 @@ void TFormKiroWizard::PushToWidgets() {
     SpinMaxTime->SetValue(int(Controls.MaxTimeOnline.Value / 60000));
     SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
     SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
-    SpinTimeOffset->SetValue(int(Controls.ClockOffset.Value / 3600000));
+    SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
     SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
     SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
     SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
@@ -1947,6 +1944,8 @@ void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& address
 
 void TFormKiroWizard::ShowFailurePage(const std::string& text) {
     LabelFailure->SetLabel(W(text));
+    LabelFailure->Wrap(440);
+    LabelFailure->GetParent()->Layout();
     Nav.showPage(wpFailed);
 }
 

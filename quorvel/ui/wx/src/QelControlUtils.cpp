@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dc.h>
+#include <wx/event.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/menuitem.h>
@@ -103,14 +104,16 @@ void SetItemsQuiet(wxWindow* listControl, const std::string& itemsText, bool sel
     const wxArrayString items = lines(itemsText);
     if (auto* cb = dynamic_cast<wxComboBox*>(listControl)) {
         const wxString remembered = cb->GetValue();
+        // Replacing the items clears the edit part on the way, which the
+        // toolkit reports as typed text: nothing of the refill may reach
+        // the box's handlers as the user's own edit.
+        wxEventBlocker quiet(cb, wxEVT_TEXT);
+        quiet.Block(wxEVT_COMBOBOX);
         cb->Set(items);
-        if (cb->HasFlag(wxCB_READONLY)) {
-            const int i = cb->FindString(remembered, true);
-            if (i != wxNOT_FOUND) cb->SetSelection(i);
-            else if (selectFirst && !items.empty()) cb->SetSelection(0);
-        } else {
-            cb->ChangeValue(remembered);
-        }
+        const int i = remembered.empty() ? wxNOT_FOUND : cb->FindString(remembered, true);
+        if (i != wxNOT_FOUND) cb->SetSelection(i);
+        else if (cb->HasFlag(wxCB_READONLY) && selectFirst && !items.empty()) cb->SetSelection(0);
+        else if (!cb->HasFlag(wxCB_READONLY)) cb->ChangeValue(remembered);
     } else if (auto* ch = dynamic_cast<wxChoice*>(listControl)) {
         const wxString remembered = ch->GetStringSelection();
         ch->Set(items);

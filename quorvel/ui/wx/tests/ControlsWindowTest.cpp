@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -206,6 +207,35 @@ TEST_F(ControlsFixture, QuietSettersGroupsAndFocus) {
     ev.SetEventObject(choice);
     choice->GetEventHandler()->ProcessEvent(ev);
     EXPECT_EQ(chosen, 1);
+
+    // An editable combo box (the wizard's COM port): a refill keeps the
+    // text, selected when it is still an item, and reports no user edit.
+    const wxString comPorts[] = {"COM1", "COM3"};
+    auto* combo = new wxComboBox(panel, wxID_ANY, "", {10, 80}, wxDefaultSize, 2, comPorts);
+    int typed = 0, picked = 0;
+    combo->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++typed; });
+    combo->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent&) { ++picked; });
+    SetTextQuiet(combo, "COM3");
+    struct Refill {
+        const char* items;
+        const char* text;
+        int selection;
+    };
+    for (const Refill& r : {Refill{"COM1\r\nCOM3\r\nCOM4", "COM3", 1}, Refill{"COM4\r\ncom3", "COM3", wxNOT_FOUND},
+                            Refill{"COM7", "COM3", wxNOT_FOUND}, Refill{"", "COM3", wxNOT_FOUND}}) {
+        SetItemsQuiet(combo, r.items, true);
+        Pump();
+        EXPECT_EQ(combo->GetValue(), r.text) << r.items;
+        EXPECT_EQ(combo->GetSelection(), r.selection) << r.items;
+    }
+    SetTextQuiet(combo, "");
+    SetItemsQuiet(combo, "COM5\r\nCOM6", true);
+    Pump();
+    EXPECT_EQ(combo->GetValue(), "") << "an empty box stays empty";
+    EXPECT_EQ(typed, 0);
+    EXPECT_EQ(picked, 0);
+    combo->SetValue("COM6");  // as the user's typing does
+    EXPECT_EQ(typed, 1) << "the box's own events still arrive";
 
     auto* edit = new TQelNumberEdit(panel, "edtRetries", {10, 40});
     int edits = 0;

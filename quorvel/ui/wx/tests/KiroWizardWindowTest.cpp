@@ -9,12 +9,14 @@
 #include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirex_standin_wizard.h"
 #include "quorvel/collect/RemoteFileForm.h"
+#include "quorvel/netmap/TrellanFound.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <wx/button.h>
@@ -37,7 +39,8 @@ using namespace quorvel;
 using netmaptest::Rig;
 
 struct KiroWizardWindow : ::testing::Test {
-    Rig rig{false, quorvel::wizardtest::kWizardWorld};
+    explicit KiroWizardWindow(const char* world = quorvel::wizardtest::kWizardWorld) : rig(false, world) {}
+    Rig rig;
     TNetMapManipulator nmm;
     wxFrame* frame = nullptr;
     std::unique_ptr<TKiroWizardDialog> wizard;
@@ -672,14 +675,22 @@ TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {
 TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
     wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();
-    // -5 h is stored in setting 20 in milliseconds at once.
-    Form().SpinTimeOffset->SetValue(-5);
-    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinTimeOffset->GetId());
-    spun.SetEventObject(Form().SpinTimeOffset);
-    spun.SetInt(-5);
-    Form().SpinTimeOffset->GetEventHandler()->ProcessEvent(spun);
+    // Typed into the offset's hours and minutes, the offset is stored in
+    // setting 20 in milliseconds at once: -5 h is -18000000, -5 h 30 m
+    // -19800000.
+    TQelIntervalPicker* offset = Form().PickTimeOffset;
+    EXPECT_EQ(offset->Model().CaptionText(tuHour), "hours");
+    test::TypeChar(offset, '5');
+    test::TypeChar(offset, '-');
     ASSERT_TRUE(rig.Until([&] {
         return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 237, 87, 128};
+    }, 10000));
+    test::KeyDown(offset, WXK_RIGHT);  // to the minutes
+    test::TypeChar(offset, '3');
+    test::TypeChar(offset, '0');
+    EXPECT_EQ(offset->Model().FieldText(tuMinute), "30");
+    ASSERT_TRUE(rig.Until([&] {
+        return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 209, 224, 64};
     }, 10000));
     // The security code's maximum follows the type's digit count: 9999 for
     // 4 digits, 99999 for 5, 0 for none.
@@ -767,4 +778,108 @@ TEST(KiroWizardUdpSearch, EnabledFromServerVersion1_10_2_0) {
         frame->Destroy();
         test::Pump();
     }
+}
+
+namespace {
+
+// A Trellan logger, "Ridge" at address 7, behind its Trellan port on COM4.
+// The server runs one router for all ports (server setting 12), at the
+// computer's address 20, which is also the port's.
+const char* const kKiroTrellanWorld = R"({
+ "settings": {"11": 20, "12": true},
+ "devices": [
+  {"type": 11, "id": 1, "name": "COM4"},
+  {"type": 36, "id": 20, "name": "RidgePort", "parent": "COM4"},
+  {"type": 44, "id": 3, "name": "Ridge", "parent": "RidgePort"}
+ ],
+ "deviceSettings": {
+  "COM4": {"settings": {"15": ["COM4"]}},
+  "Ridge": {"settings": {"55": [7]}}
+ }
+})";
+
+// The communication test of the Trellan logger: its first answer fails
+// ("unable to communicate") while the neighbour search on its port finds
+// other addresses, which the address chooser offers.
+struct KiroWizardTrellan : KiroWizardWindow {
+    KiroWizardTrellan() : KiroWizardWindow(kKiroTrellanWorld) {}
+    std::vector<std::string> offered;
+    int pageUnderChooser = -1;
+    // Opens Ridge in edit mode, jumps to the communication test and starts
+    // it; the chooser is answered by `answer` (the address to apply, or
+    // empty for "Do Not Apply Address").
+    void TestCommunication(const std::vector<qel::mirex::ScriptedConnect>& script, const std::string& answer,
+                           const std::string& shot) {
+        ASSERT_TRUE(qel::mirex::set_neighbours(rig.stand(), "RidgePort", {12, 30}));
+        Form().ModalHook = [this, answer, shot](wxDialog& dialog) {
+            auto& chooser = dynamic_cast<TFormTrellanFound&>(dialog);
+            pageUnderChooser = Form().ActivePage();
+            for (unsigned i = 0; i < chooser.cbTrellan->GetCount(); ++i)
+                offered.push_back(std::string(chooser.cbTrellan->GetString(i).utf8_string()));
+            chooser.Show();
+            test::Pump(5);
+            if (!shot.empty()) test::Screenshot(&chooser, shot);
+            if (answer.empty()) {
+                test::Click(chooser.Button1);
+            } else {
+                chooser.cbTrellan->SetStringSelection(answer);
+                wxCommandEvent picked(wxEVT_CHOICE, chooser.cbTrellan->GetId());
+                picked.SetEventObject(chooser.cbTrellan);
+                chooser.cbTrellan->GetEventHandler()->ProcessEvent(picked);
+                test::Click(chooser.BtnApply);
+            }
+            chooser.Hide();
+            return chooser.ApplyClicked ? wxID_OK : wxID_CANCEL;
+        };
+        wizard->Execute(TComPathTask::cpChange, "Ridge", rig.work.string() + "/", rig.work.string() + "/");
+        test::Pump();
+        Form().HeadingClick(wpEstablish);  // the summary applies the path on the way
+        ASSERT_TRUE(OnPage(wpEstablish, 10000));
+        ASSERT_TRUE(Form().rbTestYes->GetValue());
+        ASSERT_TRUE(qel::mirex::script_connects(rig.stand(), "Ridge", script));
+        Next();
+    }
+};
+
+}  // namespace
+
+// "Apply Address": the chosen address becomes the logger's Trellan address
+// in the map, and the test connects again, now on-line.
+TEST_F(KiroWizardTrellan, AddressChooserAppliesTheChosenAddressAndConnectsAgain) {
+    TestCommunication({{3}, {1}}, "30", "kiro_wizard_chooser");
+    ASSERT_TRUE(OnPage(wpSucceeded, 20000));
+    EXPECT_EQ(offered, (std::vector<std::string>{"12", "30"}));
+    EXPECT_EQ(Form().EditTrellanAddr->Text(), "30");
+    EXPECT_TRUE(rig.Until([&] { return rig.stand().device_setting("Ridge", 55) == std::vector<std::uint8_t>{0, 30}; },
+                          10000));
+    EXPECT_EQ(qel::mirex::scripted_connects_left(rig.stand(), "Ridge"), 0u);
+    EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
+                             [](const std::string& m) { return m.rfind("failed: ", 0) == 0; }));
+}
+
+// "Do Not Apply Address": the failure window with the connect's failure
+// message, and the failure page; the address stays.
+TEST_F(KiroWizardTrellan, DoNotApplyAddressShowsTheFailureWindowAndPage) {
+    TestCommunication({{3}}, "", "");
+    ASSERT_TRUE(OnPage(wpFailed, 20000));
+    const std::string failure = "Unable to connect to the datalogger. Unable to communicate with the datalogger.";
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !messages.empty() && messages.back().rfind("failed: ", 0) == 0;
+    }, 10000));
+    EXPECT_EQ(messages.back(), "failed: " + failure);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "failed: " + failure), 1);
+    std::string shown(Form().LabelFailure->GetLabelText().utf8_string());
+    std::replace(shown.begin(), shown.end(), '\n', ' ');  // wrapped at blanks
+    EXPECT_EQ(shown, failure);
+    EXPECT_GT(Form().LabelFailure->GetSize().y, Form().LabelFailure->GetCharHeight()) << "the failure text wraps";
+    for (wxStaticText* heading : Form().Headings)
+        EXPECT_EQ(heading->GetFont().GetWeight() == wxFONTWEIGHT_BOLD,
+                  heading->GetLabel() == "Communication Test") << heading->GetLabel();
+    EXPECT_EQ(offered, (std::vector<std::string>{"12", "30"}));
+    EXPECT_EQ(pageUnderChooser, wpFailed) << "the failure is set before the chooser can be answered";
+    EXPECT_EQ(Form().EditTrellanAddr->Text(), "7");
+    EXPECT_EQ(rig.stand().device_setting("Ridge", 55), (std::vector<std::uint8_t>{0, 7}));
+    EXPECT_TRUE(Form().FormEnabled());
+    Shot("kiro_wizard_trellan_failed");
 }

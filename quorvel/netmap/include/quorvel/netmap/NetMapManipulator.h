@@ -152,6 +152,7 @@ private:
     TObserverList FObservers;
     std::int32_t FErrorCode = 0;
     bool renaming = false;
+    bool FAwaitingApply = false;  // the task's map edits are being applied
     bool QelNetworkMapUpdated = false;
     bool DeviceSettingsUpdated = false;
     bool DevicesWereAdded = false;

@@ -322,6 +322,7 @@ private:
 // Outcome codes of the edit checks.
 enum : std::uint32_t {
     ecAllowed = 0,
+    ecVersionRefused = 101, // the server's acknowledgement: the quoted map version is not its current one
     ecNameInvalid = 102,    // name invalid or used (add, rename); device to move not found
     ecNotFound = 103,       // device not found (delete, rename); anchor not found (move)
     ecCannotAttach = 108,
@@ -349,6 +350,7 @@ enum : std::uint32_t {
     nmBranchRemoved = 42,     // tag: object id of the branch root
     nmBranchRestored = 43,    // tag: object id of the branch root
     nmBranchMoved = 53,       // tag: object id of the branch root
+    nmApplyRefused = 56,      // an apply ended on a refused command; tag: the refusal's code
     nmRelationsRead = 72,     // tag: 0
 };
 
@@ -490,6 +492,14 @@ private:
     std::unique_ptr<TDeviceRelationMap> FDeviceRelationMap;
     int FApplyIndex = -1;
     bool FApplying = false;
+    // A command of the running apply quoted a version, was done, and the
+    // map of that edit has not come yet: the server refusing the next one
+    // for its version (101) means only our own edit is unseen. That command
+    // is sent once more with the version of the map asked for again.
+    std::uint32_t FSentVersion = 0;
+    bool FOwnEditUnseen = false;
+    bool FResendOnMap = false;
+    int FResentIndex = -1;
     std::uint32_t FAccessLevel = 5000;
     bool FLocked = false;
     std::uint32_t FLockTransactionNumber = 0;

@@ -373,6 +373,12 @@ private:
 
 // Setting 20 of a picker offset in milliseconds.
 std::int32_t TimeZoneSettingOf(std::int64_t offsetMs);
+// The clock page's "Time Zone Offset": hours (with their long caption) and
+// minutes, from -23 to +23 hours, without wrap-around; its interval is the
+// offset in milliseconds that setting 20 holds.
+inline constexpr std::int64_t kClockOffsetLimitMs = 23LL * 3600000;
+class TIntervalPickerModel;
+void SetupClockOffsetPicker(TIntervalPickerModel& picker);
 // The text of a clock check or set outcome (3 to 6); empty for others.
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station);
 // The station name from the values of "Status"."StationName": joined up to

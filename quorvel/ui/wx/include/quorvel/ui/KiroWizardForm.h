@@ -143,7 +143,7 @@ public:
     wxStaticText* LabelFailure = nullptr;
     wxButton* BtnQuindle = nullptr;
     wxStaticText* LabelQuindle = nullptr;
-    wxSpinCtrl* SpinTimeOffset = nullptr;  // hours
+    TQelIntervalPicker* PickTimeOffset = nullptr;  // hours and minutes
     wxStaticText *LabelLgrTime = nullptr, *LabelSvrTime = nullptr, *LabelProgram = nullptr;
     wxButton *BtnCheckClock = nullptr, *BtnSetClock = nullptr;
     wxButton *BtnSendProgram = nullptr, *BtnAssociate = nullptr;
@@ -290,7 +290,6 @@ private:
     bool FActive = false;
     bool StationNameEdited = false;
     bool FFillingName = false;
-    bool FFillingLists = false;
     bool sendingProgram = false;
     std::string programToSend;  // waits for the link  // the device options' lists are being refilled
     TProgressDialog FSendProgress{this};
