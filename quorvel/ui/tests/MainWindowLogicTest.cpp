@@ -425,8 +425,12 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     auto& server = qel::mirex::library_server();
     const int riverside = main->Loggers.IndexOf("Riverside");
     ASSERT_GE(riverside, 0);
+    // Station Status and File Control need the link; Add and Edit only without one.
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.fileControl);
+    EXPECT_TRUE(main->Commands.add && main->Commands.edit);
     main->ListDoubleClick(riverside);
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Riverside");
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.add || main->Commands.edit);
     EXPECT_EQ(State(), TConnectionState::csConnecting);
     EXPECT_EQ(main->States().StatusLook().colour, 0xFFFF00u);
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
@@ -436,7 +440,9 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
                                                            TConnectionState::csConnecting,
                                                            TConnectionState::csConnected}));
     EXPECT_EQ(main->Commands.connectCaption, "Dis&connect");
-    EXPECT_FALSE(main->Commands.del || main->Commands.rename || main->Commands.add);
+    EXPECT_FALSE(main->Commands.del || main->Commands.rename || main->Commands.add || main->Commands.edit);
+    EXPECT_TRUE(main->Commands.stationStatus);
+    EXPECT_FALSE(main->Commands.fileControl);  // an LX112 has no drives
     EXPECT_EQ(view.caption.substr(view.caption.find(" - ")), " - Riverside ( LX112 )");
     EXPECT_NE(view.summary.PlainText().find("Riverside"), std::string::npos);
     // The status bar counts the connection time.
@@ -451,6 +457,8 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     EXPECT_EQ(monitorLeft, 1);
     EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
     EXPECT_EQ(main->Commands.connectCaption, "&Connect");
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.fileControl);
+    EXPECT_TRUE(main->Commands.add && main->Commands.edit);
     ASSERT_TRUE(Until([&] { return qel::mirex::comm_resource_holds(server, "Riverside") == 0; }));
     loop.run_until([] { return false; }, 100);
     EXPECT_EQ(State(), TConnectionState::csDisconnected);

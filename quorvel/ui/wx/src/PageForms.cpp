@@ -32,12 +32,13 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
                wxDEFAULT_DIALOG_STYLE | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
       Model(model) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Summary");
-    lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(520, 160),
+    // Wide enough for the four columns' captions and their usual texts.
+    lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(780, 160),
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "lvTables");
-    lvTables->AppendColumn("Table", wxLIST_FORMAT_LEFT, 100);
+    lvTables->AppendColumn("Table", wxLIST_FORMAT_LEFT, 110);
     lvTables->AppendColumn("Output File Name", wxLIST_FORMAT_LEFT, 230);
-    lvTables->AppendColumn("File Output Mode", wxLIST_FORMAT_RIGHT, 130);
-    lvTables->AppendColumn("Output Format", wxLIST_FORMAT_RIGHT, 160);
+    lvTables->AppendColumn("File Output Mode", wxLIST_FORMAT_RIGHT, 170);
+    lvTables->AppendColumn("Output Format", wxLIST_FORMAT_RIGHT, 260);
     box->Add(lvTables, 1, wxEXPAND | wxALL, 4);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "Total number of values collected:"), 0,
@@ -75,7 +76,8 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
         Model.ColumnClick(e.GetColumn());
         FillList();
     });
-    if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", wxOK); };
+    // Message-box flags are the program's own (0: OK alone), not wx's.
+    if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", 0); };
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
     TranslateTexts();
 }
@@ -164,7 +166,7 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
         cb->SetToolTip(wxString::Format("Check to collect data from Final Storage Area %d", n));
         edit = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1), 0, wxDefaultValidator,
                               wxString::Format("EditFS%d", n));
-        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxSize(30, -1), 0, wxDefaultValidator,
+        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
                               wxString::Format("BtnBrowseFS%d", n));
         s->Add(cb, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         s->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
