@@ -186,6 +186,9 @@ TEST_F(MainTest, FirstRunListsTheWorldsLoggersAndSetsTheServerUp) {
     EXPECT_EQ(names, (std::vector<std::string>{"Hilltop", "Riverside", "Weir"}));
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
     EXPECT_EQ(view.caption, main->TitleBarText + " - Hilltop ( LX106 )");
+    // The program's version facts (the about box, the update check) name the
+    // version of the title bar (they said 1.0 beside a title of 4.5).
+    EXPECT_EQ(TQelAppInfo().GetByIndex(TQelAppInfo::ProductVersion), TMainWindowLogic::kProductVersion);
 
     // The IPC server listens on the switch's port, published for children.
     ASSERT_TRUE(Until([&] { return main->SocketServer.Port() == toolbar && main->SocketClient.Registered(); }));
