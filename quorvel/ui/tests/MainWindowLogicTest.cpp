@@ -336,6 +336,10 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
     TMemIniFile lgr((work / "sys" / "inifiles" / "Summit.ini").string());
     EXPECT_TRUE(lgr.ValueExists("DataCollection", "DataCollected"));
+    // The data files named after the logger follow its new name.
+    ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Summit_final_storage_1.dat") != std::string::npos; }))
+        << view.summary.PlainText();
+    EXPECT_EQ(view.summary.PlainText().find("Hilltop_final_storage"), std::string::npos) << view.summary.PlainText();
 
     // While connected a click on another logger asks before switching; No
     // keeps the link and selects the current logger's line again.
