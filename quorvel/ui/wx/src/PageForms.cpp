@@ -3,6 +3,8 @@
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -197,6 +199,11 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     auto checks = [this](wxListEvent&) {
         if (!FFilling) ReadControls();
     };
+    // A column the user sizes keeps its width in the logger's ini file.
+    lvTables->Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& e) {
+        e.Skip();
+        CallAfter([this] { KeepColumnWidths(); });
+    });
     lvTables->Bind(wxEVT_LIST_ITEM_CHECKED, checks);
     lvTables->Bind(wxEVT_LIST_ITEM_UNCHECKED, checks);
     BtnBrowseFS1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFS(1); });
@@ -280,7 +287,20 @@ void TFormCollect::ControlsChanged() {
     Layout();
 }
 
+void TFormCollect::KeepColumnWidths() {
+    for (int i = 0; i < 2; ++i) FLogic->ColWidths[i] = lvTables->GetColumnWidth(i);
+}
+
 void TFormCollect::TableListChanged() {
+    // A logger taken on: the columns get its widths, the last one fills the rest.
+    if (FWidthsOf != FLogic->CurrLgr) {
+        FWidthsOf = FLogic->CurrLgr;
+        lvTables->SetColumnWidth(0, FLogic->ColWidths[0]);
+        lvTables->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
+        const int rest = lvTables->GetClientSize().x - lvTables->GetColumnWidth(0);
+        lvTables->SetColumnWidth(1, std::max(lvTables->GetColumnWidth(1), rest));
+        KeepColumnWidths();
+    }
     FFilling = true;
     lvTables->DeleteAllItems();
     const TCollectTab& l = *FLogic;

@@ -53,10 +53,15 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
         return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
                dc.GetStationType("Weir") != 0;
     }));
+    ini.WriteInteger("DataCollection", "colWidths0", 150);
     page->Logic().Initialize("Weir", TOvsDevType(32), rig.work.string());
     page->Logic().PageShown(2);
     test::Pump();
     ASSERT_EQ(page->lvTables->GetItemCount(), 3);
+    // The logger's column widths; the last column fills the list.
+    EXPECT_EQ(page->lvTables->GetColumnWidth(0), 150);
+    EXPECT_GE(page->lvTables->GetColumnWidth(0) + page->lvTables->GetColumnWidth(1),
+              page->lvTables->GetClientSize().x - 4);
     EXPECT_EQ(page->lvTables->GetItemText(0), "Hourly");
     EXPECT_TRUE(page->BtnCollect->IsEnabled());
     EXPECT_FALSE(page->gbFS1->IsShown());
@@ -136,6 +141,16 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Click(details->OKButton);
     EXPECT_FALSE(details->IsShown());
     EXPECT_EQ(details->lvTables->GetItemCount(), 0);
+
+    // A column the user sizes keeps its width in the logger's ini file.
+    page->lvTables->SetColumnWidth(0, 120);
+    wxListEvent drag(wxEVT_LIST_COL_END_DRAG, page->lvTables->GetId());
+    drag.m_col = 0;
+    drag.SetEventObject(page->lvTables);
+    page->lvTables->GetEventHandler()->ProcessEvent(drag);
+    test::Pump();
+    page->Logic().finalize();
+    EXPECT_EQ(TMemIniFile(ini.FileName()).ReadInteger("DataCollection", "colWidths0", 0), 120);
 
     // An array-based logger: the final-storage groups with their "..."
     // buttons wide enough for their caption.
