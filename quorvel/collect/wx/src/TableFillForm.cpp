@@ -5,6 +5,8 @@
 
 #include "qel/platform/chart_wx.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -259,6 +261,12 @@ void TFormTableFill::LoadTableInfo() {
         if (row.bar) chart.add_bar(row.info.tableName, row.info.fillTime);
         ++i;
     }
+    // The fill times ("1000 days 0 hours 0 mins 0.000 secs") show whole: the
+    // column grows to its longest text, never below its 210 pixels.
+    int fillWidth = 210;
+    for (long r = 0; r < lvTables->GetItemCount(); ++r)
+        fillWidth = std::max(fillWidth, lvTables->GetTextExtent(lvTables->GetItemText(r, 2)).x + 16);
+    lvTables->SetColumnWidth(2, fillWidth);
     if (Model.AxisMax() > 0)
         chart.set_axis_range(0, Model.AxisMax());
     else
