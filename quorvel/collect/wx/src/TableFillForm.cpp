@@ -246,6 +246,13 @@ void TFormTableFill::DataArrived(const std::string& station, const std::string& 
     LoadTableInfo();
 }
 
+void FitFillTimeColumn(wxListCtrl* list) {
+    int width = 210;
+    for (long r = 0; r < list->GetItemCount(); ++r)
+        width = std::max(width, list->GetTextExtent(list->GetItemText(r, 2)).x + 16);
+    list->SetColumnWidth(2, width);
+}
+
 void TFormTableFill::LoadTableInfo() {
     const bool loading = FLoading;
     FLoading = true;
@@ -261,12 +268,7 @@ void TFormTableFill::LoadTableInfo() {
         if (row.bar) chart.add_bar(row.info.tableName, row.info.fillTime);
         ++i;
     }
-    // The fill times ("1000 days 0 hours 0 mins 0.000 secs") show whole: the
-    // column grows to its longest text, never below its 210 pixels.
-    int fillWidth = 210;
-    for (long r = 0; r < lvTables->GetItemCount(); ++r)
-        fillWidth = std::max(fillWidth, lvTables->GetTextExtent(lvTables->GetItemText(r, 2)).x + 16);
-    lvTables->SetColumnWidth(2, fillWidth);
+    FitFillTimeColumn(lvTables);
     if (Model.AxisMax() > 0)
         chart.set_axis_range(0, Model.AxisMax());
     else
