@@ -16,7 +16,7 @@ add_library(quorvel_client_app STATIC
   ${_qca_dir}/src/app/StringExtract.cpp
 )
 target_compile_definitions(quorvel_client_app PRIVATE
-  QEL_APP_VERSION_MAJOR=1 QEL_APP_VERSION_MINOR=0 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
+  QEL_APP_VERSION_MAJOR=4 QEL_APP_VERSION_MINOR=5 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
 target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
 target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
 

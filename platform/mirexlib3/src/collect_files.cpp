@@ -129,6 +129,27 @@ bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool name
     return true;
 }
 
+void rename_expanded_names(Engine& e, const std::string& old_name, const std::string& new_name) {
+    const Device* d = e.world().find_device(new_name);
+    if (!d || !e.world().device_states.count(d->id)) return;
+    const std::string dir = server_work_dir(e);
+    std::vector<std::string> renamed;
+    const bool stored = e.commit([&](World& w) {
+        for (CollectArea& area : w.device_state(*d).areas) {
+            if (!area.settings.count(kCfExpanded)) continue;
+            const std::string pattern = cf_text(area, kCfName);
+            const std::string used = pattern.empty() ? std::string("%a\\%s_%n.dat") : pattern;
+            if (cf_text(area, kCfExpanded) != cf_expand(used, dir, old_name, area.name)) continue;
+            const std::string expanded = cf_expand(used, dir, new_name, area.name);
+            if (expanded == cf_text(area, kCfExpanded)) continue;
+            area.settings[kCfExpanded] = cf_astr(expanded);
+            renamed.push_back(area.name);
+        }
+    });
+    if (!stored) return;
+    for (const std::string& area : renamed) report_area_settings(e, d->id, area, {21});
+}
+
 CollectedFiles write_collected_files(Engine& e, const Device& d) {
     CollectedFiles result;
     World& w = e.world();

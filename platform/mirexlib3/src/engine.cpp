@@ -1,4 +1,6 @@
 #include "engine.h"
+#include "logger_tables.h"
+#include "trellan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -805,6 +807,14 @@ void Engine::follow_real_clock(std::uint64_t now) {
 
 void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
+    if (live_clock_ || world().real_time_clock) {
+        // A live clock starts at today's time, before any client is served,
+        // so that the loggers' records carry the times their clocks show, as
+        // if they had been logging all along (the tables catch up on their
+        // newest records).
+        VirtualClock& clock = world().clock;
+        clock.now_ms = std::max(clock.now_ms, scan_clock_ms_at(trellan::now_1990_ns()));
+    }
     std::vector<qel::platform::SocketWait> fds;
     std::vector<std::uint32_t> ids;
     for (;;) {

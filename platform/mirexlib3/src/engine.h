@@ -330,6 +330,10 @@ CollectedFiles write_collected_files(Engine& e, const Device& d);
 // the station and area; none with option 1): when it is empty, or when
 // setting 17 changed; true when it changed.
 bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged);
+// After a logger's rename: the expanded output names (21) that followed its
+// old name (setting 17 empty or with "%s") take the new one, stored and
+// reported; names of the user's own stay.
+void rename_expanded_names(Engine& e, const std::string& old_name, const std::string& new_name);
 // Reports the named settings of a collect area again on the sessions
 // enumerating it.
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,

@@ -82,6 +82,10 @@ void comm_start(Context& c) {
     t.running.comm_resource = transaction;
     c.reply(kCommStartAck, w);
     link_taken(c.engine, t.device, t.state);
+    // The logger's statistics count the link as a communication attempt.
+    double attempts = 0;
+    statistic_value(c.engine, t.device.name, "Total Attempts", attempts);
+    set_statistic(c.engine, t.device.name, "Total Attempts", attempts + 1);
 }
 
 void comm_stop(Context& c) {

@@ -34,6 +34,20 @@ const Device* session_device(Context& c) {
 
 namespace {
 
+// The logger's communication statistics after a manual poll: one attempt
+// more; a poll that wrote its files is the last data collection, with its
+// count of values.
+void dc_count_collection(Engine& e, const Device& d, const CollectedFiles& files) {
+    const double now = double(scan_stamp(e.world().clock.now_ms));
+    double attempts = 0;
+    statistic_value(e, d.name, "Total Attempts", attempts);
+    set_statistic(e, d.name, "Total Attempts", attempts + 1);
+    set_statistic(e, d.name, "Last_Collect_Attempt", now);
+    if (!files.ok) return;
+    set_statistic(e, d.name, "Last Data Collection", now);
+    set_statistic(e, d.name, "Vals in Last Collect", double(files.values));
+}
+
 void manual_poll(Context& c) {
     std::uint32_t transaction = c.body.u32();
     bool status = c.body.boolean();
@@ -44,12 +58,13 @@ void manual_poll(Context& c) {
         CollectedFiles files = write_collected_files(c.engine, *d);
         if (!files.ok) outcome = 9;
         if (status) {
-            // One step of a simulated collection: ten values expected, all stored.
+            // One step of a simulated collection: the values written, all stored.
             Writer w;
-            w.u32(transaction).u32(10).u32(10);
+            w.u32(transaction).u32(files.values).u32(files.values);
             c.reply(kManualPollStatus, w);
         }
         for (auto& area : files.changed) report_area_settings(c.engine, d->id, area, {13, 21, 36});
+        dc_count_collection(c.engine, *d, files);
     }
     Writer w;
     w.u32(transaction).u32(outcome);

@@ -116,6 +116,8 @@ void rename_device(Context& c) {
     // device's object id.
     if (outcome == kDone) c.engine.netmap_changed(kRenameDevice);
     acknowledge(c, kRenameDeviceAck, transaction, outcome);
+    // The data files that follow the station's name take the new one.
+    if (outcome == kDone) rename_expanded_names(c.engine, name, new_name);
 }
 
 void delete_branch(Context& c) {

@@ -218,6 +218,10 @@ std::uint32_t LoggerTable::elements(const ColumnDef& c) const {
 
 std::int64_t scan_stamp(std::uint64_t clock_ms) { return kScanEpoch + std::int64_t(clock_ms) * 1000000; }
 
+std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns) {
+    return stamp_ns <= kScanEpoch ? 0 : std::uint64_t((stamp_ns - kScanEpoch) / 1000000);
+}
+
 std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
     if (!is_logger_type(d.type)) return nullptr;
     if (!w.logger_tables) w.logger_tables = std::make_shared<LoggerTables>();

@@ -87,6 +87,8 @@ std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& dr
 
 // Server time of a virtual-clock moment.
 std::int64_t scan_stamp(std::uint64_t clock_ms);
+// The virtual-clock moment of a server time (0 for times before its start).
+std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns);
 // The tables of a logger (made on first use, filled up to the clock); null
 // for a device that is no logger.
 std::vector<LoggerTable>* logger_tables(World& w, const Device& d);

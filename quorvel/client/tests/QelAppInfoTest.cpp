@@ -163,12 +163,12 @@ TEST_F(AppInfoFixture, RegistryFolderValuesAndTheirSlashes) {
 TEST_F(AppInfoFixture, VersionFactsAndUpdatePage) {
     TQelAppInfo info;
     EXPECT_TRUE(info.Valid());
-    EXPECT_EQ(info.GetByIndex(TQelAppInfo::FileVersion), "1.0.0.0");
-    EXPECT_EQ(info.FileVersionShort(), "1.0");
+    EXPECT_EQ(info.GetByIndex(TQelAppInfo::FileVersion), "4.5.0.0");
+    EXPECT_EQ(info.FileVersionShort(), "4.5");
     info.SetFileName((dir / "other").string());
     EXPECT_FALSE(info.Valid());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(info.GetByIndex(i), "");
-    EXPECT_EQ(info.MajorVer, 1u);
+    EXPECT_EQ(info.MajorVer, 4u);
     if (!fs::exists("/usr/bin/xdg-open")) {
         EXPECT_EQ(info.checkForUpdates(), "Unable to access web site.");
     }

@@ -109,7 +109,13 @@ TEST_F(Collector, OneManualPollAtATimeUntilItsAcknowledgement) {
     EXPECT_FALSE(dc.PollStation("Weir", true));
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_EQ(polled[0], "Weir:1");
-    EXPECT_EQ(updates, std::vector<std::string>{"Weir:10/10"});
+    // The progress counts the values written: the first records of Public
+    // (9 values), Hourly (5) and Status (6); a poll right after finds none new.
+    EXPECT_EQ(updates, std::vector<std::string>{"Weir:20/20"});
+    ASSERT_TRUE(dc.PollStation("Weir", true));
+    ASSERT_TRUE(rig.Until([&] { return polled.size() == 2; }));
+    EXPECT_EQ(updates, (std::vector<std::string>{"Weir:20/20", "Weir:0/0"}));
+    polled.pop_back();
 
     // A stopped poll stays active until the server's answer.
     rig.stand().set_reply_delay(254, 1000);

@@ -2,6 +2,8 @@
 // status data broker.
 #include "quorvel/collect/StatisticTools.h"
 
+#include "quorvel/collect/DataCollector.h"
+
 #include "quorvel/client/QelLocale.h"
 
 #include "NetmapRig.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -152,6 +156,71 @@ TEST_F(Statistics, DelayedContinuesGoOutOnePerTickInRotation) {
     EXPECT_TRUE(st.DelayedMonitoringList().empty());
     st.DelayedMonitoringTick();
     EXPECT_EQ(st.continued.size(), 5u);
+}
+
+// Weir's statistics watched and its station ready for a manual poll.
+struct LoggerStatsRig {
+    explicit LoggerStatsRig(const std::string& world = "") : rig(false, world) {
+        st.SetServerConnection(&rig.conn);
+        dc.SetServerConnection(&rig.conn);
+        dc.OnStationPolled = [this](void*, const std::string&, std::uint32_t code) { polled.push_back(code); };
+        st.OnDeviceReady = [this](void*, const std::string& d, bool) { weirReady = weirReady || d == "Weir"; };
+    }
+    bool Ready() {
+        rig.Connect();
+        return rig.Until([&] { return dc.FindStation("Weir") != nullptr && weirReady; }) &&
+               st.MonitorStatistics("Weir", true) &&
+               rig.Until([&] { return Value("Line State") != TQelVariant(std::int16_t(-1)); });
+    }
+    // Polls Weir and waits for its statistics to count the values.
+    bool Poll() {
+        const std::size_t before = polled.size();
+        return dc.PollStation("Weir", true) && rig.Until([&] { return polled.size() > before; }) &&
+               rig.Until([&] { return Value("Vals in Last Collect") != TQelVariant(std::uint32_t(0)); });
+    }
+    TQelVariant Value(const std::string& statistic) const { return st.GetStatusValue("Weir", statistic, false); }
+
+    Rig rig;
+    TStatisticTools st;
+    TDataCollector dc;
+    std::vector<std::uint32_t> polled;
+    bool weirReady = false;
+};
+
+// The simulated logger counts its links and polls: a manual poll is its last
+// data collection, with the values it wrote.
+TEST(StatisticsOfALogger, AManualPollIsTheLastDataCollectionWithItsValues) {
+    LoggerStatsRig r;
+    ASSERT_TRUE(r.Ready());
+    EXPECT_EQ(r.Value("Total Attempts"), TQelVariant(std::uint32_t(0)));
+    const TQelVariant never = r.Value("Last Data Collection");
+    r.rig.stand().advance_clock(60000);
+    ASSERT_TRUE(r.Poll());
+    EXPECT_EQ(r.polled, std::vector<std::uint32_t>{1u});
+    EXPECT_EQ(r.Value("Total Attempts"), TQelVariant(std::uint32_t(1)));
+    EXPECT_NE(r.Value("Last Data Collection"), never);
+    // The logger's clock moved on a minute from its start.
+    EXPECT_EQ(r.st.GetStatusValueStr("Weir", "Last Data Collection", false), "01/01/26 00:01:00");
+    // 61 records of Public (9 values each), one of Hourly (5), 7 of Status (6).
+    EXPECT_EQ(r.Value("Vals in Last Collect"), TQelVariant(std::uint32_t(596)));
+}
+
+// A logger of a server whose clock runs in real time keeps today's time: its
+// records and its last data collection are stamped now, not at the
+// simulation's start.
+TEST(StatisticsOfALogger, ALiveClockStampsTheCollectionWithTodaysTime) {
+    LoggerStatsRig r(R"({"realTimeClock": true})");
+    ASSERT_TRUE(r.Ready());
+    ASSERT_TRUE(r.Poll());
+    const TQelVariant stamp = r.Value("Last Data Collection");
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(stamp));
+    // Nanoseconds since 1990 by the system clock.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() -
+                             631152000LL * 1000000000LL;
+    const std::int64_t fiveMinutes = 300LL * 1000000000LL;
+    EXPECT_LT(std::llabs(std::get<std::int64_t>(stamp) - now), fiveMinutes);
 }
 
 }  // namespace

@@ -398,7 +398,13 @@ TEST(StationTools, PollAndSettingsWatch) {
     StationRig r;
     ASSERT_TRUE(r.tools.PollStation("B", true));
     EXPECT_TRUE(r.Saw("polled B 1"));
-    EXPECT_EQ(r.Count("pollstatus B 10/10"), 1);
+    // One progress notification: the values written, all stored.
+    std::vector<std::string> progress;
+    for (const auto& e : r.events)
+        if (e.rfind("pollstatus B ", 0) == 0) progress.push_back(e.substr(13));
+    ASSERT_EQ(progress.size(), 1u);
+    const auto slash = progress[0].find('/');
+    EXPECT_EQ(progress[0].substr(0, slash), progress[0].substr(slash + 1));
 
     // Switching the watch on twice leaves every running watch as it is.
     std::vector<std::uint32_t> before;

@@ -96,13 +96,20 @@ bool TLoggerList::RebuildLoggerList(const TNetmapDeviceList* map) {
         }
     }
     bool changed = loggers.size() != FEntries.size();
-    for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-        if (loggers.count(LlLower((*it)->Name))) continue;
-        const std::string path = LoggerIniPath(IniDir, (*it)->Name);
+    auto removeIniFile = [this](const std::string& name) {
+        const std::string path = LoggerIniPath(IniDir, name);
         std::error_code ec;
         if (!path.empty()) fs::remove(path, ec);
+    };
+    for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
+        if (loggers.count(LlLower((*it)->Name))) continue;
+        removeIniFile((*it)->Name);
         changed = true;
     }
+    // The lines deleted here left the list before the map showed them gone.
+    for (const std::string& name : FDeletedNames)
+        if (map && !loggers.count(LlLower(name))) removeIniFile(name);
+    if (map) FDeletedNames.clear();
     if (changed) {
         const std::string current = CurrLgrName();
         ClearLoggerList();
@@ -151,7 +158,10 @@ void TLoggerList::RemoveCurrentAfterDelete() {
     FIniFileLgr.reset();
     const int at = FCurrLgr ? IndexOf(FCurrLgr->Name) : -1;
     LgrToSelect = at > 0 ? FEntries[std::size_t(at - 1)]->Name : std::string();
-    if (at >= 0) FEntries.erase(FEntries.begin() + at);
+    if (at >= 0) {
+        FDeletedNames.push_back(FEntries[std::size_t(at)]->Name);
+        FEntries.erase(FEntries.begin() + at);
+    }
     FSelected = -1;
     FCurrLgr = nullptr;
     SelectLoggerByName(LgrToSelect);

@@ -666,6 +666,11 @@ void TMainWindowLogic::UpdateLoggerCommands() {
     Commands.rename = any && disconnected;
     Commands.pages = any;
     Commands.add = linkUp && disconnected;
+    const TKiroLogger* current = Loggers.CurrLgr();
+    const bool connected = FStates && FStates->ConnState() == TConnectionState::csConnected && current;
+    Commands.stationStatus = connected;
+    Commands.fileControl = connected && TOrvaneDevice::supportsFileSystem(current->DeviceType) &&
+                           current->DeviceType != TOvsDevType::ldiLX105;
     Commands.connectCaption = disconnected ? MwTr("STR_ConnectCaption", "&Connect")
                                            : MwTr("STR_DisconnectCaption", "Dis&connect");
     Commands.connectHint = disconnected ? MwTr("STR_ConnectHint", "Connect to Datalogger")

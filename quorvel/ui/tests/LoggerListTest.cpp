@@ -88,6 +88,27 @@ TEST_F(ListTest, DeletingTheFirstOrSecondOfThree) {
     }
 }
 
+// The window's own delete takes the line at once; the map that shows the
+// logger gone takes its ini file (it stayed behind); a delete the server
+// refused keeps it.
+TEST_F(ListTest, ALoggerDeletedHereLosesItsIniFileWhenTheMapShowsItGone) {
+    list.LgrToSelect = "A";
+    list.RebuildLoggerList(Map({{18, u"A"}, {18, u"B"}, {18, u"C"}}).get());
+    Touch(dir / "ini" / "A.ini");
+    list.RemoveCurrentAfterDelete();
+    list.RebuildLoggerList(Map({{18, u"B"}, {18, u"C"}}).get());
+    EXPECT_FALSE(fs::exists(dir / "ini" / "A.ini"));
+
+    list.LgrToSelect = "B";
+    list.RebuildLoggerList(Map({{18, u"B"}, {18, u"C"}}).get());
+    ASSERT_EQ(list.CurrLgrName(), "B");
+    Touch(dir / "ini" / "B.ini");
+    list.RemoveCurrentAfterDelete();
+    list.RebuildLoggerList(Map({{18, u"B"}, {18, u"C"}}).get());  // refused: B is still there
+    EXPECT_TRUE(fs::exists(dir / "ini" / "B.ini"));
+    EXPECT_EQ(list.Count(), 2);
+}
+
 TEST_F(ListTest, ALoggerRemovedByAnotherClientVanishesWithItsIniFile) {
     list.RebuildLoggerList(Map({{18, u"A"}, {18, u"B"}}).get());
     Touch(dir / "ini" / "A.ini");

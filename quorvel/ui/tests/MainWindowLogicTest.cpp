@@ -186,6 +186,9 @@ TEST_F(MainTest, FirstRunListsTheWorldsLoggersAndSetsTheServerUp) {
     EXPECT_EQ(names, (std::vector<std::string>{"Hilltop", "Riverside", "Weir"}));
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
     EXPECT_EQ(view.caption, main->TitleBarText + " - Hilltop ( LX106 )");
+    // The program's version facts (the about box, the update check) name the
+    // version of the title bar (they said 1.0 beside a title of 4.5).
+    EXPECT_EQ(TQelAppInfo().GetByIndex(TQelAppInfo::ProductVersion), TMainWindowLogic::kProductVersion);
 
     // The IPC server listens on the switch's port, published for children.
     ASSERT_TRUE(Until([&] { return main->SocketServer.Port() == toolbar && main->SocketClient.Registered(); }));
@@ -333,6 +336,10 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Summit");
     TMemIniFile lgr((work / "sys" / "inifiles" / "Summit.ini").string());
     EXPECT_TRUE(lgr.ValueExists("DataCollection", "DataCollected"));
+    // The data files named after the logger follow its new name.
+    ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Summit_final_storage_1.dat") != std::string::npos; }))
+        << view.summary.PlainText();
+    EXPECT_EQ(view.summary.PlainText().find("Hilltop_final_storage"), std::string::npos) << view.summary.PlainText();
 
     // While connected a click on another logger asks before switching; No
     // keeps the link and selects the current logger's line again.
@@ -425,8 +432,12 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     auto& server = qel::mirex::library_server();
     const int riverside = main->Loggers.IndexOf("Riverside");
     ASSERT_GE(riverside, 0);
+    // Station Status and File Control need the link; Add and Edit only without one.
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.fileControl);
+    EXPECT_TRUE(main->Commands.add && main->Commands.edit);
     main->ListDoubleClick(riverside);
     EXPECT_EQ(main->Loggers.CurrLgrName(), "Riverside");
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.add || main->Commands.edit);
     EXPECT_EQ(State(), TConnectionState::csConnecting);
     EXPECT_EQ(main->States().StatusLook().colour, 0xFFFF00u);
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
@@ -436,7 +447,9 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
                                                            TConnectionState::csConnecting,
                                                            TConnectionState::csConnected}));
     EXPECT_EQ(main->Commands.connectCaption, "Dis&connect");
-    EXPECT_FALSE(main->Commands.del || main->Commands.rename || main->Commands.add);
+    EXPECT_FALSE(main->Commands.del || main->Commands.rename || main->Commands.add || main->Commands.edit);
+    EXPECT_TRUE(main->Commands.stationStatus);
+    EXPECT_FALSE(main->Commands.fileControl);  // an LX112 has no drives
     EXPECT_EQ(view.caption.substr(view.caption.find(" - ")), " - Riverside ( LX112 )");
     EXPECT_NE(view.summary.PlainText().find("Riverside"), std::string::npos);
     // The status bar counts the connection time.
@@ -451,6 +464,8 @@ TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconne
     EXPECT_EQ(monitorLeft, 1);
     EXPECT_EQ(main->States().StatusLook().text, "Disconnected");
     EXPECT_EQ(main->Commands.connectCaption, "&Connect");
+    EXPECT_FALSE(main->Commands.stationStatus || main->Commands.fileControl);
+    EXPECT_TRUE(main->Commands.add && main->Commands.edit);
     ASSERT_TRUE(Until([&] { return qel::mirex::comm_resource_holds(server, "Riverside") == 0; }));
     loop.run_until([] { return false; }, 100);
     EXPECT_EQ(State(), TConnectionState::csDisconnected);

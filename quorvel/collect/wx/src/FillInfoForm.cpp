@@ -1,5 +1,7 @@
 #include "quorvel/collect/FillInfoForm.h"
 
+#include "quorvel/collect/TableFillForm.h"
+
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -121,6 +123,7 @@ void TFormFillInfo::LoadTableInfo() {
         lvTables->SetItem(i, 2, wxString::FromUTF8(row.fill));
         ++i;
     }
+    FitFillTimeColumn(lvTables);
 }
 
 void TFormFillInfo::SortBy(int column) {

@@ -5,6 +5,8 @@
 
 #include "qel/platform/chart_wx.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -244,6 +246,13 @@ void TFormTableFill::DataArrived(const std::string& station, const std::string& 
     LoadTableInfo();
 }
 
+void FitFillTimeColumn(wxListCtrl* list) {
+    int width = 210;
+    for (long r = 0; r < list->GetItemCount(); ++r)
+        width = std::max(width, list->GetTextExtent(list->GetItemText(r, 2)).x + 16);
+    list->SetColumnWidth(2, width);
+}
+
 void TFormTableFill::LoadTableInfo() {
     const bool loading = FLoading;
     FLoading = true;
@@ -259,6 +268,7 @@ void TFormTableFill::LoadTableInfo() {
         if (row.bar) chart.add_bar(row.info.tableName, row.info.fillTime);
         ++i;
     }
+    FitFillTimeColumn(lvTables);
     if (Model.AxisMax() > 0)
         chart.set_axis_range(0, Model.AxisMax());
     else

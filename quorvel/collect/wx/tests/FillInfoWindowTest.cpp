@@ -66,6 +66,7 @@ TEST(FillInfoWindow, ReadsDataTableInfoWithCardCopiesAndPlainCounts) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Public", "Hourly", "CRD:Hourly"}));
     EXPECT_EQ(w->lvTables->GetItemText(2, 1), "24000");  // table information: no separators
     EXPECT_EQ(w->lvTables->GetItemText(2, 2), "1000 days 0 hours 0 mins 0.000 secs");
+    EXPECT_GT(w->lvTables->GetColumnWidth(2), w->lvTables->GetTextExtent(w->lvTables->GetItemText(2, 2)).x);
     w->Close();  // stops the advise and forgets the logger
     EXPECT_TRUE(w->currStation.empty());
     w->Destroy();

@@ -79,6 +79,9 @@ TEST(TableFillWindow, TableInformationWithCardCopiesChartSelectAllAndReset) {
     EXPECT_EQ(host.Cell("CRD:Hourly", 1), "24,000");
     EXPECT_EQ(host.Cell("CRD:Hourly", 2), "1000 days 0 hours 0 mins 0.000 secs");
     EXPECT_EQ(host.Cell("Public", 2), "0 days 0 hours 16 mins 40.000 secs");
+    // The column shows the longest fill time whole (it was cut off at 210 pixels).
+    EXPECT_GT(v->lvTables->GetColumnWidth(2),
+              v->lvTables->GetTextExtent("1000 days 0 hours 0 mins 0.000 secs").x);
 
     // One bar per table in a colour of its own, the axis up to 1.1 times the longest.
     const auto& chart = v->TimeChart->model();

@@ -540,17 +540,17 @@ void TFormMain::CommandsChanged() {
     const auto tabs = FLogic->States().TabsEnabled();
     (void)tabs;
     PageControl->Enable(c.pages);
-    const bool fileControl = FLogic->Loggers.CurrLgr() != nullptr;
-    tbMain->EnableTool(ID_BtnFileControl, fileControl);
-    bar->Enable(ID_miFileControl, fileControl);
-    // The setup wizard: add while the map is known, edit the current logger.
+    tbMain->EnableTool(ID_BtnFileControl, c.fileControl);
+    bar->Enable(ID_miFileControl, c.fileControl);
+    // The setup wizard: add while the map is known, edit the current logger,
+    // both only while no logger is connected.
     const bool wizardFree = !FLogic->wizardShowing && FLogic->QelNetworkMap.DeviceList() != nullptr;
-    tbMain->EnableTool(ID_BtnAdd, wizardFree);
-    bar->Enable(ID_miAddLogger, wizardFree);
-    tbMain->EnableTool(ID_BtnEdit, wizardFree && fileControl);
-    bar->Enable(ID_miEditLogger, wizardFree && fileControl);
-    tbMain->EnableTool(ID_BtnStatusTable, fileControl);
-    bar->Enable(ID_miStationStatus, fileControl);
+    tbMain->EnableTool(ID_BtnAdd, wizardFree && c.add);
+    bar->Enable(ID_miAddLogger, wizardFree && c.add);
+    tbMain->EnableTool(ID_BtnEdit, wizardFree && c.edit);
+    bar->Enable(ID_miEditLogger, wizardFree && c.edit);
+    tbMain->EnableTool(ID_BtnStatusTable, c.stationStatus);
+    bar->Enable(ID_miStationStatus, c.stationStatus);
 }
 
 // Runs the setup wizard; its close selects the logger it set up and, after

@@ -3,6 +3,8 @@
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -32,12 +34,13 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
                wxDEFAULT_DIALOG_STYLE | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
       Model(model) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Summary");
-    lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(520, 160),
+    // Wide enough for the four columns' captions and their usual texts.
+    lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(780, 160),
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "lvTables");
-    lvTables->AppendColumn("Table", wxLIST_FORMAT_LEFT, 100);
+    lvTables->AppendColumn("Table", wxLIST_FORMAT_LEFT, 110);
     lvTables->AppendColumn("Output File Name", wxLIST_FORMAT_LEFT, 230);
-    lvTables->AppendColumn("File Output Mode", wxLIST_FORMAT_RIGHT, 130);
-    lvTables->AppendColumn("Output Format", wxLIST_FORMAT_RIGHT, 160);
+    lvTables->AppendColumn("File Output Mode", wxLIST_FORMAT_RIGHT, 170);
+    lvTables->AppendColumn("Output Format", wxLIST_FORMAT_RIGHT, 260);
     box->Add(lvTables, 1, wxEXPAND | wxALL, 4);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "Total number of values collected:"), 0,
@@ -75,7 +78,8 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
         Model.ColumnClick(e.GetColumn());
         FillList();
     });
-    if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", wxOK); };
+    // Message-box flags are the program's own (0: OK alone), not wx's.
+    if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", 0); };
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
     TranslateTexts();
 }
@@ -164,7 +168,7 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
         cb->SetToolTip(wxString::Format("Check to collect data from Final Storage Area %d", n));
         edit = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1), 0, wxDefaultValidator,
                               wxString::Format("EditFS%d", n));
-        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxSize(30, -1), 0, wxDefaultValidator,
+        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
                               wxString::Format("BtnBrowseFS%d", n));
         s->Add(cb, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         s->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -195,6 +199,11 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     auto checks = [this](wxListEvent&) {
         if (!FFilling) ReadControls();
     };
+    // A column the user sizes keeps its width in the logger's ini file.
+    lvTables->Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& e) {
+        e.Skip();
+        CallAfter([this] { KeepColumnWidths(); });
+    });
     lvTables->Bind(wxEVT_LIST_ITEM_CHECKED, checks);
     lvTables->Bind(wxEVT_LIST_ITEM_UNCHECKED, checks);
     BtnBrowseFS1->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseFS(1); });
@@ -278,7 +287,20 @@ void TFormCollect::ControlsChanged() {
     Layout();
 }
 
+void TFormCollect::KeepColumnWidths() {
+    for (int i = 0; i < 2; ++i) FLogic->ColWidths[i] = lvTables->GetColumnWidth(i);
+}
+
 void TFormCollect::TableListChanged() {
+    // A logger taken on: the columns get its widths, the last one fills the rest.
+    if (FWidthsOf != FLogic->CurrLgr) {
+        FWidthsOf = FLogic->CurrLgr;
+        lvTables->SetColumnWidth(0, FLogic->ColWidths[0]);
+        lvTables->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
+        const int rest = lvTables->GetClientSize().x - lvTables->GetColumnWidth(0);
+        lvTables->SetColumnWidth(1, std::max(lvTables->GetColumnWidth(1), rest));
+        KeepColumnWidths();
+    }
     FFilling = true;
     lvTables->DeleteAllItems();
     const TCollectTab& l = *FLogic;

@@ -169,6 +169,13 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(columnCaption(1), "File Name");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
+    // Without a link the toolbar offers Add and Edit, not Status or File Control.
+    EXPECT_TRUE(tools->GetToolEnabled(TFormMain::ID_BtnAdd));
+    EXPECT_TRUE(tools->GetToolEnabled(TFormMain::ID_BtnEdit));
+    EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnStatusTable));
+    EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnFileControl));
+    EXPECT_FALSE(form->GetMenuBar()->IsEnabled(TFormMain::ID_miStationStatus));
+
     // A double click on Weir makes it current and connects it.
     form->lbLgrs->SetSelection(2);
     wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
@@ -184,6 +191,12 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "Dis&connect");
     EXPECT_FALSE(form->GetToolBar()->GetToolEnabled(TFormMain::ID_BtnDelete));
+    // Connected: no Add or Edit; Station Status opens; an LX112k has no drives.
+    EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnAdd));
+    EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnEdit));
+    EXPECT_FALSE(form->GetMenuBar()->IsEnabled(TFormMain::ID_miAddLogger));
+    EXPECT_TRUE(tools->GetToolEnabled(TFormMain::ID_BtnStatusTable));
+    EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnFileControl));
     test::Pump();
     // The Clock/Program groups follow the link: the clocks run, Set Clock is open.
     ASSERT_TRUE(PumpUntil([&] { return !form->PnlMain->StaticLgrTime->GetLabel().empty(); }, 4000));

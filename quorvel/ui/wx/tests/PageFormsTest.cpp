@@ -6,6 +6,7 @@
 #include "NetmapRig.h"
 #include "WxTestSupport.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,15 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
         return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
                dc.GetStationType("Weir") != 0;
     }));
+    ini.WriteInteger("DataCollection", "colWidths0", 150);
     page->Logic().Initialize("Weir", TOvsDevType(32), rig.work.string());
     page->Logic().PageShown(2);
     test::Pump();
     ASSERT_EQ(page->lvTables->GetItemCount(), 3);
+    // The logger's column widths; the last column fills the list.
+    EXPECT_EQ(page->lvTables->GetColumnWidth(0), 150);
+    EXPECT_GE(page->lvTables->GetColumnWidth(0) + page->lvTables->GetColumnWidth(1),
+              page->lvTables->GetClientSize().x - 4);
     EXPECT_EQ(page->lvTables->GetItemText(0), "Hourly");
     EXPECT_TRUE(page->BtnCollect->IsEnabled());
     EXPECT_FALSE(page->gbFS1->IsShown());
@@ -97,6 +103,35 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     details->Move(frame->GetScreenRect().GetBottomLeft() + wxPoint(0, 40));
     test::Screenshot(details, "collection_results");
 
+    // Every column of the results shows whole, caption and all.
+    int columnsWidth = 0;
+    for (int c = 0; c < details->lvTables->GetColumnCount(); ++c) columnsWidth += details->lvTables->GetColumnWidth(c);
+    EXPECT_LE(columnsWidth, details->lvTables->GetClientSize().x);
+
+    // Without the viewer program View File says so in a box with OK alone
+    // (it came with Yes and No).
+    page->Logic().Results.ViewerPath = [] { return std::string("/nonexistent/Pembrix"); };
+    std::vector<wxString> boxButtons;
+    wxString boxText;
+    details->CallAfter([&] {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* box = dynamic_cast<TQelMessageForm*>(top);
+            if (!box || !box->IsModal()) continue;
+            boxText = box->Message->GetLabel();
+            std::vector<wxWindow*> todo{box};
+            while (!todo.empty()) {
+                wxWindow* w = todo.back();
+                todo.pop_back();
+                if (auto* b = dynamic_cast<wxButton*>(w)) boxButtons.push_back(b->GetLabel());
+                for (wxWindow* child : w->GetChildren()) todo.push_back(child);
+            }
+            box->EndModal(wxID_CANCEL);
+        }
+    });
+    test::Click(details->ViewButton);
+    EXPECT_EQ(boxText, "Cannot open the data file. Unable to find the file: /nonexistent/Pembrix");
+    EXPECT_EQ(boxButtons, std::vector<wxString>{"OK"});
+
     // The header sorts descending on a second click; OK empties and closes.
     wxListEvent col(wxEVT_LIST_COL_CLICK, details->lvTables->GetId());
     col.m_col = 0;
@@ -106,6 +141,26 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Click(details->OKButton);
     EXPECT_FALSE(details->IsShown());
     EXPECT_EQ(details->lvTables->GetItemCount(), 0);
+
+    // A column the user sizes keeps its width in the logger's ini file.
+    page->lvTables->SetColumnWidth(0, 120);
+    wxListEvent drag(wxEVT_LIST_COL_END_DRAG, page->lvTables->GetId());
+    drag.m_col = 0;
+    drag.SetEventObject(page->lvTables);
+    page->lvTables->GetEventHandler()->ProcessEvent(drag);
+    test::Pump();
+    page->Logic().finalize();
+    EXPECT_EQ(TMemIniFile(ini.FileName()).ReadInteger("DataCollection", "colWidths0", 0), 120);
+
+    // An array-based logger: the final-storage groups with their "..."
+    // buttons wide enough for their caption.
+    ASSERT_TRUE(rig.Until([&] { return !mgr.GetCollectAreas("Hilltop").empty(); }));
+    page->Logic().Initialize("Hilltop", TOvsDevType(20), rig.work.string());
+    frame->Layout();
+    test::Pump();
+    ASSERT_TRUE(page->gbFS1->IsShown());
+    for (wxButton* browse : {page->BtnBrowseFS1, page->BtnBrowseFS2})
+        EXPECT_GE(browse->GetSize().x, browse->GetBestSize().x);
     frame->Destroy();
     test::Pump();
 }

@@ -98,6 +98,9 @@ private:
     TKiroLogger* FCurrLgr = nullptr;
     int FSelected = -1;
     std::unique_ptr<TMemIniFile> FIniFileLgr;
+    // Loggers this window deleted: their ini files go with the rebuild that
+    // shows them gone from the map (a delete the server refused keeps it).
+    std::vector<std::string> FDeletedNames;
 };
 
 }  // namespace quorvel

@@ -141,6 +141,9 @@ public:
     // Enabled state of the list-dependent and link-dependent commands.
     struct TCommands {
         bool connect = false, add = false, del = false, edit = false, rename = false, pages = false;
+        // Only while connected: Station Status, and File Control for a logger
+        // with drives (not the LX105).
+        bool stationStatus = false, fileControl = false;
         std::string connectCaption = "&Connect";
         std::string connectHint = "Connect to Datalogger";
     } Commands;

@@ -28,6 +28,10 @@ class BarChartWindow;
 
 namespace quorvel {
 
+// The "Table Fill Time" column (index 2) of a fill list grows to its longest
+// text ("1000 days 0 hours 0 mins 0.000 secs"), never below 210 pixels.
+void FitFillTimeColumn(wxListCtrl* list);
+
 // station, table: a table the logger reports reset.
 using TTableResetEvent = std::function<void(void* Sender, const std::string& station, const std::string& table)>;
 

@@ -96,6 +96,10 @@ private:
     TFormDetails* FDetails = nullptr;
     bool FRetryShowing = false;
     bool FFilling = false;
+    // The logger whose column widths the list shows; the widths go back
+    // to the page's model as the user sizes the columns.
+    std::string FWidthsOf;
+    void KeepColumnWidths();
 };
 
 // The "Clocks" and "Datalogger Program" groups of the Clock/Program page.
