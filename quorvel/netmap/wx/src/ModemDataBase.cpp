@@ -2,6 +2,7 @@
 
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelNotification.h"
 
 #include <wx/button.h>
 #include <wx/dc.h>
@@ -63,7 +64,7 @@ wxCoord TModemListBox::OnMeasureItem(size_t) const {
 TFormModemDataBase::TFormModemDataBase(wxWindow* owner)
     : TQelForm(owner, "FormModemDataBase", Tr("STR_ModemDatabase", "Modem Database"), wxSize(525, 344)) {
     AskYesNo = [](const std::string& text, const std::string& caption) {
-        return ShowMessageBox(text, caption, 4 | 0x20) == wxID_YES;
+        return ShowMessageBox(text, caption, 4 | 0x20) == mrYes;
     };
     AskName = [this](const std::string& caption, const std::string& prompt, std::string& value) {
         wxTextEntryDialog dlg(this, wxString::FromUTF8(prompt), wxString::FromUTF8(caption), wxString::FromUTF8(value));

@@ -6,11 +6,13 @@
 #include "NetmapRig.h"
 
 #include "quorvel/netmap/ModemDataBase.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin_options.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 using namespace netmaptest;
 
@@ -119,4 +121,35 @@ TEST_F(Window, NewModemNamesAndOKWhileEditing) {
     auto modems = qel::mirex::modems(rig.stand());
     EXPECT_EQ(modems[2].reset, "AT&F1X");
     EXPECT_TRUE(messages.size() == 1);
+}
+
+// The window's own question box: Yes counts as yes and No as no (the box's
+// result is the Windows answer code, not a wx id).
+TEST(ModemDataBaseQuestion, TheBoxAnswersYesAndNo) {
+    TFormModemDataBase form;
+    for (const char* wantedText : {"Yes", "No"}) {
+        const wxString wanted(wantedText);
+        bool clicked = false;
+        form.CallAfter([&] {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* box = dynamic_cast<TQelMessageForm*>(top);
+                if (!box || !box->IsModal()) continue;
+                std::vector<wxWindow*> todo{box};
+                while (!todo.empty() && !clicked) {
+                    wxWindow* w = todo.back();
+                    todo.pop_back();
+                    auto* b = dynamic_cast<wxButton*>(w);
+                    if (b && wxStripMenuCodes(b->GetLabel()) == wanted) {
+                        clicked = true;
+                        test::Click(b);
+                    }
+                    for (wxWindow* child : w->GetChildren()) todo.push_back(child);
+                }
+                if (!clicked) box->EndModal(wxID_CANCEL);
+            }
+        });
+        const bool answer = form.AskYesNo("Delete the modem Mine?", "Modem Database");
+        EXPECT_TRUE(clicked) << wanted;
+        EXPECT_EQ(answer, wanted == "Yes") << wanted;
+    }
 }
