@@ -100,6 +100,8 @@ LoggerTable lt_inlocs_table(std::uint32_t type) {
 
 std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     std::vector<LoggerTable> out;
+    // The NTCIP environmental sensor stations have no tables of their own.
+    if (d.type == 57 || d.type == 58) return out;
     if (is_array_based_type(d.type)) {
         for (auto& area : w.device_state(d).areas) {
             if (area.name == "ports_and_flags")
