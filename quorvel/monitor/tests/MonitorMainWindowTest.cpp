@@ -8,6 +8,7 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/ui/MainForm.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/shm.h"
@@ -44,34 +45,75 @@ bool MonMainHasArea(const std::string& area) {
     return false;
 }
 
-TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
-    const fs::path work = fs::temp_directory_path() / ("qmonmain-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    const std::string g = "Global\\qmonmain-" + std::to_string(::getpid());
-    const std::string l = "qmonmain-" + std::to_string(::getpid());
-    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(maintest::FreePort())});
-    ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
-    auto* form = new TFormMain(maintest::BinDir(), nullptr, g, l);
+// The main window on a fresh work folder with the hosted stand-in, and its
+// Monitor tab; closing it removes what it made.
+struct MonMainApp {
+    fs::path work = fs::temp_directory_path() / ("qmonmain-" + std::to_string(::getpid()));
+    std::string g = "Global\\qmonmain-" + std::to_string(::getpid());
+    std::string l = "qmonmain-" + std::to_string(::getpid());
+    TFormMain* form = nullptr;
+    TFormMonitor* mon = nullptr;
     std::vector<std::string> messages;
-    form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
-    form->ConfirmHook = [](const std::string&) { return true; };
-    ASSERT_TRUE(form->Start());
-    form->Show();
-    ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+
+    void Start() {
+        fs::remove_all(work);
+        TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(maintest::FreePort())});
+        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+        form = new TFormMain(maintest::BinDir(), nullptr, g, l);
+        form->MessageHook = [this](const std::string& m) { messages.push_back(m); };
+        form->ConfirmHook = [](const std::string&) { return true; };
+        ASSERT_TRUE(form->Start());
+        form->Show();
+        ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+        mon = dynamic_cast<TFormMonitor*>(wxWindow::FindWindowByName("FormMonitor", form));
+        ASSERT_TRUE(mon);
+    }
+    // Double-clicks the logger in the list and waits for the link.
+    void Connect(const std::string& logger) {
+        const int index = form->Logic().Loggers.IndexOf(logger);
+        ASSERT_GE(index, 0);
+        form->lbLgrs->SetSelection(index);
+        wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
+        dbl.SetInt(index);
+        dbl.SetEventObject(form->lbLgrs);
+        form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
+        ASSERT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    }
+    bool Close() {
+        if (!form) return true;
+        bool gone = false;
+        form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == form) gone = true;
+            e.Skip();
+        });
+        form->Close();
+        MonMainUntil([&] { return gone; });
+        test::Pump();
+        form = nullptr;
+        return gone;
+    }
+    ~MonMainApp() {
+        Close();
+        qel::platform::SharedMemory::remove(g);
+        qel::platform::SharedMemory::remove(l);
+        ::unsetenv("QEL_CONFIG_DIR");
+        fs::remove_all(work);
+    }
+};
+
+TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    TFormMonitor* mon = app.mon;
+    std::vector<std::string>& messages = app.messages;
     ASSERT_NE(qel::mirex::library_server().add_device(8, "Pump", "IPPort_1"), 0u);
     ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
-    const int pump = form->Logic().Loggers.IndexOf("Pump");
-    ASSERT_GE(pump, 0);
-    form->lbLgrs->SetSelection(pump);
-    wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
-    dbl.SetInt(pump);
-    dbl.SetEventObject(form->lbLgrs);
-    form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
-    ASSERT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
 
     // The Monitor tab: filled with "Public" less "FileMark", values renewed with each record.
-    auto* mon = dynamic_cast<TFormMonitor*>(wxWindow::FindWindowByName("FormMonitor", form));
-    ASSERT_TRUE(mon);
     form->PageControl->SetSelection(1);
     test::Pump();
     TMonitorController& ctl = mon->Controller();
@@ -120,19 +162,84 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
     EXPECT_NE(ini.str().find("Field_2=BattV@"), std::string::npos) << iniName;
     EXPECT_NE(ini.str().find("BoolDisplay"), std::string::npos);
     EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(app.Close());
+}
 
-    bool gone = false;
-    form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == form) gone = true;
-        e.Skip();
-    });
-    form->Close();
-    ASSERT_TRUE(MonMainUntil([&] { return gone; }));
+// Failed polls of a type-8 logger's clone, injected into the stand-in with each answer
+// held until the virtual clock moves: an outcome 9 (event 4) leaves the tab
+// monitoring and the main window quiet; three 6s in a row show the retry
+// notice with the counts 1 to 3 over a disabled main window, and the fourth
+// ends monitoring with event 3: the main window goes to the disconnected
+// state with the collection error.
+TEST(MonitorMainWindow, RetryNoticeThenEventThree) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    ASSERT_NE(qel::mirex::library_server().add_device(8, "Pump", "IPPort_1"), 0u);
+    ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
+    form->PageControl->SetSelection(1);
     test::Pump();
-    qel::platform::SharedMemory::remove(g);
-    qel::platform::SharedMemory::remove(l);
-    ::unsetenv("QEL_CONFIG_DIR");
-    fs::remove_all(work);
+    TMonitorController& ctl = app.mon->Controller();
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(MonMainUntil([&] { return ctl.Monitoring() && !text(0).empty(); }, 15000)) << [&] {
+        std::string d = std::string(ctl.Monitoring() ? "monitoring" : "stopped") + " logger " + ctl.Logger() +
+                        " cell0 " + ctl.Cells.GetDataCell(0)->Caption + " advised:";
+        for (auto& a : ctl.AdvisedAreas()) d += " " + a;
+        for (auto& m : app.messages) d += " msg:" + m;
+        return d;
+    }();
+    // F1 on the grid opens the tab's help, not the main window's.
+    std::vector<int> helpAsked;
+    QelHelpHandler = [&](int, int context, const std::string&) { helpAsked.push_back(context); };
+    wxHelpEvent help(wxEVT_HELP, app.mon->DataCells->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+    help.SetEventObject(app.mon->DataCells);
+    app.mon->DataCells->GetEventHandler()->ProcessEvent(help);
+    QelHelpHandler = nullptr;
+    EXPECT_EQ(helpAsked, std::vector<int>{300});
+
+    qel::mirex::StandInServer& stand = qel::mirex::library_server();
+    stand.set_reply_delay(334, 1000);
+    // Each step lets the answer of the poll under way come.
+    auto step = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 10 && !done(); ++i) {
+            stand.advance_clock(1000);
+            MonMainUntil(done, 600);
+        }
+        return done();
+    };
+
+    stand.fail_next(332, 9);
+    const std::string rec = text(0);
+    ASSERT_TRUE(step([&] { return text(0) != rec; })) << rec;
+    EXPECT_TRUE(ctl.Monitoring());
+    EXPECT_FALSE(app.mon->RetryMessage.Showing());
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+
+    for (int k = 0; k < 4; ++k) stand.fail_next(332, 6);
+    for (int retry = 1; retry <= 3; ++retry) {
+        const std::string notice = "Error collecting data from Pump.\nCollection will be retried.\nRetry " +
+                                   std::to_string(retry) + " of 3...";
+        ASSERT_TRUE(step([&] { return app.mon->RetryMessage.Showing() && app.mon->RetryMessage.Msg() == notice; }))
+            << retry << ": " << app.mon->RetryMessage.Msg();
+        EXPECT_FALSE(form->IsEnabled());
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* notice = dynamic_cast<TQelMessageForm*>(w);
+            if (retry == 1 && notice && notice->IsShown()) {
+                EXPECT_TRUE(test::Screenshot(notice, "MonitorRetryNotice"));
+            }
+        }
+    }
+    ASSERT_TRUE(step([&] { return !app.messages.empty(); }));
+    EXPECT_FALSE(ctl.Monitoring());
+    EXPECT_EQ(app.messages[0],
+              "Error collecting data from Pump.\r\nA communication failure has occurred with the datalogger.");
+    EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
+    EXPECT_TRUE(MonMainUntil([&] { return !app.mon->RetryMessage.Showing() && form->IsEnabled(); }));
+    stand.set_reply_delay(334, 0);
+    EXPECT_TRUE(app.Close());
 }
 
 }  // namespace
