@@ -1,13 +1,16 @@
 // The Monitor tab inside the main window under Xvfb, with the hosted
 // stand-in: a type-8 logger connected, its Monitor tab filled with the
 // "Public" table whose cells follow the records (read from the real
-// cells), the ports-and-flags window switches a flag and deletes its "_Bool" clones on
-// close, and the disconnect leaves the logger with its ini keys written.
+// cells), the ports-and-flags window switches a flag and deletes its
+// "_Bool" clones on close, and the disconnect leaves the logger with its ini
+// keys written; a mixed-array logger's input locations; the retry notice
+// and the collection events the main window acts on.
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/ui/MainForm.h"
+#include "quorvel/ui/QelIniFile.h"
 #include "quorvel/ui/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin.h"
@@ -39,8 +42,8 @@ bool MonMainUntil(const std::function<bool()>& pred, int ms = 10000) {
     return pred();
 }
 
-bool MonMainHasArea(const std::string& area) {
-    for (const std::string& a : qel::mirex::library_server().collect_areas("Pump"))
+bool MonMainHasArea(const std::string& logger, const std::string& area) {
+    for (const std::string& a : qel::mirex::library_server().collect_areas(logger))
         if (a == area) return true;
     return false;
 }
@@ -144,13 +147,13 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
         return done();
     };
     ASSERT_TRUE(advanceUntil([&] { return m.Displays()[8].ValueShown; }));
-    EXPECT_TRUE(MonMainHasArea("Public_Bool"));
+    EXPECT_TRUE(MonMainHasArea("Pump", "Public_Bool"));
     const bool before = m.Displays()[8].BoolValue;
     test::Click(bools->Light(8));
     EXPECT_FALSE(m.Displays()[8].ValueShown);  // grey until the next record
     EXPECT_TRUE(advanceUntil([&] { return m.Displays()[8].ValueShown && m.Displays()[8].BoolValue == !before; }));
     bools->Close();
-    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Public_Bool") && !MonMainHasArea("Status_Bool"); }));
+    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Pump", "Public_Bool") && !MonMainHasArea("Pump", "Status_Bool"); }));
 
     // The disconnect leaves the logger: its settings are in its ini file.
     const std::string iniName = form->Logic().Loggers.IniFileLgr()->FileName();
@@ -162,6 +165,52 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
     EXPECT_NE(ini.str().find("Field_2=BattV@"), std::string::npos) << iniName;
     EXPECT_NE(ini.str().find("BoolDisplay"), std::string::npos);
     EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(app.Close());
+}
+
+// A mixed-array logger (Riverside of the built-in world): the Monitor tab
+// fills its empty grid with the input locations once the "MonInLocs" area is
+// made and defined, its cells follow the area's records, and the
+// disconnect deletes the area and writes the cells' keys.
+TEST(MonitorMainWindow, MixedArrayLoggerShowsItsInputLocations) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    app.Connect("Riverside");
+    if (HasFatalFailure()) return;
+    form->PageControl->SetSelection(1);
+    test::Pump();
+    TMonitorController& ctl = app.mon->Controller();
+    qel::mirex::StandInServer& stand = qel::mirex::library_server();
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    auto seconds = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            stand.advance_clock(1000);
+            MonMainUntil(done, 500);
+        }
+        return done();
+    };
+    ASSERT_TRUE(seconds([&] { return ctl.Monitoring() && !text(0).empty() && !text(2).empty(); }))
+        << ctl.Cells.GetDataCell(2)->Caption;
+    EXPECT_EQ(ctl.Cells.GetDataCell(1)->Caption, "TimeStamp");
+    EXPECT_EQ(ctl.Cells.GetDataCell(2)->Caption, "InputLocation_1");
+    EXPECT_EQ(ctl.Cells.GetDataCell(2)->TableName, "Input_Locations");
+    for (int second = 0; second < 3; ++second) {
+        const std::string rec = text(0), value = text(2);
+        ASSERT_TRUE(seconds([&] { return text(0) != rec && text(2) != value; })) << rec << " " << value;
+    }
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(form, "MonitorMainWindowMixedArray"));
+
+    const std::string iniName = form->Logic().Loggers.IniFileLgr()->FileName();
+    form->Logic().States().BtnConnectClick();
+    ASSERT_TRUE(MonMainUntil([&] { return ctl.Logger().empty(); }));
+    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Riverside", "MonInLocs"); }));
+    TMemIniFile ini(iniName);
+    EXPECT_EQ(ini.ReadString("Fields", "Field_2", ""), "InputLocation_1@");
+    EXPECT_EQ(ini.ReadString("Tables", "Table_2", ""), "Input_Locations@");
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
     EXPECT_TRUE(app.Close());
 }
 
