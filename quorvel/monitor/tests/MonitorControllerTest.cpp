@@ -655,6 +655,44 @@ TEST(MonitorStandIn, MixedArrayLoggerFromAnEmptyGrid) {
     EXPECT_EQ(ini.ReadString("Tables", "Table_2", ""), "Input_Locations@");
 }
 
+// A small array-based logger (type 1) whose program names its input
+// locations (device setting 38, "Level" as 1 and "Flow" as 2): the grid is
+// filled with the labels, the area's list carries their numbers, its table
+// names its columns by them, and "ports_and_flags" is set to keep no file.
+TEST(MonitorStandIn, MixedArrayLoggerWithLabels) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    ASSERT_NE(rig.stand().add_device(1, "Creek", "ComPort_1"), 0u);
+    // count 2; number 1, "Level" (5 UTF-16 characters); number 2, "Flow" (4).
+    ASSERT_TRUE(rig.stand().set_device_setting(
+        "Creek", 38, netmaptest::Hex("00000002 0001 00000005 004C 0065 0076 0065 006C "
+                                     "0002 00000004 0046 006C 006F 0077")));
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=4\nNumCols=1\n"));
+    mon.ctl.IniFileLgr = [&] { return &ini; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return mon.fd.FindStation("Creek") && !mon.ca.ViewDefinedInLocLabels("Creek").empty(); }));
+    mon.ctl.Initialize("Creek", TOvsDevType(1), "MonInLocs");
+    auto text = [&](int i) { return mon.ctl.Cells.GetDataCell(i)->DataCaption(); };
+    auto records = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            rig.stand().advance_clock(1000);
+            rig.Until(done, 300);
+        }
+        return done();
+    };
+    ASSERT_TRUE(records([&] { return mon.ctl.Monitoring() && !text(2).empty() && !text(3).empty(); }));
+    EXPECT_EQ(mon.ctl.Cells.GetDataCell(2)->Caption, "Level");
+    EXPECT_EQ(mon.ctl.Cells.GetDataCell(3)->Caption, "Flow");
+    EXPECT_EQ(mon.fd.GetFields("Creek", "MonInLocs"), "RecNum\nTimeStamp\nLevel\nFlow\n");
+    EXPECT_EQ(rig.stand().area_setting("Creek", "MonInLocs", 14),
+              netmaptest::Hex("00000002 0001 00000005 004C 0065 0076 0065 006C 0002 00000004 0046 006C 006F 0077"));
+    EXPECT_EQ(rig.stand().area_setting("Creek", "ports_and_flags", 16), netmaptest::Hex("00000001"));
+    EXPECT_TRUE(mon.view.messages.empty()) << mon.view.messages.front();
+    EXPECT_TRUE(mon.events.empty());
+    mon.ctl.finalize();
+}
+
 // Stations the tab can be given that have nothing to monitor: an NTCIP
 // environmental sensor station (type 57, a logger without tables whose
 // server refuses an input-locations area) says so and keeps its cells
