@@ -219,8 +219,8 @@ TEST(MonitorMainWindow, MixedArrayLoggerShowsItsInputLocations) {
 // monitoring and the main window quiet; three 6s in a row show the retry
 // notice with the counts 1 to 3 over a disabled main window, and the fourth
 // ends monitoring with event 3: the main window goes to the disconnected
-// state with the collection error.
-TEST(MonitorMainWindow, RetryNoticeThenEventThree) {
+// state with the collection error; connected again, an outcome 0 is event 5.
+TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     MonMainApp app;
     app.Start();
     if (HasFatalFailure()) return;
@@ -287,6 +287,19 @@ TEST(MonitorMainWindow, RetryNoticeThenEventThree) {
               "Error collecting data from Pump.\r\nA communication failure has occurred with the datalogger.");
     EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
     EXPECT_TRUE(MonMainUntil([&] { return !app.mon->RetryMessage.Showing() && form->IsEnabled(); }));
+
+    // Connected again, an outcome 0 ends monitoring with event 5 at once.
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
+    form->PageControl->SetSelection(1);
+    test::Pump();
+    ASSERT_TRUE(step([&] { return ctl.Monitoring() && !text(0).empty(); }));
+    stand.fail_next(332, 0);
+    ASSERT_TRUE(step([&] { return app.messages.size() == 2; }));
+    EXPECT_EQ(app.messages[1], "Error collecting data from Pump.");
+    EXPECT_FALSE(ctl.Monitoring());
+    EXPECT_FALSE(app.mon->RetryMessage.Showing());
+    EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
     stand.set_reply_delay(334, 0);
     EXPECT_TRUE(app.Close());
 }
