@@ -214,12 +214,15 @@ TEST(MonitorMainWindow, MixedArrayLoggerShowsItsInputLocations) {
     EXPECT_TRUE(app.Close());
 }
 
-// Failed polls of a type-8 logger's clone, injected into the stand-in with each answer
-// held until the virtual clock moves: an outcome 9 (event 4) leaves the tab
-// monitoring and the main window quiet; three 6s in a row show the retry
-// notice with the counts 1 to 3 over a disabled main window, and the fourth
-// ends monitoring with event 3: the main window goes to the disconnected
-// state with the collection error; connected again, an outcome 0 is event 5.
+// Failed polls of a type-8 logger's clone, injected into the stand-in with
+// each answer held until the virtual clock moves. The tab's data timer is
+// set to ten minutes in the logger's ini file, so that the only polls are
+// the one of each start (the Monitor page shown again) and the retries: an
+// outcome 9 (event 4) leaves the tab monitoring and the main window quiet;
+// three 6s in a row show the retry notice with the counts 1 to 3 over a
+// disabled main window, and the fourth ends monitoring with event 3: the
+// main window goes to the disconnected state with the collection error;
+// connected again, an outcome 0 is event 5.
 TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     MonMainApp app;
     app.Start();
@@ -229,9 +232,15 @@ TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
     app.Connect("Pump");
     if (HasFatalFailure()) return;
-    form->PageControl->SetSelection(1);
-    test::Pump();
+    form->Logic().Loggers.IniFileLgr()->WriteInteger("Monitor", "PollInterval", 600000);
     TMonitorController& ctl = app.mon->Controller();
+    auto showMonitor = [&] {
+        form->PageControl->SetSelection(0);
+        test::Pump();
+        form->PageControl->SetSelection(1);
+        test::Pump();
+    };
+    showMonitor();
     auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
     ASSERT_TRUE(MonMainUntil([&] { return ctl.Monitoring() && !text(0).empty(); }, 15000)) << [&] {
         std::string d = std::string(ctl.Monitoring() ? "monitoring" : "stopped") + " logger " + ctl.Logger() +
@@ -255,24 +264,31 @@ TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     auto step = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 10 && !done(); ++i) {
             stand.advance_clock(1000);
-            MonMainUntil(done, 600);
+            MonMainUntil(done, 2000);
         }
         return done();
     };
+    const std::string clone = "Public_Clone";
+    auto polling = [&] { return !ctl.PolledAreas().empty(); };
 
     stand.fail_next(332, 9);
-    const std::string rec = text(0);
-    ASSERT_TRUE(step([&] { return text(0) != rec; })) << rec;
+    showMonitor();
+    ASSERT_TRUE(MonMainUntil(polling));
+    ASSERT_TRUE(step([&] { return !polling(); }));
+    test::Pump();
     EXPECT_TRUE(ctl.Monitoring());
     EXPECT_FALSE(app.mon->RetryMessage.Showing());
     EXPECT_TRUE(app.messages.empty()) << app.messages.front();
 
     for (int k = 0; k < 4; ++k) stand.fail_next(332, 6);
+    showMonitor();
+    ASSERT_TRUE(MonMainUntil(polling));
     for (int retry = 1; retry <= 3; ++retry) {
         const std::string notice = "Error collecting data from Pump.\nCollection will be retried.\nRetry " +
                                    std::to_string(retry) + " of 3...";
         ASSERT_TRUE(step([&] { return app.mon->RetryMessage.Showing() && app.mon->RetryMessage.Msg() == notice; }))
             << retry << ": " << app.mon->RetryMessage.Msg();
+        EXPECT_EQ(ctl.RetryCount(clone), retry);
         EXPECT_FALSE(form->IsEnabled());
         for (wxWindow* w : wxTopLevelWindows) {
             auto* notice = dynamic_cast<TQelMessageForm*>(w);
@@ -288,13 +304,11 @@ TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
     EXPECT_TRUE(MonMainUntil([&] { return !app.mon->RetryMessage.Showing() && form->IsEnabled(); }));
 
-    // Connected again, an outcome 0 ends monitoring with event 5 at once.
+    // Connected again, an outcome 0 of the first poll ends monitoring with event 5 at once.
     app.Connect("Pump");
     if (HasFatalFailure()) return;
-    form->PageControl->SetSelection(1);
-    test::Pump();
-    ASSERT_TRUE(step([&] { return ctl.Monitoring() && !text(0).empty(); }));
     stand.fail_next(332, 0);
+    showMonitor();
     ASSERT_TRUE(step([&] { return app.messages.size() == 2; }));
     EXPECT_EQ(app.messages[1], "Error collecting data from Pump.");
     EXPECT_FALSE(ctl.Monitoring());
