@@ -110,6 +110,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
 
     // "&Help" and F1 on a light open the window's help; F1 in "Add Selection" opens its own.
     std::vector<int> helpAsked;
+    const THelpHandler helpBefore = QelHelpHandler;
     QelHelpHandler = [&](int, int context, const std::string&) { helpAsked.push_back(context); };
     test::Click(form->BtnHelp);
     for (wxWindow* w : std::initializer_list<wxWindow*>{form->Light(3), sel->FieldList}) {
@@ -117,7 +118,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
         help.SetEventObject(w);
         w->GetEventHandler()->ProcessEvent(help);
     }
-    QelHelpHandler = nullptr;
+    QelHelpHandler = helpBefore;
     EXPECT_EQ(helpAsked, (std::vector<int>{370, 370, 223}));
 
     // Closing deletes the clones and writes the layout to the logger's ini file.

@@ -251,11 +251,12 @@ TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
     }();
     // F1 on the grid opens the tab's help, not the main window's.
     std::vector<int> helpAsked;
+    const THelpHandler helpBefore = QelHelpHandler;
     QelHelpHandler = [&](int, int context, const std::string&) { helpAsked.push_back(context); };
     wxHelpEvent help(wxEVT_HELP, app.mon->DataCells->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
     help.SetEventObject(app.mon->DataCells);
     app.mon->DataCells->GetEventHandler()->ProcessEvent(help);
-    QelHelpHandler = nullptr;
+    QelHelpHandler = helpBefore;
     EXPECT_EQ(helpAsked, std::vector<int>{300});
 
     qel::mirex::StandInServer& stand = qel::mirex::library_server();
