@@ -97,7 +97,7 @@ protected:
 TEST_F(Fast, DefinitionsArriveAndOneRecordFollowsEachContinue) {
     Defined();
     EXPECT_EQ(defined[0], "Weir");
-    EXPECT_EQ(fd.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(fd.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n");
     EXPECT_EQ(fd.GetExpandedFields("Weir", "Public"),
               "RecNum\nTimeStamp\nBattV\nPTemp_C\nTemp(1)\nTemp(2)\nTemp(3)\nSetPoint\nCounter\nFlag(1)\nFlag(2)\n"
               "Label(1)\nLabel(2)\n");
@@ -263,7 +263,7 @@ TEST_F(Fast, RenamesKeepSessionsAndLostSessionsReopenAtTheNextMap) {
     ASSERT_TRUE(rig.Until([&] { return fd.GetStations() == "Riverside\nHilltop\nDam\n"; }));
     EXPECT_EQ(fd.FindStation("Dam"), s);
     EXPECT_EQ(s->DeviceProxy->SessionNumber(), session);
-    EXPECT_EQ(fd.GetTables("Dam"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(fd.GetTables("Dam"), "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n");
     EXPECT_FALSE(fd.FindStation("Weir"));
 
     // The server drops the device session: nothing reopens until an

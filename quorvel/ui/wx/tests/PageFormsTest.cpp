@@ -49,13 +49,13 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     frame->Show();
     rig.Connect();
     ASSERT_TRUE(rig.Until([&] {
-        return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
+        return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\nInlocs\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
                dc.GetStationType("Weir") != 0;
     }));
     page->Logic().Initialize("Weir", TOvsDevType(32), rig.work.string());
     page->Logic().PageShown(2);
     test::Pump();
-    ASSERT_EQ(page->lvTables->GetItemCount(), 3);
+    ASSERT_EQ(page->lvTables->GetItemCount(), 4);
     EXPECT_EQ(page->lvTables->GetItemText(0), "Hourly");
     EXPECT_TRUE(page->BtnCollect->IsEnabled());
     EXPECT_FALSE(page->gbFS1->IsShown());
@@ -71,7 +71,8 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Pump();
     test::Click(page->BtnChangeFile);
     EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
-    page->lvTables->CheckItem(2, false);
+    page->lvTables->CheckItem(1, false);  // Inlocs
+    page->lvTables->CheckItem(3, false);  // Status
     page->rbAllData->SetValue(true);
     messages.clear();
     test::Click(page->BtnCollect);
