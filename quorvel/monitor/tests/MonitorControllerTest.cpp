@@ -588,6 +588,39 @@ TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
     EXPECT_TRUE(rig.Until([&] { return ca.GetCollectAreas("Weir").find("Public_Clone") == std::string::npos; }));
 }
 
+// Weir (type 32) from an empty grid: its input-locations table is "Inlocs",
+// whose elements (less none, as it has no "FileMark") fill the grid in
+// order; the "Inlocs" clone is advised on them and the cells follow its records.
+TEST(MonitorStandIn, TableBasedLoggerFromAnEmptyGridFillsItsInputLocationsTable) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    TCollectAreaManager& ca = mon.ca;
+    TMonitorController& ctl = mon.ctl;
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=15\nNumCols=3\nPollInterval=50\n"));
+    ctl.IniFileLgr = [&] { return &ini; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return !ca.GetCollectAreas("Weir").empty() && !mon.fd.GetStations().empty(); }));
+    ctl.Initialize("Weir", TOvsDevType(32), "MonInLocs");
+    ASSERT_TRUE(rig.Until([&] { return ctl.Monitoring(); }));
+    const char* filled[] = {"RecNum",   "TimeStamp", "BattV",    "Ports(1)", "Ports(2)", "Ports(3)", "Ports(4)", "Flags(1)",
+                            "Flags(2)", "Flags(3)",  "Flags(4)", "Flags(5)", "Flags(6)", "Flags(7)", "Flags(8)"};
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->TableName, "Inlocs") << i;
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->Caption, filled[i]) << i;
+    }
+    EXPECT_EQ(ctl.Cells.GetDataCell(15)->Caption, "");
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(rig.Until([&] { return !text(0).empty() && !text(2).empty() && !text(14).empty(); }, 10000));
+    EXPECT_EQ(ctl.AdvisedAreas(), std::vector<std::string>{"Inlocs_Clone"});
+    const std::string firstRec = text(0);
+    rig.stand().advance_clock(1000);
+    ASSERT_TRUE(rig.Until([&] { return text(0) != firstRec; }, 10000)) << firstRec;
+    EXPECT_TRUE(mon.events.empty());
+    EXPECT_TRUE(mon.view.messages.empty());
+    ctl.Stop();
+}
+
 // A mixed-array logger of the built-in world (Riverside) from an empty
 // grid: the input-locations area is made from an empty list, the grid is
 // filled once it is defined, its list becomes the locations on screen and
