@@ -28,6 +28,12 @@ bool is_table_based(std::uint32_t t) {
     return in({{6, 8}, {19, 19}, {21, 22}, {32, 34}, {40, 44}, {52, 54}, {60, 60}, {63, 67}}, t);
 }
 
+}  // namespace
+
+bool has_inlocs_table(std::uint32_t t) { return in({{6, 6}, {19, 19}, {21, 22}, {32, 34}, {40, 42}, {65, 65}}, t); }
+
+namespace {
+
 const std::map<std::uint32_t, const char*>& device_layouts() {
     static const std::map<std::uint32_t, const char*> m = {
         {1, "bquu"},       {2, "u"},       {3, "u"},       {4, "u"},      {5, "bquuuu"},  {6, "a"},
@@ -423,7 +429,7 @@ DeviceState default_device_state(std::uint32_t t, const std::vector<std::uint32_
         std::initializer_list<std::uint32_t> tb = {1, 2, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 27, 28, 30};
         std::vector<const char*> names = {"Hourly", "Public", "Status"};
         // Models that keep their ports and flags in a table of their own.
-        if (t == 6 || t == 21 || t == 22 || t == 40 || t == 42) names.push_back("Inlocs");
+        if (has_inlocs_table(t)) names.push_back("Inlocs");
         for (const char* name : names) {
             s.areas.push_back(make_area(name, tb));
             Writer tables;  // each table area writes its own table

@@ -82,6 +82,10 @@ constexpr std::uint32_t kDeviceTypeCount = 68;
 bool is_logger_type(std::uint32_t type);
 bool is_array_based_type(std::uint32_t type);
 bool is_root_level_type(std::uint32_t type);
+// The table-based models whose input locations (and ports and flags) are the
+// table and collect area "Inlocs": every table-based type that keeps them
+// neither in "Public" nor in "Input_Locations".
+bool has_inlocs_table(std::uint32_t type);
 
 // Layout of a device or collect-area setting; empty when the id is unknown.
 const char* device_setting_layout(std::uint32_t id);

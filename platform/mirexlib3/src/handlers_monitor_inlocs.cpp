@@ -8,6 +8,9 @@
 // (330) removes the table (401 change 2). The table takes a record every
 // second like the logger's other tables.
 //
+// The environmental sensor stations (types 57 and 58) refuse the area (327
+// outcome 2).
+//
 // Wraps the handlers of 326, 324 and 330; registered after the collect-area,
 // device-settings and clone handlers.
 #include <algorithm>
@@ -25,6 +28,12 @@ constexpr std::uint32_t kMonInLocsCreate = 326, kMonInLocsSettingsSet = 324, kMo
 constexpr std::uint32_t kMonInLocsAdded = 1, kMonInLocsDeleted = 2;
 constexpr std::uint32_t kMonInLocsSetting = 14;
 constexpr std::size_t kMonInLocsMax = 4096;
+// The outcome of 327 for a station that cannot keep an input-locations area.
+constexpr std::uint32_t kMonInLocsRefused = 2;
+
+// The two NTCIP environmental sensor station types (57, 58): loggers of the
+// map without tables or input locations.
+bool mon_inlocs_refused_type(std::uint32_t type) { return type == 57 || type == 58; }
 
 struct MonInLoc {
     std::uint16_t number;
@@ -104,6 +113,8 @@ void register_monitor_inlocs_handlers(Engine& e) {
         const std::vector<MonInLoc> list = mon_inlocs_read(r);
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
+        // The environmental sensor stations keep no input locations: refused.
+        if (mon_inlocs_refused_type(d->type) && !c.forced_outcome) c.forced_outcome = kMonInLocsRefused;
         const std::set<std::string> before = mon_inlocs_area_names(c.engine.world(), *d);
         inner(c);
         d = c.engine.world().device_by_id(device);

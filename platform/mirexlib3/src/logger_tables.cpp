@@ -65,8 +65,9 @@ double lt_info_fill_days(const ColumnDef& c, std::uint32_t e) {
 }
 
 // Ports and flags by model: a settable boolean column of n elements.
+// A scalar when n is 0.
 ColumnDef lt_switch_column(std::string name, std::int32_t n) {
-    ColumnDef c = col(std::move(name), 10, "", {n});
+    ColumnDef c = col(std::move(name), 10, "", n > 0 ? std::vector<std::int32_t>{n} : std::vector<std::int32_t>{});
     c.modifying = 1;
     return c;
 }
@@ -84,13 +85,18 @@ std::int32_t lt_public_flags(std::uint32_t type) {
     return 2;
 }
 
-// The "Inlocs" table of the models that keep their ports and flags there.
+// The "Inlocs" table of the models that keep their input locations, ports
+// and flags there (has_inlocs_table).
 LoggerTable lt_inlocs_table(std::uint32_t type) {
     std::vector<ColumnDef> cols = {col("BattV", 9, "Volts")};
     if (type == 21 || type == 42) {
         cols.push_back(lt_switch_column("ports", 8));
         cols.push_back(lt_switch_column("FlagsA", 8));
         cols.push_back(lt_switch_column("FlagsB", 8));
+    } else if (type == 19 || type == 41) {  // two control ports of their own
+        cols.push_back(lt_switch_column("Port1", 0));
+        cols.push_back(lt_switch_column("Port2", 0));
+        cols.push_back(lt_switch_column("Flags", 8));
     } else {
         cols.push_back(lt_switch_column("Ports", 4));
         cols.push_back(lt_switch_column("Flags", 8));
@@ -100,6 +106,8 @@ LoggerTable lt_inlocs_table(std::uint32_t type) {
 
 std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     std::vector<LoggerTable> out;
+    // The NTCIP environmental sensor stations have no tables of their own.
+    if (d.type == 57 || d.type == 58) return out;
     if (is_array_based_type(d.type)) {
         for (auto& area : w.device_state(d).areas) {
             if (area.name == "ports_and_flags")

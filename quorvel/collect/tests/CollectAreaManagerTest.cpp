@@ -54,7 +54,7 @@ protected:
     void ConnectAndLoad() {
         rig.Connect();
         ASSERT_TRUE(rig.Until([&] {
-            return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" &&
+            return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\nInlocs\n" &&
                    !mgr.GetCollectAreas("Riverside").empty();
         }));
     }
@@ -122,7 +122,7 @@ TEST_F(CollectAreas, AClosedSessionIsReplacedAtTheNextMap) {
     rig.stand().add_device(20, "Another", "ComPort_1");
     ASSERT_TRUE(rig.Until([&] {
         TLoggerProxy* l = mgr.FindLogger("Weir");
-        return l && !l->FIsClosing && mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" &&
+        return l && !l->FIsClosing && mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\nInlocs\n" &&
                mgr.FindLogger("Another");
     }));
     EXPECT_NE(mgr.FindLogger("Weir")->SessionNumber(), old);
@@ -144,7 +144,7 @@ TEST_F(CollectAreas, MonitoringCachesSettingsAndASetTravelsAsTheLayoutSays) {
     ConnectAndLoad();
     mgr.SetDeviceToMonitor("weir");
     mgr.SetMonitorSettings(true);
-    ASSERT_TRUE(rig.Until([&] { return Count("received") == 3; }));
+    ASSERT_TRUE(rig.Until([&] { return Count("received") == 4; }));
     EXPECT_EQ(mgr.GetDataFileOutputName("Weir", "Hourly"), "%a\\%s_%n.dat");
     EXPECT_EQ(mgr.GetTablesWritten("Weir", "Public"), "Public\n");
     EXPECT_TRUE(mgr.GetScheduleEnabled("Weir", "Hourly"));
@@ -158,13 +158,13 @@ TEST_F(CollectAreas, MonitoringCachesSettingsAndASetTravelsAsTheLayoutSays) {
     // On twice: nothing is sent again.
     mgr.SetMonitorSettings(true);
     rig.Settle();
-    EXPECT_EQ(Count("received"), 3);
+    EXPECT_EQ(Count("received"), 4);
     EXPECT_EQ(mgr.FindLogger("Weir")->FindArea("Hourly")->FTransNum, trans);
     EXPECT_FALSE(mgr.MonitorAreaSettings("Weir", "Hourly"));  // refused while on
 
     // "abc": id 17, length 7, then the count 3 and the three bytes.
     ASSERT_TRUE(mgr.SetDataFileOutputName("weir", "hourly", "abc"));
-    ASSERT_TRUE(rig.Until([&] { return Count("set") == 1 && Count("received") == 4; }));
+    ASSERT_TRUE(rig.Until([&] { return Count("set") == 1 && Count("received") == 5; }));
     EXPECT_EQ(rig.stand().area_setting("Weir", "Hourly", 17), Hex("00000003 616263"));
     EXPECT_EQ(Last("set")->area, "Hourly");
     EXPECT_EQ(Last("set")->extra, "17");
@@ -249,7 +249,7 @@ TEST_F(CollectAreas, ResetDeletePollAndClone) {
     ASSERT_TRUE(mgr.DeleteCollectArea("Weir", "PublicCopy"));
     ASSERT_TRUE(rig.Until([&] { return Count("deleted") == 2; }));
     EXPECT_EQ(mgr.ViewPersistence("Weir", "PublicCopy"), -1);
-    EXPECT_EQ(rig.stand().collect_areas("Weir"), (std::vector<std::string>{"Hourly", "Public", "Status", "Part"}));
+    EXPECT_EQ(rig.stand().collect_areas("Weir"), (std::vector<std::string>{"Hourly", "Public", "Status", "Inlocs", "Part"}));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -202,7 +202,7 @@ TEST_F(Collector, FreeAndLoadSessions) {
 
 TEST_F(Collector, TablesArriveAndAdviseBatchesFollowContinues) {
     Defined();
-    EXPECT_EQ(dc.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(dc.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n");
     EXPECT_EQ(dc.GetTableInterval("Weir", "Public"), 1000000000);
     EXPECT_EQ(dc.GetTableInterval("Weir", "Nothing"), -1);
     EXPECT_EQ(dc.GetNumDims("Weir", "Public", "Temp"), 1);

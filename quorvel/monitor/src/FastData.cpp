@@ -66,13 +66,25 @@ void TDevBrokerProxy::doTableDefinitionsEnumerateNotification(std::uint32_t, std
     numTablesDefined = std::int32_t(changes.size());
     std::weak_ptr<int> alive = s->alive;
     const std::string station = s->FName;
+    // The request in flight for a table of that name, if any.
+    auto inFlight = [this, s](const std::string& name) {
+        for (auto it = definitionsInFlight.begin(); it != definitionsInFlight.end(); ++it)
+            if (!it->second.empty() && FoldName(it->second) == FoldName(name) && s->TableList.Find(name)) return it;
+        return definitionsInFlight.end();
+    };
     for (auto& [name, change] : changes) {
         if (change == 1) {
+            // Announced again before its definition came: the answer on its
+            // way is the definition of now, so the table waits for it.
+            if (inFlight(name) != definitionsInFlight.end()) continue;
             s->TableList.Remove(name);
             const std::uint32_t trans = owner->NextTransNumber();
             s->TableList.Add(name, std::make_unique<TDataTable>(name, trans));
+            definitionsInFlight[trans] = name;
             ExtendedTableDefinitionGetCmd(trans, FastU16(name));
         } else if (change == 2 || change == 3) {
+            auto pending = inFlight(name);
+            if (pending != definitionsInFlight.end()) pending->second.clear();  // answered into nothing
             s->TableList.Remove(name);
             // The change code goes with the event, so that a removed table
             // (2) shows as gone at once.
@@ -89,8 +101,14 @@ void TDevBrokerProxy::doExtendedTableDefinitionGetAck(std::uint32_t transNum, st
     std::weak_ptr<int> alive = s->alive;
     const std::string station = s->FName;
     ++numDefinedTables;
-    if (respCode == 1) {
-        TDataTable* t = s->TableByTrans(transNum);
+    const auto request = definitionsInFlight.find(transNum);
+    const bool ours = request != definitionsInFlight.end();
+    const std::string requested = ours ? request->second : std::string();
+    if (ours) definitionsInFlight.erase(request);
+    if (ours && requested.empty()) {
+        // The table was removed while its definition was on its way.
+    } else if (respCode == 1) {
+        TDataTable* t = ours ? s->TableList.Find(requested) : s->TableByTrans(transNum);
         if (t && msg) {
             if (!t->ReadDefinition(*msg)) {
                 owner->Error(3, "Malformed message in \"ExpandedTableDefinitionGetAck\"");
@@ -105,7 +123,10 @@ void TDevBrokerProxy::doExtendedTableDefinitionGetAck(std::uint32_t transNum, st
         owner->Error(2, FastQuoted("The server was unable to find the table for the ", "ExpandedTableDefinitionGetAck"));
     }
     if (alive.expired()) return;
-    if (numDefinedTables >= numTablesDefined) {
+    // The station is defined once no request of its enumerations is left
+    // (an enumeration's count takes in its removals and joined tables too,
+    // which bring no answer of their own).
+    if (definitionsInFlight.empty() && (ours || numDefinedTables >= numTablesDefined)) {
         numDefinedTables = 0;
         if (owner->OnStationDefined) owner->OnStationDefined(owner, station);
     }

@@ -48,6 +48,40 @@ std::string TQelDataCell::ShownText() const {
     return s;
 }
 
+std::vector<std::string> TQelDataCell::WidestTexts() const {
+    std::vector<std::string> out;
+    const std::uint16_t kind = FDataType;
+    const bool numeric = CellsIsNumericKind(kind);
+    if (kind == 7 || (numeric && FormatType == TFormatType::asTimestamp)) {
+        // Two-digit day and month, afternoon hours.
+        out.push_back(DateTimeText(EncodeDateTime({2088, 12, 28, 23, 58, 58, 888})));
+    } else if (numeric && CellsIsIntegerKind(kind)) {
+        // The plain decimal text of the kind's longest value.
+        const char* longest = kind == 2 ? "-32768" : kind == 3 ? "-2147483648" : kind == 16 ? "-128"
+                              : kind == 17 ? "255" : kind == 18 ? "65535" : "4294967295";
+        out.push_back(longest);
+    } else if (numeric) {
+        // As many significant digits as the precision, the configured decimals.
+        const std::int32_t p = std::max(FValuePrecision, 1), d = FValueDigits;
+        const double v = -(std::pow(10.0, p) - 1) / std::pow(10.0, d);
+        if (FormatType == TFormatType::Decimal) {
+            out.push_back(FormatFloat(CellsNumberPattern(d), v));
+        } else {
+            out.push_back(FastData::GeneralText(v, p));
+            out.push_back(FastData::GeneralText(-(std::pow(10.0, p) - 1) * 1e20, p));  // scientific
+        }
+    } else if (kind == 11) {
+        out.push_back(FTrue + " ");
+        out.push_back(FFalse + " ");
+    }
+    if (!out.empty() && !Units.empty())
+        for (auto& t : out) t += " " + Units;
+    for (auto& t : out)
+        for (char& c : t)
+            if (c >= '0' && c <= '9') c = '8';
+    return out;
+}
+
 void TQelDataCell::ShowText(const std::string& text) {
     FDataCaption = Units.empty() || text.empty() ? text : text + " " + Units;
     if (TableName.empty() || FieldName.empty()) Hint.clear();
@@ -435,11 +469,23 @@ TCellRect TDataCells::CellRect(std::int32_t index) const {
     return {c * FCellWidth, r * (FCellHeight - 3), FCellWidth, FCellHeight};
 }
 
+std::int32_t TDataCells::ValueTextRoom(const TQelDataCell& cell) const {
+    if (!TextWidth) return 0;
+    std::int32_t widest = 0;
+    for (const std::string& t : cell.WidestTexts()) widest = std::max(widest, TextWidth(t, cell.FontSize()));
+    if (widest == 0) return 0;
+    std::int32_t room = widest + 4;
+    if (cell.ImageVisible()) room += std::max(cell.Height() - 2, 0) + 2;
+    return room;
+}
+
 TCellRect TDataCells::ValueRect(std::int32_t index) const {
     TCellRect rc = CellRect(index);
     TQelDataCell* cell = GetDataCell(index);
     if (!cell) return rc;
-    return {rc.left + rc.width - cell->DataWidth(), rc.top + 1, std::max(cell->DataWidth() - 2, 0), rc.height - 3};
+    std::int32_t width = std::max(cell->DataWidth() - 2, 0);
+    width = std::max(width, std::min(ValueTextRoom(*cell), rc.width - 12));
+    return {rc.left + rc.width - width - 2, rc.top + 1, width, rc.height - 3};
 }
 
 TCellRect TDataCells::ImageRect(std::int32_t index) const {

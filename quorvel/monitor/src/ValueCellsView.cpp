@@ -1,6 +1,10 @@
 #include "quorvel/monitor/ValueCellsView.h"
 
+#include <map>
+#include <memory>
+
 #include <wx/dcbuffer.h>
+#include <wx/dcscreen.h>
 #include <wx/settings.h>
 
 namespace quorvel {
@@ -10,6 +14,28 @@ namespace {
 wxColour CellsViewColour(TColor c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 wxRect CellsViewRect(const TCellRect& r) { return wxRect(r.left, r.top, r.width, r.height); }
+
+// The font of a cell's caption and value: the window's font at the cell's size.
+wxFont CellsViewFont(wxFont f, std::int32_t fontSize) {
+    f.SetPixelSize(wxSize(0, fontSize + 2));
+    return f;
+}
+
+// Text widths in that font, each text and size measured once. The closure
+// keeps its own copy of the font, so the grid may outlive the window.
+std::function<std::int32_t(const std::string&, std::int32_t)> CellsViewMeasure(const wxFont& base) {
+    auto cache = std::make_shared<std::map<std::pair<std::string, std::int32_t>, std::int32_t>>();
+    return [base, cache](const std::string& text, std::int32_t fontSize) {
+        const auto key = std::make_pair(text, fontSize);
+        const auto it = cache->find(key);
+        if (it != cache->end()) return it->second;
+        wxScreenDC dc;
+        dc.SetFont(CellsViewFont(base, fontSize));
+        const std::int32_t w = dc.GetTextExtent(wxString::FromUTF8(text)).x;
+        cache->emplace(key, w);
+        return w;
+    };
+}
 
 }  // namespace
 
@@ -29,7 +55,15 @@ TDataCellsView::TDataCellsView(wxWindow* parent, TDataCells& model)
     Bind(wxEVT_LEFT_DCLICK, &TDataCellsView::OnDoubleClick, this);
     Bind(wxEVT_KEY_UP, &TDataCellsView::OnKeyUp, this);
     FEditor->Bind(wxEVT_KEY_DOWN, &TDataCellsView::OnEditorKey, this);
+    FModel.TextWidth = CellsViewMeasure(GetFont());
     Relayout();
+}
+
+bool TDataCellsView::SetFont(const wxFont& font) {
+    const bool changed = wxWindow::SetFont(font);
+    FModel.TextWidth = CellsViewMeasure(GetFont());
+    Refresh();
+    return changed;
 }
 
 void TDataCellsView::Relayout() {
@@ -48,9 +82,7 @@ void TDataCellsView::DrawCell(wxDC& dc, std::int32_t index) {
     const TQelDataCell* c = FModel.GetDataCell(index);
     const wxRect cell = CellsViewRect(FModel.CellRect(index));
     const wxRect value = CellsViewRect(FModel.ValueRect(index));
-    wxFont font = GetFont();
-    font.SetPixelSize(wxSize(0, c->FontSize() + 2));
-    dc.SetFont(font);
+    dc.SetFont(CellsViewFont(GetFont(), c->FontSize()));
     // Caption part, highlighted when selected.
     dc.SetPen(CellsViewColour(clBtnShadow));
     dc.SetBrush(CellsViewColour(c->Selected() ? clHighlight : c->Color));

@@ -3,7 +3,8 @@
 // 8 x 3 default layout, its lights follow the records, a click on a light
 // turns it grey and the next record shows the switched flag, F2 renames a
 // display, a field dragged from "Add Selection" onto a name takes that
-// position, and closing deletes the "_Bool" clones and writes the layout.
+// position, "&Help" and F1 open the help contexts, and closing deletes the
+// "_Bool" clones and writes the layout.
 #include "quorvel/monitor/BoolDisplayForm.h"
 
 #include "NetmapRig.h"
@@ -106,6 +107,19 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     EXPECT_EQ(m.Displays()[16].TableName + "." + m.Displays()[16].FieldName, "Public.Flag(3)");
     EXPECT_EQ(form->NameEdit(16)->GetValue(), "Flag(3)");
     EXPECT_TRUE(asked.empty());
+
+    // "&Help" and F1 on a light open the window's help; F1 in "Add Selection" opens its own.
+    std::vector<int> helpAsked;
+    const THelpHandler helpBefore = QelHelpHandler;
+    QelHelpHandler = [&](int, int context, const std::string&) { helpAsked.push_back(context); };
+    test::Click(form->BtnHelp);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{form->Light(3), sel->FieldList}) {
+        wxHelpEvent help(wxEVT_HELP, w->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+        help.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(help);
+    }
+    QelHelpHandler = helpBefore;
+    EXPECT_EQ(helpAsked, (std::vector<int>{370, 370, 223}));
 
     // Closing deletes the clones and writes the layout to the logger's ini file.
     form->Close();

@@ -97,7 +97,7 @@ protected:
 TEST_F(Fast, DefinitionsArriveAndOneRecordFollowsEachContinue) {
     Defined();
     EXPECT_EQ(defined[0], "Weir");
-    EXPECT_EQ(fd.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(fd.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n");
     EXPECT_EQ(fd.GetExpandedFields("Weir", "Public"),
               "RecNum\nTimeStamp\nBattV\nPTemp_C\nTemp(1)\nTemp(2)\nTemp(3)\nSetPoint\nCounter\nFlag(1)\nFlag(2)\n"
               "Label(1)\nLabel(2)\n");
@@ -254,6 +254,56 @@ TEST_F(Fast, RepliesOfNoTableAndRemovedTables) {
     EXPECT_EQ(errors.back().substr(0, 1), "3");
 }
 
+// Tables announced again (change 1) or removed (change 2) while their
+// definition requests are still on their way: the re-announced table waits
+// for its request in flight, the removed one's answer is dropped, and
+// nothing is reported as an error; announced once defined, a table is asked
+// for again.
+TEST_F(Fast, TablesAnnouncedAgainWhileTheirDefinitionsAreOnTheirWay) {
+    std::vector<std::string> tablesDefined;
+    fd.OnTableDefined = [&](void*, const std::string&, const std::string& t, std::uint32_t) {
+        tablesDefined.push_back(t);
+    };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return fd.GetStations() == "Riverside\nHilltop\nWeir\n"; }));
+    rig.stand().set_reply_delay(431, 1000);
+    ASSERT_TRUE(fd.LoadTableDefs("Weir"));
+    ASSERT_TRUE(rig.Until([&] { return fd.GetTables("Weir") == "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n"; }));
+    rig.Settle();
+    ASSERT_TRUE(tablesDefined.empty());  // all five answers are held
+    TStation* s = fd.FindStation("Weir");
+    ASSERT_TRUE(s && s->DataBroker);
+    const std::uint32_t publicTrans = fd.GetTable("Weir", "Public")->FTransNum;
+
+    // "public" again (change 1, in another case) and "Hourly" removed (change 2).
+    Msg again(401, "00 00 00 02  00 00 00 06 00 70 00 75 00 62 00 6C 00 69 00 63  00 00 00 01"
+                   "             00 00 00 06 00 48 00 6F 00 75 00 72 00 6C 00 79  00 00 00 02");
+    s->DataBroker->doTableDefinitionsEnumerateNotification(1, 1, again);
+    EXPECT_EQ(events, std::vector<std::string>{"deleted Weir.Hourly:2"});
+    ASSERT_TRUE(fd.GetTable("Weir", "Public"));
+    EXPECT_EQ(fd.GetTable("Weir", "Public")->FTransNum, publicTrans);  // no second request
+
+    rig.stand().advance_clock(1000);
+    ASSERT_TRUE(rig.Until([&] { return defined.size() == 1; }));
+    rig.Settle();
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(defined.size(), 1u);
+    EXPECT_EQ(tablesDefined, (std::vector<std::string>{"Status", "DataTableInfo", "Public", "Inlocs"}));
+    EXPECT_EQ(fd.GetTables("Weir"), "Status\nDataTableInfo\nPublic\nInlocs\n");
+    EXPECT_EQ(fd.GetFields("Weir", "Public").rfind("RecNum\nTimeStamp\nBattV\n", 0), 0u);
+    EXPECT_FALSE(fd.IsTableDefined("Weir", "Hourly"));
+
+    // Announced once its definition is there: asked for again and defined anew.
+    rig.stand().set_reply_delay(431, 0);
+    Msg later(401, "00 00 00 01  00 00 00 06 00 50 00 75 00 62 00 6C 00 69 00 63  00 00 00 01");
+    s->DataBroker->doTableDefinitionsEnumerateNotification(1, 1, later);
+    EXPECT_NE(fd.GetTable("Weir", "Public")->FTransNum, publicTrans);
+    ASSERT_TRUE(rig.Until([&] { return defined.size() == 2; }));
+    EXPECT_EQ(tablesDefined.back(), "Public");
+    EXPECT_EQ(tablesDefined.size(), 5u);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Fast, RenamesKeepSessionsAndLostSessionsReopenAtTheNextMap) {
     Defined();
     TStation* s = fd.FindStation("Weir");
@@ -263,7 +313,7 @@ TEST_F(Fast, RenamesKeepSessionsAndLostSessionsReopenAtTheNextMap) {
     ASSERT_TRUE(rig.Until([&] { return fd.GetStations() == "Riverside\nHilltop\nDam\n"; }));
     EXPECT_EQ(fd.FindStation("Dam"), s);
     EXPECT_EQ(s->DeviceProxy->SessionNumber(), session);
-    EXPECT_EQ(fd.GetTables("Dam"), "Status\nDataTableInfo\nPublic\nHourly\n");
+    EXPECT_EQ(fd.GetTables("Dam"), "Status\nDataTableInfo\nPublic\nHourly\nInlocs\n");
     EXPECT_FALSE(fd.FindStation("Weir"));
 
     // The server drops the device session: nothing reopens until an

@@ -523,17 +523,28 @@ struct MonStandIn {
     }
 };
 
+// The tab's controller on them, with a fake window; collection events as "logger:code".
+struct MonStandInTab : MonStandIn {
+    TMonitorServerLink link{fd, ca};
+    FakeMonView view;
+    TMonitorController ctl{link, view};
+    std::vector<std::string> events;
+    MonStandInTab() {
+        link.Bind(ctl);
+        ctl.OnCollectEvent = [this](void*, const std::string& l, std::int32_t c) {
+            events.push_back(l + ":" + std::to_string(c));
+        };
+    }
+};
+
 TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
-    MonStandIn mon;
+    MonStandInTab mon;
     netmaptest::Rig& rig = mon.rig;
     FastData::TFastData& fd = mon.fd;
     TCollectAreaManager& ca = mon.ca;
-    TMonitorServerLink link(fd, ca);
-    FakeMonView view;
-    TMonitorController ctl(link, view);
-    link.Bind(ctl);
-    std::vector<std::string> events;
-    ctl.OnCollectEvent = [&](void*, const std::string& l, std::int32_t c) { events.push_back(l + ":" + std::to_string(c)); };
+    FakeMonView& view = mon.view;
+    TMonitorController& ctl = mon.ctl;
+    std::vector<std::string>& events = mon.events;
     TMemIniFile ini;
     ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=4\nNumCols=1\nPollInterval=50\n"
                             "[Tables]\nT0=Public@\nT1=Public@\nT2=Public@\nT3=Public@\n"
@@ -575,6 +586,183 @@ TEST(MonitorStandIn, TableBasedLoggerCellsFollowTheRecords) {
     ctl.Stop();
     EXPECT_EQ(text(1), "");
     EXPECT_TRUE(rig.Until([&] { return ca.GetCollectAreas("Weir").find("Public_Clone") == std::string::npos; }));
+}
+
+// Weir (type 32) from an empty grid: its input-locations table is "Inlocs",
+// whose elements (less none, as it has no "FileMark") fill the grid in
+// order; the "Inlocs" clone is advised on them and the cells follow its records.
+TEST(MonitorStandIn, TableBasedLoggerFromAnEmptyGridFillsItsInputLocationsTable) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    TCollectAreaManager& ca = mon.ca;
+    TMonitorController& ctl = mon.ctl;
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=15\nNumCols=3\nPollInterval=50\n"));
+    ctl.IniFileLgr = [&] { return &ini; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return !ca.GetCollectAreas("Weir").empty() && !mon.fd.GetStations().empty(); }));
+    ctl.Initialize("Weir", TOvsDevType(32), "MonInLocs");
+    ASSERT_TRUE(rig.Until([&] { return ctl.Monitoring(); }));
+    const char* filled[] = {"RecNum",   "TimeStamp", "BattV",    "Ports(1)", "Ports(2)", "Ports(3)", "Ports(4)", "Flags(1)",
+                            "Flags(2)", "Flags(3)",  "Flags(4)", "Flags(5)", "Flags(6)", "Flags(7)", "Flags(8)"};
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->TableName, "Inlocs") << i;
+        EXPECT_EQ(ctl.Cells.GetDataCell(i)->Caption, filled[i]) << i;
+    }
+    EXPECT_EQ(ctl.Cells.GetDataCell(15)->Caption, "");
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(rig.Until([&] { return !text(0).empty() && !text(2).empty() && !text(14).empty(); }, 10000));
+    EXPECT_EQ(ctl.AdvisedAreas(), std::vector<std::string>{"Inlocs_Clone"});
+    const std::string firstRec = text(0);
+    rig.stand().advance_clock(1000);
+    ASSERT_TRUE(rig.Until([&] { return text(0) != firstRec; }, 10000)) << firstRec;
+    EXPECT_TRUE(mon.events.empty());
+    EXPECT_TRUE(mon.view.messages.empty());
+    ctl.Stop();
+}
+
+// A mixed-array logger of the built-in world (Riverside) from an empty
+// grid: the input-locations area is made from an empty list, the grid is
+// filled once it is defined, its list becomes the locations on screen and
+// the cells follow the area's records; a value set shows in the next
+// record; finalize deletes the area and writes the ini keys.
+TEST(MonitorStandIn, MixedArrayLoggerFromAnEmptyGrid) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    FakeMonView& view = mon.view;
+    TMonitorController& ctl = mon.ctl;
+    std::vector<std::string>& events = mon.events;
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=10\nNumCols=3\nPollInterval=50\n"));
+    ctl.IniFileLgr = [&] { return &ini; };
+    auto hasArea = [&](const std::string& name) {
+        const auto areas = rig.stand().collect_areas("Riverside");
+        return std::find(areas.begin(), areas.end(), name) != areas.end();
+    };
+
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return !mon.ca.GetCollectAreas("Riverside").empty() && mon.fd.FindStation("Riverside"); }));
+    ctl.Initialize("Riverside", TOvsDevType(18), "MonInLocs");
+    EXPECT_FALSE(ctl.IsTableOS());
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(rig.Until([&] { return ctl.Monitoring() && ctl.Cells.GetDataCell(0)->Caption == "RecNum"; }, 10000));
+    // "RecNum", "TimeStamp" and the 28 numbered locations (the logger has no labels): 30 cells.
+    EXPECT_EQ(ctl.Cells.GetDataCell(1)->Caption, "TimeStamp");
+    EXPECT_EQ(ctl.Cells.GetDataCell(2)->Caption, "InputLocation_1");
+    EXPECT_EQ(ctl.Cells.GetDataCell(29)->Caption, "InputLocation_28");
+    EXPECT_EQ(ctl.Cells.GetDataCell(29)->TableName, "Input_Locations");
+    // The area's table takes a record each second of the logger's clock.
+    auto records = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            rig.stand().advance_clock(1000);
+            rig.Until(done, 300);
+        }
+        return done();
+    };
+    ASSERT_TRUE(records([&] { return !text(0).empty() && !text(2).empty() && !text(29).empty(); })) << [&] {
+        std::string d = "advised:";
+        for (auto& a : ctl.AdvisedAreas()) d += " " + a;
+        for (auto& m : view.messages) d += " msg:" + m;
+        return d;
+    }();
+    EXPECT_EQ(ctl.AdvisedAreas(), std::vector<std::string>{"MonInLocs"});
+    const std::vector<std::string> columns = MonitorLines(mon.fd.GetFields("Riverside", "MonInLocs"));
+    ASSERT_EQ(columns.size(), 30u);
+    EXPECT_EQ(columns[2], "InputLocation_1");
+    EXPECT_EQ(columns[29], "InputLocation_28");
+    EXPECT_EQ(MonitorLines(mon.ca.GetInlocIds("Riverside", "MonInLocs")).size(), 28u);
+    const std::string rec = text(0);
+    ASSERT_TRUE(records([&] { return text(0) != rec; })) << rec;
+
+    // A value set on a location shows with the next record.
+    ctl.SetCellValue(4, std::string("42.5"));
+    ASSERT_TRUE(records([&] { return text(4) == "42.50"; })) << text(4);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+    EXPECT_TRUE(ctl.Monitoring());
+
+    ctl.finalize();
+    EXPECT_TRUE(rig.Until([&] { return !hasArea("MonInLocs"); }));
+    for (const std::string& a : rig.stand().collect_areas("Riverside")) EXPECT_EQ(a.find("_Clone"), std::string::npos) << a;
+    EXPECT_EQ(ini.ReadString("Fields", "Field_2", ""), "InputLocation_1@");
+    EXPECT_EQ(ini.ReadString("Tables", "Table_2", ""), "Input_Locations@");
+}
+
+// A small array-based logger (type 1) whose program names its input
+// locations (device setting 38, "Level" as 1 and "Flow" as 2): the grid is
+// filled with the labels, the area's list carries their numbers, its table
+// names its columns by them, and "ports_and_flags" is set to keep no file.
+TEST(MonitorStandIn, MixedArrayLoggerWithLabels) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    ASSERT_NE(rig.stand().add_device(1, "Creek", "ComPort_1"), 0u);
+    // count 2; number 1, "Level" (5 UTF-16 characters); number 2, "Flow" (4).
+    ASSERT_TRUE(rig.stand().set_device_setting(
+        "Creek", 38, netmaptest::Hex("00000002 0001 00000005 004C 0065 0076 0065 006C "
+                                     "0002 00000004 0046 006C 006F 0077")));
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.SetText("[Monitor]\nNumRows=4\nNumCols=1\n"));
+    mon.ctl.IniFileLgr = [&] { return &ini; };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return mon.fd.FindStation("Creek") && !mon.ca.ViewDefinedInLocLabels("Creek").empty(); }));
+    mon.ctl.Initialize("Creek", TOvsDevType(1), "MonInLocs");
+    auto text = [&](int i) { return mon.ctl.Cells.GetDataCell(i)->DataCaption(); };
+    auto records = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            rig.stand().advance_clock(1000);
+            rig.Until(done, 300);
+        }
+        return done();
+    };
+    ASSERT_TRUE(records([&] { return mon.ctl.Monitoring() && !text(2).empty() && !text(3).empty(); }));
+    EXPECT_EQ(mon.ctl.Cells.GetDataCell(2)->Caption, "Level");
+    EXPECT_EQ(mon.ctl.Cells.GetDataCell(3)->Caption, "Flow");
+    EXPECT_EQ(mon.fd.GetFields("Creek", "MonInLocs"), "RecNum\nTimeStamp\nLevel\nFlow\n");
+    EXPECT_EQ(rig.stand().area_setting("Creek", "MonInLocs", 14),
+              netmaptest::Hex("00000002 0001 00000005 004C 0065 0076 0065 006C 0002 00000004 0046 006C 006F 0077"));
+    EXPECT_EQ(rig.stand().area_setting("Creek", "ports_and_flags", 16), netmaptest::Hex("00000001"));
+    EXPECT_TRUE(mon.view.messages.empty()) << mon.view.messages.front();
+    EXPECT_TRUE(mon.events.empty());
+    mon.ctl.finalize();
+}
+
+// Stations the tab can be given that have nothing to monitor: an NTCIP
+// environmental sensor station (type 57, a logger without tables whose
+// server refuses an input-locations area) says so and keeps its cells
+// empty; a device that is no logger (a Trellan node) is never defined, so
+// the tab stays waiting and asks the server for nothing.
+TEST(MonitorStandIn, SensorStationAndNonLogger) {
+    MonStandInTab mon;
+    netmaptest::Rig& rig = mon.rig;
+    FakeMonView& view = mon.view;
+    TMonitorController& ctl = mon.ctl;
+    std::vector<std::string>& events = mon.events;
+    rig.Connect();
+    ASSERT_NE(rig.stand().add_device(57, "Ess", "IPPort_1"), 0u);
+    ASSERT_TRUE(rig.Until([&] { return mon.fd.FindStation("Ess") && mon.ca.FindLogger("Ess"); }));
+
+    ctl.Initialize("Ess", TOvsDevType(57), "MonInLocs");
+    ASSERT_TRUE(rig.Until([&] { return !view.messages.empty() && ctl.Monitoring(); }, 10000));
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Failed to create the input location area for Ess"});
+    rig.stand().advance_clock(2000);
+    rig.Settle(200);
+    for (int i = 0; i < ctl.Cells.CellCount(); ++i) EXPECT_EQ(ctl.Cells.GetDataCell(i)->Caption, "") << i;
+    EXPECT_TRUE(ctl.AdvisedAreas().empty());
+    EXPECT_TRUE(rig.stand().collect_areas("Ess").empty());
+    EXPECT_TRUE(events.empty());
+    ctl.finalize();
+
+    view.messages.clear();
+    ctl.ObserverNotify(nullptr, 1, 0);  // the main window's logger changes
+    ctl.Initialize("North_Field", TOvsDevType(37), "MonInLocs");
+    rig.stand().advance_clock(2000);
+    rig.Settle(300);
+    EXPECT_TRUE(ctl.Loading());
+    EXPECT_FALSE(ctl.Monitoring());
+    EXPECT_TRUE(rig.stand().collect_areas("North_Field").empty());
+    EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+    ctl.finalize();
+    EXPECT_TRUE(events.empty());
 }
 
 // The stand-in's input-locations area of a mixed-array logger: a table

@@ -1,13 +1,17 @@
 // The Monitor tab inside the main window under Xvfb, with the hosted
 // stand-in: a type-8 logger connected, its Monitor tab filled with the
 // "Public" table whose cells follow the records (read from the real
-// cells), the ports-and-flags window switches a flag and deletes its "_Bool" clones on
-// close, and the disconnect leaves the logger with its ini keys written.
+// cells), the ports-and-flags window switches a flag and deletes its
+// "_Bool" clones on close, and the disconnect leaves the logger with its ini
+// keys written; a mixed-array logger's input locations; the retry notice
+// and the collection events the main window acts on.
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/ui/MainForm.h"
+#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/shm.h"
@@ -38,40 +42,81 @@ bool MonMainUntil(const std::function<bool()>& pred, int ms = 10000) {
     return pred();
 }
 
-bool MonMainHasArea(const std::string& area) {
-    for (const std::string& a : qel::mirex::library_server().collect_areas("Pump"))
+bool MonMainHasArea(const std::string& logger, const std::string& area) {
+    for (const std::string& a : qel::mirex::library_server().collect_areas(logger))
         if (a == area) return true;
     return false;
 }
 
-TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
-    const fs::path work = fs::temp_directory_path() / ("qmonmain-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    const std::string g = "Global\\qmonmain-" + std::to_string(::getpid());
-    const std::string l = "qmonmain-" + std::to_string(::getpid());
-    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(maintest::FreePort())});
-    ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
-    auto* form = new TFormMain(maintest::BinDir(), nullptr, g, l);
+// The main window on a fresh work folder with the hosted stand-in, and its
+// Monitor tab; closing it removes what it made.
+struct MonMainApp {
+    fs::path work = fs::temp_directory_path() / ("qmonmain-" + std::to_string(::getpid()));
+    std::string g = "Global\\qmonmain-" + std::to_string(::getpid());
+    std::string l = "qmonmain-" + std::to_string(::getpid());
+    TFormMain* form = nullptr;
+    TFormMonitor* mon = nullptr;
     std::vector<std::string> messages;
-    form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
-    form->ConfirmHook = [](const std::string&) { return true; };
-    ASSERT_TRUE(form->Start());
-    form->Show();
-    ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+
+    void Start() {
+        fs::remove_all(work);
+        TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(maintest::FreePort())});
+        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+        form = new TFormMain(maintest::BinDir(), nullptr, g, l);
+        form->MessageHook = [this](const std::string& m) { messages.push_back(m); };
+        form->ConfirmHook = [](const std::string&) { return true; };
+        ASSERT_TRUE(form->Start());
+        form->Show();
+        ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+        mon = dynamic_cast<TFormMonitor*>(wxWindow::FindWindowByName("FormMonitor", form));
+        ASSERT_TRUE(mon);
+    }
+    // Double-clicks the logger in the list and waits for the link.
+    void Connect(const std::string& logger) {
+        const int index = form->Logic().Loggers.IndexOf(logger);
+        ASSERT_GE(index, 0);
+        form->lbLgrs->SetSelection(index);
+        wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
+        dbl.SetInt(index);
+        dbl.SetEventObject(form->lbLgrs);
+        form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
+        ASSERT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    }
+    bool Close() {
+        if (!form) return true;
+        bool gone = false;
+        form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == form) gone = true;
+            e.Skip();
+        });
+        form->Close();
+        MonMainUntil([&] { return gone; });
+        test::Pump();
+        form = nullptr;
+        return gone;
+    }
+    ~MonMainApp() {
+        Close();
+        qel::platform::SharedMemory::remove(g);
+        qel::platform::SharedMemory::remove(l);
+        ::unsetenv("QEL_CONFIG_DIR");
+        fs::remove_all(work);
+    }
+};
+
+TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    TFormMonitor* mon = app.mon;
+    std::vector<std::string>& messages = app.messages;
     ASSERT_NE(qel::mirex::library_server().add_device(8, "Pump", "IPPort_1"), 0u);
     ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
-    const int pump = form->Logic().Loggers.IndexOf("Pump");
-    ASSERT_GE(pump, 0);
-    form->lbLgrs->SetSelection(pump);
-    wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
-    dbl.SetInt(pump);
-    dbl.SetEventObject(form->lbLgrs);
-    form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
-    ASSERT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
 
     // The Monitor tab: filled with "Public" less "FileMark", values renewed with each record.
-    auto* mon = dynamic_cast<TFormMonitor*>(wxWindow::FindWindowByName("FormMonitor", form));
-    ASSERT_TRUE(mon);
     form->PageControl->SetSelection(1);
     test::Pump();
     TMonitorController& ctl = mon->Controller();
@@ -102,13 +147,13 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
         return done();
     };
     ASSERT_TRUE(advanceUntil([&] { return m.Displays()[8].ValueShown; }));
-    EXPECT_TRUE(MonMainHasArea("Public_Bool"));
+    EXPECT_TRUE(MonMainHasArea("Pump", "Public_Bool"));
     const bool before = m.Displays()[8].BoolValue;
     test::Click(bools->Light(8));
     EXPECT_FALSE(m.Displays()[8].ValueShown);  // grey until the next record
     EXPECT_TRUE(advanceUntil([&] { return m.Displays()[8].ValueShown && m.Displays()[8].BoolValue == !before; }));
     bools->Close();
-    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Public_Bool") && !MonMainHasArea("Status_Bool"); }));
+    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Pump", "Public_Bool") && !MonMainHasArea("Pump", "Status_Bool"); }));
 
     // The disconnect leaves the logger: its settings are in its ini file.
     const std::string iniName = form->Logic().Loggers.IniFileLgr()->FileName();
@@ -120,19 +165,158 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
     EXPECT_NE(ini.str().find("Field_2=BattV@"), std::string::npos) << iniName;
     EXPECT_NE(ini.str().find("BoolDisplay"), std::string::npos);
     EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(app.Close());
+}
 
-    bool gone = false;
-    form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == form) gone = true;
-        e.Skip();
-    });
-    form->Close();
-    ASSERT_TRUE(MonMainUntil([&] { return gone; }));
+// A mixed-array logger (Riverside of the built-in world): the Monitor tab
+// fills its empty grid with the input locations once the "MonInLocs" area is
+// made and defined, its cells follow the area's records, and the
+// disconnect deletes the area and writes the cells' keys.
+TEST(MonitorMainWindow, MixedArrayLoggerShowsItsInputLocations) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    app.Connect("Riverside");
+    if (HasFatalFailure()) return;
+    form->PageControl->SetSelection(1);
     test::Pump();
-    qel::platform::SharedMemory::remove(g);
-    qel::platform::SharedMemory::remove(l);
-    ::unsetenv("QEL_CONFIG_DIR");
-    fs::remove_all(work);
+    TMonitorController& ctl = app.mon->Controller();
+    qel::mirex::StandInServer& stand = qel::mirex::library_server();
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    auto seconds = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 20 && !done(); ++i) {
+            stand.advance_clock(1000);
+            MonMainUntil(done, 500);
+        }
+        return done();
+    };
+    ASSERT_TRUE(seconds([&] { return ctl.Monitoring() && !text(0).empty() && !text(2).empty(); }))
+        << ctl.Cells.GetDataCell(2)->Caption;
+    EXPECT_EQ(ctl.Cells.GetDataCell(1)->Caption, "TimeStamp");
+    EXPECT_EQ(ctl.Cells.GetDataCell(2)->Caption, "InputLocation_1");
+    EXPECT_EQ(ctl.Cells.GetDataCell(2)->TableName, "Input_Locations");
+    for (int second = 0; second < 3; ++second) {
+        const std::string rec = text(0), value = text(2);
+        ASSERT_TRUE(seconds([&] { return text(0) != rec && text(2) != value; })) << rec << " " << value;
+    }
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(form, "MonitorMainWindowMixedArray"));
+
+    const std::string iniName = form->Logic().Loggers.IniFileLgr()->FileName();
+    form->Logic().States().BtnConnectClick();
+    ASSERT_TRUE(MonMainUntil([&] { return ctl.Logger().empty(); }));
+    EXPECT_TRUE(MonMainUntil([&] { return !MonMainHasArea("Riverside", "MonInLocs"); }));
+    TMemIniFile ini(iniName);
+    EXPECT_EQ(ini.ReadString("Fields", "Field_2", ""), "InputLocation_1@");
+    EXPECT_EQ(ini.ReadString("Tables", "Table_2", ""), "Input_Locations@");
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+    EXPECT_TRUE(app.Close());
+}
+
+// Failed polls of a type-8 logger's clone, injected into the stand-in with
+// each answer held until the virtual clock moves. The tab's data timer is
+// set to ten minutes in the logger's ini file, so that the only polls are
+// the one of each start (the Monitor page shown again) and the retries: an
+// outcome 9 (event 4) leaves the tab monitoring and the main window quiet;
+// three 6s in a row show the retry notice with the counts 1 to 3 over a
+// disabled main window, and the fourth ends monitoring with event 3: the
+// main window goes to the disconnected state with the collection error;
+// connected again, an outcome 0 is event 5.
+TEST(MonitorMainWindow, PollFailuresReachTheMainWindow) {
+    MonMainApp app;
+    app.Start();
+    if (HasFatalFailure()) return;
+    TFormMain* form = app.form;
+    ASSERT_NE(qel::mirex::library_server().add_device(8, "Pump", "IPPort_1"), 0u);
+    ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 4; }));
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
+    form->Logic().Loggers.IniFileLgr()->WriteInteger("Monitor", "PollInterval", 600000);
+    TMonitorController& ctl = app.mon->Controller();
+    auto showMonitor = [&] {
+        form->PageControl->SetSelection(0);
+        test::Pump();
+        form->PageControl->SetSelection(1);
+        test::Pump();
+    };
+    showMonitor();
+    auto text = [&](int i) { return ctl.Cells.GetDataCell(i)->DataCaption(); };
+    ASSERT_TRUE(MonMainUntil([&] { return ctl.Monitoring() && !text(0).empty(); }, 15000)) << [&] {
+        std::string d = std::string(ctl.Monitoring() ? "monitoring" : "stopped") + " logger " + ctl.Logger() +
+                        " cell0 " + ctl.Cells.GetDataCell(0)->Caption + " advised:";
+        for (auto& a : ctl.AdvisedAreas()) d += " " + a;
+        for (auto& m : app.messages) d += " msg:" + m;
+        return d;
+    }();
+    // F1 on the grid opens the tab's help, not the main window's.
+    std::vector<int> helpAsked;
+    const THelpHandler helpBefore = QelHelpHandler;
+    QelHelpHandler = [&](int, int context, const std::string&) { helpAsked.push_back(context); };
+    wxHelpEvent help(wxEVT_HELP, app.mon->DataCells->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+    help.SetEventObject(app.mon->DataCells);
+    app.mon->DataCells->GetEventHandler()->ProcessEvent(help);
+    QelHelpHandler = helpBefore;
+    EXPECT_EQ(helpAsked, std::vector<int>{300});
+
+    qel::mirex::StandInServer& stand = qel::mirex::library_server();
+    stand.set_reply_delay(334, 1000);
+    // Each step lets the answer of the poll under way come.
+    auto step = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 10 && !done(); ++i) {
+            stand.advance_clock(1000);
+            MonMainUntil(done, 2000);
+        }
+        return done();
+    };
+    const std::string clone = "Public_Clone";
+    auto polling = [&] { return !ctl.PolledAreas().empty(); };
+
+    stand.fail_next(332, 9);
+    showMonitor();
+    ASSERT_TRUE(MonMainUntil(polling));
+    ASSERT_TRUE(step([&] { return !polling(); }));
+    test::Pump();
+    EXPECT_TRUE(ctl.Monitoring());
+    EXPECT_FALSE(app.mon->RetryMessage.Showing());
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+
+    for (int k = 0; k < 4; ++k) stand.fail_next(332, 6);
+    showMonitor();
+    ASSERT_TRUE(MonMainUntil(polling));
+    for (int retry = 1; retry <= 3; ++retry) {
+        const std::string notice = "Error collecting data from Pump.\nCollection will be retried.\nRetry " +
+                                   std::to_string(retry) + " of 3...";
+        ASSERT_TRUE(step([&] { return app.mon->RetryMessage.Showing() && app.mon->RetryMessage.Msg() == notice; }))
+            << retry << ": " << app.mon->RetryMessage.Msg();
+        EXPECT_EQ(ctl.RetryCount(clone), retry);
+        EXPECT_FALSE(form->IsEnabled());
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* notice = dynamic_cast<TQelMessageForm*>(w);
+            if (retry == 1 && notice && notice->IsShown()) {
+                EXPECT_TRUE(test::Screenshot(notice, "MonitorRetryNotice"));
+            }
+        }
+    }
+    ASSERT_TRUE(step([&] { return !app.messages.empty(); }));
+    EXPECT_FALSE(ctl.Monitoring());
+    EXPECT_EQ(app.messages[0],
+              "Error collecting data from Pump.\r\nA communication failure has occurred with the datalogger.");
+    EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
+    EXPECT_TRUE(MonMainUntil([&] { return !app.mon->RetryMessage.Showing() && form->IsEnabled(); }));
+
+    // Connected again, an outcome 0 of the first poll ends monitoring with event 5 at once.
+    app.Connect("Pump");
+    if (HasFatalFailure()) return;
+    stand.fail_next(332, 0);
+    showMonitor();
+    ASSERT_TRUE(step([&] { return app.messages.size() == 2; }));
+    EXPECT_EQ(app.messages[1], "Error collecting data from Pump.");
+    EXPECT_FALSE(ctl.Monitoring());
+    EXPECT_FALSE(app.mon->RetryMessage.Showing());
+    EXPECT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csDisconnected; }));
+    stand.set_reply_delay(334, 0);
+    EXPECT_TRUE(app.Close());
 }
 
 }  // namespace

@@ -125,6 +125,52 @@ TEST_F(Cells, GridNumbersDownTheColumnsAndKeepsCellsWhenGrowing) {
     EXPECT_EQ(g.GetDataCell(53)->Tag, 53);
 }
 
+// The value part by the widest text of each kind, measured at 7 pixels a
+// character: at least the layout's DataWidth, at most the cell less 10.
+TEST_F(Cells, ValuePartsFitTheWidestTextOfTheirKind) {
+    TDataCells g;
+    g.SetRowsAndCols(1, 7);
+    g.Layout(7 * 233, 29);  // cells 233 x 32, value parts 93 by the layout rule
+    const std::int64_t midnight = std::int64_t(13149) * 86400 * 1000000000;  // 2026-01-01 00:00
+    struct Case {
+        const char* what;
+        TQelVariant value;
+        TFormatType format;
+        const char* widest;  // the longest text the kind gives, digits as 8
+        int room;            // value part width with the measure
+    };
+    const Case cases[] = {
+        {"time stamp, even at midnight", midnight, TFormatType::Automatic, "8888-88-88 88:88:88", 19 * 7 + 4},
+        {"double, 7 digits, 2 decimals", 1.5, TFormatType::Decimal, "-88,888.88", 93 - 2},
+        {"double, general", 1.5, TFormatType::Automatic, "-8.888888E+88", 13 * 7 + 4},
+        {"long word", std::uint32_t(7), TFormatType::Decimal, "8888888888", 93 - 2},
+        {"number as a time stamp", 0.5, TFormatType::asTimestamp, "8888-88-88 88:88:88", 19 * 7 + 4},
+        {"boolean, with its picture", true, TFormatType::Decimal, "false ", 93 - 2},
+        {"text", std::string("a long text that has no widest form"), TFormatType::Decimal, "", 93 - 2},
+    };
+    g.TextWidth = [](const std::string& t, std::int32_t) { return std::int32_t(t.size()) * 7; };
+    for (int i = 0; i < 7; ++i) {
+        TQelDataCell* c = g.GetDataCell(i);
+        c->FormatType = cases[i].format;
+        g.SetDataValue(i, cases[i].value);
+        const std::vector<std::string> widest = c->WidestTexts();
+        std::string longest;
+        for (auto& t : widest) longest = t.size() > longest.size() ? t : longest;
+        EXPECT_EQ(longest, cases[i].widest) << cases[i].what;
+        EXPECT_EQ(g.ValueRect(i).width, cases[i].room) << cases[i].what;
+        EXPECT_EQ(g.ValueRect(i).left + g.ValueRect(i).width + 2, g.CellRect(i).left + 233) << cases[i].what;
+    }
+    // Units follow the number; a wide measure is capped so the caption keeps 10 pixels.
+    g.GetDataCell(1)->Units = "Volts";
+    g.SetDataValue(1, 2.5);
+    EXPECT_EQ(g.ValueRect(1).width, int(std::string("-88,888.88 Volts").size()) * 7 + 4);
+    g.TextWidth = [](const std::string&, std::int32_t) { return 1000; };
+    EXPECT_EQ(g.ValueRect(0).width, 233 - 12);
+    // Without a measure the layout's width stands.
+    g.TextWidth = nullptr;
+    EXPECT_EQ(g.ValueRect(0).width, 93 - 2);
+}
+
 TEST_F(Cells, SelectionDropsEditsAndToggles) {
     TDataCells g;
     g.SetRowsAndCols(10, 1);

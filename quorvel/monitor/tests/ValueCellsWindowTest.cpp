@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
+
+#include <iterator>
 
 namespace {
 
@@ -24,7 +27,12 @@ struct CellsWindow {
         view->Relayout();
         test::Pump();
     }
-    ~CellsWindow() { frame->Destroy(); }
+    ~CellsWindow() {
+        // The frame goes at the next idle time; the view, which draws the
+        // model, goes now, before the model.
+        view->Destroy();
+        frame->Destroy();
+    }
     wxPoint Centre(std::int32_t index) {
         const TCellRect r = model.CellRect(index);
         return wxPoint(r.left + r.width / 4, r.top + r.height / 2);
@@ -104,6 +112,73 @@ TEST(ValueCellsWindow, MouseKeysEditsAndPictures) {
     w.view->Refresh();
     test::Pump();
     EXPECT_TRUE(test::Screenshot(w.frame, "ValueCells"));
+}
+
+// The Monitor's grid (15 x 3 over 699 x 336 pixels: cells 233 wide, value
+// parts of 93 by the layout rule) in the Monitor's font: every value, a
+// time stamp above all, fits its value part as the user sees it drawn.
+TEST(ValueCellsWindow, ValuesFitTheirValuePartsInTheFontDrawn) {
+    CellsWindow w(15, 3);
+    w.view->SetFont(wxFont(wxFontInfo(wxSize(0, 11)).FaceName("Arial")));
+    w.frame->SetClientSize(699, 336);
+    w.view->SetSize(w.frame->GetClientSize());
+    w.view->Relayout();
+    test::Pump();
+    ASSERT_EQ(w.model.CellRect(0).width, 233);
+    ASSERT_EQ(w.model.GetDataCell(0)->DataWidth(), 93);
+
+    struct Case {
+        const char* field;
+        TQelVariant value;
+        TFormatType format;
+    };
+    // 2026-12-28 23:58:58 as a logger time stamp (ns since 1990-01-01).
+    const std::int64_t stamp = (std::int64_t(13510) * 86400 + 86338) * 1000000000;
+    const Case cases[] = {
+        {"TimeStamp", stamp, TFormatType::Automatic},
+        {"BattV", -99999.99, TFormatType::Decimal},
+        {"PTemp_C", -1.234567e-21, TFormatType::Automatic},
+        {"RecNum", std::uint32_t(4294967295u), TFormatType::Decimal},
+        {"Flag(1)", true, TFormatType::Decimal},
+        {"Label(1)", std::string("North"), TFormatType::Decimal},
+    };
+    wxClientDC dc(w.view);
+    for (std::int32_t i = 0; i < std::int32_t(std::size(cases)); ++i) {
+        TQelDataCell* c = w.model.GetDataCell(i);
+        c->SetSelection("Public", cases[i].field);
+        c->FormatType = cases[i].format;
+        w.model.SetDataValue(i, cases[i].value);
+        wxFont font = w.view->GetFont();
+        font.SetPixelSize(wxSize(0, c->FontSize() + 2));
+        dc.SetFont(font);
+        const int extent = dc.GetTextExtent(wxString::FromUTF8(c->ShownText())).x;
+        const TCellRect cell = w.model.CellRect(i), value = w.model.ValueRect(i);
+        // Text margins of 2 pixels each side; the boolean picture beside the text.
+        const int picture = c->ImageVisible() ? w.model.ImageRect(i).width + 2 : 0;
+        EXPECT_GE(value.width - 4 - picture, extent) << cases[i].field << " " << c->ShownText();
+        EXPECT_GE(value.width, c->DataWidth() - 2) << cases[i].field;  // never narrower than the layout's
+        EXPECT_GT(value.left, cell.left + 10) << cases[i].field;         // the caption keeps room
+        EXPECT_EQ(value.left + value.width + 2, cell.left + cell.width) << cases[i].field;
+    }
+    EXPECT_NE(w.model.GetDataCell(0)->ShownText().find("23:58:58"), std::string::npos);
+    // A time stamp in this font is wider than the layout's 93 pixels.
+    EXPECT_GT(w.model.ValueRect(0).width, 93 - 2);
+    // Texts have no widest form: their part stays as laid out.
+    EXPECT_EQ(w.model.ValueRect(5).width, 93 - 2);
+
+    // The value editor covers the widened part.
+    w.model.SetCurrentCellIndex(0);
+    w.view->EditValue();
+    test::Pump();
+    EXPECT_EQ(w.view->ValueEditor()->GetRect().x, w.model.ValueRect(0).left);
+    EXPECT_EQ(w.view->ValueEditor()->GetRect().width, w.model.ValueRect(0).width);
+    wxKeyEvent esc(wxEVT_KEY_DOWN);
+    esc.m_keyCode = WXK_ESCAPE;
+    w.view->ValueEditor()->GetEventHandler()->ProcessEvent(esc);
+    w.model.UnselectAll();
+    w.view->Refresh();
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(w.frame, "ValueCellsMonitorGrid"));
 }
 
 TEST(ValueCellsWindow, GrowingKeepsContents) {

@@ -1,5 +1,5 @@
 // The Collect page's steps against the in-process stand-in (the table-based
-// logger "Weir" with its areas Hourly, Public and Status, the array-based
+// logger "Weir" with its areas Hourly, Inlocs, Public and Status, the array-based
 // "Riverside" with two final-storage areas) and the results window's model.
 #include "quorvel/ui/CollectTab.h"
 
@@ -48,7 +48,7 @@ protected:
         tab.LoggerIni = ini.get();
         rig.Connect();
         ASSERT_TRUE(rig.Until([&] {
-            return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" &&
+            return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\nInlocs\n" &&
                    mgr.GetDataFileOption("Weir", "Status") == 2 && mgr.GetDataFileOption("Riverside", "final_storage_2") == 2 &&
                    dc.GetStationType("Weir") != 0;
         }));
@@ -56,8 +56,8 @@ protected:
     // One collection on Weir with the rows checked as given.
     void Start(bool allData, std::vector<bool> checked) {
         tab.Initialize("Weir", TOvsDevType(32), rig.work.string());
-        ASSERT_EQ(tab.Rows.size(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) tab.Rows[i].checked = checked[i];
+        ASSERT_EQ(tab.Rows.size(), 4u);  // Hourly, Inlocs, Public, Status
+        for (std::size_t i = 0; i < 4; ++i) tab.Rows[i].checked = checked[i];
         tab.rbAllData = allData;
         tab.BtnCollectClick();
     }
@@ -91,7 +91,7 @@ std::string ReadAll(const std::string& path) {
 TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowledgement) {
     rig.stand().set_reply_delay(389, 1000);
     rig.stand().set_reply_delay(325, 1000);
-    Start(true, {true, true, false});
+    Start(true, {true, false, true, false});
     tab.ChangeFile("");  // no row selected: nothing changes
     EXPECT_EQ(view.confirms, 1);
     EXPECT_EQ(events, std::vector<int>{1});
@@ -99,13 +99,13 @@ TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowled
     rig.Settle();
     EXPECT_EQ(tab.SettingsToSet, 0);  // the settings wait for both resets
 
-    ASSERT_TRUE(AdvanceUntil([&] { return tab.SettingsToSet == 11; }));
+    ASSERT_TRUE(AdvanceUntil([&] { return tab.SettingsToSet == 12; }));  // 5 + 5, and 1 per unchecked row
     rig.Settle();
     EXPECT_EQ(tab.SettingsSet, 0);
     EXPECT_TRUE(tab.CollectingData());  // no poll before the acknowledgements
 
     ASSERT_TRUE(AdvanceUntil([&] { return !tab.CollectingData(); }));
-    EXPECT_EQ(tab.SettingsSet, 11);
+    EXPECT_EQ(tab.SettingsSet, 12);
     EXPECT_EQ(events, (std::vector<int>{1, 2}));
     EXPECT_EQ(view.results, 1);
     EXPECT_TRUE(view.messages.empty());
@@ -126,12 +126,12 @@ TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowled
     EXPECT_TRUE(TMemIniFile(ini->FileName()).ReadBool("DataCollection", "DataCollected", false));
 }
 
-TEST_F(CollectPage, NewDataWithOneOfThreeRowsSendsSevenSettingsAndAppends) {
-    Start(false, {false, true, false});
+TEST_F(CollectPage, NewDataWithOneOfFourRowsSendsEightSettingsAndAppends) {
+    Start(false, {false, false, true, false});
     EXPECT_EQ(view.confirms, 0);
-    EXPECT_EQ(tab.SettingsToSet, 7);
+    EXPECT_EQ(tab.SettingsToSet, 8);  // 5, and 1 per unchecked row
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(tab.SettingsSet, 7);
+    EXPECT_EQ(tab.SettingsSet, 8);
     ASSERT_EQ(tab.Results.Rows.size(), 1u);
     EXPECT_EQ(tab.Results.Rows[0].mode, "Append to End of File");
     const std::string first = ReadAll(tab.Results.Rows[0].file);
@@ -147,7 +147,7 @@ TEST_F(CollectPage, NewDataWithOneOfThreeRowsSendsSevenSettingsAndAppends) {
 }
 
 TEST_F(CollectPage, ChecksBeforeStartingStillMarkDataCollected) {
-    Start(false, {false, false, false});
+    Start(false, {false, false, false, false});
     EXPECT_EQ(view.messages, std::vector<std::string>{"Place a check next to the tables you wish to collect from."});
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(TMemIniFile(ini->FileName()).ReadBool("DataCollection", "DataCollected", false));
@@ -185,7 +185,7 @@ TEST_F(CollectPage, PollOutcomesDecideActionMessageAndEvent) {
         view.messages.clear();
         view.results = 0;
         rig.stand().fail_next(230, c.code);
-        if (first) Start(false, {true, false, false}), first = false;
+        if (first) Start(false, {true, false, false, false}), first = false;
         else tab.BtnCollectClick();
         ASSERT_TRUE(Idle());
         EXPECT_EQ(events, c.events);
@@ -197,7 +197,7 @@ TEST_F(CollectPage, PollOutcomesDecideActionMessageAndEvent) {
 
 TEST_F(CollectPage, ThreeRetriesThenEventThreeAndStoredValuesResetTheCount) {
     for (int i = 0; i < 4; ++i) rig.stand().fail_next(230, 4);
-    Start(false, {true, false, false});
+    Start(false, {true, false, false, false});
     ASSERT_TRUE(Idle());
     ASSERT_EQ(view.notices.size(), 3u);
     for (int i = 0; i < 3; ++i)
@@ -222,7 +222,7 @@ TEST_F(CollectPage, ThreeRetriesThenEventThreeAndStoredValuesResetTheCount) {
 TEST_F(CollectPage, CancelInTheRetryNoticeAbortsWithEventThree) {
     rig.stand().fail_next(230, 4);
     rig.stand().set_reply_delay(254, 5000);
-    Start(false, {true, false, false});
+    Start(false, {true, false, false, false});
     // The virtual clock moves on until the held failure arrives (the poll may reach the server late).
     ASSERT_TRUE(AdvanceUntil([&] { return !view.notices.empty(); }));
     tab.RetryCancel();
@@ -234,7 +234,7 @@ TEST_F(CollectPage, CancelInTheRetryNoticeAbortsWithEventThree) {
 
 TEST_F(CollectPage, FailedResetAndFailedSettingCancelTheCollection) {
     rig.stand().fail_next(388, 2);
-    Start(true, {true, true, false});
+    Start(true, {true, false, true, false});
     ASSERT_TRUE(Idle());
     EXPECT_EQ(view.messages.at(0), "Unable to reset Collect Area");
     EXPECT_EQ(view.results, 1);

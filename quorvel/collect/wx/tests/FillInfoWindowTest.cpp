@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <wx/listctrl.h>
 
 namespace {
@@ -34,10 +36,18 @@ TEST(FillInfoWindow, ListsEachTableWithItsFillTimeAndSorts) {
     EXPECT_EQ(cell("Status", 1), "1,000");
     EXPECT_EQ(cell("Status", 2), "0 days 2 hours 46 mins 40.000 secs");  // 1,000 records every 10 s
     EXPECT_EQ(cell("Public", 2), "0 days 0 hours 16 mins 40.000 secs");
+    EXPECT_EQ(cell("Inlocs", 2), "0 days 0 hours 16 mins 40.000 secs");
+    // Inlocs and Public fill alike (in the order their information came), before the rest.
+    auto pair = [&](long a, long b) {
+        std::set<std::string> out = {w->lvTables->GetItemText(a).utf8_string(), w->lvTables->GetItemText(b).utf8_string()};
+        return out;
+    };
+    const std::set<std::string> shortest = {"Inlocs", "Public"};
     w->SortBy(2);
-    EXPECT_EQ(w->lvTables->GetItemText(0).utf8_string(), "Public");
+    EXPECT_EQ(pair(0, 1), shortest);
+    const long n = w->lvTables->GetItemCount();
     w->SortBy(2);
-    EXPECT_EQ(w->lvTables->GetItemText(w->lvTables->GetItemCount() - 1).utf8_string(), "Public");
+    EXPECT_EQ(pair(n - 2, n - 1), shortest);
     w->Raise();
     test::Pump(20);
     test::Screenshot(w, "fill_info");

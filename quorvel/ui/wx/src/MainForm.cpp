@@ -143,6 +143,9 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         FLogic->OnStopMonitor = [&mon] { mon.Stop(); };
         FLogic->OnFinalizeMonitor = [&mon] { mon.finalize(); };
         FLogic->OnMonitoring = [&mon] { return mon.Monitoring(); };
+        mon.OnCollectEvent = [this](void*, const std::string& logger, std::int32_t code) {
+            FLogic->States().CollectEvent(logger, std::uint32_t(code));
+        };
     }
     auto* tsCollect = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "TSCollect");
     PageControl->AddPage(tsCollect, "Collect Data");
@@ -150,6 +153,12 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     body->SetSizer(sizer);
     FSummary = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
     BuildPages(tsSetup, tsCollect);
+    // Renewing the table definitions marks the Monitor tab too (its event 4 waits meanwhile).
+    FLogic->Pages.SetUpdatingTableDefs = [this, pages = FLogic->Pages.SetUpdatingTableDefs](bool updating) {
+        if (pages) pages(updating);
+        if (auto* mon = dynamic_cast<TFormMonitor*>(FindWindowByName("FormMonitor", this)))
+            mon->Controller().UpdatingTableDefs = updating;
+    };
 
     auto* bar = CreateStatusBar(1);
 

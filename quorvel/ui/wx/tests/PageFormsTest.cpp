@@ -50,14 +50,14 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     frame->Show();
     rig.Connect();
     ASSERT_TRUE(rig.Until([&] {
-        return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
+        return mgr.GetCollectAreas("Weir") == "Hourly\nPublic\nStatus\nInlocs\n" && mgr.GetDataFileOption("Weir", "Status") == 2 &&
                dc.GetStationType("Weir") != 0;
     }));
     ini.WriteInteger("DataCollection", "colWidths0", 150);
     page->Logic().Initialize("Weir", TOvsDevType(32), rig.work.string());
     page->Logic().PageShown(2);
     test::Pump();
-    ASSERT_EQ(page->lvTables->GetItemCount(), 3);
+    ASSERT_EQ(page->lvTables->GetItemCount(), 4);
     // The logger's column widths; the last column fills the list.
     EXPECT_EQ(page->lvTables->GetColumnWidth(0), 150);
     EXPECT_GE(page->lvTables->GetColumnWidth(0) + page->lvTables->GetColumnWidth(1),
@@ -77,7 +77,8 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Pump();
     test::Click(page->BtnChangeFile);
     EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
-    page->lvTables->CheckItem(2, false);
+    page->lvTables->CheckItem(1, false);  // Inlocs
+    page->lvTables->CheckItem(3, false);  // Status
     page->rbAllData->SetValue(true);
     messages.clear();
     test::Click(page->BtnCollect);

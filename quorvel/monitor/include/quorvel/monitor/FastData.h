@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,11 @@ public:
     TStation* myOwner;
     std::int32_t numDefinedTables = 0;
     std::int32_t numTablesDefined = 0;
+    // Definition requests (430) not yet answered, by transaction: the table
+    // each was sent for. A table announced again while its request is in
+    // flight joins that request; a table removed meanwhile leaves its
+    // request here with no table, and the answer is dropped without an error.
+    std::map<std::uint32_t, std::string> definitionsInFlight;
 
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;

@@ -51,6 +51,11 @@ public:
     const std::string& DataCaption() const { return FDataCaption; }
     // The value label's text: DataCaption with line breaks as blanks.
     std::string ShownText() const;
+    // The longest texts the display can give for the kind of the value now
+    // in the cell, with its format settings (a date and time, a number of
+    // the configured precision and decimals, a boolean text); every digit
+    // is an 8. Empty for texts, whose length has no bound.
+    std::vector<std::string> WidestTexts() const;
 
     // ---- settings that re-show the value ------------------------------------------
     std::int32_t ValuePrecision() const { return FValuePrecision; }
@@ -187,6 +192,9 @@ public:
     // value width 0.4 x the cell width.
     void Layout(std::int32_t width, std::int32_t height);
     TCellRect CellRect(std::int32_t index) const;
+    // The value part: the cell's DataWidth, widened (up to the cell width
+    // less 10, as DataWidth itself is capped) until the widest text of the
+    // cell's kind fits in the font the window draws it in (TextWidth).
     TCellRect ValueRect(std::int32_t index) const;
     TCellRect ImageRect(std::int32_t index) const;
     // The cell at a point (the lower cell where rows overlap), or -1.
@@ -205,6 +213,15 @@ public:
     void ImageClick(std::int32_t index);
     // Ctrl+A selects all, Escape unselects.
     void KeyUp(int key, bool ctrl);
+
+    // Pixel width of a text in the font of cells of that font size, given
+    // by the window that draws the grid; without it the value part is the
+    // cell's DataWidth alone.
+    std::function<std::int32_t(const std::string& text, std::int32_t fontSize)> TextWidth;
+    // Room the value part needs inside the cell's value rectangle: the
+    // widest text plus its margins (2 pixels each side) and the boolean
+    // picture when shown; 0 without TextWidth or for texts.
+    std::int32_t ValueTextRoom(const TQelDataCell& cell) const;
 
     std::function<void(TDataCells*, std::int32_t index, const TQelVariant& value)> OnValueSet;
     std::function<void(TDataCells*)> OnSelectionChanged;

@@ -3,7 +3,8 @@
 // the user's mouse and keys into the model's operations: presses select,
 // a press on a selected cell followed by a release on another drops the
 // selection there, a double click opens the value editor (a yellow edit
-// over the value part), a click on a boolean picture toggles it.
+// over the value part), a click on a boolean picture toggles it. The grid
+// measures its value texts in the window's font (TDataCells::TextWidth).
 #pragma once
 
 #include "quorvel/monitor/ValueCells.h"
@@ -18,6 +19,9 @@ public:
     TDataCellsView(wxWindow* parent, TDataCells& model);
 
     TDataCells& Model() { return FModel; }
+    // The cells are drawn in this font (at their own sizes); their value
+    // parts are measured in it.
+    bool SetFont(const wxFont& font) override;
     // Lays the model out over the window's client size and repaints.
     void Relayout();
     // The value editor over the current cell, filled with its text.
