@@ -110,11 +110,12 @@ TEST_F(Collector, OneManualPollAtATimeUntilItsAcknowledgement) {
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_EQ(polled[0], "Weir:1");
     // The progress counts the values written: the first records of Public
-    // (9 values), Hourly (5) and Status (6); a poll right after finds none new.
-    EXPECT_EQ(updates, std::vector<std::string>{"Weir:20/20"});
+    // (9 values), Hourly (5), Status (6) and Inlocs (13); a poll right after
+    // finds none new.
+    EXPECT_EQ(updates, std::vector<std::string>{"Weir:33/33"});
     ASSERT_TRUE(dc.PollStation("Weir", true));
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 2; }));
-    EXPECT_EQ(updates, (std::vector<std::string>{"Weir:20/20", "Weir:0/0"}));
+    EXPECT_EQ(updates, (std::vector<std::string>{"Weir:33/33", "Weir:0/0"}));
     polled.pop_back();
 
     // A stopped poll stays active until the server's answer.

@@ -201,8 +201,9 @@ TEST(StatisticsOfALogger, AManualPollIsTheLastDataCollectionWithItsValues) {
     EXPECT_NE(r.Value("Last Data Collection"), never);
     // The logger's clock moved on a minute from its start.
     EXPECT_EQ(r.st.GetStatusValueStr("Weir", "Last Data Collection", false), "01/01/26 00:01:00");
-    // 61 records of Public (9 values each), one of Hourly (5), 7 of Status (6).
-    EXPECT_EQ(r.Value("Vals in Last Collect"), TQelVariant(std::uint32_t(596)));
+    // 61 records of Public (9 values each), one of Hourly (5), 7 of Status (6),
+    // 61 of Inlocs (13).
+    EXPECT_EQ(r.Value("Vals in Last Collect"), TQelVariant(std::uint32_t(1389)));
 }
 
 // A logger of a server whose clock runs in real time keeps today's time: its
