@@ -18,6 +18,7 @@ add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/config_summary.cpp)
 target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
+target_link_libraries(qelpanels_wx PRIVATE qel_codepage)
 qel_wx_target(qelpanels_wx)
 
 # The help book next to the programs: bin/help/.
