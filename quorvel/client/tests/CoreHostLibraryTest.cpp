@@ -3,6 +3,7 @@
 #include "quorvel/client/MirexServer.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 std::string fakeLib(const char* name) {
     const char* d = std::getenv("QEL_BIN_DIR");
-    const fs::path bin = d ? fs::path(d) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
+    const fs::path bin =
+        d ? fs::path(d) : fs::path(qel::platform::program_path()).parent_path().parent_path() / "bin";
     return (bin / name).string();
 }
 

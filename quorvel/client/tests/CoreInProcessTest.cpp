@@ -8,6 +8,7 @@
 #include "../src/core/CoreTrace.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace {
 // The build's bin folder: QEL_BIN_DIR, else beside the tests folder.
 std::string binDir() {
     if (const char* d = std::getenv("QEL_BIN_DIR")) return d;
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
+    return (fs::path(qel::platform::program_path()).parent_path().parent_path() / "bin").string();
 }
 std::string libPath() { return binDir() + "/libmirexlib3.so"; }
 

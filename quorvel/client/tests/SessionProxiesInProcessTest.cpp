@@ -8,6 +8,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 std::string libPath() {
     if (const char* d = std::getenv("QEL_BIN_DIR")) return std::string(d) + "/libmirexlib3.so";
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "libmirexlib3.so")
+    return (fs::path(qel::platform::program_path()).parent_path().parent_path() / "bin" / "libmirexlib3.so")
         .string();
 }
 

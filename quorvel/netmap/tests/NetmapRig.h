@@ -10,6 +10,7 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ using namespace quorvel;
 
 inline std::string libPath() {
     if (const char* d = std::getenv("QEL_BIN_DIR")) return std::string(d) + "/libmirexlib3.so";
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "libmirexlib3.so").string();
+    return (fs::path(qel::platform::program_path()).parent_path().parent_path() / "bin" / "libmirexlib3.so")
+        .string();
 }
 
 inline std::vector<std::uint8_t> Hex(const std::string& h) {
@@ -77,7 +79,8 @@ public:
     // worldJson: the stand-in's world file (empty: the built-in world).
     explicit Rig(bool tcp = false, const std::string& worldJson = std::string()) {
         static int n = 0;
-        work = fs::temp_directory_path() / ("qnetmap-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        work = fs::temp_directory_path() /
+               ("qnetmap-" + std::to_string(qel::platform::process_id()) + "-" + std::to_string(++n));
         fs::remove_all(work);
         fs::create_directories(work);
         if (!worldJson.empty()) std::ofstream(work / "mirex-world.json") << worldJson;
