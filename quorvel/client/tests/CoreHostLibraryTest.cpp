@@ -2,8 +2,9 @@
 // points, one that also lacks a required one.
 #include "quorvel/client/MirexServer.h"
 
+#include "HostedStandIn.h"
+
 #include "qel/platform/mainloop.h"
-#include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string fakeLib(const char* name) {
-    const char* d = std::getenv("QEL_BIN_DIR");
-    const fs::path bin =
-        d ? fs::path(d) : fs::path(qel::platform::program_path()).parent_path().parent_path() / "bin";
-    return (bin / name).string();
+    return (fs::path(quorveltest::BinDir()) / name).string();
 }
 
 struct Outcome {
