@@ -88,14 +88,21 @@ macro(qel_add_subdirs)
   endforeach()
 endmacro()
 
-# qel_gtest(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
-# Builds a GoogleTest program and registers its cases with CTest.
+# qel_gtest(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...]
+#           [WORKING_DIRECTORY dir])
+# Builds a GoogleTest program and registers its cases with CTest. They run
+# in the folder of the calling CMakeLists.txt unless WORKING_DIRECTORY names
+# another (a component's tests/CMakeLists.txt passes the component folder
+# when its tests open files relative to it).
 # GUI tests need a display; scripts/test runs CTest under Xvfb.
 function(qel_gtest name)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI AND TARGET qel_wx)
     target_link_libraries(${name} PRIVATE qel::wx)
@@ -120,7 +127,7 @@ function(qel_gtest name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
     PROPERTIES ${_props})
 endfunction()
 

@@ -18,24 +18,7 @@ add_library(qelcore_base STATIC
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
-target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto qel_codepage qel_crt qel_registry)
-
-qel_gtest(qelcore_base_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/strings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/streams_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/float_text_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/lgr_date_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/utils_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/records_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/number_formats_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/base/blowfish_test.cpp
-  LIBS qelcore_base qel_registry)
-
-# Kept apart so that it can be built alone under ThreadSanitizer.
-qel_gtest(qelcore_shared_ptr_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/base/shared_ptr_test.cpp
-  LIBS qelcore_base)
+target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto qel_codepage qel_crt qel_registry qel_os)
 
 qel_benchmark(qelcore_base_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/base/base_benchmark.cpp

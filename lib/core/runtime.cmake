@@ -21,22 +21,3 @@ add_library(qelcore_runtime STATIC
 target_include_directories(qelcore_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop qel_registry
                       Threads::Threads PRIVATE qel_os qel_desktop)
-
-# Events, threads and timers: kept apart so that they can be built alone
-# under ThreadSanitizer.
-qel_gtest(qelcore_events_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/events_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/one_shot_test.cpp
-  LIBS qelcore_runtime)
-
-qel_gtest(qelcore_runtime_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/scheduler_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/program_runner_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/file_utils_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/string_files_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/login_manager_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/data_file_headers_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/runtime/registry_process_test.cpp
-  LIBS qelcore_runtime)

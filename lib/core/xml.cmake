@@ -16,17 +16,6 @@ add_library(qelcore_xml STATIC ${QELCORE_XML_SOURCES})
 target_include_directories(qelcore_xml PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_xml PUBLIC qelcore_base)
 
-qel_gtest(qelcore_xml_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/element_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/typed_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/event_parser_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/json_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/html_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/fuzz_replay_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/xml/stream_buffer_test.cpp
-  LIBS qelcore_xml qelcore_xml_fuzz)
-
 # Fuzz entry points, their replay program and (with clang) libFuzzer targets.
 add_library(qelcore_xml_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/xml_fuzz.cpp)
 target_include_directories(qelcore_xml_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)

@@ -1,5 +1,5 @@
 # qelpanels_wx: the wxWidgets views of the shared controls and dialogs, with
-# the help book they open and their tests under Xvfb.
+# the help book they open (their tests under Xvfb are in tests/).
 add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/controls.cpp
@@ -18,6 +18,7 @@ add_library(qelpanels_wx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/dlg_ssid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/wx/config_summary.cpp)
 target_link_libraries(qelpanels_wx PUBLIC qelpanels qelcore_xml)
+target_link_libraries(qelpanels_wx PRIVATE qel_codepage)
 qel_wx_target(qelpanels_wx)
 
 # The help book next to the programs: bin/help/.
@@ -26,26 +27,6 @@ foreach(_f ${_qelpanels_help})
   get_filename_component(_n ${_f} NAME)
   configure_file(${_f} ${CMAKE_BINARY_DIR}/bin/help/${_n} COPYONLY)
 endforeach()
-
-qel_gtest(qelpanels_wx_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/wx_main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/controls_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/windows_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_login_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/comp_editors_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/settings_editor_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/repeating_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/dlg_ssid_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/config_summary_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/panel_server_test.cpp
-  LIBS qelpanels_wx qel_mainloop_wx mirexlib3_core qelmessaging_testing qel_desktop
-  GUI TIMEOUT 120 LABELS panels)
-if(TARGET qelpanels_wx_tests)
-  target_compile_definitions(qelpanels_wx_tests PRIVATE
-    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-    QEL_DEVORRA_TEST_DATA="${CMAKE_SOURCE_DIR}/lib/device_config/tests/data")
-endif()
 
 # The panel's speed (release tree, run under Xvfb).
 qel_benchmark(qelpanels_benchmark

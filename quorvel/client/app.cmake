@@ -19,21 +19,3 @@ target_compile_definitions(quorvel_client_app PRIVATE
   QEL_APP_VERSION_MAJOR=4 QEL_APP_VERSION_MINOR=5 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
 target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
 target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
-
-qel_gtest(quorvel_client_app_tests
-  SOURCES
-    ${_qca_dir}/tests/SessionProxiesTest.cpp
-    ${_qca_dir}/tests/QelAppInfoTest.cpp
-    ${_qca_dir}/tests/QELXMLIniFileTest.cpp
-    ${_qca_dir}/tests/StringLoaderTest.cpp
-    ${_qca_dir}/tests/StringFilesTest.cpp
-    ${_qca_dir}/tests/StringExtractTest.cpp
-  LIBS quorvel_client_app)
-
-qel_gtest(quorvel_client_app_inprocess_tests
-  SOURCES ${_qca_dir}/tests/SessionProxiesInProcessTest.cpp
-  LIBS quorvel_client_app mirexlib3)
-if(TARGET quorvel_client_app_inprocess_tests)
-  add_dependencies(quorvel_client_app_inprocess_tests mirexlib3)
-endif()
-

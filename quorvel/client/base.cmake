@@ -2,7 +2,6 @@
 # time values, debug trace and stored-password cipher.
 
 set(_qcb_dir ${CMAKE_CURRENT_LIST_DIR})
-set(_qcb_test_libs)
 
 add_library(quorvel_client_base STATIC
   ${_qcb_dir}/src/base/QelStream.cpp
@@ -12,13 +11,6 @@ add_library(quorvel_client_base STATIC
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
 
-set(_qcb_tests
-  ${_qcb_dir}/tests/QelStreamTest.cpp
-  ${_qcb_dir}/tests/QelMessagesTest.cpp
-  ${_qcb_dir}/tests/QELCollectionClassesTest.cpp
-  ${_qcb_dir}/tests/DeviceSupportTest.cpp
-)
-
 # Time values, trace and cipher stand on the platform's time helpers, trace
 # channel and registry.
 target_sources(quorvel_client_base PRIVATE
@@ -27,13 +19,3 @@ target_sources(quorvel_client_base PRIVATE
   ${_qcb_dir}/src/base/QelEncryption.cpp
 )
 target_link_libraries(quorvel_client_base PRIVATE qel_registry qel_trace qel_qeltypes qel_mbedcrypto)
-set(_qcb_test_libs qel_registry qel_trace)
-list(APPEND _qcb_tests
-  ${_qcb_dir}/tests/QelTypesTest.cpp
-  ${_qcb_dir}/tests/QelDebugTest.cpp
-  ${_qcb_dir}/tests/QelEncryptionTest.cpp
-)
-
-qel_gtest(quorvel_client_base_tests
-  SOURCES ${_qcb_tests}
-  LIBS quorvel_client_base ${_qcb_test_libs})

@@ -24,32 +24,9 @@ target_link_libraries(quorvel_client PRIVATE qel_trace qel_net)
 target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop qel_os Threads::Threads
                       PRIVATE qel_mbedcrypto)
 
-qel_gtest(quorvel_client_core_tests
-  SOURCES
-    ${_qcc_dir}/tests/CoreProtocolTest.cpp
-    ${_qcc_dir}/tests/CoreSocketTest.cpp
-    ${_qcc_dir}/tests/CoreUnitsTest.cpp
-    ${_qcc_dir}/tests/CoreSocketAdaptersTest.cpp
-  LIBS quorvel_client)
-
 qel_benchmark(quorvel_client_core_bench
   SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
   LIBS quorvel_client mirexlib3)
 if(TARGET quorvel_client_core_bench)
   add_dependencies(quorvel_client_core_bench mirexlib3)
-endif()
-
-qel_gtest(quorvel_client_core_inprocess_tests
-  SOURCES
-    ${_qcc_dir}/tests/CoreInProcessTest.cpp
-    ${_qcc_dir}/tests/CoreHostLibraryTest.cpp
-  LIBS quorvel_client mirexlib3)
-if(TARGET quorvel_client_core_inprocess_tests)
-  # Test-only server libraries: without the optional entry points, and
-  # also without a required one.
-  add_library(qcore_fake_mirex SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
-  add_library(qcore_fake_mirex_nolog SHARED ${_qcc_dir}/tests/FakeMirexLib.cpp)
-  target_compile_definitions(qcore_fake_mirex_nolog PRIVATE QEL_FAKE_WITHOUT_LOG_DIRECTORY)
-  add_dependencies(quorvel_client_core_inprocess_tests mirexlib3 qcore_fake_mirex
-                   qcore_fake_mirex_nolog)
 endif()

@@ -5,6 +5,3 @@ set(_qcl_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_client_locale STATIC ${_qcl_dir}/src/locale/QelLocale.cpp)
 target_include_directories(quorvel_client_locale PUBLIC ${_qcl_dir}/include)
 target_link_libraries(quorvel_client_locale PUBLIC quorvel_client_base)
-qel_gtest(quorvel_client_locale_tests
-  SOURCES ${_qcl_dir}/tests/QelLocaleTest.cpp
-  LIBS quorvel_client_locale)

@@ -1,7 +1,6 @@
 # The terminal emulator and the array-split tool: the logic without wx
 # (quorvel_terminal: terminal session, console model, terminal control,
-# array-split engine), the wx views (quorvel_terminal_wx) and their tests.
-
+# array-split engine) and the wx views (quorvel_terminal_wx).
 
 set(_qterm_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_terminal STATIC
@@ -23,19 +22,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(quorvel_array_split_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_options(quorvel_array_split_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_libraries(quorvel_array_split_fuzzer PRIVATE quorvel_terminal_fuzz)
-endif()
-
-qel_gtest(quorvel_terminal_tests
-  SOURCES
-    ${_qterm_dir}/tests/TerminalSessionTest.cpp
-    ${_qterm_dir}/tests/ConsoleModelTest.cpp
-    ${_qterm_dir}/tests/ArraySplitTest.cpp
-  LIBS quorvel_terminal quorvel_terminal_fuzz qel_files qel_files_testing quorvel_netmap_components qel_mainloop mirexlib3)
-if(TARGET quorvel_terminal_tests)
-  target_include_directories(quorvel_terminal_tests PRIVATE ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
-  target_compile_definitions(quorvel_terminal_tests PRIVATE
-    QEL_ARRAY_SPLIT_CORPUS="${_qterm_dir}/tests/array_split_corpus")
-  add_dependencies(quorvel_terminal_tests mirexlib3 mirex-server)
 endif()
 
 include(${_qterm_dir}/wx/terminal_wx.cmake)

@@ -34,17 +34,7 @@ if(TARGET quorvel_netmap_components_bench)
   add_dependencies(quorvel_netmap_components_bench mirexlib3)
 endif()
 
-qel_gtest(quorvel_netmap_components_tests
-  SOURCES
-    ${_qnc_dir}/tests/QelNetworkMapComponentTest.cpp
-    ${_qnc_dir}/tests/QelDeviceSettingsTest.cpp
-    ${_qnc_dir}/tests/QelNetmapFuzzReplayTest.cpp
-  LIBS quorvel_netmap_components quorvel_netmap_fuzz qel_mainloop mirexlib3)
-if(TARGET quorvel_netmap_components_tests)
-  add_dependencies(quorvel_netmap_components_tests mirexlib3 mirex-server)
-endif()
-
-# The server-settings component (quorvel_server_settings) and its tests.
+# The server-settings component (quorvel_server_settings).
 add_library(quorvel_server_settings STATIC ${CMAKE_CURRENT_LIST_DIR}/src/ServerSettings.cpp)
 target_include_directories(quorvel_server_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_server_settings PUBLIC quorvel_client_app PRIVATE qel_codepage)
@@ -62,47 +52,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(quorvel_server_settings_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_libraries(quorvel_server_settings_fuzzer PRIVATE quorvel_server_settings_fuzz)
 endif()
-qel_gtest(quorvel_server_settings_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ServerSettingsTest.cpp
-  LIBS quorvel_server_settings quorvel_server_settings_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
-qel_gtest(quorvel_setting_edits_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DeviceSettingsEditsTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/DeviceSettingsChecksTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/NetMapManipulatorTest.cpp
-  LIBS quorvel_netmap_components qel_mainloop mirexlib3)
-foreach(_t quorvel_server_settings_tests quorvel_setting_edits_tests)
-  if(TARGET ${_t})
-    add_dependencies(${_t} mirexlib3 mirex-server)
-  endif()
-endforeach()
 
-# The wxRichTextCtrl view of the connection summary (quorvel_netmap_wx) and
-# its test under Xvfb, which reuses the window-test main of quorvel/ui/wx.
+# The wxRichTextCtrl view of the connection summary (quorvel_netmap_wx).
 add_library(quorvel_netmap_wx STATIC ${CMAKE_CURRENT_LIST_DIR}/wx/src/RichTextSummary.cpp)
 target_include_directories(quorvel_netmap_wx PUBLIC ${CMAKE_CURRENT_LIST_DIR}/wx/include)
 target_link_libraries(quorvel_netmap_wx PUBLIC quorvel_netmap_components qel_mainloop_wx ${QEL_WX_RICHTEXT_LIBRARY})
 qel_wx_target(quorvel_netmap_wx)
-qel_gtest(quorvel_netmap_wx_tests
-  SOURCES
-    ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wx/tests/RichTextSummaryWindowTest.cpp
-  LIBS quorvel_netmap_wx
-  GUI TIMEOUT 120)
-if(TARGET quorvel_netmap_wx_tests)
-  target_include_directories(quorvel_netmap_wx_tests PRIVATE ${CMAKE_SOURCE_DIR}/quorvel/ui/wx/tests)
-  target_compile_definitions(quorvel_netmap_wx_tests PRIVATE QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-endif()
 
-# The connection-path manipulator's tasks against the stand-in.
-qel_gtest(quorvel_netmap_manipulator_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NetMapManipulatorEditTest.cpp
-  LIBS quorvel_netmap_components qel_mainloop mirexlib3)
-if(TARGET quorvel_netmap_manipulator_tests)
-  add_dependencies(quorvel_netmap_manipulator_tests mirexlib3 mirex-server)
-endif()
-
-# The station tools (in quorvel_netmap_components), their fuzz entry point
-# and tests against the stand-in.
+# The fuzz entry point of the station tools (in quorvel_netmap_components).
 add_library(quorvel_station_tools_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/station_tools_fuzz.cpp)
 target_include_directories(quorvel_station_tools_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(quorvel_station_tools_fuzz PUBLIC quorvel_netmap_components qel_mainloop)
@@ -111,10 +68,4 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
   target_link_libraries(quorvel_station_tools_fuzzer PRIVATE quorvel_station_tools_fuzz)
-endif()
-qel_gtest(quorvel_station_tools_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StationToolsTest.cpp
-  LIBS quorvel_netmap_components quorvel_station_tools_fuzz qel_mainloop mirexlib3)
-if(TARGET quorvel_station_tools_tests)
-  add_dependencies(quorvel_station_tools_tests mirexlib3 mirex-server)
 endif()

@@ -8,10 +8,3 @@ add_library(quorvel_ipc STATIC
 )
 target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop PRIVATE qel_net)
-
-qel_gtest(quorvel_ipc_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/IPCConstantsTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCServerTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/QelSocketIPCClientTest.cpp
-  LIBS quorvel_ipc)

@@ -18,29 +18,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(quorvel_logs_reports_fuzzer PRIVATE quorvel_logs_fuzz)
 endif()
 
-qel_gtest(quorvel_logs_tests
-  SOURCES ${_qlg_dir}/tests/LogMonitorTest.cpp
-  LIBS quorvel_logs quorvel_logs_fuzz quorvel_netmap_components qel_mainloop mirexlib3)
-if(TARGET quorvel_logs_tests)
-  add_dependencies(quorvel_logs_tests mirexlib3)
-endif()
-
 # The communication-failure window's model (quorvel_commfailed).
 add_library(quorvel_commfailed STATIC ${_qlg_dir}/src/CommFailedForm.cpp)
 target_include_directories(quorvel_commfailed PUBLIC ${_qlg_dir}/include)
 target_link_libraries(quorvel_commfailed PUBLIC quorvel_logs quorvel_netmap_components quorvel_ipc
                       PRIVATE quorvel_client_locale qel_desktop)
-qel_gtest(quorvel_commfailed_tests
-  SOURCES ${_qlg_dir}/tests/CommFailedTest.cpp
-  LIBS quorvel_commfailed qel_mainloop qel_desktop quorvel_client_locale mirexlib3)
-if(TARGET quorvel_commfailed_tests)
-  add_dependencies(quorvel_commfailed_tests mirexlib3)
-endif()
 
 # The USB driver list of the device-configuration library (quorvel_usbdrivers).
 add_library(quorvel_usbdrivers STATIC ${_qlg_dir}/src/QelUSBDrivers.cpp)
 target_include_directories(quorvel_usbdrivers PUBLIC ${_qlg_dir}/include)
 target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry pugixml)
-qel_gtest(quorvel_usbdrivers_tests
-  SOURCES ${_qlg_dir}/tests/QelUSBDriversTest.cpp
-  LIBS quorvel_usbdrivers)

@@ -10,9 +10,3 @@ target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
 target_link_libraries(quorvel_settings PUBLIC quorvel_client_base PRIVATE qel_codepage)
 # Setting checks take their checksum from the platform's qelCrc32.
 target_link_libraries(quorvel_settings PUBLIC qel_qeltypes)
-
-qel_gtest(quorvel_settings_tests
-  SOURCES
-    ${_qset_dir}/tests/SettingsTest.cpp
-    ${_qset_dir}/tests/SettingsDefTest.cpp
-  LIBS quorvel_settings)

@@ -9,17 +9,3 @@ add_library(quorvel_main_core STATIC
 target_include_directories(quorvel_main_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_main_core PUBLIC quorvel_ui_core quorvel_netmap_components quorvel_ipc
                       quorvel_server_settings quorvel_collect qel_mainloop)
-
-qel_gtest(quorvel_main_states_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/ConnectionStatesTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/LoggerListTest.cpp
-  LIBS quorvel_main_core)
-qel_gtest(quorvel_main_window_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MainWindowLogicTest.cpp
-  LIBS quorvel_main_core mirexlib3)
-if(TARGET quorvel_main_window_tests)
-  # The pages bound to the window are tested with it (quorvel_pages_core).
-  target_link_libraries(quorvel_main_window_tests PRIVATE quorvel_pages_core)
-  add_dependencies(quorvel_main_window_tests mirexlib3)
-endif()

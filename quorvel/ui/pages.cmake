@@ -11,17 +11,3 @@ add_library(quorvel_pages_core STATIC
 )
 target_include_directories(quorvel_pages_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_pages_core PUBLIC quorvel_main_core quorvel_collect qel_desktop)
-
-qel_gtest(quorvel_pages_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/CollectTabTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/ClockProgramTabTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/StatusChecksTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/ToolsOptionsTest.cpp
-  LIBS quorvel_pages_core mirexlib3)
-if(TARGET quorvel_pages_tests)
-  target_include_directories(quorvel_pages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
-  target_compile_definitions(quorvel_pages_tests PRIVATE
-    QEL_CLIENT_STRINGS_DIR="${PROJECT_SOURCE_DIR}/quorvel/client/tests/strings/")
-  add_dependencies(quorvel_pages_tests mirexlib3)
-endif()

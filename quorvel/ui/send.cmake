@@ -1,7 +1,7 @@
 # Program sending, the server login dialog and the network backup without
 # widgets (quorvel_send_core): the send dialog's tables, routes and file
 # compression, the login file and address parser, the backup rules; tested
-# on the headless loop (quorvel_send_tests).
+# on the headless loop.
 set(_qsc_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_send_core STATIC
   ${_qsc_dir}/src/ServerLogin.cpp
@@ -26,15 +26,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_libraries(quorvel_send_fuzz_${_entry} PRIVATE quorvel_send_fuzz)
   endforeach()
 endif()
-
-qel_gtest(quorvel_send_tests
-  SOURCES
-    ${_qsc_dir}/tests/ServerLoginTest.cpp
-    ${_qsc_dir}/tests/NetworkBackupTest.cpp
-    ${_qsc_dir}/tests/ProgramSendTest.cpp
-    ${_qsc_dir}/tests/DownloadLogicTest.cpp
-    ${_qsc_dir}/tests/SendSummaryTest.cpp
-  LIBS quorvel_send_core quorvel_send_fuzz)
 
 # Compressing a 50,000-line program beside a plain line read and write
 # (release tree).

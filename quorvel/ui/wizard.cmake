@@ -21,18 +21,3 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(quorvel_wizard_fuzz_defaults PRIVATE -fsanitize=fuzzer)
   target_link_libraries(quorvel_wizard_fuzz_defaults PRIVATE quorvel_wizard_fuzz)
 endif()
-
-qel_gtest(quorvel_wizard_tests
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/SetupWizardTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/WizardConnectTest.cpp
-  LIBS quorvel_wizard_core quorvel_wizard_fuzz)
-
-# The wizard's runs against the hosted stand-in: apply, land, undo on close.
-qel_gtest(quorvel_wizard_map_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/WizardApplyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/WizardStandInLinkTest.cpp
-  LIBS quorvel_wizard_core mirexlib3)
-if(TARGET quorvel_wizard_map_tests)
-  target_include_directories(quorvel_wizard_map_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../netmap/tests)
-  add_dependencies(quorvel_wizard_map_tests mirexlib3)
-endif()

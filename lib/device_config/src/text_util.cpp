@@ -1,6 +1,7 @@
 #include "text_util.h"
 
 #include "qel/core/languages.h"
+#include "qel/core/streams.h"
 #include "qel/xml/element.h"
 
 #include <cctype>
@@ -98,22 +99,7 @@ std::string trim_right(std::string_view text) {
 }
 
 void write_wide(std::wostream& out, std::string_view text) {
-  const StrUni wide(StrAsc(text.data(), uint32_t(text.size())), true);
-  std::wstring w;
-  w.reserve(wide.length());
-  for (uint32_t i = 0; i < wide.length(); ++i) {
-    const char32_t u = wide.c_str()[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < wide.length()) {
-      const char32_t low = wide.c_str()[i + 1];
-      if (low >= 0xDC00 && low < 0xE000) {
-        w += wchar_t(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    w += wchar_t(u);
-  }
-  out << w;
+  out << Qel::to_wstring(StrUni(StrAsc(text.data(), uint32_t(text.size())), true));
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

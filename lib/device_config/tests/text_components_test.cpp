@@ -46,6 +46,31 @@ TEST(DevorraString, LengthPatternAndText) {
   EXPECT_THROW(make_desc("<string name='N'/>"), Qel::MsgExcept);
 }
 
+TEST(DevorraString, WideFormOfOddTexts) {
+  // The wide form decodes the stored text as the library's strings do:
+  // surrogates written one by one pair up, an unpaired one stays as it is,
+  // and text that is not UTF-8 is read in the ANSI code page.
+  const struct {
+    const char* stored;
+    std::wstring wide;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80", L"\U0001F600"},
+      {"\xED\xA0\xBD\xED\xB8\x80", L"\U0001F600"},
+      {"\xED\xA0\xBDx", {wchar_t(0xD83D), L'x'}},
+      {"\xED\xB8\x80\xED\xA0\xBD", {wchar_t(0xDE00), wchar_t(0xD83D)}},
+      {"caf\xE9", L"caf\u00E9"},
+  };
+  DescHandle d = make_desc("<string name='W' length='32'/>");
+  CompHandle c = make_comp(d);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stored);
+    c->set_str(k.stored, false);
+    std::wostringstream wide;
+    c->format(wide, true);
+    EXPECT_EQ(wide.str(), k.wide);
+  }
+}
+
 TEST(DevorraString, WriteCutsAtACharacterBoundary) {
   DescHandle d = make_desc("<string name='U' length='4'/>");
   CompHandle c = make_comp(d);

@@ -3,6 +3,7 @@
 #include "qel/core/exceptions.h"
 #include "qel/messaging/router.h"
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <mutex>
 
@@ -186,7 +187,8 @@ void SocketConnection::on_connect_result(int error) {
 
 void SocketConnection::send(Message& message) {
   const uint32 length = message.bytes_stored();
-  const uint8 prefix[4] = {uint8(length >> 24), uint8(length >> 16), uint8(length >> 8), uint8(length)};
+  uint8 prefix[4];
+  platform::write_be32(prefix, length);
   send_queue_.push(prefix, 4);
   send_queue_.push(message.get_data(), length);
   flush();
@@ -225,7 +227,7 @@ void SocketConnection::on_readable() {
         if (receive_queue_.size() < 4) break;
         uint8 raw[4];
         receive_queue_.pop(raw, 4);
-        expected_length_ = uint32(raw[0]) << 24 | uint32(raw[1]) << 16 | uint32(raw[2]) << 8 | raw[3];
+        expected_length_ = platform::read_be32(raw);
         if (expected_length_ < min_frame || expected_length_ > max_frame)
           throw MsgExcept("Invalid message length value received");
         expecting_length_ = false;

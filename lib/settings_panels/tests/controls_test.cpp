@@ -4,6 +4,7 @@
 #include "qel/settings_panels/wx/controls.h"
 #include "qel/settings_panels/wx/owx_string_stream.h"
 #include "qel/settings_panels/wx/spin.h"
+#include "qel/settings_panels/wx/wx_text.h"
 #include "wx_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <vector>
 
 using namespace paneltest;
 
@@ -32,6 +34,34 @@ TEST(OwxStringStream, DecodesUtf8IntoTheToolkitString) {
   appended << std::setw(4) << std::setfill('0') << 7;
   EXPECT_EQ(appended.str(), "keep!0007");
   EXPECT_EQ(initial, "keep");
+}
+
+TEST(WxText, Utf16AndUnpairedSurrogates) {
+  // UTF-16 into the toolkit's string: a pair is one character, an unpaired
+  // surrogate stays the unit it was, so it comes back unchanged.
+  const struct {
+    std::u16string units;
+    std::vector<wxUint32> chars;
+  } to_toolkit[] = {
+      {u"a\u00E9", {0x61, 0xE9}},
+      {{char16_t(0xD83D), char16_t(0xDE00)}, {0x1F600}},
+      {{char16_t(0xDBFF), char16_t(0xDFFF)}, {0x10FFFF}},
+      {{char16_t(0xD83D), u'x'}, {0xD83D, 0x78}},
+      {{char16_t(0xDE00), char16_t(0xD83D)}, {0xDE00, 0xD83D}},
+      {{u'a', char16_t(0xD800)}, {0x61, 0xD800}},
+  };
+  for (const auto& c : to_toolkit) {
+    const wxString text = Qel::Panels::to_wx(c.units);
+    std::vector<wxUint32> chars;
+    for (wxUniChar ch : text) chars.push_back(ch.GetValue());
+    EXPECT_EQ(chars, c.chars) << int(c.units[0]);
+    EXPECT_EQ(Qel::Panels::to_u16(text), c.units) << int(c.units[0]);
+  }
+  // Characters beyond the BMP become pairs; a lone surrogate character one unit.
+  wxString odd;
+  for (wxUint32 v : {0x10000u, 0xDC00u, 0xFFFFu}) odd += wxUniChar(v);
+  EXPECT_EQ(Qel::Panels::to_u16(odd),
+            (std::u16string{char16_t(0xD800), char16_t(0xDC00), char16_t(0xDC00), char16_t(0xFFFF)}));
 }
 
 class ControlsTest : public ::testing::Test {

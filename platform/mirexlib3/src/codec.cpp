@@ -1,20 +1,13 @@
 #include "codec.h"
 
 #include "qel/platform/codepage.h"
+#include "qel/platform/os.h"
 
 namespace qel::mirex {
 
-std::uint32_t load_be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
-}
+std::uint32_t load_be32(const std::uint8_t* p) { return qel::platform::read_be32(p); }
 
-void store_be32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
-}
+void store_be32(std::uint8_t* p, std::uint32_t v) { qel::platform::write_be32(p, v); }
 
 std::u16string utf8_to_utf16(const std::string& s) { return qel::platform::codepage::utf8_to_utf16(s); }
 
@@ -26,8 +19,9 @@ Writer& Writer::u8(std::uint8_t v) {
 }
 
 Writer& Writer::u16(std::uint16_t v) {
-    buf_.push_back(std::uint8_t(v >> 8));
-    buf_.push_back(std::uint8_t(v));
+    std::uint8_t b[2];
+    qel::platform::write_be16(b, v);
+    buf_.insert(buf_.end(), b, b + 2);
     return *this;
 }
 
@@ -44,8 +38,9 @@ Writer& Writer::u32_host(std::uint32_t v) {
 }
 
 Writer& Writer::i64(std::int64_t v) {
-    auto u = static_cast<std::uint64_t>(v);
-    for (int i = 7; i >= 0; --i) buf_.push_back(std::uint8_t(u >> (8 * i)));
+    std::uint8_t b[8];
+    qel::platform::write_be64(b, static_cast<std::uint64_t>(v));
+    buf_.insert(buf_.end(), b, b + 8);
     return *this;
 }
 
@@ -87,7 +82,7 @@ std::uint8_t Reader::u8() {
 
 std::uint16_t Reader::u16() {
     need(2);
-    std::uint16_t v = std::uint16_t((p_[pos_] << 8) | p_[pos_ + 1]);
+    std::uint16_t v = qel::platform::read_be16(p_ + pos_);
     pos_ += 2;
     return v;
 }
@@ -101,8 +96,7 @@ std::uint32_t Reader::u32() {
 
 std::int64_t Reader::i64() {
     need(8);
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p_[pos_ + i];
+    std::uint64_t v = qel::platform::read_be64(p_ + pos_);
     pos_ += 8;
     return static_cast<std::int64_t>(v);
 }

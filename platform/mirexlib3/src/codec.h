@@ -67,6 +67,7 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The frame words of the link layer, big-endian (the platform's helpers).
 std::uint32_t load_be32(const std::uint8_t* p);
 void store_be32(std::uint8_t* p, std::uint32_t v);
 

@@ -31,6 +31,8 @@ std::string module_path(const void* address) {
     return program_path();
 }
 
+int process_id() { return static_cast<int>(::getpid()); }
+
 std::string current_folder() {
     std::vector<char> buffer(4096);
     return ::getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.data()) : std::string();

@@ -1,6 +1,8 @@
 #include "qel/platform/os.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +14,22 @@ TEST(ProgramPath, NamesThisTestProgram) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(std::filesystem::path(path).filename(), "qel_os_test");
     EXPECT_EQ(qel::platform::program_folder() + "qel_os_test", path);
+}
+
+TEST(ProcessId, IsThisProcessAndDiffersInAChild) {
+    const int id = qel::platform::process_id();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(id, static_cast<int>(::getpid()));
+    // A child process reports its own number.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(qel::platform::process_id() == static_cast<int>(::getpid()) &&
+                                    qel::platform::process_id() != id
+                                ? 0
+                                : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(RandomBytes, FillsTheWholeBuffer) {

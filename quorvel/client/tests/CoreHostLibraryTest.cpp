@@ -2,6 +2,8 @@
 // points, one that also lacks a required one.
 #include "quorvel/client/MirexServer.h"
 
+#include "HostedStandIn.h"
+
 #include "qel/platform/mainloop.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string fakeLib(const char* name) {
-    const char* d = std::getenv("QEL_BIN_DIR");
-    const fs::path bin = d ? fs::path(d) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
-    return (bin / name).string();
+    return (fs::path(quorveltest::BinDir()) / name).string();
 }
 
 struct Outcome {

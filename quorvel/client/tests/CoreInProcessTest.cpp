@@ -5,6 +5,8 @@
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/ServerConnection.h"
 
+#include "HostedStandIn.h"
+
 #include "../src/core/CoreTrace.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
@@ -22,12 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The build's bin folder: QEL_BIN_DIR, else beside the tests folder.
-std::string binDir() {
-    if (const char* d = std::getenv("QEL_BIN_DIR")) return d;
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
-}
-std::string libPath() { return binDir() + "/libmirexlib3.so"; }
+std::string libPath() { return quorveltest::StandInLibrary(); }
 
 struct HostFixture : ::testing::Test {
     qel::platform::HeadlessLoop loop;
@@ -43,25 +40,10 @@ struct HostFixture : ::testing::Test {
 
     // Starts the hosted server paused and enables it.
     void startServer(TMirexServer& host) {
-        host.SetDLLFilename(libPath());
-        host.SetWorkingDirectory(work.string());
-        host.SetApplicationDirectory(work.string());
-        host.SetSupportIPOnStartup(false);
-        bool done = false, ok = false;
-        std::string error;
-        host.OnStartServerPaused = [&](bool r, const std::string& e) { done = true, ok = r, error = e; };
-        host.StartServerPaused();
-        ASSERT_TRUE(loop.run_until([&] { return done; }));
-        ASSERT_TRUE(ok) << error;
-        ASSERT_TRUE(host.EnableServer());
+        ASSERT_EQ(quorveltest::StartHostedStandIn(loop, host, work.string()), "");
     }
 
-    void stopServer(TMirexServer& host) {
-        bool stopped = false;
-        host.OnStopServer = [&](bool) { stopped = true; };
-        host.StopServer();
-        loop.run_until([&] { return stopped; });
-    }
+    void stopServer(TMirexServer& host) { quorveltest::StopHostedStandIn(loop, host); }
 };
 
 struct Client : TQelClientBase {

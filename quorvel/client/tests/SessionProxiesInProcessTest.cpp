@@ -6,6 +6,8 @@
 #include "quorvel/client/OrvaneRouterProxy.h"
 #include "quorvel/client/ServerConnection.h"
 
+#include "HostedStandIn.h"
+
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
 
@@ -21,12 +23,6 @@ using namespace quorvel;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string libPath() {
-    if (const char* d = std::getenv("QEL_BIN_DIR")) return std::string(d) + "/libmirexlib3.so";
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "libmirexlib3.so")
-        .string();
-}
 
 struct Broker : TQelDataBrokerProxy {
     using TQelDataBrokerProxy::TQelDataBrokerProxy;
@@ -48,16 +44,7 @@ TEST(SessionProxiesInProcess, OpenDeviceRouterAndBrokerSessions) {
     fs::create_directories(work);
 
     TMirexServer host;
-    host.SetDLLFilename(libPath());
-    host.SetWorkingDirectory(work.string());
-    host.SetApplicationDirectory(work.string());
-    host.SetSupportIPOnStartup(false);
-    bool started = false, ok = false;
-    host.OnStartServerPaused = [&](bool r, const std::string&) { started = true, ok = r; };
-    host.StartServerPaused();
-    ASSERT_TRUE(loop.run_until([&] { return started; }));
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(host.EnableServer());
+    ASSERT_EQ(quorveltest::StartHostedStandIn(loop, host, work.string()), "");
     auto& stand = qel::mirex::library_server();
     const std::uint32_t com = stand.add_device(11, "QCom", "");
     const std::uint32_t log = stand.add_device(18, "QLog", "QCom");
@@ -67,7 +54,7 @@ TEST(SessionProxiesInProcess, OpenDeviceRouterAndBrokerSessions) {
 
     TServerConnection conn;
     conn.SetUseLoopbackConnection(true);
-    conn.SetDLLFilename(libPath());
+    conn.SetDLLFilename(quorveltest::StandInLibrary());
     bool connected = false;
     conn.OnConnected = [&](void*) { connected = true; };
     conn.Connect();
@@ -123,10 +110,7 @@ TEST(SessionProxiesInProcess, OpenDeviceRouterAndBrokerSessions) {
     EXPECT_EQ(rejected, 1u);
 
     conn.Disconnect();
-    bool stopped = false;
-    host.OnStopServer = [&](bool) { stopped = true; };
-    host.StopServer();
-    loop.run_until([&] { return stopped; });
+    quorveltest::StopHostedStandIn(loop, host);
     std::error_code ec;
     fs::remove_all(work, ec);
 }

@@ -16,12 +16,12 @@
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirex_standin_files.h"
+#include "qel/platform/os.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +33,8 @@ constexpr std::size_t kFbFileBytes = 1u << 20;
 struct FbServer {
     qel::platform::HeadlessLoop loop;
     qel::platform::ScopedMainLoop scope{loop};
-    fs::path work = fs::temp_directory_path() / ("qfiles-bench-" + std::to_string(::getpid()));
+    fs::path work =
+        fs::temp_directory_path() / ("qfiles-bench-" + std::to_string(qel::platform::process_id()));
     TMirexServer host;
     TServerConnection conn;
     TFileManager fm;
@@ -43,7 +44,8 @@ struct FbServer {
     FbServer() {
         fs::create_directories(work);
         const char* bin = std::getenv("QEL_BIN_DIR");
-        const std::string lib = (bin ? fs::path(bin) : fs::canonical("/proc/self/exe").parent_path()) / "libmirexlib3.so";
+        const std::string lib =
+            (bin ? fs::path(bin) : fs::path(qel::platform::program_path()).parent_path()) / "libmirexlib3.so";
         host.SetDLLFilename(lib);
         host.SetWorkingDirectory(work.string());
         host.SetApplicationDirectory(work.string());

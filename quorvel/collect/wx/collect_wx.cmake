@@ -1,5 +1,5 @@
 # The file control window (target quorvel_collect_wx) over the file manager
-# and the operations of quorvel_collect, and its test under Xvfb. Included
+# and the operations of quorvel_collect. Included
 # from quorvel/CMakeLists.txt once quorvel/ui has made quorvel_ui_wx.
 
 set(_qcw_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -13,25 +13,6 @@ target_link_libraries(quorvel_collect_wx PUBLIC quorvel_station_status quorvel_m
 qel_wx_target(quorvel_collect_wx)
 # The main window's File Control command opens it.
 target_link_libraries(quorvel_main_wx PUBLIC quorvel_collect_wx)
-
-set(_qcw_ui ${_qcw_dir}/../../ui/wx/tests)
-qel_gtest(quorvel_collect_wx_tests
-  SOURCES
-    ${_qcw_ui}/WxTestMain.cpp
-    ${_qcw_dir}/tests/FileControlWindowTest.cpp
-    ${_qcw_dir}/tests/FillInfoWindowTest.cpp
-    ${_qcw_dir}/tests/StationStatusWindowTest.cpp
-    ${_qcw_dir}/tests/TableFillWindowTest.cpp
-    ${_qcw_dir}/tests/RemoteFileWindowTest.cpp
-  LIBS quorvel_collect_wx quorvel_netmap_components mirexlib3
-  GUI TIMEOUT 120)
-if(TARGET quorvel_collect_wx_tests)
-  target_include_directories(quorvel_collect_wx_tests PRIVATE ${_qcw_dir}/../../netmap/tests ${_qcw_ui})
-  target_compile_definitions(quorvel_collect_wx_tests PRIVATE
-    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-    QEL_STATUS_SUMMARY_DIR="${CMAKE_CURRENT_LIST_DIR}/../data")
-  add_dependencies(quorvel_collect_wx_tests mirexlib3)
-endif()
 
 # The file dialog showing 10,000 listed elements beside a bare list control (needs a display).
 qel_benchmark(quorvel_collect_view_bench

@@ -1,7 +1,4 @@
-# The wx views of the terminal and the array-split tool (quorvel_terminal_wx)
-# and their tests under Xvfb against the stand-in. Screenshots land in
-# screenshots/ of the build tree.
-
+# The wx views of the terminal and the array-split tool (quorvel_terminal_wx).
 
 set(_qtermwx_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_terminal_wx STATIC
@@ -14,21 +11,6 @@ target_link_libraries(quorvel_terminal_wx PUBLIC quorvel_terminal quorvel_ui_wx)
 qel_wx_target(quorvel_terminal_wx)
 # The main window's Terminal Emulator and Split commands open them.
 target_link_libraries(quorvel_main_wx PUBLIC quorvel_terminal_wx)
-
-qel_gtest(quorvel_terminal_wx_tests
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests/WxTestMain.cpp
-    ${_qtermwx_dir}/tests/TerminalWindowTest.cpp
-    ${_qtermwx_dir}/tests/ArraySplitWindowTest.cpp
-  LIBS quorvel_terminal_wx qel_files quorvel_netmap_components qel_mainloop mirexlib3
-  GUI TIMEOUT 120)
-if(TARGET quorvel_terminal_wx_tests)
-  target_include_directories(quorvel_terminal_wx_tests PRIVATE
-    ${PROJECT_SOURCE_DIR}/quorvel/ui/wx/tests ${PROJECT_SOURCE_DIR}/quorvel/netmap/tests)
-  target_compile_definitions(quorvel_terminal_wx_tests PRIVATE
-    QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  add_dependencies(quorvel_terminal_wx_tests mirexlib3)
-endif()
 
 # A full repaint of an 80 x 50 console view beside plain row drawing (run under Xvfb).
 qel_benchmark(quorvel_terminal_wx_bench

@@ -8,6 +8,7 @@
 #include "quorvel/netmap/QelNetworkMap.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace quorvel;
 
 namespace {
 
 std::string libPath() {
-    return (std::filesystem::canonical("/proc/self/exe").parent_path() / "libmirexlib3.so").string();
+    return (std::filesystem::path(qel::platform::program_path()).parent_path() / "libmirexlib3.so").string();
 }
 
 // 25 serial ports with 19 loggers each.
@@ -53,7 +53,8 @@ struct Watch : iObserver {
 void firstMap(benchmark::State& state, bool allSettings) {
     qel::platform::HeadlessLoop loop;
     qel::platform::ScopedMainLoop scope(loop);
-    const auto work = std::filesystem::temp_directory_path() / ("qnetmap-bench-" + std::to_string(::getpid()));
+    const auto work = std::filesystem::temp_directory_path() /
+                      ("qnetmap-bench-" + std::to_string(qel::platform::process_id()));
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::ofstream(work / "mirex-world.json") << World500();

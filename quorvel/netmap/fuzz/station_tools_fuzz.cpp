@@ -3,10 +3,10 @@
 #include "quorvel/netmap/StationTools.h"
 
 #include "qel/platform/mainloop.h"
+#include "qel/platform/os.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace quorvel::fuzz {
 
@@ -44,7 +44,7 @@ int station_tools_one_input(const std::uint8_t* data, std::size_t size) {
     server.openSession(&router);
     TStationProxy proxy(&server, &tools, 1, TOrvaneDevice::IntToDevType(7), "Fuzz");
     const auto target = std::filesystem::temp_directory_path() /
-                        ("qel-station-fuzz-" + std::to_string(::getpid()) + ".bin");
+                        ("qel-station-fuzz-" + std::to_string(qel::platform::process_id()) + ".bin");
     proxy.FReceivingFileName = target.string();
     TQelMsg* m = TQelMsg::createMsg(kReplies[kind - 1]);
     m->Write(data + 1, size - 1);

@@ -10,6 +10,10 @@
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
+
+// The stand-in's start-up, shared with quorvel/client's in-process tests.
+#include "../../client/tests/HostedStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +30,7 @@ namespace netmaptest {
 namespace fs = std::filesystem;
 using namespace quorvel;
 
-inline std::string libPath() {
-    if (const char* d = std::getenv("QEL_BIN_DIR")) return std::string(d) + "/libmirexlib3.so";
-    return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "libmirexlib3.so").string();
-}
+inline std::string libPath() { return quorveltest::StandInLibrary(); }
 
 inline std::vector<std::uint8_t> Hex(const std::string& h) {
     std::vector<std::uint8_t> out;
@@ -77,7 +78,8 @@ public:
     // worldJson: the stand-in's world file (empty: the built-in world).
     explicit Rig(bool tcp = false, const std::string& worldJson = std::string()) {
         static int n = 0;
-        work = fs::temp_directory_path() / ("qnetmap-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        work = fs::temp_directory_path() /
+               ("qnetmap-" + std::to_string(qel::platform::process_id()) + "-" + std::to_string(++n));
         fs::remove_all(work);
         fs::create_directories(work);
         if (!worldJson.empty()) std::ofstream(work / "mirex-world.json") << worldJson;
@@ -92,16 +94,7 @@ public:
             conn.SetHost("127.0.0.1");
             conn.SetPort(tcpServer.port());
         } else {
-            host.SetDLLFilename(libPath());
-            host.SetWorkingDirectory(work.string());
-            host.SetApplicationDirectory(work.string());
-            host.SetSupportIPOnStartup(false);
-            bool started = false, ok = false;
-            host.OnStartServerPaused = [&](bool r, const std::string&) { started = true, ok = r; };
-            host.StartServerPaused();
-            EXPECT_TRUE(loop.run_until([&] { return started; }));
-            EXPECT_TRUE(ok);
-            EXPECT_TRUE(host.EnableServer());
+            EXPECT_EQ(quorveltest::StartHostedStandIn(loop, host, work.string()), "");
             conn.SetUseLoopbackConnection(true);
             conn.SetDLLFilename(libPath());
         }
@@ -113,12 +106,7 @@ public:
         conn.Disconnect();
         loop.run_until([] { return false; }, 20);
         if (tcpServer.running()) tcpServer.stop();
-        if (host.ServerRunning()) {
-            bool stopped = false;
-            host.OnStopServer = [&](bool) { stopped = true; };
-            host.StopServer();
-            loop.run_until([&] { return stopped; });
-        }
+        if (host.ServerRunning()) quorveltest::StopHostedStandIn(loop, host);
         std::error_code ec;
         fs::remove_all(work, ec);
     }

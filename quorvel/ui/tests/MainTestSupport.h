@@ -12,11 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "qel/platform/os.h"
+
 namespace maintest {
 
 inline std::string BinDir() {
     if (const char* d = std::getenv("QEL_BIN_DIR")) return d;
-    return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
+    return (std::filesystem::path(qel::platform::program_path()).parent_path().parent_path() / "bin")
+        .string();
 }
 
 inline std::uint16_t FreePort() {

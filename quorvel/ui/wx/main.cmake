@@ -1,5 +1,4 @@
-# The main window (quorvel_main_wx) over quorvel_main_core, and its test
-# under Xvfb against the hosted stand-in.
+# The main window (quorvel_main_wx) over quorvel_main_core.
 set(_qmw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_main_wx STATIC ${_qmw_dir}/src/MainForm.cpp)
 target_include_directories(quorvel_main_wx PUBLIC ${_qmw_dir}/include)
@@ -8,13 +7,3 @@ target_link_libraries(quorvel_main_wx PUBLIC quorvel_main_core quorvel_commfaile
 qel_wx_target(quorvel_main_wx)
 # The send and backup windows the main window opens (quorvel/ui/wx/send.cmake).
 target_link_libraries(quorvel_main_wx PUBLIC quorvel_send_wx)
-
-qel_gtest(quorvel_main_wx_tests
-  SOURCES ${_qmw_dir}/tests/WxTestMain.cpp ${_qmw_dir}/tests/MainWindowTest.cpp
-  LIBS quorvel_main_wx mirexlib3
-  GUI TIMEOUT 120)
-if(TARGET quorvel_main_wx_tests)
-  target_compile_definitions(quorvel_main_wx_tests PRIVATE QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  target_include_directories(quorvel_main_wx_tests PRIVATE ${_qmw_dir}/../tests)
-  add_dependencies(quorvel_main_wx_tests mirexlib3)
-endif()

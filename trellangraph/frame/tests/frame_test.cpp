@@ -10,6 +10,7 @@
 #include "trellangraph/node_dialogs.h"
 
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
 #include "panel_fixture.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
@@ -97,7 +98,7 @@ protected:
     const fs::path output = folder / "wm_run.txt";
     const std::string command =
         std::string("QEL_TG_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
-        TRELLANGRAPH_WM_WRAPPER + " " + fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + name +
+        TRELLANGRAPH_WM_WRAPPER + " " + qel::platform::program_path() + " --gtest_filter=" + name +
         " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(output);

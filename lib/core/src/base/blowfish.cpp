@@ -4,6 +4,7 @@
 
 #include <mbedtls/blowfish.h>
 
+#include <qel/platform/os.h>
 #include <qel/platform/registry.h>
 
 #include <cctype>
@@ -20,21 +21,6 @@ struct BlowfishCipher::State {
   State() { mbedtls_blowfish_init(&context); }
   ~State() { mbedtls_blowfish_free(&context); }
 };
-
-namespace {
-
-void store_be(uint8* b, uint32 v) {
-  b[0] = uint8(v >> 24);
-  b[1] = uint8(v >> 16);
-  b[2] = uint8(v >> 8);
-  b[3] = uint8(v);
-}
-
-uint32 load_be(const uint8* b) {
-  return (uint32(b[0]) << 24) | (uint32(b[1]) << 16) | (uint32(b[2]) << 8) | uint32(b[3]);
-}
-
-}  // namespace
 
 BlowfishCipher::BlowfishCipher() : state_(std::make_unique<State>()) {}
 
@@ -66,11 +52,11 @@ namespace {
 void crypt(mbedtls_blowfish_context* context, bool keyed, int mode, uint32& left, uint32& right) {
   if (!keyed) throw std::logic_error("Blowfish cipher used before its key was set");
   uint8 block[8];
-  store_be(block, left);
-  store_be(block + 4, right);
+  qel::platform::write_be32(block, left);
+  qel::platform::write_be32(block + 4, right);
   mbedtls_blowfish_crypt_ecb(context, mode, block, block);
-  left = load_be(block);
-  right = load_be(block + 4);
+  left = qel::platform::read_be32(block);
+  right = qel::platform::read_be32(block + 4);
 }
 
 uint32 load_le(const uint8* b) {
@@ -104,12 +90,12 @@ void run_blocks(StrBin& out, const void* data, uint32 length, bool big_endian, B
   for (uint32 at = 0; at < length; at += 8) {
     uint8 chunk[8] = {};
     std::memcpy(chunk, bytes + at, length - at < 8 ? length - at : 8);
-    uint32 left = big_endian ? load_be(chunk) : load_le(chunk);
-    uint32 right = big_endian ? load_be(chunk + 4) : load_le(chunk + 4);
+    uint32 left = big_endian ? qel::platform::read_be32(chunk) : load_le(chunk);
+    uint32 right = big_endian ? qel::platform::read_be32(chunk + 4) : load_le(chunk + 4);
     block(left, right);
     if (big_endian) {
-      store_be(chunk, left);
-      store_be(chunk + 4, right);
+      qel::platform::write_be32(chunk, left);
+      qel::platform::write_be32(chunk + 4, right);
     } else {
       store_le(chunk, left);
       store_le(chunk + 4, right);

@@ -1,6 +1,8 @@
 #include "qel/core/strings.h"
 
 #include "ansi_codepage.h"
+#include "qel/core/streams.h"
+#include "qel/platform/codepage.h"
 
 #include <cctype>
 #include <cwchar>
@@ -289,18 +291,11 @@ std::istream& read_word(std::istream& in, Sink sink) {
   return in;
 }
 
+// Writes the text up to its first NUL; pairs become one wide character.
 void write_wide(std::wostream& out, const char16_t* units, uint32 count) {
-  std::wstring text;
-  text.reserve(count);
-  for (uint32 i = 0; i < count && units[i] != 0; ++i) {
-    const char16_t c = units[i];
-    if (is_high_surrogate(c) && i + 1 < count && is_low_surrogate(units[i + 1])) {
-      text.push_back(wchar_t(0x10000 + ((uint32(c) - 0xD800) << 10) + (uint32(units[i + 1]) - 0xDC00)));
-      ++i;
-    } else {
-      text.push_back(wchar_t(c));
-    }
-  }
+  uint32 n = 0;
+  while (n < count && units[n] != 0) ++n;
+  const std::wstring text = Qel::to_wstring(units, n);
   out.write(text.data(), std::streamsize(text.size()));
 }
 
@@ -369,15 +364,13 @@ StrUni& StrUni::append_wide(const wchar_t* text) {
 }
 
 StrUni& StrUni::append_wide(const wchar_t* text, uint32 count) {
+  std::u16string units;
+  units.reserve(count);
   for (uint32 i = 0; i < count; ++i) {
-    const auto c = static_cast<uint32>(text[i]);
-    if (c > 0xFFFF && c <= 0x10FFFF) {
-      append(char16_t(0xD800 | ((c - 0x10000) >> 10)));
-      append(char16_t(0xDC00 | ((c - 0x10000) & 0x3FF)));
-    } else {
-      append(char16_t(c > 0x10FFFF ? 0xFFFD : c));
-    }
+    const auto c = static_cast<char32_t>(text[i]);
+    qel::platform::codepage::append_utf16(units, c > 0x10FFFF ? char32_t(0xFFFD) : c);
   }
+  TermStr<char16_t>::append(units.data(), uint32(units.size()));
   return *this;
 }
 

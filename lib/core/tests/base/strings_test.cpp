@@ -316,6 +316,51 @@ TEST(StrUniTest, Streams) {
   EXPECT_EQ(units_of(w), u"word");
 }
 
+TEST(StrUniTest, WideTextAndUnpairedSurrogates) {
+  // Wide characters into UTF-16: beyond U+10FFFF (or negative) becomes
+  // U+FFFD; a surrogate value passes as the unit it is.
+  struct ToUnits {
+    std::vector<wchar_t> wide;
+    std::u16string units;
+  };
+  const ToUnits to_units[] = {
+      {{L'a'}, u"a"},
+      {{wchar_t(0xFFFF)}, u"\uFFFF"},
+      {{wchar_t(0x10000)}, {char16_t(0xD800), char16_t(0xDC00)}},
+      {{wchar_t(0x10FFFF)}, {char16_t(0xDBFF), char16_t(0xDFFF)}},
+      {{wchar_t(0x110000), L'b'}, u"\uFFFDb"},
+      {{wchar_t(-1)}, u"\uFFFD"},
+      {{wchar_t(0xD800), L'c'}, {char16_t(0xD800), u'c'}},
+      {{wchar_t(0xDC00)}, {char16_t(0xDC00)}},
+      {{wchar_t(0xDBFF), wchar_t(0xDFFF)}, {char16_t(0xDBFF), char16_t(0xDFFF)}},
+  };
+  for (const auto& c : to_units) {
+    StrUni s;
+    s.append_wide(c.wide.data(), uint32(c.wide.size()));
+    EXPECT_EQ(units_of(s), c.units) << int(c.wide[0]);
+  }
+  // UTF-16 onto a wide stream: a pair is one character, an unpaired
+  // surrogate is written as is, and the text ends at its first NUL.
+  struct ToWide {
+    std::u16string units;
+    std::wstring wide;
+  };
+  const ToWide to_wide[] = {
+      {{char16_t(0xD83D), char16_t(0xDE00)}, L"\U0001F600"},
+      {{char16_t(0xD83D), u'x'}, {wchar_t(0xD83D), L'x'}},
+      {{char16_t(0xDE00), char16_t(0xD83D)}, {wchar_t(0xDE00), wchar_t(0xD83D)}},
+      {{u'a', char16_t(0xD800)}, {L'a', wchar_t(0xD800)}},
+      {{u'a', u'\0', u'b'}, L"a"},
+  };
+  for (const auto& c : to_wide) {
+    StrUni s;
+    for (char16_t unit : c.units) s.append(unit);
+    std::wostringstream out;
+    out << s;
+    EXPECT_EQ(out.str(), c.wide) << int(c.units[0]);
+  }
+}
+
 TEST(ExceptionTest, MessagesAndLastError) {
   EXPECT_STREQ(Qel::MsgExcept("").what(), "");
   Qel::MsgExcept copy(Qel::MsgExcept("boom"));

@@ -1,5 +1,6 @@
 #include "qel/settings_panels/wx/events.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 wxDEFINE_EVENT(EVT_MY_SEARCH, MySearchEvent);
@@ -48,15 +49,7 @@ wxString to_wx(const std::u16string& text) {
 
 std::u16string to_u16(const wxString& text) {
   std::u16string out;
-  for (wxUniChar c : text) {
-    const wxUint32 v = c.GetValue();
-    if (v >= 0x10000) {
-      out += char16_t(0xD800 + ((v - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((v - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(v);
-    }
-  }
+  for (wxUniChar c : text) qel::platform::codepage::append_utf16(out, c.GetValue());
   return out;
 }
 

@@ -17,6 +17,9 @@ std::string program_folder();
 // data at `address`; the program's path when the system does not say.
 std::string module_path(const void* address);
 
+// The system's number of the running process.
+int process_id();
+
 // The process's working folder, without a trailing '/' ("" when unknown).
 std::string current_folder();
 // The size of a memory page.
