@@ -64,9 +64,10 @@ public:
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
         dc.DrawLine(rect.GetLeft(), rect.GetBottom(), rect.GetRight(), rect.GetBottom());
         dc.DrawLine(rect.GetRight(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
-        // The logger picture: a small grey box until the wizard's images come.
-        dc.SetBrush(wxBrush(wxColour(120, 130, 140)));
-        dc.DrawRectangle(rect.GetLeft() + rect.GetWidth() / 2 - 16, rect.GetTop() + 4, 32, 32);
+        // The logger's picture from the wizard's list, centred 4 pixels below the top.
+        const wxBitmap picture = LoggerPicture(FList.Entries()[n]->imageIndex);
+        if (picture.IsOk())
+            dc.DrawBitmap(picture, rect.GetLeft() + (rect.GetWidth() - picture.GetWidth()) / 2, rect.GetTop() + 4, true);
         const wxString name = W(FList.Entries()[n]->Name);
         const wxSize ext = dc.GetTextExtent(name);
         dc.SetTextForeground(GetForegroundColour());
@@ -112,6 +113,7 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* pnlLoggers = new wxPanel(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "pnlLoggers");
     auto* lsizer = new wxBoxSizer(wxVERTICAL);
+    FLogic->Loggers.ImageIndexOf = [](TOvsDevType type) { return getImageIndex(type); };
     lbLgrs = new TLoggerListBox(pnlLoggers, FLogic->Loggers);
     lsizer->Add(lbLgrs, 1, wxEXPAND);
     pnlLoggers->SetSizer(lsizer);
