@@ -7,6 +7,7 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/MainForm.h"
+#include "quorvel/ui/KiroWizardForm.h"
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/monitor/TerminalWindow.h"
 #include "quorvel/ui/PageForms.h"
@@ -115,6 +116,11 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Hilltop");
     EXPECT_EQ(form->lbLgrs->GetSelection(), 0);
+    // Each line shows its type's picture from the wizard's list.
+    for (const auto& e : form->Logic().Loggers.Entries()) {
+        EXPECT_EQ(e->imageIndex, getImageIndex(e->DeviceType)) << e->Name;
+        EXPECT_TRUE(LoggerPicture(e->imageIndex).IsOk()) << e->Name;
+    }
     ASSERT_TRUE(PumpUntil([&] { return !form->RichEditSummary->GetValue().empty(); }));
     EXPECT_NE(form->RichEditSummary->GetValue().Find("Hilltop"), wxNOT_FOUND);
     EXPECT_NE(form->GetTitle().Find("Hilltop ( LX106 )"), wxNOT_FOUND);
