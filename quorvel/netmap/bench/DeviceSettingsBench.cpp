@@ -77,7 +77,7 @@ void firstMap(benchmark::State& state, bool allSettings) {
         conn.SetDLLFilename(libPath());
         TQelNetworkMap map;
         TQelDeviceSettings settings;
-        Watch done(allSettings ? dsAllSettingsRead : nmMapRead);
+        Watch done(allSettings ? std::uint32_t(dsAllSettingsRead) : std::uint32_t(nmMapRead));
         (allSettings ? static_cast<iSubject&>(settings) : static_cast<iSubject&>(map)).Subscribe(&done);
         map.SetServerConnection(&conn);
         if (allSettings) {
