@@ -28,6 +28,128 @@ bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
   return a.length() < b.length();
 }
 
+// ---- AttributeMap
+
+AttributeMap::AttributeMap(const AttributeMap& other) {
+  reserve(other.size_);
+  for (const value_type& a : other) insert_node(size_, a.first, a.second);
+}
+
+AttributeMap::AttributeMap(AttributeMap&& other) noexcept { swap(other); }
+
+AttributeMap& AttributeMap::operator=(const AttributeMap& other) {
+  if (this == &other) return *this;
+  clear();
+  reserve(other.size_);
+  for (const value_type& a : other) insert_node(size_, a.first, a.second);
+  return *this;
+}
+
+AttributeMap& AttributeMap::operator=(AttributeMap&& other) noexcept {
+  if (this == &other) return *this;
+  clear();
+  release_array();
+  swap(other);
+  return *this;
+}
+
+AttributeMap::~AttributeMap() {
+  clear();
+  release_array();
+}
+
+void AttributeMap::swap(AttributeMap& other) noexcept {
+  std::swap(slots_, other.slots_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(allocator_, other.allocator_);
+}
+
+void AttributeMap::destroy_node(value_type* node) noexcept {
+  node->~value_type();
+  allocator_.deallocate(node, 1);
+}
+
+void AttributeMap::clear() noexcept {
+  for (uint32_t i = 0; i < size_; ++i) destroy_node(slots_[i]);
+  size_ = 0;
+}
+
+void AttributeMap::release_array() noexcept {
+  if (slots_ != nullptr) Detail::arena_free(slots_);
+  slots_ = nullptr;
+  capacity_ = 0;
+}
+
+void AttributeMap::reserve(size_type n) {
+  if (n > capacity_) grow(n);
+}
+
+void AttributeMap::grow(size_type needed) {
+  if (needed > 0x7FFFFFFFu) throw std::bad_alloc();
+  size_type capacity = capacity_ < 4 ? 4 : size_type(capacity_) * 2;
+  if (capacity < needed) capacity = needed;
+  if (capacity > 0x7FFFFFFFu) capacity = 0x7FFFFFFFu;
+  auto** fresh = static_cast<value_type**>(
+      Detail::arena_allocate(allocator_.arena(), capacity * sizeof(value_type*)));
+  for (uint32_t i = 0; i < size_; ++i) fresh[i] = slots_[i];
+  if (slots_ != nullptr) Detail::arena_free(slots_);
+  slots_ = fresh;
+  capacity_ = uint32_t(capacity);
+}
+
+AttributeMap::size_type AttributeMap::lower_index(const StrUni& name) const noexcept {
+  size_type low = 0, high = size_;
+  const NameLess less;
+  while (low < high) {
+    const size_type mid = (low + high) / 2;
+    if (less(slots_[mid]->first, name)) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+AttributeMap::iterator AttributeMap::find(const StrUni& name) noexcept {
+  const size_type at = lower_index(name);
+  if (at < size_ && !NameLess()(name, slots_[at]->first)) return iterator(slots_ + at);
+  return end();
+}
+
+AttributeMap::const_iterator AttributeMap::find(const StrUni& name) const noexcept {
+  const size_type at = lower_index(name);
+  if (at < size_ && !NameLess()(name, slots_[at]->first)) return const_iterator(slots_ + at);
+  return end();
+}
+
+StrUni& AttributeMap::at(const StrUni& name) {
+  auto it = find(name);
+  if (it == end()) throw std::out_of_range("AttributeMap::at");
+  return it->second;
+}
+
+const StrUni& AttributeMap::at(const StrUni& name) const {
+  auto it = find(name);
+  if (it == end()) throw std::out_of_range("AttributeMap::at");
+  return it->second;
+}
+
+AttributeMap::iterator AttributeMap::erase(const_iterator position) noexcept {
+  const size_type at = size_type(position.slot() - slots_);
+  destroy_node(slots_[at]);
+  for (size_type i = at + 1; i < size_; ++i) slots_[i - 1] = slots_[i];
+  --size_;
+  return iterator(slots_ + at);
+}
+
+AttributeMap::size_type AttributeMap::erase(const StrUni& name) noexcept {
+  auto it = find(name);
+  if (it == end()) return 0;
+  erase(it);
+  return 1;
+}
+
+// ---- Element
+
 Element::Element() = default;
 
 static_assert(alignof(Element) <= Detail::arena_alignment,

@@ -338,11 +338,28 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   root.children_ = Element::children_type(Element::children_type::allocator_type(arena));
   root.attributes_ = Element::attributes_type(Element::attributes_type::allocator_type(arena));
   Element& self = root;
-  auto make_child = [&]() -> Element* {
-    if (arena == nullptr) return new Element();
-    void* memory = arena_allocate(arena, sizeof(Element));
+  // A new child at the end of the parent's children. In the arena the
+  // element's shared count lies in the element's block, behind it, and goes
+  // with it.
+  using Count = Qel::Detail::AtomicCount;
+  constexpr std::size_t count_offset = (sizeof(Element) + alignof(Count) - 1) & ~(alignof(Count) - 1);
+  auto add_child = [&](Element& parent) -> Element* {
+    if (arena == nullptr) {
+      Element* child = new Element();
+      parent.children_.emplace_back(child);
+      return child;
+    }
+    char* memory = static_cast<char*>(arena_allocate(arena, count_offset + sizeof(Count)));
     arena->add_ref();  // given up by Element::operator delete
-    return ::new (memory) Element(arena);
+    Element* child = ::new (memory) Element(arena);
+    Count* count = ::new (memory + count_offset) Count(1, true);
+    try {
+      parent.children_.emplace_back(child, count);
+    } catch (...) {
+      delete child;
+      throw;
+    }
+    return child;
   };
 
   std::streambuf* sb = in.rdbuf();
@@ -592,11 +609,11 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         }
         if (!values_read) return p != first;
         current.cdata_.clear();
-        Element* child = make_child();
-        current.children_.emplace_back(child);
+        Element* child = add_child(current);
         child->parent_ = &current;
         child->name_ = intern(q, name_end);
         auto& attributes = child->attributes_;
+        attributes.reserve(spans.size());
         for (size_t i = 0; i < spans.size(); ++i) {
           const AttrSpan& a = spans[i];
           // attributes often come in order: the hint at the end makes that
@@ -674,8 +691,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         } else {
           if (int(frames.size()) >= max_read_depth) fail("Element nesting too deep");
           current.cdata_.clear();
-          Element* raw = make_child();
-          current.children_.emplace_back(raw);
+          Element* raw = add_child(current);
           raw->parent_ = &current;
           top.state = 25;
           frames.push_back({18, raw});

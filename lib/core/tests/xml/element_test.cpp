@@ -293,3 +293,42 @@ TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {
     }
   }
 }
+
+TEST(XmlAttributeMap, KeepsNamesInOrderAndNodesInPlaceLikeAMap) {
+  Qel::Xml::AttributeMap attributes;
+  StrUni& first = attributes[u("m")];
+  first = u("1");
+  for (const char* name : {"z", "a", "M", "b", "y"}) attributes.try_emplace(u(name), u(name));
+  // "M" is "m" again: nothing taken, the first spelling and value stay
+  ASSERT_EQ(attributes.size(), 5u);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : attributes) names.push_back(narrow(name));
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "m", "y", "z"}));
+  EXPECT_EQ(&attributes.find(u("M"))->second, &first);  // the node did not move
+  EXPECT_EQ(narrow(first), "1");
+
+  StrUni value(u("kept"));
+  auto it = attributes.try_emplace(attributes.end(), u("b"), std::move(value));
+  EXPECT_EQ(narrow(it->second), "b");
+  EXPECT_EQ(narrow(value), "kept");  // an existing name takes nothing
+  EXPECT_EQ(attributes.erase(u("B")), 1u);
+  EXPECT_EQ(attributes.find(u("b")), attributes.end());
+  EXPECT_EQ(attributes.count(u("y")), 1u);
+  EXPECT_THROW(attributes.at(u("b")), std::out_of_range);
+
+  Qel::Xml::AttributeMap copy(attributes);
+  Qel::Xml::AttributeMap moved(std::move(attributes));
+  ASSERT_EQ(copy.size(), 4u);
+  ASSERT_EQ(moved.size(), 4u);
+  EXPECT_EQ(&moved.find(u("m"))->second, &first);  // moving keeps the nodes
+  EXPECT_NE(&copy.find(u("m"))->second, &first);
+  auto c = copy.begin();
+  for (auto m = moved.cbegin(); m != moved.cend(); ++m, ++c) {
+    EXPECT_EQ(narrow(m->first), narrow(c->first));
+    EXPECT_EQ(narrow(m->second), narrow(c->second));
+  }
+  copy = moved;
+  EXPECT_EQ(copy.size(), 4u);
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+}

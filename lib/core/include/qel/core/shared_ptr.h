@@ -49,7 +49,11 @@ namespace Detail {
 // changes are atomic, so copying and releasing take no lock.
 struct AtomicCount {
   std::atomic<int32> value;
+  // The count lies in the same block as its object (placed there by whoever
+  // made the object) and goes with it instead of being deleted on its own.
+  bool beside_object = false;
   explicit AtomicCount(int32 n) noexcept : value(n) {}
+  AtomicCount(int32 n, bool beside) noexcept : value(n), beside_object(beside) {}
   void add() noexcept { value.fetch_add(1, std::memory_order_relaxed); }
   // Takes one holder away; returns the number of holders before.
   int32 drop() noexcept { return value.fetch_sub(1, std::memory_order_acq_rel); }
@@ -60,7 +64,9 @@ struct AtomicCount {
 // The count of a pointer whose holders all live on one thread.
 struct PlainCount {
   int32 value;
+  bool beside_object = false;
   explicit PlainCount(int32 n) noexcept : value(n) {}
+  PlainCount(int32 n, bool beside) noexcept : value(n), beside_object(beside) {}
   void add() noexcept { ++value; }
   int32 drop() noexcept { return value--; }
   void reset() noexcept { value = 1; }
@@ -85,6 +91,10 @@ public:
     }
   }
   CountedPtr(std::nullptr_t) : CountedPtr() {}
+  // Owns a new object whose count its maker placed beside it, in the same
+  // block (constructed with one holder and beside_object set): one block
+  // instead of two. The count goes when the object is deleted.
+  CountedPtr(T* raw, Count* count_beside) noexcept : object_(raw), count_(count_beside) {}
   CountedPtr(const CountedPtr& other) noexcept { share_from(other); }
 
   // Shares an object of a related class; a non-null object that is not a T
@@ -136,6 +146,14 @@ public:
       return;
     }
     T* old = object_;
+    if (count_->beside_object) {
+      // the count goes with the old object
+      Count* fresh = new Count(1);
+      object_ = raw;
+      count_ = fresh;
+      delete old;
+      return;
+    }
     object_ = raw;
     count_->reset();
     delete old;
@@ -149,8 +167,12 @@ public:
     object_ = nullptr;
     count_ = nullptr;
     if (count->drop() <= 1) {
-      delete object;
-      delete count;
+      if (count->beside_object) {
+        delete object;  // the count goes with it
+      } else {
+        delete object;
+        delete count;
+      }
     }
   }
 

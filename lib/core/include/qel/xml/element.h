@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <compare>
+#include <iterator>
 #include <map>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <ostream>
 #include <istream>
 
@@ -62,10 +67,175 @@ struct NameLess {
   bool operator()(const StrUni& a, const StrUni& b) const noexcept;
 };
 
+// The attributes of an element: each name once, in the order of NameLess, as
+// a std::map would keep them (the same iterators, lookups and insertions as
+// far as the element's users need them), held as a sorted array of pointers
+// to nodes. A node stays where it is until its attribute is removed, so
+// references to names and values keep as they would in a map. Nodes and the
+// array come from the allocator's arena (none: the heap); the allocator holds
+// a reference to that arena.
+class AttributeMap {
+public:
+  using key_type = StrUni;
+  using mapped_type = StrUni;
+  using value_type = std::pair<const StrUni, StrUni>;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using key_compare = NameLess;
+  using allocator_type = Detail::ArenaAllocator<value_type>;
+  using reference = value_type&;
+  using const_reference = const value_type&;
+
+  template <bool Const>
+  class basic_iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = AttributeMap::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+    using reference = std::conditional_t<Const, const value_type&, value_type&>;
+
+    basic_iterator() noexcept = default;
+    explicit basic_iterator(value_type* const* slot) noexcept : slot_(slot) {}
+    // an iterator converts to a const_iterator
+    template <bool C = Const, class = std::enable_if_t<C>>
+    basic_iterator(const basic_iterator<false>& other) noexcept : slot_(other.slot()) {}
+
+    reference operator*() const noexcept { return **slot_; }
+    pointer operator->() const noexcept { return *slot_; }
+    reference operator[](difference_type n) const noexcept { return *slot_[n]; }
+    basic_iterator& operator++() noexcept { ++slot_; return *this; }
+    basic_iterator operator++(int) noexcept { basic_iterator t = *this; ++slot_; return t; }
+    basic_iterator& operator--() noexcept { --slot_; return *this; }
+    basic_iterator operator--(int) noexcept { basic_iterator t = *this; --slot_; return t; }
+    basic_iterator& operator+=(difference_type n) noexcept { slot_ += n; return *this; }
+    basic_iterator& operator-=(difference_type n) noexcept { slot_ -= n; return *this; }
+    friend basic_iterator operator+(basic_iterator i, difference_type n) noexcept { return i += n; }
+    friend basic_iterator operator+(difference_type n, basic_iterator i) noexcept { return i += n; }
+    friend basic_iterator operator-(basic_iterator i, difference_type n) noexcept { return i -= n; }
+    friend difference_type operator-(const basic_iterator& a, const basic_iterator& b) noexcept {
+      return a.slot_ - b.slot_;
+    }
+    friend bool operator==(const basic_iterator& a, const basic_iterator& b) noexcept {
+      return a.slot_ == b.slot_;
+    }
+    friend auto operator<=>(const basic_iterator& a, const basic_iterator& b) noexcept {
+      return a.slot_ <=> b.slot_;
+    }
+    value_type* const* slot() const noexcept { return slot_; }
+
+  private:
+    value_type* const* slot_ = nullptr;
+  };
+  using iterator = basic_iterator<false>;
+  using const_iterator = basic_iterator<true>;
+
+  AttributeMap() noexcept = default;
+  explicit AttributeMap(const allocator_type& allocator) noexcept : allocator_(allocator) {}
+  // A copy lies on the heap and does not keep the source's document alive.
+  AttributeMap(const AttributeMap& other);
+  AttributeMap(AttributeMap&& other) noexcept;
+  AttributeMap& operator=(const AttributeMap& other);
+  AttributeMap& operator=(AttributeMap&& other) noexcept;
+  ~AttributeMap();
+
+  allocator_type get_allocator() const noexcept { return allocator_; }
+  key_compare key_comp() const noexcept { return {}; }
+
+  iterator begin() noexcept { return iterator(slots_); }
+  iterator end() noexcept { return iterator(slots_ + size_); }
+  const_iterator begin() const noexcept { return const_iterator(slots_); }
+  const_iterator end() const noexcept { return const_iterator(slots_ + size_); }
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
+  size_type size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  void clear() noexcept;
+  // Room for n attributes in all without moving the array.
+  void reserve(size_type n);
+
+  iterator find(const StrUni& name) noexcept;
+  const_iterator find(const StrUni& name) const noexcept;
+  size_type count(const StrUni& name) const noexcept { return find(name) == end() ? 0 : 1; }
+  bool contains(const StrUni& name) const noexcept { return find(name) != end(); }
+  iterator lower_bound(const StrUni& name) noexcept { return iterator(slots_ + lower_index(name)); }
+  const_iterator lower_bound(const StrUni& name) const noexcept {
+    return const_iterator(slots_ + lower_index(name));
+  }
+  // Throws std::out_of_range for a name not there.
+  StrUni& at(const StrUni& name);
+  const StrUni& at(const StrUni& name) const;
+  StrUni& operator[](const StrUni& name) { return try_emplace(name).first->second; }
+  StrUni& operator[](StrUni&& name) { return try_emplace(std::move(name)).first->second; }
+
+  // Like std::map: nothing is taken from the arguments when the name is
+  // there already. A hint at the end makes names that come in order one
+  // comparison each.
+  template <class K, class... Args>
+    requires(!std::is_convertible_v<K &&, const_iterator>)
+  std::pair<iterator, bool> try_emplace(K&& name, Args&&... args) {
+    const size_type at = lower_index(name);
+    if (at < size_ && !NameLess()(name, slots_[at]->first)) return {iterator(slots_ + at), false};
+    return {insert_node(at, std::forward<K>(name), std::forward<Args>(args)...), true};
+  }
+  template <class K, class... Args>
+  iterator try_emplace(const_iterator hint, K&& name, Args&&... args) {
+    if (hint == cend() && (size_ == 0 || NameLess()(slots_[size_ - 1]->first, name)))
+      return insert_node(size_, std::forward<K>(name), std::forward<Args>(args)...);
+    return try_emplace(std::forward<K>(name), std::forward<Args>(args)...).first;
+  }
+  template <class K, class V>
+  std::pair<iterator, bool> emplace(K&& name, V&& value) {
+    return try_emplace(std::forward<K>(name), std::forward<V>(value));
+  }
+  template <class K, class V>
+  iterator emplace_hint(const_iterator hint, K&& name, V&& value) {
+    return try_emplace(hint, std::forward<K>(name), std::forward<V>(value));
+  }
+  std::pair<iterator, bool> insert(const value_type& value) { return try_emplace(value.first, value.second); }
+  template <class V>
+  std::pair<iterator, bool> insert_or_assign(const StrUni& name, V&& value) {
+    auto r = try_emplace(name, std::forward<V>(value));
+    if (!r.second) r.first->second = std::forward<V>(value);
+    return r;
+  }
+  iterator erase(const_iterator position) noexcept;
+  iterator erase(iterator position) noexcept { return erase(const_iterator(position)); }
+  size_type erase(const StrUni& name) noexcept;
+  void swap(AttributeMap& other) noexcept;
+
+private:
+  size_type lower_index(const StrUni& name) const noexcept;
+  void grow(size_type needed);
+  template <class K, class... Args>
+  iterator insert_node(size_type at, K&& name, Args&&... args) {
+    if (size_ == capacity_) grow(size_ + 1);
+    value_type* node = allocator_.allocate(1);
+    try {
+      ::new (static_cast<void*>(node)) value_type(std::piecewise_construct,
+                                                  std::forward_as_tuple(std::forward<K>(name)),
+                                                  std::forward_as_tuple(std::forward<Args>(args)...));
+    } catch (...) {
+      allocator_.deallocate(node, 1);
+      throw;
+    }
+    for (size_type i = size_; i > at; --i) slots_[i] = slots_[i - 1];
+    slots_[at] = node;
+    ++size_;
+    return iterator(slots_ + at);
+  }
+  void destroy_node(value_type* node) noexcept;
+  void release_array() noexcept;
+
+  value_type** slots_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+  allocator_type allocator_;
+};
+
 class Element {
 public:
-  using attributes_type = std::map<StrUni, StrUni, NameLess,
-                                   Detail::ArenaAllocator<std::pair<const StrUni, StrUni>>>;
+  using attributes_type = AttributeMap;
   using children_type = std::list<ElementPtr, Detail::ArenaAllocator<ElementPtr>>;
   using iterator = children_type::iterator;
   using const_iterator = children_type::const_iterator;
