@@ -262,7 +262,8 @@ double run_isolated(const char* name, int size_index, bool make_cold) {
 }
 
 // "--once NAME" reads the document once with one reader and prints nothing
-// else, for counting its instructions under callgrind.
+// else, for counting its instructions under callgrind (or, with
+// QEL_BENCH_REPEAT, several times for a sampling profiler).
 int read_with(const std::string& which) {
   if (which == "BM_XmlQel") {
     const std::string& doc = xml_document();
@@ -301,8 +302,13 @@ int read_with(const std::string& which) {
 int run_once(const char* name) {
   xml_document();
   json_document();
+  // QEL_BENCH_REPEAT: read that many times, warm, for a sampling profiler.
+  const char* repeat_text = std::getenv("QEL_BENCH_REPEAT");
+  const int repeat = repeat_text != nullptr ? std::atoi(repeat_text) : 0;
+  if (repeat > 0) set_memory_conditions(false);
   warm_up(name);
-  const int r = read_once(name);
+  int r = read_once(name);
+  for (int i = 1; i < repeat && r == 0; ++i) r = read_once(name);
   if (r == 2) std::fprintf(stderr, "unknown reader %s\n", name);
   return r;
 }

@@ -42,6 +42,48 @@ void DocumentArena::release() noexcept {
   if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
+void DocumentArena::release(int64_t n) noexcept {
+  if (n <= 0) return;
+  if (building_) {
+    building_refs_ -= n;
+    if (building_refs_ == 0) delete this;
+    return;
+  }
+  if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
+}
+
+namespace {
+struct OpenReleaseBatch {
+  DocumentArena* arena = nullptr;
+  int64_t count = 0;
+};
+thread_local OpenReleaseBatch open_release_batch;
+}  // namespace
+
+ReleaseBatch::ReleaseBatch(DocumentArena* arena) noexcept {
+  OpenReleaseBatch& open = open_release_batch;
+  if (arena == nullptr || open.arena != nullptr) return;
+  open.arena = arena;
+  open.count = 0;
+  opened_ = true;
+}
+
+ReleaseBatch::~ReleaseBatch() {
+  if (!opened_) return;
+  OpenReleaseBatch& open = open_release_batch;
+  DocumentArena* arena = open.arena;
+  const int64_t count = open.count;
+  open.arena = nullptr;
+  open.count = 0;
+  arena->release(count);
+}
+
+void ReleaseBatch::release(DocumentArena* arena) noexcept {
+  OpenReleaseBatch& open = open_release_batch;
+  if (open.arena == arena) ++open.count;
+  else arena->release();
+}
+
 void DocumentArena::seal() noexcept {
   if (!building_) return;
   refs_.store(building_refs_, std::memory_order_relaxed);

@@ -155,22 +155,34 @@ Element::Element() = default;
 static_assert(alignof(Element) <= Detail::arena_alignment,
               "elements lie in blocks of the document arena");
 
+// The element holds a reference to its arena (given up by operator delete),
+// so its attributes borrow it.
 Element::Element(Detail::DocumentArena* arena)
-    : attributes_(attributes_type::allocator_type(arena)),
-      children_(children_type::allocator_type(arena)) {}
+    : attributes_(arena, Detail::borrow_arena),
+      children_(children_type::allocator_type(arena, Detail::borrow_arena)) {}
 
 void Element::operator delete(void* p) noexcept {
   // An element in an arena holds a reference to it, given up with the element.
-  if (Detail::DocumentArena* arena = Detail::arena_free(p)) arena->release();
+  if (Detail::DocumentArena* arena = Detail::arena_free(p)) Detail::ReleaseBatch::release(arena);
 }
 
 Element::Element(const StrUni& name, const StrUni& cdata) : name_(name), cdata_(cdata) {}
 
 Element::~Element() {
-  for (auto& child : children_) {
-    if (child.get_rep() != nullptr && child->parent_ == this) child->parent_ = nullptr;
+  // One pass over the children: a child kept elsewhere forgets its parent,
+  // the others go. (A second pass would fetch every child of a large
+  // document from memory twice.) The arena of the attributes stays alive
+  // until this element is gone (their allocator or the element itself holds
+  // a reference), so the references of the subtree to it go back in one step.
+  const Detail::ReleaseBatch batch(attributes_.arena());
+  // The subtree of an element read lies in the arena just behind it, in
+  // document order: fetching ahead turns the walk below into a stream.
+  Detail::arena_prefetch(this);
+  while (!children_.empty()) {
+    Element* child = children_.front().get_rep();
+    if (child != nullptr && child->parent_ == this) child->parent_ = nullptr;
+    children_.pop_front();
   }
-  children_.clear();
 }
 
 ElementPtr Element::add_element(const StrUni& name, const StrUni& cdata) {

@@ -310,11 +310,13 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
 TEST(XmlArenaReader, WhatACallerKeepsOutlivesTheDocument) {
   Qel::Xml::ElementPtr kept;
   Qel::Xml::Element::attributes_type attributes;
+  Qel::Xml::Element::children_type taken;
   {
     Qel::Xml::Element root;
-    parse(root, R"(<r><c k="v"><g>text</g></c><d a="1" b="2"/></r>)");
+    parse(root, R"(<r><c k="v"><g>text</g></c><d a="1" b="2"><e/><f/></d></r>)");
     kept = *root.begin();
     attributes = std::move((*std::next(root.begin()))->attributes());
+    taken = std::move((*std::next(root.begin()))->children());
     kept->add_element(u("added"), u("later"));  // after the reading: from the heap
   }
   EXPECT_EQ(kept->get_parent(), nullptr);
@@ -324,4 +326,10 @@ TEST(XmlArenaReader, WhatACallerKeepsOutlivesTheDocument) {
   kept = Qel::Xml::ElementPtr();
   attributes[u("c")] = u("3");  // the map still works once its document is gone
   EXPECT_EQ(attributes.size(), 3u);
+  // a list taken from an element of the document keeps its nodes
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(narrow(taken.back()->get_name()), "f");
+  taken.push_back(Qel::Xml::ElementPtr(new Qel::Xml::Element(u("g"))));
+  taken.pop_front();
+  EXPECT_EQ(narrow(taken.front()->get_name()), "f");
 }

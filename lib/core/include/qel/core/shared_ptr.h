@@ -166,7 +166,9 @@ public:
     T* object = object_;
     object_ = nullptr;
     count_ = nullptr;
-    if (count->drop() <= 1) {
+    // A count of 1 is this holder alone: nobody else can change it, so the
+    // last holder needs no atomic step.
+    if (count->get() <= 1 || count->drop() <= 1) {
       if (count->beside_object) {
         delete object;  // the count goes with it
       } else {

@@ -37,6 +37,8 @@ public:
     else refs_.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept;
+  // Gives up n references at once.
+  void release(int64_t n) noexcept;
   // Ends the building: later allocations naming this arena go to the heap.
   void seal() noexcept;
   bool sealed() const noexcept { return !building_; }
@@ -63,6 +65,8 @@ private:
   std::size_t used_ = 0;
 };
 
+static_assert(alignof(DocumentArena) >= 2, "allocators keep a flag in the arena address's lowest bit");
+
 // A block of at least `bytes` bytes from the arena while it builds, else from
 // the heap. Throws std::bad_alloc.
 void* arena_allocate(DocumentArena* arena, std::size_t bytes);
@@ -70,10 +74,46 @@ void* arena_allocate(DocumentArena* arena, std::size_t bytes);
 // happens and its arena is returned (the memory goes with the arena).
 DocumentArena* arena_free(void* block) noexcept;
 
+// Asks the processor to fetch the memory a little past the given address
+// (no effect on the program's results; any address may be given).
+inline void arena_prefetch(const void* at) noexcept {
+  const char* p = static_cast<const char*>(at);
+  for (int line = 8; line < 24; ++line) __builtin_prefetch(p + line * 64);
+}
+
+// While a destructor gives up a subtree whose arena it keeps alive itself (it
+// lies in the arena, or its containers hold a reference to it), the elements
+// of that arena release their references into the batch, which gives them
+// back in one step when it closes, instead of one atomic step each. One batch
+// is open at a time on a thread; a batch made while another is open, or for
+// no arena, does nothing.
+class ReleaseBatch {
+public:
+  explicit ReleaseBatch(DocumentArena* arena) noexcept;
+  ~ReleaseBatch();
+  ReleaseBatch(const ReleaseBatch&) = delete;
+  ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+  // Gives up one reference of a departing element to its arena.
+  static void release(DocumentArena* arena) noexcept;
+
+private:
+  bool opened_ = false;
+};
+
 // The allocator of the element's containers: nodes from the arena it names
-// (none: the heap). It holds a reference to that arena.
+// (none: the heap). It holds a reference to that arena; the attributes of
+// an element that lies in that arena borrow the element's own reference
+// instead (see borrow_arena), which outlives them. A copy of an allocator
+// holds a reference of its own; a rebound one (made by a container from its
+// own allocator) borrows as its source does.
+struct BorrowArena {};
+inline constexpr BorrowArena borrow_arena{};
+
 template <class T>
 class ArenaAllocator {
+  template <class>
+  friend class ArenaAllocator;
+
 public:
   using value_type = T;
   using propagate_on_container_copy_assignment = std::false_type;
@@ -82,38 +122,46 @@ public:
   using is_always_equal = std::false_type;
 
   ArenaAllocator() noexcept = default;
-  explicit ArenaAllocator(DocumentArena* arena) noexcept : arena_(arena) {
-    if (arena_ != nullptr) arena_->add_ref();
+  explicit ArenaAllocator(DocumentArena* arena) noexcept : word_(reinterpret_cast<std::uintptr_t>(arena)) {
+    if (arena != nullptr) arena->add_ref();
   }
-  ArenaAllocator(const ArenaAllocator& other) noexcept : ArenaAllocator(other.arena_) {}
+  ArenaAllocator(DocumentArena* arena, BorrowArena) noexcept
+      : word_(arena != nullptr ? reinterpret_cast<std::uintptr_t>(arena) | borrowed_bit : 0) {}
+  ArenaAllocator(const ArenaAllocator& other) noexcept : ArenaAllocator(other.arena()) {}
   template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : ArenaAllocator(other.arena()) {}
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : word_(other.word_) {
+    if ((word_ & borrowed_bit) == 0 && word_ != 0) arena()->add_ref();
+  }
   ArenaAllocator& operator=(const ArenaAllocator& other) noexcept {
     ArenaAllocator copy(other);
-    std::swap(arena_, copy.arena_);
+    std::swap(word_, copy.word_);
     return *this;
   }
   ~ArenaAllocator() {
-    if (arena_ != nullptr) arena_->release();
+    if ((word_ & borrowed_bit) == 0 && word_ != 0) ReleaseBatch::release(arena());
   }
 
   T* allocate(std::size_t n) {
     static_assert(alignof(T) <= arena_alignment, "the arena's blocks are not aligned for this type");
     if (n > std::size_t(-1) / 2 / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(arena_allocate(arena_, n * sizeof(T)));
+    return static_cast<T*>(arena_allocate(arena(), n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t) noexcept { arena_free(p); }
   // A copied container does not keep the source's document alive.
   ArenaAllocator select_on_container_copy_construction() const noexcept { return {}; }
 
-  DocumentArena* arena() const noexcept { return arena_; }
+  DocumentArena* arena() const noexcept {
+    return reinterpret_cast<DocumentArena*>(word_ & ~std::uintptr_t(borrowed_bit));
+  }
   template <class U>
   bool operator==(const ArenaAllocator<U>& other) const noexcept {
-    return arena_ == other.arena();
+    return arena() == other.arena();
   }
 
 private:
-  DocumentArena* arena_ = nullptr;
+  static constexpr std::uintptr_t borrowed_bit = 1;
+  // The arena's address; its lowest bit is set where the reference is borrowed.
+  std::uintptr_t word_ = 0;
 };
 
 }  // namespace Qel::Xml::Detail

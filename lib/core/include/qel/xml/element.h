@@ -132,6 +132,10 @@ public:
 
   AttributeMap() noexcept = default;
   explicit AttributeMap(const allocator_type& allocator) noexcept : allocator_(allocator) {}
+  // The attributes of an element in the arena, borrowing the element's
+  // reference to it.
+  AttributeMap(Detail::DocumentArena* arena, Detail::BorrowArena) noexcept
+      : allocator_(arena, Detail::borrow_arena) {}
   // A copy lies on the heap and does not keep the source's document alive.
   AttributeMap(const AttributeMap& other);
   AttributeMap(AttributeMap&& other) noexcept;
@@ -140,6 +144,8 @@ public:
   ~AttributeMap();
 
   allocator_type get_allocator() const noexcept { return allocator_; }
+  // The arena the nodes come from, without taking a reference to it.
+  Detail::DocumentArena* arena() const noexcept { return allocator_.arena(); }
   key_compare key_comp() const noexcept { return {}; }
 
   iterator begin() noexcept { return iterator(slots_); }
