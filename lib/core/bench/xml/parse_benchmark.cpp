@@ -325,6 +325,8 @@ int main(int argc, char** argv) {
   const char* rounds_text = std::getenv("QEL_BENCH_ROUNDS");
   const int rounds = rounds_text != nullptr && std::atoi(rounds_text) > 0 ? std::atoi(rounds_text) : 3;
   std::printf("best of the repetitions in %d rounds, each reader in a process of its own\n", rounds);
+  // QEL_BENCH_ONLY: only the readers whose names hold this text ("Xml").
+  const char* only = std::getenv("QEL_BENCH_ONLY");
   std::string table;
   for (int size_index = 0; size_index < 2; ++size_index) {
     for (const bool make_cold : {false, true}) {
@@ -334,6 +336,7 @@ int main(int argc, char** argv) {
       std::map<std::string, double> seconds;
       for (int round = 0; round < rounds; ++round) {
         for (const char* name : names) {
+          if (only != nullptr && std::strstr(name, only) == nullptr) continue;
           const double s = run_isolated(name, size_index, make_cold);
           if (s > 0 && (seconds[name] == 0 || s < seconds[name])) seconds[name] = s;
         }

@@ -7,9 +7,6 @@ namespace Qel::Xml::Detail {
 
 namespace {
 
-// Every block starts with this prefix; the caller's bytes follow it, aligned
-// for the nodes of the trees (arena_alignment in the header).
-constexpr std::size_t arena_prefix = arena_alignment;
 constexpr std::size_t arena_first_chunk = std::size_t(16) << 10;
 constexpr std::size_t arena_largest_chunk = std::size_t(1) << 20;
 
@@ -120,7 +117,7 @@ void* DocumentArena::take(std::size_t bytes) {
   return p;
 }
 
-void* arena_allocate(DocumentArena* arena, std::size_t bytes) {
+void* arena_allocate_elsewhere(DocumentArena* arena, std::size_t bytes) {
   if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
   const std::size_t total = arena_round_up(bytes) + arena_prefix;
   char* block;
@@ -132,15 +129,6 @@ void* arena_allocate(DocumentArena* arena, std::size_t bytes) {
   }
   std::memcpy(block, &arena, sizeof arena);
   return block + arena_prefix;
-}
-
-DocumentArena* arena_free(void* p) noexcept {
-  if (p == nullptr) return nullptr;
-  char* block = static_cast<char*>(p) - arena_prefix;
-  DocumentArena* arena;
-  std::memcpy(&arena, block, sizeof arena);
-  if (arena == nullptr) ::operator delete(block);
-  return arena;
 }
 
 }  // namespace Qel::Xml::Detail

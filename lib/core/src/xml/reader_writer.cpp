@@ -89,18 +89,28 @@ ParsingError::ParsingError(const StrAsc& fault, int32_t line, int32_t column)
     : Qel::MsgExcept(parsing_message(fault, line, column).storage()), line_(line),
       column_(column) {}
 
-void decode_entities(StrUni& out, const char* bytes, uint32_t length) {
+namespace {
+
+// decode_entities, for a caller that knows the bytes up to readable_end may
+// be read (see append_utf8).
+void decode_entities_before(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
   uint32_t run = 0;  // start of the text before the next reference
   while (run < length) {
     const void* amp = std::memchr(bytes + run, '&', length - run);
     const uint32_t at = amp != nullptr ? uint32_t(static_cast<const char*>(amp) - bytes) : length;
-    if (at > run) XmlDetail::append_utf8(out, bytes + run, at - run);
+    if (at > run) XmlDetail::append_utf8(out, bytes + run, at - run, readable_end);
     if (amp == nullptr) break;
     uint32_t end = at + 1;
     while (end < length && bytes[end] != ';') ++end;
     append_code_point(out, decode_reference(bytes + at + 1, end - at - 1));
     run = end + 1;  // past the ';'
   }
+}
+
+}  // namespace
+
+void decode_entities(StrUni& out, const char* bytes, uint32_t length) {
+  decode_entities_before(out, bytes, length, nullptr);
 }
 
 void decode_entities(StrAsc& out, const char* bytes, uint32_t length) {
@@ -461,6 +471,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     std::string bytes;
     StrUni name;
   };
+  const char* scan_end = nullptr;  // of the bytes the scanner looks at
   std::vector<InternedName> interned;
   auto intern = [&](const char* p, const char* q) -> const StrUni& {
     const size_t n = size_t(q - p);
@@ -475,7 +486,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     if (slot.bytes.size() != n || std::memcmp(slot.bytes.data(), p, n) != 0) {
       slot.bytes.assign(p, n);
       slot.name.clear();
-      XmlDetail::append_utf8(slot.name, p, uint32_t(n));
+      XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end);
     }
     return slot.name;
   };
@@ -545,9 +556,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     tag_end = n;
     return true;
   };
-  auto decodes = [](StrUni& out, const char* p, const char* q) {
+  auto decodes = [&scan_end](StrUni& out, const char* p, const char* q) {
     try {
-      decode_entities(out, p, uint32_t(q - p));
+      decode_entities_before(out, p, uint32_t(q - p), scan_end);
       return true;
     } catch (const std::exception&) {
       return false;
@@ -566,6 +577,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const char* const first = XmlDetail::GetArea::next(sb);
     const char* const e = XmlDetail::GetArea::end(sb);
     if (first == e) return false;
+    scan_end = e;
     const char* p = first;  // the first byte not taken yet
     struct Commit {
       std::streambuf* sb;
@@ -619,10 +631,10 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           // attributes often come in order: the hint at the end makes that
           // a comparison or two
           const size_t before = attributes.size();
-          auto it = attributes.emplace_hint(attributes.end(), intern(a.name, a.name_end), StrUni());
+          auto it = attributes.try_emplace(attributes.end(), intern(a.name, a.name_end));
           if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
           if (a.references) it->second = std::move(values[i]);
-          else XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value));
+          else XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value), e);
         }
         p = tag_end + 1;
         if (!self_closing) frames.push_back({25, child});

@@ -15,7 +15,9 @@
 namespace Qel::XmlDetail {
 
 // Appends UTF-8 bytes to a wide string (pure ASCII runs are copied directly).
-void append_utf8(StrUni& out, const char* bytes, uint32_t length);
+// A caller that knows the bytes up to readable_end may be read (past the
+// length) lets short runs be taken in one step.
+void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end = nullptr);
 inline void append_utf8(StrUni& out, std::string_view bytes) {
   append_utf8(out, bytes.data(), uint32_t(bytes.size()));
 }

@@ -268,7 +268,17 @@ public:
     if (data != nullptr && count != 0) this->append(data, count);
   }
   TermStr(const TermStr& other) : DynBuff<T>() {
-    if (!other.empty()) this->append(other.storage(), other.length());
+    const uint32 n = other.length();
+    if (n == 0) return;
+    if (n < DynBuff<T>::inline_count) {
+      // A short text fits the inline storage with its terminator. Any
+      // storage holds at least inline_count elements (a heap one at least
+      // twice that), so the whole block can be copied in one go.
+      std::memcpy(this->storage(), other.storage(), sizeof(T) * DynBuff<T>::inline_count);
+      this->set_length(n);
+      return;
+    }
+    this->append(other.storage(), n);
   }
   TermStr(TermStr&& other) noexcept : DynBuff<T>(std::move(other)) {
     this->storage()[this->length()] = T();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -46,8 +47,21 @@ public:
   // Bytes handed out so far (prefixes included), for tests.
   std::size_t used() const noexcept { return used_; }
 
+  // A block of `total` bytes (a multiple of the alignment) from the current
+  // chunk while the arena builds; null when it has ended or the chunk has no
+  // room left.
+  void* take_in_chunk(std::size_t total) noexcept {
+    if (!building_ || std::size_t(end_ - next_) < total) return nullptr;
+    char* p = next_;
+    next_ += total;
+    used_ += total;
+    // the blocks are written next: have the memory a little ahead on its way
+    __builtin_prefetch(next_ + 512, 1);
+    return p;
+  }
+
 private:
-  friend void* arena_allocate(DocumentArena* arena, std::size_t bytes);
+  friend void* arena_allocate_elsewhere(DocumentArena* arena, std::size_t bytes);
   struct Chunk;
   DocumentArena() = default;
   ~DocumentArena();
@@ -67,12 +81,36 @@ private:
 
 static_assert(alignof(DocumentArena) >= 2, "allocators keep a flag in the arena address's lowest bit");
 
+// Every block starts with a prefix naming its arena (null: the heap); the
+// caller's bytes follow it.
+inline constexpr std::size_t arena_prefix = arena_alignment;
+
+// arena_allocate where the arena's current chunk cannot serve the block.
+void* arena_allocate_elsewhere(DocumentArena* arena, std::size_t bytes);
+
 // A block of at least `bytes` bytes from the arena while it builds, else from
 // the heap. Throws std::bad_alloc.
-void* arena_allocate(DocumentArena* arena, std::size_t bytes);
+inline void* arena_allocate(DocumentArena* arena, std::size_t bytes) {
+  if (arena != nullptr && bytes <= (std::size_t(1) << 16)) {
+    const std::size_t total = ((bytes + arena_prefix - 1) & ~(arena_prefix - 1)) + arena_prefix;
+    if (char* block = static_cast<char*>(arena->take_in_chunk(total))) {
+      std::memcpy(block, &arena, sizeof arena);
+      return block + arena_prefix;
+    }
+  }
+  return arena_allocate_elsewhere(arena, bytes);
+}
+
 // Gives a block back: a heap block is freed; for an arena block nothing
 // happens and its arena is returned (the memory goes with the arena).
-DocumentArena* arena_free(void* block) noexcept;
+inline DocumentArena* arena_free(void* p) noexcept {
+  if (p == nullptr) return nullptr;
+  char* block = static_cast<char*>(p) - arena_prefix;
+  DocumentArena* arena;
+  std::memcpy(&arena, block, sizeof arena);
+  if (arena == nullptr) ::operator delete(block);
+  return arena;
+}
 
 // Asks the processor to fetch the memory a little past the given address
 // (no effect on the program's results; any address may be given).
