@@ -30,6 +30,11 @@ private:
 // Deepest nesting of arrays and objects the reader accepts.
 inline constexpr int max_depth = 512;
 
+namespace Detail {
+// The reader of the values (json.cpp), which fills their members directly.
+struct Reading;
+}  // namespace Detail
+
 class ValueBase : public Qel::Xml::Detail::PooledObject {
 public:
   enum Type : int32_t {
@@ -76,6 +81,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   bool value_;
 };
 
@@ -91,6 +97,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   double value_;
 };
 
@@ -106,6 +113,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   StrAsc value_;
 };
 
@@ -146,6 +154,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   elements_type elements_;
 };
 
@@ -182,6 +191,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   properties_type properties_;
 };
 
