@@ -551,7 +551,10 @@ void Reading::string_body(StrAsc& out, JsonSource& src) {
       src.take_to(q);
     }
     int c = src.get();
-    if (c == end_of_input) src.fail("improperly terminated string value");
+    if (c == end_of_input) {
+      flush();  // a string that fails keeps what was read of it
+      src.fail("improperly terminated string value");
+    }
     if (c == '"') {
       flush();
       return;
