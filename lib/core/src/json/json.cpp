@@ -119,6 +119,14 @@ void Object::format(std::ostream& out, bool pretty, int32_t level) const {
 
 // ---- copying and properties
 
+Array::~Array() {
+  while (!elements_.empty()) elements_.pop_back();
+}
+
+Object::~Object() {
+  while (!properties_.empty()) properties_.pop_back();
+}
+
 ValueBase* Array::clone() const {
   Array* copy = new Array;
   try {

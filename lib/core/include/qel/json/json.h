@@ -140,6 +140,9 @@ public:
   using iterator = elements_type::iterator;
   using const_iterator = elements_type::const_iterator;
 
+  // The elements go last first (see Object's destructor).
+  ~Array() override;
+
   void push_back(const ValuePtr& value) { elements_.push_back(value); }
   size_t size() const { return elements_.size(); }
   iterator begin() { return elements_.begin(); }
@@ -165,6 +168,11 @@ public:
       std::list<property_type, Qel::Xml::Detail::PoolAllocator<property_type>>;
   using iterator = properties_type::iterator;
   using const_iterator = properties_type::const_iterator;
+
+  // The properties go last first: the node pool hands out the nodes freed
+  // last first, so the next tree read is built in the same place in the same
+  // order, the order in which it is read and walked.
+  ~Object() override;
 
   // The value pointer of the first property of that name (names compare
   // without case); a missing property is appended with a null pointer.
