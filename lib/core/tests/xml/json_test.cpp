@@ -171,31 +171,31 @@ TEST(Json, DatesFromDateOrStringProperties) {
 
 namespace {
 
-// Hands out the text in pieces of `piece` bytes as its get area, or (piece
+// Hands out the text in chunks of `chunk` bytes as its get area, or (chunk
 // 0) one character at a time without any get area.
-class JsonPieceSource : public std::streambuf {
+class JsonChunkSource : public std::streambuf {
 public:
-  JsonPieceSource(std::string text, size_t piece) : text_(std::move(text)), piece_(piece) {}
+  JsonChunkSource(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
 
 protected:
   int_type underflow() override {
     if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
     if (taken_ == text_.size()) return traits_type::eof();
-    if (piece_ == 0) return traits_type::to_int_type(text_[taken_]);
+    if (chunk_ == 0) return traits_type::to_int_type(text_[taken_]);
     char* at = text_.data() + taken_;
-    taken_ += std::min(piece_, text_.size() - taken_);
+    taken_ += std::min(chunk_, text_.size() - taken_);
     setg(at, at, text_.data() + taken_);
     return traits_type::to_int_type(*at);
   }
   int_type uflow() override {
-    if (piece_ != 0) return std::streambuf::uflow();
+    if (chunk_ != 0) return std::streambuf::uflow();
     if (taken_ == text_.size()) return traits_type::eof();
     return traits_type::to_int_type(text_[taken_++]);
   }
 
 private:
   std::string text_;
-  size_t piece_;
+  size_t chunk_;
   size_t taken_ = 0;
 };
 
@@ -243,10 +243,10 @@ void expect_same_through_every_buffer(const std::string& text) {
   for (const bool whole : {true, false}) {
     std::istringstream memory(text);
     const std::string expected = json_read_everything(memory.rdbuf(), whole);
-    for (const size_t piece : {size_t(0), size_t(1), size_t(3), size_t(64)}) {
-      JsonPieceSource source(text, piece);
+    for (const size_t chunk : {size_t(0), size_t(1), size_t(3), size_t(64)}) {
+      JsonChunkSource source(text, chunk);
       EXPECT_EQ(json_read_everything(&source, whole), expected)
-          << "piece " << piece << (whole ? " document: " : " value: ") << text;
+          << "chunk " << chunk << (whole ? " document: " : " value: ") << text;
     }
   }
 }
