@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 #include "qel/json/json.h"
 #include "xml_test_util.h"
@@ -155,4 +161,135 @@ TEST(Json, DatesFromDateOrStringProperties) {
   EXPECT_THROW(o.get_date(StrAsc("null")), Qel::SharedPtrException<Date>);
   EXPECT_EQ(error_of([&] { o.get_date(StrAsc("none")); }), "property does not exist");
   EXPECT_EQ(write(*o.at(StrAsc("d"))).substr(0, 20), "\"2026-12-16T04:05:06");
+}
+
+// ---- the reader over every kind of stream buffer
+//
+// The reader takes characters straight from the buffer's get area where it
+// has one and one at a time otherwise; both ways must give the same values,
+// errors, positions, stream states and unread bytes.
+
+namespace {
+
+// Hands out the text in chunks of `chunk` bytes as its get area, or (chunk
+// 0) one character at a time without any get area.
+class JsonChunkSource : public std::streambuf {
+public:
+  JsonChunkSource(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+
+protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    if (taken_ == text_.size()) return traits_type::eof();
+    if (chunk_ == 0) return traits_type::to_int_type(text_[taken_]);
+    char* at = text_.data() + taken_;
+    taken_ += std::min(chunk_, text_.size() - taken_);
+    setg(at, at, text_.data() + taken_);
+    return traits_type::to_int_type(*at);
+  }
+  int_type uflow() override {
+    if (chunk_ != 0) return std::streambuf::uflow();
+    if (taken_ == text_.size()) return traits_type::eof();
+    return traits_type::to_int_type(text_[taken_++]);
+  }
+
+private:
+  std::string text_;
+  size_t chunk_;
+  size_t taken_ = 0;
+};
+
+// A value of the kind that c starts, as an enclosing array would make it.
+std::unique_ptr<ValueBase> json_value_for(int c) {
+  switch (c) {
+    case '"': return std::make_unique<String>();
+    case '[': return std::make_unique<Array>();
+    case '{': return std::make_unique<Object>();
+    case 't': case 'f': return std::make_unique<Boolean>();
+    case 'n': return std::make_unique<Null>();
+    default: return std::make_unique<Number>();
+  }
+}
+
+// Everything a reading shows: the error, the counters, the value (also what
+// a failed reading left of it), the character returned, the stream state
+// and the bytes left unread. whole: read_document; otherwise the caller
+// takes the first character and hands it to the value it starts.
+std::string json_read_everything(std::streambuf* sb, bool whole) {
+  std::istream in(sb);
+  uint32_t row = 3, column = 5;
+  std::string out;
+  if (whole) {
+    ValuePtr value;
+    out = error_of([&] { value = read_document(in, &row, &column); });
+    if (value.get_rep() != nullptr) out += "|" + write(*value);
+  } else {
+    const int first = sb->sbumpc();
+    std::unique_ptr<ValueBase> value = json_value_for(first);
+    int returned = -1;
+    out = error_of([&] { returned = value->parse(in, char(first), &row, &column); });
+    out += "|returned " + std::to_string(returned) + "|" + write(*value);
+  }
+  out += "|at " + std::to_string(row) + "," + std::to_string(column);
+  out += "|state " + std::to_string(int(in.rdstate())) + "|rest:";
+  in.clear();
+  out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return out;
+}
+
+// Reads text through every kind of buffer, both ways, and expects the same
+// everywhere.
+void expect_same_through_every_buffer(const std::string& text) {
+  for (const bool whole : {true, false}) {
+    std::istringstream memory(text);
+    const std::string expected = json_read_everything(memory.rdbuf(), whole);
+    for (const size_t chunk : {size_t(0), size_t(1), size_t(3), size_t(64)}) {
+      JsonChunkSource source(text, chunk);
+      EXPECT_EQ(json_read_everything(&source, whole), expected)
+          << "chunk " << chunk << (whole ? " document: " : " value: ") << text;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(JsonReaderBuffers, ValidAndMalformedTextsReadAlikeWhateverTheBuffer) {
+  const std::string long_text(150, 'w');
+  const std::string record =
+      "{\"id\": 12, \"station\": \"Station 4\", \"ok\": true, \"values\": [1.5, -2.25, 1e-3, 7],"
+      "\n \"note\": \"R&D \\\"lab\\\" \\u00e9\", \"extra\": null}";
+  const std::string texts[] = {
+      // read, some with bytes behind the value
+      "[\n" + record + ",\n" + record + "\n]\n",
+      " {\"" + long_text + "\":\r\n\"" + long_text + "\\n\\t" + long_text + "\"} ",
+      "null ,", "null\n\nrest", " \n null]", "true}", "false\n", "-12.5e+3,", "+007 ", ". ",
+      "\"text\"rest", "\t\n \"text\"", "[1},2}]x", "{\"a\":{}}}", "[\"\\u00E9\", \"\xC3\xA9\"] ",
+      "{\"n\":null }", "[[[]],{\"k\":{}}]\n",
+      // refused, one for each fault
+      "nul", "nulx", "n", "trux", "t", "fals", "1x", "-x", "1.x", "1ex", "1e+x", "1e+", "12",
+      "\"\\x\"", "\"\\u12g4\"", "\"\\u12", "\"abc", "[:]", "[1 2]", "[", "{\"a\" 1}", "{\"a\": x}",
+      "{1}", "{\"a\":\"b\" x}", "{\"a\":\"b\"", "{\"a", "{\"a\\q\"}", "[1] x", "", "  ", "x",
+      "[\n  1x]", "{\n\"a\":\n[\n\"" + long_text + "\n" + long_text + "\",\n nul]}",
+      "[\"" + long_text + "\n" + long_text + "\\q\"]",
+      std::string(600, '[') + std::string(600, ']'),
+  };
+  for (const std::string& text : texts) expect_same_through_every_buffer(text);
+
+  // every document cut short, and with one byte replaced
+  const std::string document = "[\n" + record + ",\n" + record + "\n]\n";
+  for (size_t n = 0; n < document.size(); ++n) {
+    expect_same_through_every_buffer(document.substr(0, n));
+    std::string changed = document;
+    changed[n] = "x,]}\n\" "[n % 7];
+    expect_same_through_every_buffer(changed);
+  }
+}
+
+TEST(JsonReaderBuffers, FuzzCorpusReadsAlikeWhateverTheBuffer) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("tests/xml/fuzz_corpus/json")) {
+    expect_same_through_every_buffer(xmltest::read_file(entry.path().string()));
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
 }

@@ -30,6 +30,11 @@ private:
 // Deepest nesting of arrays and objects the reader accepts.
 inline constexpr int max_depth = 512;
 
+namespace Detail {
+// The reader of the values (json.cpp), which fills their members directly.
+struct Reading;
+}  // namespace Detail
+
 class ValueBase : public Qel::Xml::Detail::PooledObject {
 public:
   enum Type : int32_t {
@@ -76,6 +81,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   bool value_;
 };
 
@@ -91,6 +97,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   double value_;
 };
 
@@ -106,6 +113,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   StrAsc value_;
 };
 
@@ -132,6 +140,9 @@ public:
   using iterator = elements_type::iterator;
   using const_iterator = elements_type::const_iterator;
 
+  // The elements go last first (see Object's destructor).
+  ~Array() override;
+
   void push_back(const ValuePtr& value) { elements_.push_back(value); }
   size_t size() const { return elements_.size(); }
   iterator begin() { return elements_.begin(); }
@@ -146,6 +157,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   elements_type elements_;
 };
 
@@ -156,6 +168,11 @@ public:
       std::list<property_type, Qel::Xml::Detail::PoolAllocator<property_type>>;
   using iterator = properties_type::iterator;
   using const_iterator = properties_type::const_iterator;
+
+  // The properties go last first: the node pool hands out the nodes freed
+  // last first, so the next tree read is built in the same place in the same
+  // order, the order in which it is read and walked.
+  ~Object() override;
 
   // The value pointer of the first property of that name (names compare
   // without case); a missing property is appended with a null pointer.
@@ -182,6 +199,7 @@ public:
              uint32_t* column = nullptr) override;
 
 private:
+  friend struct Detail::Reading;
   properties_type properties_;
 };
 

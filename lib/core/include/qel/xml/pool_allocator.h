@@ -1,7 +1,7 @@
-// Recycling of the small nodes of XML and JSON trees: each thread keeps the
-// nodes it frees in lists by size and hands them out again, so that reading
-// and dropping large trees does not go through the general heap for every
-// attribute, child and value.
+// Recycling of the small nodes of JSON trees: each thread keeps the nodes it
+// frees in lists by size and hands them out again, so that reading and
+// dropping large trees does not go through the general heap for every value
+// and list node.
 #pragma once
 
 #include <cstddef>
