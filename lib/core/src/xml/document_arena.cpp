@@ -49,36 +49,15 @@ void DocumentArena::release(int64_t n) noexcept {
   if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
 }
 
-namespace {
-struct OpenReleaseBatch {
-  DocumentArena* arena = nullptr;
-  int64_t count = 0;
-};
-thread_local OpenReleaseBatch open_release_batch;
-}  // namespace
+thread_local ReleaseBatch::Open ReleaseBatch::open_;
 
-ReleaseBatch::ReleaseBatch(DocumentArena* arena) noexcept {
-  OpenReleaseBatch& open = open_release_batch;
-  if (arena == nullptr || open.arena != nullptr) return;
-  open.arena = arena;
-  open.count = 0;
-  opened_ = true;
-}
-
-ReleaseBatch::~ReleaseBatch() {
-  if (!opened_) return;
-  OpenReleaseBatch& open = open_release_batch;
+void ReleaseBatch::close() noexcept {
+  Open& open = open_;
   DocumentArena* arena = open.arena;
   const int64_t count = open.count;
   open.arena = nullptr;
   open.count = 0;
   arena->release(count);
-}
-
-void ReleaseBatch::release(DocumentArena* arena) noexcept {
-  OpenReleaseBatch& open = open_release_batch;
-  if (open.arena == arena) ++open.count;
-  else arena->release();
 }
 
 void DocumentArena::seal() noexcept {

@@ -1,4 +1,5 @@
 // Reading an element tree from XML text and writing it back.
+#include <array>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -91,13 +92,34 @@ ParsingError::ParsingError(const StrAsc& fault, int32_t line, int32_t column)
 
 namespace {
 
+// The first c in [p, q), or null; the bytes up to readable_end (null: q)
+// may be read, so that short runs are looked at sixteen bytes at once.
+const char* find_byte_before(const char* p, const char* q, const char* readable_end, char c) {
+#if defined(__SSE2__)
+  if (readable_end != nullptr) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (p < q && readable_end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+      if (hits != 0) {
+        const char* at = p + __builtin_ctz(unsigned(hits));
+        return at < q ? at : nullptr;
+      }
+      p += 16;
+    }
+  }
+#endif
+  if (p >= q) return nullptr;
+  return static_cast<const char*>(std::memchr(p, c, size_t(q - p)));
+}
+
 // decode_entities, for a caller that knows the bytes up to readable_end may
 // be read (see append_utf8).
 void decode_entities_before(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
   uint32_t run = 0;  // start of the text before the next reference
   while (run < length) {
-    const void* amp = std::memchr(bytes + run, '&', length - run);
-    const uint32_t at = amp != nullptr ? uint32_t(static_cast<const char*>(amp) - bytes) : length;
+    const char* amp = find_byte_before(bytes + run, bytes + length, readable_end, '&');
+    const uint32_t at = amp != nullptr ? uint32_t(amp - bytes) : length;
     if (at > run) XmlDetail::append_utf8(out, bytes + run, at - run, readable_end);
     if (amp == nullptr) break;
     uint32_t end = at + 1;
@@ -149,6 +171,29 @@ const char* find_tag_start(const char* p, const char* e) {
   }
 #endif
   return static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
+}
+
+// Classes of the bytes that end the names of tags, one bit each.
+enum : uint8_t { byte_space = 1, byte_tag_end = 2, byte_slash = 4, byte_equals = 8 };
+constexpr auto byte_classes = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    if (XmlDetail::is_space(c)) classes[size_t(c)] |= byte_space;
+  }
+  classes[size_t('>')] |= byte_tag_end;
+  classes[size_t('/')] |= byte_slash;
+  classes[size_t('=')] |= byte_equals;
+  return classes;
+}();
+// The first byte of [p, e) in one of the classes, or e.
+inline const char* skip_until(const char* p, const char* e, uint8_t classes) {
+  while (p < e && (byte_classes[static_cast<unsigned char>(*p)] & classes) == 0) ++p;
+  return p;
+}
+// The first byte of [p, e) that is not white space, or e.
+inline const char* skip_spaces(const char* p, const char* e) {
+  while (p < e && (byte_classes[static_cast<unsigned char>(*p)] & byte_space) != 0) ++p;
+  return p;
 }
 
 // The quote that closes an attribute value starting at p (e when the bytes
@@ -471,8 +516,33 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     std::string bytes;
     StrUni name;
   };
+  // A text of an element in the arena (or of its attributes) that will not
+  // fit its inline storage gets its storage from the arena too, in reading
+  // order, instead of a heap block of its own; `units` is the most it will
+  // hold. Only texts that lie in the arena themselves, and so cannot outlive
+  // it, get such storage.
+  auto lend_arena_storage = [&](StrUni& text, size_t units) {
+    constexpr uint32_t inline_units = DynBuff<char16_t>::inline_count;
+    if (units < inline_units || units >= (size_t(1) << 28) || text.capacity() != inline_units || !text.empty())
+      return;
+    auto* storage = static_cast<char16_t*>(arena_allocate(arena, (units + 1) * sizeof(char16_t)));
+    XmlDetail::lend_storage(text, storage, uint32_t(units + 1));
+  };
   const char* scan_end = nullptr;  // of the bytes the scanner looks at
   std::vector<InternedName> interned;
+  // Whether a slot's bytes (a std::string: a short one keeps at least 16
+  // bytes in place) are the n bytes at p; a name of up to eight bytes is
+  // compared in one step where its bytes may be read.
+  auto same_name_bytes = [&scan_end](const char* kept, const char* p, size_t n) {
+    if (n <= 8 && scan_end != nullptr && scan_end - p >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, kept, 8);
+      std::memcpy(&b, p, 8);
+      const uint64_t mask = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+      return ((a ^ b) & mask) == 0;
+    }
+    return std::memcmp(kept, p, n) == 0;
+  };
   auto intern = [&](const char* p, const char* q) -> const StrUni& {
     const size_t n = size_t(q - p);
     if (interned.empty()) interned.resize(64);
@@ -483,7 +553,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
                         uint32_t(static_cast<unsigned char>(q[-1]))) *
                        2654435761u;
     InternedName& slot = interned[h >> 26];
-    if (slot.bytes.size() != n || std::memcmp(slot.bytes.data(), p, n) != 0) {
+    if (slot.bytes.size() != n || !same_name_bytes(slot.bytes.data(), p, n)) {
       slot.bytes.assign(p, n);
       slot.name.clear();
       XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end);
@@ -502,14 +572,13 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   auto scan_start_tag = [&](const char* q, const char* e) -> bool {
     const char c = *q;
     if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
-    const char* n = q + 1;
-    while (n < e && *n != '>' && *n != '/' && !XmlDetail::is_space(*n)) ++n;
+    const char* n = skip_until(q + 1, e, byte_space | byte_tag_end | byte_slash);
     if (n == e) return false;
     name_end = n;
     spans.clear();
     const char* s = n;
     for (;;) {
-      while (s < e && XmlDetail::is_space(*s)) ++s;
+      s = skip_spaces(s, e);
       if (s == e) return false;
       if (*s == '>') {
         tag_end = s;
@@ -524,13 +593,11 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       }
       AttrSpan a;
       a.name = s;
-      const char* t = s + 1;
-      while (t < e && *t != '=' && !XmlDetail::is_space(*t)) ++t;
+      const char* t = skip_until(s + 1, e, byte_space | byte_equals);
       a.name_end = t;
-      while (t < e && XmlDetail::is_space(*t)) ++t;
+      t = skip_spaces(t, e);
       if (t == e || *t != '=') return false;
-      ++t;
-      while (t < e && XmlDetail::is_space(*t)) ++t;
+      t = skip_spaces(t + 1, e);
       if (t == e || (*t != '"' && *t != '\'')) return false;
       // values are short: a plain loop finds the closing quote and notes
       // whether there is a reference to decode
@@ -546,8 +613,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   };
   // An end tag "</name>" whose '/' is at q, naming the current element.
   auto scan_end_tag = [&](const char* q, const char* e, const Element& current) -> bool {
-    const char* n = q + 1;
-    while (n < e && *n != '>' && !XmlDetail::is_space(*n)) ++n;
+    const char* n = skip_until(q + 1, e, byte_space | byte_tag_end);
     if (n == e || *n != '>') return false;
     const std::string_view name(q + 1, size_t(n - q - 1));
     const int same = ascii_name_equal(name, current.name_);
@@ -598,6 +664,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       const char* q = lt + 1;
       if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
         current.cdata_.clear();
+        if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
         if (!decodes(current.cdata_, p, lt)) return p != first;
         p = tag_end + 1;
         frames.pop_back();
@@ -605,7 +672,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       }
       if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e)) {
         // text before a child is dropped, but a bad reference in it is refused
-        if (std::memchr(p, '&', size_t(lt - p)) != nullptr) {
+        if (find_byte_before(p, lt, e, '&') != nullptr) {
           scratch.clear();
           if (!decodes(scratch, p, lt)) return p != first;
         }
@@ -633,8 +700,13 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           const size_t before = attributes.size();
           auto it = attributes.try_emplace(attributes.end(), intern(a.name, a.name_end));
           if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
-          if (a.references) it->second = std::move(values[i]);
-          else XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value), e);
+          if (a.references) {
+            lend_arena_storage(it->second, values[i].length());
+            it->second = values[i];
+          } else {
+            lend_arena_storage(it->second, size_t(a.value_end - a.value));
+            XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value), e);
+          }
         }
         p = tag_end + 1;
         if (!self_closing) frames.push_back({25, child});
@@ -643,6 +715,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       // anything else: the text becomes the character data as at a '<' in
       // state 25, and the machine goes on after the '<'
       current.cdata_.clear();
+      if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
       if (!decodes(current.cdata_, p, lt)) return p != first;
       p = q;
       top.state = 3;

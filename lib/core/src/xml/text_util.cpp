@@ -61,6 +61,10 @@ struct UnitsWritten : StrUni {
     void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
     (text.*set_length)(length);
   }
+  static void lend(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
+    void (DynBuff<char16_t>::*use)(char16_t*, uint32) noexcept = &UnitsWritten::use_lent_storage;
+    (text.*use)(storage, capacity);
+  }
 };
 
 }  // namespace
@@ -95,6 +99,10 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* re
   }
   UnitsWritten::set(out, before);  // puts the terminating unit back
   out.append_utf8(bytes, length);
+}
+
+void lend_storage(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
+  UnitsWritten::lend(text, storage, capacity);
 }
 
 LineBreaks find_line_breaks(const char* p, const char* q) {

@@ -21,6 +21,9 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* re
 inline void append_utf8(StrUni& out, std::string_view bytes) {
   append_utf8(out, bytes.data(), uint32_t(bytes.size()));
 }
+// Lends an empty text with inline storage `capacity` units of storage that
+// outlive it (see DynBuff::use_lent_storage).
+void lend_storage(StrUni& text, char16_t* storage, uint32_t capacity) noexcept;
 StrUni from_utf8(std::string_view bytes);
 StrAsc to_utf8(const StrUni& text);
 void write_utf8(std::ostream& out, const StrUni& text);
@@ -53,7 +56,7 @@ struct LineBreaks {
 LineBreaks find_line_breaks(const char* p, const char* q);
 
 // Whitespace of the XML and JSON readers: space, tab, LF, VT, FF, CR.
-inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Upper-case comparison of wide names, the rule of element and attribute names.
 bool names_equal(const StrUni& a, const StrUni& b);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <sstream>
@@ -92,6 +93,55 @@ TEST(DynBuffTest, CopiesOwnTheirStorage) {
   EXPECT_EQ(b.storage()[0], 0);
   a = a;
   EXPECT_EQ(a.length(), 32u);
+}
+
+TEST(DynBuffTest, ShortCopiesOfEveryKindOfStorageAreWholeAndTerminated) {
+  // a short text in inline storage, in heap storage left after a cut, and
+  // the longest that still fits inline
+  StrUni inline_text(u"abc", 3);
+  StrUni cut_text(u"a text that went to the heap", 28);
+  cut_text.cut(3);
+  StrUni fifteen(u"fifteen units..", 15);
+  for (const StrUni* source : {&inline_text, &cut_text, &fifteen}) {
+    const StrUni copy(*source);
+    EXPECT_EQ(units_of(copy), units_of(*source));
+    EXPECT_EQ(copy.capacity(), 16u);
+    EXPECT_EQ(copy.c_str()[copy.length()], u'\0');
+  }
+}
+
+// Storage lent to a text is written in place, left behind when the text
+// needs more room, and never freed by the text; a moved text copies out of it.
+struct LendingText : StrUni {
+  void lend(char16_t* storage, uint32 capacity) { use_lent_storage(storage, capacity); }
+};
+
+TEST(DynBuffTest, LentStorageIsUsedButNeitherFreedNorHandedOn) {
+  std::vector<char16_t> lent(24, u'?');
+  StrUni moved;
+  {
+    LendingText text;
+    text.lend(lent.data(), 24);
+    EXPECT_EQ(text.capacity(), 24u);
+    text.append(u"twenty units of text", 20);
+    EXPECT_EQ(text.storage(), lent.data());
+    EXPECT_EQ(lent[20], u'\0');
+    moved = std::move(text);
+    EXPECT_TRUE(text.empty());
+  }
+  std::fill(lent.begin(), lent.end(), u'!');
+  EXPECT_EQ(units_of(moved), u"twenty units of text");
+  EXPECT_NE(moved.storage(), lent.data());
+
+  LendingText growing;
+  growing.lend(lent.data(), 24);
+  growing.append(u"twenty units of text", 20);
+  growing.append(u" and then some more", 19);  // beyond the lent storage: to the heap
+  EXPECT_NE(growing.storage(), lent.data());
+  EXPECT_EQ(units_of(growing), u"twenty units of text and then some more");
+  EXPECT_EQ(growing.capacity() & 0x80000000u, 0u);
+  const StrUni copy(growing);
+  EXPECT_EQ(units_of(copy), units_of(growing));
 }
 
 TEST(StrAscTest, AssignStopsAtZeroButConstructorKeepsCount) {

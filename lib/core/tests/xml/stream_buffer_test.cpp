@@ -332,4 +332,18 @@ TEST(XmlArenaReader, WhatACallerKeepsOutlivesTheDocument) {
   taken.push_back(Qel::Xml::ElementPtr(new Qel::Xml::Element(u("g"))));
   taken.pop_front();
   EXPECT_EQ(narrow(taken.front()->get_name()), "f");
+
+  // texts too long for their inline storage, moved out of a document that
+  // then goes, and a copy of one
+  StrUni long_value, long_text, copied;
+  {
+    Qel::Xml::Element root;
+    parse(root, R"(<r><h long="a value longer than sixteen">a text &amp; longer than sixteen</h></r>)");
+    long_value = std::move((*root.begin())->attributes().begin()->second);
+    long_text = std::move((*root.begin())->get_cdata());
+    copied = long_value;
+  }
+  EXPECT_EQ(narrow(long_value), "a value longer than sixteen");
+  EXPECT_EQ(narrow(long_text), "a text & longer than sixteen");
+  EXPECT_EQ(narrow(copied), "a value longer than sixteen");
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iosfwd>
 #include <new>
 #include <stdexcept>
@@ -65,10 +66,10 @@ public:
   void reserve(uint32 n) {
     if (n == 0) return;
     const uint64 extra = extra_slots();
-    if (uint64(capacity_) >= uint64(length_) + n + extra) return;
-    uint64 growth = capacity_;
+    if (uint64(room()) >= uint64(length_) + n + extra) return;
+    uint64 growth = room();
     if (uint64(n) + extra > growth) growth = uint64(n) + extra;
-    const uint64 new_capacity = uint64(capacity_) + growth;
+    const uint64 new_capacity = uint64(room()) + growth;
     if (new_capacity * sizeof(T) > 0xFFFFFFFFull) throw Qel::BadAllocation();
     T* fresh = new (std::nothrow) T[std::size_t(new_capacity)];
     if (fresh == nullptr) throw Qel::BadAllocation();
@@ -95,7 +96,7 @@ public:
     return *this;
   }
   DynBuff& append(T element) {
-    if (uint64(length_) + 1 + extra_slots() > capacity_) reserve(1);
+    if (uint64(length_) + 1 + extra_slots() > room()) reserve(1);
     storage_[length_++] = element;
     on_changed();
     return *this;
@@ -113,7 +114,7 @@ public:
       const std::size_t offset = std::size_t(data - storage_);
       copy_elements(storage_, storage_ + offset, count);
     } else {
-      if (uint64(capacity_) < uint64(count) + extra_slots()) {
+      if (uint64(room()) < uint64(count) + extra_slots()) {
         length_ = 0;
         reserve(count);
       }
@@ -128,7 +129,7 @@ public:
     const T copy = value;
     length_ = 0;
     on_changed();
-    if (uint64(capacity_) < uint64(count) + extra_slots()) reserve(count + 1);
+    if (uint64(room()) < uint64(count) + extra_slots()) reserve(count + 1);
     for (uint32 i = 0; i < count; ++i) storage_[i] = copy;
     length_ = count;
     on_changed();
@@ -167,7 +168,7 @@ public:
 
   uint32 length() const noexcept { return length_; }
   bool empty() const noexcept { return length_ == 0; }
-  uint32 capacity() const noexcept { return capacity_; }
+  uint32 capacity() const noexcept { return room(); }
   const T* storage() const noexcept { return storage_; }
   T* storage() noexcept { return storage_; }
   const T* begin() const noexcept { return storage_; }
@@ -222,6 +223,18 @@ protected:
     if (count != 0) std::memmove(dest, source, std::size_t(count) * sizeof(T));
   }
 
+  // Makes an empty object with inline storage keep its elements in storage
+  // of `capacity` elements (more than the inline storage) that the caller
+  // lends it for the object's whole life: the object writes there until it
+  // needs more room and never frees it; a move copies the elements out.
+  // Wide elements only.
+  void use_lent_storage(T* storage, uint32 capacity) noexcept {
+    static_assert(sizeof(T) >= 2, "only storage of wide elements can be lent");
+    storage_ = storage;
+    capacity_ = capacity | lent_storage;
+    on_changed();
+  }
+
   // Sets the length directly (the caller has written the elements).
   void set_length(uint32 n) {
     length_ = n;
@@ -236,13 +249,23 @@ private:
     for (uint32 i = 0; i < inline_count; ++i) inline_[i] = T();
   }
   void release() noexcept {
-    if (storage_ != inline_) delete[] storage_;
+    if (storage_ != inline_ && (capacity_ & lent_storage) == 0) delete[] storage_;
   }
   bool aliases(const T* p) const noexcept {
-    return p >= storage_ && p < storage_ + capacity_;
+    return p >= storage_ && p < storage_ + room();
   }
   void take(DynBuff& other) noexcept {
-    if (other.storage_ != other.inline_) {
+    if ((other.capacity_ & lent_storage) != 0) {
+      // lent storage stays with the object it was lent to: the elements are
+      // copied out of it
+      const uint32 capacity = other.room();
+      T* fresh = new (std::nothrow) T[capacity];
+      if (fresh == nullptr) std::terminate();
+      std::memcpy(fresh, other.storage_, sizeof(T) * std::size_t(capacity));
+      storage_ = fresh;
+      capacity_ = capacity;
+      length_ = other.length_;
+    } else if (other.storage_ != other.inline_) {
       storage_ = other.storage_;
       capacity_ = other.capacity_;
       length_ = other.length_;
@@ -252,6 +275,11 @@ private:
     }
     other.reset_inline();
   }
+
+  // The highest bit of the capacity of wide elements marks storage lent to
+  // the object (see use_lent_storage), which it does not free.
+  static constexpr uint32 lent_storage = sizeof(T) >= 2 ? 0x80000000u : 0u;
+  uint32 room() const noexcept { return capacity_ & ~lent_storage; }
 
   uint32 length_;
   uint32 capacity_;

@@ -127,14 +127,32 @@ inline void arena_prefetch(const void* at) noexcept {
 // no arena, does nothing.
 class ReleaseBatch {
 public:
-  explicit ReleaseBatch(DocumentArena* arena) noexcept;
-  ~ReleaseBatch();
+  explicit ReleaseBatch(DocumentArena* arena) noexcept {
+    Open& open = open_;
+    if (arena == nullptr || open.arena != nullptr) return;
+    open.arena = arena;
+    open.count = 0;
+    opened_ = true;
+  }
+  ~ReleaseBatch() {
+    if (opened_) close();
+  }
   ReleaseBatch(const ReleaseBatch&) = delete;
   ReleaseBatch& operator=(const ReleaseBatch&) = delete;
   // Gives up one reference of a departing element to its arena.
-  static void release(DocumentArena* arena) noexcept;
+  static void release(DocumentArena* arena) noexcept {
+    Open& open = open_;
+    if (open.arena == arena) ++open.count;
+    else arena->release();
+  }
 
 private:
+  struct Open {
+    DocumentArena* arena = nullptr;
+    int64_t count = 0;
+  };
+  static thread_local Open open_;
+  void close() noexcept;
   bool opened_ = false;
 };
 
