@@ -159,6 +159,29 @@ int ascii_name_equal(std::string_view bytes, const StrUni& name) {
   return 1;
 }
 
+// Whether the ASCII bytes are the units of the name exactly, looked at in
+// one step for names of up to eight units whose bytes may be read up to
+// readable_end; false also when that cannot tell.
+inline bool same_units(std::string_view bytes, const StrUni& name, const char* readable_end) {
+#if defined(__SSE2__)
+  const size_t n = bytes.size();
+  if (n == 0 || n > 8 || n != name.length() || readable_end - bytes.data() < 8) return false;
+  const __m128i narrow = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data()));
+  if ((unsigned(_mm_movemask_epi8(narrow)) & ((1u << n) - 1)) != 0) return false;  // not ASCII
+  // any storage of a text holds at least sixteen units
+  const __m128i wide = _mm_unpacklo_epi8(narrow, _mm_setzero_si128());
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.storage()));
+  const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(wide, units)));
+  const unsigned wanted = (1u << (2 * n)) - 1;
+  return (equal & wanted) == wanted;
+#else
+  (void)bytes;
+  (void)name;
+  (void)readable_end;
+  return false;
+#endif
+}
+
 // The first '<' in [p, e), or null. Texts between tags are mostly short
 // runs of white space: the first sixteen bytes are looked at in one step.
 const char* find_tag_start(const char* p, const char* e) {
@@ -616,7 +639,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const char* n = skip_until(q + 1, e, byte_space | byte_tag_end);
     if (n == e || *n != '>') return false;
     const std::string_view name(q + 1, size_t(n - q - 1));
-    const int same = ascii_name_equal(name, current.name_);
+    const int same = same_units(name, current.name_, e) ? 1 : ascii_name_equal(name, current.name_);
     if (same == 0) return false;
     if (same < 0 && !XmlDetail::names_equal(XmlDetail::from_utf8(name), current.name_)) return false;
     tag_end = n;

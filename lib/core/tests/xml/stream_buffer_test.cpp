@@ -290,6 +290,12 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       documents.push_back(read_file(entry.path().string()));
   for (const auto& [text, expected] : xml_error_cases) documents.emplace_back(text);
+  // end tags whose bytes, widened one by one, would spell the start tag's
+  // units; names around eight bytes; names equal but for case
+  for (const char* text : {"<\xC3\x83\xC2\xA9>x</\xC3\xA9>", "<\xC3\xA9>x</\xC3\x83\xC2\xA9>",
+                           "<abcdefgh>x</abcdefgh>", "<abcdefghi>x</abcdefghi>", "<abcdefgh>x</abcdefgi>",
+                           "<Value>x</vALUE>", "<caf\xC3\xA9>x</CAF\xC3\x89>"})
+    documents.emplace_back(std::string("<r>") + text + "<more/></r>");
   TrickyDocuments tricky(20261216);
   while (documents.size() < 1200) documents.push_back(tricky.document());
   for (size_t i = 0; documents.size() < 5100; ++i) documents.push_back(tricky.mutated(documents[i]));
