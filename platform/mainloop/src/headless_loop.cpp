@@ -37,6 +37,12 @@ struct HeadlessLoop::Impl {
 
     std::mutex post_mutex;
     std::deque<Task> posted;
+    // The loop sleeps in a blocking poll only after saying so here (under
+    // post_mutex); a post writes to the wake descriptor only then, once per
+    // sleep. While the loop runs, posts are seen in the queue itself, so
+    // neither side makes a system call for them.
+    bool sleeping = false;
+    bool wake_written = false;
 
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
@@ -95,11 +101,36 @@ struct HeadlessLoop::Impl {
         return ran;
     }
 
+    bool work_posted() {
+        std::lock_guard lock(post_mutex);
+        return !posted.empty();
+    }
+
+    // Sleeps in poll_once for at most timeout_ms, unless work was posted
+    // meanwhile (then it returns at once).
+    std::size_t wait_once(int timeout_ms) {
+        {
+            std::lock_guard lock(post_mutex);
+            if (!posted.empty()) return 0;
+            sleeping = true;
+        }
+        std::size_t ran = 0;
+        try {
+            ran = poll_once(timeout_ms);
+        } catch (...) {
+            std::lock_guard lock(post_mutex);
+            sleeping = wake_written = false;
+            throw;
+        }
+        std::lock_guard lock(post_mutex);
+        sleeping = wake_written = false;
+        return ran;
+    }
+
     // Polls the wake descriptor and every watch; dispatches what is ready.
-    // Sets *woke when the wake descriptor was drained, so the caller looks at
-    // the posted queue again: a post that raced with the last run_posted()
-    // is only seen that way.
-    std::size_t poll_once(int timeout_ms, bool* woke = nullptr) {
+    // Drains the wake descriptor when it was written to (a wake that came
+    // after the sleep ended leaves it readable until then).
+    std::size_t poll_once(int timeout_ms) {
         std::vector<pollfd> fds;
         std::vector<WatchId> ids;
         fds.push_back({wake_fd, POLLIN, 0});
@@ -109,10 +140,7 @@ struct HeadlessLoop::Impl {
         }
         int rc = ::poll(fds.data(), fds.size(), timeout_ms);
         if (rc <= 0) return 0;
-        if (fds[0].revents) {
-            drain_wake();
-            if (woke) *woke = true;
-        }
+        if (fds[0].revents) drain_wake();
         std::size_t ran = 0;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const unsigned ready = detail::from_poll_events(fds[i + 1].revents);
@@ -139,9 +167,10 @@ struct HeadlessLoop::Impl {
             }
             std::size_t ran = run_posted();
             ran += run_due_timers();
-            bool woke = false;
-            ran += poll_once(0, &woke);
-            if (ran == 0 && !woke) break;
+            // descriptors are looked at when there are any to watch; posts
+            // made meanwhile are in the queue
+            if (!watches.empty()) ran += poll_once(0);
+            if (ran == 0 && !work_posted()) break;
             total += ran;
         }
         return total;
@@ -170,11 +199,13 @@ HeadlessLoop::~HeadlessLoop() {
 }
 
 void HeadlessLoop::post(Task task) {
+    bool wake = false;
     {
         std::lock_guard lock(impl_->post_mutex);
         impl_->posted.push_back(std::move(task));
+        if (impl_->sleeping && !impl_->wake_written) wake = impl_->wake_written = true;
     }
-    impl_->wake();
+    if (wake) impl_->wake();
 }
 
 TimerId HeadlessLoop::schedule(std::uint32_t delay_ms, Task task) {
@@ -245,7 +276,7 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
         } else if (wait > 10) {
             wait = 10;  // another thread may move the manual clock
         }
-        impl_->poll_once(static_cast<int>(wait));
+        impl_->wait_once(static_cast<int>(wait));
     }
 }
 
