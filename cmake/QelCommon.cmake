@@ -89,17 +89,22 @@ macro(qel_add_subdirs)
 endmacro()
 
 # qel_gtest(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...]
-#           [WORKING_DIRECTORY dir])
+#           [WORKING_DIRECTORY dir] [INCLUDES dir...] [DEFINITIONS def...]
+#           [DEPENDS target...])
 # Builds a GoogleTest program and registers its cases with CTest. They run
 # in the folder of the calling CMakeLists.txt unless WORKING_DIRECTORY names
 # another (a component's tests/CMakeLists.txt passes the component folder
-# when its tests open files relative to it).
-# GUI tests need a display; scripts/test runs CTest under Xvfb.
+# when its tests open files relative to it). INCLUDES and DEFINITIONS are the
+# program's own include folders and compile definitions; DEPENDS names
+# programs it starts (built before it).
+# GUI tests need a display; scripts/test runs CTest under Xvfb. They save
+# their screenshots in QEL_SCREENSHOT_DIR (screenshots/ in the build tree).
 function(qel_gtest name)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;WORKING_DIRECTORY"
+                        "SOURCES;LIBS;LABELS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -109,6 +114,18 @@ function(qel_gtest name)
     target_precompile_headers(${name} PRIVATE <wx/wx.h>)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(T_INCLUDES)
+    target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  endif()
+  if(T_GUI)
+    list(PREPEND T_DEFINITIONS QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  endif()
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
