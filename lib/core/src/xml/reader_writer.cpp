@@ -182,19 +182,8 @@ inline bool same_units(std::string_view bytes, const StrUni& name, const char* r
 #endif
 }
 
-// The first '<' in [p, e), or null. Texts between tags are mostly short
-// runs of white space: the first sixteen bytes are looked at in one step.
-const char* find_tag_start(const char* p, const char* e) {
-#if defined(__SSE2__)
-  if (e - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
-    if (hits != 0) return p + __builtin_ctz(unsigned(hits));
-    p += 16;
-  }
-#endif
-  return static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
-}
+// The first '<' in [p, e), or null.
+inline const char* find_tag_start(const char* p, const char* e) { return find_byte_before(p, e, e, '<'); }
 
 // Classes of the bytes that end the names of tags, one bit each.
 enum : uint8_t { byte_space = 1, byte_tag_end = 2, byte_slash = 4, byte_equals = 8 };
