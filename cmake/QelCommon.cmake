@@ -33,7 +33,7 @@ find_package(PkgConfig REQUIRED)
 if(QEL_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
+  include(${CMAKE_CURRENT_LIST_DIR}/TestShards.cmake)
 endif()
 if(QEL_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
@@ -109,6 +109,12 @@ function(qel_gtest name)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Test code is compiled without optimisation in the sanitizer build: it
+  # builds in little more than half the time, and the code under test, in
+  # the libraries, keeps the build's own level.
+  if(QEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(T_GUI AND TARGET qel_wx)
     target_link_libraries(${name} PRIVATE qel::wx)
     target_precompile_headers(${name} PRIVATE <wx/wx.h>)
@@ -120,6 +126,26 @@ function(qel_gtest name)
   if(T_GUI)
     list(PREPEND T_DEFINITIONS QEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   endif()
+  # Paths in the definitions are made relative to the folder the cases run
+  # in: the program's objects are then the same in every clone of the tree,
+  # and a compiler cache filled from one checkout serves another.
+  set(_definitions)
+  foreach(_d IN LISTS T_DEFINITIONS)
+    if(_d MATCHES "^([A-Za-z_][A-Za-z_0-9]*)=\"(/[^\"]*)\"$")
+      set(_macro ${CMAKE_MATCH_1})
+      set(_path ${CMAKE_MATCH_2})
+      file(RELATIVE_PATH _rel "${T_WORKING_DIRECTORY}" "${_path}")
+      if(_rel STREQUAL "")
+        set(_rel ".")
+      endif()
+      if(_path MATCHES "/$" AND NOT _rel MATCHES "/$")
+        string(APPEND _rel "/")
+      endif()
+      set(_d "${_macro}=\"${_rel}\"")
+    endif()
+    list(APPEND _definitions "${_d}")
+  endforeach()
+  set(T_DEFINITIONS ${_definitions})
   if(T_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   endif()
@@ -134,18 +160,41 @@ function(qel_gtest name)
   if(T_GUI)
     list(APPEND _labels gui)
   endif()
-  # One value per property: a list would lose all but its first entry on
-  # its way through test discovery.
-  set(_props TIMEOUT ${T_TIMEOUT}
-             ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-             ENVIRONMENT_MODIFICATION "TZ=set:UTC")
-  if(_labels)
-    list(APPEND _props LABELS "${_labels}")
+  # A program runs its cases in one process (or in a few shards of them,
+  # from cmake/TestShards.cmake): a process start under the sanitizers, and a
+  # display connection for window tests, is paid once per shard, not once per
+  # case. A failing shard's output names the case that failed ("[  FAILED  ]")
+  # or, for a crash, the case it ran last ("[ RUN      ]").
+  set(_shards 1)
+  if(DEFINED QEL_TEST_SHARDS_${name})
+    set(_shards ${QEL_TEST_SHARDS_${name}})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-    PROPERTIES ${_props})
+  # A shard is timed as a whole: the slowest case's limit times the cases a
+  # shard may hold would be no limit at all, so it is the case limit, at
+  # least five minutes.
+  set(_timeout ${T_TIMEOUT})
+  if(_timeout LESS 300)
+    set(_timeout 300)
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE ${_last})
+    if(_shards EQUAL 1)
+      set(_test ${name})
+    else()
+      set(_test ${name}/${_i})
+    endif()
+    add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set_tests_properties(${_test} PROPERTIES
+      TIMEOUT ${_timeout}
+      ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}"
+      ENVIRONMENT_MODIFICATION "TZ=set:UTC")
+    if(_labels)
+      set_tests_properties(${_test} PROPERTIES LABELS "${_labels}")
+    endif()
+    if(DEFINED QEL_TEST_COST_${name})
+      set_tests_properties(${_test} PROPERTIES COST ${QEL_TEST_COST_${name}})
+    endif()
+  endforeach()
 endfunction()
 
 # qel_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program in bin/.
