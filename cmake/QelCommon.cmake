@@ -58,10 +58,59 @@ if(wxWidgets_FOUND AND NOT TARGET qel_wx)
   add_library(qel::wx ALIAS qel_wx)
 endif()
 
-# qel_wx_target(<target>): links wxWidgets and precompiles its headers.
+# Test code is compiled without optimisation in the sanitizer build: it
+# builds in little more than half the time, and the code under test, in the
+# libraries, keeps the build's own level.
+function(qel_test_code_options target)
+  if(QEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# Shared precompiled headers: each is built once and used by every target
+# of its kind (a header precompiled per target costs as much as it saves in
+# a target of one or two batches). A kind is what the compiler requires to
+# match: position-independent code for libraries or executables, the
+# optimisation of libraries or of test code, and the headers.
+# qel_shared_pch(<name> LIBRARY|PROGRAM|TEST <header>... [LIBS <target>...])
+function(qel_shared_pch name kind)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  if(NOT kind STREQUAL "LIBRARY")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+  endif()
+  if(kind STREQUAL "TEST")
+    qel_test_code_options(${name})
+  endif()
+  if(P_LIBS)
+    target_link_libraries(${name} PRIVATE ${P_LIBS})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${P_UNPARSED_ARGUMENTS})
+endfunction()
+
+if(TARGET qel_wx)
+  qel_shared_pch(qel_pch_wx_library LIBRARY <wx/wx.h> LIBS qel::wx)
+  qel_shared_pch(qel_pch_wx_program PROGRAM <wx/wx.h> LIBS qel::wx)
+endif()
+if(QEL_BUILD_TESTS)
+  set(_qel_test_headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional>)
+  qel_shared_pch(qel_pch_test TEST ${_qel_test_headers} LIBS GTest::gtest GTest::gmock)
+  if(TARGET qel_wx)
+    qel_shared_pch(qel_pch_wx_test TEST <wx/wx.h> ${_qel_test_headers} LIBS qel::wx GTest::gtest GTest::gmock)
+  endif()
+endif()
+
+# qel_wx_target(<target>): links wxWidgets and uses its precompiled headers.
 function(qel_wx_target target)
   target_link_libraries(${target} PUBLIC qel::wx)
-  target_precompile_headers(${target} PRIVATE <wx/wx.h>)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} REUSE_FROM qel_pch_wx_program)
+  else()
+    target_precompile_headers(${target} REUSE_FROM qel_pch_wx_library)
+  endif()
 endfunction()
 find_package(Boost 1.74 REQUIRED)
 find_package(EXPAT REQUIRED)
@@ -109,15 +158,12 @@ function(qel_gtest name)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   add_executable(${name} ${T_SOURCES})
-  # Test code is compiled without optimisation in the sanitizer build: it
-  # builds in little more than half the time, and the code under test, in
-  # the libraries, keeps the build's own level.
-  if(QEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  qel_test_code_options(${name})
   if(T_GUI AND TARGET qel_wx)
     target_link_libraries(${name} PRIVATE qel::wx)
-    target_precompile_headers(${name} PRIVATE <wx/wx.h>)
+    target_precompile_headers(${name} REUSE_FROM qel_pch_wx_test)
+  else()
+    target_precompile_headers(${name} REUSE_FROM qel_pch_test)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(T_INCLUDES)

@@ -1,0 +1,2 @@
+// Anchor of the shared precompiled headers (cmake/QelCommon.cmake): the
+// targets that build them need a source of their own.
