@@ -4,6 +4,7 @@
 #include "qel/platform/instance.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <unistd.h>
@@ -11,7 +12,12 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::string error;
-    auto guard = qel::platform::SingleInstanceGuard::start(argv[1], [] {
+    // A later start may signal before this one has said what it is: the
+    // signal's line waits for the first line.
+    std::mutex first_line;
+    std::unique_lock<std::mutex> before_first_line(first_line);
+    auto guard = qel::platform::SingleInstanceGuard::start(argv[1], [&first_line] {
+        std::lock_guard<std::mutex> after_first_line(first_line);
         std::fputs("signal\n", stdout);
         std::fflush(stdout);
     }, &error);
@@ -21,6 +27,7 @@ int main(int argc, char** argv) {
     }
     std::fputs(guard->is_first() ? "first\n" : "later\n", stdout);
     std::fflush(stdout);
+    before_first_line.unlock();
     if (!guard->is_first()) return 0;
     char c;
     while (::read(0, &c, 1) > 0) {
