@@ -230,9 +230,13 @@ function(qel_gtest name)
       set(_test ${name}/${_i})
     endif()
     add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set(_environment "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    if(_shards GREATER 1)
+      list(APPEND _environment GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_i})
+    endif()
     set_tests_properties(${_test} PROPERTIES
       TIMEOUT ${_timeout}
-      ENVIRONMENT "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}"
+      ENVIRONMENT "${_environment}"
       ENVIRONMENT_MODIFICATION "TZ=set:UTC")
     if(_labels)
       set_tests_properties(${_test} PROPERTIES LABELS "${_labels}")

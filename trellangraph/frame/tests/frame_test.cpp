@@ -240,9 +240,17 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
 TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   if (rerun_under_window_manager()) return;
   open_frame("127.0.0.1:1");
-  frame->SetSize(wxRect(120, 90, 800, 560));
-  ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
-  paneltest::pump(200);
+  // The window manager may place the new window at its first size after
+  // the test has resized it (late on a loaded machine): resize until the
+  // size holds.
+  bool holds = false;
+  for (int attempt = 0; attempt < 5 && !holds; ++attempt) {
+    frame->SetSize(wxRect(120, 90, 800, 560));
+    ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
+    paneltest::pump(300);
+    holds = frame->GetSize() == wxSize(800, 560);
+  }
+  ASSERT_TRUE(holds);
   const wxRect restored = frame->GetRect();
   frame->Maximize(true);
   ASSERT_TRUE(paneltest::pump_until([&] { return frame->IsMaximized() && frame->GetSize().x > 1000; }, 5000))

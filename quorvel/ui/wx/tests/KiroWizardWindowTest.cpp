@@ -371,7 +371,12 @@ TEST_F(KiroWizardWindow, DataFilesAndScheduleAreWrittenOnFinish) {
     test::Pump();
     EXPECT_EQ(Form().HeadingTexts().size(), 10u);
     ASSERT_TRUE(TOrvaneDevice::IsArrayBased(Form().LgrType()));
-    ASSERT_NE(Form().DataFileAreas().Find("final_storage_1"), nullptr);
+    // The areas come with the server's replies, which a loaded machine may
+    // deliver after the first round of events.
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().DataFileAreas().Find("final_storage_1") != nullptr;
+    }, 5000));
     Form().HeadingClick(wpTables);  // "Data Files": page 21 for an array-based logger, after the apply
     ASSERT_TRUE(OnPage(wpFSAreas, 10000));
     EXPECT_TRUE(Form().FSBoxes[1]->IsShown());
