@@ -18,4 +18,17 @@ add_library(quorvel_client_app STATIC
 target_compile_definitions(quorvel_client_app PRIVATE
   QEL_APP_VERSION_MAJOR=4 QEL_APP_VERSION_MINOR=5 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
 target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
-target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
+target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop qel_files)
+
+# Fuzz entry point of the readers of outside input (server replies, string
+# files, version and address texts), replayed by the tests; under clang also
+# a libFuzzer target.
+add_library(quorvel_client_fuzz STATIC ${_qca_dir}/fuzz/client_fuzz.cpp)
+target_include_directories(quorvel_client_fuzz PUBLIC ${_qca_dir}/fuzz)
+target_link_libraries(quorvel_client_fuzz PUBLIC quorvel_client_app)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(quorvel_client_fuzzer ${_qca_dir}/fuzz/libfuzzer_client.cpp)
+  target_compile_options(quorvel_client_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_options(quorvel_client_fuzzer PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(quorvel_client_fuzzer PRIVATE quorvel_client_fuzz)
+endif()

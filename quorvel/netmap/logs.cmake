@@ -27,4 +27,4 @@ target_link_libraries(quorvel_commfailed PUBLIC quorvel_logs quorvel_netmap_comp
 # The USB driver list of the device-configuration library (quorvel_usbdrivers).
 add_library(quorvel_usbdrivers STATIC ${_qlg_dir}/src/QelUSBDrivers.cpp)
 target_include_directories(quorvel_usbdrivers PUBLIC ${_qlg_dir}/include)
-target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry pugixml)
+target_link_libraries(quorvel_usbdrivers PUBLIC quorvel_client_app PRIVATE qel_registry qel_desktop pugixml)

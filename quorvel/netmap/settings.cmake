@@ -7,6 +7,6 @@ add_library(quorvel_settings STATIC
   ${_qset_dir}/src/SettingsDef.cpp
 )
 target_include_directories(quorvel_settings PUBLIC ${_qset_dir}/include)
-target_link_libraries(quorvel_settings PUBLIC quorvel_client_base PRIVATE qel_codepage)
+target_link_libraries(quorvel_settings PUBLIC quorvel_client_base PRIVATE qel_codepage quorvel_client_locale)
 # Setting checks take their checksum from the platform's qelCrc32.
 target_link_libraries(quorvel_settings PUBLIC qel_qeltypes)

@@ -425,6 +425,33 @@ TEST_F(ProxyFixture, ClonesShareTheRouterAndReceiveOnlyTheirOwnReplies) {
     EXPECT_EQ(fb, 1);
 }
 
+// The reasons of Session Closed (3) and Message Rejected (4) as a proxy and
+// as an IPC session report them.
+TEST(ReasonTexts, ProxyAndSessionWordTheReasonsApart) {
+    struct Row {
+        std::uint32_t type, reason;
+        const char* proxy;
+        const char* session;
+    };
+    const Row rows[] = {
+        {3, 1, "open failed, specified object does not exist", "open failed, specified object does not exist"},
+        {3, 2, "insufficient resources to open session", "insufficient resources to open session"},
+        {3, 3, "server object was deleted or shut down", "server object was deleted or shut down"},
+        {3, 4, "", "Normal deregister session"},
+        {3, 5, "", ""},
+        {4, 1, "unsupported message type.", "unsupported message type"},
+        {4, 2, "malformed message.", "malformed message"},
+        {4, 3, "orphaned session.", "orphaned session"},
+        {4, 4, "security violation.", "security violation"},
+        {4, 0, "", ""},
+        {4, 5, "", ""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(ProxyReasonText(r.type, r.reason), r.proxy) << r.type << "/" << r.reason;
+        EXPECT_EQ(SessionReasonText(r.type, r.reason), r.session) << r.type << "/" << r.reason;
+    }
+}
+
 TEST(MessageTrace, LogonBodiesAreWithheld) {
     TQelMsg* logon = TQelMsg::createMsg(124);
     logon->appendUnicodeString(u"secret");

@@ -160,6 +160,26 @@ TEST_F(AppInfoFixture, RegistryFolderValuesAndTheirSlashes) {
     EXPECT_FALSE(TQelAppInfo::getRunOnStartup("Quorvel"));
 }
 
+TEST_F(AppInfoFixture, ThemeNeedsTheStylesFolderAndFollowsTheUsersChoice) {
+    auto choice = TQelAppInfo::getTheme();
+    EXPECT_EQ(choice.error,
+              "There is no registry setting giving the path to the styles folder or the styles folder does not exist.");
+    EXPECT_EQ(TQelAppInfo::ActiveTheme(), "Windows");
+    Registry::write_string(RegistryRoot::LocalMachine, "Software\\Tarvell", "StylesReg", (dir / "none").string());
+    EXPECT_FALSE(TQelAppInfo::getTheme().error.empty());
+
+    fs::create_directories(dir / "styles" / "sub");
+    for (const char* f : {"Slate.vsf", "Amber.vsf", "Amber.style", "sub/Deep.vsf"}) std::ofstream(dir / "styles" / f) << "x";
+    Registry::write_string(RegistryRoot::LocalMachine, "Software\\Tarvell", "StylesReg", (dir / "styles").string());
+    choice = TQelAppInfo::getTheme();
+    EXPECT_EQ(choice.error, "");
+    EXPECT_EQ(choice.styles, (std::vector<std::string>{"Amber", "Slate"}));
+    EXPECT_EQ(choice.name, "Windows");
+    Registry::write_string(RegistryRoot::CurrentUser, "Software\\Tarvell", "ThemeName", "Slate");
+    EXPECT_EQ(TQelAppInfo::getTheme().name, "Slate");
+    EXPECT_EQ(TQelAppInfo::ActiveTheme(), "Slate");
+}
+
 TEST_F(AppInfoFixture, VersionFactsAndUpdatePage) {
     TQelAppInfo info;
     EXPECT_TRUE(info.Valid());

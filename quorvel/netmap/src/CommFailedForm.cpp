@@ -123,6 +123,8 @@ int TCommFailedModel::QuindleButtonClick() {
         const std::string program = (std::filesystem::path(ProgramFolder) / kQuindle).string();
         pid = qel::platform::spawn_process(program, {"/device=" + FCurrStation});
         if (pid < 0) pid = 0;
+        // Nobody waits for Quindle; it must not linger once it ends.
+        if (pid > 0) qel::platform::reap_process_later(pid);
     } else {
         TQelMsg* msg = TQelMsg::createMsg(0);
         msg->appendUInt4(1, true);

@@ -321,16 +321,23 @@ std::string TNetMapManipulator::NewDeviceName(const std::string& base) const {
     return candidate;
 }
 
+namespace {
+// What a built chain's serial port and phone devices trace when they are
+// added or refused.
+const TNetMapManipulator::StepTrace kComPortTrace{"Adding ComPort:", "Error Adding ComPort:"};
+const TNetMapManipulator::StepTrace kPhoneBaseTrace{"Adding PhoneBase:", "Error adding PhoneBase:"};
+const TNetMapManipulator::StepTrace kPhoneRemoteTrace{"Adding PhoneRemote:", "Error adding PhoneRemote:"};
+}  // namespace
+
 std::string TNetMapManipulator::Step(const std::string& anchor, TOvsDevType type, TNetMapDevice* reuse,
-                                     const char* traceName) {
+                                     const StepTrace* trace) {
     if (reuse) return reuse->name;
     const bool port = type == T::ldiComPort;
     const std::string name =
         NewDeviceName(port ? FComPath.ComPort : FQelNetworkMap->GetUniqueName(type));
     const bool added = FQelNetworkMap->AddDevice(name, acAsChild, anchor, type);
-    if (traceName) {
-        std::string line = std::string(added ? "Adding " : port ? "Error Adding " : "Error adding ") + traceName +
-                           ":" + name;
+    if (trace) {
+        std::string line = (added ? trace->added : trace->refused) + name;
         if (!port) line += " to " + anchor;
         DebugTraceChannel(kChannel, line);
     }
@@ -346,14 +353,14 @@ std::string TNetMapManipulator::BuildPath() {
                           return SameAscii(s.GetComPortID(), p.ComPort) &&
                                  s.getDelayCommsAfterOpen() == p.delayCommsAfterOpen && s.GetCommEnabled();
                       }),
-                      "ComPort");
+                      &kComPortTrace);
     };
     auto phone = [&] {
         anchor = Step(anchor, T::ldiPHModem, FirstChild(anchor, T::ldiPHModem, [&](TDevSettings& s) {
                           return SameAscii(s.GetPhoneModemType(), p.Modem) && s.GetCommEnabled();
                       }),
-                      "PhoneBase");
-        anchor = Step(anchor, T::ldiPHModemPass, nullptr, "PhoneRemote");
+                      &kPhoneBaseTrace);
+        anchor = Step(anchor, T::ldiPHModemPass, nullptr, &kPhoneRemoteTrace);
     };
     auto tapi = [&] {
         anchor = Step("", T::ldiTapiPort, FirstInMap(T::ldiTapiPort, [&](TDevSettings& s) {

@@ -628,7 +628,8 @@ char TDevSettings::GetNX213AttentionChar() const {
     TQelValue v;
     if (!s || !s->GetFieldByIndex(1, v)) return '+';
     if (v.IsText()) return v.Text.empty() ? '+' : static_cast<char>(v.Text[0]);
-    return static_cast<char>(v.AsByte);
+    // The schema stores the character as a byte; no character (0) means the default.
+    return v.AsByte == 0 ? '+' : static_cast<char>(v.AsByte);
 }
 
 bool TDevSettings::SetFields(std::uint32_t Id, const TSettingFieldArray& Fields) {

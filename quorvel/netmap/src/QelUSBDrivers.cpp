@@ -2,6 +2,7 @@
 
 #include "quorvel/client/QelAppInfo.h"
 
+#include "qel/platform/desktop.h"
 #include "qel/platform/registry.h"
 
 #include <pugixml.hpp>
@@ -39,8 +40,6 @@ bool InsideLibrary(const std::string& inf) {
     return true;
 }
 
-const char* const kNotSupported = "Installing USB drivers is not supported on this system.";
-
 }  // namespace
 
 std::string TUSBDrivers::DevorraLibDirFor(const std::string& workDir, const std::string& registryValue) {
@@ -63,7 +62,7 @@ std::string TUSBDrivers::DevorraLibDirFor(const std::string& workDir, const std:
     return parent + "/Lib/DevorraLib";
 }
 
-TUSBDrivers::TUSBDrivers() {
+TUSBDrivers::TUSBDrivers() : FCommonDir(TQelAppInfo::getCommonDirectory()) {
     const std::string workDir = TQelAppInfo::getWorkDir("Devorra", "2.11");
     const auto value = qel::platform::Registry::read_string(qel::platform::RegistryRoot::LocalMachine,
                                                             "SOFTWARE\\Tarvell", "DevorraLib");
@@ -71,7 +70,10 @@ TUSBDrivers::TUSBDrivers() {
     Load();
 }
 
-TUSBDrivers::TUSBDrivers(const std::string& devorraLibDir) : FDevorraLibDir(devorraLibDir) { Load(); }
+TUSBDrivers::TUSBDrivers(const std::string& devorraLibDir, const std::string& commonDir)
+    : FDevorraLibDir(devorraLibDir), FCommonDir(commonDir) {
+    Load();
+}
 
 void TUSBDrivers::Load() {
     std::error_code ec;
@@ -123,8 +125,35 @@ std::vector<std::string> TUSBDrivers::getInfFiles(const std::string& ModelName) 
     return out;
 }
 
-void TUSBDrivers::InstallDriverFor(const std::string&) {
-    if (OnError) OnError(kNotSupported);
+std::string TUSBDrivers::InstallerName() {
+    // The 64-bit installer on a 64-bit system, the 32-bit one otherwise.
+    return sizeof(void*) == 8 ? "dpinst_x64.exe" : "dpinst_X86.exe";
+}
+
+std::vector<std::string> TUSBDrivers::DriverFolders(const std::string& ModelName) const {
+    std::vector<std::string> folders;
+    for (const std::string& inf : getInfFiles(ModelName)) {
+        const std::string folder = fs::path(inf).parent_path().string() + "/";
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return SameText(f, folder); }))
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+void TUSBDrivers::InstallDriverFor(const std::string& ModelName) {
+    std::string common = FCommonDir;
+    if (!common.empty() && !IsSeparator(common.back())) common += '/';
+    const std::string installer = common + InstallerName();
+    for (const std::string& folder : DriverFolders(ModelName)) {
+        std::error_code ec;
+        if (!fs::is_regular_file(installer, ec)) {
+            if (OnError) OnError(installer + " not found.");
+            continue;
+        }
+        // The folder is quoted so that one with blanks stays one argument.
+        const int pid = TFileUtils::ExecuteFile_ShellExecuteEx(installer, " /Path \"" + folder + "\"", false);
+        if (pid > 0) qel::platform::reap_process_later(pid);
+    }
 }
 
 }  // namespace quorvel

@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/QelLocale.h"
 
 namespace quorvel {
 
@@ -76,15 +76,9 @@ double ParseReal(std::string_view t) {
     return r.ec == std::errc() ? v : 0.0;
 }
 
-std::string FormatReal(double d) {
-    // "#0.0###": at least one digit before and after the point, at most four after.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", d);
-    std::string s = buf;
-    while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
-    if (s == "-0.0") s = "0.0";
-    return s;
-}
+// At least one digit before and after the separator, at most four after,
+// with the user's decimal separator.
+std::string FormatReal(double d) { return FormatFloat("#0.0###", d); }
 
 }  // namespace
 

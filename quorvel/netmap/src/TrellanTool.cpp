@@ -180,10 +180,12 @@ void TDeviceProxy::doMessageRejected(std::uint32_t, const std::string&, TQelMsg*
 
 void TDeviceProxy::doSessionClosed(std::uint32_t, const std::string&) {
     QelTimerStop.SetEnabled(false);
+    // A session that both searched and identified ends both; it is freed once.
     if (FindingNeighbors) {
         FindingNeighbors = false;
         myOwner->NeighborSearchStopped(this, kSessionEnded, 0);
-    } else if (IdentifyingProtocol) {
+    }
+    if (IdentifyingProtocol) {
         IdentifyingProtocol = false;
         myOwner->IdentificationStopped(this, kSessionEnded, kSessionEnded, kSessionEnded, kSessionEnded);
     }
@@ -374,7 +376,8 @@ std::string TTrellanTool::FoundAddresses(const std::string& port, std::uint32_t 
 
 void TTrellanTool::Release(trellantool::TDeviceProxy* session) {
     auto it = DeviceProxyList.find(session->DeviceName);
-    if (it != DeviceProxyList.end() && it->second == session) DeviceProxyList.erase(it);
+    if (it == DeviceProxyList.end() || it->second != session) return;   // already let go
+    DeviceProxyList.erase(it);
     AsyncFree(session);   // it is inside one of its own handlers
 }
 

@@ -12,6 +12,11 @@
 #include "qel/platform/desktop.h"
 #include "qel/platform/mirex_standin_logs.h"
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 
 using namespace netmaptest;
 
@@ -75,7 +80,14 @@ TEST(CommFailed, StartsQuindleWithTheStationAsOneArgument) {
         r.model.SetCurrStation(station);
         int pid = r.model.QuindleButtonClick();
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(qel::platform::wait_process(pid), 0);
+        // Nobody here waits for it: once it has ended it is gone, no zombie
+        // is left behind.
+        bool gone = false;
+        for (int i = 0; i < 500 && !gone; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            gone = ::kill(pid, 0) != 0;
+        }
+        EXPECT_TRUE(gone);
         std::ifstream in(out);
         std::string n, arg;
         std::getline(in, n);

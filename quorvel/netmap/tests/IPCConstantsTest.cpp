@@ -257,3 +257,22 @@ TEST(IPCNames, TakenNamesGetUnderscoreAndDigits) {
     i = 0;
     EXPECT_EQ(UniqueClientName("Tool", {"tool", "TOOL_3"}, digit), "Tool_37");
 }
+
+// Replays the corpus of the link's readers; a reader that makes more than
+// its input holds aborts.
+#include "ipc_fuzz.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+TEST(IPCFuzz, CorpusReplays) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("tests/fuzz_corpus_ipc")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::ipc_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

@@ -185,6 +185,9 @@ TEST(DeviceSettings, TypedAccessTable) {
         add(r.id, {{r.field, r.value}});
         EXPECT_EQ(r.read(), r.expect) << r.field;
     }
+    // An attention character byte of 0 names no character: the default.
+    s.GetSettingById(75)->SetField("nx213AttentionChar", TQelValue::Of(TVarType::vt_Byte, 0));
+    EXPECT_EQ(s.GetNX213AttentionChar(), '+');
 
     add(24, {{"count", TQelValue::Card(0)}});
     ASSERT_TRUE(s.SetDialStrList({{"ATDT1", 5}, {"ATDT2", 6}, {"ATDT3", 7}}));

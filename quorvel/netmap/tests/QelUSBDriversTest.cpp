@@ -1,11 +1,14 @@
 // The USB driver list: the library folder, the models and their driver
-// files, and installing, which this system cannot do.
+// files, and the installer started once per driver folder.
 #include "quorvel/netmap/QelUSBDrivers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -52,10 +55,11 @@ TEST(USBDrivers, ModelsAndDriverFiles) {
     EXPECT_EQ(d.getInfFile("none"), L + "/");
     EXPECT_TRUE(d.getInfFiles("Evil").empty());  // paths outside the library are not taken
 
+    EXPECT_EQ(d.DriverFolders("LX200"), (std::vector<std::string>{L + "/usb/", L + "/usb2/"}));
     std::string error;
     d.OnError = [&](const std::string& e) { error = e; };
     d.InstallDriverFor("LX200");
-    EXPECT_EQ(error, "Installing USB drivers is not supported on this system.");
+    EXPECT_EQ(error, TUSBDrivers::InstallerName() + " not found.");  // no common folder given
 
     // No list file: no models and no message; no folder: the message.
     fs::remove(lib / "usb-drivers.xml");
@@ -63,4 +67,50 @@ TEST(USBDrivers, ModelsAndDriverFiles) {
     EXPECT_EQ(TUSBDrivers(L).LoadError(), "");
     fs::remove_all(lib);
     EXPECT_EQ(TUSBDrivers(L).LoadError(), "Cannot find the Devorra library at " + L);
+}
+
+// The installer of the common folder runs once per driver folder, with
+// "/Path" and that folder as its arguments; a model whose two files share a
+// folder runs it once.
+TEST(USBDrivers, InstallerRunsOncePerDriverFolder) {
+    const fs::path dir = fs::temp_directory_path() / ("qusbi-" + std::to_string(::getpid()));
+    const fs::path lib = dir / "lib", common = dir / "common", log = dir / "runs.txt";
+    fs::create_directories(lib);
+    fs::create_directories(common);
+    std::ofstream(lib / "usb-drivers.xml") << R"(<usb-drivers>
+  <driver type="1" model="LX104" inf="usb/a.inf"/>
+  <driver type="1" model="lx104" inf="usb/b.inf"/>
+  <driver type="2" model="LX116" inf="usb 2/c.inf"/>
+  <driver type="2" model="LX116" inf="usb/c.inf"/>
+</usb-drivers>)";
+    const fs::path installer = common / TUSBDrivers::InstallerName();
+    std::ofstream(installer) << "#!/bin/sh\necho \"$#|$1|$2\" >> '" << log.string() << "'\n";
+    fs::permissions(installer, fs::perms::owner_all);
+
+    TUSBDrivers d(lib.string(), common.string());
+    std::string error;
+    d.OnError = [&](const std::string& e) { error = e; };
+    auto runs = [&](std::size_t want) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 500 && lines.size() < want; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lines.clear();
+            std::ifstream in(log);
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::string L = lib.string();
+    d.InstallDriverFor("LX104");
+    EXPECT_EQ(runs(1), std::vector<std::string>{"2|/Path|" + L + "/usb/"});
+    fs::remove(log);
+    d.InstallDriverFor("lx116");
+    EXPECT_EQ(runs(2), (std::vector<std::string>{"2|/Path|" + L + "/usb 2/", "2|/Path|" + L + "/usb/"}));
+    EXPECT_EQ(error, "");
+
+    fs::remove(installer);
+    d.InstallDriverFor("LX104");
+    EXPECT_EQ(error, installer.string() + " not found.");
+    fs::remove_all(dir);
 }

@@ -1,5 +1,7 @@
 #include "quorvel/netmap/Settings.h"
 
+#include "quorvel/client/QelLocale.h"
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -141,6 +143,25 @@ TEST(SettingsRecord, TextAndClipboardForms)
     TSetting none;
     none.SetSettingID(4);
     EXPECT_EQ(none.GetClipboardString(), "4 { };");
+}
+
+TEST(SettingsRecord, RealValuesUseTheUsersDecimalSeparator)
+{
+    const TFormatSettings saved = FormatSettings();
+    TFormatSettings comma = saved;
+    comma.DecimalSeparator = ",";
+    SetFormatSettings(comma);
+    TSetting s;
+    s.SetName("r");
+    s.SetSettingID(7);
+    s.SetField("a", TQelValue::Real(TVarType::vt_Double, 1.5));
+    s.SetField("b", TQelValue::Real(TVarType::vt_Extended, 2.0));
+    s.SetField("c", TQelValue::Real(TVarType::vt_Double, 0.123456));
+    const std::string text = s.Text();
+    const std::string clip = s.GetClipboardString();
+    SetFormatSettings(saved);
+    EXPECT_EQ(text, "r\r\n _a=1,5 \r\n _b=2,0 \r\n _c=0,1235 \r\n");
+    EXPECT_EQ(clip, "7 {  1,5  2,0  0,1235 };");
 }
 
 TEST(SettingsRecord, TypedGetValue)

@@ -192,6 +192,19 @@ TEST_F(Tool, ProtocolIdentificationAndDefaults) {
     ASSERT_TRUE(rig.Until([&] { return seen.size() == 5; }));
     EXPECT_EQ(seen.back(), "L1 99 99 99 99");
 
+    // One session that searches and identifies: its end stops both, once each.
+    EXPECT_TRUE(tool.identifyLoggerProtocol("L2"));
+    ASSERT_TRUE(tool.FindTrellanNeighbors("L2", 0, 0));
+    ASSERT_NE(tool.DeviceSessionOf("L2"), nullptr);
+    tool.DeviceSessionOf("L2")->doSessionClosed(0, "closed");
+    EXPECT_EQ(seen.back(), "L2 99 99 99 99");
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.back(), "stopped 99 L2 []");
+    EXPECT_EQ(tool.DeviceSessionOf("L2"), nullptr);
+    const std::size_t seenAfterClose = seen.size();
+    rig.Settle();
+    EXPECT_EQ(seen.size(), seenAfterClose);
+
     std::vector<std::string> defaults;
     tool.OnDefaultSettings = [&](void*, TOvsDevType t, std::uint32_t outcome, TQelMsg*) {
         defaults.push_back(std::to_string(static_cast<int>(t)) + " " + std::to_string(outcome));

@@ -1,8 +1,11 @@
 #include "quorvel/client/QELXMLIniFile.h"
 
+#include "qel/platform/files.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace quorvel {
@@ -234,7 +237,11 @@ bool TXMLInifile::setRootNode(Node node) {
 bool TXMLInifile::saveFile() {
     bool ok = false;
     try {
-        ok = FDoc.save_file(FFilename.c_str(), "  ", pugi::format_indent, pugi::encoding_utf8);
+        // Written whole under a temporary name, then renamed over the file,
+        // so a failed write leaves the previous settings as they were.
+        std::ostringstream text;
+        FDoc.save(text, "  ", pugi::format_indent, pugi::encoding_utf8);
+        ok = qel::platform::write_file_atomically(FFilename, text.str(), 0666, nullptr);
     } catch (...) {
         ok = false;
     }

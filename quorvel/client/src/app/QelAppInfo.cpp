@@ -7,6 +7,7 @@
 #include "qel/platform/registry.h"
 
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,7 @@ constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\R
 std::mutex g_mutex;
 std::vector<std::string> g_params;
 std::string g_defaultRoot;
+std::string g_activeTheme = "Windows";
 
 std::string machineString(const std::string& key, const char* value) {
     return Registry::read_string(RegistryRoot::LocalMachine, key, value).value_or("");
@@ -178,6 +180,40 @@ std::string TQelAppInfo::getCommonAppExe(const std::string& AppName) {
     const std::string key = "Software\\Tarvell\\" + AppName;
     if (!Registry::key_exists(RegistryRoot::LocalMachine, key)) return {};
     return withSlash(machineString(key, "AppDir")) + machineString(key, "Executable");
+}
+
+TQelAppInfo::TThemeChoice TQelAppInfo::getTheme() {
+    TThemeChoice choice;
+    const std::string folder = Registry::read_string(RegistryRoot::LocalMachine, "Software\\Tarvell",
+                                                     "StylesReg").value_or("");
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        choice.error = GetTranslatedString(
+            "STR_NoRegistry", "SetTheme",
+            "There is no registry setting giving the path to the styles folder or the styles folder does not exist.");
+        return choice;
+    }
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        const std::string style = f.stem().string();
+        if (std::find(choice.styles.begin(), choice.styles.end(), style) == choice.styles.end())
+            choice.styles.push_back(style);
+    }
+    choice.name = "Windows";
+    if (Registry::key_exists(RegistryRoot::CurrentUser, "Software\\Tarvell"))
+        if (auto name = Registry::read_string(RegistryRoot::CurrentUser, "Software\\Tarvell", "ThemeName"))
+            choice.name = *name;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_activeTheme = choice.name;
+    return choice;
+}
+
+std::string TQelAppInfo::ActiveTheme() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_activeTheme;
 }
 
 std::string TQelAppInfo::updateUrl(const std::string& product, const std::string& version) {

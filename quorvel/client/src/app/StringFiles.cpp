@@ -1,6 +1,8 @@
 // Writing string files and projects, exporting and deploying them.
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/files.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -40,7 +42,10 @@ bool saveIndented(pugi::xml_document& doc, const std::string& path) {
     std::error_code ec;
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
-    return doc.save_file(path.c_str(), "  ", pugi::format_indent, pugi::encoding_utf8);
+    // Written whole under a temporary name, then renamed over the file.
+    std::ostringstream text;
+    doc.save(text, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return qel::platform::write_file_atomically(path, text.str(), 0666, nullptr);
 }
 
 }  // namespace

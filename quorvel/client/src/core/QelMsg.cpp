@@ -15,8 +15,12 @@ constexpr std::uint32_t mtQueryServerAck = 6;
 const char* const kClosedReasons[] = {"open failed, specified object does not exist",
                                       "insufficient resources to open session",
                                       "server object was deleted or shut down"};
-const char* const kRejectedReasons[] = {"unsupported message type", "malformed message",
-                                        "orphaned session", "security violation"};
+// A proxy reports a rejection's reason as a sentence, a session without the
+// final period.
+const char* const kProxyRejectedReasons[] = {"unsupported message type.", "malformed message.",
+                                             "orphaned session.", "security violation."};
+const char* const kSessionRejectedReasons[] = {"unsupported message type", "malformed message",
+                                               "orphaned session", "security violation"};
 
 // Reads a Message Rejected Notification: the reason, two skipped values and
 // the rejected type, which becomes a new message in the same session.
@@ -50,13 +54,13 @@ std::string CloseCodeText(std::uint32_t code) {
 std::string ProxyReasonText(std::uint32_t msgType, std::uint32_t reason) {
     if (msgType == mtSessionClosed && reason >= 1 && reason <= 3) return kClosedReasons[reason - 1];
     if (msgType == mtMessageRejected && reason >= 1 && reason <= 4)
-        return std::string(kRejectedReasons[reason - 1]) + ".";
+        return kProxyRejectedReasons[reason - 1];
     return "";
 }
 
 std::string SessionReasonText(std::uint32_t msgType, std::uint32_t reason) {
     if (msgType == mtSessionClosed && reason == 4) return "Normal deregister session";
-    if (msgType == mtMessageRejected && reason >= 1 && reason <= 4) return kRejectedReasons[reason - 1];
+    if (msgType == mtMessageRejected && reason >= 1 && reason <= 4) return kSessionRejectedReasons[reason - 1];
     return ProxyReasonText(msgType, reason);
 }
 

@@ -42,7 +42,7 @@ TEST(USBDriversWindow, ListsModelsAndReportsInstalling) {
     EXPECT_TRUE(quorvel::test::Screenshot(&form, "usb_drivers"));
     quorvel::test::Click(form.InstallButton);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "Installing USB drivers is not supported on this system.");
+    EXPECT_EQ(messages[1], TUSBDrivers::InstallerName() + " not found.");  // no common folder here
     EXPECT_FALSE(form.IsShown());
     form.Destroy();
     quorvel::test::Pump();

@@ -55,6 +55,21 @@ public:
     // is missing.
     static std::string getCommonAppExe(const std::string& AppName);
 
+    // The user-interface style. The styles folder is the machine's
+    // StylesReg value; each file at its top level offers one style, named
+    // after the file (a second file of a name already offered adds
+    // nothing). The active style is the user's ThemeName, else "Windows".
+    // Without a styles folder `error` holds the text to show and nothing
+    // changes.
+    struct TThemeChoice {
+        std::string name;
+        std::vector<std::string> styles;
+        std::string error;
+    };
+    static TThemeChoice getTheme();
+    // The style made active by the last getTheme ("Windows" before any).
+    static std::string ActiveTheme();
+
     // The update page for a product and version, the values percent-encoded.
     static std::string updateUrl(const std::string& product, const std::string& version);
     // Opens the update page with the desktop's opener; the text to show

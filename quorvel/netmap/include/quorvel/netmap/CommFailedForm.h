@@ -55,8 +55,9 @@ public:
     // The window is shown: empties the messages and collects when ready.
     void FormShow();
     void Collect();
-    // Returns the process id of a started Quindle, 0 when it was reached
-    // through the local IPC or could not start.
+    // Returns the process id of a started Quindle (reaped by a thread of
+    // its own when it ends), 0 when it was reached through the local IPC or
+    // could not start.
     int QuindleButtonClick();
     // The document title of a printout.
     std::string PrintTitle() const { return FCurrStation + " Error Messages"; }

@@ -123,6 +123,11 @@ public:
     TObsMessages GetSubscribedMessages() override;
     void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
 
+    // The trace texts of a chain device added or refused (followed by its name).
+    struct StepTrace {
+        std::string added, refused;
+    };
+
 private:
     TNetmapDeviceList* List() const { return FQelNetworkMap ? FQelNetworkMap->DeviceList() : nullptr; }
     TDevSettings* SettingsOf(const TNetMapDevice* d) const;
@@ -132,7 +137,7 @@ private:
     // The name of the device under which the logger belongs (empty: the root).
     std::string BuildPath();
     // One step of BuildPath: the reused device's name, else a new device's.
-    std::string Step(const std::string& anchor, TOvsDevType type, TNetMapDevice* reuse, const char* traceName);
+    std::string Step(const std::string& anchor, TOvsDevType type, TNetMapDevice* reuse, const StepTrace* trace);
     TNetMapDevice* FirstChild(const std::string& anchor, TOvsDevType type,
                               const std::function<bool(TDevSettings&)>& matches) const;
     TNetMapDevice* FirstInMap(TOvsDevType type, const std::function<bool(TDevSettings&)>& matches) const;

@@ -1,8 +1,7 @@
 // The USB driver list of the device-configuration product Devorra: its
 // library folder, the models named in "usb-drivers.xml" and the driver
-// (.inf) files of each. Installing a driver needs the Windows driver
-// installer, which this system does not have: InstallDriverFor reports that
-// through OnError and starts nothing.
+// (.inf) files of each, and the driver installer of the maker's common
+// folder started for a model's driver folders.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +20,11 @@ struct TUSBEntry {
 class TUSBDrivers {
 public:
     // Finds the library folder (Devorra 2.11's work folder and the registry)
-    // and reads the list.
+    // and the common folder, and reads the list.
     TUSBDrivers();
-    // Reads the list of the given library folder (tests).
-    explicit TUSBDrivers(const std::string& devorraLibDir);
+    // Reads the list of the given library folder; the installer is looked
+    // for in commonDir (tests).
+    explicit TUSBDrivers(const std::string& devorraLibDir, const std::string& commonDir = {});
 
     // The library folder for a work folder and the registry value
     // "DevorraLib" (empty: none).
@@ -39,7 +39,15 @@ public:
     std::string getModelList() const;
     std::string getInfFile(const std::string& ModelName) const;
     std::vector<std::string> getInfFiles(const std::string& ModelName) const;
+    // The folders of a model's driver files (with a trailing "/"), each
+    // once, in list order.
+    std::vector<std::string> DriverFolders(const std::string& ModelName) const;
+    // Starts the installer of the common folder once per driver folder
+    // ("/Path" and the folder), without waiting; OnError with the
+    // installer's path + " not found." when it is missing.
     void InstallDriverFor(const std::string& ModelName);
+    // The installer's file name for this system.
+    static std::string InstallerName();
 
     std::function<void(const std::string& ErrMessage)> OnError;
 
@@ -48,6 +56,7 @@ private:
 
     std::vector<TUSBEntry> FDriverList;
     std::string FDevorraLibDir;
+    std::string FCommonDir;
     std::string FFilename = "usb-drivers.xml";
     std::string FLoadError;
 };
