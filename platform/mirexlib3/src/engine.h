@@ -429,6 +429,9 @@ void register_station_status_handlers(Engine& e);
 // Sends bytes as a 271 to every open terminal of the device; the number of
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
+// Sends the data lines of the session's terminal that the virtual clock has
+// made due (handlers_terminal.cpp).
+void send_due_terminal_lines(Engine& e, Link& link, std::uint32_t session, DeviceSession& s);
 
 // Scripted connects and clock checks of the tests (handlers_wizard_link.cpp);
 // after the comm-resource and clock handlers, which it wraps.

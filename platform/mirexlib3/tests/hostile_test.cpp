@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -217,6 +218,133 @@ TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
     std::sort(rtt_ms.begin(), rtt_ms.end());
     EXPECT_LT(rtt_ms[rtt_ms.size() / 2], 100.0) << "median round trip in ms";
     EXPECT_LT(rtt_ms.back(), 1000.0) << "longest round trip in ms";
+}
+
+// A client that keeps one query in flight over TCP, one after the other,
+// and notes its longest round trip until it is stopped.
+class Bystander {
+public:
+    explicit Bystander(std::uint16_t port) : tcp_(port), thread_([this] { run(); }) {}
+    ~Bystander() { stop(); }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // In ms; an answer that did not come counts as an hour.
+    double longest() const { return longest_ms_.load(); }
+    // Waits until it has had this many answers.
+    bool served(int n) const
+    {
+        for (int i = 0; i < kWaitMs && trips_ < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return trips_ >= n;
+    }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            auto t0 = std::chrono::steady_clock::now();
+            tcp_.send(kQuery);
+            auto f = tcp_.frame();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (!f || show(*f) != show(hex(kQueryAck))) {
+                longest_ms_ = 3.6e6;
+                return;
+            }
+            longest_ms_ = std::max(longest_ms_.load(), ms);
+            ++trips_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    Tcp tcp_;
+    std::atomic<bool> stop_{false};
+    std::atomic<double> longest_ms_{0};
+    std::atomic<int> trips_{0};
+    std::thread thread_;
+};
+
+// The frame of a terminal's output (271) on session 9 for transaction 1:
+// transaction, more (true), count of bytes, the bytes.
+std::string terminal_output(const std::string& text)
+{
+    char count[16];
+    std::snprintf(count, sizeof count, "%08X", unsigned(text.size()));
+    std::string out = "00000009 0000010F 00000001 FF " + std::string(count) + " ";
+    for (char ch : text) {
+        std::snprintf(count, sizeof count, "%02X", unsigned(static_cast<unsigned char>(ch)));
+        out += count;
+    }
+    return out;
+}
+
+// One frame that types "DATA 10000" a thousand times: the terminal holds
+// ten thousand lines at most, sends them one per 100 ms of the virtual
+// clock, and another client is answered at once all the while.
+TEST(TerminalFlood, DataLinesAreBoundedAndABystanderIsServedThroughout)
+{
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    wire::InProc term(server);
+    term.send("00000001 00000005");
+    ASSERT_TRUE(term.frame());
+    term.send("00000001 00000072 00000003 004C006F0067 00000009");   // device session 9 on Log
+    ASSERT_TRUE(term.frame());
+    term.send("00000009 0000010C 00000001");   // terminal start, transaction 1: 269, the prompt
+    ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex("00000009 0000010D 00000001 00000001")));
+    ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("\r\nLog>"))));
+
+    std::string typed;
+    for (int i = 0; i < 1000; ++i)
+        typed += "DATA 10000\r";
+    Bytes flood = hex("00000009 0000010E 00000002");
+    for (int s = 24; s >= 0; s -= 8)
+        flood.push_back(std::uint8_t(typed.size() >> s));
+    flood.insert(flood.end(), typed.begin(), typed.end());
+    Bystander bystander(server.port());
+    ASSERT_TRUE(bystander.served(5));
+    term.send(flood);
+    EXPECT_EQ(show(term.frame().value_or(Bytes{})), show(hex("00000009 0000011C 00000002 00000001")));
+    // Each command's echo and answer; the lines beyond the bound are not taken.
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("DATA 10000\r\n")))) << i;
+        const char* answer = i == 0 ? "Sending 10000 lines\r\nLog>" : "Sending 0 lines\r\nLog>";
+        ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output(answer)))) << i;
+    }
+    ASSERT_LT(bystander.longest(), 100.0) << "longest round trip in ms while the commands ran";
+
+    // The lines leave in order as the clock moves on, and no more.
+    int lines = 0;
+    for (int step = 0; step < 10; ++step) {
+        server.advance_clock(100000);
+        for (int i = 0; i < 1000; ++i, ++lines) {
+            const std::uint32_t n = std::uint32_t(lines + 1);
+            const std::string line = std::to_string(n) + "," + std::to_string(12 + (n * 7) % 10) + "." +
+                                     std::to_string(n % 10) + ",OK\r\n";
+            ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output(line)))) << n;
+        }
+    }
+    EXPECT_EQ(lines, 10000);
+    server.advance_clock(100000);
+    EXPECT_FALSE(term.frame(100)) << "more than the lines announced";
+
+    // A stopped terminal (272) drops the lines it has not sent.
+    Bytes again = hex("00000009 0000010E 00000003 00000007");
+    for (char ch : std::string("DATA 5\r"))
+        again.push_back(std::uint8_t(ch));
+    term.send(again);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(term.frame());
+    server.advance_clock(100);
+    EXPECT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("1,19.1,OK\r\n"))));
+    term.send("00000009 00000110 00000004");
+    server.advance_clock(1000);
+    EXPECT_FALSE(term.frame(100)) << "a line after the stop";
+    bystander.stop();
+    EXPECT_LT(bystander.longest(), 100.0) << "longest round trip in ms";
 }
 
 // A peer that asks for much and reads slowly: the server keeps only about
