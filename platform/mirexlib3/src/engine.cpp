@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::size_t kRejectEchoLimit = 1024;
 constexpr std::size_t kReadChunk = 65536;
+// Input a link may hold whatever the others hold: with the server's input
+// budget spent, a link is still read up to this, so that small frames (a
+// new client's logon) get through while unfinished large ones wait.
+constexpr std::size_t kInputReserve = 65536;
 // Sent bytes are dropped from the front of a send buffer once there are this
 // many and they are at least half of it; an emptied buffer above
 // kKeptCapacity gives its memory back.
@@ -655,12 +659,7 @@ void Engine::accept_on(int listen_fd) {
         int fd = qel::platform::accept_socket(listen_fd);
         if (fd < 0) return;
         std::string why;
-        if (tcp_links_ >= limits_.max_links)
-            why = std::to_string(tcp_links_) + " links are open, the most allowed";
-        else if (buffered_input_ >= limits_.max_buffered_input)
-            why = std::to_string(buffered_input_) +
-                  " bytes of received input are waiting, the most allowed is " +
-                  std::to_string(limits_.max_buffered_input);
+        if (tcp_links_ >= limits_.max_links) why = std::to_string(tcp_links_) + " links are open, the most allowed";
         if (why.empty() && same_user_without_security_ && !world_.security &&
             !qel::platform::loopback_peer_is_same_user(fd)) {
             log("refusing a connection from another user while security is off");
@@ -684,7 +683,7 @@ void Engine::accept_on(int listen_fd) {
         link->id = next_link_id_++;
         link->tcp = true;
         link->fd = fd;
-        link->input_at_ms = now_ms();
+        link->input_at_ms = link->opened_at_ms = now_ms();
         links_[link->id] = std::move(link);
         ++tcp_links_;
     }
@@ -701,12 +700,14 @@ bool Engine::output_over_cap(const Link& link) const {
     return link.out.size() - link.out_pos > limits_.max_pending_output;
 }
 
-// One read per turn, and only when no whole frame is waiting: a link's
-// buffer holds at most one partial frame and one read's worth beyond it.
-void Engine::read_from(Link& link) {
+// One read per turn (of at most `most` bytes), and only when no whole frame
+// is waiting: a link's buffer holds at most one partial frame and one
+// read's worth beyond it.
+void Engine::read_from(Link& link, std::size_t most) {
+    if (most == 0) return;
     std::uint8_t chunk[kReadChunk];
     for (;;) {
-        long n = qel::platform::socket_receive(link.fd, chunk, sizeof chunk);
+        long n = qel::platform::socket_receive(link.fd, chunk, std::min(most, sizeof chunk));
         if (n == 0) {
             link.dead = true;  // only a partial frame can be left unserved
             return;
@@ -771,6 +772,12 @@ void Engine::check_timeouts(std::uint64_t now) {
     for (auto& [id, l] : links_) {
         Link& link = *l;
         if (!link.tcp || link.dead || link.closing) continue;
+        if (!link.logged_on && now - link.opened_at_ms >= limits_.logon_timeout_ms) {
+            log("closing link " + std::to_string(id) + ": it did not log on within " +
+                std::to_string(limits_.logon_timeout_ms / 1000) + " s");
+            link.dead = true;
+            continue;
+        }
         if (output_over_cap(link)) {
             if (!link.paused_at_ms)
                 link.paused_at_ms = now;
@@ -830,9 +837,10 @@ void Engine::run() {
             bool paused = output_over_cap(*l);
             backlog = backlog || (waiting && !paused);
             unsigned ev = 0;
-            // With the server's input budget spent, links part-way through a
-            // frame wait (and time out if they wait too long).
-            if (!waiting && !paused && !(input_full && !l->in.empty())) ev |= qel::platform::kSocketReadable;
+            // With the server's input budget spent, links holding their
+            // reserve of a frame wait (and time out if they wait too long).
+            if (!waiting && !paused && !(input_full && l->in.size() >= kInputReserve))
+                ev |= qel::platform::kSocketReadable;
             if (l->out_pos < l->out.size()) ev |= qel::platform::kSocketWritable;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
@@ -871,12 +879,12 @@ void Engine::run() {
             unsigned re = rc > 0 ? fds[base + i].ready : 0u;
             if (re & qel::platform::kSocketWritable) write_to(*l);
             if (re & qel::platform::kSocketReadable) {
-                read_from(*l);
+                read_from(*l, !input_full ? kReadChunk : l->in.size() < kInputReserve ? kInputReserve - l->in.size() : 0);
             } else if (re & qel::platform::kSocketClosed) {
                 if (output_over_cap(*l))
                     l->dead = true;  // gone without reading what waits for it
                 else if (!frame_waiting(*l))
-                    read_from(*l);  // the rest of its input, then the end
+                    read_from(*l, kReadChunk);  // the rest of its input, then the end
             }
             serve_frames(*l);
         }

@@ -105,6 +105,8 @@ struct Link {
     bool dead = false;
     bool closing = false;
     std::uint64_t input_at_ms = 0;              // last time input arrived or was served
+    std::uint64_t opened_at_ms = 0;             // TCP links: when it was accepted
+    bool logged_on = false;                     // a session of it has logged on
     std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
 };
 
@@ -235,7 +237,7 @@ private:
                        std::size_t size);
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
-    void read_from(Link& link);
+    void read_from(Link& link, std::size_t most);
     void serve_frames(Link& link);
     void write_to(Link& link);
     void check_timeouts(std::uint64_t now);

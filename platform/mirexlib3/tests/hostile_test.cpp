@@ -26,6 +26,7 @@ namespace {
 const char* kQuery = "00000008 00000001 00000005";
 const char* kQueryAck = "0000002A 00000001 00000006 00000005 0053 0074 0061 006E 0064"
                         "00000008 0031002E0033002E00310034002E0032";
+const char* kLogon = "00000024 00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051";
 
 // A plain TCP socket the test steers byte by byte.
 class RawLink {
@@ -112,6 +113,17 @@ Bytes set_user_notes(std::uint32_t n)
 StandInOptions open_world()
 {
     return test_world(false);
+}
+
+// Opens session 1 and logs on (security off: any account will do): the
+// answers to the query and the logon, and the access level.
+bool log_on(Tcp& t)
+{
+    t.send(std::string(kQuery) + kLogon);
+    for (int i = 0; i < 3; ++i)
+        if (!t.frame())
+            return false;
+    return true;
 }
 
 // The answer to a request arrives on a link that the peer has reset: the
@@ -433,7 +445,7 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     RawLink deaf(server.port(), 4096);
-    Bytes req = hex(kQuery);
+    Bytes req = hex(std::string(kQuery) + kLogon);
     Bytes notes = set_user_notes(4000);
     req.insert(req.end(), notes.begin(), notes.end());
     for (int i = 0; i < 1000; ++i) {
@@ -458,7 +470,7 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
 }
 
 // A frame that stops part-way closes its link once it has made no progress
-// for the time-out; links that are merely idle stay.
+// for the time-out; logged-on links that are merely idle stay.
 TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
 {
     Clocked c;
@@ -466,9 +478,9 @@ TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
     std::string err;
     ASSERT_TRUE(server.start(c.options(), &err)) << err;
     Tcp idle(server.port());
-    idle.send(kQuery);
-    ASSERT_TRUE(idle.frame());
+    ASSERT_TRUE(log_on(idle));
     Tcp stalled(server.port());
+    ASSERT_TRUE(log_on(stalled));
     // A heartbeat and the first half of a query: once the heartbeat is
     // answered the server holds the half.
     stalled.send("00000008 00000000 00000001 00000008 00000001");
@@ -490,8 +502,7 @@ TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
     EXPECT_EQ(show(idle.frame().value_or(Bytes{})), show(hex(kQueryAck)));
 }
 
-// Beyond the most links, or with the server's input budget spent on
-// unfinished frames, new connections are refused with a line in the log.
+// Beyond the most links new connections are refused with a line in the log.
 TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
 {
     Clocked c;
@@ -519,27 +530,76 @@ TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
     }
     EXPECT_TRUE(again);
     EXPECT_TRUE(c.logged("accepting new connections again after refusing"));
+}
 
-    server.stop();
-    o.limits.max_links = 100;
+// Links that never log on fill the most links allowed: they are closed once
+// the logon time-out has passed, and a new client is served; a link that
+// logged on stays however long it is idle.
+TEST(Limits, LinksThatDoNotLogOnAreClosedAfterTheTimeOut)
+{
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_links = 3;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp user(server.port());
+    ASSERT_TRUE(log_on(user));
+    RawLink idle(server.port()), half(server.port());
+    ASSERT_TRUE(half.send_all(hex("00000008 00000001")));   // part of a frame, then nothing
+    for (int i = 0; i < kWaitMs && server.connections().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server.connections().size(), 3u);
+    Tcp refused(server.port());
+    EXPECT_TRUE(refused.closed());
+    c.now += 29999;
+    server.connections();   // a turn of the server's loop at the new time
+    EXPECT_EQ(server.connections().size(), 3u);
+    c.now += 1;
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 1u);
+    EXPECT_TRUE(c.logged("did not log on within 30 s")) << ::testing::PrintToString(c.lines);
+    Tcp next(server.port());
+    EXPECT_TRUE(log_on(next));
+    c.now += 600000;
+    server.connections();
+    user.send(kQuery);
+    EXPECT_EQ(show(user.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
+// Unfinished frames that spend the server's budget of input hold off
+// neither a new client's logon nor the small frames of the links open.
+TEST(Limits, ANewClientLogsOnWhileTheInputBudgetIsSpent)
+{
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_buffered_input = 64u << 10;
+    StandInServer server;
+    std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     Tcp open(server.port());
-    ASSERT_TRUE(served(open));
-    // 100 KiB of a 1 MiB frame: more than the budget of input.
+    ASSERT_TRUE(log_on(open));
+    // 200 KiB each of 1 MiB frames: more than the budget of input.
     Bytes part = hex("00100000 00000001 00000005");
-    part.resize(100u << 10);
-    RawLink big(server.port());
-    ASSERT_TRUE(big.send_all(part));
-    ASSERT_TRUE(big.flushed());
-    bool refused = false;
-    for (int i = 0; i < 50 && !refused; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Tcp t(server.port());
-        refused = t.closed(1000);
+    part.resize(200u << 10);
+    std::vector<std::unique_ptr<RawLink>> big;
+    for (int i = 0; i < 4; ++i) {
+        big.push_back(std::make_unique<RawLink>(server.port()));
+        ASSERT_TRUE(big.back()->send_all(part));
     }
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(c.logged("bytes of received input are waiting")) << ::testing::PrintToString(c.lines);
-    EXPECT_TRUE(served(open)) << "links already open are served";
+    bool spent = false;
+    for (int i = 0; i < 500 && !spent; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        spent = server.buffered_bytes() >= o.limits.max_buffered_input;
+    }
+    ASSERT_TRUE(spent);
+    for (int i = 0; i < 3; ++i) {
+        Tcp t(server.port());
+        EXPECT_TRUE(log_on(t)) << i;
+    }
+    open.send(kQuery);
+    EXPECT_EQ(show(open.frame().value_or(Bytes{})), show(hex(kQueryAck))) << "links already open are served";
+    EXPECT_LT(server.buffered_bytes(), std::size_t(2) << 20) << "the unfinished frames are not read on";
 }
 
 // A value larger than its setting's kind allows is refused with outcome 2
