@@ -32,6 +32,7 @@ constexpr std::size_t kInputReserve = 65536;
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
+constexpr std::uint64_t kListenAgainMs = 1000;  // out of descriptors, accepting is tried again after this
 constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on at least this often
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
@@ -146,6 +147,8 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     tcp_links_ = 0;
     refusing_ = false;
     refused_ = 0;
+    listeners_paused_ = false;
+    lacking_descriptors_ = false;
     if (cfg.support_ip && !open_listeners(cfg, error)) {
         close_listeners();
         return false;
@@ -363,6 +366,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
         Bytes().swap(link.out);
         link.out_pos = 0;
         if (tcp_links_ > 0) --tcp_links_;
+        listeners_paused_ = false;  // a descriptor is free for a waiting connection
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
@@ -656,8 +660,24 @@ void Engine::close_listeners() {
 
 void Engine::accept_on(int listen_fd) {
     for (;;) {
-        int fd = qel::platform::accept_socket(listen_fd);
-        if (fd < 0) return;
+        int error = 0;
+        int fd = qel::platform::accept_socket(listen_fd, &error);
+        if (fd < 0) {
+            if (fd == qel::platform::kSocketFailed && qel::platform::accept_lacks_resources(error)) {
+                // The connection stays waiting and the listener readable:
+                // polling it now would only spin.
+                if (!lacking_descriptors_)
+                    log(std::string("cannot accept new connections until a link closes: ") + std::strerror(error));
+                lacking_descriptors_ = true;
+                listeners_paused_ = true;
+                listen_again_at_ms_ = now_ms() + kListenAgainMs;
+            }
+            return;
+        }
+        if (lacking_descriptors_) {
+            log("accepting new connections again");
+            lacking_descriptors_ = false;
+        }
         std::string why;
         if (tcp_links_ >= limits_.max_links) why = std::to_string(tcp_links_) + " links are open, the most allowed";
         if (why.empty() && same_user_without_security_ && !world_.security &&
@@ -828,7 +848,10 @@ void Engine::run() {
         fds.clear();
         ids.clear();
         fds.push_back({wake_->socket(), qel::platform::kSocketReadable, 0});
-        for (int l : listeners_) fds.push_back({l, qel::platform::kSocketReadable, 0});
+        if (listeners_paused_ && now_ms() >= listen_again_at_ms_) listeners_paused_ = false;
+        const std::size_t polled_listeners = listeners_paused_ ? 0 : listeners_.size();
+        for (std::size_t i = 0; i < polled_listeners; ++i)
+            fds.push_back({listeners_[i], qel::platform::kSocketReadable, 0});
         bool backlog = false;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
@@ -870,9 +893,9 @@ void Engine::run() {
         served_frames_.clear();
         close_dead_links();
         if (stopping) break;
-        for (std::size_t i = 0; i < listeners_.size(); ++i)
+        for (std::size_t i = 0; i < polled_listeners && !listeners_paused_; ++i)
             if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
-        std::size_t base = 1 + listeners_.size();
+        std::size_t base = 1 + polled_listeners;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Link* l = find_link(ids[i]);
             if (!l) continue;

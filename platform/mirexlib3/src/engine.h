@@ -267,6 +267,11 @@ private:
     std::size_t tcp_links_ = 0;
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
+    // Out of descriptors for new connections: the listeners are not polled
+    // until a link closes or listen_again_at_ms (the engine's clock) passes.
+    bool listeners_paused_ = false;
+    std::uint64_t listen_again_at_ms_ = 0;
+    bool lacking_descriptors_ = false;  // since the last connection accepted
     std::mt19937_64 rng_;
     bool hold_netmap_ = false;
     std::vector<std::uint32_t> held_netmap_agents_;  // the changes held back, in order

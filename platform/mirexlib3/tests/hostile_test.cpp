@@ -9,6 +9,7 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -600,6 +601,54 @@ TEST(Limits, ANewClientLogsOnWhileTheInputBudgetIsSpent)
     open.send(kQuery);
     EXPECT_EQ(show(open.frame().value_or(Bytes{})), show(hex(kQueryAck))) << "links already open are served";
     EXPECT_LT(server.buffered_bytes(), std::size_t(2) << 20) << "the unfinished frames are not read on";
+}
+
+// Out of descriptors, a connection cannot be accepted: the server stops
+// polling its listeners (it would find them readable at once, over and
+// over) until a link closes, then takes the waiting client.
+TEST(Limits, OutOfDescriptorsTheServerWaitsForALinkToClose)
+{
+    Clocked c;   // its log takes no descriptor, as standard error under a sanitizer may
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(c.options(), &err)) << err;
+    auto keeper = std::make_unique<Tcp>(server.port());
+    ASSERT_TRUE(log_on(*keeper));
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);   // made while descriptors are free
+    ASSERT_GE(client, 0);
+    auto none = std::make_unique<qel::platform::testing::NoFreeDescriptors>();
+    ASSERT_TRUE(none->lowered());
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.port());
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    auto cpu_ms = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double before = cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double used = cpu_ms() - before;
+    keeper.reset();   // the server's end of it closes: a descriptor is free
+    Bytes answer;
+    if (connected) {
+        Bytes q = hex(kQuery);
+        (void)::send(client, q.data(), q.size(), MSG_NOSIGNAL);
+        pollfd p{client, POLLIN, 0};
+        std::uint8_t buf[256];
+        for (ssize_t n = 0; answer.size() < 46 && ::poll(&p, 1, kWaitMs) > 0 &&
+                            (n = ::recv(client, buf, sizeof buf, 0)) > 0;)
+            answer.insert(answer.end(), buf, buf + n);
+    }
+    ::close(client);
+    none.reset();
+    ASSERT_TRUE(connected);
+    EXPECT_LT(used, 100.0) << "ms of CPU time in 500 ms while the client waited";
+    EXPECT_EQ(show(answer), show(hex(kQueryAck))) << "the waiting client is served once a link closed";
+    EXPECT_TRUE(c.logged("cannot accept new connections until a link closes")) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(c.logged("accepting new connections again"));
 }
 
 // A value larger than its setting's kind allows is refused with outcome 2
