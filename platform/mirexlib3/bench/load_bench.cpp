@@ -1,5 +1,5 @@
-// The stand-in server under load: 200 TCP links, each logs on and then keeps
-// one query (message 5) in flight, answered by message 6. Each benchmark
+// The stand-in server under load: 200 and 500 TCP links, each logs on and
+// then keeps one query (message 5) in flight, answered by message 6. Each benchmark
 // iteration drives this server's mirex-server for one second, then the
 // anchor's (MIREX_ANCHOR_SERVER: a mirex-server built from another commit)
 // for one second, and reports both side by side: replies per second, the
@@ -7,6 +7,7 @@
 // server used, and the ratios.
 //
 //   MIREX_ANCHOR_SERVER=/path/to/old/mirex-server mirex_load_bench
+//   (--benchmark_filter=/500 for 500 links only)
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -37,8 +38,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kLinks = 200;
-constexpr int kThreads = 4;   // client threads, kLinks / kThreads links each
+constexpr int kThreads = 4;   // client threads, links / kThreads each
 
 // A mirex-server child process on a free port of the loopback.
 class ServerProcess {
@@ -141,7 +141,7 @@ struct Result {
 };
 
 // Opens the links, logs each on, then runs query round trips for the time given.
-Result drive(const ServerProcess& server, std::chrono::milliseconds length)
+Result drive(const ServerProcess& server, int link_count, std::chrono::milliseconds length)
 {
     const std::uint16_t port = server.port();
     std::vector<std::vector<double>> latencies(kThreads);
@@ -151,7 +151,7 @@ Result drive(const ServerProcess& server, std::chrono::milliseconds length)
     std::atomic<bool> failed{false};
     Clock::time_point start, stop;
     auto client = [&](int t) {
-        std::vector<Link> links(kLinks / kThreads);
+        std::vector<Link> links(std::size_t(link_count / kThreads));
         for (auto& l : links) {
             l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
@@ -251,19 +251,20 @@ Result drive(const ServerProcess& server, std::chrono::milliseconds length)
     return r;
 }
 
-void BM_Load200Links(benchmark::State& state)
+void BM_LoadLinks(benchmark::State& state)
 {
+    const int link_count = int(state.range(0));
     const char* anchor = std::getenv("MIREX_ANCHOR_SERVER");
     try {
         for (auto _ : state) {
             Result now, before;
             {
                 ServerProcess server(QEL_MIREX_SERVER);
-                now = drive(server, std::chrono::milliseconds(1000));
+                now = drive(server, link_count, std::chrono::milliseconds(1000));
             }
             if (anchor) {
                 ServerProcess server(anchor);
-                before = drive(server, std::chrono::milliseconds(1000));
+                before = drive(server, link_count, std::chrono::milliseconds(1000));
             }
             state.counters["replies_per_s"] = now.replies_per_s;
             state.counters["p99_us"] = now.p99_us;
@@ -283,7 +284,9 @@ void BM_Load200Links(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Load200Links)
+BENCHMARK(BM_LoadLinks)
+    ->Arg(200)
+    ->Arg(500)
     ->Iterations(1)
     ->Repetitions(5)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })

@@ -22,12 +22,17 @@ namespace {
 
 constexpr std::size_t kRejectEchoLimit = 1024;
 constexpr std::size_t kReadChunk = 65536;
+// Input a link may hold whatever the others hold: with the server's input
+// budget spent, a link is still read up to this, so that small frames (a
+// new client's logon) get through while unfinished large ones wait.
+constexpr std::size_t kInputReserve = 65536;
 // Sent bytes are dropped from the front of a send buffer once there are this
 // many and they are at least half of it; an emptied buffer above
 // kKeptCapacity gives its memory back.
 constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
+constexpr std::uint64_t kListenAgainMs = 1000;  // out of descriptors, accepting is tried again after this
 constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on at least this often
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
@@ -142,6 +147,8 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     tcp_links_ = 0;
     refusing_ = false;
     refused_ = 0;
+    listeners_paused_ = false;
+    lacking_descriptors_ = false;
     if (cfg.support_ip && !open_listeners(cfg, error)) {
         close_listeners();
         return false;
@@ -359,6 +366,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
         Bytes().swap(link.out);
         link.out_pos = 0;
         if (tcp_links_ > 0) --tcp_links_;
+        listeners_paused_ = false;  // a descriptor is free for a waiting connection
     } else if (link.sink) {
         auto sink = std::move(link.sink);
         link.sink = nullptr;
@@ -652,15 +660,26 @@ void Engine::close_listeners() {
 
 void Engine::accept_on(int listen_fd) {
     for (;;) {
-        int fd = qel::platform::accept_socket(listen_fd);
-        if (fd < 0) return;
+        int error = 0;
+        int fd = qel::platform::accept_socket(listen_fd, &error);
+        if (fd < 0) {
+            if (fd == qel::platform::kSocketFailed && qel::platform::accept_lacks_resources(error)) {
+                // The connection stays waiting and the listener readable:
+                // polling it now would only spin.
+                if (!lacking_descriptors_)
+                    log(std::string("cannot accept new connections until a link closes: ") + std::strerror(error));
+                lacking_descriptors_ = true;
+                listeners_paused_ = true;
+                listen_again_at_ms_ = now_ms() + kListenAgainMs;
+            }
+            return;
+        }
+        if (lacking_descriptors_) {
+            log("accepting new connections again");
+            lacking_descriptors_ = false;
+        }
         std::string why;
-        if (tcp_links_ >= limits_.max_links)
-            why = std::to_string(tcp_links_) + " links are open, the most allowed";
-        else if (buffered_input_ >= limits_.max_buffered_input)
-            why = std::to_string(buffered_input_) +
-                  " bytes of received input are waiting, the most allowed is " +
-                  std::to_string(limits_.max_buffered_input);
+        if (tcp_links_ >= limits_.max_links) why = std::to_string(tcp_links_) + " links are open, the most allowed";
         if (why.empty() && same_user_without_security_ && !world_.security &&
             !qel::platform::loopback_peer_is_same_user(fd)) {
             log("refusing a connection from another user while security is off");
@@ -684,7 +703,7 @@ void Engine::accept_on(int listen_fd) {
         link->id = next_link_id_++;
         link->tcp = true;
         link->fd = fd;
-        link->input_at_ms = now_ms();
+        link->input_at_ms = link->opened_at_ms = now_ms();
         links_[link->id] = std::move(link);
         ++tcp_links_;
     }
@@ -701,12 +720,14 @@ bool Engine::output_over_cap(const Link& link) const {
     return link.out.size() - link.out_pos > limits_.max_pending_output;
 }
 
-// One read per turn, and only when no whole frame is waiting: a link's
-// buffer holds at most one partial frame and one read's worth beyond it.
-void Engine::read_from(Link& link) {
+// One read per turn (of at most `most` bytes), and only when no whole frame
+// is waiting: a link's buffer holds at most one partial frame and one
+// read's worth beyond it.
+void Engine::read_from(Link& link, std::size_t most) {
+    if (most == 0) return;
     std::uint8_t chunk[kReadChunk];
     for (;;) {
-        long n = qel::platform::socket_receive(link.fd, chunk, sizeof chunk);
+        long n = qel::platform::socket_receive(link.fd, chunk, std::min(most, sizeof chunk));
         if (n == 0) {
             link.dead = true;  // only a partial frame can be left unserved
             return;
@@ -771,6 +792,12 @@ void Engine::check_timeouts(std::uint64_t now) {
     for (auto& [id, l] : links_) {
         Link& link = *l;
         if (!link.tcp || link.dead || link.closing) continue;
+        if (!link.logged_on && now - link.opened_at_ms >= limits_.logon_timeout_ms) {
+            log("closing link " + std::to_string(id) + ": it did not log on within " +
+                std::to_string(limits_.logon_timeout_ms / 1000) + " s");
+            link.dead = true;
+            continue;
+        }
         if (output_over_cap(link)) {
             if (!link.paused_at_ms)
                 link.paused_at_ms = now;
@@ -821,7 +848,10 @@ void Engine::run() {
         fds.clear();
         ids.clear();
         fds.push_back({wake_->socket(), qel::platform::kSocketReadable, 0});
-        for (int l : listeners_) fds.push_back({l, qel::platform::kSocketReadable, 0});
+        if (listeners_paused_ && now_ms() >= listen_again_at_ms_) listeners_paused_ = false;
+        const std::size_t polled_listeners = listeners_paused_ ? 0 : listeners_.size();
+        for (std::size_t i = 0; i < polled_listeners; ++i)
+            fds.push_back({listeners_[i], qel::platform::kSocketReadable, 0});
         bool backlog = false;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
@@ -830,9 +860,10 @@ void Engine::run() {
             bool paused = output_over_cap(*l);
             backlog = backlog || (waiting && !paused);
             unsigned ev = 0;
-            // With the server's input budget spent, links part-way through a
-            // frame wait (and time out if they wait too long).
-            if (!waiting && !paused && !(input_full && !l->in.empty())) ev |= qel::platform::kSocketReadable;
+            // With the server's input budget spent, links holding their
+            // reserve of a frame wait (and time out if they wait too long).
+            if (!waiting && !paused && !(input_full && l->in.size() >= kInputReserve))
+                ev |= qel::platform::kSocketReadable;
             if (l->out_pos < l->out.size()) ev |= qel::platform::kSocketWritable;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
@@ -862,21 +893,21 @@ void Engine::run() {
         served_frames_.clear();
         close_dead_links();
         if (stopping) break;
-        for (std::size_t i = 0; i < listeners_.size(); ++i)
+        for (std::size_t i = 0; i < polled_listeners && !listeners_paused_; ++i)
             if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
-        std::size_t base = 1 + listeners_.size();
+        std::size_t base = 1 + polled_listeners;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Link* l = find_link(ids[i]);
             if (!l) continue;
             unsigned re = rc > 0 ? fds[base + i].ready : 0u;
             if (re & qel::platform::kSocketWritable) write_to(*l);
             if (re & qel::platform::kSocketReadable) {
-                read_from(*l);
+                read_from(*l, !input_full ? kReadChunk : l->in.size() < kInputReserve ? kInputReserve - l->in.size() : 0);
             } else if (re & qel::platform::kSocketClosed) {
                 if (output_over_cap(*l))
                     l->dead = true;  // gone without reading what waits for it
                 else if (!frame_waiting(*l))
-                    read_from(*l);  // the rest of its input, then the end
+                    read_from(*l, kReadChunk);  // the rest of its input, then the end
             }
             serve_frames(*l);
         }

@@ -105,6 +105,8 @@ struct Link {
     bool dead = false;
     bool closing = false;
     std::uint64_t input_at_ms = 0;              // last time input arrived or was served
+    std::uint64_t opened_at_ms = 0;             // TCP links: when it was accepted
+    bool logged_on = false;                     // a session of it has logged on
     std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
 };
 
@@ -235,7 +237,7 @@ private:
                        std::size_t size);
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
-    void read_from(Link& link);
+    void read_from(Link& link, std::size_t most);
     void serve_frames(Link& link);
     void write_to(Link& link);
     void check_timeouts(std::uint64_t now);
@@ -265,6 +267,11 @@ private:
     std::size_t tcp_links_ = 0;
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
+    // Out of descriptors for new connections: the listeners are not polled
+    // until a link closes or listen_again_at_ms (the engine's clock) passes.
+    bool listeners_paused_ = false;
+    std::uint64_t listen_again_at_ms_ = 0;
+    bool lacking_descriptors_ = false;  // since the last connection accepted
     std::mt19937_64 rng_;
     bool hold_netmap_ = false;
     std::vector<std::uint32_t> held_netmap_agents_;  // the changes held back, in order
@@ -429,6 +436,9 @@ void register_station_status_handlers(Engine& e);
 // Sends bytes as a 271 to every open terminal of the device; the number of
 // terminals told.
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more);
+// Sends the data lines of the session's terminal that the virtual clock has
+// made due (handlers_terminal.cpp).
+void send_due_terminal_lines(Engine& e, Link& link, std::uint32_t session, DeviceSession& s);
 
 // Scripted connects and clock checks of the tests (handlers_wizard_link.cpp);
 // after the comm-resource and clock handlers, which it wraps.

@@ -16,6 +16,7 @@
 // delay set for 253, once the virtual clock has been moved on that far.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "engine.h"
 
@@ -366,16 +367,17 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms) {
     clock.now_ms += ms;
     e.for_each_session([&](Link& l, Session& s) {
         if (!s.device) return;
-        auto& held = s.device->held;
-        for (auto it = held.begin(); it != held.end();) {
-            if (it->due > clock.now_ms) {
-                ++it;
-                continue;
-            }
-            DeviceSession::Held h = std::move(*it);
-            it = held.erase(it);
-            e.send(l, s.number, h.type, h.body);
-        }
+        // A send may close the link and its sessions: the device session and
+        // the session's number are kept apart from it.
+        const std::shared_ptr<DeviceSession> ds = s.device;
+        const std::uint32_t number = s.number;
+        auto& held = ds->held;
+        auto due = std::stable_partition(held.begin(), held.end(),
+                                         [&](const DeviceSession::Held& h) { return h.due > clock.now_ms; });
+        std::vector<DeviceSession::Held> sending(std::make_move_iterator(due), std::make_move_iterator(held.end()));
+        held.erase(due, held.end());
+        for (auto& h : sending) e.send(l, number, h.type, h.body);
+        send_due_terminal_lines(e, l, number, *ds);
     });
     on_scan_clock(e);
     on_link_clock(e);

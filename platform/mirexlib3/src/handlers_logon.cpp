@@ -45,6 +45,7 @@ void finish_logon(Context& c, std::uint32_t ack_type, std::uint32_t transaction,
     s.application = ok ? application : std::string();
     const Account* acc = c.engine.world().find_account(name);
     s.logged_on = ok;
+    if (ok) c.link.logged_on = true;  // the link is no longer closed for want of a logon
     s.account = ok ? name : std::string();
     s.access_level = ok && acc ? acc->level : 5000;
     s.admin = ok && acc && acc->admin;

@@ -7,12 +7,17 @@
 // only when the line holds a character), a CR as CR LF, after which the
 // line is run as a command and the prompt follows. Commands (any case):
 // HELP or ?, VER, TIME, DATA n (n lines of data, one every 100 ms of the
-// virtual clock), BYE (ends the terminal: "Bye", then a 271 with more false
-// and no bytes). 272 (transaction) closes the terminal without an answer
-// and drops the data lines not yet sent. Outcomes of 269 and 284 other than
-// 1 come from fail_next; a refused start leaves the terminal closed.
+// virtual clock, after the lines of earlier DATA commands; a terminal holds
+// 10,000 lines at most, and the answer says how many of the n it took),
+// BYE (ends the terminal: "Bye", then a 271 with more false and no bytes).
+// 272 (transaction) closes the terminal without an answer and drops the
+// data lines not yet sent, as a new start does. Outcomes of 269 and 284
+// other than 1 come from fail_next; a refused start leaves the terminal
+// closed.
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "engine.h"
@@ -24,6 +29,14 @@ struct TerminalState {
     bool open = false;
     std::uint32_t transaction = 0;
     std::string line;
+    // The data lines asked for and not yet sent, made only as they leave:
+    // the line counts of the DATA commands in order (the first one is
+    // sending), its next line, when that line is due, and the lines waiting
+    // over all of them.
+    std::deque<std::uint32_t> data_runs;
+    std::uint32_t data_next = 1;
+    std::uint64_t data_due = 0;
+    std::uint32_t data_waiting = 0;
 };
 
 namespace {
@@ -65,14 +78,32 @@ std::string term_upper(std::string s) {
     return s;
 }
 
-void term_drop_data_lines(DeviceSession& s) {
-    s.held.erase(std::remove_if(s.held.begin(), s.held.end(),
-                                [](const DeviceSession::Held& h) { return h.type == kTermReceive; }),
-                 s.held.end());
+void term_drop_data_lines(TerminalState& t) {
+    t.data_runs.clear();
+    t.data_next = 1;
+    t.data_waiting = 0;
+}
+
+std::string term_data_line(std::uint32_t i) {
+    return std::to_string(i) + "," + std::to_string(12 + (i * 7) % 10) + "." + std::to_string(i % 10) + ",OK\r\n";
+}
+
+// Queues n data lines after those waiting, as many as the bound leaves room
+// for; the number taken.
+std::uint32_t term_queue_data_lines(TerminalState& t, std::uint32_t n, std::uint64_t now) {
+    const std::uint32_t taken = std::min(n, kTermMaxDataLines - t.data_waiting);
+    if (taken == 0) return 0;
+    if (t.data_waiting == 0) {
+        t.data_next = 1;
+        t.data_due = now + kTermDataIntervalMs;
+    }
+    t.data_runs.push_back(taken);
+    t.data_waiting += taken;
+    return taken;
 }
 
 // Runs the line typed so far; false when the command ended the terminal.
-bool term_run(Context& c, DeviceSession& s, TerminalState& t, const Device& d) {
+bool term_run(Context& c, TerminalState& t, const Device& d) {
     std::string cmd = term_upper(t.line);
     t.line.clear();
     while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
@@ -89,19 +120,13 @@ bool term_run(Context& c, DeviceSession& s, TerminalState& t, const Device& d) {
         for (char ch : cmd.substr(4))
             if (ch >= '0' && ch <= '9')
                 n = std::min<std::uint32_t>(kTermMaxDataLines, n * 10 + std::uint32_t(ch - '0'));
-        const std::uint64_t now = c.engine.world().clock.now_ms;
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            std::string line = std::to_string(i) + "," + std::to_string(12 + (i * 7) % 10) + "." +
-                               std::to_string(i % 10) + ",OK\r\n";
-            s.held.push_back({now + std::uint64_t(i) * kTermDataIntervalMs, kTermReceive,
-                              term_receive_body(t.transaction, line, true)});
-        }
-        out = "Sending " + std::to_string(n) + " lines\r\n";
+        const std::uint32_t taken = term_queue_data_lines(t, n, c.engine.world().clock.now_ms);
+        out = "Sending " + std::to_string(taken) + " lines\r\n";
     } else if (cmd == "BYE") {
         term_send(c, t, "Bye\r\n");
         term_send(c, t, "", false);
         t.open = false;
-        term_drop_data_lines(s);
+        term_drop_data_lines(t);
         return false;
     } else {
         out = "Unknown command: " + cmd + "\r\n";
@@ -128,6 +153,7 @@ void term_start(Context& c) {
     t.open = true;
     t.transaction = transaction;
     t.line.clear();
+    term_drop_data_lines(t);
     term_send(c, t, term_prompt(*d));
 }
 
@@ -147,6 +173,7 @@ void term_type(Context& c) {
         record.insert(record.end(), typed.begin(), typed.end());
     std::string echo;
     for (char ch : typed) {
+        if (c.link.dead) return;  // nothing more reaches the client
         if (ch == '\b') {
             if (!echo.empty()) term_send(c, *t, echo), echo.clear();
             if (!t->line.empty()) {
@@ -156,7 +183,7 @@ void term_type(Context& c) {
         } else if (ch == '\r') {
             term_send(c, *t, echo + "\r\n");
             echo.clear();
-            if (!term_run(c, s, *t, *d)) return;
+            if (!term_run(c, *t, *d)) return;
         } else if (ch != '\n') {
             if (t->line.size() < kTermMaxLine) t->line += ch;
             echo += ch;
@@ -168,8 +195,9 @@ void term_type(Context& c) {
 void term_stop(Context& c) {
     c.body.u32();
     DeviceSession& s = term_device_session(c);
-    if (s.terminal) s.terminal->open = false;
-    term_drop_data_lines(s);
+    if (!s.terminal) return;
+    s.terminal->open = false;
+    term_drop_data_lines(*s.terminal);
 }
 
 }  // namespace
@@ -178,6 +206,24 @@ void register_terminal_handlers(Engine& e) {
     e.add_handler(kTermStart, {term_start, true});
     e.add_handler(kTermSend, {term_type, true});
     e.add_handler(kTermStop, {term_stop, false});
+}
+
+void send_due_terminal_lines(Engine& e, Link& link, std::uint32_t session, DeviceSession& s) {
+    const std::shared_ptr<TerminalState> t = s.terminal;  // a send may close the link and its sessions
+    if (!t || !t->open) return;
+    const std::uint64_t now = e.world().clock.now_ms;
+    while (t->data_waiting > 0 && t->data_due <= now && !link.dead && !link.closing) {
+        const std::uint32_t i = t->data_next;
+        --t->data_waiting;
+        t->data_due += kTermDataIntervalMs;
+        if (i >= t->data_runs.front()) {
+            t->data_runs.pop_front();
+            t->data_next = 1;
+        } else {
+            ++t->data_next;
+        }
+        e.send(link, session, kTermReceive, term_receive_body(t->transaction, term_data_line(i), true));
+    }
 }
 
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more) {

@@ -9,9 +9,11 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -25,6 +27,7 @@ namespace {
 const char* kQuery = "00000008 00000001 00000005";
 const char* kQueryAck = "0000002A 00000001 00000006 00000005 0053 0074 0061 006E 0064"
                         "00000008 0031002E0033002E00310034002E0032";
+const char* kLogon = "00000024 00000001 0000007C 00000007 00000003 0061006E006E 00000002 00700077 00000001 0051";
 
 // A plain TCP socket the test steers byte by byte.
 class RawLink {
@@ -111,6 +114,17 @@ Bytes set_user_notes(std::uint32_t n)
 StandInOptions open_world()
 {
     return test_world(false);
+}
+
+// Opens session 1 and logs on (security off: any account will do): the
+// answers to the query and the logon, and the access level.
+bool log_on(Tcp& t)
+{
+    t.send(std::string(kQuery) + kLogon);
+    for (int i = 0; i < 3; ++i)
+        if (!t.frame())
+            return false;
+    return true;
 }
 
 // The answer to a request arrives on a link that the peer has reset: the
@@ -219,6 +233,150 @@ TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
     EXPECT_LT(rtt_ms.back(), 1000.0) << "longest round trip in ms";
 }
 
+// A client that keeps one query in flight over TCP, one after the other,
+// and notes its round trips until it is stopped.
+class Bystander {
+public:
+    explicit Bystander(std::uint16_t port) : tcp_(port), thread_([this] { run(); }) {}
+    ~Bystander() { stop(); }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // In ms; an answer that did not come counts as an hour.
+    double longest() const { return longest_ms_.load(); }
+    double median()
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        std::vector<double> all = trips_ms_;
+        if (all.empty())
+            return 3.6e6;
+        std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(all.size() / 2), all.end());
+        return all[all.size() / 2];
+    }
+    // Waits until it has had this many answers.
+    bool served(int n) const
+    {
+        for (int i = 0; i < kWaitMs && trips_ < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return trips_ >= n;
+    }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            auto t0 = std::chrono::steady_clock::now();
+            tcp_.send(kQuery);
+            auto f = tcp_.frame();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (!f || show(*f) != show(hex(kQueryAck))) {
+                longest_ms_ = 3.6e6;
+                return;
+            }
+            longest_ms_ = std::max(longest_ms_.load(), ms);
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                trips_ms_.push_back(ms);
+            }
+            ++trips_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    Tcp tcp_;
+    std::atomic<bool> stop_{false};
+    std::atomic<double> longest_ms_{0};
+    std::atomic<int> trips_{0};
+    std::mutex m_;
+    std::vector<double> trips_ms_;
+    std::thread thread_;
+};
+
+// The frame of a terminal's output (271) on session 9 for transaction 1:
+// transaction, more (true), count of bytes, the bytes.
+std::string terminal_output(const std::string& text)
+{
+    char count[16];
+    std::snprintf(count, sizeof count, "%08X", unsigned(text.size()));
+    std::string out = "00000009 0000010F 00000001 FF " + std::string(count) + " ";
+    for (char ch : text) {
+        std::snprintf(count, sizeof count, "%02X", unsigned(static_cast<unsigned char>(ch)));
+        out += count;
+    }
+    return out;
+}
+
+// One frame that types "DATA 10000" a thousand times: the terminal holds
+// ten thousand lines at most, sends them one per 100 ms of the virtual
+// clock, and another client is answered at once all the while.
+TEST(TerminalFlood, DataLinesAreBoundedAndABystanderIsServedThroughout)
+{
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    wire::InProc term(server);
+    term.send("00000001 00000005");
+    ASSERT_TRUE(term.frame());
+    term.send("00000001 00000072 00000003 004C006F0067 00000009");   // device session 9 on Log
+    ASSERT_TRUE(term.frame());
+    term.send("00000009 0000010C 00000001");   // terminal start, transaction 1: 269, the prompt
+    ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex("00000009 0000010D 00000001 00000001")));
+    ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("\r\nLog>"))));
+
+    std::string typed;
+    for (int i = 0; i < 1000; ++i)
+        typed += "DATA 10000\r";
+    Bytes flood = hex("00000009 0000010E 00000002");
+    for (int s = 24; s >= 0; s -= 8)
+        flood.push_back(std::uint8_t(typed.size() >> s));
+    flood.insert(flood.end(), typed.begin(), typed.end());
+    Bystander bystander(server.port());
+    ASSERT_TRUE(bystander.served(5));
+    term.send(flood);
+    EXPECT_EQ(show(term.frame().value_or(Bytes{})), show(hex("00000009 0000011C 00000002 00000001")));
+    // Each command's echo and answer; the lines beyond the bound are not taken.
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("DATA 10000\r\n")))) << i;
+        const char* answer = i == 0 ? "Sending 10000 lines\r\nLog>" : "Sending 0 lines\r\nLog>";
+        ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output(answer)))) << i;
+    }
+    // (The old way took tens of seconds here; a loaded machine adds its own delays.)
+    ASSERT_LT(bystander.longest(), 1000.0) << "longest round trip in ms while the commands ran";
+
+    // The lines leave in order as the clock moves on, and no more.
+    int lines = 0;
+    for (int step = 0; step < 10; ++step) {
+        server.advance_clock(100000);
+        for (int i = 0; i < 1000; ++i, ++lines) {
+            const std::uint32_t n = std::uint32_t(lines + 1);
+            const std::string line = std::to_string(n) + "," + std::to_string(12 + (n * 7) % 10) + "." +
+                                     std::to_string(n % 10) + ",OK\r\n";
+            ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output(line)))) << n;
+        }
+    }
+    EXPECT_EQ(lines, 10000);
+    server.advance_clock(100000);
+    EXPECT_FALSE(term.frame(100)) << "more than the lines announced";
+
+    // A stopped terminal (272) drops the lines it has not sent.
+    Bytes again = hex("00000009 0000010E 00000003 00000007");
+    for (char ch : std::string("DATA 5\r"))
+        again.push_back(std::uint8_t(ch));
+    term.send(again);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(term.frame());
+    server.advance_clock(100);
+    EXPECT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("1,19.1,OK\r\n"))));
+    term.send("00000009 00000110 00000004");
+    server.advance_clock(1000);
+    EXPECT_FALSE(term.frame(100)) << "a line after the stop";
+    bystander.stop();
+    EXPECT_LT(bystander.median(), 100.0) << "median round trip in ms";
+    EXPECT_LT(bystander.longest(), 1000.0) << "longest round trip in ms";
+}
+
 // A peer that asks for much and reads slowly: the server keeps only about
 // the cap of unsent output, pausing its reading until the peer catches up,
 // and every reply still arrives.
@@ -305,7 +463,7 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     RawLink deaf(server.port(), 4096);
-    Bytes req = hex(kQuery);
+    Bytes req = hex(std::string(kQuery) + kLogon);
     Bytes notes = set_user_notes(4000);
     req.insert(req.end(), notes.begin(), notes.end());
     for (int i = 0; i < 1000; ++i) {
@@ -330,7 +488,7 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
 }
 
 // A frame that stops part-way closes its link once it has made no progress
-// for the time-out; links that are merely idle stay.
+// for the time-out; logged-on links that are merely idle stay.
 TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
 {
     Clocked c;
@@ -338,9 +496,9 @@ TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
     std::string err;
     ASSERT_TRUE(server.start(c.options(), &err)) << err;
     Tcp idle(server.port());
-    idle.send(kQuery);
-    ASSERT_TRUE(idle.frame());
+    ASSERT_TRUE(log_on(idle));
     Tcp stalled(server.port());
+    ASSERT_TRUE(log_on(stalled));
     // A heartbeat and the first half of a query: once the heartbeat is
     // answered the server holds the half.
     stalled.send("00000008 00000000 00000001 00000008 00000001");
@@ -362,8 +520,7 @@ TEST(Limits, StalledPartialFrameClosesItsLinkAfterTheTimeOut)
     EXPECT_EQ(show(idle.frame().value_or(Bytes{})), show(hex(kQueryAck)));
 }
 
-// Beyond the most links, or with the server's input budget spent on
-// unfinished frames, new connections are refused with a line in the log.
+// Beyond the most links new connections are refused with a line in the log.
 TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
 {
     Clocked c;
@@ -391,27 +548,124 @@ TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
     }
     EXPECT_TRUE(again);
     EXPECT_TRUE(c.logged("accepting new connections again after refusing"));
+}
 
-    server.stop();
-    o.limits.max_links = 100;
+// Links that never log on fill the most links allowed: they are closed once
+// the logon time-out has passed, and a new client is served; a link that
+// logged on stays however long it is idle.
+TEST(Limits, LinksThatDoNotLogOnAreClosedAfterTheTimeOut)
+{
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_links = 3;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp user(server.port());
+    ASSERT_TRUE(log_on(user));
+    RawLink idle(server.port()), half(server.port());
+    ASSERT_TRUE(half.send_all(hex("00000008 00000001")));   // part of a frame, then nothing
+    for (int i = 0; i < kWaitMs && server.connections().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server.connections().size(), 3u);
+    Tcp refused(server.port());
+    EXPECT_TRUE(refused.closed());
+    c.now += 29999;
+    server.connections();   // a turn of the server's loop at the new time
+    EXPECT_EQ(server.connections().size(), 3u);
+    c.now += 1;
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 1u);
+    EXPECT_TRUE(c.logged("did not log on within 30 s")) << ::testing::PrintToString(c.lines);
+    Tcp next(server.port());
+    EXPECT_TRUE(log_on(next));
+    c.now += 600000;
+    server.connections();
+    user.send(kQuery);
+    EXPECT_EQ(show(user.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
+// Unfinished frames that spend the server's budget of input hold off
+// neither a new client's logon nor the small frames of the links open.
+TEST(Limits, ANewClientLogsOnWhileTheInputBudgetIsSpent)
+{
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_buffered_input = 64u << 10;
+    StandInServer server;
+    std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     Tcp open(server.port());
-    ASSERT_TRUE(served(open));
-    // 100 KiB of a 1 MiB frame: more than the budget of input.
+    ASSERT_TRUE(log_on(open));
+    // 200 KiB each of 1 MiB frames: more than the budget of input.
     Bytes part = hex("00100000 00000001 00000005");
-    part.resize(100u << 10);
-    RawLink big(server.port());
-    ASSERT_TRUE(big.send_all(part));
-    ASSERT_TRUE(big.flushed());
-    bool refused = false;
-    for (int i = 0; i < 50 && !refused; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Tcp t(server.port());
-        refused = t.closed(1000);
+    part.resize(200u << 10);
+    std::vector<std::unique_ptr<RawLink>> big;
+    for (int i = 0; i < 4; ++i) {
+        big.push_back(std::make_unique<RawLink>(server.port()));
+        ASSERT_TRUE(big.back()->send_all(part));
     }
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(c.logged("bytes of received input are waiting")) << ::testing::PrintToString(c.lines);
-    EXPECT_TRUE(served(open)) << "links already open are served";
+    bool spent = false;
+    for (int i = 0; i < 500 && !spent; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        spent = server.buffered_bytes() >= o.limits.max_buffered_input;
+    }
+    ASSERT_TRUE(spent);
+    for (int i = 0; i < 3; ++i) {
+        Tcp t(server.port());
+        EXPECT_TRUE(log_on(t)) << i;
+    }
+    open.send(kQuery);
+    EXPECT_EQ(show(open.frame().value_or(Bytes{})), show(hex(kQueryAck))) << "links already open are served";
+    EXPECT_LT(server.buffered_bytes(), std::size_t(2) << 20) << "the unfinished frames are not read on";
+}
+
+// Out of descriptors, a connection cannot be accepted: the server stops
+// polling its listeners (it would find them readable at once, over and
+// over) until a link closes, then takes the waiting client.
+TEST(Limits, OutOfDescriptorsTheServerWaitsForALinkToClose)
+{
+    Clocked c;   // its log takes no descriptor, as standard error under a sanitizer may
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(c.options(), &err)) << err;
+    auto keeper = std::make_unique<Tcp>(server.port());
+    ASSERT_TRUE(log_on(*keeper));
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);   // made while descriptors are free
+    ASSERT_GE(client, 0);
+    auto none = std::make_unique<qel::platform::testing::NoFreeDescriptors>();
+    ASSERT_TRUE(none->lowered());
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.port());
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    auto cpu_ms = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double before = cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double used = cpu_ms() - before;
+    keeper.reset();   // the server's end of it closes: a descriptor is free
+    Bytes answer;
+    if (connected) {
+        Bytes q = hex(kQuery);
+        (void)::send(client, q.data(), q.size(), MSG_NOSIGNAL);
+        pollfd p{client, POLLIN, 0};
+        std::uint8_t buf[256];
+        for (ssize_t n = 0; answer.size() < 46 && ::poll(&p, 1, kWaitMs) > 0 &&
+                            (n = ::recv(client, buf, sizeof buf, 0)) > 0;)
+            answer.insert(answer.end(), buf, buf + n);
+    }
+    ::close(client);
+    none.reset();
+    ASSERT_TRUE(connected);
+    EXPECT_LT(used, 100.0) << "ms of CPU time in 500 ms while the client waited";
+    EXPECT_EQ(show(answer), show(hex(kQueryAck))) << "the waiting client is served once a link closed";
+    EXPECT_TRUE(c.logged("cannot accept new connections until a link closes")) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(c.logged("accepting new connections again"));
 }
 
 // A value larger than its setting's kind allows is refused with outcome 2

@@ -187,11 +187,16 @@ Endpoint peer_endpoint(int socket) {
     return Endpoint(reinterpret_cast<const sockaddr*>(&address), length);
 }
 
-int accept_socket(int listener) {
+int accept_socket(int listener, int* error) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) return fd;
+    if (error) *error = errno;
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? int(kSocketWouldBlock)
                                                                      : int(kSocketFailed);
+}
+
+bool accept_lacks_resources(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 void make_non_blocking(int socket) {

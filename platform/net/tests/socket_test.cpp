@@ -1,4 +1,5 @@
 #include "qel/platform/socket.h"
+#include "qel/platform/files_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ struct LoopbackListener {
     ~LoopbackListener() { close_socket(socket); }
 };
 
-int accept_waiting(int listener) {
+int accept_waiting(int listener, int* error = nullptr) {
     SocketWait w{listener, kSocketReadable, 0};
     if (wait_sockets(&w, 1, 5000) != 1) return -1;
-    return accept_socket(listener);
+    return accept_socket(listener, error);
 }
 
 TEST(PlatformSocket, EndpointTextsPortsAndHosts) {
@@ -68,6 +69,29 @@ TEST(PlatformSocket, EndpointTextsPortsAndHosts) {
     } kAddressCases[] = {{"127.0.0.1", true}, {"::1", true}, {"fe80::1", true},   {"localhost", false},
                          {"1.2.3", false},    {"", false},   {"300.1.1.1", false}};
     for (const auto& c : kAddressCases) EXPECT_EQ(is_numeric_address(c.text), c.numeric) << c.text;
+}
+
+// Without a free descriptor a waiting connection cannot be taken: the
+// failure says why, and the connection is taken once one is free.
+TEST(PlatformSocket, AcceptWithoutAFreeDescriptorSaysWhy) {
+    LoopbackListener listener;
+    ASSERT_NE(listener.port, 0);
+    const int client = connect_wait(Endpoint::ipv4_loopback(listener.port));
+    ASSERT_GE(client, 0);
+    int error = 0;
+    int refused = 0;
+    {
+        testing::NoFreeDescriptors none;
+        ASSERT_TRUE(none.lowered());
+        refused = accept_waiting(listener.socket, &error);
+    }
+    EXPECT_EQ(refused, kSocketFailed);
+    EXPECT_TRUE(accept_lacks_resources(error)) << std::strerror(error);
+    EXPECT_FALSE(accept_lacks_resources(ECONNABORTED));
+    const int taken = accept_waiting(listener.socket);
+    EXPECT_GE(taken, 0);
+    close_socket(taken);
+    close_socket(client);
 }
 
 TEST(PlatformSocket, ConnectAcceptSendReceiveAndEnd) {

@@ -4,6 +4,7 @@
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/files.h"
 #include "qel/platform/mainloop.h"
 
 #include <algorithm>
@@ -324,8 +325,10 @@ bool TMainWindowLogic::FormCreate() {
     InifileApp = std::make_unique<TMemIniFile>(IniDir + kProductName + ".ini");
     LoadAppSettings();
 
-    std::error_code ec;
-    fs::create_directories(fs::path(WorkDir) / "sys" / "bin", ec);
+    // The server's folder holds its state (the manager key among it) and
+    // the network backups: its owner's alone, as the server makes it itself.
+    // Should this fail, the server tries again when it starts.
+    qel::platform::create_private_directories(WorkDir + "sys/bin", nullptr);
     MirexServer.SetWorkingDirectory(WorkDir + "sys/bin");
     MirexServer.SetApplicationDirectory(WorkDir);
     MirexServer.SetSupportIPOnStartup(true);

@@ -179,6 +179,8 @@ TEST_F(MainTest, FirstRunListsTheWorldsLoggersAndSetsTheServerUp) {
     Start({"/toolbarport=" + std::to_string(toolbar)});
     ASSERT_TRUE(main->FormCreate());
     EXPECT_EQ(main->MirexServer.ipPort(), serverPort);
+    // The server's folder (state file, backups) is its owner's alone.
+    EXPECT_EQ(fs::status(work / "sys" / "bin").permissions() & fs::perms::all, fs::perms::owner_all);
     ASSERT_TRUE(Until([&] { return main->Loggers.Count() > 0; }));
     // The world's loggers, sorted; without an ini file the first is current.
     std::vector<std::string> names;

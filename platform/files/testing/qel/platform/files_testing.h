@@ -1,9 +1,11 @@
 // For tests of code that writes files: make writes fail as on a full disc,
-// and read a file's permission bits.
+// leave no descriptor free, and read a file's permission bits.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -28,6 +30,32 @@ public:
 
 private:
     rlimit old_{};
+};
+
+// Lowers the process's limit of open descriptors to the lowest free one for
+// the life of the object: no descriptor can be opened (EMFILE) until one
+// below it is closed.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest_free < 0)
+            return;
+        ::close(lowest_free);
+        rlimit lim = old_;
+        lim.rlim_cur = rlim_t(lowest_free);
+        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lim) == 0;
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+    bool lowered() const { return lowered_; }
+
+private:
+    rlimit old_{};
+    bool lowered_ = false;
 };
 
 // The permission bits of a file or folder (0 when it does not exist).

@@ -23,6 +23,7 @@ struct StandInLimits {
     std::size_t max_pending_output = 64u << 20;    // unsent bytes of a link before reading it pauses
     std::uint32_t drain_timeout_ms = 60000;        // a paused link must drain below that within this
     std::uint32_t partial_frame_timeout_ms = 60000;   // a half-received frame must grow within this
+    std::uint32_t logon_timeout_ms = 30000;        // a TCP link must have logged on within this
     unsigned frames_per_turn = 32;                 // frames served per link before the next link's turn
 };
 

@@ -102,8 +102,13 @@ Endpoint local_endpoint(int socket, int& error);
 // The address of a connected socket's peer; empty when there is none.
 Endpoint peer_endpoint(int socket);
 // A connection waiting on a listener, as a non-blocking socket; or
-// kSocketWouldBlock (none waiting, or interrupted) or kSocketFailed.
-int accept_socket(int listener);
+// kSocketWouldBlock (none waiting, or interrupted) or kSocketFailed, with
+// the system's error number in *error when one is asked for.
+int accept_socket(int listener, int* error = nullptr);
+// Whether an accept failed for want of a descriptor or memory (EMFILE,
+// ENFILE, ENOBUFS, ENOMEM): the connection stays waiting and the listener
+// stays readable until one is free, so a loop that polls it would spin.
+bool accept_lacks_resources(int error);
 
 // Makes an existing socket non-blocking and closed on exec.
 void make_non_blocking(int socket);
