@@ -400,10 +400,13 @@ void lf_stop(LoggerFileSystem& fs) {
     for (auto& f : fs.files) f.run_now = f.paused = false;
 }
 
-void lf_erase_data(LoggerFileSystem& fs) {
+// Erases the data files that no running program holds; `keep`, the file
+// about to run, stays even when it is named like data.
+void lf_erase_data(LoggerFileSystem& fs, const LoggerFile* keep = nullptr) {
     fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
-                                  [](const LoggerFile& f) {
-                                      return !f.run_now && lf_upper(f.name).find(".DAT") != std::string::npos;
+                                  [keep](const LoggerFile& f) {
+                                      return &f != keep && !f.run_now &&
+                                             lf_upper(f.name).find(".DAT") != std::string::npos;
                                   }),
                    fs.files.end());
 }
@@ -440,8 +443,10 @@ std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std:
                 return kLfDone;
             }
             if (!f) return kLfNoFile;
-            if (command >= 13) lf_erase_data(fs);
-            f = lf_find(fs, drive, name);
+            if (command >= 13) {
+                lf_erase_data(fs, f);
+                f = lf_find(fs, drive, name);  // the erase moved the files
+            }
             lf_run(c, d, fs, *f, command == 1 || command == 13);
             return kLfDone;
         case 2:

@@ -1,0 +1,164 @@
+// Frames, names and failed writes that once ended the server: each is
+// answered with its outcome and the server goes on serving. Frames are
+// written from the message layouts. World: the built-in one (Weir, type 32,
+// is a logger with a card) in a private work folder.
+#include "peer.h"
+
+#include "qel/platform/files_testing.h"
+#include "qel/platform/mirex_standin_files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace wire;
+using qel::mirex::StandInOptions;
+using qel::mirex::StandInServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Big-endian count and bytes of an AsciiString.
+std::string astr(const std::string& s)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string out;
+    std::uint32_t n = std::uint32_t(s.size());
+    for (int sh = 28; sh >= 0; sh -= 4)
+        out += d[(n >> sh) & 15];
+    out += ' ';
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out + ' ';
+}
+
+// A UnicodeString: count of UTF-16 units, then the units (ASCII here).
+std::string wstr(const std::string& s)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string out;
+    std::uint32_t n = std::uint32_t(s.size());
+    for (int sh = 28; sh >= 0; sh -= 4)
+        out += d[(n >> sh) & 15];
+    out += ' ';
+    for (unsigned char c : s) {
+        out += "00";
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out + ' ';
+}
+
+std::string u32(std::uint32_t v)
+{
+    char b[10];
+    std::snprintf(b, sizeof b, "%08X ", v);
+    return b;
+}
+
+class HandlerFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("mirex-faults-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        start();
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        server.reset();
+        fs::remove_all(dir);
+    }
+    StandInOptions options()
+    {
+        StandInOptions o;
+        o.port = 0;
+        o.support_ip = false;
+        o.work_dir = (dir / "work").string();
+        o.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lk(log_mutex);
+            log_lines.push_back(line);
+        };
+        return o;
+    }
+    void start()
+    {
+        peer.reset();
+        server = std::make_unique<StandInServer>();
+        std::string err;
+        ASSERT_TRUE(server->start(options(), &err)) << err;
+        peer = std::make_unique<InProc>(*server);
+        peer->send("00000001 00000005");
+        ASSERT_TRUE(peer->frame());
+    }
+    void restart()
+    {
+        peer.reset();
+        server->stop();
+        start();
+    }
+    // Opens the named device's session 9 (114).
+    void open_device(const std::string& name)
+    {
+        peer->send("00000001 00000072 " + wstr(name) + "00000009");
+        EXPECT_EQ(next(), show(hex("00000009 00000188 00001388"))) << name;
+    }
+    std::string next()
+    {
+        auto f = peer->frame();
+        return f ? show(*f) : std::string("(nothing)");
+    }
+    // The server still answers a Query Server.
+    bool serving()
+    {
+        peer->send("00000001 00000005");
+        auto f = peer->frame();
+        return f && f->size() > 8 && (*f)[7] == 6;
+    }
+    bool logged(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lk(log_mutex);
+        for (auto& l : log_lines)
+            if (l.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    fs::path dir;
+    std::unique_ptr<StandInServer> server;
+    std::unique_ptr<InProc> peer;
+    std::mutex log_mutex;
+    std::vector<std::string> log_lines;
+};
+
+// "Run now with data erased" (13, 14) naming one of the card's data files:
+// the file named is the program to run, not data to erase; the other data
+// file goes.
+TEST_F(HandlerFaults, FileControlRunsADataFileItNames)
+{
+    open_device("Weir");
+    for (std::uint32_t command : {13u, 14u}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(qel::mirex::put_logger_file(*server, "Weir", "CRD:Pump.Hourly.dat", {'x'}));
+        ASSERT_TRUE(qel::mirex::put_logger_file(*server, "Weir", "CRD:Pump.Public.dat", {'y'}));
+        peer->send("00000009 00000182 " + u32(command) + u32(command) + astr("CRD:Pump.Hourly.dat"));
+        EXPECT_EQ(next(), show(hex("00000009 00000183" + u32(command) + "00000001")));
+        bool ran = false, other = false;
+        for (auto& f : qel::mirex::logger_files(*server, "Weir")) {
+            if (f.path == "CRD:Pump.Hourly.dat")
+                ran = f.flags.run_now && f.flags.run_on_powerup == (command == 13);
+            other |= f.path == "CRD:Pump.Public.dat";
+        }
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(other);
+    }
+    EXPECT_TRUE(serving());
+}
+
+} // namespace
