@@ -21,45 +21,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Big-endian count and bytes of an AsciiString.
-std::string astr(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    std::uint32_t n = std::uint32_t(s.size());
-    for (int sh = 28; sh >= 0; sh -= 4)
-        out += d[(n >> sh) & 15];
-    out += ' ';
-    for (unsigned char c : s) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out + ' ';
-}
-
-// A UnicodeString: count of UTF-16 units, then the units (ASCII here).
-std::string wstr(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    std::uint32_t n = std::uint32_t(s.size());
-    for (int sh = 28; sh >= 0; sh -= 4)
-        out += d[(n >> sh) & 15];
-    out += ' ';
-    for (unsigned char c : s) {
-        out += "00";
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out + ' ';
-}
-
 std::string u32(std::uint32_t v)
 {
     char b[10];
     std::snprintf(b, sizeof b, "%08X ", v);
     return b;
 }
+
+// A counted string: the count, then each character as `unit` bytes (1 for
+// an AsciiString, 2 for the UTF-16 units of a UnicodeString; ASCII here).
+std::string counted(const std::string& s, int unit)
+{
+    std::string out = u32(std::uint32_t(s.size()));
+    char b[4];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02X", c);
+        out += (unit == 2 ? "00" : "") + std::string(b);
+    }
+    return out + ' ';
+}
+
+std::string astr(const std::string& s) { return counted(s, 1); }
+std::string wstr(const std::string& s) { return counted(s, 2); }
 
 class HandlerFaults : public ::testing::Test {
 protected:
