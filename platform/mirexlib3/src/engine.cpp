@@ -487,10 +487,23 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
     }
     Context ctx{*this, link, &s, session, type, Reader(body, size), forced};
     try {
+        if (raise_next_.erase(type)) throw std::runtime_error("raised by a test");
         entry->second.handler(ctx);
     } catch (const Malformed&) {
         reject(link, session, kRejectMalformed, type, body, size);
+    } catch (const std::exception& e) {
+        handler_failed(link, session, type, body, size, e.what());
+    } catch (...) {
+        handler_failed(link, session, type, body, size, "an unknown exception");
     }
+}
+
+// The net under every handler: whatever a handler could not handle ends
+// that one request, never the server.
+void Engine::handler_failed(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                            std::size_t size, const char* what) {
+    log("message " + std::to_string(type) + " failed: " + what);
+    reject(link, session, kRejectFailed, type, body, size);
 }
 
 void Engine::for_each_session(const std::function<void(Link&, Session&)>& fn) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,7 @@ enum : std::uint32_t {
     kRejectMalformed = 2,
     kRejectOrphaned = 3,
     kRejectSecurity = 4,
+    kRejectFailed = 5,  // the server failed to handle it (logged)
     kClosedNoObject = 1,
     kClosedNoResources = 2,
     kClosedShutDown = 3,
@@ -212,6 +214,9 @@ public:
     // Every open session of every link, for notifications to other clients.
     void for_each_session(const std::function<void(Link&, Session&)>& fn);
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
+    // Tests: the next message of the type fails inside its handling as an
+    // unexpected fault would.
+    void raise_next(std::uint32_t type) { raise_next_.insert(type); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
     const HandlerEntry* find_handler(std::uint32_t type) const {
         auto it = handlers_.find(type);
@@ -233,6 +238,8 @@ private:
     void serve_in_process_frame(InProcessFrame& frame);
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
+    void handler_failed(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                        std::size_t size, const char* what);
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
     void read_from(Link& link);
@@ -250,6 +257,7 @@ private:
     World world_;
     std::map<std::uint32_t, HandlerEntry> handlers_;
     std::map<std::uint32_t, std::deque<std::uint32_t>> fail_next_;
+    std::set<std::uint32_t> raise_next_;
     std::map<std::uint32_t, std::unique_ptr<Link>> links_;  // server thread only
     std::vector<int> listeners_;
     std::string state_file_;
@@ -326,6 +334,11 @@ struct CollectedFiles {
     std::vector<std::string> changed;
 };
 CollectedFiles write_collected_files(Engine& e, const Device& d);
+// Collect-area setting 17 (the data file's name): false when it is not a
+// text the file system could take as a name (a part over 255 bytes, the
+// whole over 4095).
+constexpr std::uint32_t kAreaOutputName = 17;
+bool output_name_fits(const Bytes& value);
 // Setting 21 of the area from its setting 17 (the output name expanded for
 // the station and area; none with option 1): when it is empty, or when
 // setting 17 changed; true when it changed.

@@ -304,7 +304,8 @@ void area_settings_set(Context& c) {
         std::uint32_t outcome = 1;
         if (!area->settings.count(e.id))
             outcome = 2;
-        else if (!layout_value_valid(area_setting_layout(e.id), e.value))
+        else if (!layout_value_valid(area_setting_layout(e.id), e.value) ||
+                 (e.id == kAreaOutputName && !output_name_fits(e.value)))
             outcome = 3;
         if (outcome == 1) changed.push_back(e.id);
         outcomes.push_back(outcome);

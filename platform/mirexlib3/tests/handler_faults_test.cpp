@@ -144,4 +144,49 @@ TEST_F(HandlerFaults, FileControlRunsADataFileItNames)
     EXPECT_TRUE(serving());
 }
 
+// One setting of a collect area as 324 carries it: identifier, counted value.
+std::string area_setting(std::uint32_t id, const std::string& value_hex)
+{
+    return u32(id) + u32(std::uint32_t(hex(value_hex).size())) + value_hex + ' ';
+}
+
+// A data file's name (collect-area setting 17) is bounded by what the file
+// system takes: a part over 255 bytes is refused at the door (outcome 3); a
+// name whose expansion grows past that fails the poll with outcome 9, also
+// after a restart, instead of ending the server.
+TEST_F(HandlerFaults, OutputNameTheFileSystemCannotTakeFailsThePoll)
+{
+    open_device("Weir");
+    const std::string hourly = wstr("Hourly");
+    peer->send("00000009 00000144 00000001 " + hourly + "00000002 " + area_setting(2, "FF") +
+               area_setting(17, astr(std::string(300, 'n'))));
+    EXPECT_EQ(next(), show(hex("00000009 00000145 00000001 00000001 00000002 00000002 00000001 00000011 00000003")));
+    std::string grows;
+    for (int i = 0; i < 70; ++i)
+        grows += "%s";
+    peer->send("00000009 00000144 00000002 " + hourly + "00000001 " + area_setting(17, astr(grows)));
+    EXPECT_EQ(next(), show(hex("00000009 00000145 00000002 00000001 00000001 00000011 00000001")));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        peer->send("00000009 000000E6 00000003 00");
+        EXPECT_EQ(next(), show(hex("00000009 000000FE 00000003 00000009")));
+        EXPECT_TRUE(serving());
+        restart();
+        open_device("Weir");
+    }
+}
+
+// Whatever a handler fails to handle ends that request with a rejection
+// (reason 5) and a line in the log; the server serves on.
+TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
+{
+    open_device("Weir");
+    server->raise_next(230);
+    peer->send("00000009 000000E6 00000003 00");
+    EXPECT_EQ(next(), show(hex("00000009 00000004 00000005 0000000D 00000009 000000E6 00000003 00")));
+    EXPECT_TRUE(logged("message 230 failed"));
+    peer->send("00000009 000000E6 00000004 00");
+    EXPECT_EQ(next(), show(hex("00000009 000000FE 00000004 00000001")));
+}
+
 } // namespace
