@@ -166,9 +166,13 @@ void rename_expanded_names(Engine& e, const std::string& old_name, const std::st
     const Device* d = e.world().find_device(new_name);
     if (!d || !e.world().device_states.count(d->id)) return;
     const std::string dir = server_work_dir(e);
+    const std::uint32_t device = d->id;
     std::vector<std::string> renamed;
     const bool stored = e.commit([&](World& w) {
-        for (CollectArea& area : w.device_state(*d).areas) {
+        renamed.clear();
+        DeviceState* state = w.device_state(device);
+        if (!state) return;
+        for (CollectArea& area : state->areas) {
             if (!area.settings.count(kCfExpanded)) continue;
             const std::string pattern = cf_text(area, kCfName);
             const std::string used = pattern.empty() ? std::string("%a\\%s_%n.dat") : pattern;
@@ -180,7 +184,7 @@ void rename_expanded_names(Engine& e, const std::string& old_name, const std::st
         }
     });
     if (!stored) return;
-    for (const std::string& area : renamed) report_area_settings(e, d->id, area, {21});
+    for (const std::string& area : renamed) report_area_settings(e, device, area, {21});
 }
 
 CollectedFiles write_collected_files(Engine& e, const Device& d) {
@@ -243,13 +247,19 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             }
             written = path;
         }
-        result.values += values;
-        std::string expanded = path;
-        e.commit([&](World&) {
-            area.settings[kCfLastRecord] = cf_u32v(newest);
-            area.settings[kCfExpanded] = cf_astr(expanded);
-            area.settings[kCfLastFile] = cf_astr(written);
+        const std::string expanded = path;
+        const bool stored = e.commit([&](World& cw) {
+            if (CollectArea* a = cw.collect_area(d.id, area.name)) {
+                a->settings[kCfLastRecord] = cf_u32v(newest);
+                a->settings[kCfExpanded] = cf_astr(expanded);
+                a->settings[kCfLastFile] = cf_astr(written);
+            }
         });
+        if (!stored) {  // collected again at the next poll
+            result.ok = false;
+            continue;
+        }
+        result.values += values;
         result.changed.emplace_back(area.name);
     }
     return result;

@@ -585,11 +585,13 @@ void Engine::settings_changed(const std::vector<std::uint32_t>& ids) {
             if (s.settings_subscribed) send(*l, n, 102, body);
 }
 
-bool Engine::save_state() {
+bool Engine::save_state() { return save_state_of(world_); }
+
+bool Engine::save_state_of(const World& w) {
     if (state_file_.empty()) return true;
     std::string error;
     // Only its owner may read it: it holds the manager key (setting 14).
-    if (!qel::platform::write_file_atomically(state_file_, world_.state_json(), 0600, &error)) {
+    if (!qel::platform::write_file_atomically(state_file_, w.state_json(), 0600, &error)) {
         last_error_ = error;
         log("the state was not saved: " + error);
         return false;
@@ -598,11 +600,21 @@ bool Engine::save_state() {
 }
 
 bool Engine::commit(const std::function<void(World&)>& change) {
-    World before = world_;
+    // The live world is changed only once the change is on disc, so a failed
+    // save leaves every reference a handler holds as it was.
+    World next = world_;
+#ifndef NDEBUG
+    const std::string live = world_.state_json();
+#endif
+    change(next);
+#ifndef NDEBUG
+    // A change that wrote past its argument into the live world would be
+    // neither saved nor undone.
+    if (world_.state_json() != live) throw std::logic_error("a committed change reached the live world");
+#endif
+    if (!save_state_of(next)) return false;
     change(world_);
-    if (save_state()) return true;
-    world_ = std::move(before);
-    return false;
+    return true;
 }
 
 bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {

@@ -190,10 +190,20 @@ public:
     // Stores the world's state (map and settings) in the state file; false,
     // with the reason in last_error(), when it could not be stored.
     bool save_state();
-    // The one way a handler changes the stored world: applies the change,
-    // stores the state and only then returns true, so the acknowledgement
-    // goes out after the save. When the save fails the world is put back as
-    // it was and false is returned: answer the failure outcome then.
+    bool save_state_of(const World& w);
+    // The one way a handler changes the stored world. The change is applied
+    // to a copy of the world, the copy's state is stored, and only then is
+    // the change applied to the live world and true returned, so the
+    // acknowledgement goes out after the save. When the save fails the live
+    // world was never touched (whatever a handler holds stays valid) and
+    // false is returned: answer the failure outcome then.
+    //
+    // So the change runs twice, on the copy and on the live world: it
+    // reaches what it changes through its argument only (look it up there
+    // by id or name, never through a reference captured from the live
+    // world), gives the same result both times, and collects what it
+    // reports afresh on each run. Debug builds check that the first run left
+    // the live world alone.
     bool commit(const std::function<void(World&)>& change);
     // A line in the server's log.
     void log(const std::string& line);

@@ -210,10 +210,11 @@ void set_settings(Context& c) {
     // undone, and its settings are answered 5, which clients read as an
     // unknown failure.
     if (!changed.empty()) {
-        DeviceState& state = t.state;
-        bool stored = c.engine.commit([&](World&) {
+        bool stored = c.engine.commit([&](World& w) {
+            DeviceState* state = w.device_state(device);
+            if (!state) return;
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 0) state.settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 0) state->settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             for (auto& o : outcomes)
@@ -314,9 +315,12 @@ void area_settings_set(Context& c) {
     // Stored before it is acknowledged; a change that cannot be saved is
     // undone and the command answered with an unrecognised failure.
     if (!changed.empty()) {
-        bool stored = c.engine.commit([&](World&) {
+        const std::string area_name = area->name;
+        bool stored = c.engine.commit([&](World& w) {
+            CollectArea* a = w.collect_area(device, area_name);
+            if (!a) return;
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 1) area->settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 1) a->settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             ack.u32(0).u32(0);

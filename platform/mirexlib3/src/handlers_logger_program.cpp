@@ -78,6 +78,7 @@ void store_program_settings(Engine& e, std::uint32_t device, const std::string& 
     Writer current;
     current.astr(name);
     bool stored = e.commit([&](World& w) {
+        ids.clear();
         const Device* d = w.device_by_id(device);
         if (!d) return;
         auto& settings = w.device_state(*d).settings;

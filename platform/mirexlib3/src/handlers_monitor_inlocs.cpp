@@ -121,8 +121,11 @@ void register_monitor_inlocs_handlers(Engine& e) {
         if (!d) return;
         for (auto& a : c.engine.world().device_state(*d).areas) {
             if (before.count(a.name)) continue;
-            CollectArea* area = &a;
-            c.engine.commit([&](World&) { area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list); });
+            const std::string name = a.name;
+            c.engine.commit([&](World& w) {
+                if (CollectArea* area = w.collect_area(device, name))
+                    area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list);
+            });
             if (mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, list)))
                 notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
         }

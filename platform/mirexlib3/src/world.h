@@ -206,6 +206,10 @@ public:
     // protocols of the server computer ("serverComputer", see options_world.h).
     ServerComputer computer;
     DeviceState& device_state(const Device& d);
+    // By object id, for a committed change that looks up what it changes;
+    // null when the map holds no such device (or area).
+    DeviceState* device_state(std::uint32_t device);
+    CollectArea* collect_area(std::uint32_t device, const std::string& area);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;
     const Device* parent_of(const Device& d) const { return device_by_id(d.parent); }

@@ -176,6 +176,31 @@ TEST_F(HandlerFaults, OutputNameTheFileSystemCannotTakeFailsThePoll)
     }
 }
 
+// A poll whose progress cannot be saved: the areas it went through stay
+// valid (their loop and the handler go on with them), the poll answers 9,
+// and the next poll, saved, succeeds.
+TEST_F(HandlerFaults, FailedSaveDuringAPollLeavesTheAreasWhole)
+{
+    open_device("Weir");
+    std::uint32_t transaction = 1;
+    for (const char* area : {"Hourly", "Public"}) {
+        // Scheduled (2), no data file (16 = 1): only the progress is stored.
+        peer->send("00000009 00000144 " + u32(transaction) + wstr(area) + "00000002 " + area_setting(2, "FF") +
+                   area_setting(16, "00000001"));
+        EXPECT_EQ(next(), show(hex("00000009 00000145" + u32(transaction) +
+                                   "00000001 00000002 00000002 00000001 00000010 00000001")));
+        ++transaction;
+    }
+    {
+        qel::platform::testing::FileSizeLimit full(64);
+        peer->send("00000009 000000E6 00000003 00");
+        EXPECT_EQ(next(), show(hex("00000009 000000FE 00000003 00000009")));
+    }
+    EXPECT_TRUE(logged("the state was not saved"));
+    peer->send("00000009 000000E6 00000004 00");
+    EXPECT_EQ(next(), show(hex("00000009 000000FE 00000004 00000001")));
+}
+
 // Whatever a handler fails to handle ends that request with a rejection
 // (reason 5) and a line in the log; the server serves on.
 TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
