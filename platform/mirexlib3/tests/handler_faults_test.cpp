@@ -201,6 +201,52 @@ TEST_F(HandlerFaults, FailedSaveDuringAPollLeavesTheAreasWhole)
     EXPECT_EQ(next(), show(hex("00000009 000000FE 00000004 00000001")));
 }
 
+// Backups (915) and restores (917) live in the "backups" folder of the work
+// folder: a backup named like the server's own files lands there, a name
+// of the work folder itself is refused, and the server starts again with
+// its state.
+TEST_F(HandlerFaults, BackupsStayInTheirOwnFolder)
+{
+    const fs::path work = dir / "work", backups = work / "backups";
+    const std::string state_file = (work / "mirex-state.json").string();
+    struct Case {
+        std::uint32_t type;
+        std::string name;
+        std::uint32_t outcome;
+    };
+    const Case cases[] = {
+        {915, "mirex-state.json", 1},
+        {915, "mirex-world.json", 1},
+        {915, state_file, 2},
+        {915, (work / "mirex-world.json").string(), 2},
+        {915, (backups / "net.bkp").string(), 1},
+        {917, state_file, 4},
+        {917, "mirex-world.json", 1},
+        {917, (backups / "net.bkp").string(), 1},
+    };
+    std::uint32_t transaction = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++transaction;
+        if (c.type == 915) {
+            peer->send("00000001 00000393 " + u32(transaction) + astr(c.name) + "00 00000000");
+            EXPECT_EQ(next(), show(hex("00000001 00000394 " + u32(transaction) + u32(c.outcome) +
+                                       (c.outcome == 1 ? astr(c.name) : ""))));
+        } else {
+            peer->send("00000001 00000395 " + u32(transaction) + astr(c.name) + "00");
+            EXPECT_EQ(next(), show(hex("00000001 00000396 " + u32(transaction) + u32(c.outcome) +
+                                       (c.outcome == 1 ? "00000000" : ""))));
+        }
+    }
+    EXPECT_TRUE(fs::exists(backups / "mirex-state.json"));
+    EXPECT_TRUE(fs::exists(backups / "mirex-world.json"));
+    EXPECT_FALSE(fs::exists(work / "mirex-world.json"));
+    EXPECT_EQ(qel::platform::testing::mode_of(backups.string()), 0700u);
+    restart();
+    EXPECT_FALSE(fs::exists(work / "mirex-state.json.bad"));
+    EXPECT_TRUE(serving());
+}
+
 // Whatever a handler fails to handle ends that request with a rejection
 // (reason 5) and a line in the log; the server serves on.
 TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
