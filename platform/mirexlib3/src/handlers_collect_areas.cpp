@@ -161,9 +161,10 @@ void area_delete(Context& c) {
         bool stored = c.engine.commit([&](World& w) {
             DeviceState* s = w.device_state(device);
             if (!s) return;
-            s->areas.erase(std::remove_if(s->areas.begin(), s->areas.end(),
-                                          [&](const CollectArea& a) { return same_name(a.name, stored_name); }),
-                           s->areas.end());
+            s->areas.erase(
+                std::remove_if(s->areas.begin(), s->areas.end(),
+                               [&](const CollectArea& a) { return same_name(a.name, stored_name); }),
+                s->areas.end());
         });
         if (!stored) {
             answer(c, kAreaDeleteAck, transaction, 0);

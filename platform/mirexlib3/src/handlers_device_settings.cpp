@@ -200,7 +200,7 @@ void set_settings(Context& c) {
             outcome = 1;
         else if (device_setting_read_only(e.id))
             outcome = 3;
-        else if (!layout_value_valid(device_setting_layout(e.id), e.value))
+        else if (!layout_value_storable(device_setting_layout(e.id), e.value))
             outcome = 2;
         if (outcome == 0) changed.push_back(e.id);
         outcomes.push_back(outcome);
@@ -305,7 +305,7 @@ void area_settings_set(Context& c) {
         std::uint32_t outcome = 1;
         if (!area->settings.count(e.id))
             outcome = 2;
-        else if (!layout_value_valid(area_setting_layout(e.id), e.value) ||
+        else if (!layout_value_storable(area_setting_layout(e.id), e.value) ||
                  (e.id == kAreaOutputName && !output_name_fits(e.value)))
             outcome = 3;
         if (outcome == 1) changed.push_back(e.id);

@@ -247,6 +247,31 @@ TEST_F(HandlerFaults, BackupsStayInTheirOwnFolder)
     EXPECT_TRUE(serving());
 }
 
+// Every text a client sends for a device or collect-area setting is
+// bounded at the door (4 KiB, as server settings are), so the device's
+// settings list always fits a frame.
+TEST_F(HandlerFaults, DeviceAndAreaTextsAreBoundedAtTheDoor)
+{
+    open_device("Weir");
+    const std::string fits = astr(std::string(4096, 'a')), over = astr(std::string(4097, 'b'));
+    peer->send("00000009 000000CB 00000001 00000002 " + area_setting(6, fits) + area_setting(59, over));
+    EXPECT_EQ(next(), show(hex("00000009 000000E7 00000001 00000002 00000006 00000000 0000003B 00000002")));
+    peer->send("00000009 00000144 00000002 " + wstr("Hourly") + "00000001 " +
+               area_setting(21, astr(std::string(5000, 'c'))));
+    EXPECT_EQ(next(), show(hex("00000009 00000145 00000002 00000001 00000001 00000015 00000003")));
+    // An input-locations area (326) whose list could not be kept as its
+    // setting 14 is refused as an invalid list.
+    peer->send("00000009 00000146 00000004 " + wstr("Locs") + "FF 00000001 0001 " + wstr(std::string(2049, 'd')) +
+               "00");
+    EXPECT_EQ(next(), show(hex("00000009 00000147 00000004 00000005")));
+    // The list of the device's settings (304 -> 305) is sent.
+    peer->send("00000009 00000130 00000003 00 00");
+    auto list = peer->frame();
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->size(), 4096u);
+    EXPECT_LT(list->size(), 65536u);
+}
+
 // Whatever a handler fails to handle ends that request with a rejection
 // (reason 5) and a line in the log; the server serves on.
 TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
