@@ -556,6 +556,10 @@ Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const {
 void Engine::netmap_changed(std::uint32_t agent_transaction) {
     ++world_.netmap_version;
     save_state();
+    announce_netmap(agent_transaction);
+}
+
+void Engine::announce_netmap(std::uint32_t agent_transaction) {
     if (hold_netmap_) {
         held_netmap_agents_.push_back(agent_transaction);
         return;

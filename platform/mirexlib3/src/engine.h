@@ -181,6 +181,9 @@ public:
     void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
                 const std::uint8_t* body, std::size_t size);
     void netmap_changed(std::uint32_t agent_transaction);
+    // Sends the map as it is to its subscribers, after a committed change
+    // that raised the map version itself (a map edit).
+    void announce_netmap(std::uint32_t agent_transaction);
     // Tests: the map notifications of changes are held back (the map and its
     // version change as always) until released, which sends them in order.
     void hold_netmap_notifications(bool hold);

@@ -202,6 +202,7 @@ void restore(Context& c) {
                 w.apply_state_json(state);
                 w.settings[24] = keepWork;
                 w.settings[25] = keepApp;
+                ++w.netmap_version;  // stored with the map it numbers
             });
             if (!restored) outcome = kRestoreBadFile;
         } catch (const std::exception&) {
@@ -217,7 +218,7 @@ void restore(Context& c) {
     else if (outcome == kRestoredWithErrors)
         w.u32(1).astr(name).astr("Simulated restore error.");
     c.reply(kRestoreAck, w);
-    if (restored) c.engine.netmap_changed(kRestore);
+    if (restored) c.engine.announce_netmap(kRestore);
 }
 
 }  // namespace

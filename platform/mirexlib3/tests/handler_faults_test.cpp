@@ -272,6 +272,47 @@ TEST_F(HandlerFaults, DeviceAndAreaTextsAreBoundedAtTheDoor)
     EXPECT_LT(list->size(), 65536u);
 }
 
+// A map edit is stored before it is acknowledged: under a failed save each
+// edit is answered 5 and the map stays as it was, also after a restart.
+TEST_F(HandlerFaults, MapEditsThatCannotBeStoredChangeNothing)
+{
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (auto& d : server->devices())
+            out.push_back(d.name + "<" + d.parent);
+        return out;
+    };
+    const auto before = names();
+    const std::uint32_t version = server->netmap_version();
+    const std::string v = u32(version);
+    struct Edit {
+        std::string frame;
+        std::string ack;
+    };
+    const Edit edits[] = {
+        {"0000006A 00000001 " + v + wstr("ComPort_1") + "00000001 00000012 " + wstr("Pump2"), "0000006B 00000001"},
+        {"0000006E 00000002 " + v + wstr("Riverside") + wstr("River"), "0000006F 00000002"},
+        {"00000070 00000003 " + v + wstr("Hilltop"), "00000071 00000003"},
+        {"00000077 00000004 " + v + wstr("Weir") + wstr("ComPort_1") + "00000001", "00000078 00000004"},
+    };
+    {
+        qel::platform::testing::FileSizeLimit full(64);
+        for (const Edit& e : edits) {
+            peer->send("00000001 " + e.frame);
+            EXPECT_EQ(next(), show(hex("00000001 " + e.ack + "00000005"))) << e.frame;
+        }
+    }
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(server->netmap_version(), version);
+    restart();
+    EXPECT_EQ(names(), before);
+    peer->send("00000001 " + edits[0].frame);
+    EXPECT_EQ(next(), show(hex("00000001 " + edits[0].ack + "00000000")));
+    restart();
+    EXPECT_EQ(server->netmap_version(), version + 1);
+    EXPECT_EQ(names().size(), before.size() + 1);
+}
+
 // Whatever a handler fails to handle ends that request with a rejection
 // (reason 5) and a line in the log; the server serves on.
 TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
