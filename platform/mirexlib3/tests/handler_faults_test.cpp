@@ -86,11 +86,11 @@ protected:
         server->stop();
         start();
     }
-    // Opens the named device's session 9 (114).
-    void open_device(const std::string& name)
+    // Opens the named device's session (114), 9 unless given.
+    void open_device(const std::string& name, std::uint32_t session = 9)
     {
-        peer->send("00000001 00000072 " + wstr(name) + "00000009");
-        EXPECT_EQ(next(), show(hex("00000009 00000188 00001388"))) << name;
+        peer->send("00000001 00000072 " + wstr(name) + u32(session));
+        EXPECT_EQ(next(), show(hex(u32(session) + "00000188 00001388"))) << name;
     }
     std::string next()
     {
@@ -311,6 +311,34 @@ TEST_F(HandlerFaults, MapEditsThatCannotBeStoredChangeNothing)
     restart();
     EXPECT_EQ(server->netmap_version(), version + 1);
     EXPECT_EQ(names().size(), before.size() + 1);
+}
+
+// The loggers' files in memory are bounded over all loggers: a send that
+// would pass the bound ends with 294 outcome 5 (the send's refusal), on
+// whichever logger it is.
+TEST_F(HandlerFaults, LoggerFilesAreBoundedOverAllLoggers)
+{
+    std::uint64_t held = 0;
+    for (const char* logger : {"Weir", "Riverside"})
+        for (auto& f : qel::mirex::logger_files(*server, logger))
+            held += f.size;
+    qel::mirex::set_logger_files_bound(*server, held + 3000);
+    std::uint32_t transaction = 0;
+    // Sends a file of `size` bytes in one fragment on the session; the final 294.
+    const auto send = [&](const std::string& session, const std::string& name, std::size_t size) {
+        ++transaction;
+        const std::string t = u32(transaction);
+        peer->send(session + "00000124 " + t + "00 " + u32(std::uint32_t(size)) + std::string(size * 2, '5') +
+                   " FF " + astr("CPU:" + name) + "00 00");
+        EXPECT_EQ(next(), show(hex(session + "00000125 " + t + "00000001")));
+        EXPECT_EQ(next(), show(hex(session + "00000126 " + t + "00000002 " + u32(std::uint32_t(size / 2)))));
+        return next();
+    };
+    open_device("Weir", 9);
+    open_device("Riverside", 10);
+    EXPECT_EQ(send("00000009", "one.qpa", 2000), show(hex("00000009 00000126 00000001 00000001 000007D0")));
+    EXPECT_EQ(send("0000000A", "two.qpa", 2000), show(hex("0000000A 00000126 00000002 00000005 000003E8")));
+    EXPECT_EQ(send("0000000A", "two.qpa", 900), show(hex("0000000A 00000126 00000003 00000001 00000384")));
 }
 
 // Whatever a handler fails to handle ends that request with a rejection
