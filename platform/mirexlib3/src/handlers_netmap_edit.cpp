@@ -3,10 +3,10 @@
 // device type chain (185).
 //
 // An edit is checked in the order version (101), name (102), existence
-// (103), relations (108, add only), type (109), and acknowledged only with
-// the codes its operation knows: add 101 102 108 109, delete 101 103 104,
-// rename 101 102 103 104, move 101 102 103 104 (an anchor inside the moved
-// branch counts as not found). A done edit first sends the new map (105,
+// (103), relations (108), type (109), and acknowledged only with the codes
+// its operation knows: add 101 102 108 109, delete 101 103 104, rename 101
+// 102 103 104, move 101 102 103 104 (an anchor inside the moved branch, or
+// a place where the branch's root may not stand, counts as not found). A done edit first sends the new map (105,
 // new version, the edit's transaction as agent transaction) to every
 // session that enumerated the map, then its acknowledgement, so that a
 // client applying several edits quotes the new version in the next one.
@@ -167,7 +167,10 @@ void move_branch(Context& c) {
         outcome = kBadVersion;
     else if (!w.find_device(name))
         outcome = kBadName;
-    else if (!w.find_device(anchor) || code > 2)
+    else if (const Device* at = w.find_device(anchor);
+             !at || code > 2 || !attachable(w, at, code, w.find_device(name)->type))
+        // The branch's root must be able to stand there, as a new device
+        // must (add's 108, which the move acknowledgement does not know).
         outcome = kUnknownDevice;
     else
         outcome =

@@ -341,6 +341,47 @@ TEST_F(HandlerFaults, LoggerFilesAreBoundedOverAllLoggers)
     EXPECT_EQ(send("0000000A", "two.qpa", 900), show(hex("0000000A 00000126 00000003 00000001 00000384")));
 }
 
+// Move Branch (119) applies the device relations to the moved branch's
+// root as Add Device does: a place where it may not stand is refused with
+// 103, nothing changes and no map goes out.
+TEST_F(HandlerFaults, MoveBranchKeepsToTheDeviceRelations)
+{
+    peer->send("00000001 00000068");  // the map, and its changes from now on
+    ASSERT_TRUE(peer->frame());
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (auto& d : server->devices())
+            out.push_back(d.name + "<" + d.parent);
+        return out;
+    };
+    const auto before = names();
+    const std::string v = u32(server->netmap_version());
+    struct Move {
+        const char* root;
+        const char* anchor;
+        std::uint32_t code;
+    } refused[] = {
+        {"Weir", "Riverside", 1},    // a logger under a logger without child slots
+        {"Weir", "Router_1", 1},     // a logger under a router
+        {"Weir", "ComPort_1", 0},    // at the top
+        {"Hilltop", "IPPort_1", 2},  // at the top, after another root
+    };
+    std::uint32_t transaction = 0;
+    for (const Move& m : refused) {
+        SCOPED_TRACE(m.root + std::string(" at ") + m.anchor);
+        ++transaction;
+        peer->send("00000001 00000077 " + u32(transaction) + v + wstr(m.root) + wstr(m.anchor) + u32(m.code));
+        EXPECT_EQ(next(), show(hex("00000001 00000078 " + u32(transaction) + "00000067")));
+    }
+    EXPECT_EQ(names(), before);
+    // A place the root may take: the map (105) goes out before the acknowledgement.
+    peer->send("00000001 00000077 00000009 " + v + wstr("Hilltop") + wstr("Riverside") + "00000000");
+    auto map = peer->frame();
+    ASSERT_TRUE(map);
+    EXPECT_EQ((*map)[7], 0x69);
+    EXPECT_EQ(next(), show(hex("00000001 00000078 00000009 00000000")));
+}
+
 // Whatever a handler fails to handle ends that request with a rejection
 // (reason 5) and a line in the log; the server serves on.
 TEST_F(HandlerFaults, UnexpectedFaultEndsOnlyItsRequest)
