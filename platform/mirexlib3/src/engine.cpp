@@ -177,6 +177,7 @@ void Engine::stop() {
     }
     wake();
     thread_.join();
+    background_.settle();
     server_thread_id_ = std::thread::id();
     wake_.reset();
     port_ = 0;

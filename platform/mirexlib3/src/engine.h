@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "codec.h"
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/socket.h"
@@ -27,6 +28,7 @@ namespace qel::mirex {
 
 constexpr std::uint32_t kMaxFrame = 16u << 20;  // header + body
 constexpr std::size_t kMaxSessionsPerLink = 1024;
+constexpr std::size_t kMaxBackgroundJobs = 64;  // long jobs waiting for the worker
 
 // Message types handled by the core.
 enum : std::uint32_t {
@@ -165,6 +167,11 @@ public:
     bool on_server_thread() const { return std::this_thread::get_id() == server_thread_id_.load(); }
     // Queues a task for the server thread; false once the server has stopped.
     bool post(std::function<void()> task);
+    // Runs a long job (a compile) off the server thread, after the jobs
+    // given before; it hands its result back with post. False when too
+    // many wait already. Jobs still waiting when the server stops are
+    // dropped; stop waits for the running one.
+    bool run_in_background(std::function<void()> job) { return background_.add(std::move(job)); }
 
     // In-process links; thread-safe.
     std::uint32_t open_in_process(InProcessSink sink);
@@ -308,6 +315,8 @@ private:
     bool in_process_frame_busy_ = false;  // a sink is being called with it
     std::atomic<std::thread::id> server_thread_id_{};
     std::atomic<std::uint32_t> next_link_id_{1};
+    // Last, so that it goes first: a job still running may post.
+    BackgroundJobs background_{kMaxBackgroundJobs};
 };
 
 // Registration of the message handlers, one function per area.
