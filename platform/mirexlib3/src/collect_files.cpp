@@ -5,8 +5,9 @@
 // The file is named by setting 17 ("%a\%s_%n.dat" by default: %a the
 // server's working folder, %s the station, %n the area; "\" and "/" both
 // separate folders) and kept inside the working folder: a name that leaves
-// it fails the poll with outcome 9. Without a working folder nothing is
-// written. Setting 16 says how: 1 no file, 2
+// it, or that the file system does not take (a part over 255 bytes, the
+// whole over 4095), fails the poll with outcome 9. Without a working folder
+// nothing is written. Setting 16 says how: 1 no file, 2
 // append, 3 overwrite, 4 a unique name ("_1", "_2" ... before the
 // extension). The expanded name goes to setting 21 (also whenever the
 // area's settings are first reported or setting 17 changes), the file written last
@@ -57,6 +58,20 @@ std::string cf_text(const CollectArea& a, std::uint32_t id) {
     }
 }
 
+// What the file system takes: each part of a name at most kCfMaxPart
+// bytes, the whole at most kCfMaxPath ("\\" and "/" both separate parts).
+constexpr std::size_t kCfMaxPart = 255, kCfMaxPath = 4095;
+
+bool cf_name_fits(const std::string& name) {
+    if (name.size() > kCfMaxPath) return false;
+    std::size_t part = 0;
+    for (char ch : name) {
+        part = ch == '/' || ch == '\\' ? 0 : part + 1;
+        if (part > kCfMaxPart) return false;
+    }
+    return true;
+}
+
 // The output name with %a, %s and %n expanded and "\" turned into "/";
 // empty when it does not stay inside the working folder.
 std::string cf_expand(const std::string& pattern, const std::string& dir, const std::string& station,
@@ -78,23 +93,32 @@ std::string cf_expand(const std::string& pattern, const std::string& dir, const 
             out += ch == '\\' ? '/' : ch;
         }
     }
-    if (out.empty() || dir.empty()) return std::string();
+    if (out.empty() || dir.empty() || !cf_name_fits(out)) return std::string();
     cf_fs::path p(out);
     if (p.is_relative()) p = cf_fs::path(dir) / p;
     cf_fs::path base = cf_fs::path(dir).lexically_normal();
     p = p.lexically_normal();
     auto rel = p.lexically_relative(base);
-    if (rel.empty() || *rel.begin() == ".." || rel == ".") return std::string();
+    if (rel.empty() || *rel.begin() == ".." || rel == "." || !cf_name_fits(p.string())) return std::string();
     return p.string();
 }
 
+// True when nothing stands at the path; a name the file system cannot
+// look up counts as taken.
+bool cf_free(const cf_fs::path& path) {
+    std::error_code ec;
+    const cf_fs::file_status st = cf_fs::symlink_status(path, ec);
+    return st.type() == cf_fs::file_type::not_found;
+}
+
 std::string cf_unique(const std::string& path) {
-    if (!cf_fs::exists(path)) return path;
+    if (cf_free(path)) return path;
     cf_fs::path p(path);
     std::string stem = p.stem().string(), ext = p.extension().string();
     for (int n = 1; n < 100000; ++n) {
         cf_fs::path c = p.parent_path() / (stem + "_" + std::to_string(n) + ext);
-        if (!cf_fs::exists(c)) return c.string();
+        if (!cf_name_fits(c.string())) return std::string();
+        if (cf_free(c)) return c.string();
     }
     return std::string();
 }
@@ -112,6 +136,15 @@ Bytes cf_u32v(std::uint32_t v) {
 }
 
 }  // namespace
+
+bool output_name_fits(const Bytes& value) {
+    try {
+        Reader r(value);
+        return cf_name_fits(r.astr());
+    } catch (const Malformed&) {
+        return false;
+    }
+}
 
 bool fill_expanded_name(Engine& e, const Device& d, CollectArea& area, bool nameChanged) {
     if (!area.settings.count(kCfExpanded)) return false;
@@ -133,9 +166,13 @@ void rename_expanded_names(Engine& e, const std::string& old_name, const std::st
     const Device* d = e.world().find_device(new_name);
     if (!d || !e.world().device_states.count(d->id)) return;
     const std::string dir = server_work_dir(e);
+    const std::uint32_t device = d->id;
     std::vector<std::string> renamed;
     const bool stored = e.commit([&](World& w) {
-        for (CollectArea& area : w.device_state(*d).areas) {
+        renamed.clear();
+        DeviceState* state = w.device_state(device);
+        if (!state) return;
+        for (CollectArea& area : state->areas) {
             if (!area.settings.count(kCfExpanded)) continue;
             const std::string pattern = cf_text(area, kCfName);
             const std::string used = pattern.empty() ? std::string("%a\\%s_%n.dat") : pattern;
@@ -147,7 +184,7 @@ void rename_expanded_names(Engine& e, const std::string& old_name, const std::st
         }
     });
     if (!stored) return;
-    for (const std::string& area : renamed) report_area_settings(e, d->id, area, {21});
+    for (const std::string& area : renamed) report_area_settings(e, device, area, {21});
 }
 
 CollectedFiles write_collected_files(Engine& e, const Device& d) {
@@ -184,7 +221,7 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
                 continue;
             }
             if (option == 4) path = cf_unique(path);
-            bool exists = !path.empty() && cf_fs::exists(path);
+            bool exists = !path.empty() && !cf_free(path);
             std::string old;
             if (option == 2 && exists) {
                 std::ifstream in(path, std::ios::binary);
@@ -210,13 +247,19 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             }
             written = path;
         }
-        result.values += values;
-        std::string expanded = path;
-        e.commit([&](World&) {
-            area.settings[kCfLastRecord] = cf_u32v(newest);
-            area.settings[kCfExpanded] = cf_astr(expanded);
-            area.settings[kCfLastFile] = cf_astr(written);
+        const std::string expanded = path;
+        const bool stored = e.commit([&](World& cw) {
+            if (CollectArea* a = cw.collect_area(d.id, area.name)) {
+                a->settings[kCfLastRecord] = cf_u32v(newest);
+                a->settings[kCfExpanded] = cf_astr(expanded);
+                a->settings[kCfLastFile] = cf_astr(written);
+            }
         });
+        if (!stored) {  // collected again at the next poll
+            result.ok = false;
+            continue;
+        }
+        result.values += values;
         result.changed.emplace_back(area.name);
     }
     return result;

@@ -175,7 +175,10 @@ const std::vector<std::uint32_t>& device_setting_ids() {
     return ids;
 }
 
-bool layout_value_valid(const char* layout, const Bytes& value) {
+namespace {
+
+// Exactly one value of the layout, with no text field over max_text bytes.
+bool layout_value_fits(const char* layout, const Bytes& value, std::size_t max_text) {
     if (!*layout) return false;
     try {
         Reader r(value);
@@ -185,7 +188,9 @@ bool layout_value_valid(const char* layout, const Bytes& value) {
                 if (last > kMaxGroupEntries || last > r.left()) throw Malformed("group too long");
                 return last;
             }
+            const std::size_t start = r.pos();
             json v = read_field(r, c);
+            if ((c == 'a' || c == 'W') && r.pos() - start - 4 > max_text) throw Malformed("text too long");
             if (c == 'u') last = v.get<std::uint32_t>();
             return 0;
         });
@@ -193,6 +198,16 @@ bool layout_value_valid(const char* layout, const Bytes& value) {
     } catch (const Malformed&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool layout_value_valid(const char* layout, const Bytes& value) {
+    return layout_value_fits(layout, value, value.size());
+}
+
+bool layout_value_storable(const char* layout, const Bytes& value) {
+    return value.size() <= kMaxListSetting && layout_value_fits(layout, value, kMaxTextSetting);
 }
 
 std::string layout_to_json(const char* layout, const Bytes& value) {

@@ -94,8 +94,18 @@ bool device_setting_read_only(std::uint32_t id);
 // All device-setting ids the stand-in knows, ascending.
 const std::vector<std::uint32_t>& device_setting_ids();
 
+// What a client may store in one setting (server, device or collect area):
+// each text at most kMaxTextSetting bytes, a whole value at most
+// kMaxListSetting. The settings of a device together then stay far below
+// the frame limit, so their list always fits one frame.
+constexpr std::size_t kMaxTextSetting = 4096;
+constexpr std::size_t kMaxListSetting = 65536;
+
 // True when the bytes are exactly one value of the layout.
 bool layout_value_valid(const char* layout, const Bytes& value);
+// The same, and within what a client may store: the check of every value a
+// client sends, at the door.
+bool layout_value_storable(const char* layout, const Bytes& value);
 // Values as JSON text arrays of their fields in value order (the group
 // entries follow the index): [60000], [true, 0, 0, 0], [2, 0, "a", 5, "b"].
 // Both throw std::runtime_error on a value that does not fit the layout.

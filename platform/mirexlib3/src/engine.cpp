@@ -184,6 +184,7 @@ void Engine::stop() {
     }
     wake();
     thread_.join();
+    background_.settle();
     server_thread_id_ = std::thread::id();
     wake_.reset();
     port_ = 0;
@@ -495,10 +496,23 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
     }
     Context ctx{*this, link, &s, session, type, Reader(body, size), forced};
     try {
+        if (raise_next_.erase(type)) throw std::runtime_error("raised by a test");
         entry->second.handler(ctx);
     } catch (const Malformed&) {
         reject(link, session, kRejectMalformed, type, body, size);
+    } catch (const std::exception& e) {
+        handler_failed(link, session, type, body, size, e.what());
+    } catch (...) {
+        handler_failed(link, session, type, body, size, "an unknown exception");
     }
+}
+
+// The net under every handler: whatever a handler could not handle ends
+// that one request, never the server.
+void Engine::handler_failed(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                            std::size_t size, const char* what) {
+    log("message " + std::to_string(type) + " failed: " + what);
+    reject(link, session, kRejectFailed, type, body, size);
 }
 
 void Engine::for_each_session(const std::function<void(Link&, Session&)>& fn) {
@@ -551,6 +565,10 @@ Bytes Engine::settings_body(const std::vector<std::uint32_t>& ids) const {
 void Engine::netmap_changed(std::uint32_t agent_transaction) {
     ++world_.netmap_version;
     save_state();
+    announce_netmap(agent_transaction);
+}
+
+void Engine::announce_netmap(std::uint32_t agent_transaction) {
     if (hold_netmap_) {
         held_netmap_agents_.push_back(agent_transaction);
         return;
@@ -580,11 +598,13 @@ void Engine::settings_changed(const std::vector<std::uint32_t>& ids) {
             if (s.settings_subscribed) send(*l, n, 102, body);
 }
 
-bool Engine::save_state() {
+bool Engine::save_state() { return save_state_of(world_); }
+
+bool Engine::save_state_of(const World& w) {
     if (state_file_.empty()) return true;
     std::string error;
     // Only its owner may read it: it holds the manager key (setting 14).
-    if (!qel::platform::write_file_atomically(state_file_, world_.state_json(), 0600, &error)) {
+    if (!qel::platform::write_file_atomically(state_file_, w.state_json(), 0600, &error)) {
         last_error_ = error;
         log("the state was not saved: " + error);
         return false;
@@ -593,11 +613,21 @@ bool Engine::save_state() {
 }
 
 bool Engine::commit(const std::function<void(World&)>& change) {
-    World before = world_;
+    // The live world is changed only once the change is on disc, so a failed
+    // save leaves every reference a handler holds as it was.
+    World next = world_;
+#ifndef NDEBUG
+    const std::string live = world_.state_json();
+#endif
+    change(next);
+#ifndef NDEBUG
+    // A change that wrote past its argument into the live world would be
+    // neither saved nor undone.
+    if (world_.state_json() != live) throw std::logic_error("a committed change reached the live world");
+#endif
+    if (!save_state_of(next)) return false;
     change(world_);
-    if (save_state()) return true;
-    world_ = std::move(before);
-    return false;
+    return true;
 }
 
 bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {

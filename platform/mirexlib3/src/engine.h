@@ -13,10 +13,12 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "codec.h"
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/socket.h"
@@ -26,6 +28,7 @@ namespace qel::mirex {
 
 constexpr std::uint32_t kMaxFrame = 16u << 20;  // header + body
 constexpr std::size_t kMaxSessionsPerLink = 1024;
+constexpr std::size_t kMaxBackgroundJobs = 64;  // long jobs waiting for the worker
 
 // Message types handled by the core.
 enum : std::uint32_t {
@@ -43,6 +46,7 @@ enum : std::uint32_t {
     kRejectMalformed = 2,
     kRejectOrphaned = 3,
     kRejectSecurity = 4,
+    kRejectFailed = 5,  // the server failed to handle it (logged)
     kClosedNoObject = 1,
     kClosedNoResources = 2,
     kClosedShutDown = 3,
@@ -165,6 +169,11 @@ public:
     bool on_server_thread() const { return std::this_thread::get_id() == server_thread_id_.load(); }
     // Queues a task for the server thread; false once the server has stopped.
     bool post(std::function<void()> task);
+    // Runs a long job (a compile) off the server thread, after the jobs
+    // given before; it hands its result back with post. False when too
+    // many wait already. Jobs still waiting when the server stops are
+    // dropped; stop waits for the running one.
+    bool run_in_background(std::function<void()> job) { return background_.add(std::move(job)); }
 
     // In-process links; thread-safe.
     std::uint32_t open_in_process(InProcessSink sink);
@@ -181,6 +190,9 @@ public:
     void reject(Link& link, std::uint32_t session, std::uint32_t reason, std::uint32_t type,
                 const std::uint8_t* body, std::size_t size);
     void netmap_changed(std::uint32_t agent_transaction);
+    // Sends the map as it is to its subscribers, after a committed change
+    // that raised the map version itself (a map edit).
+    void announce_netmap(std::uint32_t agent_transaction);
     // Tests: the map notifications of changes are held back (the map and its
     // version change as always) until released, which sends them in order.
     void hold_netmap_notifications(bool hold);
@@ -190,10 +202,20 @@ public:
     // Stores the world's state (map and settings) in the state file; false,
     // with the reason in last_error(), when it could not be stored.
     bool save_state();
-    // The one way a handler changes the stored world: applies the change,
-    // stores the state and only then returns true, so the acknowledgement
-    // goes out after the save. When the save fails the world is put back as
-    // it was and false is returned: answer the failure outcome then.
+    bool save_state_of(const World& w);
+    // The one way a handler changes the stored world. The change is applied
+    // to a copy of the world, the copy's state is stored, and only then is
+    // the change applied to the live world and true returned, so the
+    // acknowledgement goes out after the save. When the save fails the live
+    // world was never touched (whatever a handler holds stays valid) and
+    // false is returned: answer the failure outcome then.
+    //
+    // So the change runs twice, on the copy and on the live world: it
+    // reaches what it changes through its argument only (look it up there
+    // by id or name, never through a reference captured from the live
+    // world), gives the same result both times, and collects what it
+    // reports afresh on each run. Debug builds check that the first run left
+    // the live world alone.
     bool commit(const std::function<void(World&)>& change);
     // A line in the server's log.
     void log(const std::string& line);
@@ -214,6 +236,9 @@ public:
     // Every open session of every link, for notifications to other clients.
     void for_each_session(const std::function<void(Link&, Session&)>& fn);
     void fail_next(std::uint32_t type, std::uint32_t outcome) { fail_next_[type].push_back(outcome); }
+    // Tests: the next message of the type fails inside its handling as an
+    // unexpected fault would.
+    void raise_next(std::uint32_t type) { raise_next_.insert(type); }
     void add_handler(std::uint32_t type, HandlerEntry entry) { handlers_[type] = std::move(entry); }
     const HandlerEntry* find_handler(std::uint32_t type) const {
         auto it = handlers_.find(type);
@@ -235,6 +260,8 @@ private:
     void serve_in_process_frame(InProcessFrame& frame);
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
+    void handler_failed(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
+                        std::size_t size, const char* what);
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
     void read_from(Link& link, std::size_t most);
@@ -252,6 +279,7 @@ private:
     World world_;
     std::map<std::uint32_t, HandlerEntry> handlers_;
     std::map<std::uint32_t, std::deque<std::uint32_t>> fail_next_;
+    std::set<std::uint32_t> raise_next_;
     std::map<std::uint32_t, std::unique_ptr<Link>> links_;  // server thread only
     std::vector<int> listeners_;
     std::string state_file_;
@@ -294,6 +322,8 @@ private:
     bool in_process_frame_busy_ = false;  // a sink is being called with it
     std::atomic<std::thread::id> server_thread_id_{};
     std::atomic<std::uint32_t> next_link_id_{1};
+    // Last, so that it goes first: a job still running may post.
+    BackgroundJobs background_{kMaxBackgroundJobs};
 };
 
 // Registration of the message handlers, one function per area.
@@ -333,6 +363,11 @@ struct CollectedFiles {
     std::vector<std::string> changed;
 };
 CollectedFiles write_collected_files(Engine& e, const Device& d);
+// Collect-area setting 17 (the data file's name): false when it is not a
+// text the file system could take as a name (a part over 255 bytes, the
+// whole over 4095).
+constexpr std::uint32_t kAreaOutputName = 17;
+bool output_name_fits(const Bytes& value);
 // Setting 21 of the area from its setting 17 (the output name expanded for
 // the station and area; none with option 1): when it is empty, or when
 // setting 17 changed; true when it changed.

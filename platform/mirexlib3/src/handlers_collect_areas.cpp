@@ -73,8 +73,11 @@ void tell_areas(Engine& e, std::uint32_t device, std::uint32_t type,
 bool add_area(Context& c, Logger& g, CollectArea area) {
     std::string name = area.name;
     std::uint32_t persistence = area.persistence;
-    DeviceState& state = g.state;
-    if (!c.engine.commit([&](World&) { state.areas.push_back(std::move(area)); })) return false;
+    const std::uint32_t device = g.device;
+    if (!c.engine.commit([&](World& w) {
+            if (DeviceState* s = w.device_state(device)) s->areas.push_back(area);
+        }))
+        return false;
     c.engine.post([e = &c.engine, device = g.device, name, persistence] {
         tell_areas(*e, device, kAreasAdded, [&](Writer& w) { w.u32(1).wstr(name).u32(persistence); });
     });
@@ -154,12 +157,14 @@ void area_delete(Context& c) {
     std::uint32_t outcome = c.forced_outcome.value_or(area ? 1 : 2);
     if (outcome == 1) {
         std::string stored_name = area->name;
-        DeviceState& state = g.state;
-        bool stored = c.engine.commit([&](World&) {
-            state.areas.erase(
-                std::remove_if(state.areas.begin(), state.areas.end(),
+        const std::uint32_t device = g.device;
+        bool stored = c.engine.commit([&](World& w) {
+            DeviceState* s = w.device_state(device);
+            if (!s) return;
+            s->areas.erase(
+                std::remove_if(s->areas.begin(), s->areas.end(),
                                [&](const CollectArea& a) { return same_name(a.name, stored_name); }),
-                state.areas.end());
+                s->areas.end());
         });
         if (!stored) {
             answer(c, kAreaDeleteAck, transaction, 0);
@@ -179,8 +184,13 @@ void area_reset(Context& c) {
     CollectArea* area = area_named(g.state, name);
     std::uint32_t outcome = c.forced_outcome.value_or(area ? 1 : 2);
     // The next poll collects the area from its first record again.
-    if (outcome == 1 && area && area->settings.count(13))
-        c.engine.commit([&](World&) { area->settings.erase(13); });
+    if (outcome == 1 && area && area->settings.count(13)) {
+        const std::string stored_name = area->name;
+        if (!c.engine.commit([&](World& w) {
+                if (CollectArea* a = w.collect_area(g.device, stored_name)) a->settings.erase(13);
+            }))
+            outcome = 0;
+    }
     answer(c, kAreaResetAck, transaction, outcome);
 }
 

@@ -201,7 +201,7 @@ void set_settings(Context& c) {
             outcome = 1;
         else if (device_setting_read_only(e.id))
             outcome = 3;
-        else if (!layout_value_valid(device_setting_layout(e.id), e.value))
+        else if (!layout_value_storable(device_setting_layout(e.id), e.value))
             outcome = 2;
         if (outcome == 0) changed.push_back(e.id);
         outcomes.push_back(outcome);
@@ -211,10 +211,11 @@ void set_settings(Context& c) {
     // undone, and its settings are answered 5, which clients read as an
     // unknown failure.
     if (!changed.empty()) {
-        DeviceState& state = t.state;
-        bool stored = c.engine.commit([&](World&) {
+        bool stored = c.engine.commit([&](World& w) {
+            DeviceState* state = w.device_state(device);
+            if (!state) return;
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 0) state.settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 0) state->settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             for (auto& o : outcomes)
@@ -305,7 +306,8 @@ void area_settings_set(Context& c) {
         std::uint32_t outcome = 1;
         if (!area->settings.count(e.id))
             outcome = 2;
-        else if (!layout_value_valid(area_setting_layout(e.id), e.value))
+        else if (!layout_value_storable(area_setting_layout(e.id), e.value) ||
+                 (e.id == kAreaOutputName && !output_name_fits(e.value)))
             outcome = 3;
         if (outcome == 1) changed.push_back(e.id);
         outcomes.push_back(outcome);
@@ -314,9 +316,12 @@ void area_settings_set(Context& c) {
     // Stored before it is acknowledged; a change that cannot be saved is
     // undone and the command answered with an unrecognised failure.
     if (!changed.empty()) {
-        bool stored = c.engine.commit([&](World&) {
+        const std::string area_name = area->name;
+        bool stored = c.engine.commit([&](World& w) {
+            CollectArea* a = w.collect_area(device, area_name);
+            if (!a) return;
             for (std::size_t i = 0; i < entries.size(); ++i)
-                if (outcomes[i] == 1) area->settings[entries[i].id] = entries[i].value;
+                if (outcomes[i] == 1) a->settings[entries[i].id] = entries[i].value;
         });
         if (!stored) {
             ack.u32(0).u32(0);

@@ -16,7 +16,8 @@
 // 292 (transaction, abort, counted fragment, last, "DRV:name", run now, run
 // on power-up) gathers fragments; the last is answered 293 (1), 294 (2,
 // half), then 294 (1, total) with the file stored, or 294 (5) when the
-// drive is out of space; 293 outcome 3 without a name, 4 for a bad name or
+// drive is out of space or the file would pass what the logger (64 MiB) or
+// all loggers together (256 MiB) may hold in memory; 293 outcome 3 without a name, 4 for a bad name or
 // drive. 292 with abort drops a send in progress.
 //
 // 295 (transaction, "DRV:name", largest fragment) answers 296 (transaction,
@@ -72,6 +73,9 @@ struct LoggerFileTransfer {
 
 struct LoggerFiles {
     std::map<std::uint32_t, LoggerFileSystem> by_device;
+    // Bytes all loggers' files may hold together: loggers come and go with
+    // the map, so the bound of one logger alone does not bound the server.
+    std::uint64_t max_total = 256u << 20;
     // Running sends and receives by (link, session, transaction).
     using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
     std::map<Key, LoggerFileTransfer> sends, receives;
@@ -320,10 +324,13 @@ void file_send(Context& c) {
     c.reply(kLfSendStatus, half);
     LoggerFile* existing = lf_find(fs, drive, name);
     const std::uint64_t room = lf_free(fs, drive) + (existing ? existing->data.size() : 0);
-    std::uint64_t held = 0;
+    std::uint64_t held = 0, held_by_all = 0;
     for (auto& f : fs.files) held += f.data.size();
+    for (auto& [id, other] : all.by_device)
+        for (auto& f : other.files) held_by_all += f.data.size();
     held -= existing ? existing->data.size() : 0;
-    if (image.size() > room || held + image.size() > kLfMaxHeld ||
+    held_by_all -= existing ? existing->data.size() : 0;
+    if (image.size() > room || held + image.size() > kLfMaxHeld || held_by_all + image.size() > all.max_total ||
         (!existing && fs.files.size() >= kLfMaxFiles)) {
         Writer full;
         full.u32(transaction).u32(kLfFull).u32(total / 2);
@@ -400,10 +407,13 @@ void lf_stop(LoggerFileSystem& fs) {
     for (auto& f : fs.files) f.run_now = f.paused = false;
 }
 
-void lf_erase_data(LoggerFileSystem& fs) {
+// Erases the data files that no running program holds; `keep`, the file
+// about to run, stays even when it is named like data.
+void lf_erase_data(LoggerFileSystem& fs, const LoggerFile* keep = nullptr) {
     fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
-                                  [](const LoggerFile& f) {
-                                      return !f.run_now && lf_upper(f.name).find(".DAT") != std::string::npos;
+                                  [keep](const LoggerFile& f) {
+                                      return &f != keep && !f.run_now &&
+                                             lf_upper(f.name).find(".DAT") != std::string::npos;
                                   }),
                    fs.files.end());
 }
@@ -440,8 +450,10 @@ std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std:
                 return kLfDone;
             }
             if (!f) return kLfNoFile;
-            if (command >= 13) lf_erase_data(fs);
-            f = lf_find(fs, drive, name);
+            if (command >= 13) {
+                lf_erase_data(fs, f);
+                f = lf_find(fs, drive, name);  // the erase moved the files
+            }
             lf_run(c, d, fs, *f, command == 1 || command == 13);
             return kLfDone;
         case 2:
@@ -599,6 +611,11 @@ bool set_drive_capacity(StandInServer& server, const std::string& device, const 
         if (!lf_has_drive(fs, lf_upper(drive))) fs.drives.push_back(lf_upper(drive));
         fs.capacity[lf_upper(drive)] = bytes;
     });
+}
+
+void set_logger_files_bound(StandInServer& server, std::uint64_t bytes) {
+    Engine& e = server.engine();
+    e.call([&] { lf_files(e.world()).max_total = bytes; });
 }
 
 bool add_unknown_file_attribute_next(StandInServer& server, const std::string& device) {

@@ -14,9 +14,11 @@
 // (then the program is not kept). An abort (232 with abort, or 1029) of a
 // send whose last fragment has not come ends it with 234 (transaction, 8).
 // An LX105-family logger (type 43) compiles what arrives with lumacomp
-// (lx105_compiler.h): the image becomes its program and the results file
-// its compile result; a program the compiler refuses ends with 234
-// (transaction, 2), the results in setting 13 and the old program kept.
+// (lx105_compiler.h), off the server thread (Engine::run_in_background), and
+// the final 234 follows when it is done: the image becomes its program and
+// the results file its compile result; a program the compiler refuses ends
+// with 234 (transaction, 2), the results in setting 13 and the old program
+// kept. With 64 compiles waiting already, 234 (transaction, 1).
 //
 // Receive: 235 (transaction, use cache, chunk size) answers 236
 // (transaction, 1, bytes) with at most chunk size bytes (at least 1, at
@@ -50,6 +52,7 @@ constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
 
 constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
 constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3, kCompileFailed = 2;
+constexpr std::uint32_t kCompilerBusy = 1;  // as for a send while another runs
 constexpr std::size_t kMaxChunk = 1u << 20;
 
 // Bytes of programs being gathered on all sessions of the link: a link may
@@ -78,6 +81,7 @@ void store_program_settings(Engine& e, std::uint32_t device, const std::string& 
     Writer current;
     current.astr(name);
     bool stored = e.commit([&](World& w) {
+        ids.clear();
         const Device* d = w.device_by_id(device);
         if (!d) return;
         auto& settings = w.device_state(*d).settings;
@@ -99,6 +103,24 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
     st.program = std::move(image);
     st.has_program = true;
     store_program_settings(e, device, name, true);
+}
+
+// An LX105-family logger's compile is done: the image becomes its program
+// (or, refused, the results go to setting 13 and the old program stays),
+// then the final code goes to the sending session if it is still open.
+void program_compiled(Engine& e, std::uint32_t link, std::uint32_t session, std::uint32_t device,
+                      std::uint32_t transaction, const std::string& name, const Lx105Compiled& compiled) {
+    if (!e.world().device_by_id(device)) return;  // deleted meanwhile, with its sessions
+    e.world().stations[device].compile_result = compiled.results;
+    if (compiled.ok)
+        keep_program(e, device, name, compiled.image);
+    else
+        store_program_settings(e, device, name, false);
+    Writer w;
+    w.u32(transaction).u32(compiled.ok ? kOk : kCompileFailed);
+    e.for_each_session([&](Link& l, Session& s) {
+        if (l.id == link && s.number == session) e.send(l, session, kSendStatus, w.bytes());
+    });
 }
 
 // The last fragment came: progress (half unless a held send reported it,
@@ -125,14 +147,19 @@ void finish_program_send(Engine& e, Link& link, std::uint32_t session, const Dev
     st.send_outcome = kOk;
     const std::uint32_t id = device.id;
     if (outcome == kOk && device.type == kLx105Family) {
-        Lx105Compiled compiled = compile_lx105_program(st.model, send.name, image);
-        st.compile_result = compiled.results;
-        if (compiled.ok) {
-            image = std::move(compiled.image);
-        } else {
-            outcome = kCompileFailed;
-            store_program_settings(e, id, send.name, false);
-        }
+        // The compile runs off the server thread, so that every other client
+        // is served meanwhile; the final code follows when it is done.
+        Engine* engine = &e;
+        const std::uint32_t link_id = link.id;
+        const bool queued = e.run_in_background(
+            [engine, link_id, session, id, transaction, name = send.name, model = st.model, image]() {
+                Lx105Compiled compiled = compile_lx105_program(model, name, image);
+                engine->post([engine, link_id, session, id, transaction, name, compiled] {
+                    program_compiled(*engine, link_id, session, id, transaction, name, compiled);
+                });
+            });
+        if (!queued) code(kSendStatus, kCompilerBusy);
+        return;
     }
     if (outcome == kOk) keep_program(e, id, send.name, std::move(image));
     code(kSendStatus, outcome);

@@ -230,8 +230,8 @@ void clear_log_files(Context& c) {
         std::string folder = log_folder(c.engine);
         std::error_code ec;
         if (!folder.empty())
-            for (auto& f : fs::directory_iterator(folder, ec))
-                if (f.is_regular_file(ec) && !qel::platform::remove_file(f.path().string()))
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec) && !qel::platform::remove_file(it->path().string()))
                     outcome = kFailed;
     }
     Writer w;
@@ -310,10 +310,13 @@ void zip_log_files(Context& c) {
         std::vector<std::pair<std::string, std::string>> files;
         std::uintmax_t total = 0;
         std::error_code ec;
-        for (auto& f : fs::directory_iterator(folder, ec)) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::directory_entry& f = *it;
             std::string fname = f.path().filename().string();
             if (!f.is_regular_file(ec) || fname == name || fname.ends_with(".tmp")) continue;
-            total += f.file_size(ec);
+            const std::uintmax_t size = f.file_size(ec);
+            if (ec) continue;  // gone since it was listed
+            total += size;
             if (total > kMaxZipInput) {
                 outcome = kFailed;
                 break;

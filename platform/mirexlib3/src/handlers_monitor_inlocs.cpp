@@ -30,6 +30,7 @@ constexpr std::uint32_t kMonInLocsSetting = 14;
 constexpr std::size_t kMonInLocsMax = 4096;
 // The outcome of 327 for a station that cannot keep an input-locations area.
 constexpr std::uint32_t kMonInLocsRefused = 2;
+constexpr std::uint32_t kMonInLocsInvalid = 5;  // as for a location numbered 0
 
 // The two NTCIP environmental sensor station types (57, 58): loggers of the
 // map without tables or input locations.
@@ -115,14 +116,22 @@ void register_monitor_inlocs_handlers(Engine& e) {
         const std::uint32_t device = d->id;
         // The environmental sensor stations keep no input locations: refused.
         if (mon_inlocs_refused_type(d->type) && !c.forced_outcome) c.forced_outcome = kMonInLocsRefused;
+        // A list the area could not keep as its setting 14 is refused as an
+        // invalid one.
+        if (!c.forced_outcome &&
+            !layout_value_storable(area_setting_layout(kMonInLocsSetting), mon_inlocs_bytes(list)))
+            c.forced_outcome = kMonInLocsInvalid;
         const std::set<std::string> before = mon_inlocs_area_names(c.engine.world(), *d);
         inner(c);
         d = c.engine.world().device_by_id(device);
         if (!d) return;
         for (auto& a : c.engine.world().device_state(*d).areas) {
             if (before.count(a.name)) continue;
-            CollectArea* area = &a;
-            c.engine.commit([&](World&) { area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list); });
+            const std::string name = a.name;
+            c.engine.commit([&](World& w) {
+                if (CollectArea* area = w.collect_area(device, name))
+                    area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list);
+            });
             if (mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, list)))
                 notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
         }

@@ -3,15 +3,19 @@
 // device type chain (185).
 //
 // An edit is checked in the order version (101), name (102), existence
-// (103), relations (108, add only), type (109), and acknowledged only with
-// the codes its operation knows: add 101 102 108 109, delete 101 103 104,
-// rename 101 102 103 104, move 101 102 103 104 (an anchor inside the moved
-// branch counts as not found). A done edit first sends the new map (105,
+// (103), relations (108), type (109), and acknowledged only with the codes
+// its operation knows: add 101 102 108 109, delete 101 103 104, rename 101
+// 102 103 104, move 101 102 103 104 (an anchor inside the moved branch, or
+// a place where the branch's root may not stand, counts as not found). A done edit first sends the new map (105,
 // new version, the edit's transaction as agent transaction) to every
 // session that enumerated the map, then its acknowledgement, so that a
 // client applying several edits quotes the new version in the next one.
+// An edit is stored with its new version before either goes out; one that
+// cannot be stored changes nothing and is answered 5 (as a setting change
+// is), which no check uses.
 // A batch (169 .. 171) in which the map changed ends with one more map.
 #include <algorithm>
+#include <functional>
 
 #include "engine.h"
 
@@ -37,6 +41,7 @@ enum : std::uint32_t {
     kBeingEdited = 104,
     kCannotAttach = 108,
     kUnknownType = 109,
+    kEditNotStored = 5,
 };
 
 constexpr std::size_t kMaxTypeChain = 4096;
@@ -47,10 +52,21 @@ void acknowledge(Context& c, std::uint32_t type, std::uint32_t transaction, std:
     c.reply(type, w);
 }
 
-// Sends the new map to the subscribers, then the acknowledgement.
-void finish(Context& c, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome) {
-    if (outcome == kDone) c.engine.netmap_changed(transaction);
-    acknowledge(c, ack, transaction, outcome);
+// Stores the edit (true when it applies) with the next map version, then
+// sends the new map (agent transaction `agent`) to the subscribers. The
+// outcome: done, `refused` when the edit does not apply, kEditNotStored when it
+// could not be saved.
+std::uint32_t edit_map(Context& c, std::uint32_t agent, std::uint32_t refused,
+                       const std::function<bool(World&)>& edit) {
+    bool applied = false;
+    const bool stored = c.engine.commit([&](World& w) {
+        applied = edit(w);
+        if (applied) ++w.netmap_version;
+    });
+    if (!applied) return refused;
+    if (!stored) return kEditNotStored;
+    c.engine.announce_netmap(agent);
+    return kDone;
 }
 
 bool free_name(const World& w, const std::string& name, const Device* self = nullptr) {
@@ -88,9 +104,10 @@ void add_device(Context& c) {
         outcome = kCannotAttach;
     else if (type >= kDeviceTypeCount)
         outcome = kUnknownType;
-    else if (w.add_device_at(type, name, anchor_name, code) == 0)
-        outcome = kCannotAttach;
-    finish(c, kAddDeviceAck, transaction, outcome);
+    else
+        outcome = edit_map(c, transaction, kCannotAttach,
+                           [&](World& x) { return x.add_device_at(type, name, anchor_name, code) != 0; });
+    acknowledge(c, kAddDeviceAck, transaction, outcome);
 }
 
 void rename_device(Context& c) {
@@ -109,12 +126,11 @@ void rename_device(Context& c) {
         outcome = kBadName;
     else if (!d)
         outcome = kUnknownDevice;
-    else if (!w.rename_device(name, new_name))
-        outcome = kBadName;
-    // The map of a rename names the rename command as its agent (as a
-    // restore names 917), so that clients keep what they hold under the
-    // device's object id.
-    if (outcome == kDone) c.engine.netmap_changed(kRenameDevice);
+    else
+        // The map of a rename names the rename command as its agent (as a
+        // restore names 917), so that clients keep what they hold under the
+        // device's object id.
+        outcome = edit_map(c, kRenameDevice, kBadName, [&](World& x) { return x.rename_device(name, new_name); });
     acknowledge(c, kRenameDeviceAck, transaction, outcome);
     // The data files that follow the station's name take the new one.
     if (outcome == kDone) rename_expanded_names(c.engine, name, new_name);
@@ -130,9 +146,11 @@ void delete_branch(Context& c) {
         outcome = *c.forced_outcome;
     else if (version != w.netmap_version)
         outcome = kBadVersion;
-    else if (!w.find_device(name) || !w.delete_branch(name))
+    else if (!w.find_device(name))
         outcome = kUnknownDevice;
-    finish(c, kDeleteBranchAck, transaction, outcome);
+    else
+        outcome = edit_map(c, transaction, kUnknownDevice, [&](World& x) { return x.delete_branch(name); });
+    acknowledge(c, kDeleteBranchAck, transaction, outcome);
 }
 
 void move_branch(Context& c) {
@@ -149,9 +167,15 @@ void move_branch(Context& c) {
         outcome = kBadVersion;
     else if (!w.find_device(name))
         outcome = kBadName;
-    else if (!w.find_device(anchor) || code > 2 || !w.move_branch(name, anchor, code))
+    else if (const Device* at = w.find_device(anchor);
+             !at || code > 2 || !attachable(w, at, code, w.find_device(name)->type))
+        // The branch's root must be able to stand there, as a new device
+        // must (add's 108, which the move acknowledgement does not know).
         outcome = kUnknownDevice;
-    finish(c, kMoveBranchAck, transaction, outcome);
+    else
+        outcome =
+            edit_map(c, transaction, kUnknownDevice, [&](World& x) { return x.move_branch(name, anchor, code); });
+    acknowledge(c, kMoveBranchAck, transaction, outcome);
 }
 
 void batch_start(Context& c) {

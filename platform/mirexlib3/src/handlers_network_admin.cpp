@@ -8,8 +8,11 @@
 //
 // The backup is a file of the server's own: the line "mirex-snapshot 1" and
 // the state (map, device and server settings) as the state file keeps it.
-// Backup and restore names are files directly inside the working folder,
-// plain or in full. Another "mirex-snapshot N" line is an old version.
+// Backups live in a folder of their own, "backups" inside the working
+// folder (made owner-only on the first backup), so that no name can reach
+// the server's state or world file: backup and restore names are files
+// directly inside it, plain or in full. Another "mirex-snapshot N" line is
+// an old version.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +50,7 @@ enum : std::uint32_t {
     kRestoreBadFile = 6
 };
 
+constexpr const char* kBackupFolder = "backups";
 constexpr const char* kSnapshotMagic = "mirex-snapshot ";
 constexpr const char* kSnapshotHeader = "mirex-snapshot 1\n";
 constexpr std::size_t kMaxSnapshot = 16u << 20;
@@ -100,11 +104,17 @@ std::string work_dir(Engine& e) {
     }
 }
 
-// A plain file name inside the working folder, or a full name of a file
+// The backups' folder inside the working folder; empty without one.
+std::string backup_dir(Engine& e) {
+    const std::string work = work_dir(e);
+    return work.empty() ? std::string() : (fs::path(work) / kBackupFolder).string();
+}
+
+// A plain file name inside the backups' folder, or a full name of a file
 // directly in it (as a client that shows the folder sends it); empty when
 // the name is neither.
 std::string confined(Engine& e, const std::string& name) {
-    std::string dir = work_dir(e);
+    std::string dir = backup_dir(e);
     if (dir.empty() || name.empty() || name.size() > 4096) return std::string();
     std::string plain = name;
     if (fs::path(name).is_absolute()) {
@@ -136,9 +146,12 @@ void backup(Context& c) {
         outcome = *c.forced_outcome;
     else if (path.empty())
         outcome = kBackupBadName;
-    else if (!qel::platform::write_file_atomically(path, kSnapshotHeader + c.engine.world().state_json(),
-                                                   0600, nullptr))
+    else if (std::string error; !qel::platform::create_private_directories(backup_dir(c.engine), &error) ||
+                                !qel::platform::write_file_atomically(
+                                    path, kSnapshotHeader + c.engine.world().state_json(), 0600, &error)) {
+        c.engine.log("the backup was not written: " + error);
         outcome = kBackupNotWritten;
+    }
     Writer w;
     w.u32(transaction).u32(outcome);
     if (outcome == kBackupWritten) w.astr(name);
@@ -189,6 +202,7 @@ void restore(Context& c) {
                 w.apply_state_json(state);
                 w.settings[24] = keepWork;
                 w.settings[25] = keepApp;
+                ++w.netmap_version;  // stored with the map it numbers
             });
             if (!restored) outcome = kRestoreBadFile;
         } catch (const std::exception&) {
@@ -204,7 +218,7 @@ void restore(Context& c) {
     else if (outcome == kRestoredWithErrors)
         w.u32(1).astr(name).astr("Simulated restore error.");
     c.reply(kRestoreAck, w);
-    if (restored) c.engine.netmap_changed(kRestore);
+    if (restored) c.engine.announce_netmap(kRestore);
 }
 
 }  // namespace

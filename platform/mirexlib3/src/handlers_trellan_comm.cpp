@@ -7,11 +7,11 @@
 // the packet size used (the asked size, at most one Trellan body); a
 // successful ping ends with the node's clock.
 //
-// A hold is acknowledged with 517 and lasts until its router session
-// closes. A stopped notification (519: transaction of the hold, reason)
-// ends it: reason 4 when the node becomes unreachable, or at once for a
-// node that cannot be reached; reason 1 for an address without a node;
-// other reasons come from the test hooks and from fail_next (516).
+// A hold is acknowledged with 517 (its transaction) and lasts until its
+// router session closes. A stopped notification (519: transaction of the
+// hold, reason) ends it: reason 4 when the node becomes unreachable, or at
+// once for a node that cannot be reached; reason 1 for an address without a
+// node; other reasons come from the test hooks and from fail_next (516).
 #include <algorithm>
 
 #include "trellan.h"
@@ -70,7 +70,9 @@ void hold_start(Context& c) {
         return stopped(c.engine, c.link, c.session_number, transaction,
                        r == Reach::Unknown ? kStopNoNode : kStopUnreachable);
     c.session->trellan_holds.emplace_back(address, transaction);
-    c.reply(kHoldStartAck, Writer());
+    Writer w;
+    w.u32(transaction);  // as every reply of the family (519, and 357 of a device session)
+    c.reply(kHoldStartAck, w);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ void StandInServer::fail_next(std::uint32_t message_type, std::uint32_t outcome)
     engine_->call([&] { engine_->fail_next(message_type, outcome); });
 }
 
+void StandInServer::raise_next(std::uint32_t message_type) {
+    engine_->call([&] { engine_->raise_next(message_type); });
+}
+
 std::uint32_t StandInServer::add_device(std::uint32_t type, const std::string& name,
                                         const std::string& parent) {
     std::uint32_t id = 0;

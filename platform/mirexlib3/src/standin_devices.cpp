@@ -29,7 +29,7 @@ bool StandInServer::set_device_setting(const std::string& device, std::uint32_t 
         World& w = engine_->world();
         const Device* d = w.find_device(device);
         if (!d || !w.device_state(*d).settings.count(id) ||
-            !layout_value_valid(device_setting_layout(id), value))
+            !layout_value_storable(device_setting_layout(id), value))
             return;
         const std::uint32_t device_id = d->id;
         if (!engine_->commit([&](World& world) {

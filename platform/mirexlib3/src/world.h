@@ -68,10 +68,9 @@ SettingKind setting_kind(std::uint32_t id);
 bool setting_read_only(std::uint32_t id);
 // Largest value a setting takes, in bytes: the fixed size of a number or
 // flag, a few KiB of text, 64 KiB of a list or a layout the server does not
-// read. All settings together stay far below the frame limit, so the
-// settings notification always fits one frame.
-constexpr std::size_t kMaxTextSetting = 4096;
-constexpr std::size_t kMaxListSetting = 65536;
+// read (kMaxTextSetting, kMaxListSetting in device_world.h). All settings
+// together stay far below the frame limit, so the settings notification
+// always fits one frame.
 std::size_t setting_max_size(std::uint32_t id);
 // True when the value bytes are a well-formed value of the setting's kind
 // within its size.
@@ -206,6 +205,10 @@ public:
     // protocols of the server computer ("serverComputer", see options_world.h).
     ServerComputer computer;
     DeviceState& device_state(const Device& d);
+    // By object id, for a committed change that looks up what it changes;
+    // null when the map holds no such device (or area).
+    DeviceState* device_state(std::uint32_t device);
+    CollectArea* collect_area(std::uint32_t device, const std::string& area);
     std::vector<std::uint32_t> parent_types(const Device& d) const;
     const Device* device_by_id(std::uint32_t id) const;
     const Device* parent_of(const Device& d) const { return device_by_id(d.parent); }

@@ -85,6 +85,18 @@ DeviceState& World::device_state(const Device& d) {
     return it->second;
 }
 
+DeviceState* World::device_state(std::uint32_t device) {
+    const Device* d = device_by_id(device);
+    return d ? &device_state(*d) : nullptr;
+}
+
+CollectArea* World::collect_area(std::uint32_t device, const std::string& area) {
+    if (DeviceState* s = device_state(device))
+        for (CollectArea& a : s->areas)
+            if (same_name(a.name, area)) return &a;
+    return nullptr;
+}
+
 bool World::in_branch(const Device& root, const Device& d) const {
     std::size_t steps = 0;
     for (const Device* p = &d; p && steps <= devices_.size(); p = parent_of(*p), ++steps)

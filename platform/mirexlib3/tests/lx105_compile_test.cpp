@@ -5,12 +5,16 @@
 #include "peer.h"
 
 #include "qel/platform/mirex_standin_stations.h"
+#include "qel/platform/mirexlib3.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -119,6 +123,39 @@ TEST_F(Lx105CompileTest, ASentNameIsNoOptionAndNoPath) {
     EXPECT_EQ(lx->name, "CPU:..\\../-d");
     EXPECT_FALSE(lx->bytes.empty());
     EXPECT_NE(std::string(lx->bytes.begin(), lx->bytes.end()), kLx105Plain);
+}
+
+// A compile runs off the server thread: while a slow compiler works, another
+// client's round trip takes no longer than it would without it, and the
+// send's final code follows when the compile ends.
+TEST_F(Lx105CompileTest, OtherClientsAreServedWhileAProgramCompiles) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lx105-slow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path compiler = folder / "lumacomp-lx105c";
+    std::ofstream(compiler) << "#!/bin/sh\nsleep 2\nexit 1\n";
+    std::filesystem::permissions(compiler, std::filesystem::perms(0755));
+    ASSERT_EQ(mirex_set_lx105_compiler_directory(folder.string().c_str()), 1);
+    Open("00000002 004C0078", 9, "00000009");
+    InProc bystander(server);
+    bystander.send("00000001 00000005");
+    ASSERT_TRUE(bystander.frame());
+    std::atomic<std::int64_t> round_trip_ms{-1};
+    std::thread asking([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the compile has started
+        const auto start = std::chrono::steady_clock::now();
+        bystander.send("00000001 00000005");
+        if (bystander.frame())
+            round_trip_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+    });
+    EXPECT_EQ(Send("00000009", 50, "slow.qpb", kLx105Plain), 2u);
+    asking.join();
+    mirex_set_lx105_compiler_directory("");
+    std::filesystem::remove_all(folder);
+    EXPECT_GE(round_trip_ms.load(), 0);
+    EXPECT_LT(round_trip_ms.load(), 500);
 }
 
 }  // namespace

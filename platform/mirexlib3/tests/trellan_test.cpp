@@ -124,13 +124,13 @@ TEST_F(TrellanNodes, PingReportsTheNodesRoundTrip)
 
 TEST_F(TrellanNodes, HoldsLastUntilStoppedOrTheSessionCloses)
 {
-    EXPECT_EQ(ask("00000002 00000204 00000040 0003 00000001"), h("00000002 00000205"));
+    EXPECT_EQ(ask("00000002 00000204 00000040 0003 00000001"), h("00000002 00000205 00000040"));
     EXPECT_EQ(server.trellan_holds(3), 1u);
     server.stop_trellan_holds(3, 3);
     EXPECT_EQ(peer->next(), h("00000002 00000207 00000040 00000003"));
     EXPECT_EQ(server.trellan_holds(3), 0u);
 
-    EXPECT_EQ(ask("00000002 00000204 00000041 0003 00000001"), h("00000002 00000205"));
+    EXPECT_EQ(ask("00000002 00000204 00000041 0003 00000001"), h("00000002 00000205 00000041"));
     server.set_trellan_reachable(3, false);
     EXPECT_EQ(peer->next(), h("00000002 00000207 00000041 00000004"));
     EXPECT_EQ(ask("00000002 00000204 00000042 0003 00000001"), h("00000002 00000207 00000042 00000004"));
@@ -139,7 +139,7 @@ TEST_F(TrellanNodes, HoldsLastUntilStoppedOrTheSessionCloses)
     EXPECT_EQ(ask("00000002 00000204 00000044 0003 00000001"), h("00000002 00000207 00000044 00000007"));
 
     server.set_trellan_reachable(3, true);
-    EXPECT_EQ(ask("00000002 00000204 00000045 0003 00000001"), h("00000002 00000205"));
+    EXPECT_EQ(ask("00000002 00000204 00000045 0003 00000001"), h("00000002 00000205 00000045"));
     peer->send("00000002 00000002");   // closing the session ends the hold
     // The close is served on the server's next turn for this link.
     for (int i = 0; i < 500 && server.trellan_holds(3) != 0; ++i)

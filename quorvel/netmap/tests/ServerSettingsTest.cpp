@@ -181,7 +181,7 @@ TEST(ServerSettings, BackupThenRestore) {
     ASSERT_TRUE(rig.Until([&] { return backups.size() == 2; }));
     EXPECT_EQ(backups[0], "1net.backup");
     EXPECT_EQ(backups[1], "2");
-    EXPECT_TRUE(fs::exists(rig.work / "net.backup"));
+    EXPECT_TRUE(fs::exists(rig.work / "backups" / "net.backup"));  // the server keeps backups apart
     EXPECT_FALSE(fs::exists(rig.work.parent_path() / "outside.backup"));
 
     ASSERT_TRUE(rig.map.DeleteBranch("Weir"));

@@ -88,6 +88,9 @@ public:
     // The next command of this type fails: commands with an outcome report
     // it; others are rejected (message 4) with it as the reason.
     void fail_next(std::uint32_t message_type, std::uint32_t outcome);
+    // The next command of this type fails inside its handling as an
+    // unexpected fault would: rejected (message 4, reason 5) and logged.
+    void raise_next(std::uint32_t message_type);
     // Network-map changes; each one sends a notification to subscribers.
     std::uint32_t add_device(std::uint32_t type, const std::string& name, const std::string& parent);
     bool rename_device(const std::string& name, const std::string& new_name);
