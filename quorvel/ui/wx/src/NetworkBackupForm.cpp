@@ -172,9 +172,16 @@ bool TSimpleBackupDialog::execute(const std::string& backupFiles, std::string& b
 
 bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
                           const std::string& productName, const std::function<void()>& beforeRestore) {
-    const std::string folder = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    // The server keeps backups in a folder of their own beside its work
+    // files and refuses any other place; a name remembered from before that
+    // folder existed is moved into it.
+    const std::string work = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    const std::string folder = work + "backups/";
     std::string name = folder + productName + ".bkp";
     if (ini) name = ini->ReadString("Main", "backupfilename", name);
+    const std::filesystem::path remembered(name);
+    if (remembered.parent_path() == std::filesystem::path(work).parent_path())
+        name = folder + remembered.filename().string();
     TSimpleBackupDialog dlg(owner);
     dlg.OnBeforeRestore = [&](void*) {
         if (beforeRestore) beforeRestore();

@@ -31,7 +31,8 @@ TEST(BackupWindow, BackupDeleteRestoreBringsTheLoggerBack) {
     const auto before = rig.stand().devices();
     ASSERT_FALSE(before.empty());
     const std::string logger = before.back().name;
-    const std::string work = rig.work.string();
+    // Backups live in the server's own folder for them, beside its work files.
+    const std::string work = (rig.work / "backups").string();
 
     quorvel::TSimpleBackupDialog dlg(nullptr);
     int beforeBackup = 0, beforeRestore = 0;
@@ -98,9 +99,10 @@ TEST(BackupWindow, BackupDeleteRestoreBringsTheLoggerBack) {
 TEST(BackupWindow, RestoreFailuresStayOpenOrClose) {
     netmaptest::Rig rig;
     rig.Connect();
-    const std::string work = rig.work.string();
-    std::ofstream(rig.work / "old.bkp") << "mirex-snapshot 0\n{}";
-    std::ofstream(rig.work / "corrupt.bkp") << "not a backup";
+    const std::string work = (rig.work / "backups").string();
+    netmaptest::fs::create_directories(work);
+    std::ofstream(work + "/old.bkp") << "mirex-snapshot 0\n{}";
+    std::ofstream(work + "/corrupt.bkp") << "not a backup";
     struct Case {
         std::string file;
         int forced;   // 0: none
