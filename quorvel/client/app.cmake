@@ -19,3 +19,10 @@ target_compile_definitions(quorvel_client_app PRIVATE
   QEL_APP_VERSION_MAJOR=4 QEL_APP_VERSION_MINOR=5 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
 target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
 target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop)
+
+# Fuzz entry point of the string files; the tests replay fuzz/corpus/string_file.
+add_library(quorvel_string_file_fuzz STATIC ${_qca_dir}/fuzz/string_file_fuzz.cpp)
+target_include_directories(quorvel_string_file_fuzz PUBLIC ${_qca_dir}/fuzz)
+target_link_libraries(quorvel_string_file_fuzz PUBLIC quorvel_client_app)
+qel_fuzzer(quorvel_string_file_fuzzer SOURCES ${_qca_dir}/fuzz/libfuzzer_string_file.cpp
+  LIBS quorvel_string_file_fuzz CORPUS quorvel/client/fuzz/corpus/string_file)

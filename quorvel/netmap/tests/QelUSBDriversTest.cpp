@@ -1,11 +1,15 @@
 // The USB driver list: the library folder, the models and their driver
-// files, and installing, which this system cannot do.
+// files, installing, which this system cannot do, and the fuzz corpus of
+// the files the network map reads.
 #include "quorvel/netmap/QelUSBDrivers.h"
+
+#include "netmap_files_fuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -63,4 +67,16 @@ TEST(USBDrivers, ModelsAndDriverFiles) {
     EXPECT_EQ(TUSBDrivers(L).LoadError(), "");
     fs::remove_all(lib);
     EXPECT_EQ(TUSBDrivers(L).LoadError(), "Cannot find the Devorra library at " + L);
+}
+
+// The fuzz corpus of usb-drivers.xml and Settings.txt.
+TEST(NetmapFilesFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator("tests/netmap_files_fuzz_corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::netmap_files_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

@@ -249,6 +249,7 @@ TEST(SendFuzzCorpora, ReplayCleanly) {
     const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> corpora[] = {
         {"fuzz/corpus/login", quorvel::fuzz::login_file_one_input},
         {"fuzz/corpus/address", quorvel::fuzz::server_address_one_input},
+        {"fuzz/corpus/program", quorvel::fuzz::program_file_one_input},
     };
     for (const auto& [folder, entry] : corpora) {
         int replayed = 0;
