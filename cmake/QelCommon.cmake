@@ -267,3 +267,58 @@ function(qel_unity_skip target)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
+
+# ---- Fuzzing ------------------------------------------------------------------
+# QEL_FUZZ builds the whole tree with clang's coverage instrumentation for
+# libFuzzer (and AddressSanitizer and UndefinedBehaviorSanitizer), so a fuzz
+# target is guided by every library it calls; qel_fuzzer() adds the libFuzzer
+# programs in such a tree only. scripts/fuzz builds and runs them (build/fuzz).
+option(QEL_FUZZ "Build every library for libFuzzer (clang) and the fuzz targets" OFF)
+if(QEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QEL_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QEL_SANITIZED=1 QEL_FUZZING=1)
+endif()
+
+# qel_fuzzer(<name> SOURCES ... LIBS ... [DEFINITIONS ...] CORPUS <dir>...
+#            [DICT <file>]): a libFuzzer program in bin/ (QEL_FUZZ trees
+# only). CORPUS names its seed folders (from the top of the tree; the tests
+# replay them), DICT a dictionary of the format's words. Every program is
+# listed in fuzzers.txt of the build tree and built by the target "fuzzers".
+function(qel_fuzzer name)
+  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;DEFINITIONS;CORPUS" ${ARGN})
+  if(NOT QEL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(F_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
+  endif()
+  list(JOIN F_CORPUS "," _corpus)
+  set_property(GLOBAL APPEND PROPERTY QEL_FUZZERS "${name} ${_corpus} ${F_DICT}")
+endfunction()
+
+# Writes fuzzers.txt ("<program> <seed folder>[,<folder>...] [<dictionary>]"
+# a line) and the target "fuzzers", once every folder has been read.
+function(qel_fuzzers_finish)
+  get_property(_fuzzers GLOBAL PROPERTY QEL_FUZZERS)
+  set(_lines "")
+  set(_targets "")
+  foreach(_f ${_fuzzers})
+    string(APPEND _lines "${_f}\n")
+    string(REPLACE " " ";" _fields "${_f}")
+    list(GET _fields 0 _target)
+    list(APPEND _targets ${_target})
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${_lines}")
+  add_custom_target(fuzzers DEPENDS ${_targets})
+endfunction()
+if(QEL_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qel_fuzzers_finish)
+endif()

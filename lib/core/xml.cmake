@@ -16,27 +16,20 @@ add_library(qelcore_xml STATIC ${QELCORE_XML_SOURCES})
 target_include_directories(qelcore_xml PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_xml PUBLIC qelcore_base)
 
-# Fuzz entry points, their replay program and (with clang) libFuzzer targets.
+# Fuzz entry points, their replay program and (in a QEL_FUZZ tree) libFuzzer targets.
 add_library(qelcore_xml_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/xml_fuzz.cpp)
 target_include_directories(qelcore_xml_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(qelcore_xml_fuzz PUBLIC qelcore_xml)
 add_executable(qel_fuzz_replay ${CMAKE_CURRENT_LIST_DIR}/fuzz/replay_main.cpp)
 target_link_libraries(qel_fuzz_replay PRIVATE qelcore_xml_fuzz)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # The readers again, built with the fuzzer's coverage instrumentation.
-  add_library(qelcore_xml_fuzzing STATIC ${QELCORE_XML_SOURCES}
-              ${CMAKE_CURRENT_LIST_DIR}/fuzz/xml_fuzz.cpp)
-  target_include_directories(qelcore_xml_fuzzing PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include
-                             ${CMAKE_CURRENT_LIST_DIR}/fuzz)
-  target_link_libraries(qelcore_xml_fuzzing PUBLIC qelcore_base)
-  target_compile_options(qelcore_xml_fuzzing PRIVATE -fsanitize=fuzzer-no-link)
-  foreach(_entry xml_reader xml_event_parser json_reader)
-    add_executable(qel_fuzz_${_entry} ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_${_entry}.cpp)
-    target_compile_options(qel_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
-    target_link_options(qel_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(qel_fuzz_${_entry} PRIVATE qelcore_xml_fuzzing)
-  endforeach()
-endif()
+foreach(_entry xml_reader xml_event_parser json_reader)
+  set(_corpus lib/core/tests/xml/fuzz_corpus/xml lib/core/tests/xml/corpus)
+  if(_entry STREQUAL json_reader)
+    set(_corpus lib/core/tests/xml/fuzz_corpus/json)
+  endif()
+  qel_fuzzer(qel_fuzz_${_entry} SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_${_entry}.cpp
+    LIBS qelcore_xml_fuzz CORPUS ${_corpus})
+endforeach()
 
 # Reading speed beside expat, pugixml and nlohmann-json.
 qel_benchmark(qelcore_xml_benchmark

@@ -1,5 +1,7 @@
 // The command-line program: options, results file, listing and table-definition file.
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -67,21 +69,38 @@ std::string listingText(const std::vector<Table>& tables) {
     return out;
 }
 
+// The files a compile writes beside the results file, in the order written.
+struct NamedOutput {
+    bool wanted;
+    const char* kind;
+    std::string path;
+};
+std::array<NamedOutput, 3> namedOutputs(const Options& o) {
+    const std::string source = o.positional.empty() ? std::string() : o.positional[0];
+    return {{
+        {!o.noImage, "binary image file", imagePathFor(source)},
+        {o.listing, "list file", besideSource(source, o.listingName)},
+        {o.tdf, "table definition file", besideSource(source, o.tdfName)},
+    }};
+}
+
 // Checks the output names, compiles and writes the outputs; the results
 // file is finished by the caller.
 int compileAndReport(const Options& o, const std::vector<std::string>& args, const ModelBuild& build,
                      FileSystem& fs, std::ostream& console, OutputFile& results) {
     std::string source = o.positional.empty() ? std::string() : o.positional[0];
-    struct Named { bool wanted; const char* kind; std::string path; };
-    const Named outputs[] = {
-        {!o.noImage, "binary image file", imagePathFor(source)},
-        {o.listing, "list file", besideSource(source, o.listingName)},
-        {o.tdf, "table definition file", besideSource(source, o.tdfName)},
-    };
-    for (const Named& out : outputs) {
-        if (out.wanted && !source.empty() && fs.sameFile(out.path, source)) {
+    const auto outputs = namedOutputs(o);
+    // No output may replace the source, nor two outputs one file: the later
+    // would replace the earlier while the compile reports success.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedOutput& out = outputs[i];
+        if (!out.wanted) continue;
+        const char* other = !source.empty() && fs.sameFile(out.path, source) ? "source file" : nullptr;
+        for (std::size_t k = 0; k < i && !other; ++k)
+            if (outputs[k].wanted && fs.sameFile(out.path, outputs[k].path)) other = outputs[k].kind;
+        if (other) {
             writeBoth(results, console,
-                      format("The %s %s is the source file; nothing was written.\r\n", out.kind, out.path.c_str()));
+                      format("The %s %s is the %s; nothing was written.\r\n", out.kind, out.path.c_str(), other));
             return 1;
         }
     }
@@ -147,7 +166,13 @@ std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& path) {
 }
 
 bool DiskFileSystem::sameFile(const std::string& a, const std::string& b) {
-    return qel::platform::same_file(a, b);
+    if (qel::platform::same_file(a, b)) return true;
+    // A file not written yet: both names lead to the same place once ".",
+    // ".." and the links of their folders are resolved.
+    std::error_code ea, eb;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
 }
 
 int runDriver(const std::vector<std::string>& args, const ModelBuild& build, FileSystem& fs,
@@ -186,9 +211,13 @@ int runDriver(const std::vector<std::string>& args, const ModelBuild& build, Fil
     std::string source = o.positional.empty() ? std::string() : o.positional[0];
     std::string resultsPath = o.positional.size() > 1 ? o.positional[1] : "lumacmple.xxx";
 
-    // No output may replace the source: it would be lost before or while it is read.
-    if (!source.empty() && fs.sameFile(resultsPath, source)) {
-        console << format("The results file %s is the source file; nothing was written.\n", resultsPath.c_str())
+    // No output may replace the source (it would be lost before or while it
+    // is read), nor another output (the results would replace it, or it them).
+    const char* other = !source.empty() && fs.sameFile(resultsPath, source) ? "source file" : nullptr;
+    for (const NamedOutput& out : namedOutputs(o))
+        if (!other && out.wanted && !source.empty() && fs.sameFile(resultsPath, out.path)) other = out.kind;
+    if (other) {
+        console << format("The results file %s is the %s; nothing was written.\n", resultsPath.c_str(), other)
                 << std::flush;
         return 1;
     }

@@ -1,5 +1,6 @@
 // The compiler's files on disc: an output that cannot be written whole
-// leaves the previous file, and no output may replace the source.
+// leaves the previous file, and no output may replace the source or another
+// output.
 #include "lumacomp/lumacomp.h"
 #include "qel/platform/files_testing.h"
 
@@ -88,7 +89,26 @@ INSTANTIATE_TEST_SUITE_P(Lumacomp, OutputFiles, ::testing::Values(
                [](const fs::path& d) {
                    return std::vector<std::string>{(d / "prog.bas").string(), (d / "sub" / ".." / "prog.bas").string()};
                },
-               0, "The results file "}),
+               0, "The results file "},
+    OutputCase{"ListingNamesImage", "listing names the image", "prog.bas",
+               [](const fs::path& d) {
+                   return std::vector<std::string>{"-l", "prog.bin", (d / "prog.bas").string(), (d / "res.txt").string()};
+               },
+               0, "is the binary image file"},
+    OutputCase{"ListingAndTableDefinitionsOneFile", "listing and table definitions name one file", "prog.bas",
+               [](const fs::path& d) {
+                   return std::vector<std::string>{"-l", "x", "-z", "sub/../x", (d / "prog.bas").string(),
+                                                   (d / "res.txt").string()};
+               },
+               0, "The table definition file "},
+    OutputCase{"ResultsNameImage", "results file names the image", "prog.bas",
+               [](const fs::path& d) { return std::vector<std::string>{(d / "prog.bas").string(), (d / "prog.bin").string()}; },
+               0, "is the binary image file"},
+    OutputCase{"ResultsNameListing", "results file names the listing", "prog.bas",
+               [](const fs::path& d) {
+                   return std::vector<std::string>{"-l", "out.lst", (d / "prog.bas").string(), (d / "out.lst").string()};
+               },
+               0, "is the list file"}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.id); });
 
 }  // namespace

@@ -21,14 +21,16 @@ target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
 target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop qel_files)
 
 # Fuzz entry point of the readers of outside input (server replies, string
-# files, version and address texts), replayed by the tests; under clang also
-# a libFuzzer target.
+# files, version and address texts); the tests replay tests/fuzz_corpus_client.
 add_library(quorvel_client_fuzz STATIC ${_qca_dir}/fuzz/client_fuzz.cpp)
 target_include_directories(quorvel_client_fuzz PUBLIC ${_qca_dir}/fuzz)
 target_link_libraries(quorvel_client_fuzz PUBLIC quorvel_client_app)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_client_fuzzer ${_qca_dir}/fuzz/libfuzzer_client.cpp)
-  target_compile_options(quorvel_client_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_client_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_client_fuzzer PRIVATE quorvel_client_fuzz)
-endif()
+qel_fuzzer(quorvel_client_fuzzer SOURCES ${_qca_dir}/fuzz/libfuzzer_client.cpp
+  LIBS quorvel_client_fuzz CORPUS quorvel/client/tests/fuzz_corpus_client)
+
+# Fuzz entry point of the string files; the tests replay fuzz/corpus/string_file.
+add_library(quorvel_string_file_fuzz STATIC ${_qca_dir}/fuzz/string_file_fuzz.cpp)
+target_include_directories(quorvel_string_file_fuzz PUBLIC ${_qca_dir}/fuzz)
+target_link_libraries(quorvel_string_file_fuzz PUBLIC quorvel_client_app)
+qel_fuzzer(quorvel_string_file_fuzzer SOURCES ${_qca_dir}/fuzz/libfuzzer_string_file.cpp
+  LIBS quorvel_string_file_fuzz CORPUS quorvel/client/fuzz/corpus/string_file)

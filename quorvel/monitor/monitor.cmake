@@ -16,6 +16,8 @@ target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap
 add_library(quorvel_monitor_live_fuzz STATIC fuzz/fast_data_fuzz.cpp)
 target_include_directories(quorvel_monitor_live_fuzz PUBLIC fuzz)
 target_link_libraries(quorvel_monitor_live_fuzz PUBLIC quorvel_monitor_live)
+qel_fuzzer(quorvel_fast_data_fuzzer SOURCES fuzz/libfuzzer_fast_data.cpp
+  LIBS quorvel_monitor_live_fuzz CORPUS quorvel/monitor/tests/fast_data_corpus)
 
 # The wx views of the live values (quorvel_monitor_wx).
 add_library(quorvel_monitor_wx STATIC

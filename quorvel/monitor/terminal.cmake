@@ -12,17 +12,15 @@ add_library(quorvel_terminal STATIC
 target_include_directories(quorvel_terminal PUBLIC ${_qterm_dir}/include)
 target_link_libraries(quorvel_terminal PUBLIC quorvel_client_app quorvel_collect qel_codepage PRIVATE qel_files)
 
-# Fuzz entry point of the array-split reader, replayed by the tests; under
-# clang also a libFuzzer target.
-add_library(quorvel_terminal_fuzz STATIC ${_qterm_dir}/fuzz/ArraySplitFuzz.cpp)
+# Fuzz entry points of the array-split reader and the console model,
+# replayed by the tests; in a QEL_FUZZ tree also libFuzzer targets.
+add_library(quorvel_terminal_fuzz STATIC ${_qterm_dir}/fuzz/ArraySplitFuzz.cpp ${_qterm_dir}/fuzz/ConsoleFuzz.cpp)
 target_include_directories(quorvel_terminal_fuzz PUBLIC ${_qterm_dir}/fuzz)
 target_link_libraries(quorvel_terminal_fuzz PUBLIC quorvel_terminal PRIVATE qel_files)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_array_split_fuzzer ${_qterm_dir}/fuzz/ArraySplitLibFuzzer.cpp)
-  target_compile_options(quorvel_array_split_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_array_split_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_array_split_fuzzer PRIVATE quorvel_terminal_fuzz)
-endif()
+qel_fuzzer(quorvel_array_split_fuzzer SOURCES ${_qterm_dir}/fuzz/ArraySplitLibFuzzer.cpp
+  LIBS quorvel_terminal_fuzz CORPUS quorvel/monitor/tests/array_split_corpus)
+qel_fuzzer(quorvel_console_fuzzer SOURCES ${_qterm_dir}/fuzz/ConsoleLibFuzzer.cpp
+  LIBS quorvel_terminal_fuzz CORPUS quorvel/monitor/tests/console_corpus)
 
 include(${_qterm_dir}/wx/terminal_wx.cmake)
 

@@ -15,17 +15,13 @@ add_library(quorvel_netmap_components STATIC
 target_include_directories(quorvel_netmap_components PUBLIC ${_qnc_dir}/include)
 target_link_libraries(quorvel_netmap_components PUBLIC quorvel_netmap quorvel_settings quorvel_client_app)
 
-# Fuzz entry point of the report readers, replayed by the tests; under
-# clang also a libFuzzer target.
+# Fuzz entry point of the report readers, replayed by the tests; in
+# a QEL_FUZZ tree also a libFuzzer target.
 add_library(quorvel_netmap_fuzz STATIC ${_qnc_dir}/fuzz/netmap_fuzz.cpp)
 target_include_directories(quorvel_netmap_fuzz PUBLIC ${_qnc_dir}/fuzz)
 target_link_libraries(quorvel_netmap_fuzz PUBLIC quorvel_netmap_components qel_mainloop)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_netmap_reports_fuzzer ${_qnc_dir}/fuzz/libfuzzer_netmap_reports.cpp)
-  target_compile_options(quorvel_netmap_reports_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_netmap_reports_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_netmap_reports_fuzzer PRIVATE quorvel_netmap_fuzz)
-endif()
+qel_fuzzer(quorvel_netmap_reports_fuzzer SOURCES ${_qnc_dir}/fuzz/libfuzzer_netmap_reports.cpp
+  LIBS quorvel_netmap_fuzz CORPUS quorvel/netmap/tests/fuzz_corpus)
 
 qel_benchmark(quorvel_netmap_components_bench
   SOURCES ${_qnc_dir}/bench/DeviceSettingsBench.cpp
@@ -41,17 +37,13 @@ target_link_libraries(quorvel_server_settings PUBLIC quorvel_client_app PRIVATE 
 # The duplicate checks of the device settings read the global-router flag.
 target_link_libraries(quorvel_netmap_components PUBLIC quorvel_server_settings qel_files qel_qeltypes qel_codepage)
 target_link_libraries(quorvel_netmap_components PUBLIC quorvel_client_locale)
-# Fuzz entry point of the server-settings readers; under clang also a
+# Fuzz entry point of the server-settings readers; in a QEL_FUZZ tree also a
 # libFuzzer target.
 add_library(quorvel_server_settings_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/server_settings_fuzz.cpp)
 target_include_directories(quorvel_server_settings_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(quorvel_server_settings_fuzz PUBLIC quorvel_server_settings)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_server_settings_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_server_settings.cpp)
-  target_compile_options(quorvel_server_settings_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_server_settings_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_server_settings_fuzzer PRIVATE quorvel_server_settings_fuzz)
-endif()
+qel_fuzzer(quorvel_server_settings_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_server_settings.cpp
+  LIBS quorvel_server_settings_fuzz CORPUS quorvel/netmap/tests/fuzz_corpus_server_settings)
 
 # The wxRichTextCtrl view of the connection summary (quorvel_netmap_wx).
 add_library(quorvel_netmap_wx STATIC ${CMAKE_CURRENT_LIST_DIR}/wx/src/RichTextSummary.cpp)
@@ -63,9 +55,5 @@ qel_wx_target(quorvel_netmap_wx)
 add_library(quorvel_station_tools_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/station_tools_fuzz.cpp)
 target_include_directories(quorvel_station_tools_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(quorvel_station_tools_fuzz PUBLIC quorvel_netmap_components qel_mainloop)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_station_tools_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_station_tools.cpp)
-  target_compile_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_station_tools_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_station_tools_fuzzer PRIVATE quorvel_station_tools_fuzz)
-endif()
+qel_fuzzer(quorvel_station_tools_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_station_tools.cpp
+  LIBS quorvel_station_tools_fuzz CORPUS quorvel/netmap/tests/station_tools_fuzz_corpus)

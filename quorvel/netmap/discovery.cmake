@@ -17,17 +17,13 @@ add_library(quorvel_discovery STATIC
 )
 target_include_directories(quorvel_discovery PUBLIC ${_qd_dir}/include)
 target_link_libraries(quorvel_discovery PUBLIC quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage)
-# Fuzz entry point of the readers, replayed by the tests; under clang also
+# Fuzz entry point of the readers, replayed by the tests; in a QEL_FUZZ tree also
 # a libFuzzer target.
 add_library(quorvel_discovery_fuzz STATIC ${_qd_dir}/fuzz/discovery_fuzz.cpp)
 target_include_directories(quorvel_discovery_fuzz PUBLIC ${_qd_dir}/fuzz)
 target_link_libraries(quorvel_discovery_fuzz PUBLIC quorvel_discovery)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_discovery_fuzzer ${_qd_dir}/fuzz/libfuzzer_discovery.cpp)
-  target_compile_options(quorvel_discovery_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_discovery_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_discovery_fuzzer PRIVATE quorvel_discovery_fuzz)
-endif()
+qel_fuzzer(quorvel_discovery_fuzzer SOURCES ${_qd_dir}/fuzz/libfuzzer_discovery.cpp
+  LIBS quorvel_discovery_fuzz CORPUS quorvel/netmap/tests/fuzz_corpus_discovery)
 
 # The windows, in quorvel_netmap_wx (the form base comes from quorvel_ui_wx,
 # defined later in quorvel/ui).

@@ -9,14 +9,10 @@ add_library(quorvel_ipc STATIC
 target_include_directories(quorvel_ipc PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_ipc PUBLIC quorvel_client quorvel_client_base qel_shm qel_mainloop PRIVATE qel_net)
 
-# Fuzz entry point of the link's readers, replayed by the tests; under clang
-# also a libFuzzer target.
+# Fuzz entry point of the link's readers and the block's fields; the tests
+# replay tests/ipc_fuzz_corpus.
 add_library(quorvel_ipc_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/ipc_fuzz.cpp)
 target_include_directories(quorvel_ipc_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(quorvel_ipc_fuzz PUBLIC quorvel_ipc)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_ipc_fuzzer ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_ipc.cpp)
-  target_compile_options(quorvel_ipc_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_ipc_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_ipc_fuzzer PRIVATE quorvel_ipc_fuzz)
-endif()
+qel_fuzzer(quorvel_ipc_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_ipc.cpp
+  LIBS quorvel_ipc_fuzz CORPUS quorvel/netmap/tests/ipc_fuzz_corpus)

@@ -13,19 +13,16 @@ add_library(quorvel_send_core STATIC
 target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
 target_link_libraries(quorvel_send_core PUBLIC quorvel_ui_core quorvel_client_app quorvel_client_locale qel_files)
 
-# Fuzz entry points of the login file and the address parser; the tests
-# replay their corpora (fuzz/corpus/login, fuzz/corpus/address).
+# Fuzz entry points of the login file, the address parser and the program
+# files sent and compressed; the tests replay their corpora
+# (fuzz/corpus/login, fuzz/corpus/address, fuzz/corpus/program).
 add_library(quorvel_send_fuzz STATIC ${_qsc_dir}/fuzz/send_fuzz.cpp)
 target_include_directories(quorvel_send_fuzz PUBLIC ${_qsc_dir}/fuzz)
 target_link_libraries(quorvel_send_fuzz PUBLIC quorvel_send_core)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  foreach(_entry login address)
-    add_executable(quorvel_send_fuzz_${_entry} ${_qsc_dir}/fuzz/libfuzzer_${_entry}.cpp)
-    target_compile_options(quorvel_send_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
-    target_link_options(quorvel_send_fuzz_${_entry} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(quorvel_send_fuzz_${_entry} PRIVATE quorvel_send_fuzz)
-  endforeach()
-endif()
+foreach(_entry login address program)
+  qel_fuzzer(quorvel_send_fuzz_${_entry} SOURCES ${_qsc_dir}/fuzz/libfuzzer_${_entry}.cpp
+    LIBS quorvel_send_fuzz CORPUS quorvel/ui/fuzz/corpus/${_entry})
+endforeach()
 
 # Compressing a 50,000-line program beside a plain line read and write
 # (release tree).

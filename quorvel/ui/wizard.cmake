@@ -15,9 +15,5 @@ target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core quorvel_disco
 add_library(quorvel_wizard_fuzz STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz/wizard_fuzz.cpp)
 target_include_directories(quorvel_wizard_fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 target_link_libraries(quorvel_wizard_fuzz PUBLIC quorvel_wizard_core)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(quorvel_wizard_fuzz_defaults ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_wizard.cpp)
-  target_compile_options(quorvel_wizard_fuzz_defaults PRIVATE -fsanitize=fuzzer)
-  target_link_options(quorvel_wizard_fuzz_defaults PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(quorvel_wizard_fuzz_defaults PRIVATE quorvel_wizard_fuzz)
-endif()
+qel_fuzzer(quorvel_wizard_fuzz_defaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/libfuzzer_wizard.cpp
+  LIBS quorvel_wizard_fuzz CORPUS quorvel/ui/fuzz/corpus/wizard_defaults)

@@ -87,6 +87,13 @@ void AppConfig::load_text(const std::string& text) {
     Qel::SharedPtr<SessionParams> params(new SessionParams);
     try {
       const StrAsc name = child->get_attr_str(u"name");
+      // A name the writer cannot carry (a control character such as
+      // U+0003, read from a character reference) would make every later
+      // save fail: such an entry is left out here instead.
+      Qel::Xml::Element probe(u"session");
+      probe.set_attr_str(u"name", name);
+      std::ostringstream written;
+      probe.output(written, true, 0, true, false);
       session_params[name] = params;
       const int32 height = child->get_attr_int4(u"height");
       const int32 width = child->get_attr_int4(u"width");
@@ -97,7 +104,8 @@ void AppConfig::load_text(const std::string& text) {
       params->maximised = child->get_attr_bool(u"maximised");
       if (child->has_attribute(u"sash-pos")) params->sash_pos = child->get_attr_int4(u"sash-pos");
     } catch (const std::exception&) {
-      // This element keeps what was read of it; the others are still read.
+      // This element keeps what was read of it (nothing when its name
+      // cannot be written); the others are still read.
     }
   }
 }

@@ -127,7 +127,10 @@ std::string encode_value(const std::string& value) {
   std::string out;
   for (unsigned char c : value) {
     if (c == 0) throw std::invalid_argument("a value holds a NUL character");
-    if (c == '%' || c == '{' || c == '}' || c == '"' || c == '#' || c < 0x20 || c == 0x7F) {
+    // Bytes from 0x80 are escaped as well: the line is read as UTF-8 only
+    // when all of it is UTF-8, so one field's raw byte would change how
+    // every other field's characters are read.
+    if (c == '%' || c == '{' || c == '}' || c == '"' || c == '#' || c < 0x20 || c >= 0x7F) {
       out += '%';
       out += digits[c >> 4];
       out += digits[c & 15];

@@ -96,6 +96,24 @@ TEST_F(AppConfigTest, DamagedElementsAreSkippedAndTheRestRead) {
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
 }
 
+TEST_F(AppConfigTest, ANameNoSaveCanCarryIsLeftOutSoEverySaveSucceeds) {
+  // XML cannot carry U+0003, not even as a reference: the entry naming one
+  // is refused at load, and what loads is saved and reads back alike.
+  AppConfig config{std::string(), std::string()};
+  config.load_text(
+      "<Setwright>\n"
+      "  <session height=\"1\" maximised=\"false\" name=\"a&#3;b\" pos-x=\"1\" pos-y=\"1\" width=\"1\" />\n"
+      "  <session height=\"2\" maximised=\"false\" name=\"tab&#9;ok\" pos-x=\"2\" pos-y=\"2\" width=\"2\" />\n"
+      "</Setwright>");
+  ASSERT_EQ(config.session_params.size(), 1u);
+  EXPECT_NE(config.find_session_params("tab\tok"), nullptr);
+  std::string saved;
+  ASSERT_NO_THROW(saved = config.save_text());
+  AppConfig again{std::string(), std::string()};
+  again.load_text(saved);
+  EXPECT_EQ(again.save_text(), saved);
+}
+
 TEST_F(AppConfigTest, MissingOrForeignFilesGiveAnEmptyMap) {
   {
     AppConfig config(folder.string(), "");

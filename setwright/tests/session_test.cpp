@@ -130,6 +130,26 @@ TEST(HandOverLine, ValuesCannotInjectOptions) {
   EXPECT_THROW(Session("--station={%00}", Session::Form::hand_over), std::invalid_argument);
 }
 
+TEST(HandOverLine, EveryStationNameRoundTrips) {
+  // Escaped bytes that are no UTF-8, raw high bytes and plain ASCII mixed,
+  // in one field or in two: the line written from what was read names the
+  // same station, and is plain ASCII.
+  const std::pair<const char*, const char*> fields[] = {
+      {"h", "%8D\xff~"}, {"%8D", "\xc3\xa9"}, {"%FF", "%8D\xff~"}, {"h", "a%FFb"},
+      {"\xff", "\xc3\xa9t\xe9"}, {"h", "%C3%A9"}, {"h", "~%7E\x7f"}, {"h", "\xff"}};
+  for (const auto& [address, station] : fields) {
+    const std::string line =
+        "--server-address={" + std::string(address) + "} --server-port=1 --station={" + station + "}";
+    Session first(line, Session::Form::hand_over);
+    std::ostringstream out;
+    first.write(out);
+    Session back(out.str(), Session::Form::hand_over);
+    EXPECT_TRUE(back.station.equals(first.station)) << line << " -> " << out.str();
+    EXPECT_EQ(back.name.to_string(), first.name.to_string()) << line << " -> " << out.str();
+    for (unsigned char c : out.str()) EXPECT_LT(c, 0x80) << out.str();
+  }
+}
+
 TEST(ArgumentVector, RejoinedAndScrubbed) {
   std::string items[] = {"/usr/bin/setwright", "--station=Weir 3", "--user-name={a b}", "--password=top secret",
                          "plain word", "--server-port=7000"};

@@ -1,4 +1,4 @@
-// libFuzzer target of the xml reader (built with clang only).
+// libFuzzer target of the xml reader (QEL_FUZZ trees only).
 #include "xml_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-// libFuzzer target (clang only): QEL_DEVORRA_FUZZ_ENTRY names the entry point.
+// libFuzzer target (QEL_FUZZ trees only): QEL_DEVORRA_FUZZ_ENTRY names the entry point.
 #include "devorra_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

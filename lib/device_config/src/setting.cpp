@@ -312,6 +312,8 @@ void Setting::input(std::istream& in, bool translate) {
       if (pending.empty()) break;
       const std::streampos level_start = in.tellg();
       bool first_of_level = true;
+      bool level_blank = true;  // every value of this level read so far was empty text
+      bool ended_in_record = false;
       while (in.good() && !pending.empty() && !done) {
         CompHandle c = pending.front();
         pending.pop_front();
@@ -347,6 +349,7 @@ void Setting::input(std::istream& in, bool translate) {
         std::string text;
         try {
           if (postfix.empty()) {
+            level_blank = false;
             c->input(in, translate);
           } else {
             bool found = false;
@@ -374,6 +377,7 @@ void Setting::input(std::istream& in, bool translate) {
             if (found && !translate && n > 1 && c->get_format_postfix().empty() &&
                 dynamic_cast<SettingComp::StringComp*>(c.get_rep()) && in.peek() == '\n')
               in.get();
+            level_blank = level_blank && text.empty();
             std::istringstream value(text);
             value.imbue(std::locale::classic());
             c->input(value, translate);
@@ -381,6 +385,10 @@ void Setting::input(std::istream& in, bool translate) {
         } catch (const std::exception&) {
           if (components.empty() && text.empty()) {
             done = true;
+            break;
+          }
+          if (level_blank && text.empty() && in.eof() && !first_of_level) {
+            ended_in_record = true;  // after empty lines only: see below
             break;
           }
           throw;
@@ -400,6 +408,19 @@ void Setting::input(std::istream& in, bool translate) {
             if (level >= desc->repeat_count) fail_text(1, {StrAsc(desc->name)});
           }
         }
+      }
+      if ((ended_in_record || !pending.empty()) && !done && !quiet && !first_of_level) {
+        // The text ended inside a record (a text component's line end can
+        // be its last character), which would be written as bytes no reader
+        // takes. A record of empty lines only is layout, such as a blank
+        // line at the end, and is dropped; any other lacks a value.
+        if (!level_blank) {
+          std::string postfix = pending.front()->get_format_postfix();
+          if (postfix.empty() && n > 1) postfix = "\n";
+          fail_text(4, {StrAsc(postfix), StrAsc(pending.front()->get_name())});
+        }
+        while (!components.empty() && components.back()->level == int32_t(level)) components.pop_back();
+        done = true;
       }
       changed = true;
     }

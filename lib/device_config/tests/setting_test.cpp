@@ -287,6 +287,40 @@ TEST(DevorraSetting, TextForms) {
   EXPECT_EQ(p.get_component(2)->get_uint2(), 9);
 }
 
+TEST(DevorraSetting, TextEndingInsideARecordIsDroppedWhenBlankElseRefused) {
+  // A record whose first component is text: its line end may be the last
+  // character of the text, which must not leave half a record behind.
+  SettingDescHandle nets = setting_desc(
+      "<setting id='36' name='Networks' repeat-count='8'><string name='Net' length='32'/>"
+      "<float name='Db' min='-150' max='50'/><uint1 name='Enc'/></setting>");
+  struct Case {
+    const char* text;
+    bool translate;
+    size_t components;   // what is kept
+    const char* error;   // or the refusal
+  } cases[] = {
+      {"\n", false, 0, ""},
+      {"\n", true, 0, ""},
+      {"Lab\n\n-50\n1\n\n", false, 3, ""},
+      {"Lab\n", false, 0, "Expected the postfix, \"\n\", following the \"Db\" component."},
+      {"Lab\n", true, 0, "Expected the postfix, \"\n\", following the \"Db\" component."},
+      {"Lab\n\n-50\n1\n Far\n", false, 0, "Expected the postfix, \"\n\", following the \"Db\" component."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Setting s(nets);
+    EXPECT_EQ(what_of([&] { s.input(c.text, c.translate); }), c.error) << c.translate;
+    if (*c.error) continue;
+    EXPECT_EQ(s.size(), c.components);
+    // What was taken is written as bytes that read back alike.
+    const Bytes bytes = written(s);
+    Setting back(nets);
+    MessageHandle m = message_of(bytes);
+    EXPECT_NO_THROW(back.read(m));
+    EXPECT_EQ(written(back), bytes);
+  }
+}
+
 TEST(DevorraSetting, HtmlEscapesAndProtects) {
   SettingDescHandle rep = setting_desc(
       "<setting id='1' name='H' repeat-count='2'><string name='a&lt;b' length='9'/>"

@@ -1,4 +1,4 @@
-// libFuzzer target of one setting entry point (built with clang only);
+// libFuzzer target of one setting entry point (QEL_FUZZ trees only);
 // SETTINGS_FUZZ_ENTRY names it.
 #include "settings_fuzz.h"
 

@@ -1,4 +1,4 @@
-// libFuzzer target of one entry point of messaging_fuzz.h (clang only); the
+// libFuzzer target of one entry point of messaging_fuzz.h (QEL_FUZZ trees only); the
 // build names the entry point in QEL_FUZZ_ENTRY.
 #include "messaging_fuzz.h"
 

@@ -1,4 +1,4 @@
-// libFuzzer target of the controls' text rules (built with clang only).
+// libFuzzer target of the controls' text rules (QEL_FUZZ trees only).
 #include "panels_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -40,7 +40,7 @@ public:
     virtual std::optional<std::string> read(const std::string& path) = 0;
     // Starts a file to be written; nothing when that fails.
     virtual std::unique_ptr<OutputFile> create(const std::string& path) = 0;
-    // True when both names lead to one existing file.
+    // True when both names lead to one file, written already or not.
     virtual bool sameFile(const std::string& a, const std::string& b) { return a == b; }
 };
 

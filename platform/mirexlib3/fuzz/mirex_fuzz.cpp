@@ -1,20 +1,22 @@
 #include "mirex_fuzz.h"
 
 #include "qel/platform/mirex_standin.h"
+#include "world.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 namespace qel::mirex {
 
-std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size)
+namespace {
+
+// Sends the frames of data from pos on one new connection and drops it;
+// returns the number of frames the server sent back.
+std::size_t serve_frames(StandInServer& server, const std::uint8_t* data, std::size_t size, std::size_t pos)
 {
-    StandInServer server;
-    StandInOptions options;
-    options.support_ip = false;
-    options.security = size > 0 && (data[0] & 1) != 0;
-    std::size_t pos = size > 0 ? 1 : 0;
-    options.log = [](const std::string&) {};
-    if (!server.start(options))
-        return 0;
-    std::size_t answers = 0;   // counted on the server thread, read after it stopped
+    std::size_t answers = 0;   // counted on the server thread, read after the drop
     std::uint32_t link = server.connect([&answers](std::uint32_t event, const std::uint8_t*, std::size_t) {
         answers += event == 1 ? 1 : 0;
     });
@@ -27,8 +29,96 @@ std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size)
         pos += 4 + len;
     }
     server.drop_connection(link);   // waits until every frame before it is served
+    return answers;
+}
+
+StandInOptions fuzz_options(bool security)
+{
+    StandInOptions options;
+    options.support_ip = false;
+    options.security = security;
+    options.log = [](const std::string&) {};
+    return options;
+}
+
+// The two servers of fuzz_stream_persistent (security off and on), each in
+// its own folder of one scratch folder that is removed when the process ends.
+struct PersistentServers {
+    std::filesystem::path scratch;
+    StandInServer servers[2];
+    bool started[2] = {false, false};
+
+    PersistentServers()
+    {
+        char pattern[] = "/tmp/mirex-fuzz-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        scratch = pattern;
+        for (int i = 0; i < 2; ++i) {
+            StandInOptions options = fuzz_options(i == 1);
+            const std::filesystem::path work = scratch / (i == 1 ? "secure" : "open");
+            std::error_code ec;
+            std::filesystem::create_directories(work / "app", ec);
+            options.work_dir = work.string();
+            options.app_dir = (work / "app").string();
+            started[i] = servers[i].start(options);
+        }
+    }
+    ~PersistentServers()
+    {
+        for (auto& server : servers)
+            server.stop();
+        std::error_code ec;
+        if (!scratch.empty())
+            std::filesystem::remove_all(scratch, ec);
+    }
+};
+
+} // namespace
+
+std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size)
+{
+    StandInServer server;
+    if (!server.start(fuzz_options(size > 0 && (data[0] & 1) != 0)))
+        return 0;
+    const std::size_t answers = serve_frames(server, data, size, size > 0 ? 1 : 0);
     server.stop();
     return answers;
+}
+
+std::size_t fuzz_stream_persistent(const std::uint8_t* data, std::size_t size)
+{
+    static PersistentServers kept;
+    const int which = size > 0 && (data[0] & 1) != 0 ? 1 : 0;
+    if (!kept.started[which])
+        return 0;
+    return serve_frames(kept.servers[which], data, size, size > 0 ? 1 : 0);
+}
+
+void fuzz_world_files(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool state = (data[0] & 1) != 0;
+    auto fresh = [&] { return state ? World::built_in() : World::from_json_text(text); };
+    std::string saved;
+    try {
+        World world = fresh();
+        if (state)
+            world.apply_state_json(text);
+        saved = world.state_json();
+    } catch (const std::exception&) {
+        return;   // refused
+    }
+    World again = fresh();
+    try {
+        again.apply_state_json(saved);
+    } catch (const std::exception&) {
+        std::abort();   // a saved state that does not read
+    }
+    if (again.state_json() != saved)
+        std::abort();
 }
 
 } // namespace qel::mirex

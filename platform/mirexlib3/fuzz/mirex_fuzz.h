@@ -1,6 +1,6 @@
 // Fuzz entry point of the stand-in server: any bytes, read as a mode byte
 // and then the TCP stream of one client (32-bit big-endian length, then
-// session, type and body), are served by a fresh server in-process.
+// session, type and body), are served by a server in-process.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +13,20 @@ namespace qel::mirex {
 // at its first length that is not of a frame. Returns the number of frames
 // the server sent back.
 std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size);
+
+// The same on a new connection of one of two servers kept for the life of
+// the process (security on when the first byte is odd), each working in a
+// scratch folder of its own under /tmp (removed at exit): what one input
+// leaves behind (logger files, collected data, backups, logs, settings)
+// is there for the next, and the handlers that write files are reached.
+// The libFuzzer target uses it; a finding may need the inputs before it.
+std::size_t fuzz_stream_persistent(const std::uint8_t* data, std::size_t size);
+
+// The server's own files: the rest of the input after a mode byte is a
+// world file (even byte) or a state file applied to the built-in world
+// (odd byte). What reads is saved as state, and that state applied to the
+// same world again must save alike. Bad files are refused with an
+// exception; a broken property aborts.
+void fuzz_world_files(const std::uint8_t* data, std::size_t size);
 
 } // namespace qel::mirex

@@ -257,7 +257,9 @@ void put_u32(std::string& s, std::uint32_t v) { put_u16(s, v & 0xFFFF), put_u16(
 // A zip archive of stored (uncompressed) files.
 std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
     std::string out, central;
-    for (auto& [name, data] : files) {
+    for (auto& file : files) {
+        const std::string& name = file.first;   // named, not bound: the lambda below captures them
+        const std::string& data = file.second;
         std::uint32_t crc = qel::platform::qelCrc32(data.data(), data.size(), 0);
         std::uint32_t offset = std::uint32_t(out.size());
         auto header = [&](std::string& s, bool in_central) {

@@ -17,10 +17,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<Bytes> seeds()
+std::vector<Bytes> seeds(const char* folder = "../fuzz/corpus")
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator("../fuzz/corpus"))
+    for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.is_regular_file())
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
@@ -70,6 +70,32 @@ TEST(MirexFuzzReplay, CorpusPrefixesAndMutationsAreServedSafely)
             EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
         }
     }
+}
+
+TEST(MirexFuzzReplay, WorldAndStateFilesAndTheirMutationsKeepTheirProperties)
+{
+    auto all = seeds("../fuzz/world_corpus");
+    ASSERT_FALSE(all.empty());
+    std::uint32_t salt = 0;
+    for (const Bytes& seed : all) {
+        std::vector<Bytes> inputs = mutants(seed, salt++);
+        inputs.push_back(seed);
+        for (const Bytes& in : inputs)
+            qel::mirex::fuzz_world_files(in.data(), in.size());
+    }
+}
+
+// The kept servers of the libFuzzer target serve the corpus twice over,
+// each input finding what the ones before it left in the work folder.
+TEST(MirexFuzzReplay, KeptServersServeTheCorpusTwice)
+{
+    auto all = seeds();
+    ASSERT_FALSE(all.empty());
+    std::size_t answers = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const Bytes& seed : all)
+            answers += qel::mirex::fuzz_stream_persistent(seed.data(), seed.size());
+    EXPECT_GT(answers, 0u);
 }
 
 } // namespace

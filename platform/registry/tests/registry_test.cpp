@@ -1,10 +1,12 @@
 #include "qel/platform/registry.h"
+#include "registry_fuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -167,3 +169,14 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+TEST(RegistryFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(QEL_REGISTRY_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fuzz::registry_file_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

@@ -82,8 +82,8 @@ std::unique_ptr<SharedMemory> SharedMemory::map(int fd, std::size_t size, std::s
         ::close(fd);
         return nullptr;
     }
-    ::close(fd);  // the mapping stays valid
-    return std::unique_ptr<SharedMemory>(new SharedMemory(p, size));
+    // The descriptor stays open for the owner hold (try_hold).
+    return std::unique_ptr<SharedMemory>(new SharedMemory(p, size, fd));
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::size_t size,
@@ -156,7 +156,15 @@ bool SharedMemory::remove(std::string_view name) {
     return ::shm_unlink(system_name(name).c_str()) == 0;
 }
 
-SharedMemory::~SharedMemory() { ::munmap(data_, size_); }
+bool SharedMemory::try_hold() {
+    if (!held_) held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return held_;
+}
+
+SharedMemory::~SharedMemory() {
+    ::munmap(data_, size_);
+    ::close(fd_);
+}
 
 std::string InstanceLock::runtime_dir(std::string* error) {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");

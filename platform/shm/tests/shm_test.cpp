@@ -81,6 +81,32 @@ TEST_F(ShmTest, CreateIsExclusiveAndOthersSeeTheSameBytes) {
     EXPECT_TRUE(created);
 }
 
+TEST_F(ShmTest, OneMappingHoldsTheObjectWhateverTheRuntimeFolder) {
+    auto first = SharedMemory::open_or_create(name, 1040);
+    ASSERT_TRUE(first);
+    auto second = SharedMemory::open(name, 1040);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->try_hold());
+    EXPECT_TRUE(first->try_hold());    // held already
+    EXPECT_FALSE(second->try_hold());  // another mapping, even of this process
+
+    // The hold is in the object, not in a folder: a process with another
+    // runtime folder sees the same holder.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+        auto theirs = SharedMemory::open(name, 1040);
+        _exit(theirs && !theirs->try_hold() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    first.reset();
+    EXPECT_TRUE(second->try_hold());  // the holder's end frees it
+}
+
 TEST_F(ShmTest, RefusesObjectsOthersCouldTouch) {
     plant(0644, 1040, ::geteuid());
     std::string error;

@@ -1,5 +1,6 @@
 // Writing, exporting and deploying string files and projects.
 #include "quorvel/client/StringLoader.h"
+#include "string_file_fuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace quorvel;
 namespace fs = std::filesystem;
@@ -146,4 +148,16 @@ TEST_F(FilesFixture, ProjectsBundleFilesAndFailAsAWhole) {
     EXPECT_TRUE(TStringLoader::isProjectFile("x.projstr"));
     EXPECT_FALSE(TStringLoader::isProjectFile("x.STR"));
     EXPECT_EQ(TStringLoader::createLanguageFile((dir / "missing.STR").string()), nullptr);
+}
+
+// The fuzz corpus of string files: what loads is written and loads alike.
+TEST(StringFileFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator("fuzz/corpus/string_file")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fuzz::string_file_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

@@ -1,4 +1,4 @@
-// libFuzzer target of the data-collection readers (clang only).
+// libFuzzer target of the data-collection readers (QEL_FUZZ trees only).
 #include "collect_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

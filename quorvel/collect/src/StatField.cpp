@@ -60,9 +60,10 @@ std::vector<std::string> EnumerationTexts(std::string_view process) {
         if (eq == std::string_view::npos) break;
         const std::size_t quote = rest.find('"', eq + 1);
         out.emplace_back(rest.substr(eq + 1, quote == std::string_view::npos ? std::string_view::npos : quote - eq - 1));
-        // The next item starts two characters after the next ","; without
-        // one the list ends here (reading on would repeat the item).
-        const std::size_t comma = rest.find(',');
+        // The next item starts two characters after the next "," behind
+        // this item's "="; without one the list ends here (reading on would
+        // repeat the item, as would a "," met before the "=").
+        const std::size_t comma = rest.find(',', eq + 1);
         if (comma == std::string_view::npos || comma + 2 > rest.size()) break;
         rest = rest.substr(comma + 2);
     }

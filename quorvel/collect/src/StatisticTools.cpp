@@ -183,7 +183,7 @@ void TStatDevice::doTableDefinitionsEnumerateNotification(std::uint32_t, std::ui
             if (myOwner->OnDeviceReady) myOwner->OnDeviceReady(myOwner, info.device, info.historical);
         } else if (change == 2) {
             statTables.erase(std::remove_if(statTables.begin(), statTables.end(),
-                                            [&](const auto& t) { return SameName(t->FName, name); }),
+                                            [&n = name](const auto& t) { return SameName(t->FName, n); }),
                              statTables.end());
         }
     }

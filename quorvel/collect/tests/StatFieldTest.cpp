@@ -73,6 +73,9 @@ TEST_F(StatText, EnumerationsAndTheirTexts) {
     EXPECT_EQ(stats::EnumerationTexts("\"1=A\",\"2=B"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(stats::EnumerationTexts("\"1=A\","), (std::vector<std::string>{"A"}));
     EXPECT_TRUE(stats::EnumerationTexts("").empty());
+    // A "," before an item's "=" does not start another item: one text per "=".
+    EXPECT_EQ(stats::EnumerationTexts("\"a,b,c=X\""), (std::vector<std::string>{"X"}));
+    EXPECT_EQ(stats::EnumerationTexts("\"1,=A\",\"2=B\""), (std::vector<std::string>{"A", "B"}));
     // Other units keep the process text only.
     TField plain("x", 3, "x", "");
     plain.SetProcess("\"1=A\"");

@@ -1,4 +1,4 @@
-// libFuzzer target of the array-split reader (clang only).
+// libFuzzer target of the array-split reader (QEL_FUZZ trees only).
 #include "ArraySplitFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,10 +2,14 @@
 // ring of rows, getText, the view origin, type-ahead and ReadBuf.
 #include "quorvel/monitor/ConsoleModel.h"
 
+#include "ConsoleFuzz.h"
 #include "qel/platform/codepage.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,6 +212,17 @@ TEST(ConsoleModel, ReadKeyRefusesNestedReadsAndReportsTheEnd) {
     EXPECT_FALSE(a.Reading());
     b.KeyChar(u'k');
     EXPECT_EQ(b.ReadKey(), 'k');
+}
+
+TEST(ConsoleFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QEL_CONSOLE_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fuzz::console_output_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

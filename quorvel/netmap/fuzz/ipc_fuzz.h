@@ -1,7 +1,5 @@
-// Fuzz entry point of the local IPC readers: the frame headers of a byte
-// stream and the bodies of the registration, its answer, a forwarded
-// message and a client list. The first byte picks the reader, the rest is
-// its input.
+// Fuzz entry point of the local IPC link: the message bodies a program of
+// the suite reads from another, and the fields of the shared block.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +7,12 @@
 
 namespace quorvel::fuzz {
 
-int ipc_one_input(const std::uint8_t* data, std::size_t size);
+// The first byte picks the reader (modulo 6): 0 registration (1501),
+// 1 registration answer (1502), 2 forward (1515/1516), 3 client list
+// (1510), 4 frame header, 5 the shared block's fields (the rest of the
+// input as the block's bytes). What decodes is encoded again and must
+// decode alike; texts read from the block never exceed their field.
+// Aborts when a property is broken.
+int ipc_messages_one_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quorvel::fuzz

@@ -1,4 +1,4 @@
-// libFuzzer target of the discovery readers (clang only).
+// libFuzzer target of the discovery readers (QEL_FUZZ trees only).
 #include "discovery_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

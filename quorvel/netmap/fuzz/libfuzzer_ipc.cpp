@@ -1,6 +1,6 @@
-// libFuzzer target of the local IPC readers (clang only).
+// libFuzzer target of the local IPC link's readers (QEL_FUZZ trees only).
 #include "ipc_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return quorvel::fuzz::ipc_one_input(data, size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return quorvel::fuzz::ipc_messages_one_input(data, size);
 }

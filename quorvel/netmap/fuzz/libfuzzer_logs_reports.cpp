@@ -1,4 +1,4 @@
-// libFuzzer target of the log monitor's report readers (clang only).
+// libFuzzer target of the log monitor's report readers (QEL_FUZZ trees only).
 #include "logs_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

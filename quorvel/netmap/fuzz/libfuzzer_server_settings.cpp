@@ -1,4 +1,4 @@
-// libFuzzer target of the server-settings readers (clang only).
+// libFuzzer target of the server-settings readers (QEL_FUZZ trees only).
 #include "server_settings_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

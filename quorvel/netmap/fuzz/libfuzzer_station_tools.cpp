@@ -1,4 +1,4 @@
-// libFuzzer target of the station tools' report readers (clang only).
+// libFuzzer target of the station tools' report readers (QEL_FUZZ trees only).
 #include "station_tools_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

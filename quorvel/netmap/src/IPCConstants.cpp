@@ -29,6 +29,7 @@ TQelIPCMap::TQelIPCMap(bool asServer, std::string globalName, std::string localN
         DebugTrace(std::string("CreateFileMapping hMap = ") + (hMap ? "1" : "0"));
     }
     DebugTrace("IPCMap.Create 4");
+    if (hMap && asServer) FHoldsBlock = hMap->try_hold();
     if (hMap) {
         DebugTrace("MapViewOfFile");
         pServerInfo = hMap->data();

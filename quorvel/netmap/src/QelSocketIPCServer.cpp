@@ -56,7 +56,7 @@ TQelSocketIPCServer::TQelSocketIPCServer(std::string mapGlobalName, std::string 
     auto rng = std::make_shared<std::minstd_rand>(std::random_device{}());
     RandomDigit = [rng] { return static_cast<unsigned>((*rng)() % 9); };
     DebugTrace("FIPCMap.MapOwner =" + FIPCMap.MapOwner());
-    if (FIPCMap.MapOwner().empty()) {
+    if (FIPCMap.HoldsBlock() && FIPCMap.MapOwner().empty()) {
         FIPCMap.setPort(6789);
         FIPCMap.setWorkingDirectory("? unknown");
         FIPCMap.setHost("LocalHost");
@@ -87,6 +87,10 @@ void TQelSocketIPCServer::setPort(std::uint32_t port) {
 }
 
 bool TQelSocketIPCServer::isMapOwner() const {
+    // The owner's name alone cannot tell two instances of one program apart
+    // (a second start whose single-instance lock is in another runtime
+    // folder): only the process that holds the block owns it.
+    if (!FIPCMap.HoldsBlock()) return false;
     std::string owner = FIPCMap.MapOwner();
     return owner.empty() || owner == ProductName;
 }
@@ -368,6 +372,15 @@ void TQelSocketIPCServer::handle(Connection& c, const TIPCFrameHeader& h, const 
         if (!m) {
             endConnection(c.id);  // a registration we cannot read
             return;
+        }
+        if (m->name.size() > ipcmsg::kMaxClientName) {
+            // Refused in the answer's own flag; the connection stays as it was.
+            TIPCRegisterClientAck refused;
+            refused.registered = false;
+            TQelStream s;
+            EncodeRegisterClientAck(s, refused);
+            send(c, ipcmsg::IPCM_RegisterClientAck, s);
+            break;
         }
         std::string program = m->path ? *m->path : m->name + ".exe";
         unregister(c.id);

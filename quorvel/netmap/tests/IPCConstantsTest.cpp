@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ipc_fuzz.h"
+
 #include "qel/platform/shm.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
@@ -258,20 +264,12 @@ TEST(IPCNames, TakenNamesGetUnderscoreAndDigits) {
     EXPECT_EQ(UniqueClientName("Tool", {"tool", "TOOL_3"}, digit), "Tool_37");
 }
 
-// Replays the corpus of the link's readers; a reader that makes more than
-// its input holds aborts.
-#include "ipc_fuzz.h"
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-TEST(IPCFuzz, CorpusReplays) {
+TEST(IPCFuzzCorpus, ReplaysWithoutBreakingAProperty) {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("tests/fuzz_corpus_ipc")) {
+    for (const auto& entry : std::filesystem::directory_iterator("tests/ipc_fuzz_corpus")) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        quorvel::fuzz::ipc_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        quorvel::fuzz::ipc_messages_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         ++files;
     }
     EXPECT_GT(files, 0);

@@ -84,6 +84,27 @@ TEST_F(IPCServerTest, RegistrationAnswersWithServerDataAndMakesNamesUnique) {
     EXPECT_EQ(f.type, 6u);
 }
 
+TEST_F(IPCServerTest, OverlongClientNamesAreRefusedInTheAnswer) {
+    // 255 bytes register; 256 bytes get registered false and an empty
+    // folder, and no client list carries them.
+    auto longest = registered(std::string(255, 'n'));
+    RawPeer a(server->Port());
+    a.send(3, 1501, str(std::string(256, 'x')));
+    Frame f;
+    ASSERT_TRUE(a.next(loop, f));
+    EXPECT_EQ(f.type, 1502u);
+    EXPECT_EQ(f.body, (Bytes{0, 0, 0, 0, 0}));
+    a.send(3, 1501, str(std::string(1u << 19, 'y')));
+    ASSERT_TRUE(a.next(loop, f));
+    EXPECT_EQ(f.body, (Bytes{0, 0, 0, 0, 0}));
+    EXPECT_EQ(server->RegisteredClients(), (std::vector<std::string>{std::string(255, 'n')}));
+    // The link stays usable.
+    a.send(3, 1501, str("Short"));
+    ASSERT_TRUE(a.next(loop, f));
+    EXPECT_EQ(f.body.at(0), 0xFF);
+    EXPECT_TRUE(server->ClientIsRegistered("Short"));
+}
+
 TEST_F(IPCServerTest, ForwardingCarriesPayloadAndAcknowledgesTheSender) {
     auto a = registered("A", 3);
     auto b = registered("B", 4);
@@ -204,6 +225,32 @@ TEST(IPCServerBlock, NoClientsApprovesAtOnceAndOwnerClearsTheBlockOnExit) {
     server.reset();
     EXPECT_FALSE(view.IPCActive());
     EXPECT_EQ(view.MapOwner(), "");
+}
+
+TEST(IPCServerBlock, ASecondInstanceOfTheSameProductNeitherWritesNorClearsTheBlock) {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope(loop);
+    MapNames names("twice");
+    TQelSocketIPCServer first(names.global, names.local);
+    first.ProductName = "Quorvel";
+    first.setMapOwner("Quorvel");
+    first.setHostPort(7000);
+    first.setServerWorkingDirectory("/first");
+    TQelIPCMap view(false, names.global, names.local);
+    {
+        // A second start whose single-instance lock is in another runtime
+        // folder, so it was not stopped by the first one's.
+        TQelSocketIPCServer second(names.global, names.local);
+        second.ProductName = "Quorvel";
+        EXPECT_FALSE(second.isMapOwner());
+        second.setHostPort(7001);
+        second.setServerWorkingDirectory("/second");
+    }
+    EXPECT_TRUE(first.isMapOwner());
+    EXPECT_EQ(view.Port(), 7000u);
+    EXPECT_EQ(view.WorkingDirectory(), "/first");
+    EXPECT_TRUE(view.IPCActive());
+    EXPECT_EQ(view.MapOwner(), "Quorvel");
 }
 
 TEST_F(IPCServerTest, ProgramsOfAnotherUserAreTurnedAway) {

@@ -1,6 +1,9 @@
 // The USB driver list: the library folder, the models and their driver
-// files, and the installer started once per driver folder.
+// files, the installer started once per driver folder, and the fuzz corpus
+// of the files the network map reads.
 #include "quorvel/netmap/QelUSBDrivers.h"
+
+#include "netmap_files_fuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <iterator>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -113,4 +117,14 @@ TEST(USBDrivers, InstallerRunsOncePerDriverFolder) {
     d.InstallDriverFor("LX104");
     EXPECT_EQ(error, installer.string() + " not found.");
     fs::remove_all(dir);
+// The fuzz corpus of usb-drivers.xml and Settings.txt.
+TEST(NetmapFilesFuzzCorpus, ReplaysWithoutBreakingAProperty) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator("tests/netmap_files_fuzz_corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        quorvel::fuzz::netmap_files_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

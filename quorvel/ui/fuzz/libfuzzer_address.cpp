@@ -1,4 +1,4 @@
-// libFuzzer target of the login dialog's address reader (built with clang only).
+// libFuzzer target of the login dialog's address reader (QEL_FUZZ trees only).
 #include "send_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

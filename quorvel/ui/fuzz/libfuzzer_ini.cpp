@@ -1,4 +1,4 @@
-// libFuzzer target of the ini-file reader (built with clang only).
+// libFuzzer target of the ini-file reader (QEL_FUZZ trees only).
 #include "ui_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-// libFuzzer target of the number edit's text check (built with clang only).
+// libFuzzer target of the number edit's text check (QEL_FUZZ trees only).
 #include "ui_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-// libFuzzer target of the wizard's default-settings reader (built with clang only).
+// libFuzzer target of the wizard's default-settings reader (QEL_FUZZ trees only).
 #include "wizard_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -39,6 +39,25 @@ std::string LoginListHost(const TServerAddress& a) {
     return a.kind == atIPV6 ? "[" + a.host + "]" : a.host;
 }
 
+// The server an address names, with a name that reads back as itself. A
+// host holding brackets or colons of its own (an unclosed "[", a "]" inside)
+// reads back as another host, so the name is read again until it no longer
+// changes; nothing when it does not settle or names a port above 65535.
+std::optional<TServer> LoginSettledServer(TServerAddress address) {
+    for (int pass = 0; pass < 4 && !address.portTooLarge; ++pass) {
+        TServer server;
+        server.SetHost(LoginListHost(address));
+        server.SetIpPort(address.port.value_or(kDefaultServerPort));
+        // An empty name is read as localhost.
+        const std::string& name = server.serverName();
+        address = ParseServerAddress(name.empty() ? std::string_view("localhost") : std::string_view(name));
+        if (!address.portTooLarge && LoginListHost(address) == server.Host() &&
+            address.port.value_or(kDefaultServerPort) == server.ipPort())
+            return server;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TServerAddress ParseServerAddress(std::string_view text) {
@@ -212,9 +231,12 @@ void TLoginServers::loadLoginText(std::string_view xml, const std::string& fileN
                 Notice("The server \"" + name + "\" in " + fileName + " names a port above 65535 and was left out.");
                 continue;
             }
-            TServer server;
-            server.SetHost(LoginListHost(address));
-            server.SetIpPort(address.port.value_or(kDefaultServerPort));
+            std::optional<TServer> settled = LoginSettledServer(address);
+            if (!settled) {
+                Notice("The server \"" + name + "\" in " + fileName + " is no server address and was left out.");
+                continue;
+            }
+            TServer server = std::move(*settled);
             if (pugi::xml_node user = node.child("username")) {
                 server.remember = true;
                 server.userName = user.text().get();
@@ -317,14 +339,19 @@ bool TLoginServers::TakeEnteredServer(const std::string& text, const std::string
         if (error) *error = "The port of the server address must be a number from 0 to 65535.";
         return false;
     }
+    const std::optional<TServer> settled = LoginSettledServer(address);
+    if (!settled) {
+        if (error) *error = "\"" + text + "\" is no server address.";
+        return false;
+    }
     TServer server;
     const int found = Find(text);
     if (found >= 0) {
         server = std::move(Servers[static_cast<std::size_t>(found)]);
         Servers.erase(Servers.begin() + found);
     }
-    server.SetHost(LoginListHost(address));
-    server.SetIpPort(address.port.value_or(kDefaultServerPort));
+    server.SetHost(settled->Host());
+    server.SetIpPort(settled->ipPort());
     server.userName = user;
     server.password = password;
     server.remember = remember;

@@ -218,10 +218,38 @@ TEST(LoginFile, EnteredServersGoToTheFront) {
     EXPECT_EQ(list.Servers[0].serverName(), "[fe80::1]");
 }
 
+TEST(LoginFile, AWrittenNameReadsBackUnchanged) {
+    // Hosts with brackets or colons of their own, entered and read from a
+    // file: what is written once reads back and is written again alike.
+    const std::pair<const char*, const char*> names[] = {
+        {"x]y:9::1", "x]y:9::1"},
+        {"[:9::::0\xff<b>", "[:9::::0\xff&lt;b&gt;"},
+        {"[:9::::0\xff]x:7", "[:9::::0\xff]x:7"},
+        {"[fe80::1", "[fe80::1"},
+        {":", ":"},
+    };
+    for (const auto& [entered, attribute] : names) {
+        TLoginServers typed;
+        typed.Servers.clear();
+        std::string error;
+        ASSERT_TRUE(typed.TakeEnteredServer(entered, "", "", false, &error)) << entered << ": " << error;
+        TLoginServers loaded;
+        loaded.loadLoginText(std::string("<login><server name=\"") + attribute + "\"/></login>", "x");
+        for (const TLoginServers* list : {&typed, &loaded}) {
+            const std::string once = list->LoginFileText();
+            TLoginServers back;
+            back.loadLoginText(once, "once");
+            EXPECT_EQ(back.LoginFileText(), once) << entered;
+            EXPECT_EQ(back.Servers.front().serverName(), list->Servers.front().serverName()) << entered;
+        }
+    }
+}
+
 TEST(SendFuzzCorpora, ReplayCleanly) {
     const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> corpora[] = {
         {"fuzz/corpus/login", quorvel::fuzz::login_file_one_input},
         {"fuzz/corpus/address", quorvel::fuzz::server_address_one_input},
+        {"fuzz/corpus/program", quorvel::fuzz::program_file_one_input},
     };
     for (const auto& [folder, entry] : corpora) {
         int replayed = 0;

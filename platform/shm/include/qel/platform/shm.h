@@ -43,11 +43,20 @@ public:
     const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
     std::size_t size() const { return size_; }
 
+    // Takes the object's owner hold without waiting: true when this mapping
+    // has it (taken now or before), false while another mapping, of this
+    // process or another, holds it. The hold belongs to the object, not to a
+    // folder, so every process that maps it agrees on one holder; it ends
+    // with the mapping or when the process ends in any way.
+    bool try_hold();
+
 private:
-    SharedMemory(void* data, std::size_t size) : data_(data), size_(size) {}
+    SharedMemory(void* data, std::size_t size, int fd) : data_(data), size_(size), fd_(fd) {}
     static std::unique_ptr<SharedMemory> map(int fd, std::size_t size, std::string* error);
     void* data_;
     std::size_t size_;
+    int fd_;
+    bool held_ = false;
 };
 
 // Held by at most one process of this user at a time; released when the

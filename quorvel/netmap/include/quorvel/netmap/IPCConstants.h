@@ -54,6 +54,10 @@ public:
     TQelIPCMap& operator=(const TQelIPCMap&) = delete;
 
     bool HasView() const { return pServerInfo != nullptr; }
+    // A server's view holds the block's owner hold, taken when the view was
+    // made: one process of the user at a time, whichever runtime folder its
+    // single-instance lock is in. Clients never hold it.
+    bool HoldsBlock() const { return FHoldsBlock; }
 
     std::string WorkingDirectory() const { return readText(ipcmap::kWorkingDirectory); }
     void setWorkingDirectory(std::string_view v) { writeText(ipcmap::kWorkingDirectory, v); }
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<qel::platform::SharedMemory> hMap;
     unsigned char* pServerInfo = nullptr;
     bool FIPCActive = false;
+    bool FHoldsBlock = false;
 };
 
 // ---- link messages ---------------------------------------------------------
@@ -119,6 +124,9 @@ inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::uint32_t kMaxBody = 1u << 20;
 // Most names a client list may hold.
 inline constexpr std::uint32_t kMaxNames = 4096;
+// Longest client name a registration may carry (bytes); every client list
+// sends every name, so a longer one is refused (1502 with registered false).
+inline constexpr std::size_t kMaxClientName = 255;
 
 inline constexpr std::uint32_t kRejectUnsupported = 1;
 inline constexpr std::int32_t kClosedNormal = 4;

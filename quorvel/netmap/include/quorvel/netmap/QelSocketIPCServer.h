@@ -61,6 +61,8 @@ public:
     void setOperationMode(bool v);
     std::string MapOwner() const { return FIPCMap.MapOwner(); }
     void setMapOwner(const std::string& v) { FIPCMap.setMapOwner(v); }
+    // True when this process holds the block (TQelIPCMap::HoldsBlock) and
+    // the block names no owner or this product.
     bool isMapOwner() const;
     TQelIPCMap& IPCMap() { return FIPCMap; }
 
