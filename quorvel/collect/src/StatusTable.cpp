@@ -21,8 +21,7 @@ bool StSame(const std::string& a, const std::string& b) { return StLower(a) == S
 
 bool StOwnKey(const std::string& key) {
     const std::string k = StLower(key);
-    return k.rfind("colwidth_", 0) == 0 || k == "numfields" || k.rfind("field_", 0) == 0 || k == "left" ||
-           k == "top" || k == "windowstate";
+    return k.rfind("colwidth_", 0) == 0 || k == "numfields" || k.rfind("field_", 0) == 0;
 }
 
 std::int32_t StInt(const std::string& text, std::int32_t def) {

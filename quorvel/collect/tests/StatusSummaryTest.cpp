@@ -98,6 +98,31 @@ TEST_F(StatusSummaryDefs, RegistryFolderMissingFileAndMissingKey) {
     EXPECT_NE(map.getDevice(TOvsDevType(7)), nullptr);
 }
 
+// The summary view shows why its definition file did not load: at once
+// when messages can be shown, else when its window shows them.
+TEST_F(StatusSummaryDefs, TheViewShowsTheFilesOwnMessage) {
+    qel::platform::Registry::set_store_files((dir / "machine").string(), (dir / "user").string());
+    qel::platform::Registry::write_string(qel::platform::RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell",
+                                          "SharedAppLib", dir.string());
+    std::vector<std::string> messages;
+    {
+        quorvel::TStatusSummary summary;
+        summary.Create();  // nobody shows messages yet
+        EXPECT_EQ(summary.Visible().getText(), "Error loading Status Summary.");
+        summary.ShowMessage = [&](const std::string& m) { messages.push_back(m); };
+        summary.ShowLoadMessage();
+        summary.ShowLoadMessage();  // once
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{Folder() + "StatusSummary.XML not found."});
+    Write("StatusSummary.XML", "<r><device typeid=\"7\"></r>");
+    messages.clear();
+    quorvel::TStatusSummary broken;
+    broken.ShowMessage = [&](const std::string& m) { messages.push_back(m); };
+    broken.Create();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("XML Parse error: ", 0), 0u) << messages[0];
+}
+
 TEST_F(StatusSummaryDefs, ModelKeepsTextsCasesLimitsAndNamesInAnyCase) {
     TStatusFieldsMap map;
     ASSERT_TRUE(map.LoadFromText(R"~(<?xml version="1.0"?>

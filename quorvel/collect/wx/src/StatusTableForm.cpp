@@ -311,10 +311,8 @@ void TFormStatusTable::StoreSettings() {
     if (!FIni) return;
     TStatusTableIni ini = Ini();
     Model.StoreSettings(ini, lvStatus->GetColumnWidth(0), lvStatus->GetColumnWidth(1));
-    // The form's size: a borderless page keeps its place and a normal state.
-    FIni->WriteInteger("Status", "left", GetPosition().x);
-    FIni->WriteInteger("Status", "top", GetPosition().y);
-    FIni->WriteInteger("Status", "WindowState", 0);
+    // The size keys of section "Status" are the station status window's
+    // (this page is docked in it, at its page's origin), written by it.
     FIni->UpdateFile();
 }
 
