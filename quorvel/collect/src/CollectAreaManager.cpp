@@ -192,11 +192,7 @@ void TLoggerProxy::doCollectAreaSettingsEnumerateNotification(std::uint32_t tran
 }
 
 void TLoggerProxy::doCollectAreaSettingsEnumerateStoppedNotification(std::uint32_t transNum, std::uint32_t) {
-    for (auto& a : CollectAreas)
-        if (a->FTransNum == transNum) {
-            a->FTransNum = 0;
-            return;
-        }
+    if (TCollectArea* area = AreaByTrans(transNum)) area->FTransNum = 0;
 }
 
 void TLoggerProxy::doCollectAreaSettingsSetAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) {

@@ -3,6 +3,7 @@
 #include "quorvel/collect/FileManager.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +15,14 @@ namespace {
 
 const char* const kFcProgramExtensions[] = {".qpa", ".qpaw", ".qpg", ".qph", ".qpd",
                                             ".dld", ".qpc", ".qpf", ".qpe", ".qpmnv"};
-const char* const kFcConfirm = "Confirm Action";
-const char* const kFcSelectFile = "Please select a file.";
-const char* const kFcToProceed = "Are you sure you want to proceed?";
+std::string FcConfirmText() { return FcText("CONFIRMACTION", "Confirm Action"); }
+std::string FcSelectFileText() { return FcText("SELECTFILE", "Please select a file."); }
+std::string FcToProceedText() { return FcText("TOPROCEED", "Are you sure you want to proceed?"); }
 const char* const kFcSendFailed = "Attempt to send the file to the station has failed. ";
-const char* const kFcStopping = "Stopping the running program";
-const char* const kFcChanging = "Changing the file's run options";
-const char* const kFcFormatFailed = "The attempt to format the device has failed.";
+std::string FcSendFailedText() { return FcText("SENDFAILED", kFcSendFailed); }
+std::string FcStoppingText() { return FcText("STOPPINGPROGRAM", "Stopping the running program"); }
+std::string FcChangingText() { return FcText("CHANGINGATTRIBUTE", "Changing the file's run options"); }
+std::string FcFormatFailedText() { return FcText("FORMATFAILED", "The attempt to format the device has failed."); }
 
 std::string FcLower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -60,31 +62,36 @@ std::string FcTime(std::int64_t seconds) {
 
 }  // namespace
 
+std::string FcText(std::string_view key, const std::string& english) {
+    return GetTranslatedString(key, "FileControlForm", english);
+}
+
 std::string FcReasonText(TFcReply reply, std::uint32_t outcome, const std::string& device) {
     struct Row {
+        const char* key;
         const char* text;
         std::uint32_t codes[5][2];  // by reply: up to two outcomes, 0 for none
     };
     static const Row rows[] = {
-        {"Communications are disabled", {{0, 0}, {0, 0}, {3, 0}, {3, 0}, {3, 0}}},
-        {"The communication link with the station failed", {{2, 0}, {3, 0}, {4, 0}, {2, 0}, {2, 0}}},
-        {"Permission was denied by the station.", {{0, 0}, {4, 0}, {5, 0}, {4, 0}, {4, 0}}},
-        {"The datalogger does not have the resources to receive the file.", {{0, 0}, {5, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        {"No file name was specified", {{3, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        {"The file name is not valid. It may be too long or\rcontains an invalid character. Please check the file "
+        {"COMM_DISABLED", "Communications are disabled", {{0, 0}, {0, 0}, {3, 0}, {3, 0}, {3, 0}}},
+        {"COMMLINKFAILED", "The communication link with the station failed", {{2, 0}, {3, 0}, {4, 0}, {2, 0}, {2, 0}}},
+        {"PERMISSIONDENIED", "Permission was denied by the station.", {{0, 0}, {4, 0}, {5, 0}, {4, 0}, {4, 0}}},
+        {"NORESOURCE", "The datalogger does not have the resources to receive the file.", {{0, 0}, {5, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        {"NOFILENAME", "No file name was specified", {{3, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        {"OPENFAILED", "The file name is not valid. It may be too long or\rcontains an invalid character. Please check the file "
          "name and try again.",
          {{4, 0}, {6, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        {"The file name was not valid. Please check the name and try again.", {{0, 0}, {0, 0}, {6, 0}, {6, 0}, {6, 0}}},
-        {"The %s device is out of space.  Please delete some files and try again.",
+        {"BADFILENAME", "The file name was not valid. Please check the name and try again.", {{0, 0}, {0, 0}, {6, 0}, {6, 0}, {6, 0}}},
+        {"CPUISFULL", "The %s device is out of space.  Please delete some files and try again.",
          {{0, 0}, {0, 0}, {0, 0}, {5, 0}, {5, 0}}},
-        {"The transaction number used was not valid.", {{0, 0}, {0, 0}, {8, 0}, {7, 0}, {7, 0}}},
-        {"The station is locked by another client.", {{5, 0}, {0, 0}, {0, 0}, {9, 10}, {9, 10}}},
-        {"The memory used to manage the file names is full.", {{0, 0}, {7, 0}, {0, 0}, {0, 0}, {11, 0}}},
+        {"BADTRANSNUM", "The transaction number used was not valid.", {{0, 0}, {0, 0}, {8, 0}, {7, 0}, {7, 0}}},
+        {"STATION_LOCKED", "The station is locked by another client.", {{5, 0}, {0, 0}, {0, 0}, {9, 10}, {9, 10}}},
+        {"ROOTISFULL", "The memory used to manage the file names is full.", {{0, 0}, {7, 0}, {0, 0}, {0, 0}, {11, 0}}},
     };
     const auto column = static_cast<std::size_t>(reply);
     for (const Row& r : rows)
         for (std::uint32_t code : r.codes[column])
-            if (code != 0 && code == outcome) return FcReplace(r.text, device);
+            if (code != 0 && code == outcome) return FcReplace(FcText(r.key, r.text), device);
     return {};
 }
 
@@ -103,13 +110,14 @@ bool FcSafeLocalName(const std::string& name) {
 
 std::string FcSizeText(std::uint64_t bytes) {
     const double n = static_cast<double>(bytes);
-    if (bytes <= 1000000) return FormatNumber("%.2n ", n / 1000.0) + "KB";
-    if (bytes <= 1000000000) return FormatNumber("%.2n ", n / 1000000.0) + "MB";
-    return FormatNumber("%.2n ", n / 1000000000.0) + "GB";
+    if (bytes <= 1000000) return FormatNumber("%.2n ", n / 1000.0) + FcText("KILABYTE", "KB");
+    if (bytes <= 1000000000) return FormatNumber("%.2n ", n / 1000000.0) + FcText("MEGABYTE", "MB");
+    return FormatNumber("%.2n ", n / 1000000000.0) + FcText("GIGABYTE", "GB");
 }
 
 std::string FcFileSizeCell(std::uint32_t bytes) {
-    return bytes == 0 ? std::string() : FormatNumber("%n ", static_cast<double>(bytes) / 1000.0) + "KB";
+    return bytes == 0 ? std::string()
+                      : FormatNumber("%n", static_cast<double>(bytes) / 1000.0) + FcText("KBYTES", " KB");
 }
 
 bool FcIsImageFile(const std::string& name) {
@@ -220,17 +228,20 @@ void TFileControlOps::StartSend() {
             if (isOBJ) {
                 const std::string warning =
                     FDevType == 64
-                        ? "The station will take a few minutes to compile the Operating System.\rNote: This action "
+                        ? GetTranslatedString("LX122OBJWARNING", "ResourceStrings",
+                          "The station will take a few minutes to compile the Operating System.\rNote: This action "
                           "WILL erase all final storage data.  Please ensure\rall data is collected before "
                           "proceeding. The OS load operation may\rrequire you to reconfigure the communication "
                           "settings of the device.\rTurning the station off during this process WILL lead to an "
-                          "unstable state.\r              Do you wish to proceed with sending the file?"
-                        : "The station will take a few minutes to compile the Operating System.\rThis may reset many "
+                          "unstable state.\r              Do you wish to proceed with sending the file?")
+                        : GetTranslatedString("OBJWARNING", "ResourceStrings",
+                          "The station will take a few minutes to compile the Operating System.\rThis may reset many "
                           "of your station's settings, resulting in\rcommunication problems. This may require you "
                           "to reconfigure your\rcommunication settings. Turning the station off during this "
                           "process\rWILL lead to an unstable state.\r              Do you wish to proceed with "
-                          "sending the file?";
-                declined = !FUi.Ask || FUi.Ask(warning, "CAUTION", TFcButtons::OkCancel) != TFcAnswer::Ok;
+                          "sending the file?");
+                declined = !FUi.Ask || FUi.Ask(warning, GetTranslatedString("CAUTION", "ResourceStrings", "CAUTION"),
+                                               TFcButtons::OkCancel) != TFcAnswer::Ok;
             }
             sendingAction = -1;
         } else {
@@ -253,10 +264,10 @@ void TFileControlOps::StartSend() {
 
 void TFileControlOps::SendOneFile(const std::string& path) {
     if (!FPort.SendFile(currDevice, path)) {
-        if (FUi.ShowMessage) FUi.ShowMessage(kFcSendFailed);
+        if (FUi.ShowMessage) FUi.ShowMessage(FcSendFailedText());
         return;
     }
-    Busy("Sending the file(s) to the selected device");
+    Busy(FcText("SENDINGFILE", "Sending the file(s) to the selected device"));
     if (FUi.LockNetwork) FUi.LockNetwork();
     fileSize = FUi.FileSize ? std::max<std::uint64_t>(FUi.FileSize(path), 1) : 1;
     compResults.clear();
@@ -266,7 +277,8 @@ void TFileControlOps::SendOneFile(const std::string& path) {
             filesToSend.clear();
         };
     if (FUi.ActivityOpen)
-        FUi.ActivityOpen("Sending File", FcReplace("Sending %s to the station", FcBaseName(path)), true, true, true);
+        FUi.ActivityOpen(FcText("FILESEND", "Sending File"),
+                         FcReplace(FcText("SEND_FILE", "Sending %s to the station"), FcBaseName(path)), true, true, true);
 }
 
 void TFileControlOps::OnFileSent(std::uint32_t outcome) {
@@ -275,13 +287,13 @@ void TFileControlOps::OnFileSent(std::uint32_t outcome) {
     if (FUi.ActivityClose) FUi.ActivityClose();
     Idle();
     const std::string reason = FcReasonText(TFcReply::SendAck, outcome, currDevice);
-    if (!reason.empty() && FUi.ShowError) FUi.ShowError(kFcSendFailed + reason);
+    if (!reason.empty() && FUi.ShowError) FUi.ShowError(FcSendFailedText() + reason);
 }
 
 void TFileControlOps::OnSendingFile(std::uint32_t outcome, std::uint32_t bytes) {
     const std::string reason = FcReasonText(TFcReply::SendStatus, outcome, currDevice);
     if (!reason.empty()) {
-        if (FUi.ShowError) FUi.ShowError(kFcSendFailed + reason);
+        if (FUi.ShowError) FUi.ShowError(FcSendFailedText() + reason);
         filesToSend.clear();
         if (FUi.ActivityClose) FUi.ActivityClose();
         Idle();
@@ -289,14 +301,15 @@ void TFileControlOps::OnSendingFile(std::uint32_t outcome, std::uint32_t bytes) 
     }
     if (outcome != 1) {
         if (FUi.ActivityProgress)
-            FUi.ActivityProgress(bytes, fileSize, std::to_string(bytes) + " bytes have been transferred");
+            FUi.ActivityProgress(bytes, fileSize, std::to_string(bytes) + FcText("BYTESTRANSFERED", " bytes have been transferred"));
         return;
     }
     if (isOBJ) {
         const std::string name = filesToSend.empty() ? std::string() : FcBaseName(filesToSend.front());
         if (FPort.ChangeFileAttribute(currDevice, fcRunAndPowerUp, name)) {
             if (FUi.ActivityOpen)
-                FUi.ActivityOpen("Sending File", "Please wait while the operating system is loaded by the device.",
+                FUi.ActivityOpen(FcText("FILESEND", "Sending File"),
+                                 FcText("OBJWAIT", "Please wait while the operating system is loaded by the device."),
                                  false, true, false);
         } else {
             if (FUi.ActivityClose) FUi.ActivityClose();
@@ -339,7 +352,7 @@ void TFileControlOps::Retrieve() {
     bytesSent = 0;
     filesToRetrieve = Selected;
     if (filesToRetrieve.empty()) {
-        if (FUi.ShowMessage) FUi.ShowMessage(kFcSelectFile);
+        if (FUi.ShowMessage) FUi.ShowMessage(FcSelectFileText());
         return;
     }
     for (const std::string& name : filesToRetrieve) {
@@ -353,8 +366,9 @@ void TFileControlOps::Retrieve() {
     }
     OperationPending = true;
     const auto overwrite = [](const std::string& dest) {
-        return FcReplace("The file %s already exists. This action will overwrite that file.", dest) + "\r" +
-               "Are you sure you want to proceed?";
+        return FcReplace(FcText("OVERWRITEDATA", "The file %s already exists. This action will overwrite that file."),
+                         dest) +
+               "\r" + FcToProceedText();
     };
     if (filesToRetrieve.size() == 1) {
         auto dest = FUi.ChooseSaveFile ? FUi.ChooseSaveFile(filesToRetrieve.front()) : std::nullopt;
@@ -362,7 +376,7 @@ void TFileControlOps::Retrieve() {
             WorkDir = FcFolder(*dest);
             retrieveFolder = WorkDir;
             const bool exists = FUi.FileExists && FUi.FileExists(*dest);
-            if (!exists || (FUi.Ask && FUi.Ask(overwrite(*dest), kFcConfirm, TFcButtons::YesNoCancel) == TFcAnswer::Yes)) {
+            if (!exists || (FUi.Ask && FUi.Ask(overwrite(*dest), FcConfirmText(), TFcButtons::YesNoCancel) == TFcAnswer::Yes)) {
                 StartTime = FUi.NowMs ? FUi.NowMs() : 0;
                 StartRetrieve(filesToRetrieve.front(), *dest);
             }
@@ -376,7 +390,7 @@ void TFileControlOps::Retrieve() {
             for (std::size_t i = filesToRetrieve.size(); asking && i-- > 0;) {
                 const std::string dest = *folder + filesToRetrieve[i];
                 if (!FUi.FileExists || !FUi.FileExists(dest)) continue;
-                const TFcAnswer a = FUi.Ask ? FUi.Ask(overwrite(dest), kFcConfirm, TFcButtons::YesNoCancelYesToAll)
+                const TFcAnswer a = FUi.Ask ? FUi.Ask(overwrite(dest), FcConfirmText(), TFcButtons::YesNoCancelYesToAll)
                                             : TFcAnswer::Cancel;
                 if (a == TFcAnswer::Cancel) {
                     filesToRetrieve.clear();
@@ -398,7 +412,7 @@ void TFileControlOps::Retrieve() {
 
 void TFileControlOps::View() {
     if (Selected.empty()) {
-        if (FUi.ShowMessage) FUi.ShowMessage(kFcSelectFile);
+        if (FUi.ShowMessage) FUi.ShowMessage(FcSelectFileText());
         return;
     }
     const std::string name = Selected.front();
@@ -418,15 +432,17 @@ void TFileControlOps::View() {
 void TFileControlOps::StartRetrieve(const std::string& name, const std::string& destination) {
     bytesSent = 0;
     if (!FPort.RetrieveFile(currDevice, name, destination)) {
-        if (FUi.ShowError) FUi.ShowError(FcReplace("Failed to retrieve the file %s", name));
+        if (FUi.ShowError) FUi.ShowError(FcReplace(FcText("FILERETRIEVALFAILED", "Failed to retrieve the file %s"), name));
         return;
     }
     FRetrieveTotal = ReportedSize(name);
-    Busy("Retrieving the file from the logger");
+    Busy(FcText("RETRIEVINGFILE", "Retrieving the file from the logger"));
     if (FUi.ActivityCancel)
         if (auto* slot = FUi.ActivityCancel()) *slot = [this] { FPort.CancelFileRetrieve(); };
     if (FUi.ActivityOpen)
-        FUi.ActivityOpen("File Retrieval", FcReplace("Retrieving the file %s", name), true, false, FRetrieveTotal != 0);
+        FUi.ActivityOpen(FcText("FILERETRIEVAL", "File Retrieval"),
+                         FcReplace(FcText("RETRIEVEINGTHEFILE", "Retrieving the file %s"), name), true, false,
+                         FRetrieveTotal != 0);
 }
 
 void TFileControlOps::OnFileReceived(std::uint32_t outcome, std::uint32_t bytes) {
@@ -438,7 +454,8 @@ void TFileControlOps::OnFileReceived(std::uint32_t outcome, std::uint32_t bytes)
         Changing(false);
         const std::string reason = FcReasonText(TFcReply::Receive, outcome, currDevice);
         if (!reason.empty() && FUi.ShowError)
-            FUi.ShowError(FcReplace("The attempt to retrieve the file %s has failed. ", head) + reason);
+            FUi.ShowError(
+                FcReplace(FcText("RETRIEVALFALIED", "The attempt to retrieve the file %s has failed. "), head) + reason);
         viewFileName.clear();
         return;
     }
@@ -464,9 +481,16 @@ void TFileControlOps::OnFileReceived(std::uint32_t outcome, std::uint32_t bytes)
     const std::int64_t elapsedMs = (FUi.NowMs ? FUi.NowMs() : 0) - StartTime;
     std::int64_t seconds = elapsedMs / 1000 % 86400;
     const std::int64_t rate = static_cast<std::int64_t>(bytesSent) / (seconds == 0 ? 1 : seconds);
-    std::string text = FRetrieveTotal > 0 ? "" + std::to_string(bytesSent) + " out of " +
-                                                std::to_string(FRetrieveTotal) + " bytes have been transferred"
-                                          : std::to_string(bytesSent) + " bytes have been transferred";
+    std::string text;
+    if (FRetrieveTotal > 0) {
+        text = FcText("TRANSPROG", "%d out of %d bytes have been transferred");
+        for (const std::uint64_t n : {bytesSent, std::uint64_t{FRetrieveTotal}}) {
+            const auto at = text.find("%d");
+            if (at != std::string::npos) text.replace(at, 2, std::to_string(n));
+        }
+    } else {
+        text = std::to_string(bytesSent) + FcText("BYTESTRANSFERED", " bytes have been transferred");
+    }
     text += "\n" + std::to_string(rate) + " bytes per second, " + FcTime(seconds);
     if (FRetrieveTotal > 0 && rate > 0 && FRetrieveTotal > bytesSent)
         text += ", " + FcTime(static_cast<std::int64_t>(FRetrieveTotal - bytesSent) / rate) + " remaining";
@@ -487,40 +511,40 @@ void TFileControlOps::DeleteSelection() {
         if (info && info->runOnStart && !info->runNow) stopOnStart = true;
     }
     if (filesToDelete.empty()) {
-        if (FUi.ShowMessage) FUi.ShowMessage(kFcSelectFile);
+        if (FUi.ShowMessage) FUi.ShowMessage(FcSelectFileText());
         return;
     }
     const auto yes = [&](const std::string& text) {
-        return FUi.Ask && FUi.Ask(text, kFcConfirm, TFcButtons::YesNo) == TFcAnswer::Yes;
+        return FUi.Ask && FUi.Ask(text, FcConfirmText(), TFcButtons::YesNo) == TFcAnswer::Yes;
     };
-    if (!yes("This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?")) {
+    if (!yes(FcText("CONFIRMDELETE", "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?"))) {
         filesToDelete.clear();
         return;
     }
     if (running) {
-        if (!yes("The program execution will stop immediately. Any data\r   files associated with the program may be "
-                 "erased.\r          Are you sure that you wish to proceed?")) {
+        if (!yes(FcText("CONFIRMSTOP", "The program execution will stop immediately. Any data\r   files associated with "
+                                       "the program may be erased.\r          Are you sure that you wish to proceed?"))) {
             filesToDelete.clear();
             return;
         }
         FPort.StopProgram(fcStop);
-        Busy(kFcStopping);
+        Busy(FcStoppingText());
         Changing(true);
         if (FUi.LockNetwork) FUi.LockNetwork();
     } else if (stopOnStart) {
         stopOnStart = false;
-        if (!yes("The \"Run On Power-up\" file will be lost. There will not be a program that is\rset to run if power "
-                 "is cycled on the datalogger. Do you wish to proceed?")) {
+        if (!yes(FcText("LOSEPOWERUP", "The \"Run On Power-up\" file will be lost. There will not be a program that "
+                                       "is\rset to run if power is cycled on the datalogger. Do you wish to proceed?"))) {
             filesToDelete.clear();
             return;
         }
         FPort.ChangeFileAttribute(currDevice, fcSetPowerUp, "");
-        Busy(kFcChanging);
+        Busy(FcChangingText());
         Changing(true);
         if (FUi.LockNetwork) FUi.LockNetwork();
     } else {
         FPort.DeleteFile(currDevice, filesToDelete.front());
-        Busy("Deleting the selected file");
+        Busy(FcText("DELETINGFILE", "Deleting the selected file"));
         if (FUi.LockNetwork) FUi.LockNetwork();
     }
 }
@@ -530,7 +554,7 @@ void TFileControlOps::OnProgramStopped(std::uint32_t outcome) {
         FormatNow(true);
         return;
     }
-    if (outcome != 1 && !sendTheFile && FUi.ShowError) FUi.ShowError("The attempt to stop the program has failed.");
+    if (outcome != 1 && !sendTheFile && FUi.ShowError) FUi.ShowError(FcText("STOPPROGRAMFAILED", "The attempt to stop the program has failed."));
     FPort.UpdateFilesList();
     Changing(false);
     if (stopOnStart) {
@@ -545,7 +569,7 @@ void TFileControlOps::OnFileDeleted(std::uint32_t outcome) {
     if (outcome > 1) {
         const std::string head = filesToDelete.empty() ? std::string() : filesToDelete.front();
         if (FUi.ShowError)
-            FUi.ShowError(FcReplace("The attempt to delete the file %s has failed. ", head) +
+            FUi.ShowError(FcReplace(FcText("DELETEFAILED", "The attempt to delete the file %s has failed. "), head) +
                           FcReasonText(TFcReply::Delete, outcome, currDevice));
         filesToDelete.clear();
     }
@@ -586,23 +610,23 @@ void TFileControlOps::MoveToDevice(const std::string& target) {
 
 void TFileControlOps::FormatNow(bool asError) {
     if (FPort.FormatDevice(currDevice + ":")) {
-        Busy("Formatting the selected device");
+        Busy(FcText("FORMATTINGDEVICE", "Formatting the selected device"));
         if (FUi.LockNetwork) FUi.LockNetwork();
     } else if (asError ? static_cast<bool>(FUi.ShowError) : static_cast<bool>(FUi.ShowMessage)) {
-        (asError ? FUi.ShowError : FUi.ShowMessage)(kFcFormatFailed);
+        (asError ? FUi.ShowError : FUi.ShowMessage)(FcFormatFailedText());
     }
 }
 
 void TFileControlOps::StopForFormat() {
     FPort.StopProgram(fcStop);
-    Busy(kFcStopping);
+    Busy(FcStoppingText());
 }
 
 void TFileControlOps::Format() {
     OperationPending = true;
     const std::string question =
-        FcReplace("This action will erase all of the data on the %s.\r", currDevice) + kFcToProceed;
-    if (!FUi.Ask || FUi.Ask(question, kFcConfirm, TFcButtons::YesNo) != TFcAnswer::Yes) {
+        FcReplace(FcText("ERASEALL", "This action will erase all of the data on the %s.\r"), currDevice) + FcToProceedText();
+    if (!FUi.Ask || FUi.Ask(question, FcConfirmText(), TFcButtons::YesNo) != TFcAnswer::Yes) {
         OperationPending = false;
         return;
     }
@@ -612,13 +636,13 @@ void TFileControlOps::Format() {
         powerup = powerup || f.runOnStart;
     }
     if (running || powerup) {
-        const std::string clear = std::string("The run options will be cleared before the device can be formatted.") +
-                                  "\r" + kFcToProceed;
-        if (FUi.Ask(clear, kFcConfirm, TFcButtons::YesNo) == TFcAnswer::Yes) {
+        const std::string clear = FcText("CLEARALL", "The run options will be cleared before the device can be formatted.") +
+                                  "\r" + FcToProceedText();
+        if (FUi.Ask(clear, FcConfirmText(), TFcButtons::YesNo) == TFcAnswer::Yes) {
             Changing(true);
             if (powerup) {
                 FPort.ChangeFileAttribute(currDevice, fcSetPowerUp, "");
-                Busy(kFcChanging);
+                Busy(FcChangingText());
                 stopAndFormat = running;
             } else {
                 StopForFormat();
@@ -634,9 +658,9 @@ void TFileControlOps::Format() {
 
 void TFileControlOps::OnDiscFormated(std::uint32_t outcome) {
     if (outcome == 1) {
-        if (FUi.ShowMessage) FUi.ShowMessage("The device has been formatted");
+        if (FUi.ShowMessage) FUi.ShowMessage(FcText("DEVICEFORMATED", "The device has been formatted"));
     } else if (FUi.ShowError) {
-        FUi.ShowError(kFcFormatFailed);
+        FUi.ShowError(FcFormatFailedText());
     }
     formatDeviceName.clear();
     FPort.UpdateFilesList();
@@ -657,23 +681,25 @@ void TFileControlOps::StopProgram() {
             std::string question;
             if (choice->EraseFiles) {
                 question = FPort.HasCard()
-                               ? "The program execution will stop immediately. All internal\rdata and card data files "
-                                 "for the datalogger will be erased.\r              Are you sure that you wish to "
-                                 "proceed?"
-                               : "The program execution will stop immediately. All internal data for the\rdatalogger "
-                                 "will be erased. Are you sure that you wish to proceed?";
+                               ? FcText("LOOSECARDNDATA",
+                                        "The program execution will stop immediately. All internal\rdata and card data "
+                                        "files for the datalogger will be erased.\r              Are you sure that you "
+                                        "wish to proceed?")
+                               : FcText("LOOSEDATA", "The program execution will stop immediately. All internal data "
+                                                     "for the\rdatalogger will be erased. Are you sure that you wish "
+                                                     "to proceed?");
                 command = choice->ClearPowerUp ? fcRunEraseAndPowerUp : fcRunErase;
             } else {
-                question = "The program execution will stop immediately, no data will be lost.\r              Are you "
-                           "sure that you wish to proceed?";
+                question = FcText("KEEPDATA", "The program execution will stop immediately, no data will be lost.\r"
+                                              "              Are you sure that you wish to proceed?");
                 command = fcPause;
             }
-            go = FUi.Ask && FUi.Ask(question, "Warning!", TFcButtons::YesNo) == TFcAnswer::Yes;
+            go = FUi.Ask && FUi.Ask(question, FcText("WARNING", "Warning!"), TFcButtons::YesNo) == TFcAnswer::Yes;
         }
         if (go) {
             const bool sent = command == fcPause ? FPort.PauseProgram(true) : FPort.StopProgram(command);
             if (sent) {
-                Busy(kFcStopping);
+                Busy(FcStoppingText());
                 if (FUi.LockNetwork) FUi.LockNetwork();
                 Changing(true);
             }
@@ -685,7 +711,7 @@ void TFileControlOps::StopProgram() {
 void TFileControlOps::RunOptions() {
     const std::string file = SelectedProgram();
     if (file.empty()) {
-        if (FUi.ShowMessage) FUi.ShowMessage(kFcSelectFile);
+        if (FUi.ShowMessage) FUi.ShowMessage(FcSelectFileText());
         return;
     }
     OperationPending = true;
@@ -696,10 +722,11 @@ void TFileControlOps::RunOptions() {
             bool go = true;
             if (choice->Action == 13 || choice->Action == 14) {
                 const std::string question =
-                    FPort.HasCard() ? "All internal data and card data files for this datalogger will be erased.\r   "
-                                      "                 Are you sure that you wish to proceed?"
-                                    : "All internal data for this datalogger will be erased\r      Are you sure that "
-                                      "you wish to proceed?";
+                    FPort.HasCard() ? FcText("LOOSEDARDNDATA2", "All internal data and card data files for this "
+                                                                "datalogger will be erased.\r                    Are "
+                                                                "you sure that you wish to proceed?")
+                                    : FcText("LOOSEDATA2", "All internal data for this datalogger will be erased\r      "
+                                                           "Are you sure that you wish to proceed?");
                 go = FUi.Ask && FUi.Ask(question, "Warning", TFcButtons::YesNo) == TFcAnswer::Yes;
             }
             if (go) {
@@ -725,7 +752,7 @@ void TFileControlOps::RunOptions() {
             target.clear();
         }
         if (!choice->MsgStr.empty() &&
-            (!FUi.Ask || FUi.Ask(choice->MsgStr, "Warning!", TFcButtons::YesNo) != TFcAnswer::Yes)) {
+            (!FUi.Ask || FUi.Ask(choice->MsgStr, FcText("WARNING", "Warning!"), TFcButtons::YesNo) != TFcAnswer::Yes)) {
             ShowCompileResults = false;
             OperationPending = false;
             return;
@@ -750,7 +777,7 @@ void TFileControlOps::ChangeRunOptions(const std::string& file, int action) {
         Changing(true);
         FPort.StopProgram(fcStop);
         FCardFilesRoute = true;
-        Busy("Attempting to stop the running program");
+        Busy(GetTranslatedString("STOP_PROGRAM", "DownloadForm", "Attempting to stop the running program"));
         currAction = action == 13 ? 1 : 10;
         return;
     }
@@ -759,11 +786,11 @@ void TFileControlOps::ChangeRunOptions(const std::string& file, int action) {
 
 void TFileControlOps::SendRunCommand(const std::string& file, int action) {
     FPort.ChangeFileAttribute(currDevice, static_cast<std::uint32_t>(action), file);
-    Busy(kFcChanging);
+    Busy(FcChangingText());
     Changing(true);
     if (FUi.LockNetwork) FUi.LockNetwork();
     if (FcRunCommand(action)) {
-        if (FUi.ActivityText) FUi.ActivityText("Compiling the program.");
+        if (FUi.ActivityText) FUi.ActivityText(FcText("COMPILINGPROG", "Compiling the program."));
         compResults.clear();
     }
 }
@@ -782,17 +809,18 @@ void TFileControlOps::CardFilesListed(std::uint32_t outcome) {
             if (f.name.find(".dat") != std::string::npos) filesToDelete.push_back(f.name);
         if (!filesToDelete.empty()) {
             FPort.DeleteFile("CRD", filesToDelete.front());
-            if (FUi.ActivityText) FUi.ActivityText("Deleting the files on the card");
+            if (FUi.ActivityText) FUi.ActivityText(FcText("DELETINGFILES", "Deleting the files on the card"));
         } else {
             SendRunCommand(fileToChange, currAction);
             sendTheFile = false;
         }
         return;
     }
-    static const char* const reasons[] = {"Communications are disabled", "The communication link with the station failed",
-                                          "Permission was denied by the station.",
-                                          "The transaction number used was not valid."};
-    if (outcome >= 2 && outcome <= 5 && FUi.ShowError) FUi.ShowError(std::string(kFcSendFailed) + reasons[outcome - 2]);
+    // The reasons of a file listing, by outcome 2 to 5.
+    static const std::uint32_t asReply[] = {3, 2, 4, 7};
+    if (outcome >= 2 && outcome <= 5 && FUi.ShowError)
+        FUi.ShowError(GetTranslatedString("SENDFAILED", "DownloadForm", kFcSendFailed) +
+                      FcReasonText(TFcReply::Control, asReply[outcome - 2], currDevice));
 }
 
 void TFileControlOps::OnAttributesChanged(std::uint32_t outcome) {
@@ -814,8 +842,9 @@ void TFileControlOps::OnAttributesChanged(std::uint32_t outcome) {
     if (outcome > 1) {
         ShowCompileResults = false;
         if (FUi.ShowError)
-            FUi.ShowError("The attempt to change the file attributes has failed. " +
-                          FcReasonText(TFcReply::Control, outcome, currDevice));
+            FUi.ShowError(FcText("CHANGEFAILED", "The attempt to change the file attributes has failed. ") +
+                          FcReasonText(TFcReply::Control, outcome, currDevice) +
+                          (osVerStr.empty() ? std::string() : "\n" + osVerStr));
         Changing(false);
     } else if (ShowCompileResults && FUi.UpdateTableDefs) {
         FUi.UpdateTableDefs();

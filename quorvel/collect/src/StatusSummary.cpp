@@ -8,6 +8,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <ctime>
 #include <sstream>
@@ -175,8 +176,18 @@ void TStatusSummary::SetFont(std::int32_t size, bool bold) {
 void TStatusSummary::Create() {
     FDataLoaded = false;
     showLoading();
-    if (!FieldMap.loadStatusXML())
+    FLoadMessage.clear();
+    if (!FieldMap.loadStatusXML()) {
         showError(GetTranslatedString("STR_ErrorLoadingSummary", kSummaryGroup, "Error loading Status Summary."));
+        FLoadMessage = FieldMap.LastError();  // empty when the registry key is missing: no message
+        ShowLoadMessage();
+    }
+}
+
+void TStatusSummary::ShowLoadMessage() {
+    if (FLoadMessage.empty() || !ShowMessage) return;
+    const std::string text = std::exchange(FLoadMessage, std::string());
+    ShowMessage(text);
 }
 
 void TStatusSummary::showLoading() {

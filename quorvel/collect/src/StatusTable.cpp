@@ -50,9 +50,14 @@ void TStatusTableModel::ArrangeRows(const TStatusTableIni* ini, std::int32_t& wi
     if (ini) {
         width0 = StInt(ini->Read("ColWidth_0", "175"), 175);
         width1 = StInt(ini->Read("ColWidth_1", "450"), 450);
-        // A negative or absurd count reads as what the fields can hold.
-        const std::int32_t count = std::clamp<std::int32_t>(StInt(ini->Read("NumFields", "0"), 0), 0,
-                                                             static_cast<std::int32_t>(FStatusFields.size()));
+        // Hidden names beyond today's field count are read too (the table
+        // may have shrunk); a count larger than the section's keys reads
+        // only defaults beyond them, so it is bounded by what the section
+        // can hold.
+        std::size_t bound = FStatusFields.size();
+        if (ini->Keys) bound = std::max(bound, ini->Keys().size());
+        const std::int32_t count =
+            std::clamp<std::int32_t>(StInt(ini->Read("NumFields", "0"), 0), 0, static_cast<std::int32_t>(bound));
         for (std::int32_t i = 0; i < count; ++i) {
             const std::string def = static_cast<std::size_t>(i) < FStatusFields.size() ? FStatusFields[std::size_t(i)]
                                                                                         : std::string();
@@ -125,6 +130,22 @@ void TStatusTableModel::ColumnClick(int column) {
     std::stable_sort(FRows.begin(), FRows.end(), [descending](const TRow& a, const TRow& b) {
         return descending ? StLower(b.name) < StLower(a.name) : StLower(a.name) < StLower(b.name);
     });
+}
+
+std::vector<std::vector<std::string>> StatusPages(const std::vector<std::string>& lines, std::size_t linesPerPage) {
+    std::vector<std::vector<std::string>> pages;
+    const std::size_t per = std::max<std::size_t>(linesPerPage, 1);
+    for (std::size_t i = 0; i < lines.size(); i += per)
+        pages.emplace_back(lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(std::min(lines.size(), i + per)));
+    if (pages.empty()) pages.emplace_back();
+    return pages;
+}
+
+std::string StatusSaveFileName(const std::string& chosen, bool csv) {
+    const auto slash = chosen.find_last_of("/\\");
+    const auto dot = chosen.rfind('.');
+    if (chosen.empty() || (dot != std::string::npos && (slash == std::string::npos || dot > slash))) return chosen;
+    return chosen + (csv ? ".csv" : ".txt");
 }
 
 std::string StatusCsvField(const std::string& text) {

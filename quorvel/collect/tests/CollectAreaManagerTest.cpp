@@ -151,20 +151,32 @@ TEST_F(CollectAreas, MonitoringCachesSettingsAndASetTravelsAsTheLayoutSays) {
     EXPECT_EQ(mgr.GetTableCollectMode("Weir", "Hourly"), 1);
     EXPECT_EQ(mgr.GetFsArea("Weir", "Hourly"), 0);  // not reported: stays 0
     EXPECT_EQ(mgr.GetFsArea("Weir", "Nowhere"), -1);
-    // Only the named logger is monitored.
+    // Only the named logger is monitored; an area added later on another
+    // logger is monitored all the same.
     for (auto& a : mgr.FindLogger("Riverside")->CollectAreas) EXPECT_EQ(a->FTransNum, 0u);
+    ASSERT_TRUE(mgr.CreateInLocsCollectArea("Riverside", "Later", "InputLocation_7"));
+    ASSERT_TRUE(rig.Until([&] {
+        const TCollectArea* later = mgr.FindLogger("Riverside")->FindArea("Later");
+        return later && later->FTransNum != 0 && Count("received") == 5;
+    }));
+    EXPECT_EQ(Last("received")->area, "Later");
+    for (auto& a : mgr.FindLogger("Riverside")->CollectAreas) {
+        if (a->FName != "Later") {
+            EXPECT_EQ(a->FTransNum, 0u) << a->FName;
+        }
+    }
     const std::uint32_t trans = mgr.FindLogger("Weir")->FindArea("Hourly")->FTransNum;
     ASSERT_NE(trans, 0u);
     // On twice: nothing is sent again.
     mgr.SetMonitorSettings(true);
     rig.Settle();
-    EXPECT_EQ(Count("received"), 4);
+    EXPECT_EQ(Count("received"), 5);
     EXPECT_EQ(mgr.FindLogger("Weir")->FindArea("Hourly")->FTransNum, trans);
     EXPECT_FALSE(mgr.MonitorAreaSettings("Weir", "Hourly"));  // refused while on
 
     // "abc": id 17, length 7, then the count 3 and the three bytes.
     ASSERT_TRUE(mgr.SetDataFileOutputName("weir", "hourly", "abc"));
-    ASSERT_TRUE(rig.Until([&] { return Count("set") == 1 && Count("received") == 5; }));
+    ASSERT_TRUE(rig.Until([&] { return Count("set") == 1 && Count("received") == 6; }));
     EXPECT_EQ(rig.stand().area_setting("Weir", "Hourly", 17), Hex("00000003 616263"));
     EXPECT_EQ(Last("set")->area, "Hourly");
     EXPECT_EQ(Last("set")->extra, "17");
@@ -172,9 +184,42 @@ TEST_F(CollectAreas, MonitoringCachesSettingsAndASetTravelsAsTheLayoutSays) {
     EXPECT_EQ(mgr.GetDataFileOutputName("Weir", "Hourly"), "abc");
     EXPECT_FALSE(mgr.SetDataFileOutputName("Weir", "Nowhere", "abc"));
 
-    // A table name selects the area that writes it (schedule flag only).
-    EXPECT_TRUE(mgr.GetScheduleEnabled("Weir", "status"));
     mgr.SetMonitorSettings(false);
+}
+
+// A table name that is no area of the logger selects the first area whose
+// table list holds it (schedule flag only).
+TEST_F(CollectAreas, ScheduleFlagOfATableFromTheAreaThatWritesIt) {
+    ConnectAndLoad();
+    TLoggerProxy* weir = mgr.FindLogger("Weir");
+    for (auto& a : weir->CollectAreas) a->FScheduleEnabled = false;
+    weir->FindArea("Inlocs")->FTablesWritten = {"Other", "OnlyHere"};
+    weir->FindArea("Inlocs")->FScheduleEnabled = true;
+    EXPECT_TRUE(mgr.GetScheduleEnabled("Weir", "onlyhere"));
+    EXPECT_FALSE(mgr.GetScheduleEnabled("Weir", "Public"));  // an area's own name wins
+    weir->FindArea("Public")->FTablesWritten = {"OnlyHere"};  // earlier in the list
+    EXPECT_FALSE(mgr.GetScheduleEnabled("Weir", "OnlyHere"));
+    EXPECT_FALSE(mgr.GetScheduleEnabled("Weir", "Nowhere"));
+    EXPECT_EQ(mgr.GetDataFileOutputName("Weir", "OnlyHere"), "");  // other settings: areas only
+}
+
+// The enumeration-stopped notification (322) finds its area by either of
+// its transaction numbers, the enumeration's or the clone's.
+TEST_F(CollectAreas, EnumerationStoppedMatchesTheCloneNumberToo) {
+    ConnectAndLoad();
+    TLoggerProxy* weir = mgr.FindLogger("Weir");
+    TCollectArea* status = weir->FindArea("Status");
+    status->FTransNum = 55;
+    status->FClonedTransNum = 777;
+    weir->doCollectAreaSettingsEnumerateStoppedNotification(777, 0);
+    EXPECT_EQ(status->FTransNum, 0u);
+    TCollectArea* hourly = weir->FindArea("Hourly");
+    hourly->FTransNum = 56;
+    weir->doCollectAreaSettingsEnumerateStoppedNotification(56, 0);
+    EXPECT_EQ(hourly->FTransNum, 0u);
+    weir->FindArea("Public")->FTransNum = 57;
+    weir->doCollectAreaSettingsEnumerateStoppedNotification(999, 0);  // no area: nothing changes
+    EXPECT_EQ(weir->FindArea("Public")->FTransNum, 57u);
 }
 
 TEST_F(CollectAreas, SetAcknowledgementCodes) {

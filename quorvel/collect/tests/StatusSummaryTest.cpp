@@ -98,6 +98,31 @@ TEST_F(StatusSummaryDefs, RegistryFolderMissingFileAndMissingKey) {
     EXPECT_NE(map.getDevice(TOvsDevType(7)), nullptr);
 }
 
+// The summary view shows why its definition file did not load: at once
+// when messages can be shown, else when its window shows them.
+TEST_F(StatusSummaryDefs, TheViewShowsTheFilesOwnMessage) {
+    qel::platform::Registry::set_store_files((dir / "machine").string(), (dir / "user").string());
+    qel::platform::Registry::write_string(qel::platform::RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell",
+                                          "SharedAppLib", dir.string());
+    std::vector<std::string> messages;
+    {
+        quorvel::TStatusSummary summary;
+        summary.Create();  // nobody shows messages yet
+        EXPECT_EQ(summary.Visible().getText(), "Error loading Status Summary.");
+        summary.ShowMessage = [&](const std::string& m) { messages.push_back(m); };
+        summary.ShowLoadMessage();
+        summary.ShowLoadMessage();  // once
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{Folder() + "StatusSummary.XML not found."});
+    Write("StatusSummary.XML", "<r><device typeid=\"7\"></r>");
+    messages.clear();
+    quorvel::TStatusSummary broken;
+    broken.ShowMessage = [&](const std::string& m) { messages.push_back(m); };
+    broken.Create();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("XML Parse error: ", 0), 0u) << messages[0];
+}
+
 TEST_F(StatusSummaryDefs, ModelKeepsTextsCasesLimitsAndNamesInAnyCase) {
     TStatusFieldsMap map;
     ASSERT_TRUE(map.LoadFromText(R"~(<?xml version="1.0"?>
@@ -585,6 +610,13 @@ TEST(StatusTableList, HiddenFieldsFromTheIniSection) {
         {{{"NumFields", "2"}, {"Field_0", "Gone"}}, true, {"RecNum", "Battery", "OSVersion"}},  // Field_1 missing
         {{{"NumFields", "1"}, {"Field_0", "Battery"}}, true, {"RecNum", "TimeStamp", "OSVersion"}},
         {{{"NumFields", "-7"}}, true, {"RecNum", "TimeStamp", "Battery", "OSVersion"}},
+        // Names kept beyond today's field count (the table shrank) still hide theirs.
+        {{{"NumFields", "6"}, {"Field_0", "Gone0"}, {"Field_1", "Gone1"}, {"Field_2", "Gone2"}, {"Field_3", "Gone3"},
+          {"Field_4", "OSVersion"}, {"Field_5", "Battery"}},
+         true,
+         {"RecNum", "TimeStamp"}},
+        // A huge count reads no further than the section can hold (missing keys hide by position).
+        {{{"NumFields", "2000000000"}, {"Field_0", "Gone"}}, true, {"RecNum"}},
         {{}, false, {}},
     };
     for (auto& c : cases) {
@@ -599,6 +631,30 @@ TEST(StatusTableList, HiddenFieldsFromTheIniSection) {
             EXPECT_EQ(std::make_pair(w0, w1), std::make_pair(175, 450));
         }
     }
+}
+
+TEST(StatusTableList, PrintedPagesAndTheSaveDialogsDefaultExtension) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) lines.push_back("Field" + std::to_string(i) + ": " + std::to_string(i));
+    const auto pages = quorvel::StatusPages(lines, 50);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].size(), 50u);
+    EXPECT_EQ(pages[1].front(), "Field50: 50");
+    EXPECT_EQ(pages[2].size(), 20u);
+    EXPECT_EQ(quorvel::StatusPages({}, 50).size(), 1u);  // an empty list still prints its page
+    EXPECT_EQ(quorvel::StatusPages(lines, 0).size(), 120u);
+    const struct {
+        const char* chosen;
+        bool csv;
+        const char* saved;
+    } names[] = {
+        {"/tmp/status", false, "/tmp/status.txt"},
+        {"/tmp/status", true, "/tmp/status.csv"},
+        {"/tmp/status.log", false, "/tmp/status.log"},
+        {"/tmp/v1.2/status", false, "/tmp/v1.2/status.txt"},
+        {"", false, ""},
+    };
+    for (auto& n : names) EXPECT_EQ(quorvel::StatusSaveFileName(n.chosen, n.csv), n.saved) << n.chosen;
 }
 
 TEST(StatusTableList, StoringReplacesOnlyItsOwnKeys) {
@@ -631,6 +687,15 @@ TEST(StatusTableList, ValuesOnOneLineSortingCyclesAndSavedListsQuoteCommas) {
     EXPECT_EQ(RowNames(m).front(), "TimeStamp");
     m.ColumnClick(0);  // the third click: the configured order
     EXPECT_EQ(RowNames(m), (std::vector<std::string>{"RecNum", "TimeStamp", "b_Field", "A_Field", "C,Field"}));
+    // A new view counts clicks afresh but keeps the direction: one ascending
+    // click, then after the reset the same header turns it descending.
+    m.ColumnClick(0);
+    m.ResetSortCount();
+    m.ColumnClick(0);
+    EXPECT_EQ(RowNames(m).front(), "TimeStamp");
+    m.ColumnClick(0);
+    m.ColumnClick(0);  // the third click since the reset
+    EXPECT_EQ(RowNames(m).front(), "RecNum");
     EXPECT_EQ(m.Rows()[3].value, "two  lines");
     EXPECT_EQ(m.OutputLines("1/2/2026 3:04:05 PM", true),
               (std::vector<std::string>{"Status Summary", "1/2/2026 3:04:05 PM", " ", "RecNum,", "TimeStamp,",

@@ -323,7 +323,7 @@ void TBoolDisplayModel::StartCollection(TBoolTable& t) {
             if (t.Collecting && FConnected) FastData.PollTable(FStation, t.TableName, false);
         } else if (t.CloneName.empty()) {
             t.CloneName = t.TableName + kBoolCloneSuffix;
-            CaManager.CloneCollectArea(FStation, t.TableName, t.CloneName, fields, 4, 0, 0, 0);
+            t.ClonePending = CaManager.CloneCollectArea(FStation, t.TableName, t.CloneName, fields, 4, 0, 0, 0);
         } else if (t.CloneDefined) {
             t.Collecting = FastData.StartDataAdvise(FStation, t.CloneName, fields, false);
             if (t.Collecting && FConnected) FastData.PollTable(FStation, t.CloneName, false);
@@ -389,6 +389,7 @@ void TBoolDisplayModel::AreaCloned(const std::string& lgr, const std::string& ar
         if (code == 1) CaManager.DeleteCollectArea(lgr, clone);
         return;
     }
+    t->ClonePending = false;
     if (code != 1) {
         t->CloneName.clear();
         return;
@@ -413,6 +414,7 @@ void TBoolDisplayModel::AreaDeleted(const std::string& lgr, const std::string& a
     if (!IsCurrent(lgr)) return;
     for (TBoolTable& t : FTables) {
         if (t.CloneName.empty() || !BoolDispSame(t.CloneName, area)) continue;
+        if (t.ClonePending) return;  // the old clone's report: the new one is on its way
         t.CloneName.clear();
         t.CloneDefined = false;
         t.Collecting = false;
@@ -433,7 +435,7 @@ void TBoolDisplayModel::TableDefined(const std::string& station, const std::stri
     if (!t->CloneName.empty() && BoolDispSame(t->CloneName, table)) t->CloneDefined = true;
     const std::int64_t persistence = CaManager.ViewPersistence(FStation, table);
     if (persistence == 1 || persistence == 2 || BoolDispSame(table, "ports_and_flags")) return;
-    if (!t->Collecting) StartCollection(*t);
+    StartCollection(*t);  // a running collection is stopped and started again on the new definition
 }
 
 void TBoolDisplayModel::PollTables() {
@@ -483,7 +485,10 @@ void TBoolDisplayModel::DataCollected(const std::string& station, const std::str
         FastData.StopDataAdvise(station, table);
         return;
     }
-    t->RestartCollection = false;
+    // Records of a running advise clear a restart mark; records still on
+    // their way after a stop leave it, so the restart happens once the old
+    // clone is gone.
+    if (t->Collecting) t->RestartCollection = false;
     bool complete = numRecs > 0;
     // Records before the last are skipped by their length.
     for (std::uint32_t i = 0; complete && i + 1 < numRecs; ++i) {

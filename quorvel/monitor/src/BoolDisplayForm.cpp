@@ -182,7 +182,7 @@ void TFormBoolDisplay::PlaceAll() {
     const int rows = Model.NumRows(), cols = Model.NumCols();
     const int height = rows * rowHeight + (help.y >= 26 ? 116 : 92);
     const int width = cols == 1 && help.x > 67 ? help.x * 2 + 42 : cols * kBoolFormColWidth + 24;
-    SetClientSize(width, height - 30);
+    SetSize(width, height);  // the window's outer size, frame included
     // "&Add...", "&Defaults", "&Help" at the bottom right.
     const wxSize client = GetClientSize();
     int x = client.x - 8;
@@ -294,10 +294,10 @@ void TFormBoolDisplay::DeleteClick() {
 void TFormBoolDisplay::RenameClick() { StartRename(FSelected); }
 
 void TFormBoolDisplay::DefaultsClick() {
-    const std::string text =
-        GetTranslatedString("REPLACESELECTION", "BoolDisplayForm",
-                            "This action will replace the current fields with the original default fields.") +
-        "\r" + std::string(23, ' ') + "Are you sure that you wish to proceed?";
+    const std::string text = GetTranslatedString(
+        "REPLACESELECTION", "BoolDisplayForm",
+        "This action will replace the current fields with the original default fields.\r" + std::string(23, ' ') +
+            "Are you sure that you wish to proceed?");
     // MB_YESNO | MB_ICONQUESTION; IDYES
     if (AskUser(text, GetTranslatedString("CONFIRMACTION", "BoolDisplayForm", "Confirm Action"), 0x24) != 6) return;
     Model.Defaults();

@@ -167,9 +167,11 @@ TBoolLayout BuildBoolLayout(std::int32_t devType, bool configurable, const TExpa
         }
         if (file) {
             if (configurable) {
+                // Each key defaults to the default entry: its table, its field, and its field again.
+                const std::string defaultField = e.FieldName;
                 e.TableName = file->ReadString(kSelBoolSection, "BoolTable_" + idx, e.TableName);
-                e.FieldName = file->ReadString(kSelBoolSection, "BoolField_" + idx, e.FieldName);
-                alias = file->ReadString(kSelBoolSection, "BoolAlias_" + idx, e.FieldName);
+                e.FieldName = file->ReadString(kSelBoolSection, "BoolField_" + idx, defaultField);
+                alias = file->ReadString(kSelBoolSection, "BoolAlias_" + idx, defaultField);
             } else {
                 alias = file->ReadString(kSelBoolSection, "BoolAlias_" + idx, alias);
             }

@@ -82,6 +82,17 @@ TEST(BoolDisplayStandIn, TableBasedLoggerSwitchesAFlagThroughClones) {
     EXPECT_EQ(m.FindTable("Public")->Fields.size(), 8u);
     ASSERT_TRUE(run.Records([&] { return m.Displays()[0].ValueShown && m.Displays()[8].ValueShown; }));
 
+    // A new definition of a collected table restarts its collection: the
+    // clone goes and a new one comes.
+    m.TableDefined("Pump", "Public_Bool");
+    EXPECT_FALSE(m.FindTable("Public")->Collecting);
+    EXPECT_TRUE(m.FindTable("Public")->RestartCollection);
+    ASSERT_TRUE(run.rig.Until([&] {
+        const TBoolTable* p = m.FindTable("Public");
+        return p && p->Collecting && !p->RestartCollection && p->CloneName == "Public_Bool";
+    }, 10000));
+    ASSERT_TRUE(run.Records([&] { return m.Displays()[8].ValueShown; }));
+
     // A click turns the light grey and sends the opposite value; the next record shows it.
     std::vector<std::uint32_t> setCodes;
     m.FastData.OnVariableSet = [&](void*, const std::string&, std::uint32_t code) { setCodes.push_back(code); };

@@ -59,6 +59,23 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     EXPECT_EQ(form->NameEdit(8)->GetValue(), "Flag(1)");
     EXPECT_EQ(form->GetTitle(), "Ports and Flags");
     EXPECT_TRUE(form->BtnAdd->IsEnabled());  // type 8 is configurable
+    // The window's size: 3 columns of 152 pixels and 8 rows of the Help button's height + 3.
+    const wxSize help = form->BtnHelp->GetBestSize();
+    EXPECT_EQ(form->GetSize(), wxSize(3 * 152 + 24, 8 * (help.y + 3) + (help.y >= 26 ? 116 : 92)));
+    // "&Defaults" asks its whole question under one key (answered No here).
+    form->AskUser = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return 7;
+    };
+    test::Click(form->BtnDefaults);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "This action will replace the current fields with the original default fields.\r" +
+                            std::string(23, ' ') + "Are you sure that you wish to proceed?");
+    asked.clear();
+    form->AskUser = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return 6;
+    };
 
     auto records = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 40 && !done(); ++i) {

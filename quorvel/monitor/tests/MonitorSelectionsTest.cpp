@@ -130,6 +130,12 @@ TEST(MonitorSelections, LayoutFilesRoundTrip) {
     EXPECT_EQ(r.Entries[0].AliasName, "Pump");
     EXPECT_EQ(r.Entries[17].FieldName, "Valve");
     EXPECT_EQ(r.Entries[9].FieldName, "Flag(2)");
+    // A display without an alias key is named after its default entry's field.
+    back.WriteString("BoolDisplay", "BoolField_3", "Other");
+    back.DeleteKey("BoolDisplay", "BoolAlias_3");
+    const TBoolLayout d = BuildBoolLayout(8, true, fields, &back);
+    EXPECT_EQ(d.Entries[3].FieldName, "Other");
+    EXPECT_EQ(d.Entries[3].AliasName, "PortStatus(4)");
     // A logger that is not configurable takes the names only.
     TBoolLayout n = BuildBoolLayout(43, false, LayoutFields({{"Public.Flag", 8}}), &back);
     EXPECT_EQ(n.Entries[0].TableName, "Public");

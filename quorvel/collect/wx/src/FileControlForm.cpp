@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
 #include <wx/dnd.h>
+#include <wx/menu.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
@@ -35,6 +36,12 @@ double FcfSizeOf(const std::string& cell) {
         if (ch != ',') digits += ch;
     double v = 0;
     return TryStrToFloat(digits, v) ? v : 0;
+}
+
+std::string FcReplaceFirst(std::string text, const std::string& value) {
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
 }
 
 std::string FcfLower(std::string s) {
@@ -85,6 +92,25 @@ private:
     std::function<void(const std::vector<std::string>&)> FSend;
 };
 
+// A file of the file list dropped on a row of the device list: the row's
+// device (none for a drop beside the rows).
+class FcfDeviceDropTarget : public wxTextDropTarget {
+public:
+    FcfDeviceDropTarget(wxListCtrl* list, std::function<void(const std::string&)> dropped)
+        : FList(list), FDropped(std::move(dropped)) {}
+    bool OnDropText(wxCoord x, wxCoord y, const wxString&) override {
+        int flags = 0;
+        const long row = FList->HitTest(wxPoint(x, y), flags);
+        if (row == wxNOT_FOUND) return false;
+        FDropped(FList->GetItemText(row).utf8_string());
+        return true;
+    }
+
+private:
+    wxListCtrl* FList;
+    std::function<void(const std::string&)> FDropped;
+};
+
 // A retrieved file shown as a document, never run: images in an image
 // viewer, everything else as text.
 void FcfShowDocument(wxWindow* parent, const std::string& path, bool image) {
@@ -112,7 +138,8 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     : TQelFrameForm(nullptr, "FileControlForm", "File Control", wxSize(900, 540)) {
     auto* root = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, "Devices"), 0, wxALL, 4);
+    left->Add(new wxStaticText(this, wxID_ANY, "Devices", wxDefaultPosition, wxDefaultSize, 0, "lblDevices"), 0,
+              wxALL, 4);
     lvDevices = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
                                wxDefaultValidator, "lvDevices");
     lvDevices->AppendColumn("Device", wxLIST_FORMAT_LEFT, 70);
@@ -137,12 +164,18 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     tbRefresh = button("tbRefresh", "R&efresh");
     tbRetrieve = button("tbRetrieve", "&Retrieve...");
     tbRunProgram = button("tbRunProgram", "R&un Options...");
+    bar->AddSpacer(10);
     tbDelete = button("tbDelete", "&Delete");
+    bar->AddSpacer(10);
     tbStop = button("tbStop", "S&top Program...");
+    tbHelp = button("tbHelp", "&Help");
     right->Add(bar, 0, wxALL, 4);
-    right->Add(new wxStaticText(this, wxID_ANY, "Files"), 0, wxLEFT, 4);
-    lvFiles = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator,
-                             "lvFiles");
+    right->Add(new wxStaticText(this, wxID_ANY, "Files", wxDefaultPosition, wxDefaultSize, 0, "lblFiles"), 0, wxLEFT,
+               4);
+    // Names are edited in place only for the types that allow it (the
+    // edit is refused at its start for the others).
+    lvFiles = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS,
+                             wxDefaultValidator, "lvFiles");
     const std::pair<const char*, int> columns[] = {
         {"File Name", 170}, {"Run Options", 120}, {"Size", 80}, {"Modified", 140}, {"Attributes", 70}};
     for (auto& [caption, width] : columns) lvFiles->AppendColumn(caption, wxLIST_FORMAT_LEFT, width);
@@ -153,6 +186,41 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     root->Add(right, 1, wxEXPAND);
     SetSizer(root);
     StatusBar = CreateStatusBar(2);
+
+    pmFiles = new wxMenu;
+    miRetrieve = pmFiles->Append(wxID_ANY, "&Retrieve File...");
+    miDelete = pmFiles->Append(wxID_ANY, "&Delete File");
+    miRename = pmFiles->Append(wxID_ANY, "Re&name File");
+    miView = pmFiles->Append(wxID_ANY, "&View File");
+    pmFiles->AppendSeparator();
+    miRunOptions = pmFiles->Append(wxID_ANY, "R&un Options...");
+    pmDevices = new wxMenu;
+    miSend = pmDevices->Append(wxID_ANY, "&Send File...");
+    miFormat = pmDevices->Append(wxID_ANY, "&Format Device");
+    TranslateTexts();
+    const std::pair<wxMenuItem*, const char*> menuKeys[] = {
+        {miRetrieve, "miRetrieve"}, {miDelete, "miDelete"}, {miRename, "miRename"},     {miView, "miView"},
+        {miRunOptions, "miRunOptions"}, {miSend, "miSend"}, {miFormat, "miFormat"}};
+    for (auto& [item, key] : menuKeys)
+        item->SetItemLabel(wxString::FromUTF8(
+            GetTranslatedString(std::string(key) + ".Caption", "FileControlForm", item->GetItemLabel().utf8_string())));
+    const std::pair<const char*, const char*> deviceColumns[] = {{"DEVICESTR", "Device"}, {"BYTESFREE", "Bytes Free"}};
+    for (int c = 0; c < 2; ++c) {
+        wxListItem item;
+        item.SetText(wxString::FromUTF8(FcText(deviceColumns[c].first, deviceColumns[c].second)));
+        lvDevices->SetColumn(c, item);
+    }
+    const std::pair<const char*, const char*> fileColumns[] = {{"FILE_NAME", "File Name"},
+                                                               {"RUNOPTIONS", "Run Options"},
+                                                               {"SIZESTR", "Size"},
+                                                               {"MODIFIED", "Modified"},
+                                                               {"ATTRIBUTES", "Attributes"}};
+    for (int c = 0; c < 5; ++c) {
+        wxListItem item;
+        item.SetText(wxString::FromUTF8(FcText(fileColumns[c].first, fileColumns[c].second)));
+        lvFiles->SetColumn(c, item);
+    }
+    SetHelpContext(this, 258);
 
     FileManager.SetServerConnection(connection);
     DataCollector.SetServerConnection(connection);
@@ -213,8 +281,10 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
             if (part == std::string(1, '\0')) break;
             text += part;
         }
-        if (SameName(field, "OSVersion"))
-            osVerStr = "OS Version: " + text;
+        if (SameName(field, "OSVersion")) {
+            osVerStr = FcText("OSVERERSION", "OS Version: ") + text;
+            if (Ops) Ops->osVerStr = osVerStr;
+        }
         else if (SameName(field, "CompileResults"))
             CompileResultsChanged(text);
     };
@@ -263,47 +333,107 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     };
     FileManager.OnError = [this](void*, std::int32_t, const std::string& text) { Say(text); };
 
-    tbRefresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RefreshFileList(); });
-    tbSend->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    // The commands, each from its button and its pop-up menu item.
+    const auto send = [this] {
         if (Ops) Ops->RunOnSend = cbSetAttributes->GetValue(), Ops->Send();
-    });
-    tbFormat->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        Raise();
+    };
+    const auto format = [this] {
         if (Ops) Ops->Format();
-    });
-    tbRetrieve->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    };
+    const auto retrieve = [this] {
         if (Ops) Ops->Retrieve();
-    });
-    tbRunProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        Raise();
+    };
+    const auto runOptions = [this] {
         if (Ops) Ops->RunOptions();
+    };
+    const auto remove = [this] {
+        if (!Ops) return;
+        Ops->OperationPending = true;
+        Ops->DeleteSelection();
+        Ops->OperationPending = false;
+    };
+    tbRefresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        RefreshFileList();
+        DataCollector.GetVariable(currStation, "Status", "CompileResults", 1);
     });
-    tbDelete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Ops) Ops->DeleteSelection();
-    });
+    tbSend->Bind(wxEVT_BUTTON, [send](wxCommandEvent&) { send(); });
+    tbFormat->Bind(wxEVT_BUTTON, [format](wxCommandEvent&) { format(); });
+    tbRetrieve->Bind(wxEVT_BUTTON, [retrieve](wxCommandEvent&) { retrieve(); });
+    tbRunProgram->Bind(wxEVT_BUTTON, [runOptions](wxCommandEvent&) { runOptions(); });
+    tbDelete->Bind(wxEVT_BUTTON, [remove](wxCommandEvent&) { remove(); });
     tbStop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (Ops) Ops->StopProgram();
     });
-    lvDevices->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
-        currDevice = lvDevices->GetItemText(e.GetIndex()).utf8_string();
-        if (Ops) Ops->currDevice = currDevice;
-        BuildFileList();
+    tbHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(258); });
+    pmFiles->Bind(wxEVT_MENU, [retrieve](wxCommandEvent&) { retrieve(); }, miRetrieve->GetId());
+    pmFiles->Bind(wxEVT_MENU, [remove](wxCommandEvent&) { remove(); }, miDelete->GetId());
+    pmFiles->Bind(wxEVT_MENU, [this](wxCommandEvent&) { RenameSelected(); }, miRename->GetId());
+    pmFiles->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (Ops) Ops->View();
+    }, miView->GetId());
+    pmFiles->Bind(wxEVT_MENU, [runOptions](wxCommandEvent&) { runOptions(); }, miRunOptions->GetId());
+    pmDevices->Bind(wxEVT_MENU, [send](wxCommandEvent&) { send(); }, miSend->GetId());
+    pmDevices->Bind(wxEVT_MENU, [format](wxCommandEvent&) { format(); }, miFormat->GetId());
+    lvFiles->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { PopupMenu(pmFiles); });
+    lvDevices->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { PopupMenu(pmDevices); });
+
+    lvDevices->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { DevicesChanged(); });
+    lvDevices->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+        DevicesChanged();
+        e.Skip();
     });
     lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { SelectionChanged(); });
     lvFiles->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { SelectionChanged(); });
     lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortFiles(e.GetColumn()); });
+    lvFiles->Bind(wxEVT_LIST_ITEM_ACTIVATED, [runOptions, this](wxListEvent&) {
+        if (tbRunProgram->IsEnabled()) runOptions();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        bool inFiles = false;
+        for (wxWindow* w = wxWindow::FindFocus(); w && !inFiles; w = w->GetParent()) inFiles = w == lvFiles;
+        if (!WindowKey(e, inFiles)) e.Skip();
+    });
+    lvFiles->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [this](wxListEvent& e) {
+        if (!FEditable) e.Veto();
+    });
+    lvFiles->Bind(wxEVT_LIST_END_LABEL_EDIT, [this](wxListEvent& e) {
+        if (e.IsEditCancelled() || !Ops) return;
+        const std::string oldName = lvFiles->GetItemText(e.GetIndex()).utf8_string();
+        if (!Ops->RenameInPlace(oldName, e.GetLabel().utf8_string())) e.Veto();  // the old name stays
+    });
+    // A file dragged to a device row moves there.
+    lvFiles->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+        if (!TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType))) return;
+        wxTextDataObject data(wxString::FromUTF8(Ops ? Ops->currDevice : currDevice));
+        wxDropSource source(data, lvFiles);
+        source.DoDragDrop(wxDrag_CopyOnly);
+    });
+    lvDevices->SetDropTarget(new FcfDeviceDropTarget(lvDevices, [this](const std::string& device) {
+        DropOnDevice(device);
+    }));
+
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         if (FActivity && e.CanVeto()) {
             e.Veto();  // an operation shows its activity
             return;
         }
+        lvDevices->DeleteAllItems();
+        lvFiles->DeleteAllItems();
+        if (Ops) Ops->filesToSend.clear(), Ops->filesToRetrieve.clear(), Ops->filesToDelete.clear();
         if (!clonedStatus.empty() && !currStation.empty()) DataCollector.StopDataAdvise(currStation, clonedStatus);
         if (monitoring) StationTools.StopMonitoringSettings(currStation);
         ReleaseLock();
         if (OnClosing) OnClosing();
+        if (inifile) SaveSizeInfo(inifile, "FileControl");
         Destroy();
     });
 }
 
 TFormFileControl::~TFormFileControl() {
+    delete pmFiles;
+    delete pmDevices;
     if (OnGone) OnGone();
 }
 
@@ -311,7 +441,7 @@ void TFormFileControl::Say(const std::string& text) {
     if (MessageHook)
         MessageHook(text);
     else
-        ShowMessageBox(text, "File Control", 0);
+        ShowMessageBox(text, FcText("FILECTRL", "File Control"), 0);
 }
 
 TFcAnswer TFormFileControl::Ask(const std::string& text, const std::string& caption, TFcButtons buttons) {
@@ -401,7 +531,12 @@ TFileControlUi TFormFileControl::MakeUi() {
     };
     ui.ChooseFilesToSend = [this] {
         std::vector<std::string> out;
-        wxFileDialog d(this, "Send", "", "", "All Files (*.*)|*.*", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        // Operating-system images only for the types that load them.
+        const std::string filter = currType == 43 ? "LX105 Files (*.bin)|*.bin"
+                                   : FEditable    ? "OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*"
+                                                  : "All Files (*.*)|*.*";
+        wxFileDialog d(this, "Send", wxString::FromUTF8(Ops ? Ops->WorkDir : std::string()), "",
+                       wxString::FromUTF8(filter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (d.ShowModal() == wxID_OK) {
             wxArrayString paths;
             d.GetPaths(paths);
@@ -417,8 +552,8 @@ TFileControlUi TFormFileControl::MakeUi() {
     return ui;
 }
 
-void TFormFileControl::Execute(const std::string& station, std::int32_t type, bool enabled) {
-    SetTitle(wxString::FromUTF8("File Control: " + station));
+void TFormFileControl::Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini) {
+    SetTitle(wxString::FromUTF8(FcReplaceFirst(FcText("STATIONCAPTION", "File Control: %s"), station)));
     const TOvsDevType devType = TOrvaneDevice::IntToDevType(type);
     if (TOrvaneDevice::IsArrayBased(devType) || TOrvaneDevice::IsBlp1Logger(devType)) return;
     currStation = station;
@@ -426,24 +561,80 @@ void TFormFileControl::Execute(const std::string& station, std::int32_t type, bo
     hasAccess = enabled;
     Port = std::make_unique<TFileManagerPort>(FileManager, station);
     Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
+    // Operating-system images and in-place names for the types that take them.
+    static const std::int32_t kObjTypes[] = {44, 52, 54, 63, 64, 66, 67};
+    FEditable = std::find(std::begin(kObjTypes), std::end(kObjTypes), type) != std::end(kObjTypes);
+    osVerStr.clear();
     cbSetAttributes->Enable(type != 64);
     reSummary->Enable(type != 64);
-    tbFormat->Enable(hasAccess);
-    tbSend->Enable(hasAccess || type == 64);
-    tbRunProgram->Enable(hasAccess);
-    tbDelete->Enable(hasAccess);
-    tbStop->Enable(hasAccess);
     if (IsShown()) {
         Raise();
     } else {
         currDevice = "CPU";
+        const long cpu = lvDevices->FindItem(-1, "CPU");
+        if (cpu != wxNOT_FOUND) lvDevices->SetItemState(cpu, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        inifile = ini;
+        if (inifile) LoadSizeInfo(inifile, "FileControl");
         Show();
         RefreshFileList();
     }
+    tbFormat->Enable(hasAccess);
+    miFormat->Enable(hasAccess);
+    tbSend->Enable(hasAccess || type == 64);
+    miSend->Enable(hasAccess || type == 64);
+    tbRunProgram->Enable(hasAccess);
+    miRunOptions->Enable(hasAccess);
+    tbDelete->Enable(hasAccess);
+    miDelete->Enable(hasAccess);
+    tbStop->Enable(hasAccess);
+    miRename->Enable(hasAccess || type == 64);
+}
+
+bool TFormFileControl::WindowKey(const wxKeyEvent& key, bool inFileList) {
+    if (key.GetKeyCode() == WXK_F5 && !key.HasAnyModifiers()) {
+        RefreshFileList();
+        return true;
+    }
+    if (!inFileList || lvFiles->GetEditControl()) return false;  // an edited name keeps its keys
+    if (key.GetKeyCode() == WXK_DELETE && !key.HasAnyModifiers()) {
+        if (Ops && tbDelete->IsEnabled()) Ops->DeleteSelection();
+        return true;
+    }
+    if (key.GetKeyCode() == 'A' && key.GetModifiers() == wxMOD_CONTROL) {
+        for (long i = 0; i < lvFiles->GetItemCount(); ++i)
+            lvFiles->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SelectionChanged();
+        return true;
+    }
+    return false;
+}
+
+void TFormFileControl::DevicesChanged() {
+    const long row = lvDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row == wxNOT_FOUND) return;
+    const std::string device = lvDevices->GetItemText(row).utf8_string();
+    if (device == currDevice && Ops && Ops->currDevice == device) return;
+    currDevice = device;
+    if (Ops) Ops->currDevice = currDevice;
+    BuildFileList();
+}
+
+void TFormFileControl::DropOnDevice(const std::string& device) {
+    if (!Ops || !TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType))) return;
+    Ops->MoveToDevice(device);
+    if (Ops->currDevice == currDevice) return;
+    currDevice = Ops->currDevice;
+    BuildFileList();
+}
+
+void TFormFileControl::RenameSelected() {
+    const long row = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row != wxNOT_FOUND && FEditable) lvFiles->EditLabel(row);
 }
 
 void TFormFileControl::RefreshFileList() {
-    if (FileManager.UpdateFilesList(currStation)) StatusBar->SetStatusText("Refreshing the file information", 1);
+    if (FileManager.UpdateFilesList(currStation))
+        StatusBar->SetStatusText(wxString::FromUTF8(FcText("REFRESHINGINFO", "Refreshing the file information")), 1);
 }
 
 void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t outcome) {
@@ -451,19 +642,22 @@ void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t ou
     StatusBar->SetStatusText("", 1);
     ReleaseLock();
     if (Ops && Ops->OnFilesUpdated(outcome)) return;
-    static const char* const reasons[] = {"Communications are disabled",
-                                          "The communication link with the station failed",
-                                          "The security code was not recognized by the station.",
-                                          "The transaction number used was not valid."};
+    static const std::pair<const char*, const char*> reasons[] = {
+        {"COMM_DISABLED", "Communications are disabled"},
+        {"COMMLINKFAILED", "The communication link with the station failed"},
+        {"BADSECURITY", "The security code was not recognized by the station."},
+        {"BADTRANSNUM", "The transaction number used was not valid."}};
     if (outcome == 1) {
         BuildDeviceList();
         if (Ops) Ops->ApplyPendingRunOption();
     } else if (outcome >= 2 && outcome <= 5) {
-        Say(std::string("Unable to read the file system. ") + reasons[outcome - 2]);
+        const auto& [key, text] = reasons[outcome - 2];
+        Say(FcText("NOFILESYS", "Unable to read the file system.") + " " + FcText(key, text));
     }
 }
 
 void TFormFileControl::BuildDeviceList() {
+    const long selected = lvDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     lvDevices->DeleteAllItems();
     std::vector<std::string> devices;
     if (const auto* s = FileManager.FindStation(currStation)) devices = s->Devices;
@@ -477,13 +671,20 @@ void TFormFileControl::BuildDeviceList() {
             if (free == 0) free = FileManager.GetFileSize(currStation, devices[i], "");
             lvDevices->SetItem(row, 1, wxString::FromUTF8(FcSizeText(static_cast<std::uint64_t>(free))));
         }
-        if (devices[i] == currDevice) lvDevices->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     if (!full) StatusPath();
+    if (selected >= 0 && selected < lvDevices->GetItemCount()) {
+        currDevice = lvDevices->GetItemText(selected).utf8_string();
+        if (Ops) Ops->currDevice = currDevice;
+    }
     BuildFileList();
 }
 
 void TFormFileControl::BuildFileList() {
+    for (long i = 0; i < lvDevices->GetItemCount(); ++i)
+        if (SameName(lvDevices->GetItemText(i).utf8_string(), currDevice) &&
+            !(lvDevices->GetItemState(i, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+            lvDevices->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     lvFiles->DeleteAllItems();
     const auto* s = FileManager.FindStation(currStation);
     long row = 0;
@@ -492,21 +693,28 @@ void TFormFileControl::BuildFileList() {
             if (f->Name.empty() || FcfLower(f->Device) != FcfLower(currDevice)) continue;
             std::string options = " ";
             if (f->RunNow || f->Paused)
-                options = f->RunOnStart ? (f->Paused ? "stopped, power up" : "running, power up")
-                                        : (f->Paused ? "stopped" : "running");
+                options = f->RunOnStart ? (f->Paused ? FcText("RUNALWAYSSTOPPED_STR", "stopped, power up")
+                                                     : FcText("RUNALWAYS_STR", "running, power up"))
+                                        : (f->Paused ? FcText("STOPPED_STR", "stopped") : FcText("RUNNOW_STR", "running"));
             else if (f->RunOnStart)
-                options = "power up";
+                options = FcText("RUNONPOWERUP_STR", "power up");
             lvFiles->InsertItem(row, wxString::FromUTF8(f->Name));
             lvFiles->SetItem(row, 1, wxString::FromUTF8(options));
             lvFiles->SetItem(row, 2, wxString::FromUTF8(FcFileSizeCell(f->FileSize)));
             lvFiles->SetItem(row, 3, wxString::FromUTF8(f->LastUpdate));
-            lvFiles->SetItem(row, 4, f->Read_Only ? "R" : "RW");
+            lvFiles->SetItem(row, 4, wxString::FromUTF8(f->Read_Only ? FcText("READ_ONLY", "R") : FcText("READ_WRITE", "RW")));
+            if (f->RunNow || f->Paused) lvFiles->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             ++row;
         }
     }
     tbRetrieve->Enable(row > 0);
+    miRetrieve->Enable(row > 0);
+    miView->Enable(row > 0);
     if (hasAccess) tbStop->Enable(!FileManager.RunningProgram.empty());
-    StatusBar->SetStatusText(wxString::Format("%d files", int(row)), 0);
+    if (IsShown()) lvFiles->SetFocus();
+    std::string count = FcText("NUMFILES", "%d files");
+    if (const auto at = count.find("%d"); at != std::string::npos) count.replace(at, 2, std::to_string(row));
+    StatusBar->SetStatusText(wxString::FromUTF8(count), 0);
     SelectionChanged();
     BuildSummary();
 }
@@ -514,22 +722,23 @@ void TFormFileControl::BuildFileList() {
 void TFormFileControl::BuildSummary() {
     reSummary->Clear();
     if (currType == 64) return;
-    const std::string none = "No Program";
+    const std::string none = FcText("NOPROGRAM", "No Program");
     const std::string running = FileManager.RunningProgram.empty() ? none : FileManager.RunningProgram;
     const std::string powerup = FileManager.PowerupProgram.empty() ? none : FileManager.PowerupProgram;
     bool paused = false;
     if (const auto* s = FileManager.FindStation(currStation))
         for (auto& f : s->Files) paused = paused || (f->Paused && f->Name == FileManager.RunningProgram);
-    const std::string state = running == none ? none : paused ? "stopped" : "running";
+    const std::string stopped = FcText("STOPPED_STR", "stopped");
+    const std::string state = running == none ? none : paused ? stopped : FcText("RUNNOW_STR", "running");
     auto line = [this](const std::string& label, const std::string& value, bool red) {
         reSummary->SetDefaultStyle(wxTextAttr(*wxBLACK));
         reSummary->AppendText(wxString::FromUTF8(label));
         reSummary->SetDefaultStyle(wxTextAttr(red ? *wxRED : *wxBLACK));
         reSummary->AppendText(wxString::FromUTF8(value) + "\n");
     };
-    line("Running Program: ", running, running == none);
-    line("Run On Power Up Program: ", powerup, powerup == none);
-    line("Program State: ", state, state != "running");
+    line(FcText("RUNNING_PROG", "Running Program: "), running, running == none);
+    line(FcText("POWERUP_PROG", "Run On Power Up Program: "), powerup, powerup == none);
+    line(FcText("PROG_STATE", "Program State: "), state, state == none || state == stopped);
     line("===============", "", false);
     if (Ops) {
         if (running == none) Ops->compResults = none;
@@ -588,7 +797,7 @@ void TFormFileControl::CompileResultsChanged(const std::string& text) {
     trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
     if (Ops->ShowCompileResults && trimmed != "No Program") {
         Ops->ShowCompileResults = false;
-        Say("Compile Results: " + text + "\n" + osVerStr);
+        Say(FcText("COMPILERESULTS", "Compile Results: ") + text + "\n" + osVerStr);
     }
 }
 
@@ -600,7 +809,10 @@ void TFormFileControl::SelectionChanged() {
     if (Ops) Ops->Selected = selected;
     const bool program = std::any_of(selected.begin(), selected.end(), FcIsProgramFile);
     tbRunProgram->Enable(hasAccess && program);
+    miRunOptions->Enable(hasAccess && program);
     tbDelete->Enable(hasAccess && !selected.empty());
+    miDelete->Enable(hasAccess && !selected.empty());
+    miRename->Enable(hasAccess && !selected.empty());
 }
 
 void TFormFileControl::SortFiles(int column) {
@@ -680,7 +892,7 @@ TFileControlDialog::~TFileControlDialog() {
     }
 }
 
-void TFileControlDialog::Execute(const std::string& station, std::int32_t type, bool enabled) {
+void TFileControlDialog::Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini) {
     if (!FWindow) {
         FWindow = new TFormFileControl(ServerConnection);
         FWindow->cbSetAttributes->SetValue(RunOnSend);
@@ -699,7 +911,7 @@ void TFileControlDialog::Execute(const std::string& station, std::int32_t type, 
         FWindow->OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
         FWindow->OnGone = [this] { FWindow = nullptr; };
     }
-    FWindow->Execute(station, type, enabled);
+    FWindow->Execute(station, type, enabled, ini);
     if (FWindow->Ops && !WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
     if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
 }

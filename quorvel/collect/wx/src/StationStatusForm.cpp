@@ -410,6 +410,7 @@ void TFormStatus::ShowForm() {
     UpdateToolBar();
     Show();
     Raise();
+    Logic.Summary.ShowLoadMessage();  // the definition file's own message, once the window shows
 }
 
 bool TFormStatus::OperationPending() const {

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/dcps.h>
 #include <wx/filedlg.h>
+#include <wx/font.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -193,13 +194,13 @@ void TFormStatusTable::Message(const std::string& text) {
 
 void TFormStatusTable::Execute(TServerConnection* conn, const std::string& station, TMemIniFile* myIniFile) {
     lvStatus->DeleteAllItems();
-    Model.ResetSorting();
+    Model.ResetSortCount();
     if (!FastDataClient.ServerConnection()) FastDataClient.SetServerConnection(conn);
     if (station != FStation) {
         if (!FStation.empty()) FastDataClient.FreeTableDefs(FStation);
         FStation = station;
         FastDataClient.LoadTableDefs(station);
-        FIni = myIniFile;
+        FIni = myIniFile;  // the page is docked: the status window places it
     }
     if (StatusDefined) Arrange();
     Show();
@@ -246,7 +247,13 @@ void TFormStatusTable::DataCollected(const std::string& station, const std::stri
         FastDataClient.StopDataAdvise(station, table);
         return;
     }
-    if (!collecting || !msg || msg->Size() - msg->Position() < 20) return;
+    if (!collecting || !msg) return;
+    if (msg->Size() - msg->Position() < 20) {
+        // Too short for a record's head: nothing to show, but the advise goes on.
+        msg->SetPosition(msg->Size());
+        FastDataClient.ContinueDataAdvise(FStation, "Status");
+        return;
+    }
     const std::uint32_t recNum = msg->readUInt4(true);
     msg->readUInt4(true);
     const std::int64_t stamp = msg->readInt8();
@@ -304,6 +311,8 @@ void TFormStatusTable::StoreSettings() {
     if (!FIni) return;
     TStatusTableIni ini = Ini();
     Model.StoreSettings(ini, lvStatus->GetColumnWidth(0), lvStatus->GetColumnWidth(1));
+    // The size keys of section "Status" are the station status window's
+    // (this page is docked in it, at its page's origin), written by it.
     FIni->UpdateFile();
 }
 
@@ -326,9 +335,13 @@ void TFormStatusTable::SaveStatus() {
     if (ChooseSaveFile) {
         choice = ChooseSaveFile();
     } else {
+        // A new dialog each time: its type starts at the first entry.
         wxFileDialog dlg(this, "Save", "", "", "Text File (*.txt)|*.txt|Comma Seperated Values (*.csv)|*.csv",
                          wxFD_SAVE);
-        if (dlg.ShowModal() == wxID_OK) choice = {dlg.GetPath().utf8_string(), dlg.GetFilterIndex() == 1};
+        if (dlg.ShowModal() == wxID_OK) {
+            const bool csv = dlg.GetFilterIndex() == 1;
+            choice = {StatusSaveFileName(dlg.GetPath().utf8_string(), csv), csv};
+        }
     }
     if (choice.first.empty()) return;
     OperationPending = true;
@@ -338,31 +351,87 @@ void TFormStatusTable::SaveStatus() {
     OperationPending = false;
 }
 
+std::unique_ptr<wxPrintout> TFormStatusTable::MakePrintout() const {
+    return std::make_unique<TStatusTablePrintout>(Model.OutputLines(StatusNowText(), false));
+}
+
 void TFormStatusTable::PrintStatus() {
-    std::unique_ptr<wxDC> dc;
-    if (!PrintToFile.empty()) {
-        wxPrintData data;
-        data.SetFilename(wxString::FromUTF8(PrintToFile));
-        data.SetPrintMode(wxPRINT_MODE_FILE);
-        dc = std::make_unique<wxPostScriptDC>(data);
-    } else {
+    if (PrintToFile.empty()) {
         wxPrintDialogData setup;
-        wxPrintDialog dlg(this, &setup);
-        if (dlg.ShowModal() != wxID_OK) return;
-        dc.reset(dlg.GetPrintDC());
+        wxPrinter printer(&setup);
+        auto printout = MakePrintout();
+        OperationPending = true;
+        printer.Print(this, printout.get(), true);
+        OperationPending = false;
+        return;
     }
+    wxPrintData data;
+    data.SetFilename(wxString::FromUTF8(PrintToFile));
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    wxPostScriptDC dc(data);
+    if (!dc.IsOk()) return;
     OperationPending = true;
-    if (dc && dc->IsOk() && dc->StartDoc("Status Summary")) {
-        dc->StartPage();
-        int y = 40;
-        for (auto& line : Model.OutputLines(StatusNowText(), false)) {
-            dc->DrawText(wxString::FromUTF8(line), 40, y);
-            y += dc->GetCharHeight();
-        }
-        dc->EndPage();
-        dc->EndDoc();
-    }
+    auto printout = MakePrintout();
+    PrintPages(*printout, dc, dc.GetPPI());
     OperationPending = false;
 }
+
+void TFormStatusTable::PrintPages(wxPrintout& printout, wxDC& dc, const wxSize& ppi) {
+    const wxSize size = dc.GetSize();
+    printout.SetDC(&dc);
+    printout.SetPageSizePixels(size.x, size.y);
+    printout.SetPaperRectPixels(wxRect(0, 0, size.x, size.y));
+    printout.SetPPIPrinter(ppi.x, ppi.y);
+    printout.SetPPIScreen(96, 96);
+    printout.OnPreparePrinting();
+    int minPage = 1, maxPage = 1, from = 1, to = 1;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    if (!dc.StartDoc(printout.GetTitle())) return;
+    for (int page = from; page <= to && printout.HasPage(page); ++page) {
+        dc.StartPage();
+        printout.OnPrintPage(page);
+        dc.EndPage();
+    }
+    dc.EndDoc();
+}
+
+TStatusTablePrintout::TStatusTablePrintout(std::vector<std::string> lines)
+    : wxPrintout("Status Summary"), FLines(std::move(lines)) {}
+
+// The page's lines: screen-sized text within a margin of half an inch
+// (48 screen pixels) on every side.
+void TStatusTablePrintout::OnPreparePrinting() {
+    wxDC* dc = GetDC();
+    if (!dc) return;
+    MapScreenSizeToPage();
+    dc->SetFont(wxFontInfo(10).Family(wxFONTFAMILY_MODERN));
+    const wxRect page = GetLogicalPageRect();
+    const int lineHeight = std::max<int>(1, dc->GetCharHeight());
+    const int usable = page.height - 2 * kMargin;
+    FPages = StatusPages(FLines, std::size_t(std::max(1, usable / lineHeight)));
+}
+
+bool TStatusTablePrintout::HasPage(int page) { return page >= 1 && page <= int(FPages.size()); }
+
+void TStatusTablePrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* to) {
+    *minPage = *from = 1;
+    *maxPage = *to = std::max(1, int(FPages.size()));
+}
+
+bool TStatusTablePrintout::OnPrintPage(int page) {
+    wxDC* dc = GetDC();
+    if (!dc || !HasPage(page)) return false;
+    MapScreenSizeToPage();
+    dc->SetFont(wxFontInfo(10).Family(wxFONTFAMILY_MODERN));
+    dc->SetTextForeground(*wxBLACK);
+    const wxRect area = GetLogicalPageRect();
+    int y = area.y + kMargin;
+    for (auto& line : FPages[std::size_t(page - 1)]) {
+        dc->DrawText(wxString::FromUTF8(line), area.x + kMargin, y);
+        y += dc->GetCharHeight();
+    }
+    return true;
+}
+
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/ui/QelForms.h"
 
 #include "qel/platform/mirex_standin_files.h"
 
@@ -15,9 +16,16 @@
 #include <wx/dnd.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
 
 namespace {
 
@@ -163,6 +171,143 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     w->Close(true);
     test::Pump();
     EXPECT_EQ(dialog.Window(), nullptr);
+}
+
+void SelectOnly(wxListCtrl* list, const std::string& name) {
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemState(i, list->GetItemText(i) == wxString::FromUTF8(name) ? wxLIST_STATE_SELECTED : 0,
+                           wxLIST_STATE_SELECTED);
+    test::Pump(1);
+}
+
+wxKeyEvent Key(int code, int modifiers = wxMOD_NONE) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = code;
+    key.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    return key;
+}
+
+// Shows the pop-up menu over the window and saves the screen under both
+// (a pop-up menu is a window of its own), then closes it with Escape.
+void ScreenshotOfPopup(wxWindow* window, wxWindow* list, wxMenu* menu, const std::string& name) {
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const wxRect r = window->GetScreenRect();
+        wxBitmap bmp(r.width, r.height, 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC mem(bmp);
+            mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        }
+        wxFileName::Mkdir(QEL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        bmp.SaveFile(wxString(QEL_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png", wxBITMAP_TYPE_PNG);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    timer.StartOnce(2000);  // time for the menu to be drawn on a busy display
+    list->PopupMenu(menu, wxPoint(80, 60));
+}
+
+TEST(FileControlWindow, PopupMenusKeysHelpInPlaceRenameAndMoveToAnotherDevice) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    std::vector<std::string> asked, said;
+    w->AskHook = [&](const std::string& text, const std::string&, TFcButtons) {
+        asked.push_back(text);
+        return TFcAnswer::Yes;
+    };
+    w->MessageHook = [&](const std::string& t) { said.push_back(t); };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    EXPECT_TRUE(w->NamesEditable());
+    // The menus follow the selection like the buttons.
+    EXPECT_EQ(w->miRetrieve->GetItemLabel(), "&Retrieve File...");
+    EXPECT_EQ(w->miSend->GetItemLabel(), "&Send File...");
+    EXPECT_TRUE(w->miRetrieve->IsEnabled());
+    EXPECT_TRUE(w->miView->IsEnabled());
+    EXPECT_TRUE(w->miFormat->IsEnabled());
+    SelectOnly(w->lvFiles, "");
+    EXPECT_FALSE(w->miDelete->IsEnabled());
+    EXPECT_FALSE(w->miRename->IsEnabled());
+    SelectOnly(w->lvFiles, "Calib.qpa");
+    EXPECT_TRUE(w->miDelete->IsEnabled());
+    EXPECT_TRUE(w->miRename->IsEnabled());
+    EXPECT_TRUE(w->miRunOptions->IsEnabled());
+    ScreenshotOfPopup(w, w->lvFiles, w->pmFiles, "file_control_menu");
+
+    // Ctrl+A selects every file; F5 refreshes.
+    EXPECT_TRUE(w->WindowKey(Key('A', wxMOD_CONTROL), true));
+    EXPECT_EQ(w->lvFiles->GetSelectedItemCount(), 2);
+    EXPECT_FALSE(w->WindowKey(Key('A', wxMOD_CONTROL), false));  // elsewhere in the window
+    EXPECT_TRUE(w->WindowKey(Key(WXK_F5), false));
+    EXPECT_EQ(w->StatusBar->GetStatusText(1), "Refreshing the file information");
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->StatusBar->GetStatusText(1).empty();
+    }));
+
+    // Help opens the window's help context.
+    std::vector<int> contexts;
+    const THelpHandler before = QelHelpHandler;
+    QelHelpHandler = [&](int, int context, const std::string&) { contexts.push_back(context); };
+    test::Click(w->tbHelp);
+    QelHelpHandler = before;
+    EXPECT_EQ(contexts, std::vector<int>{258});
+
+    // In-place rename: a name in other letter case is not unique; a new one is sent.
+    auto endEdit = [&](const std::string& oldName, const std::string& newName) {
+        const long row = w->lvFiles->FindItem(-1, wxString::FromUTF8(oldName));
+        wxListEvent edit(wxEVT_LIST_END_LABEL_EDIT, w->lvFiles->GetId());
+        edit.SetEventObject(w->lvFiles);
+        edit.SetIndex(row);
+        wxListItem item;
+        item.SetId(row);
+        item.SetText(wxString::FromUTF8(newName));
+        edit.SetItem(item);
+        w->lvFiles->GetEventHandler()->ProcessEvent(edit);
+        return edit.IsAllowed();
+    };
+    EXPECT_FALSE(endEdit("Calib.qpa", "PUMP.QPA"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Unable to rename the file because the name is not unique. Please try again.");
+    EXPECT_TRUE(endEdit("Calib.qpa", "Cal2.qpa"));
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->FindItem(-1, "Cal2.qpa") != wxNOT_FOUND;
+    }));
+    EXPECT_TRUE(qel::mirex::logger_file(rig.stand(), "Canyon", "CPU:Cal2.qpa"));
+
+    // Dropped on the USR row, the selected program moves there and USR is shown.
+    SelectOnly(w->lvFiles, "Cal2.qpa");
+    w->DropOnDevice("USR");
+    EXPECT_EQ(w->currDevice, "USR");
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return qel::mirex::logger_file(rig.stand(), "Canyon", "USR:Cal2.qpa").has_value() &&
+               w->lvFiles->FindItem(-1, "Cal2.qpa") != wxNOT_FOUND;
+    }));
+
+    // The Delete key deletes the selection after the question.
+    SelectOnly(w->lvFiles, "Cal2.qpa");
+    asked.clear();
+    EXPECT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !qel::mirex::logger_file(rig.stand(), "Canyon", "USR:Cal2.qpa").has_value() &&
+               w->lvFiles->GetItemCount() == 0;
+    }));
+    EXPECT_EQ(said.size(), 1u);
+    w->Destroy();
+    test::Pump();
 }
 
 }  // namespace

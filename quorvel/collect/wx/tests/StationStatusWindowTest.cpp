@@ -23,6 +23,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -356,6 +360,74 @@ TEST(StationStatusWindow, LabelBoxViewHoversAndClicksTheLabelUnderTheMouse) {
     const int lineHeight = box.Labels()[1]->Height;
     EXPECT_GE(wheel(-120), 3 * (lineHeight - box.TextVertSpacing) - 3);
     EXPECT_EQ(wheel(120), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A status table longer than a page prints on as many pages as it needs:
+// the pages drawn as a preview would show them (A4 at 96 dots per inch),
+// and the printer's file holds the same count.
+TEST(StatusTablePrint, ALongListBreaksIntoPages) {
+    using namespace quorvel;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Status Table");
+    auto* table = new TFormStatusTable(frame);
+    std::vector<std::string> names;
+    std::string fields = "RecNum\nTimeStamp\n";
+    for (int i = 0; i < 80; ++i) fields += "Field" + std::to_string(i) + "\n";
+    table->Model.SetStatusFields(fields);
+    for (auto& f : table->Model.statusFields()) names.push_back(f);
+    table->Model.SetRows(names);
+    for (std::size_t i = 0; i < names.size(); ++i) table->Model.ShowValue(names[i], std::to_string(i * 7));
+
+    auto printout = table->MakePrintout();
+    auto* pages = dynamic_cast<TStatusTablePrintout*>(printout.get());
+    ASSERT_NE(pages, nullptr);
+    const wxSize a4(794, 1123);
+    std::vector<wxBitmap> drawn;
+    for (int page = 1; page <= 2; ++page) {
+        wxBitmap bmp(a4, 24);
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        printout->SetDC(&dc);
+        printout->SetPageSizePixels(a4.x, a4.y);
+        printout->SetPaperRectPixels(wxRect(wxPoint(0, 0), a4));
+        printout->SetPPIPrinter(96, 96);
+        printout->SetPPIScreen(96, 96);
+        printout->OnPreparePrinting();
+        EXPECT_TRUE(printout->OnPrintPage(page));
+        dc.SelectObject(wxNullBitmap);
+        drawn.push_back(bmp);
+    }
+    EXPECT_EQ(pages->PageCount(), 2u);  // 3 heading lines and 82 rows
+    EXPECT_TRUE(printout->HasPage(2));
+    EXPECT_FALSE(printout->HasPage(3));
+    wxFileName::Mkdir(QEL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        drawn[i].SaveFile(wxString::Format("%s/status_table_print_page%d.png", QEL_SCREENSHOT_DIR, int(i + 1)),
+                          wxBITMAP_TYPE_PNG);
+
+    // The printer's page holds more lines than the screen-sized preview: 200 rows.
+    fields = "RecNum\nTimeStamp\n";
+    for (int i = 0; i < 198; ++i) fields += "Field" + std::to_string(i) + "\n";
+    table->Model.SetStatusFields(fields);
+    table->Model.SetRows(table->Model.statusFields());
+    const auto ps = std::filesystem::temp_directory_path() / ("qel_status_print_" + std::to_string(::getpid()) + ".ps");
+    table->PrintToFile = ps.string();
+    table->PrintStatus();
+    std::ifstream in(ps);
+    std::stringstream body;
+    body << in.rdbuf();
+    std::size_t showpages = 0;
+    for (std::size_t at = body.str().find("showpage"); at != std::string::npos; at = body.str().find("showpage", at + 1))
+        ++showpages;
+    EXPECT_GE(showpages, 2u) << "the printer's file has every page";
+    EXPECT_NE(body.str().find("Field197"), std::string::npos);
+    std::filesystem::remove(ps);
+    frame->Destroy();
+    quorvel::test::Pump();
 }
 
 }  // namespace

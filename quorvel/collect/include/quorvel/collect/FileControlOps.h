@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -120,6 +121,10 @@ struct TFileControlUi {
     std::function<std::int64_t()> NowMs;
 };
 
+// A text of the file control window and its operations: the key's
+// translation in group "FileControlForm", else the English text.
+std::string FcText(std::string_view key, const std::string& english);
+
 // Columns of the reason texts by acknowledgement.
 enum class TFcReply { SendAck, SendStatus, Receive, Delete, Control };
 // The reason text of an outcome in an acknowledgement; empty when it has none.
@@ -190,6 +195,7 @@ public:
     std::string ProgToRunOnStart = "No Program";
     std::vector<std::string> filesToSend, filesToRetrieve, filesToDelete;
     std::string compResults;
+    std::string osVerStr;  // "OS Version: " and the logger's version, empty until known
 
 private:
     void StartSend();

@@ -81,6 +81,7 @@ public:
     bool dataLoaded() const { return FDataLoaded; }
     bool OperationPending = false;
     std::int32_t setVariableCount() const { return FSetVariableCount; }
+    const std::string& pendingLoadMessage() const { return FLoadMessage; }
     // The error lines of the last update joined with line breaks.
     std::string errors() const;
     const std::vector<std::string>& errorList() const { return FErrorList; }
@@ -90,11 +91,15 @@ public:
     // A reset must be done by the logger command.
     std::function<void()> OnClassicAResetStart;
     std::function<void()> OnVariableSet;
-    // "Error setting ..." messages.
+    // "Error setting ..." messages, and why the definition file did not load.
     std::function<void(const std::string&)> ShowMessage;
 
     // Loads the definitions (registry folder), showing "Loading..." or the load error.
+    // A missing or broken file's message (the path and " not found.", or
+    // "XML Parse error: " and the parser's error) goes to ShowMessage, or
+    // waits for ShowLoadMessage when no one shows messages yet.
     void Create();
+    void ShowLoadMessage();
     void showLoading();
     void showError(const std::string& msg);
     void updateData();
@@ -104,6 +109,7 @@ public:
     static std::string SummaryHeader();
 
 private:
+    std::string FLoadMessage;
     struct TShowState;
     bool ShowItem(const summary::TSummaryItem& item);
     bool ShowGroup(const summary::TGroup& group);

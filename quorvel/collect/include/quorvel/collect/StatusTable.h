@@ -48,7 +48,9 @@ public:
     // A click on a column header: ascending, descending, then the
     // configured order again.
     void ColumnClick(int column);
-    void ResetSorting() { FNumSorts = 0; FLastColumn = -1; FDescending = false; }
+    // A new view counts its header clicks afresh; the direction and the
+    // last column stay.
+    void ResetSortCount() { FNumSorts = 0; }
 
     // The saved or printed lines: the header ("Status Summary", the date and
     // time, a line with one space) and a line per row.
@@ -63,6 +65,11 @@ private:
     bool FDescending = false;
 };
 
+// The printed lines cut into pages of linesPerPage lines (at least one page).
+std::vector<std::vector<std::string>> StatusPages(const std::vector<std::string>& lines, std::size_t linesPerPage);
+// The save dialog's name with the default extension of the chosen type
+// (".txt", or ".csv" for comma-separated values) when it has none.
+std::string StatusSaveFileName(const std::string& chosen, bool csv);
 // A CSV field quoted by RFC 4180 when it holds a comma, quote or line break.
 std::string StatusCsvField(const std::string& text);
 // "Failed to set the Status table value. " and the reason of a set-value answer.

@@ -38,6 +38,9 @@ struct TBoolDisplay {
 struct TBoolTable {
     std::string TableName, CloneName;
     bool Collecting = false, RestartCollection = false, CloneDefined = false;
+    // A clone was asked for and not yet reported: a deletion reported now
+    // is the previous clone's of the same name (the server reports it twice).
+    bool ClonePending = false;
     std::vector<std::string> Fields;  // to collect, in advise order
     void AddField(const std::string& name);
 };

@@ -21,6 +21,9 @@ class wxButton;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
+class wxKeyEvent;
+class wxMenu;
+class wxMenuItem;
 class wxStatusBar;
 class wxTextCtrl;
 class wxStaticText;
@@ -32,7 +35,9 @@ public:
     explicit TFormFileControl(TServerConnection* connection);
     ~TFormFileControl() override;
 
-    void Execute(const std::string& station, std::int32_t type, bool enabled);
+    // ini: the program's ini file, where section "FileControl" keeps the
+    // window's position (not owned; may be null).
+    void Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini = nullptr);
     void RefreshFileList();
 
     // Questions go here when set (tests), else to message boxes.
@@ -66,10 +71,25 @@ public:
     wxTextCtrl* reSummary = nullptr;
     wxCheckBox* cbSetAttributes = nullptr;
     wxButton *tbSend = nullptr, *tbFormat = nullptr, *tbRefresh = nullptr, *tbRetrieve = nullptr,
-             *tbRunProgram = nullptr, *tbDelete = nullptr, *tbStop = nullptr;
+             *tbRunProgram = nullptr, *tbDelete = nullptr, *tbStop = nullptr, *tbHelp = nullptr;
+    // The pop-up menus of the file list and of the device list.
+    wxMenu* pmFiles = nullptr;
+    wxMenu* pmDevices = nullptr;
+    wxMenuItem *miRetrieve = nullptr, *miDelete = nullptr, *miRename = nullptr, *miView = nullptr,
+               *miRunOptions = nullptr, *miSend = nullptr, *miFormat = nullptr;
     wxStatusBar* StatusBar = nullptr;
 
     void SortFiles(int column);
+    // Files dragged from the file list and dropped on a device row move there
+    // (loggers with full file information only).
+    void DropOnDevice(const std::string& device);
+    // Starts editing the first selected file's name (the Rename command).
+    void RenameSelected();
+    bool NamesEditable() const { return FEditable; }
+    // The window's keys: F5 refreshes; in the file list (not while a name
+    // is edited) Delete deletes the selection and Ctrl+A selects every file.
+    // True when the key was taken.
+    bool WindowKey(const wxKeyEvent& key, bool inFileList);
     // The temporary folder of viewed files (see TFileControlDialog::SetParentWorkDir).
     void SetParentWorkDir(const std::string& dir);
     const std::string& TempFolder() const { return FTempFolder; }
@@ -89,8 +109,11 @@ private:
     void Say(const std::string& text);
     TFcAnswer Ask(const std::string& text, const std::string& caption, TFcButtons buttons);
 
+    void DevicesChanged();
+
     int FColumnToSort = 0, FLastColumn = 0;
     bool FSameColumn = false;
+    bool FEditable = false;  // file names can be edited in place (types with in-place rename)
     std::function<void()> FCancel;
     bool FActivity = false;
     std::string FTempFolder;
@@ -117,7 +140,7 @@ public:
     bool ChangingRunOptions = false;
     std::function<void(void* Sender)> OnProgramChanging, OnProgramCompiled, OnClosing;
 
-    void Execute(const std::string& station, std::int32_t type, bool enabled);
+    void Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini = nullptr);
     TFormFileControl* Window() const { return FWindow; }
     // The window's temporary folder for viewed files: dir + "sys/tempFC/",
     // emptied of its files (or made); nothing happens while no window exists.

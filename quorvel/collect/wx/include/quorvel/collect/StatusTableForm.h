@@ -13,6 +13,7 @@
 #include "quorvel/ui/QelForms.h"
 
 #include <wx/panel.h>
+#include <wx/print.h>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,22 @@ class wxMenu;
 namespace quorvel {
 
 class TFormStatusTable;
+
+// The printed list: the lines cut into pages that fit the paper.
+class TStatusTablePrintout : public wxPrintout {
+public:
+    explicit TStatusTablePrintout(std::vector<std::string> lines);
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override;
+    bool OnPrintPage(int page) override;
+    std::size_t PageCount() const { return FPages.size(); }
+
+private:
+    static constexpr int kMargin = 48;
+    std::vector<std::string> FLines;
+    std::vector<std::vector<std::string>> FPages;
+};
 
 class TFormStatusFields : public TQelForm {
 public:
@@ -48,6 +65,10 @@ public:
     void FieldsSelected(const std::vector<std::string>& selected);
     void SaveStatus();
     void PrintStatus();
+    // The list as a printout (the print dialog's printer, a preview, or the
+    // pages drawn on any DC through PrintPages).
+    std::unique_ptr<wxPrintout> MakePrintout() const;
+    static void PrintPages(wxPrintout& printout, wxDC& dc, const wxSize& ppi);
     void RefreshButtonClick();
     void SelectFieldsClick();
     void ViewValueClick();
