@@ -117,6 +117,8 @@ TEST(USBDrivers, InstallerRunsOncePerDriverFolder) {
     d.InstallDriverFor("LX104");
     EXPECT_EQ(error, installer.string() + " not found.");
     fs::remove_all(dir);
+}
+
 // The fuzz corpus of usb-drivers.xml and Settings.txt.
 TEST(NetmapFilesFuzzCorpus, ReplaysWithoutBreakingAProperty) {
     int files = 0;
