@@ -91,8 +91,16 @@ wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, i
     return l;
 }
 
+// A key that types no character (arrows, Home, End, Delete, Tab): the key
+// filters let it through to move and edit.
+bool KeyTypesNothing(const wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    return e.GetUnicodeKey() == WXK_NONE || code == WXK_DELETE || code == WXK_TAB;
+}
+
 }  // namespace kiro_wizard_view
 
+using kiro_wizard_view::KeyTypesNothing;
 using kiro_wizard_view::U;
 using kiro_wizard_view::W;
 
@@ -483,9 +491,11 @@ void TFormKiroWizard::BuildPages() {
         });
     }
     for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
+        // Of the characters only the phone number's own and Backspace, Enter,
+        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
+        // Home, Delete, Tab) still move and edit.
         phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (PhoneKeyAccepted(char32_t(e.GetUnicodeKey())) || e.GetKeyCode() < 32 || e.GetKeyCode() >= WXK_START)
-                e.Skip();
+            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
         });
         phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
             Controls.UserPhoneNumber(U(phone->GetValue()));
@@ -509,6 +519,8 @@ void TFormKiroWizard::BuildPages() {
                     "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
                     "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
                     "be used. ");
+        Label(p, s, "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
+                    "of 045, and 6 instead of 006).");
         BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
         BtnUDPSearch->SetName("BtnUDPSearch");
         s->Add(BtnUDPSearch, 0, wxALL, 4);
@@ -519,12 +531,17 @@ void TFormKiroWizard::BuildPages() {
         auto [p, s] = page("NX221 / NX212 Settings");
         Label(p, s, "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
                     "are 0 to 255.");
+        Label(p, s, "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
+                    "datalogger.");
         GridRF = new wxGrid(p, wxID_ANY);
         GridRF->SetName("GridRF");
         GridRF->CreateGrid(1, 1);
+        GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
         GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
         GridRF->SetRowLabelSize(100);
         GridRF->SetColSize(0, 100);
+        GridRF->SetDefaultRowSize(18);
+        GridRF->SetColLabelSize(18);
         s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
@@ -553,6 +570,32 @@ void TFormKiroWizard::BuildPages() {
             Repeaters.Delete();
             showGrid();
         });
+        // Keys in the grid and in its cell editor: digits and Backspace type;
+        // Enter moves to the next row, and on the last row adds one.
+        auto repeaterChar = [](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
+                RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+                e.Skip();
+        };
+        GridRF->Bind(wxEVT_CHAR, repeaterChar);
+        GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
+            e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
+            e.Skip();
+        });
+        GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
+            if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
+                e.Skip();
+                return;
+            }
+            if (GridRF->IsCellEditControlEnabled()) {
+                GridRF->SaveEditControlValue();
+                GridRF->HideCellEditControl();
+                GridRF->DisableCellEditControl();
+            }
+            const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
+            showGrid();
+            if (!msg.empty()) ShowMessage(msg);
+        });
         GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
             const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
             showGrid();
@@ -561,11 +604,19 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 10
         auto [p, s] = page("NX219 Settings");
+        Label(p, s, "Each NX219 network must have a unique network address.  Enter the address that was set on the "
+                    "remote NX219.");
         EditNX213Net = number(p, s, "Network Address", "EditNX213Net", 63);
+        Label(p, s, "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
+                    "NX219.");
         EditNX213Radio = number(p, s, "Radio Address", "EditNX213Radio", 1023);
+        Label(p, s, "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
+                    "Radio Addresses will probably work.");
     }
     {  // 11
         auto [p, s] = page("NX205 Settings");
+        Label(p, s, "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
+                    "Remote Modem.");
         EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
     {  // 12
