@@ -356,6 +356,7 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
         EXPECT_EQ(std::string(bar->GetHelpString(id).utf8_string()), c.help) << c.item;
     }
     EXPECT_TRUE(bar->IsChecked(bar->FindMenuItem("&View", "Show &Hints")));
+    EXPECT_FALSE(wizard.IsShown());
     ASSERT_TRUE(CloseMainWindow(form));
 }
 
