@@ -1147,6 +1147,12 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     FWorkDir = workDir;
     FIniDir = iniDir;
     resetWizard();
+    // The repeater grid's headings and the base picker's captions in the
+    // current language.
+    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
+    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
+    PickScheduleBase->SetDateCaption(GetTranslatedString("STR_DateCaption", "KiroWizardForm", "Date"));
+    PickScheduleBase->SetTimeCaption(GetTranslatedString("STR_TimeCaption", "KiroWizardForm", "Time"));
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
     DeviceOptions.Subscribe(this);
