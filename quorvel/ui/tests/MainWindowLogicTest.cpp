@@ -472,10 +472,17 @@ TEST_F(MainTest, AWizardThatFinishedConnectedAsksWhetherToStayConnected) {
     main->States().BtnConnectClick();
 }
 
-TEST_F(MainTest, ClosingWhileCollectingAsksToAbortTheCollection) {
+TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
     StartListed();
     main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    // A collection (or monitoring) holds back the terminal, the computer's
+    // address and the table-definition update until it ends.
+    EXPECT_TRUE(main->Commands.terminal && main->Commands.computerAddress);
+    main->States().CollectEvent("Riverside", 1);
+    EXPECT_FALSE(main->Commands.terminal || main->Commands.computerAddress || main->Commands.updateTableDefs);
+    main->States().CollectEvent("Riverside", 2);
+    EXPECT_TRUE(main->Commands.terminal && main->Commands.computerAddress);
     int collecting = 1, aborted = 0;
     main->Pages.Collecting = [&] { return collecting > 0; };
     main->Pages.AbortCollection = [&] {
