@@ -58,6 +58,7 @@ void TConnectionStates::SetConnState(TConnectionState state) {
     switch (state) {
     case TConnectionState::csDisconnected:
         reconnectCount = 0;
+        FCollectBusy = false;
         ConnectTimer.SetEnabled(false);
         ConnectTime = 0;
         UpdateConnectTimeText();
@@ -288,6 +289,8 @@ void TConnectionStates::StnToolTablesUpdated(const std::string& station, std::ui
 
 void TConnectionStates::CollectEvent(const std::string& name, std::uint32_t code) {
     switch (code) {
+    case 1: FCollectBusy = true; break;
+    case 2: FCollectBusy = false; break;
     case 3:
         GoToDisconnectState(true, CsFormat1(GetTranslatedString("STR_CollectError", "Collect", "Error collecting data from %s."),
                                           CurrLgrName) +
@@ -307,7 +310,7 @@ void TConnectionStates::CollectEvent(const std::string& name, std::uint32_t code
         break;
     default: break;
     }
-    Host.StateChanged(FConnState, FConnState);
+    Host.CollectStateChanged();
 }
 
 TConnectionStates::TTabs TConnectionStates::TabsEnabled() const {
@@ -333,7 +336,9 @@ void TConnectionStates::TabMouseDown(int index) {
 
 void TConnectionStates::ShowPage(int index) {
     currTabIndex = index;
-    if (index == 1 && !MonitorInitialized && FConnState == TConnectionState::csConnected) {
+    // The Monitor tab starts on its first showing since the last connection
+    // (also while that link is being re-established).
+    if (index == 1 && !MonitorInitialized) {
         MonitorInitialized = true;
         Host.InitializeMonitor();
     }

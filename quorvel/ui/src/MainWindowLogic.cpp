@@ -1,6 +1,7 @@
 #include "quorvel/ui/MainWindowLogic.h"
 
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/StringLoader.h"
 
@@ -422,13 +423,17 @@ void TMainWindowLogic::SocketClientForwardedMsg(const std::string& source, std::
 }
 
 bool TMainWindowLogic::DeviceChange(std::uint32_t event) {
+    const char* name = nullptr;
     switch (event) {
-    case 7:
-    case 24:
-    case 0x8000:
-    case 0x8004: MirexServer.OnDeviceChange(); return true;
+    case 7: name = "DBT_DEVNODES_CHANGED"; break;
+    case 24: name = "DBT_CONFIGCHANGED"; break;
+    case 0x8000: name = "DBT_DEVICEARRIVAL"; break;
+    case 0x8004: name = "DBT_DEVICEREMOVECOMPLETE"; break;
     default: return false;
     }
+    MirexServer.OnDeviceChange();
+    DebugTrace(name);
+    return true;
 }
 
 void TMainWindowLogic::ServerConnectionConnected() {
@@ -445,12 +450,21 @@ void TMainWindowLogic::ServerConnectionClosed() {
 
 bool TMainWindowLogic::FormCloseQuery() {
     if (failedToStart) return true;
-    bool canClose = true;
-    if (FStates->ConnState() == TConnectionState::csConnected)
-        canClose = View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
-                                        Loggers.CurrLgrName()) +
-                                "\r\n" + MwTr("STR_DisconnectExit", "Disconnect and exit?"));
-    if (!canClose) return false;
+    if (FStates->ConnState() == TConnectionState::csConnected) {
+        if (Collecting()) {
+            // Yes ends the collection here; the link goes below.
+            if (!View.Confirm(MwFormat1(MwTr("STR_AbortCollectAndDisconnect",
+                                             "You are currently collecting data from %s.\r\nAbort data "
+                                             "collection and disconnect?"),
+                                        Loggers.CurrLgrName())))
+                return false;
+            AbortCollection();
+        } else if (!View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
+                                           Loggers.CurrLgrName()) +
+                                 "\r\n" + MwTr("STR_DisconnectExit", "Disconnect and exit?"))) {
+            return false;
+        }
+    }
     FStates->GoToDisconnectState(false);
     if (!SocketServer.CloseApproved()) {
         if (InifileApp) SaveRegisteredClients(*InifileApp, SocketServer.RegisteredClients());
@@ -486,7 +500,10 @@ TObsMessages TMainWindowLogic::GetSubscribedMessages() {
 void TMainWindowLogic::ObserverNotify(void*, std::uint32_t code, std::intptr_t tag) {
     switch (code) {
     case 3:
-        if (!wizardShowing) RebuildLoggerList();
+        if (!wizardShowing) {
+            RebuildLoggerList();
+            WelcomeOnFirstRun();
+        }
         if (starting) {
             starting = false;
             RefreshSummary();
@@ -606,6 +623,38 @@ void TMainWindowLogic::PopupConnectClick() {
     FStates->ConnectCurrentLogger(true);
 }
 
+void TMainWindowLogic::AddLogger(const std::string& welcome) {
+    if (OnRunWizard) OnRunWizard(true, welcome);
+}
+
+void TMainWindowLogic::WelcomeOnFirstRun() {
+    const auto* list = QelNetworkMap.DeviceList();
+    if (!FirstLoad || !list || list->Count() != 0 || wizardShowing || !Commands.add || !IsShowing || !IsShowing())
+        return;
+    FirstLoad = false;
+    AddLogger(MwFormat1(MwTr("STR_Welcome", "Welcome to %s."), kProductName));
+}
+
+void TMainWindowLogic::KiroWizardDialogWizardClose(const std::string& name, bool finished, bool connected,
+                                                   std::uint32_t connectTime) {
+    wizardShowing = false;
+    Loggers.LgrToSelect = name;
+    if (finished) {
+        Loggers.forceSelection = true;
+        RebuildLoggerList();
+    } else {
+        UpdateLoggerCommands();
+    }
+    if (!finished || !connected) return;
+    if (!View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."), name) +
+                      "\r\n" + MwTr("STR_StayConnected", "Do you wish to stay connected?")))
+        return;
+    FStates->ConnectCurrentLogger(false);
+    FStates->ConnectTime = connectTime;
+    FStates->UpdateConnectTimeText();
+    View.StatusBarChanged();
+}
+
 void TMainWindowLogic::BtnDeleteClick() {
     if (!Loggers.CurrLgr()) {
         View.ShowMessage(MwTr("STR_SELECTDATALOGGER", "Select a datalogger."));
@@ -674,6 +723,16 @@ void TMainWindowLogic::UpdateLoggerCommands() {
     Commands.stationStatus = connected;
     Commands.fileControl = connected && TOrvaneDevice::supportsFileSystem(current->DeviceType) &&
                            current->DeviceType != TOvsDevType::ldiLX105;
+    // The link's commands: a running collection or monitoring holds back
+    // the table-definition update, the terminal and the computer's address.
+    Commands.collectBusy = FStates && FStates->CollectBusy();
+    Commands.updateTableDefs =
+        connected && !Commands.collectBusy && TOrvaneDevice::IsTableBased(current->DeviceType);
+    Commands.terminal = linkUp && !Commands.collectBusy;
+    Commands.computerAddress = linkUp && !Commands.collectBusy;
+    Commands.retrieve = connected && current->DeviceType != TOvsDevType::ldiLX105 &&
+                        current->DeviceType != TOvsDevType::ldiLX122c;
+    Commands.calibrate = connected && TOrvaneDevice::supportsCalibration(current->DeviceType);
     Commands.connectCaption = disconnected ? MwTr("STR_ConnectCaption", "&Connect")
                                            : MwTr("STR_DisconnectCaption", "Dis&connect");
     Commands.connectHint = disconnected ? MwTr("STR_ConnectHint", "Connect to Datalogger")
@@ -688,10 +747,17 @@ void TMainWindowLogic::UpdateLoggerCommands() {
 }
 
 void TMainWindowLogic::UpdateLgrSettings() {
-    if (auto* l = Loggers.CurrLgr())
+    auto* l = Loggers.CurrLgr();
+    if (l)
         SetCaption(TitleBarText + " - " + l->Name + " ( " + TOrvaneDevice::GetDeviceTypeName(l->DeviceType) + " )");
+    ProgramHint = l && TOrvaneDevice::reportsRunningProgram(l->DeviceType)
+                      ? MwTr("STR_ProgramRunning", "Program Running in Datalogger")
+                      : MwTr("STR_ProgramAssociated", "Program File Associated with Selected Datalogger");
+    View.CommandsChanged();
     RefreshSummary();
 }
+
+void TMainWindowLogic::CollectStateChanged() { UpdateLoggerCommands(); }
 
 void TMainWindowLogic::RefreshSummary() {
     if (starting || wizardShowing) return;

@@ -3,6 +3,9 @@
 #include "PageTexts.h"
 
 #include "quorvel/client/DeviceSupport.h"
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/netmap/Settings.h"
+#include "quorvel/ui/ToolsOptions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -287,6 +290,27 @@ bool TMainWindowPages::ToolClick(const std::string& command) {
         command == "LX117PG" ? MwpGeneratorParams(logger ? logger->DeviceType : TOvsDevType(0))
                              : std::vector<std::string>();
     return Launcher.LaunchTool(tool->shownName, ToolPathOf(command), params, tool->clientName, tool->slot);
+}
+
+std::string TMainWindowPages::CalibrationWizardPath() {
+    std::string path = TToolLauncher::ToolPath("Tembry");
+    std::error_code ec;
+    if (!path.empty() && !std::filesystem::is_regular_file(path, ec)) path.clear();
+    return path;
+}
+
+bool TMainWindowPages::CalibrateClick() {
+    const std::string path = CalibrationWizardPath();
+    if (path.empty()) {
+        if (ShowMessage)
+            ShowMessage(GetTranslatedString("NOTEMBRIX", "ResourceStrings", "The calibration wizard could not be found."));
+        return false;
+    }
+    const TServerConnection& c = Main.ServerConnection;
+    return Launcher.LaunchTool("Calibration Wizard", path,
+                               CalibrationWizardArgs(c.Host(), Main.Loggers.CurrLgrName(), Utf16ToUtf8(c.Username()),
+                                                     Utf16ToUtf8(c.Password()), c.Port()),
+                               "Tembrix", TToolLauncher::kCalibrationSlot);
 }
 
 void TMainWindowPages::RelaunchClient(const std::string& clientName) {

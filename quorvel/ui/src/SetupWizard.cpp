@@ -482,6 +482,12 @@ void TRepeaterGrid::Delete() {
     SetCurrentRow(FCurrent);
 }
 
+std::string TRepeaterGrid::EnterKey(int row) {
+    if (row >= RowCount() - 1) return Add();
+    SetCurrentRow(row + 1);
+    return {};
+}
+
 std::string TRepeaterGrid::EditCell(int row, const std::string& text) {
     if (row < 0 || row >= RowCount()) return {};
     std::string digits;

@@ -55,8 +55,10 @@ struct RecordingHost : iConnectionHost {
     std::vector<std::string> failures, messages;
     std::vector<TConnectionState> states;
     bool enabled = true, collecting = false, wizard = false;
-    int pagesShown = -1, statusRepaints = 0;
+    int pagesShown = -1, statusRepaints = 0, collectChanges = 0, monitorStarts = 0;
     std::uint32_t programResponse = 0;
+    void CollectStateChanged() override { ++collectChanges; }
+    void InitializeMonitor() override { ++monitorStarts; }
     void EnableMainWindow(bool e) override { enabled = e; }
     void ShowCommFailed(const std::string& text, const std::string&) override { failures.push_back(text); }
     void CloseCommFailed() override {}
@@ -296,6 +298,44 @@ TEST_F(StatesTest, ClickingTheCollectTabWhileDisconnectedConnectsThenShowsIt) {
     EXPECT_EQ(states.ConnState(), TConnectionState::csConnected);
     EXPECT_EQ(host.pagesShown, 2);
     EXPECT_EQ(states.jumpToPage, -1);
+}
+
+TEST_F(StatesTest, CollectEventsHoldTheLinkCommandsWithoutAStateChange) {
+    states.ConnectCurrentLogger(true);
+    Answer(1);
+    ASSERT_EQ(states.ConnState(), TConnectionState::csConnected);
+    const auto statesSeen = host.states.size();
+    // Monitoring (or a collection) started and ended: the commands follow,
+    // the link state is not reported again.
+    states.CollectEvent("Weir", 1);
+    EXPECT_TRUE(states.CollectBusy());
+    EXPECT_EQ(host.collectChanges, 1);
+    states.CollectEvent("Weir", 2);
+    EXPECT_FALSE(states.CollectBusy());
+    EXPECT_EQ(host.collectChanges, 2);
+    EXPECT_EQ(host.states.size(), statesSeen);
+    // A link that ends while busy leaves nothing held for the next one.
+    states.CollectEvent("Weir", 1);
+    states.userDisconnect();
+    EXPECT_FALSE(states.CollectBusy());
+}
+
+TEST_F(StatesTest, TheMonitorTabStartsOnItsFirstShowingSinceTheLastConnection) {
+    states.ConnectCurrentLogger(true);
+    Answer(1);
+    // The line is being re-established when the tab is shown.
+    states.ConnectCurrentLogger(false);
+    ASSERT_EQ(states.ConnState(), TConnectionState::csReconnecting);
+    states.ShowPage(1);
+    EXPECT_EQ(host.monitorStarts, 1);
+    states.ShowPage(0);
+    states.ShowPage(1);
+    EXPECT_EQ(host.monitorStarts, 1);
+    // A new connection starts it again on its first showing.
+    Answer(1);
+    ASSERT_EQ(states.ConnState(), TConnectionState::csConnected);
+    states.ShowPage(1);
+    EXPECT_EQ(host.monitorStarts, 2);
 }
 
 }  // namespace

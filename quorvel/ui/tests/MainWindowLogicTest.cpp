@@ -425,6 +425,98 @@ TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
     for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
 }
 
+TEST_F(MainTest, AFirstRunOnAnEmptyNetworkOpensTheWizardWithTheWelcomeOnce) {
+    fs::create_directories(work / "sys" / "bin");
+    std::ofstream(work / "sys" / "bin" / "mirex-world.json")
+        << R"({"security": false, "devices": []})";
+    Start();
+    std::vector<std::pair<bool, std::string>> wizards;
+    bool showing = false;
+    main->IsShowing = [&] { return showing; };
+    main->OnRunWizard = [&](bool add, const std::string& welcome) { wizards.emplace_back(add, welcome); };
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return main->QelNetworkMap.DeviceList() && main->Commands.add; }));
+    // Not before the window shows.
+    main->WelcomeOnFirstRun();
+    EXPECT_TRUE(wizards.empty());
+    showing = true;
+    main->WelcomeOnFirstRun();
+    ASSERT_EQ(wizards.size(), 1u);
+    EXPECT_TRUE(wizards[0].first);
+    EXPECT_EQ(wizards[0].second, "Welcome to Quorvel.");
+    main->WelcomeOnFirstRun();
+    EXPECT_EQ(wizards.size(), 1u);
+}
+
+TEST_F(MainTest, AWizardThatFinishedConnectedAsksWhetherToStayConnected) {
+    StartListed();
+    // No: the logger it set up is selected, nothing connects.
+    view.confirmAnswer = false;
+    main->wizardShowing = true;
+    main->KiroWizardDialogWizardClose("Weir", true, true, 42);
+    EXPECT_FALSE(main->wizardShowing);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Weir");
+    ASSERT_FALSE(view.confirms.empty());
+    EXPECT_EQ(view.confirms.back(), "You are currently connected to Weir.\r\nDo you wish to stay connected?");
+    EXPECT_EQ(State(), TConnectionState::csDisconnected);
+    // A finish without the link and a cancel ask nothing.
+    const auto asked = view.confirms.size();
+    main->KiroWizardDialogWizardClose("Riverside", true, false, 0);
+    main->KiroWizardDialogWizardClose("Riverside", false, false, 0);
+    EXPECT_EQ(view.confirms.size(), asked);
+    // Yes: the link goes on silently and counts on from the wizard's time.
+    view.confirmAnswer = true;
+    main->KiroWizardDialogWizardClose("Riverside", true, true, 42);
+    EXPECT_EQ(main->Loggers.CurrLgrName(), "Riverside");
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    EXPECT_GE(main->States().ConnectTime, 42u);
+    EXPECT_TRUE(view.messages.empty());
+    main->States().BtnConnectClick();
+}
+
+TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
+    StartListed();
+    main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    // A collection (or monitoring) holds back the terminal, the computer's
+    // address and the table-definition update until it ends.
+    EXPECT_TRUE(main->Commands.terminal && main->Commands.computerAddress);
+    main->States().CollectEvent("Riverside", 1);
+    EXPECT_FALSE(main->Commands.terminal || main->Commands.computerAddress || main->Commands.updateTableDefs);
+    main->States().CollectEvent("Riverside", 2);
+    EXPECT_TRUE(main->Commands.terminal && main->Commands.computerAddress);
+    int collecting = 1, aborted = 0;
+    main->Pages.Collecting = [&] { return collecting > 0; };
+    main->Pages.AbortCollection = [&] {
+        ++aborted;
+        collecting = 0;
+    };
+    const std::string question =
+        "You are currently collecting data from Riverside.\r\nAbort data collection and disconnect?";
+    view.confirmAnswer = false;
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_EQ(view.confirms.back(), question);
+    EXPECT_EQ(aborted, 0);
+    EXPECT_EQ(State(), TConnectionState::csConnected);
+    view.confirmAnswer = true;
+    EXPECT_FALSE(main->FormCloseQuery());  // the first pass asks the IPC clients
+    EXPECT_EQ(view.confirms.back(), question);
+    EXPECT_GE(aborted, 1);
+    EXPECT_EQ(State(), TConnectionState::csDisconnected);
+    main->Pages.Collecting = nullptr;
+    main->Pages.AbortCollection = nullptr;
+}
+
+TEST_F(MainTest, TheProgramDisplaysHintFollowsWhetherTheLoggerReportsItsProgram) {
+    StartListed(R"({"security": false,
+        "devices": [{"type": 11, "id": 1, "name": "Com1"}, {"type": 20, "id": 2, "name": "Hilltop", "parent": "Com1"},
+                    {"type": 44, "id": 3, "name": "Quarry", "parent": "Com1"}]})");
+    main->Loggers.SelectLoggerByName("Hilltop");
+    EXPECT_EQ(main->ProgramHint, "Program File Associated with Selected Datalogger");
+    main->Loggers.SelectLoggerByName("Quarry");
+    EXPECT_EQ(main->ProgramHint, "Program Running in Datalogger");
+}
+
 TEST_F(MainTest, ADoubleClickConnectsThroughTheServerAndTheConnectButtonDisconnects) {
     StartListed();
     StateRecorder states;

@@ -514,6 +514,18 @@ TEST(WizardConnectionPages, RepeaterGrid) {
     EXPECT_EQ(grid.Label(0), "RF Remote 1");
     EXPECT_TRUE(RepeaterKeyAccepted(U'7'));
     EXPECT_FALSE(RepeaterKeyAccepted(U'-'));
+
+    // Enter moves down a row; on the last row it adds one, up to the maximum.
+    grid.SetAddresses({"4", "6"});
+    EXPECT_EQ(grid.EnterKey(0), "");
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.EnterKey(1), "");
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    while (grid.RowCount() < TRepeaterGrid::kMaxRepeaters) grid.Add();
+    EXPECT_EQ(grid.EnterKey(grid.RowCount() - 1), "A maximum of 12 RF repeaters are allowed");
+    EXPECT_EQ(grid.RowCount(), 12);
 }
 
 TEST(WizardConnectionPages, PhoneNumbersAndExtraResponseTimesMirror) {

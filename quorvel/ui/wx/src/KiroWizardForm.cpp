@@ -91,8 +91,16 @@ wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, i
     return l;
 }
 
+// A key that types no character (arrows, Home, End, Delete, Tab): the key
+// filters let it through to move and edit.
+bool KeyTypesNothing(const wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    return e.GetUnicodeKey() == WXK_NONE || code == WXK_DELETE || code == WXK_TAB;
+}
+
 }  // namespace kiro_wizard_view
 
+using kiro_wizard_view::KeyTypesNothing;
 using kiro_wizard_view::U;
 using kiro_wizard_view::W;
 
@@ -338,6 +346,9 @@ void TFormKiroWizard::BuildPages() {
                     "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
         Label(p, s, "Click Next to continue.");
         LabelWelcome = Label(p, s, "Welcome to Tesklin.");
+        LabelEditMode = Label(p, s, "You are currently in Edit mode.  To jump to a specific screen, click the "
+                                    "progress headings to the left.");
+        LabelEditMode->SetName("LabelEditMode");
     }
     {  // 1
         auto [p, s] = page("Datalogger Type and Name");
@@ -483,9 +494,11 @@ void TFormKiroWizard::BuildPages() {
         });
     }
     for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
+        // Of the characters only the phone number's own and Backspace, Enter,
+        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
+        // Home, Delete, Tab) still move and edit.
         phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (PhoneKeyAccepted(char32_t(e.GetUnicodeKey())) || e.GetKeyCode() < 32 || e.GetKeyCode() >= WXK_START)
-                e.Skip();
+            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
         });
         phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
             Controls.UserPhoneNumber(U(phone->GetValue()));
@@ -509,6 +522,8 @@ void TFormKiroWizard::BuildPages() {
                     "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
                     "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
                     "be used. ");
+        Label(p, s, "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
+                    "of 045, and 6 instead of 006).");
         BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
         BtnUDPSearch->SetName("BtnUDPSearch");
         s->Add(BtnUDPSearch, 0, wxALL, 4);
@@ -519,12 +534,17 @@ void TFormKiroWizard::BuildPages() {
         auto [p, s] = page("NX221 / NX212 Settings");
         Label(p, s, "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
                     "are 0 to 255.");
+        Label(p, s, "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
+                    "datalogger.");
         GridRF = new wxGrid(p, wxID_ANY);
         GridRF->SetName("GridRF");
         GridRF->CreateGrid(1, 1);
+        GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
         GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
         GridRF->SetRowLabelSize(100);
         GridRF->SetColSize(0, 100);
+        GridRF->SetDefaultRowSize(18);
+        GridRF->SetColLabelSize(18);
         s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
@@ -553,6 +573,32 @@ void TFormKiroWizard::BuildPages() {
             Repeaters.Delete();
             showGrid();
         });
+        // Keys in the grid and in its cell editor: digits and Backspace type;
+        // Enter moves to the next row, and on the last row adds one.
+        auto repeaterChar = [](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
+                RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+                e.Skip();
+        };
+        GridRF->Bind(wxEVT_CHAR, repeaterChar);
+        GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
+            e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
+            e.Skip();
+        });
+        GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
+            if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
+                e.Skip();
+                return;
+            }
+            if (GridRF->IsCellEditControlEnabled()) {
+                GridRF->SaveEditControlValue();
+                GridRF->HideCellEditControl();
+                GridRF->DisableCellEditControl();
+            }
+            const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
+            showGrid();
+            if (!msg.empty()) ShowMessage(msg);
+        });
         GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
             const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
             showGrid();
@@ -561,32 +607,73 @@ void TFormKiroWizard::BuildPages() {
     }
     {  // 10
         auto [p, s] = page("NX219 Settings");
+        Label(p, s, "Each NX219 network must have a unique network address.  Enter the address that was set on the "
+                    "remote NX219.");
         EditNX213Net = number(p, s, "Network Address", "EditNX213Net", 63);
+        Label(p, s, "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
+                    "NX219.");
         EditNX213Radio = number(p, s, "Radio Address", "EditNX213Radio", 1023);
+        Label(p, s, "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
+                    "Radio Addresses will probably work.");
     }
     {  // 11
         auto [p, s] = page("NX205 Settings");
+        Label(p, s, "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
+                    "Remote Modem.");
         EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
+    // Pages 12 and 13: each field's caption over its input, its help text
+    // beside them; the three show and hide together.
+    auto fieldRow = [](wxSizer* s) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        auto* left = new wxBoxSizer(wxVERTICAL);
+        left->SetMinSize(wxSize(190, -1));
+        row->Add(left, 0);
+        s->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
+        return std::make_pair(static_cast<wxSizer*>(row), static_cast<wxSizer*>(left));
+    };
+    auto help = [this](wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
+        FFieldHelp[control] = Label(p, row, text, 250);
+    };
     {  // 12
         auto [p, s] = page("Datalogger Settings");
-        wxStaticText* baudLabel = Label(p, s, "Baud Rate", 0);
+        auto [baudRow, baudLeft] = fieldRow(s);
+        wxStaticText* baudLabel = Label(p, baudLeft, "Baud Rate", 0);
         cbBaudRate = new wxChoice(p, wxID_ANY);
         FFieldLabels[cbBaudRate] = baudLabel;
         cbBaudRate->SetName("cbBaudRate");
-        s->Add(cbBaudRate, 0, wxLEFT, 4);
+        baudLeft->Add(cbBaudRate, 0, wxLEFT, 4);
+        help(p, baudRow, cbBaudRate, "");
         cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
             Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection()));
         });
-        EditTrellanAddr = number(p, s, "Trellan Address", "EditTrellanAddr", 4094);
+        auto [addrRow, addrLeft] = fieldRow(s);
+        EditTrellanAddr = number(p, addrLeft, "Trellan Address", "EditTrellanAddr", 4094);
+        help(p, addrRow, EditTrellanAddr,
+             "A unique Trellan address is used to identify the datalogger in the Trellan network.  Enter the Trellan "
+             "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
         EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
-        SpinExtraResp = spin(p, s, "Extra Response Time", 59);
-        SpinMaxTime = spin(p, s, "Max Time On-Line (minutes)", 1439);
+        auto [extraRow, extraLeft] = fieldRow(s);
+        SpinExtraResp = spin(p, extraLeft, "Extra Response Time", 59);
+        help(p, extraRow, SpinExtraResp,
+             "If the datalogger requires extra time to respond, enter the extra response time.");
+        auto [maxRow, maxLeft] = fieldRow(s);
+        SpinMaxTime = spin(p, maxLeft, "Max Time On-Line (minutes)", 1439);
+        help(p, maxRow, SpinMaxTime,
+             "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
+             "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
     }
     {  // 13
         auto [p, s] = page("Datalogger Security Settings");
-        EditSecurityCode = number(p, s, "Security Code", "EditSecurityCode", 0);
-        EditEncryptionKey = edit(p, s, "Trellan Encryption Key");
+        auto [codeRow, codeLeft] = fieldRow(s);
+        EditSecurityCode = number(p, codeLeft, "Security Code", "EditSecurityCode", 0);
+        help(p, codeRow, EditSecurityCode,
+             "If a security code is set on the datalogger, enter it here.  0 means security will not be used.");
+        auto [keyRow, keyLeft] = fieldRow(s);
+        EditEncryptionKey = edit(p, keyLeft, "Trellan Encryption Key");
+        help(p, keyRow, EditEncryptionKey,
+             "If the Trellan Encryption Key is set on the datalogger, enter it here.  Otherwise, you may leave this "
+             "field blank.");
         EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
     }
     {  // 14
@@ -636,6 +723,10 @@ void TFormKiroWizard::BuildPages() {
     {  // 18
         auto [p, s] = page("Datalogger Clock");
         Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
+        Label(p, s, "Note: Because there are delays in the communication link, when the clock is set there may be some "
+                    "difference between the datalogger and adjusted server clock.");
+        Label(p, s, "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
+                    "datalogger's clock.");
         Label(p, s, "Time Zone Offset", 0);
         PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
         s->Add(PickTimeOffset, 0, wxLEFT, 4);
@@ -851,13 +942,20 @@ void TFormKiroWizard::BuildPages() {
         Label(p, s, "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
                     "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
                     "collection will be attempted  at 12:15, 1:15, etc.");
-        Label(p, s, "Collection Interval", 0);
-        PickScheduleInterval = new TQelIntervalPicker(p, "PickScheduleInterval", wxDefaultPosition, wxSize(160, 23));
-        s->Add(PickScheduleInterval, 0, wxLEFT, 4);
         Label(p, s, "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
                     "is in the past, data collection will be attempted immediately when the schedule is enabled.");
-        PickScheduleBase = new TQelMomentPicker(p, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
-        s->Add(PickScheduleBase, 0, wxLEFT, 4);
+        // Captions beside their pickers, so the box fits the page.
+        auto* when = new wxStaticBoxSizer(wxVERTICAL, p, "When to Collect");
+        wxWindow* wb = when->GetStaticBox();
+        auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
+        grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
+        PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
+        grid->Add(PickScheduleInterval, 0);
+        grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
+        PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
+        grid->Add(PickScheduleBase, 0);
+        when->Add(grid, 0, wxALL, 2);
+        s->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
         PickScheduleInterval->OnChange = [this](void*) {
             Controls.ScheduleInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
         };
@@ -868,16 +966,28 @@ void TFormKiroWizard::BuildPages() {
         Label(p, s, "Enter the primary retry interval and the number of retries.");
         Label(p, s, "If a scheduled data collection attempt fails, data will be collected on the primary retry "
                     "interval.  When a call is successful, data collection will resume on the normal schedule.");
-        Label(p, s, "Primary Retry Interval", 0);
-        PickPrimaryInterval = new TQelIntervalPicker(p, "PickPrimaryInterval");
-        s->Add(PickPrimaryInterval, 0, wxLEFT, 4);
-        EditPrimaryRetries = number(p, s, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
+        // The two boxes side by side, the explanation of secondary retries below.
+        auto* boxes = new wxBoxSizer(wxHORIZONTAL);
+        auto* primary = new wxStaticBoxSizer(wxVERTICAL, p, "Primary Retries");
+        wxWindow* pb = primary->GetStaticBox();
+        Label(pb, primary, "Primary Retry Interval", 0);
+        PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
+        primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
+        EditPrimaryRetries = number(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
+        boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
+        auto* secondary = new wxStaticBoxSizer(wxVERTICAL, p, "Secondary Retries");
+        wxWindow* sb = secondary->GetStaticBox();
+        Label(sb, secondary, "Secondary Retry Interval", 0);
+        PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
+        secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
+        cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
+        secondary->Add(cbSecondaryOn, 0, wxALL, 4);
+        boxes->Add(secondary, 0, wxEXPAND);
+        s->Add(boxes, 0, wxEXPAND | wxALL, 4);
         Label(p, s, "Check the box to enable secondary retries.  ");
-        cbSecondaryOn = new wxCheckBox(p, wxID_ANY, "Secondary Retries Enabled");
-        s->Add(cbSecondaryOn, 0, wxALL, 4);
-        Label(p, s, "Secondary Retry Interval", 0);
-        PickSecondaryInterval = new TQelIntervalPicker(p, "PickSecondaryInterval");
-        s->Add(PickSecondaryInterval, 0, wxLEFT, 4);
+        Label(p, s, "If enabled, once primary retries have been exhausted, Secondary Retries will be tried. If disabled, "
+                    "once primary retries are exhausted, the next data collection attempt will be based on the "
+                    "original collection interval.");
         PickPrimaryInterval->OnChange = [this](void*) {
             Controls.PrimaryInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
         };
@@ -1037,6 +1147,12 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     FWorkDir = workDir;
     FIniDir = iniDir;
     resetWizard();
+    // The repeater grid's headings and the base picker's captions in the
+    // current language.
+    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
+    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
+    PickScheduleBase->SetDateCaption(GetTranslatedString("STR_DateCaption", "KiroWizardForm", "Date"));
+    PickScheduleBase->SetTimeCaption(GetTranslatedString("STR_TimeCaption", "KiroWizardForm", "Time"));
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
     DeviceOptions.Subscribe(this);
@@ -1074,6 +1190,8 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     SetupValues.Read(iniDir, objectId);
     if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
     lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
+    LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
+    LabelEditMode->GetContainingSizer()->Layout();
     BuildHeadings();
     Nav.showPage(wpIntroduction);
     if (MapEdit.Task == TComPathTask::cpChange)
@@ -1767,11 +1885,15 @@ void TFormKiroWizard::PageShown(int page) {
         const std::pair<wxWindow*, bool> fields[] = {
             {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {SpinExtraResp, f.ExtraResponse},
             {SpinMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
+        FFieldHelp[cbBaudRate]->SetLabel(W(BaudRateHelpText(FLgrType)));
+        FFieldHelp[cbBaudRate]->Wrap(250);
         for (auto [control, shown] : fields) {
             control->Show(shown);
             FFieldLabels[control]->Show(shown);
+            FFieldHelp[control]->Show(shown);
         }
         PageControl->GetPage(wpSettings)->Layout();
+        PageControl->GetPage(wpSecurity)->Layout();
         break;
     }
     case wpSummary: RewriteSummary(); break;

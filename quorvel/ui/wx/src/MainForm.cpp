@@ -162,7 +162,11 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon->Controller().UpdatingTableDefs = updating;
     };
 
-    auto* bar = CreateStatusBar(1);
+    // The link's panel on the left; the menus' help texts to its right.
+    auto* bar = CreateStatusBar(2);
+    const int widths[2] = {179, -1};
+    bar->SetStatusWidths(2, widths);
+    SetStatusBarPane(1);
 
     StatusPanel = new wxPanel(bar, wxID_ANY, wxPoint(2, 2), wxSize(175, bar->GetSize().GetHeight() - 4),
                               0, "StatusPanel");
@@ -209,14 +213,19 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         wxMenu menu;
         menu.Append(ID_miConnect, W(items.connectCaption))->Enable(items.connect);
         menu.AppendSeparator();
-        menu.Append(ID_miEditLogger, "&Edit...")->Enable(false);  // the setup wizard comes later
+        const bool wizardFree = !FLogic->wizardShowing && FLogic->QelNetworkMap.DeviceList() != nullptr;
+        menu.Append(ID_miEditLogger, "&Edit...")->Enable(items.edit && wizardFree);
         menu.Append(ID_miDeleteLogger, "&Delete")->Enable(items.del);
         menu.Append(ID_miRenameLogger, "&Rename")->Enable(items.rename);
         menu.AppendSeparator();
-        menu.Append(ID_miAddLogger, "&Add Datalogger...")->Enable(false);
+        menu.Append(ID_miAddLogger, "&Add Datalogger...")->Enable(items.add && wizardFree);
         const int chosen = lbLgrs->GetPopupMenuSelectionFromUser(menu);
         if (chosen == ID_miConnect)
             FLogic->PopupConnectClick();
+        else if (chosen == ID_miEditLogger)
+            ExecuteWizard(false);
+        else if (chosen == ID_miAddLogger)
+            ExecuteWizard(true);
         else if (chosen == ID_miDeleteLogger)
             FLogic->BtnDeleteClick();
         else if (chosen == ID_miRenameLogger)
@@ -244,6 +253,14 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         Centre();
         LoadSizeInfo(&ini, "WindowInfo");
     };
+    // Add Datalogger (with the first run's welcome) and Edit Datalogger Setup.
+    FLogic->OnRunWizard = [this](bool add, const std::string& welcome) { ExecuteWizard(add, welcome); };
+    FLogic->IsShowing = [this] { return IsShownOnScreen(); };
+    // The first show offers the first run's welcome once the window is up.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown()) CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
+    });
     FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
     FLogic->OnSendProgramFile = [this](const std::string& file) {
@@ -293,30 +310,41 @@ bool TFormMain::Start() {
 
 void TFormMain::BuildMenus() {
     auto* bar = new wxMenuBar;
+    // Commands this edition has no action for stay in their menus, disabled,
+    // with the reason as their help text (shown in the status bar).
+    const wxString notInEdition =
+        W(GetTranslatedString("STR_NotInEdition", "Main", "Not available in this edition of %s."));
+    const wxString notHere = wxString::Format(notInEdition, TMainWindowLogic::kProductName);
     auto* file = new wxMenu;
+    file->Append(ID_miSaveConfig, "&Save Configuration", notHere);
+    file->Append(ID_miLoadConfig, "&Load Configuration", notHere);
+    file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit");
     bar->Append(file, "&File");
-    // View: the languages, shown only when there are two or more.
+    // View: the hints switch, and the languages when there are two or more.
     if (!TStringLoader::Instance()) TStringLoader::Create();
     const TLanguageMenu languages = SetupStringLoader(*TStringLoader::Instance(), TMainWindowLogic::kProductName,
                                                       TMainWindowLogic::kProductVersion, TQelAppInfo::getLanguageID());
     FLanguages = languages.items;
+    auto* view = new wxMenu;
+    view->AppendCheckItem(ID_miShowHints, "Show &Hints")->Check(true);
     if (languages.viewMenuVisible) {
-        auto* view = new wxMenu;
         auto* list = new wxMenu;
         for (std::size_t i = 0; i < FLanguages.size(); ++i) {
             list->AppendCheckItem(ID_miLanguageFirst + int(i), W(FLanguages[i]))
                 ->Check(FLanguages[i] == languages.checked);
         }
         view->AppendSubMenu(list, "&Languages");
-        bar->Append(view, "&View");
     }
+    bar->Append(view, "&View");
     auto* logger = new wxMenu;
     logger->Append(ID_miConnect, "&Connect");
     logger->AppendSeparator();
     logger->Append(ID_miUpdateTableDefs, "&Update Table Definitions");
+    logger->Append(ID_miRetrieve, "&Retrieve Program...");
     logger->Append(ID_miStationStatus, "Station &Status...");
     logger->Append(ID_miFileControl, "&File Control...");
+    logger->Append(ID_miCalibrate, "&Calibration Wizard...");
     logger->Append(ID_miTerminal, "&Terminal Emulator...");
     bar->Append(logger, "&Datalogger");
     auto* network = new wxMenu;
@@ -331,6 +359,7 @@ void TFormMain::BuildMenus() {
     bar->Append(network, "&Network");
     auto* tools = new wxMenu;
     tools->Append(ID_miOptions, "&Options...");
+    tools->Append(ID_miAppPaths, "Application &Paths...", notHere);
     tools->AppendSeparator();
     // The edition's tools (hidden ones are left out; a relaunch still
     // reaches them), with Split before Kestane and the two groups apart.
@@ -446,6 +475,12 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     case ID_miSplit:
     case ID_BtnSplit: FPages->ToolClick("Split"); break;
     case ID_miUpdateTableDefs: FLogic->States().UpdateTableDefinitions(); break;
+    case ID_miRetrieve: PnlMain->Logic().BtnRetrieveClick(); break;
+    case ID_miCalibrate: FPages->CalibrateClick(); break;
+    case ID_miShowHints:
+        FPages->Options.Hints = e.IsChecked();
+        if (FPages->OnHintsChanged) FPages->OnHintsChanged(FPages->Options.Hints);
+        break;
     case ID_miHelp: HelpShowContext(100); break;
     case ID_miCheckUpdates:
         if (const std::string error = TQelAppInfo::checkForUpdates(TMainWindowLogic::kProductName,
@@ -542,15 +577,12 @@ void TFormMain::CommandsChanged() {
     bar->SetLabel(ID_miConnect, W(c.connectCaption));
     bar->Enable(ID_miDeleteLogger, c.del);
     bar->Enable(ID_miRenameLogger, c.rename);
-    for (int id : {ID_miAddLogger, ID_miEditLogger, ID_miUpdateTableDefs, ID_miStationStatus, ID_miFileControl,
-                   ID_miTerminal, ID_miBackup, ID_miComputerAddress, ID_miOptions, ID_miHelp, ID_miAbout})
-        bar->Enable(id, false);
+    for (int id : {ID_miSaveConfig, ID_miLoadConfig, ID_miAppPaths}) bar->Enable(id, false);
     bar->Enable(ID_miAbout, true);
-    bar->Enable(ID_miBackup, true);
+    bar->Enable(ID_miBackup, FLogic->ServerConnection.Connected());
     PageCommandsChanged();
-    const auto tabs = FLogic->States().TabsEnabled();
-    (void)tabs;
     PageControl->Enable(c.pages);
+    if (PnlMain) PnlMain->stProgram->SetToolTip(W(FLogic->ProgramHint));
     tbMain->EnableTool(ID_BtnFileControl, c.fileControl);
     bar->Enable(ID_miFileControl, c.fileControl);
     // The setup wizard: add while the map is known, edit the current logger,
@@ -566,7 +598,7 @@ void TFormMain::CommandsChanged() {
 
 // Runs the setup wizard; its close selects the logger it set up and, after
 // a finish, rebuilds the list.
-void TFormMain::ExecuteWizard(bool add) {
+void TFormMain::ExecuteWizard(bool add, const std::string& welcome) {
     if (FLogic->wizardShowing) return;
     if (!FKiroWizard) {
         FKiroWizard = std::make_unique<TKiroWizardDialog>(this, FLogic->ServerConnection, FLogic->QelNetworkMap,
@@ -576,15 +608,15 @@ void TFormMain::ExecuteWizard(bool add) {
             return FLogic->Loggers.OkToRename([this](const std::string& q) { return Confirm(q); });
         };
         FKiroWizard->OnWizardClose = [this](void*, const std::string& name, TKiroCloseAction action) {
-            FLogic->wizardShowing = false;
-            FLogic->Loggers.LgrToSelect = name;
-            if (action == TKiroCloseAction::caFinishConnected || action == TKiroCloseAction::caFinishDisconnected)
-                FLogic->RebuildLoggerList();
-            CommandsChanged();
+            const bool connected = action == TKiroCloseAction::caFinishConnected;
+            FLogic->KiroWizardDialogWizardClose(
+                name, connected || action == TKiroCloseAction::caFinishDisconnected, connected,
+                connected ? FKiroWizard->connectTime() : 0);
         };
     }
     FLogic->wizardShowing = true;
     CommandsChanged();
+    FKiroWizard->IntroWelcomeMsg = welcome;
     FKiroWizard->Execute(add ? TComPathTask::cpAdd : TComPathTask::cpChange,
                          add ? std::string() : FLogic->Loggers.CurrLgrName(), FLogic->WorkDir, FLogic->IniDir);
 }
@@ -782,18 +814,27 @@ void TFormMain::LanguageClick(std::size_t index) {
 void TFormMain::PageCommandsChanged() {
     if (!FPages || !PnlMain) return;
     auto* bar = GetMenuBar();
+    const auto& c = FLogic->Commands;
     const auto state = FLogic->States().ConnState();
     const bool connected = state == TConnectionState::csConnected;
-    const bool collecting = FPages->Collect && FPages->Collect->CollectingData();
-    const bool serverUp = FLogic->ServerConnection.Connected();
     const TKiroLogger* logger = FLogic->Loggers.CurrLgr();
     const int type = logger ? int(logger->DeviceType) : 0;
     bar->Enable(ID_miOptions, true);
     bar->Enable(ID_miHelp, true);
-    bar->Enable(ID_miTerminal, serverUp && !collecting);
-    bar->Enable(ID_miComputerAddress, serverUp && !collecting);
-    bar->Enable(ID_miUpdateTableDefs,
-                connected && !collecting && logger && TOrvaneDevice::IsTableBased(logger->DeviceType));
+    // What a running collection or monitoring holds back follows its collect
+    // events (Collect and Monitor tabs alike).
+    bar->Enable(ID_miTerminal, c.terminal);
+    bar->Enable(ID_miComputerAddress, c.computerAddress);
+    bar->Enable(ID_miUpdateTableDefs, c.updateTableDefs);
+    bar->Enable(ID_miRetrieve, c.retrieve);
+    // The calibration wizard is another of the maker's programs: without it
+    // installed the command says so in its help text.
+    const bool calibrationFound = !TMainWindowPages::CalibrationWizardPath().empty();
+    bar->Enable(ID_miCalibrate, c.calibrate && calibrationFound);
+    bar->SetHelpString(ID_miCalibrate, calibrationFound ? wxString()
+                                                         : W(GetTranslatedString("NOTEMBRIX", "ResourceStrings",
+                                                                                 "The calibration wizard could not "
+                                                                                 "be found.")));
     PnlMain->BtnSetClock->Enable(connected);
     PnlMain->IntPickClockOffset->Enable(connected);
     PnlMain->BtnSend->Enable(connected && type != 64);

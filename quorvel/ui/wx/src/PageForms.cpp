@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -68,6 +69,15 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
         for (std::size_t i = 0; i < Model.Rows.size(); ++i)
             Model.Rows[i].selected = lvTables->GetItemState(long(i), wxLIST_STATE_SELECTED) != 0;
         Model.ViewFile();
+    });
+    // The list's pop-up menu: "View File..." as the button.
+    lvTables->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(wxID_VIEW_DETAILS, "&View File...")->Enable(ViewButton->IsEnabled());
+        if (lvTables->GetPopupMenuSelectionFromUser(menu) == wxID_VIEW_DETAILS) {
+            wxCommandEvent e(wxEVT_BUTTON, ViewButton->GetId());
+            ViewButton->GetEventHandler()->ProcessEvent(e);
+        }
     });
     lvTables->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { SelectionChanged(); });
     lvTables->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {

@@ -81,12 +81,20 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
     PageControl->AddPage(files, "File System");
     auto* table = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "tsTable");
     PageControl->AddPage(table, "Table Fill Times");
-    // The fill window's list lives in this tab; the fill window keeps its logic.
+    // The fill window's "Table Information" group with its list lives in
+    // this tab; the fill window keeps its logic.
     FillForm = new TFormFillInfo(this);
-    if (wxSizer* held = FillForm->lvTables->GetContainingSizer()) held->Detach(FillForm->lvTables);
-    FillForm->lvTables->Reparent(table);
     auto* ts = new wxBoxSizer(wxVERTICAL);
-    ts->Add(FillForm->lvTables, 1, wxEXPAND | wxALL, 4);
+    auto* group = dynamic_cast<wxStaticBox*>(FillForm->lvTables->GetParent());
+    wxSizer* groupSizer = FillForm->lvTables->GetContainingSizer();
+    if (group && groupSizer && FillForm->GetSizer() && FillForm->GetSizer()->Detach(groupSizer)) {
+        group->Reparent(table);
+        ts->Add(groupSizer, 1, wxEXPAND | wxALL, 4);
+    } else {
+        if (groupSizer) groupSizer->Detach(FillForm->lvTables);
+        FillForm->lvTables->Reparent(table);
+        ts->Add(FillForm->lvTables, 1, wxEXPAND | wxALL, 4);
+    }
     table->SetSizer(ts);
 
     OK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OK");

@@ -472,22 +472,28 @@ void TQelIntervalPicker::relayout() {
     Refresh();
 }
 
+void DrawSunkenDoubleFrame(wxDC& dc, const wxSize& s) {
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawLine(0, 0, s.x - 1, 0);
+    dc.DrawLine(0, 0, 0, s.y - 1);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawLine(0, s.y - 1, s.x, s.y - 1);
+    dc.DrawLine(s.x - 1, 0, s.x - 1, s.y);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
+    dc.DrawLine(1, 1, s.x - 2, 1);
+    dc.DrawLine(1, 1, 1, s.y - 2);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT)));
+    dc.DrawLine(1, s.y - 2, s.x - 1, s.y - 2);
+    dc.DrawLine(s.x - 2, 1, s.x - 2, s.y - 1);
+}
+
 void TQelIntervalPicker::onPaint() {
     wxAutoBufferedPaintDC dc(this);
     const wxSize s = GetClientSize();
     const wxColour back = FollowThemes ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW) : GetBackgroundColour();
     dc.SetBackground(wxBrush(back));
     dc.Clear();
-    // Sunken double frame.
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.DrawLine(0, 0, s.x - 1, 0);
-    dc.DrawLine(0, 0, 0, s.y - 1);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-    dc.DrawLine(0, s.y - 1, s.x, s.y - 1);
-    dc.DrawLine(s.x - 1, 0, s.x - 1, s.y);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
-    dc.DrawLine(1, 1, s.x - 2, 1);
-    dc.DrawLine(1, 1, 1, s.y - 2);
+    DrawSunkenDoubleFrame(dc, s);
     dc.SetFont(GetFont());
     const bool enabled = IsEnabled();
     const wxColour text = enabled ? (FollowThemes ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
@@ -134,6 +137,32 @@ TEST_F(ControlsFixture, IntervalPickerThroughKeysAndSpinButton) {
     EXPECT_EQ(picker->QelTime(), picker->Interval() * 1000000);
     Pump();
     EXPECT_TRUE(quorvel::test::Screenshot(form, "interval_picker"));
+}
+
+TEST(IntervalPickerFrame, BothSunkenLinesOnEverySide) {
+    // Drawn on a white picture: each side's outer and inner line in its colour.
+    wxBitmap bmp(40, 20, 24);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(wxBrush(wxColour(0, 0, 255)));
+        dc.Clear();
+        DrawSunkenDoubleFrame(dc, wxSize(40, 20));
+    }
+    const wxImage img = bmp.ConvertToImage();
+    auto at = [&](int x, int y) { return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)); };
+    auto sys = [](wxSystemColour c) {
+        const wxColour v = wxSystemSettings::GetColour(c);
+        return wxColour(v.Red(), v.Green(), v.Blue());
+    };
+    const struct {
+        int x, y;
+        wxSystemColour colour;
+    } lines[] = {{20, 0, wxSYS_COLOUR_BTNSHADOW}, {0, 10, wxSYS_COLOUR_BTNSHADOW},
+                 {20, 19, wxSYS_COLOUR_WINDOW},   {39, 10, wxSYS_COLOUR_WINDOW},
+                 {20, 1, wxSYS_COLOUR_3DDKSHADOW}, {1, 10, wxSYS_COLOUR_3DDKSHADOW},
+                 {20, 18, wxSYS_COLOUR_3DLIGHT},  {38, 10, wxSYS_COLOUR_3DLIGHT}};
+    for (const auto& l : lines) EXPECT_EQ(at(l.x, l.y), sys(l.colour)) << l.x << "," << l.y;
+    EXPECT_EQ(at(20, 10), wxColour(0, 0, 255));  // the inside is left alone
 }
 
 TEST_F(ControlsFixture, UpDownWrapsAndShowsItsPositionInTheBuddy) {

@@ -26,6 +26,7 @@
 #include <wx/listctrl.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/simplebook.h>
 #include <wx/spinctrl.h>
@@ -248,6 +249,7 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_EQ(Form().ActivePage(), wpSelectLogger);
     EXPECT_FALSE(Form().lbLgrType->IsEnabled());
     EXPECT_TRUE(Form().BtnFinish->IsEnabled());
+    EXPECT_TRUE(Form().LabelEditMode->IsShown());  // the introduction says how to jump
     EXPECT_EQ(std::string(Form().cbComPort->GetValue().utf8_string()), "COM3");
     // Edit mode: moving over another heading underlines it; leaving puts it back.
     wxStaticText* settings = Form().Headings[2];
@@ -320,6 +322,69 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     Shot("kiro_wizard_modem");
     Next();
     EXPECT_EQ(Form().ActivePage(), wpSettings);
+}
+
+TEST_F(KiroWizardWindow, PagesShowTheirTextsAndTheGridTakesOnlyAddresses) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    auto texts = [&](int page) {
+        std::string all;
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            if (auto* t = dynamic_cast<wxStaticText*>(w)) all += std::string(t->GetLabel().utf8_string()) + "|";
+            for (wxWindow* c : w->GetChildren()) walk(c);
+        };
+        walk(Form().PageControl->GetPage(std::size_t(page)));
+        // Wrapped lines are joined again.
+        std::replace(all.begin(), all.end(), '\n', ' ');
+        return all;
+    };
+    auto has = [&](int page, const std::string& text) { return texts(page).find(text) != std::string::npos; };
+    EXPECT_FALSE(Form().LabelEditMode->IsShown());  // adding: no edit-mode text
+    EXPECT_TRUE(has(wpIPPort, "Note: Leading 0s should not be entered"));
+    EXPECT_TRUE(has(wpNX221, "Note: The RF Remote list is in the order of furthest from the datalogger"));
+    EXPECT_TRUE(has(wpNX213, "Each NX219 network must have a unique network address."));
+    EXPECT_TRUE(has(wpNX213, "Each RF Radio must have a unique RF Radio Address."));
+    EXPECT_TRUE(has(wpNX213, "Note: If you are using the NX219 to communicate with only one datalogger"));
+    EXPECT_TRUE(has(wpNX205, "Each NX205 Remote Modem must have a unique address."));
+    EXPECT_TRUE(has(wpSettings, "A unique Trellan address is used to identify the datalogger"));
+    EXPECT_TRUE(has(wpSecurity, "If a security code is set on the datalogger, enter it here."));
+    EXPECT_TRUE(has(wpClock, "Note: Because there are delays in the communication link"));
+    EXPECT_TRUE(has(wpRetries, "If enabled, once primary retries have been exhausted"));
+    EXPECT_EQ(std::string(Form().GridRF->GetCornerLabelValue().utf8_string()), "RF Remote ");
+    const std::pair<int, const char*> pages[] = {{wpIPPort, "kiro_wizard_ip"},
+                                                 {wpNX221, "kiro_wizard_nx221"},
+                                                 {wpNX213, "kiro_wizard_nx219"},
+                                                 {wpNX205, "kiro_wizard_nx205"},
+                                                 {wpSecurity, "kiro_wizard_security"},
+                                                 {wpRetries, "kiro_wizard_retries"}};
+    for (const auto& [page, shot] : pages) {
+        Form().PageControl->ChangeSelection(std::size_t(page));
+        Form().PageControl->GetPage(std::size_t(page))->Layout();
+        Shot(shot);
+    }
+
+    // The repeater grid: a letter starts no edit; Enter on the last row adds one.
+    Form().PageControl->ChangeSelection(std::size_t(wpNX221));
+    test::Pump();
+    wxGrid* grid = Form().GridRF;
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+    test::TypeChar(grid, 'x');
+    EXPECT_FALSE(grid->IsCellEditControlEnabled());
+    EXPECT_EQ(grid->GetCellValue(0, 0), "");
+    test::KeyDown(grid, WXK_RETURN);
+    test::Pump();
+    EXPECT_EQ(grid->GetNumberRows(), 2);
+    EXPECT_EQ(grid->GetRowLabelValue(1), "RF Remote 2");
+    EXPECT_EQ(grid->GetGridCursorRow(), 1);
+
+    // Of the control characters the phone number takes only Backspace,
+    // Enter, Escape and Ctrl+C/V/X.
+    Form().EditModemPhone->ChangeValue("");
+    for (const wxChar c : {wxChar(1), wxChar(2), wxChar(7), wxChar(26), wxChar('5')})
+        test::TypeChar(Form().EditModemPhone, c);
+    EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "5");
+    test::Click(Form().BtnCancel);
+    test::Pump();
 }
 
 TEST_F(KiroWizardWindow, SendWithTheLinkDownConnectsFirstThenSends) {

@@ -29,6 +29,7 @@
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -43,6 +44,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace quorvel {
 namespace fs = std::filesystem;
@@ -294,6 +296,68 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     // own client), the second stops the server and the window goes.
     ASSERT_TRUE(CloseMainWindow(form));
     TStringLoader::Free();
+}
+
+// The first run on a network without any device opens the setup wizard
+// with the welcome; the menus hold every command of the window, those this
+// edition cannot carry out disabled with the reason as their help text.
+TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
+    const MainWindowPlace place("qmainwxfirst");
+    fs::create_directories(place.work / "sys" / "bin");
+    std::ofstream(place.work / "sys" / "bin" / "mirex-world.json") << R"({"security": false, "devices": []})";
+    auto* form = new TFormMain(BinDir(), nullptr, place.g, place.l);
+    form->MessageHook = [](const std::string&) {};
+    form->ConfirmHook = [](const std::string&) { return true; };
+    ASSERT_TRUE(form->Start());
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form->KiroWizard() && form->KiroWizard()->Showing(); }));
+    TFormKiroWizard& wizard = form->KiroWizard()->Form();
+    EXPECT_EQ(wizard.LabelWelcome->GetLabel(), "Welcome to Quorvel.");
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(&wizard, "kiro_wizard_welcome"));
+    test::Click(wizard.BtnCancel);
+    ASSERT_TRUE(PumpUntil([&] { return !form->KiroWizard()->Showing(); }));
+    // Only once: the next map notification leaves the wizard closed.
+    form->Logic().WelcomeOnFirstRun();
+    EXPECT_FALSE(form->KiroWizard()->Showing());
+
+    wxMenuBar* bar = form->GetMenuBar();
+    const std::string notHere = "Not available in this edition of Quorvel.";
+    const struct {
+        const char* menu;
+        const char* item;
+        bool enabled;
+        std::string help;
+    } commands[] = {
+        {"&File", "&Save Configuration", false, notHere},
+        {"&File", "&Load Configuration", false, notHere},
+        {"&View", "Show &Hints", true, ""},
+        {"&Datalogger", "&Connect", false, ""},
+        {"&Datalogger", "&Update Table Definitions", false, ""},
+        {"&Datalogger", "&Retrieve Program...", false, ""},
+        {"&Datalogger", "Station &Status...", false, ""},
+        {"&Datalogger", "&File Control...", false, ""},
+        {"&Datalogger", "&Calibration Wizard...", false, "The calibration wizard could not be found."},
+        {"&Datalogger", "&Terminal Emulator...", true, ""},
+        {"&Network", "&Add Datalogger", true, ""},
+        {"&Network", "&Delete Datalogger", false, ""},
+        {"&Network", "&Edit Datalogger Setup", false, ""},
+        {"&Network", "&Rename Datalogger", false, ""},
+        {"&Network", "Backup/&Restore Network...", true, ""},
+        {"&Network", "&Computer's Global Trellan Address...", true, ""},
+        {"&Network", "Save Logs to File", true, ""},
+        {"&Tools", "&Options...", true, ""},
+        {"&Tools", "Application &Paths...", false, notHere},
+    };
+    for (const auto& c : commands) {
+        const int id = bar->FindMenuItem(c.menu, c.item);
+        ASSERT_NE(id, wxNOT_FOUND) << c.menu << " " << c.item;
+        EXPECT_EQ(bar->IsEnabled(id), c.enabled) << c.item;
+        EXPECT_EQ(std::string(bar->GetHelpString(id).utf8_string()), c.help) << c.item;
+    }
+    EXPECT_TRUE(bar->IsChecked(bar->FindMenuItem("&View", "Show &Hints")));
+    EXPECT_FALSE(wizard.IsShown());
+    ASSERT_TRUE(CloseMainWindow(form));
 }
 
 // A sibling program registered at the IPC server asks for a program send:

@@ -16,6 +16,8 @@
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -185,6 +187,15 @@ TEST(SendWindow, LX104ProgramRunsOnCPUAndDetailsListTheFiles) {
     EXPECT_EQ(summary->lvFiles->GetItemText(row, 2), "1.536 KB");
     EXPECT_TRUE(summary->FreeBytesLabel->GetLabel().StartsWith("CPU Bytes Free: "));
     run.rig.Until([&] { return summary->FillForm->lvTables->GetItemCount() > 0; }, 3000);
+    // The fill window's whole "Table Information" group sits in the tab.
+    auto* group = dynamic_cast<wxStaticBox*>(summary->FillForm->lvTables->GetParent());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetLabel(), "Table Information");
+    EXPECT_EQ(group->GetParent()->GetName(), "tsTable");
+    summary->PageControl->SetSelection(1);
+    quorvel::test::Pump();
+    quorvel::test::Screenshot(summary, "send_summary_fill_times");
+    summary->PageControl->SetSelection(0);
     quorvel::test::Pump();
     quorvel::test::Screenshot(summary, "send_summary");
     // Closing the summary closes the results window too.

@@ -13,6 +13,10 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -113,17 +117,27 @@ bool Screenshot(wxWindow* window, const std::string& name) {
     if (r.width <= 0 || r.height <= 0) return false;
     wxBitmap bmp(r.width, r.height, 24);
     {
-        // The frame's bars come from the screen (the window was raised
-        // above the others); the window's own area from its own storage
-        // (WxTestWindowStorage), which another window covering it leaves
-        // as it is.
+        // The window itself, from its own storage (WindowPixelStorage),
+        // which another test program's window covering it leaves as it is:
+        // its client area and, for a frame, its menu, tool and status bars,
+        // which lie outside the client area. Only what belongs to none of
+        // them (a frame border) comes from the screen.
         wxScreenDC screen;
         wxMemoryDC mem(bmp);
         mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-        wxClientDC source(window);
-        const wxPoint at = window->ClientToScreen(wxPoint(0, 0)) - r.GetPosition();
-        const wxSize client = window->GetClientSize();
-        mem.Blit(at.x, at.y, client.x, client.y, &source, 0, 0);
+        auto fromStorage = [&](wxWindow* part) {
+            if (!part || !part->IsShownOnScreen()) return;
+            wxClientDC source(part);
+            const wxPoint at = part->ClientToScreen(wxPoint(0, 0)) - r.GetPosition();
+            const wxSize size = part->GetClientSize();
+            mem.Blit(at.x, at.y, size.x, size.y, &source, 0, 0);
+        };
+        fromStorage(window);
+        if (auto* frame = dynamic_cast<wxFrame*>(window)) {
+            fromStorage(frame->GetMenuBar());
+            fromStorage(frame->GetToolBar());
+            fromStorage(frame->GetStatusBar());
+        }
     }
     const wxString dir = QEL_SCREENSHOT_DIR;
     wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -43,6 +43,9 @@ public:
     virtual void Beep() {}
     // After every SetConnState: commands, pages, observer code 3.
     virtual void StateChanged(TConnectionState previous, TConnectionState now) = 0;
+    // A collect event changed what the link's commands and pages allow
+    // (CollectBusy, TabsEnabled); the state itself stayed.
+    virtual void CollectStateChanged() {}
     virtual void ShowPage(int index) = 0;
     virtual void StatusBarChanged() = 0;
     virtual bool Collecting() const { return false; }
@@ -109,6 +112,9 @@ public:
     void StatisticToolsStatistic(const std::string& device);
     // The collect event of the Collect and Monitor tabs.
     void CollectEvent(const std::string& name, std::uint32_t code);
+    // Between a collect event 1 (collection or monitoring started) and its
+    // event 2 (ended) or the end of the link.
+    bool CollectBusy() const { return FCollectBusy; }
 
     bool TableDefsUsable(bool checkProgram) const;
     void UpdateTableDefinitions();
@@ -151,6 +157,7 @@ private:
 
     iLoggerLink& Link;
     iConnectionHost& Host;
+    bool FCollectBusy = false;
     TTimedMessage& Wait;
     TConnectionState FConnState = TConnectionState::csDisconnected;
     TQelTimer ConnectTimer;

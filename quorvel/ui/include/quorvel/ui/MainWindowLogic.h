@@ -137,6 +137,25 @@ public:
     void UpdateLoggerCommands();
     void UpdateLgrSettings();
     bool wizardShowing = false;
+    // Runs the setup wizard (the window's); add: a new logger with the
+    // welcome text on its first page, else the current logger's setup.
+    std::function<void(bool add, const std::string& welcome)> OnRunWizard;
+    // Whether the main window shows on the screen (the first-run welcome
+    // waits for it).
+    std::function<bool()> IsShowing;
+    void AddLogger(const std::string& welcome);
+    // First run with an empty network map: the wizard opens with "Welcome
+    // to Quorvel." once, when Add is possible and the window shows.
+    void WelcomeOnFirstRun();
+    // The wizard closed: the logger it set up is selected; after a finish
+    // the list is rebuilt, and a finish that left the logger connected asks
+    // whether to stay connected (the link then goes on with the wizard's
+    // connection time).
+    void KiroWizardDialogWizardClose(const std::string& name, bool finished, bool connected,
+                                     std::uint32_t connectTime);
+    // The program display's hint: the running program, or the program file
+    // associated with the logger.
+    std::string ProgramHint;
 
     // Enabled state of the list-dependent and link-dependent commands.
     struct TCommands {
@@ -144,6 +163,16 @@ public:
         // Only while connected: Station Status, and File Control for a logger
         // with drives (not the LX105).
         bool stationStatus = false, fileControl = false;
+        // A collection or monitoring runs (collect events 1 and 2): Update
+        // Table Definitions, Terminal Emulator and the computer's Trellan
+        // address wait.
+        bool collectBusy = false;
+        // Update Table Definitions (connected to a table-based logger),
+        // Terminal Emulator and Computer's Global Trellan Address (server
+        // link up).
+        bool updateTableDefs = false, terminal = false, computerAddress = false;
+        // Retrieve Program and Calibration Wizard (connected; the logger's type).
+        bool retrieve = false, calibrate = false;
         std::string connectCaption = "&Connect";
         std::string connectHint = "Connect to Datalogger";
     } Commands;
@@ -245,6 +274,7 @@ private:
     void CloseCommFailed() override { View.CloseCommFailed(); }
     void ShowMessage(const std::string& text) override { View.ShowMessage(text); }
     void StateChanged(TConnectionState previous, TConnectionState now) override;
+    void CollectStateChanged() override;
     void ShowPage(int index) override;
     void StatusBarChanged() override { View.StatusBarChanged(); }
     bool WizardShowing() const override { return wizardShowing; }

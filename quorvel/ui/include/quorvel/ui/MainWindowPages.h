@@ -102,6 +102,12 @@ public:
     bool ToolClick(const std::string& command);
     // A registered client relaunched at start-up ("Split", "Kestane", ...).
     void RelaunchClient(const std::string& clientName);
+    // The Calibration Wizard command: the wizard (registry program key
+    // "Tembry") for the current logger over this program's server, brought
+    // to the front when it runs or is registered ("Tembrix"); false when it
+    // is not installed (the message was shown) or nothing was started.
+    bool CalibrateClick();
+    static std::string CalibrationWizardPath();
     // The Split command (the split-arrays window, modal).
     std::function<void()> ShowSplit;
 

@@ -260,6 +260,9 @@ public:
     // The message when the maximum is reached; empty when a row was added.
     std::string Add();
     void Delete();
+    // Enter in a row: the next row becomes current; on the last row it acts
+    // as Add (the maximum message, or empty).
+    std::string EnterKey(int row);
     // A cell edit; returns the range message when the value was put to 255.
     std::string EditCell(int row, const std::string& text);
     void SetAddresses(const std::vector<std::string>& list);

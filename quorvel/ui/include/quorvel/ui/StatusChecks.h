@@ -113,7 +113,9 @@ public:
     // The executable path of a registry program key ("Software\Tarvell\<key>").
     static std::string ToolPath(const std::string& programKey);
 
-    static constexpr int kSlots = 16;
+    static constexpr int kSlots = 17;
+    // The calibration wizard's process, beside the tools' slots.
+    static constexpr int kCalibrationSlot = 16;
     // The process of each slot (0: none).
     int HView[kSlots] = {};
     // False when nothing was started (restored, missing, or still running).

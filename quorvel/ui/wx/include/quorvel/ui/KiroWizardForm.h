@@ -111,6 +111,8 @@ public:
     wxButton *BtnNext = nullptr, *BtnBack = nullptr, *BtnHelp = nullptr, *BtnFinish = nullptr, *BtnCancel = nullptr;
     wxStaticText* LabelConnectTime = nullptr;
     wxStaticText* LabelWelcome = nullptr;
+    // Shown on the introduction page only while editing a logger's setup.
+    wxStaticText* LabelEditMode = nullptr;
     wxVListBox* lbLgrType = nullptr;
     wxTextCtrl* EditStationName = nullptr;
     wxListBox* lbConnType = nullptr;
@@ -296,6 +298,7 @@ private:
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
+    std::map<wxWindow*, wxStaticText*> FFieldHelp;    // the help text beside a field of pages 12 and 13
 };
 
 // The component the main window owns: runs the form for an add or a change,

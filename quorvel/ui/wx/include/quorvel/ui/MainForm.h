@@ -89,6 +89,7 @@ public:
         ID_miAddLogger, ID_miDeleteLogger, ID_miEditLogger, ID_miRenameLogger, ID_miBackup,
         ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout,
         ID_miShowHints, ID_miSplit, ID_BtnSplit, ID_miCheckUpdates, ID_miFeedback,
+        ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths,
         ID_miLanguageFirst = 5300, ID_miToolFirst = 5400, ID_BtnToolFirst = 5450
     };
 
@@ -143,7 +144,7 @@ private:
     void FileControlClick();
     // The setup wizard (Add Datalogger, Edit Datalogger Setup).
     std::unique_ptr<class TKiroWizardDialog> FKiroWizard;
-    void ExecuteWizard(bool add);
+    void ExecuteWizard(bool add, const std::string& welcome = {});
     std::unique_ptr<class TStatusDialog> FStatusDialog;
     TStatusDialog& StatusDialog();
     void StationStatusClick();

@@ -162,6 +162,11 @@ public:
     void DoLayout();
 };
 
+// The interval picker's sunken double frame around a client area of the
+// size: outer button shadow (top, left) and window colour (bottom, right),
+// inner dark shadow (top, left) and light colour (bottom, right).
+void DrawSunkenDoubleFrame(wxDC& dc, const wxSize& size);
+
 class TQelIntervalPicker : public wxControl, public iStringLoaderFillable {
 public:
     TQelIntervalPicker(wxWindow* parent, const wxString& name, const wxPoint& pos = wxDefaultPosition,
