@@ -231,7 +231,7 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
   frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
-  paneltest::save_screenshot(frame, "trellangraph_window");
+  paneltest::save_screenshot(frame, "main_window");
 }
 
 // Maximising needs a window manager: the test runs itself again in a
@@ -253,6 +253,29 @@ TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   frame = nullptr;
   EXPECT_TRUE(config->maximized);
   EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
+}
+
+// Every second maximise event posts a size event, so that the panes are laid
+// out again for the maximised size; the event goes on to the toolkit.
+TEST_F(FrameTest, MaximiseEventsPostASizeEventEverySecondTime) {
+  open_frame("127.0.0.1:1");
+  paneltest::pump(100);
+  int sizes = 0;
+  frame->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+    ++sizes;
+    event.Skip();
+  });
+  const bool before = MyFrame::maximize_size_posted();
+  const int expected[] = {before ? 0 : 1, before ? 1 : 0};
+  for (int round = 0; round < 2; ++round) {
+    sizes = 0;
+    wxMaximizeEvent event(frame->GetId());
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    EXPECT_NE(MyFrame::maximize_size_posted(), round == 0 ? before : !before);
+    paneltest::pump(100);
+    EXPECT_EQ(sizes, expected[round]) << round;
+  }
 }
 
 // Under a window manager: the first connection asks for a login 10 ms after
@@ -298,6 +321,16 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   frame->add_log_message_at(time, "a line longer than any before it");
   frame->add_log_message_at(time, "two\nlines");
   EXPECT_EQ(grid->GetSize(), laid_out);
+  // A message longer than the pane is wide wraps inside it: the column
+  // stays within the grid and the row grows instead of the text being cut.
+  frame->add_log_message_at(time, "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
+                                  "and more words to take it past the edge of the pane");
+  frame->add_log_message_at(time, "short");
+  const int one_line = grid->GetRowSize(3);
+  const int width = grid->GetGridWindow()->GetClientSize().x;
+  EXPECT_LE(grid->GetColSize(0), width);
+  EXPECT_GE(grid->GetRowSize(2), 2 * one_line) << one_line;
+  EXPECT_GT(grid->GetRowSize(1), one_line);  // the line break
   frame->clear_log();
   for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
   EXPECT_EQ(grid->GetNumberRows(), 5001);
@@ -577,7 +610,7 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   // broadcast greyed; ping and search offered.
   EXPECT_EQ(menu_of(own), (std::vector<std::pair<int, bool>>{
                               {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
-  paneltest::save_screenshot(frame, "trellangraph_window_tracking");
+  paneltest::save_screenshot(frame, "main_window_tracking");
 
   // A second broadcast reset before the first has answered.
   MyCanvas* canvas = frame->get_canvas();
@@ -661,7 +694,7 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   MyLink* first = canvas->find_link(route.hops.front().first, route.hops.front().second);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->get_border_width(), 3);
-  paneltest::save_screenshot(frame, "trellangraph_window_route");
+  paneltest::save_screenshot(frame, "main_window_route");
   canvas->select_node(nullptr);
 
   // Pan: 100 pixels on the empty background at scale 2 moves the origin 50.
