@@ -12,6 +12,7 @@
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/os.h"
 #include "panel_fixture.h"
+#include "program_window.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -983,6 +984,56 @@ namespace {
 
 // The program: write-strings writes every table's string files and ends
 // before any window, without touching the login store.
+// The program itself, started on the test's display against the stand-in:
+// its main window comes up, logs on and draws the router's network, the
+// tracked router filled green beside the green "connected" field of the
+// status bar.
+TEST(TrellanGraphProgram, ItsMainWindowShowsTheServersNetwork) {
+  if (paneltest::rerun_in_own_display()) return;
+  const fs::path home = fs::temp_directory_path() / ("tg_shown_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::ofstream(home / "world.json") << R"({
+  "serverName": "Stand", "security": true,
+  "accounts": [{"name": "admin", "password": "pw", "level": 5000}],
+  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}],
+  "trellanNetworks": {"Rtr": {"generate": {"nodes": 6, "seed": 3}}}
+})";
+  qel::mirex::StandInServer server;
+  qel::mirex::StandInOptions options;
+  options.port = 0;
+  options.world_file = (home / "world.json").string();
+  options.work_dir = (home / "server").string();
+  options.log = [](const std::string&) {};
+  std::string error;
+  ASSERT_TRUE(server.start(options, &error)) << error;
+
+  paneltest::ProgramRun program(TRELLANGRAPH_PROGRAM,
+                                {"--Server=127.0.0.1:" + std::to_string(server.port()), "--User=admin",
+                                 "--Password=pw"},
+                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  ASSERT_TRUE(program.started());
+  std::optional<wxRect> window;
+  wxImage shown;
+  std::vector<int> green;
+  auto network_shown = [&] {
+    if (!program.running()) return true;
+    if (!window) window = paneltest::find_window(std::string(MyFrame::title_text));
+    if (!window) return false;
+    shown = paneltest::grab_screen(*window);
+    green = paneltest::colour_patches(shown, 0, 255, 0);
+    return green.size() >= 2 && green[1] >= 300;
+  };
+  const bool seen = paneltest::pump_until(network_shown, 30000);
+  if (shown.IsOk()) paneltest::save_image(shown, "program_main_window");
+  ASSERT_TRUE(program.running()) << "the program ended";
+  ASSERT_TRUE(window.has_value()) << "no window titled " << MyFrame::title_text;
+  EXPECT_TRUE(seen) << green.size() << " green patches";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
+}
+
 TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
   const fs::path home = fs::temp_directory_path() / ("tg_program_" + std::to_string(::getpid()));
   fs::remove_all(home);
