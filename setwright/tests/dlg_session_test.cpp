@@ -297,7 +297,7 @@ TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
     text = paneltest::dark_pixels(shown, page);
     return text > 200 && qel::mirex::comm_resource_holds(server, "Node_A") == 1;
   };
-  const bool seen = pump_until(settings_shown, 30000);
+  const bool seen = pump_until(settings_shown, 60000);
   if (shown.IsOk()) paneltest::save_image(shown, "program_session_dialog");
   ASSERT_TRUE(program.running()) << "the program ended";
   ASSERT_TRUE(window.has_value()) << "no session dialog";

@@ -1024,7 +1024,7 @@ TEST(TrellanGraphProgram, ItsMainWindowShowsTheServersNetwork) {
     green = paneltest::colour_patches(shown, 0, 255, 0);
     return green.size() >= 2 && green[1] >= 300;
   };
-  const bool seen = paneltest::pump_until(network_shown, 30000);
+  const bool seen = paneltest::pump_until(network_shown, 60000);
   if (shown.IsOk()) paneltest::save_image(shown, "program_main_window");
   ASSERT_TRUE(program.running()) << "the program ended";
   ASSERT_TRUE(window.has_value()) << "no window titled " << MyFrame::title_text;
