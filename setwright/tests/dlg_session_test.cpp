@@ -9,6 +9,7 @@
 #include "setwright/wx/dlg_session.h"
 
 #include "panel_fixture.h"
+#include "program_window.h"
 #include "private_runtime_dir.h"
 
 #include "qel/platform/mirex_standin.h"
@@ -102,6 +103,12 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
   pump(200);
   paneltest::save_screenshot(dialog, "dlg_session");
+  // The settings take the room; the help pane opens at its minimum height.
+  wxWindow* help = wxWindow::FindWindowByName("htmlwindow", dialog);
+  wxWindow* settings = wxWindow::FindWindowByName("notebook", dialog);
+  ASSERT_TRUE(help && settings);
+  EXPECT_LE(help->GetSize().y, PanelSettingsEditor2::SettingsEditor::help_pane_height + 10);
+  EXPECT_GT(settings->GetSize().y, 2 * help->GetSize().y);
 
   auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
   ASSERT_NE(name, nullptr);
@@ -253,6 +260,52 @@ TEST(SetwrightProgram, WriteStringsWritesTheFilesAndEnds) {
   EXPECT_NE(text.str().find("Failed to connect to the server: %1%"), std::string::npos);
   EXPECT_NE(text.str().find("Command Line parsing error"), std::string::npos);
   std::filesystem::remove_all(folder);
+}
+
+// The program itself, started on the test's display against the stand-in
+// for one station: its session dialog comes up and shows the device's
+// settings (their names and values drawn in the page), and the station is
+// held for the session.
+TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
+  if (paneltest::rerun_in_own_display()) return;
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / ("setwright_shown_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  qel::mirex::StandInServer server;
+  qel::mirex::StandInOptions options;
+  options.port = 0;
+  options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
+  options.work_dir = (home / "server").string();
+  options.log = [](const std::string&) {};
+  std::string error;
+  ASSERT_TRUE(server.start(options, &error)) << error;
+  paneltest::ProgramRun program(SETWRIGHT_PROGRAM,
+                                {"--station=Node_A", "--server-port=" + std::to_string(server.port())},
+                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  ASSERT_TRUE(program.started());
+  std::optional<wxRect> window;
+  wxImage shown;
+  int text = 0;
+  auto settings_shown = [&] {
+    if (!program.running()) return true;
+    if (!window) window = paneltest::find_window("Settings for Node_A (localhost)");
+    if (!window) return false;
+    shown = paneltest::grab_screen(*window);
+    // The page below the tabs, where the settings' names and values stand.
+    const wxRect page(0, window->height * 15 / 100, window->width / 2, window->height * 45 / 100);
+    text = paneltest::dark_pixels(shown, page);
+    return text > 200 && qel::mirex::comm_resource_holds(server, "Node_A") == 1;
+  };
+  const bool seen = pump_until(settings_shown, 60000);
+  if (shown.IsOk()) paneltest::save_image(shown, "program_session_dialog");
+  ASSERT_TRUE(program.running()) << "the program ended";
+  ASSERT_TRUE(window.has_value()) << "no session dialog";
+  EXPECT_TRUE(seen) << text << " dark pixels in the page, " << qel::mirex::comm_resource_holds(server, "Node_A")
+                    << " holds on the station";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
 }
 
 }  // namespace

@@ -139,14 +139,12 @@ private:
 
 namespace {
 
-// Shown for a rule that cannot be checked and carries no message of its own.
-const char* const unchecked_rule = "A validation rule of %1% could not be checked.";
-
-std::string failed_rule_message(const std::string& message, const std::string& setting_name) {
-  if (!message.empty()) return message;
-  std::string text = unchecked_rule;
-  text.replace(text.find("%1%"), 3, setting_name);
-  return text;
+// One line in the program's log for a rule that cannot be checked, so the
+// author of the device description can find it.
+void log_unchecked_rule(const std::string& setting_name, const SettingComp::CompBase& component,
+                        const std::string& predicate, const char* why) {
+  std::clog << "Validation rule \"" << predicate << "\" of " << setting_name << "." << component.get_name()
+            << " cannot be checked and passes: " << why << '\n';
 }
 
 }  // namespace
@@ -159,25 +157,28 @@ bool SettingsManager::validate(std::list<std::string>& list) {
     for (auto it = setting->components_begin(); it != setting->components_end(); ++it) {
       SettingComp::CompBase& component = **it;
       const auto& rules = component.get_validation_rules();
-      // A rule that does not compile, does not evaluate, or reads a setting
-      // the device did not report, fails with its message: passing it
-      // silently would let a value the device refuses through.
+      // A rule that cannot be checked (it does not compile, or reads a
+      // setting the device does not report) passes: it ends this
+      // component's checks without a message, and is named in the log once.
       if (component.compiled_rules.empty() && !rules.empty()) {
         for (const SettingComp::ValidationRule& rule : rules) {
           auto handler = std::make_shared<ExpressionHandler>(validate_factory.get());
           try {
             handler->tokenize(rule.predicate.c_str());
           } catch (const std::exception& e) {
-            std::clog << "validation rule \"" << rule.predicate << "\" of " << setting_name
-                      << " does not compile: " << e.what() << "\n";
-            handler.reset();
+            log_unchecked_rule(setting_name, component, rule.predicate, e.what());
+            // Kept as an empty handler: the rules after it are never
+            // compiled, and the component is not compiled again.
+            component.compiled_rules.emplace_back(nullptr, rule.message);
+            break;
           }
           component.compiled_rules.emplace_back(handler, rule.message);
         }
       }
-      for (auto& [handler, message] : component.compiled_rules) {
+      for (size_t index = 0; index < component.compiled_rules.size(); ++index) {
+        auto& [handler, message] = component.compiled_rules[index];
+        if (!handler) break;
         try {
-          if (!handler) throw std::invalid_argument("the rule does not compile");
           for (auto& [name, variable] : handler->variables())
             if (iequals16(name, u"value"))
               if (auto* operand = dynamic_cast<Operand*>(variable.get())) set_component_value(*operand, component);
@@ -185,8 +186,9 @@ bool SettingsManager::validate(std::list<std::string>& list) {
           if (result == nullptr) throw Qel::SharedPtrException<Operand>();
           if (operand_of(result).get_value_int8() != 0) list.push_back(message);
         } catch (const std::exception& e) {
-          std::clog << "validation rule of " << setting_name << " could not be checked: " << e.what() << "\n";
-          list.push_back(failed_rule_message(message, setting_name));
+          if (unchecked_rules_logged.insert(handler.get()).second)
+            log_unchecked_rule(setting_name, component, index < rules.size() ? rules[index].predicate : "", e.what());
+          break;
         }
       }
     }

@@ -72,7 +72,7 @@ TEST(DevorraFactory, MakesTheTwentyFourTypesInAnyCase) {
 TEST(DevorraFramework, CommonAttributes) {
   DescHandle d = make_desc(
       "<uint2 name='N' format-prefix='&lt;' format-postfix='%' read-only='1' default='3' summary-value=''>"
-      "<description>A &amp; B</description><enable-expr>X = 1</enable-expr>"
+      "<description>A &lt;i&gt;and&lt;/i&gt; B</description><enable-expr>X = 1</enable-expr>"
       "<validate><rule><predicate>N &gt; 3</predicate><message>big</message></rule>"
       "<rule><predicate>N = 0</predicate></rule></validate></uint2>",
       "lib");
@@ -84,10 +84,10 @@ TEST(DevorraFramework, CommonAttributes) {
   EXPECT_TRUE(d->has_summary_value);
   EXPECT_EQ(d->summary_value, "");
   EXPECT_EQ(d->enable_expr, "X = 1");
-  // The help page is our markup; the text inside it is escaped.
+  // The help page carries the description's markup as written.
   EXPECT_EQ(d->description,
             "<html><head>\n<link href=\"style.css\" rel=\"stylesheet\" type=\"text/css\">\n</head>\n<body>\n"
-            "<b>N</b>\n<p>A &amp; B</p>\n</body></html>");
+            "<b>N</b>\n<p>A <i>and</i> B</p>\n</body></html>");
   EXPECT_FALSE(d->description_is_url);
   ASSERT_EQ(d->rules.size(), 2u);
   EXPECT_EQ(d->rules[0].predicate, "N > 3");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace DevorraTest;
 using Qel::Devorra::SettingsManager;
@@ -30,7 +31,14 @@ const char* rules_dd() {
     </validate></uint2></setting>
     <setting id="11" name="Broken"><uint1 name="Z"><validate>
       <rule><predicate>value +* (</predicate><message></message></rule>
+      <rule><predicate>value = 0</predicate><message>never compiled</message></rule>
+    </validate></uint1></setting>
+    <setting id="12" name="Unreported"><uint1 name="U"><validate>
+      <rule><predicate>value = 0</predicate><message>zero</message></rule>
       <rule><predicate>SettingVal(99) = 1</predicate><message>missing</message></rule>
+      <rule><predicate>value = 0</predicate><message>after missing</message></rule>
+    </validate></uint1></setting>
+    <setting id="13" name="Lower"><uint1 name="L"><validate>
       <rule><predicate>validwepPassword(value)</predicate><message>lower case</message></rule>
     </validate></uint1></setting>
   </setting-catalog>
@@ -52,7 +60,8 @@ struct Loaded {
     manager->start(keep, 0);
     Bytes body{1, 0, 78, 1, 0, 0};
     for (const Bytes& e : {entry(3, {0, 0, 0, 0, 0, 0, 0, 0}), entry(7, {0, 1, 0, 2, 0, 3, 0, 4}), entry(8, {50}),
-                           entry(9, {'a', 'b', 'c', 'd', 'e', 0}), entry(10, {0, 3}), entry(11, {0})})
+                           entry(9, {'a', 'b', 'c', 'd', 'e', 0}), entry(10, {0, 3}), entry(11, {0}),
+                           entry(12, {1}), entry(13, {0})})
       body.insert(body.end(), e.begin(), e.end());
     session->reply(143, body);
   }
@@ -70,12 +79,12 @@ struct Loaded {
 TEST(Validation, RulesOverValues) {
   Loaded loaded;
   ASSERT_TRUE(loaded.manager->has_loaded());
-  // Setting 11 always carries three rules that cannot be checked: one that
-  // does not compile (generic text), one reading a missing setting, and the
-  // lower-case name that is not the WEP function (a call the base factory
-  // cannot evaluate). Each fails with its message instead of passing.
-  const std::list<std::string> broken = {"A validation rule of Broken could not be checked.", "missing",
-                                         "lower case"};
+  // Settings 11 to 13 carry rules that cannot be checked: one that does not
+  // compile (the valid rule after it is never compiled), one reading a
+  // setting the device did not report (the rule after it is not checked),
+  // and the lower-case name that is not the WEP function (a call the base
+  // factory cannot evaluate). Each passes; the log names it.
+  const std::list<std::string> broken;
   struct Case {
     uint16_t id;
     std::string text;
@@ -109,6 +118,32 @@ TEST(Validation, RulesOverValues) {
   loaded.manager->get_setting(8)->input("2", false);
   loaded.manager->validate(list);
   EXPECT_EQ(list, broken);
+  // The rules before an unchecked one still count.
+  EXPECT_EQ(loaded.validate(12, "0"), std::list<std::string>{"zero"});
+}
+
+TEST(Validation, UncheckedRulesPassAndAreNamedInTheLogOnce) {
+  std::ostringstream log;
+  std::streambuf* saved = std::clog.rdbuf(log.rdbuf());
+  std::list<std::string> first, second;
+  {
+    Loaded loaded;
+    loaded.manager->validate(first);
+    loaded.manager->validate(second);
+  }
+  std::clog.rdbuf(saved);
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(second.empty());
+  std::vector<std::string> lines;
+  std::istringstream in(log.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << log.str();
+  const char* const named[] = {"\"value +* (\" of Broken.Z", "\"SettingVal(99) = 1\" of Unreported.U",
+                               "\"validwepPassword(value)\" of Lower.L"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(lines[i].find(named[i]), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find("cannot be checked and passes: "), std::string::npos) << lines[i];
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "qel/messaging/socket_connection.h"
 
 #include "qel/core/exceptions.h"
+#include "qel/core/report.h"
 #include "qel/messaging/router.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/os.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace Qel {
@@ -211,6 +213,7 @@ void SocketConnection::flush() {
 void SocketConnection::on_readable() {
   static uint8 buffer[piece_size];
   bool closed = false;
+  int receive_error = 0;
   for (;;) {
     const long got = platform::socket_receive(socket_, buffer, sizeof buffer);
     if (got > 0) {
@@ -218,7 +221,9 @@ void SocketConnection::on_readable() {
       continue;
     }
     if (got == platform::kSocketWouldBlock) break;
-    closed = true;  // end of stream or a receive error: one report below
+    // The end of the stream, or a receive error: one report below.
+    if (got == platform::kSocketFailed) receive_error = errno != 0 ? errno : EIO;
+    closed = true;
     break;
   }
   try {
@@ -228,8 +233,10 @@ void SocketConnection::on_readable() {
         uint8 raw[4];
         receive_queue_.pop(raw, 4);
         expected_length_ = platform::read_be32(raw);
-        if (expected_length_ < min_frame || expected_length_ > max_frame)
-          throw MsgExcept("Invalid message length value received");
+        // A frame shorter than a message header cannot be followed; one
+        // longer than the bound is not buffered.
+        if (expected_length_ < min_frame) throw MsgExcept("Invalid message length value received");
+        if (expected_length_ > max_frame) throw MsgExcept("Not enough memory to buffer the message");
         expecting_length_ = false;
       } else {
         if (receive_queue_.size() < expected_length_) break;
@@ -238,12 +245,18 @@ void SocketConnection::on_readable() {
         if (message.get_message_type() != heartbeat_type) deliver(message);
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The stream cannot be followed past a bad frame: end the link.
+    Qel::trace("Qel::Win32::SocketConnection::onReceive -- connect failure: %s", e.what());
     fail(Messaging::Router::cause_handling);
     return;
   }
-  if (closed) fail(Messaging::Router::cause_closed);
+  if (closed) {
+    if (receive_error != 0)
+      Qel::trace("Qel::Win32::SocketConnection::onReceive -- connect failure: %s",
+                 WinsockException("receive failure", winsock_error_code(receive_error)).what());
+    fail(Messaging::Router::cause_closed);
+  }
 }
 
 std::string SocketConnection::get_remote_address() const {

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include "qel/core/exceptions.h"
+#include "qel/core/report.h"
 #include "qel/messaging/socket_connection.h"
 #include "qel/platform/mainloop.h"
 
@@ -200,9 +201,19 @@ TEST_F(SocketTest, ResetIsReportedOnce) {
   setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   ::close(peer);
   peer = -1;
+  static std::vector<std::string> traced;
+  traced.clear();
+  Qel::set_trace_sink([](const char* text) { traced.emplace_back(text); });
   ASSERT_TRUE(loop.run_until([&] { return !node.broken.empty(); }, 2000));
   loop.run_for(30);
+  Qel::set_trace_sink(nullptr);
   EXPECT_EQ(node.broken.size(), 1u);
+  // The trace names the failure in the socket library's words.
+  bool named = false;
+  for (const auto& line : traced)
+    named = named || line.find("onReceive -- connect failure: receive failure\",\"10054\",\"connection reset by peer") !=
+                         std::string::npos;
+  EXPECT_TRUE(named) << (traced.empty() ? std::string("no trace") : traced.back());
 }
 
 TEST_F(SocketTest, LocalhostFallsBackFromIpv6ToIpv4) {

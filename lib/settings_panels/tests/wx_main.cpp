@@ -54,7 +54,9 @@ bool send_key(wxWindow* window, wxEventType type, int key_code, int modifiers, w
 void save_image(const wxImage& image, const std::string& name) {
   const wxString folder = QEL_SCREENSHOT_DIR;
   wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-  image.SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+  // Named by program: the window tests of the other programs write theirs
+  // into the same folder.
+  image.SaveFile(folder + "/" + QEL_SCREENSHOT_PROGRAM + "-" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
 void save_screenshot(wxWindow* window, const std::string& name) {

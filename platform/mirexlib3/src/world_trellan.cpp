@@ -102,6 +102,8 @@ TrellanNetwork World::trellan_network(std::uint32_t router) const {
                                  [&](auto& x) { return x.address == n.address; }))
                     all.nodes.push_back(n);
             all.links.insert(all.links.end(), one.links.begin(), one.links.end());
+            // The server's own node reaches each router through its port.
+            all.links.push_back({router_address(kGlobalRouter), 0, true, router_address(d.id), d.id, true, 0});
         }
         return all;
     }

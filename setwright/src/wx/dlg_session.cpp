@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -99,6 +100,15 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
                                                     host.printing);
   sizer->Add(editor, 1, wxEXPAND | wxALL, 10);
   SetSizerAndFit(sizer);
+  // The settings arrive after the window is built, so the fitted size holds
+  // only the panel's frame: open tall enough to show a few settings above
+  // the help pane, within the first display's work area.
+  {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxSize fitted = GetSize();
+    SetSize(wxSize(std::min(std::max(fitted.x, min_opening_size.x), area.width),
+                   std::min(std::max(fitted.y, min_opening_size.y), area.height)));
+  }
 
   // A point on no display: centred on the first display's work area.
   if (wxDisplay::GetFromPoint(wxPoint(x, y)) == wxNOT_FOUND) {

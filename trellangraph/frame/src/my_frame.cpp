@@ -147,6 +147,7 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
   Bind(wxEVT_BUTTON, &MyFrame::on_save_log, this, id_save_log);
   Bind(wxEVT_SIZE, &MyFrame::on_size, this);
   Bind(wxEVT_MOVE, &MyFrame::on_move, this);
+  Bind(wxEVT_MAXIMIZE, &MyFrame::on_maximize, this);
 
   if (!toolbar_link) canvas->start_timers();
   SendSizeEvent(wxSEND_EVENT_POST);
@@ -265,6 +266,19 @@ void MyFrame::build_log_pane() {
   log_grid->EnableDragColSize(false);
   log_grid->SetRowMinimalAcceptableHeight(1);
   log_grid->SetRowLabelSize(100);
+  // Messages wrap at the pane's edge: the message column fills the grid's
+  // width and each row is as tall as its text, so a line is read whole
+  // without scrolling sideways.
+  log_grid->SetDefaultRenderer(new wxGridCellAutoWrapStringRenderer);
+  log_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (log_fit_pending) return;
+    log_fit_pending = true;
+    CallAfter([this] {
+      log_fit_pending = false;
+      if (log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) fit_log_grid();
+    });
+  });
   sizer->Add(log_grid, 1, wxEXPAND | wxALL, 10);
   auto* buttons = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                               "panel");
@@ -349,6 +363,18 @@ void MyFrame::on_size(wxSizeEvent& event) {
   event.Skip();
 }
 
+bool MyFrame::maximize_posted = false;
+
+void MyFrame::on_maximize(wxMaximizeEvent& event) {
+  if (!maximize_posted) {
+    SendSizeEvent(wxSEND_EVENT_POST);
+    maximize_posted = true;
+  } else {
+    maximize_posted = false;
+  }
+  event.Skip();
+}
+
 void MyFrame::on_move(wxMoveEvent& event) {
   if (IsShown() && !IsMaximized() && !IsIconized()) restored_rect = GetRect();
   event.Skip();
@@ -408,19 +434,29 @@ std::string MyFrame::add_log_message_at(const Qel::LgrDate& time, const wxString
   }
   log_grid->BeginBatch();
   add_log_row(stamp, text);
-  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) fit_log_grid();
   const int last = log_grid->GetNumberRows() - 1;
+  // The new row takes the height of its text at the column's width (a
+  // message with a line break or one that wraps is taller).
+  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message) &&
+      log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for)
+    fit_log_grid();
+  else
+    log_grid->AutoSizeRow(last, true);
+  // The grid's scroll range follows its rows when the batch ends: only then
+  // can the whole of a wrapped last row be brought into view.
+  log_grid->EndBatch();
   log_grid->MakeCellVisible(last, 0);
   log_grid->Scroll(0, -1);
-  log_grid->EndBatch();
   return stamp;
 }
 
-// Columns and rows fitted to their contents, each fitted size the minimum.
-// (wxGrid::AutoSize would also shrink the grid window to its rows, leaving
-// the pane empty below them until the frame is resized.)
+// The message column as wide as the grid shows, and the rows fitted to
+// their wrapped texts, each fitted height the minimum. (wxGrid::AutoSize
+// would also shrink the grid window to its rows, leaving the pane empty
+// below them until the frame is resized.)
 void MyFrame::fit_log_grid() {
-  log_grid->AutoSizeColumns(true);
+  log_column_width_for = log_grid->GetGridWindow()->GetClientSize().x;
+  log_grid->SetColSize(0, std::max(log_column_width_for - 2, 50));
   log_grid->AutoSizeRows(true);
   log_grid->SetColLabelSize(1);
 }
@@ -453,8 +489,8 @@ void MyFrame::on_pause_log(wxCommandEvent&) {
     pending_log.pop_front();
   }
   fit_log_grid();
-  log_grid->MakeCellVisible(log_grid->GetNumberRows() - 1, 0);
   log_grid->EndBatch();
+  log_grid->MakeCellVisible(log_grid->GetNumberRows() - 1, 0);
 }
 
 void MyFrame::on_save_log(wxCommandEvent&) {

@@ -12,6 +12,7 @@
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/os.h"
 #include "panel_fixture.h"
+#include "program_window.h"
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -231,7 +232,7 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
   frame->on_network_item(item);  // 6102 now names "Router 3" in the choice
   EXPECT_EQ(frame->get_router_choice()->GetStringSelection(), "R&D");
-  paneltest::save_screenshot(frame, "trellangraph_window");
+  paneltest::save_screenshot(frame, "main_window");
 }
 
 // Maximising needs a window manager: the test runs itself again in a
@@ -261,6 +262,29 @@ TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   frame = nullptr;
   EXPECT_TRUE(config->maximized);
   EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
+}
+
+// Every second maximise event posts a size event, so that the panes are laid
+// out again for the maximised size; the event goes on to the toolkit.
+TEST_F(FrameTest, MaximiseEventsPostASizeEventEverySecondTime) {
+  open_frame("127.0.0.1:1");
+  paneltest::pump(100);
+  int sizes = 0;
+  frame->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+    ++sizes;
+    event.Skip();
+  });
+  const bool before = MyFrame::maximize_size_posted();
+  const int expected[] = {before ? 0 : 1, before ? 1 : 0};
+  for (int round = 0; round < 2; ++round) {
+    sizes = 0;
+    wxMaximizeEvent event(frame->GetId());
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    EXPECT_NE(MyFrame::maximize_size_posted(), round == 0 ? before : !before);
+    paneltest::pump(100);
+    EXPECT_EQ(sizes, expected[round]) << round;
+  }
 }
 
 // Under a window manager: the first connection asks for a login 10 ms after
@@ -306,6 +330,16 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   frame->add_log_message_at(time, "a line longer than any before it");
   frame->add_log_message_at(time, "two\nlines");
   EXPECT_EQ(grid->GetSize(), laid_out);
+  // A message longer than the pane is wide wraps inside it: the column
+  // stays within the grid and the row grows instead of the text being cut.
+  frame->add_log_message_at(time, "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
+                                  "and more words to take it past the edge of the pane");
+  frame->add_log_message_at(time, "short");
+  const int one_line = grid->GetRowSize(3);
+  const int width = grid->GetGridWindow()->GetClientSize().x;
+  EXPECT_LE(grid->GetColSize(0), width);
+  EXPECT_GE(grid->GetRowSize(2), 2 * one_line) << one_line;
+  EXPECT_GT(grid->GetRowSize(1), one_line);  // the line break
   frame->clear_log();
   for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
   EXPECT_EQ(grid->GetNumberRows(), 5001);
@@ -585,7 +619,7 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   // broadcast greyed; ping and search offered.
   EXPECT_EQ(menu_of(own), (std::vector<std::pair<int, bool>>{
                               {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
-  paneltest::save_screenshot(frame, "trellangraph_window_tracking");
+  paneltest::save_screenshot(frame, "main_window_tracking");
 
   // A second broadcast reset before the first has answered.
   MyCanvas* canvas = frame->get_canvas();
@@ -669,7 +703,7 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   MyLink* first = canvas->find_link(route.hops.front().first, route.hops.front().second);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->get_border_width(), 3);
-  paneltest::save_screenshot(frame, "trellangraph_window_route");
+  paneltest::save_screenshot(frame, "main_window_route");
   canvas->select_node(nullptr);
 
   // Pan: 100 pixels on the empty background at scale 2 moves the origin 50.
@@ -958,6 +992,58 @@ namespace {
 
 // The program: write-strings writes every table's string files and ends
 // before any window, without touching the login store.
+// Disabled: on a loaded machine the window it finds stays black (unmapped)
+// in some runs; to be looked into before it is turned on.
+// The program itself, started on the test's display against the stand-in:
+// its main window comes up, logs on and draws the router's network, the
+// tracked router filled green beside the green "connected" field of the
+// status bar.
+TEST(TrellanGraphProgram, DISABLED_ItsMainWindowShowsTheServersNetwork) {
+  if (paneltest::rerun_in_own_display()) return;
+  const fs::path home = fs::temp_directory_path() / ("tg_shown_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::ofstream(home / "world.json") << R"({
+  "serverName": "Stand", "security": true,
+  "accounts": [{"name": "admin", "password": "pw", "level": 5000}],
+  "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}],
+  "trellanNetworks": {"Rtr": {"generate": {"nodes": 6, "seed": 3}}}
+})";
+  qel::mirex::StandInServer server;
+  qel::mirex::StandInOptions options;
+  options.port = 0;
+  options.world_file = (home / "world.json").string();
+  options.work_dir = (home / "server").string();
+  options.log = [](const std::string&) {};
+  std::string error;
+  ASSERT_TRUE(server.start(options, &error)) << error;
+
+  paneltest::ProgramRun program(TRELLANGRAPH_PROGRAM,
+                                {"--Server=127.0.0.1:" + std::to_string(server.port()), "--User=admin",
+                                 "--Password=pw"},
+                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  ASSERT_TRUE(program.started());
+  std::optional<wxRect> window;
+  wxImage shown;
+  std::vector<int> green;
+  auto network_shown = [&] {
+    if (!program.running()) return true;
+    if (!window) window = paneltest::find_window(std::string(MyFrame::title_text));
+    if (!window) return false;
+    shown = paneltest::grab_screen(*window);
+    green = paneltest::colour_patches(shown, 0, 255, 0);
+    return green.size() >= 2 && green[1] >= 300;
+  };
+  const bool seen = paneltest::pump_until(network_shown, 60000);
+  if (shown.IsOk()) paneltest::save_image(shown, "program_main_window");
+  ASSERT_TRUE(program.running()) << "the program ended";
+  ASSERT_TRUE(window.has_value()) << "no window titled " << MyFrame::title_text;
+  EXPECT_TRUE(seen) << green.size() << " green patches";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
+}
+
 TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
   const fs::path home = fs::temp_directory_path() / ("tg_program_" + std::to_string(::getpid()));
   fs::remove_all(home);

@@ -158,6 +158,7 @@ IntRect CanvasBase::paint_view(wxDC& dc) {
 
 void CanvasBase::draw_shapes(wxDC& dc) {
   dc.SetFont(GetFont());
+  line_label_boxes.clear();
   const IntRect view = paint_view(dc);
   // The front of the list is the top: draw from the back.
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {

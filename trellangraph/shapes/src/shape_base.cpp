@@ -312,10 +312,31 @@ void LineBase::draw(wxDC& dc) { draw_look(dc, border_colour, border_width); }
 void LineBase::draw_selected(wxDC& dc) { draw_look(dc, selected_colour, selected_width); }
 
 void LineBase::draw_label(wxDC& dc) {
+  if (label.empty()) return;
   const wxPoint p1 = start_point(), p2 = end_point();
   const int x = std::min(p1.x, p2.x), y = std::min(p1.y, p2.y);
   const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
-  dc.DrawText(label, x + w / 2 - label_width / 2, y + h / 2 - label_height / 2);
+  // The middle of the line, unless the label of a line drawn before covers
+  // it (two lines crossing near their middles): then the first free place
+  // further along the line, towards either end.
+  wxRect box(x + w / 2 - label_width / 2, y + h / 2 - label_height / 2, label_width, label_height);
+  auto taken = [&](const wxRect& candidate) {
+    for (const wxRect& other : canvas->get_line_label_boxes())
+      if (candidate.Intersects(other)) return true;
+    return false;
+  };
+  if (taken(box)) {
+    for (double t : {0.38, 0.62, 0.26, 0.74, 0.16, 0.84}) {
+      const int cx = int(std::lround(p1.x + (p2.x - p1.x) * t)), cy = int(std::lround(p1.y + (p2.y - p1.y) * t));
+      const wxRect moved(cx - label_width / 2, cy - label_height / 2, label_width, label_height);
+      if (!taken(moved)) {
+        box = moved;
+        break;
+      }
+    }
+  }
+  canvas->add_line_label_box(box);
+  dc.DrawText(label, box.x, box.y);
 }
 
 IntRect LineBase::get_paint_rect() {

@@ -327,6 +327,42 @@ TEST_F(ShapesTest, LabelledBoxesAndLinesAsTheUserSeesThem) {
   paneltest::save_screenshot(canvas, "graph_canvas_labels");
 }
 
+// Two lines that cross at their middles: the first label keeps the middle,
+// the second moves along its own line to a place the first leaves free.
+TEST_F(ShapesTest, LabelsOfLinesCrossingAtTheirMiddlesDoNotOverlap) {
+  std::vector<ShapePtr> boxes;
+  for (auto [x, y] : {std::pair{100, 100}, std::pair{300, 300}, std::pair{300, 100}, std::pair{100, 300}}) {
+    boxes.emplace_back(new ShapeBase(canvas));
+    boxes.back()->set_position(x, y, false);
+    boxes.back()->set_label(" box ");
+    canvas->add_shape(boxes.back());
+  }
+  auto* first = new LineBase(canvas, boxes[0], boxes[1], 1, 1);
+  auto* second = new LineBase(canvas, boxes[2], boxes[3], 2, 2);
+  first->set_label("178");
+  second->set_label("8");
+  canvas->add_shape(ShapePtr(first));
+  canvas->add_shape(ShapePtr(second));
+  wxBitmap bitmap(400, 400, 24);
+  wxMemoryDC dc(bitmap);
+  canvas->draw(dc);
+  dc.SelectObject(wxNullBitmap);
+  const std::vector<wxRect>& placed = canvas->get_line_label_boxes();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_FALSE(placed[0].Intersects(placed[1])) << placed[0].x << "," << placed[0].y << " " << placed[1].x << ","
+                                                << placed[1].y;
+  // One of them is centred on the crossing point.
+  bool one_centred = false;
+  for (const wxRect& box : placed) {
+    const wxPoint centre(box.x + box.width / 2, box.y + box.height / 2);
+    const wxPoint p1 = first->start_point(), p2 = first->end_point();
+    const wxPoint mid((p1.x + p2.x) / 2, (p1.y + p2.y) / 2);
+    one_centred = one_centred || (std::abs(centre.x - mid.x) <= 2 && std::abs(centre.y - mid.y) <= 2);
+  }
+  EXPECT_TRUE(one_centred);
+  paneltest::save_screenshot(canvas, "graph_canvas_crossing_labels");
+}
+
 namespace {
 
 // A paint draws the shapes that reach into the context's area, a line

@@ -435,4 +435,32 @@ TEST(ExceptionTest, MessagesAndLastError) {
   }
 }
 
+// Socket failures read in the socket library's codes and words, whatever
+// the system's own error numbers and wording.
+TEST(Exceptions, SocketFailuresUseTheirOwnCodesAndTexts) {
+  using Qel::Win32::WinsockException;
+  EXPECT_STREQ(WinsockException("receive failure", 10054).what(),
+               "receive failure\",\"10054\",\"connection reset by peer");
+  EXPECT_STREQ(WinsockException("x", 11004).what(), "x\",\"11004\",\"valid name, no data record of requested type");
+  EXPECT_STREQ(WinsockException("x", 6).what(), "x\",\"6\",\"specified event object is invalid");
+  EXPECT_STREQ(WinsockException("x", 12345).what(), "x\",\"12345\",\"");  // not in the list
+  errno = 0;
+  EXPECT_STREQ(WinsockException("quiet", 0).what(), "quiet");
+  struct Case {
+    int system;
+    int32 code;
+  };
+  const Case cases[] = {{ECONNRESET, 10054}, {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {EHOSTUNREACH, 10065},
+                        {ENETUNREACH, 10051}, {EADDRINUSE, 10048}, {EAGAIN, 10035}, {ENOTCONN, 10057}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Qel::Win32::winsock_error_code(c.system), c.code) << c.system;
+    errno = c.system;
+    const WinsockException last("connect", 0);
+    EXPECT_EQ(last.error_code, c.code);
+    EXPECT_EQ(std::string(last.what()),
+              "connect\",\"" + std::to_string(c.code) + "\",\"" + Qel::Win32::winsock_error_text(c.code));
+  }
+  EXPECT_STREQ(Qel::Win32::winsock_error_text(10061), "connection refused");
+}
+
 }  // namespace

@@ -24,12 +24,12 @@ void DescBase::read(Xml::Element& element, const std::string& folder) {
   for (auto& child : element) {
     const StrUni& child_name = child->get_name();
     if (child_name == StrUni("description")) {
-      // The help page is our own markup; the name and the text are escaped.
+      // The help page: the description's text goes in as written, so help
+      // that carries its own markup (bold words, lists, links) shows it.
       description =
           "<html><head>\n<link href=\"style.css\" rel=\"stylesheet\" type=\"text/css\">\n"
           "</head>\n<body>\n<b>" +
-          Detail::html_escape(name) + "</b>\n<p>" + Detail::html_escape(child->get_cdata_str().to_string()) +
-          "</p>\n</body></html>";
+          name + "</b>\n<p>" + child->get_cdata_str().to_string() + "</p>\n</body></html>";
     } else if (child_name == StrUni("description-url")) {
       description = Detail::join_path(folder, child->get_attr_str("href").to_string());
       description_is_url = true;

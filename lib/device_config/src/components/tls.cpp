@@ -29,7 +29,7 @@ constexpr KeyLabel key_labels[] = {
 const Qel::LocalStringLoader& key_strings() {
   static const Qel::LocalStringLoader::DefaultString table[] = {
       {1, "the PEM file has missing footer", "", false},
-      {2, "the PEM file does not say how it is encrypted", "", false},
+      {2, "the PEM file is missing the encryption specification", "", false},
       {3, "the encryption specified is not supported by this device", "", false},
       {4, "an RSA private key PEM file not specified", "", false},
       {0, nullptr, nullptr, false}};

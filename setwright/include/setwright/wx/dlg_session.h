@@ -62,6 +62,10 @@ public:
   DlgSession(SessionHost& host, const SessionHandle& session);
   ~DlgSession() override;
 
+  // The least size the dialog opens with when the session has no stored
+  // geometry (less where the display's work area is smaller).
+  static inline const wxSize min_opening_size{640, 600};
+
   void bring_to_front();
 
   // SessionLinkView

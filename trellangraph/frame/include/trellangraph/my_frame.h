@@ -135,6 +135,11 @@ public:
   // maximised nor minimised, which a close while maximised stores.
   void on_size(wxSizeEvent& event);
   void on_move(wxMoveEvent& event);
+  // Maximising: the first event posts a size event so that the panes are
+  // laid out again for the new size; the next one only clears the flag
+  // (shared by the whole program), so every second one posts.
+  void on_maximize(wxMaximizeEvent& event);
+  static bool maximize_size_posted() { return maximize_posted; }
 
   // Windows the tests and the node dialogs reach.
   MyCanvas* get_canvas() const { return canvas; }
@@ -202,6 +207,11 @@ private:
   // The restored geometry (empty until the frame was shown restored).
   wxRect restored_rect;
   int32 longest_log_message = 0;
+  // The grid width the message column was last fitted to, and whether a
+  // fit after a size change is on its way.
+  int log_column_width_for = -1;
+  bool log_fit_pending = false;
+  static bool maximize_posted;
   Qel::SharedPtr<Mirex::Orvane::NetworkMapper> network_mapper;
   std::list<StrUni> port_names;
   Qel::SharedPtr<Qel::LoginManager> login_manager;

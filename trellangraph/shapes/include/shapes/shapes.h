@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <ostream>
+#include <vector>
 
 class MyHtmlWindow;
 
@@ -292,6 +293,11 @@ public:
   void start_tooltip_timer();
   bool is_hover_timer_running() const { return hover_timer != 0; }
 
+  // The label boxes of the lines drawn so far in the current paint: a
+  // line's label moves along its line, away from the labels already there.
+  const std::vector<wxRect>& get_line_label_boxes() const { return line_label_boxes; }
+  void add_line_label_box(const wxRect& box) { line_label_boxes.push_back(box); }
+
   const std::list<ShapePtr>& get_shapes() const { return shapes; }
   const wxImage& get_background_image() const { return background_image; }
   Navigation* get_navigation() const { return navigation; }
@@ -317,6 +323,7 @@ private:
 
   IntRect drag_rect;
   std::list<ShapePtr> shapes;
+  std::vector<wxRect> line_label_boxes;
   int mode = mode_idle;
   int grab_x = 0, grab_y = 0;
   double scale = 1.0;

@@ -39,6 +39,26 @@ public:
   uint32 error_code;
 };
 
+// A failed socket operation: the context, then (when the code is not 0) the
+// separator, the socket error code, the separator and the code's own
+// description from the socket library's list (nothing after the second
+// separator for a code not in the list). The codes are the socket library's
+// (10054 for a connection reset by the peer, ...), whatever the system's
+// own error numbers; a code of 0 takes the calling thread's last error.
+class WinsockException : public MsgExcept {
+public:
+  WinsockException(const char* context, int32 error_code);
+  ~WinsockException() override = default;
+
+  int32 error_code;
+};
+
+// The socket library's code for a system error number (0 for 0; the number
+// itself when the list has no counterpart).
+int32 winsock_error_code(int system_error);
+// The description of a socket error code; empty for a code not in the list.
+const char* winsock_error_text(int32 error_code);
+
 // The three-character separator of composed exception messages.
 inline constexpr const char* message_separator = "\",\"";
 

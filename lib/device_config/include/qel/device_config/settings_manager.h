@@ -102,7 +102,8 @@ public:
   uint32_t get_state() const { return state; }
   const LibraryHandle& get_library() const { return library; }
   // Checks every component against its description's rules; fills the list
-  // with the messages of the rules that fire (or cannot be checked).
+  // with the messages of the rules that fire. A rule that cannot be checked
+  // passes, and is named once in the program's log (std::clog).
   bool validate(std::list<std::string>& list);
 
   // Read by users directly.
@@ -140,6 +141,8 @@ private:
   bool factory_write_allowed;
   std::set<uint16_t> ids_seen;
   std::shared_ptr<ValidateFactory> validate_factory;
+  // Rules whose evaluation failed and that the log has named already.
+  std::set<const void*> unchecked_rules_logged;
 };
 
 // Orders settings by their descriptions' sort order.

@@ -208,6 +208,9 @@ public:
     id_notebook = 10416,
     id_search = 10418,
   };
+  // The splitter's minimum pane size, and the help pane's height when the
+  // panel opens.
+  static constexpr int help_pane_height = 150;
 
   SettingsEditor(wxWindow* parent, ManagerHandle manager, Qel::EventReceiver* client, bool show_buttons,
                  const std::string& summary_folder, wxHtmlEasyPrinting* printer);
