@@ -112,9 +112,13 @@ TEST(DeviceSettings, SnapshotRebuildsAndDeletedBranchIsSkipped) {
     ASSERT_TRUE(rig.settings.GetSettingsForDevice("Weir")->setMaxTimeOnLine(1));  // a local change only
     const int count = rig.settings.Count();
     rig.stand().announce_map(917);
+    // Every rebuilt object reads its settings again, each in its own time.
     ASSERT_TRUE(rig.Until([&] {
-        TDevSettings* s = rig.settings.GetSettingsForDevice("Weir");
-        return s && s->GetMaxTimeOnLine() == 60000;
+        for (const char* name : {"Weir", "North_Field"}) {
+            TDevSettings* s = rig.settings.GetSettingsForDevice(name);
+            if (!s || s->GetMaxTimeOnLine() != 60000) return false;
+        }
+        return true;
     }));
     EXPECT_EQ(rig.settings.Count(), count);
 
