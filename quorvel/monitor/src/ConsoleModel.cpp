@@ -70,48 +70,36 @@ private:
 }  // namespace console_model
 
 TConsole::~TConsole() {
-    ReleaseStdInput();
-    ReleaseStdOutput();
+    ReleaseStream(std::cin, FStdIn, console_model::g_stdInput);
+    ReleaseStream(std::cout, FStdOut, console_model::g_stdOutput);
 }
 
 std::unique_ptr<std::streambuf> TConsole::AssignCrt() { return std::make_unique<console_model::TCrtBuf>(*this); }
 
+// Binds stream to buf unless another console holds it (then raises).
+void TConsole::BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* name) {
+    if (binding.buf) return;
+    if (holder) throw std::runtime_error(std::string("TConsole.SetOptions: Standard ") + name + " is already open");
+    binding.buf = AssignCrt();
+    binding.old = stream.rdbuf(binding.buf.get());
+    holder = this;
+}
+
+void TConsole::ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder) {
+    if (!binding.buf) return;
+    binding.buf->pubsync();  // written text reaches the console first
+    stream.rdbuf(binding.old);
+    stream.clear();
+    holder = nullptr;
+    binding.buf.reset();
+}
+
 void TConsole::SetOptions(TConsoleOptions options) {
-    if ((options & coStdInput) && !FStdIn) {
-        if (console_model::g_stdInput)
-            throw std::runtime_error("TConsole.SetOptions: Standard Input is already open");
-        FStdIn = AssignCrt();
-        FOldIn = std::cin.rdbuf(FStdIn.get());
-        console_model::g_stdInput = this;
-    } else if (!(options & coStdInput)) {
-        ReleaseStdInput();
-    }
-    if ((options & coStdOutput) && !FStdOut) {
-        if (console_model::g_stdOutput)
-            throw std::runtime_error("TConsole.SetOptions: Standard Output is already open");
-        FStdOut = AssignCrt();
-        FOldOut = std::cout.rdbuf(FStdOut.get());
-        console_model::g_stdOutput = this;
-    } else if (!(options & coStdOutput)) {
-        ReleaseStdOutput();
-    }
+    if (options & coStdInput) BindStream(std::cin, FStdIn, console_model::g_stdInput, "Input");
+    else ReleaseStream(std::cin, FStdIn, console_model::g_stdInput);
+    if (options & coStdOutput) BindStream(std::cout, FStdOut, console_model::g_stdOutput, "Output");
+    else ReleaseStream(std::cout, FStdOut, console_model::g_stdOutput);
     Options = options;
-}
-
-void TConsole::ReleaseStdInput() {
-    if (!FStdIn) return;
-    std::cin.rdbuf(FOldIn);
-    std::cin.clear();
-    console_model::g_stdInput = nullptr;
-    FStdIn.reset();
-}
-
-void TConsole::ReleaseStdOutput() {
-    if (!FStdOut) return;
-    std::cout.flush();
-    std::cout.rdbuf(FOldOut);
-    console_model::g_stdOutput = nullptr;
-    FStdOut.reset();
 }
 
 void TConsole::SetSize(int cols, int rows) {

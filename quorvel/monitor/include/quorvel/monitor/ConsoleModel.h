@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ios>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -171,11 +172,13 @@ private:
     bool FReading = false;
     std::uint8_t FKeys[kTypeAhead] = {};
     std::size_t FKeyCount = 0;
-    void ReleaseStdInput();
-    void ReleaseStdOutput();
-    std::unique_ptr<std::streambuf> FStdIn, FStdOut;
-    std::streambuf* FOldIn = nullptr;
-    std::streambuf* FOldOut = nullptr;
+    struct TStreamBinding {
+        std::unique_ptr<std::streambuf> buf;
+        std::streambuf* old = nullptr;
+    };
+    void BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* name);
+    void ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder);
+    TStreamBinding FStdIn, FStdOut;
 };
 
 }  // namespace quorvel
