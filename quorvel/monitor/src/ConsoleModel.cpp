@@ -77,9 +77,9 @@ TConsole::~TConsole() {
 std::unique_ptr<std::streambuf> TConsole::AssignCrt() { return std::make_unique<console_model::TCrtBuf>(*this); }
 
 // Binds stream to buf unless another console holds it (then raises).
-void TConsole::BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* name) {
+void TConsole::BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* alreadyOpen) {
     if (binding.buf) return;
-    if (holder) throw std::runtime_error(std::string("TConsole.SetOptions: Standard ") + name + " is already open");
+    if (holder) throw std::runtime_error(alreadyOpen);
     binding.buf = AssignCrt();
     binding.old = stream.rdbuf(binding.buf.get());
     holder = this;
@@ -95,9 +95,11 @@ void TConsole::ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole
 }
 
 void TConsole::SetOptions(TConsoleOptions options) {
-    if (options & coStdInput) BindStream(std::cin, FStdIn, console_model::g_stdInput, "Input");
+    if (options & coStdInput) BindStream(std::cin, FStdIn, console_model::g_stdInput,
+                                           "TConsole.SetOptions: Standard Input is already open");
     else ReleaseStream(std::cin, FStdIn, console_model::g_stdInput);
-    if (options & coStdOutput) BindStream(std::cout, FStdOut, console_model::g_stdOutput, "Output");
+    if (options & coStdOutput) BindStream(std::cout, FStdOut, console_model::g_stdOutput,
+                                             "TConsole.SetOptions: Standard Output is already open");
     else ReleaseStream(std::cout, FStdOut, console_model::g_stdOutput);
     Options = options;
 }

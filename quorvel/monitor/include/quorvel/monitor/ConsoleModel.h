@@ -176,7 +176,7 @@ private:
         std::unique_ptr<std::streambuf> buf;
         std::streambuf* old = nullptr;
     };
-    void BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* name);
+    void BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* alreadyOpen);
     void ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder);
     TStreamBinding FStdIn, FStdOut;
 };
