@@ -287,6 +287,11 @@ void TLoggerProxy::doMessageRejected(std::uint32_t Code, const std::string& reas
     myOwner->Error(caErrRejected, reason + " Code(" + std::to_string(Code) + ")");
 }
 
+void TLoggerProxy::onMessageNotHandled(TQelMsg* msg) {
+    if (msg) msg->SetPosition(msg->Size());
+    myOwner->Error(caErrNotHandled, "The server could not handle the message.");
+}
+
 void TLoggerProxy::doSessionClosed(std::uint32_t, const std::string&) { FIsClosing = true; }
 
 // ---- TCollectAreaManager -------------------------------------------------------------------

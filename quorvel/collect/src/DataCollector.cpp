@@ -33,6 +33,11 @@ void TDevBrokerProxy::doMessageRejected(std::uint32_t Code, const std::string& r
                                                std::to_string(Code) + ")");
 }
 
+void TDevBrokerProxy::onMessageNotHandled(TQelMsg* msg) {
+    if (msg) msg->SetPosition(msg->Size());
+    myOwner->myOwner->Error(dcErrNotHandled, "The message could not be handled.");
+}
+
 void TDevBrokerProxy::doSessionClosed(std::uint32_t, const std::string&) { myOwner->myOwner->StationLost(stationName); }
 
 TDevSettingsProxy::TDevSettingsProxy(TQelOrvaneProxy* server, TStation* owner)
@@ -63,6 +68,11 @@ void TDevSettingsProxy::doDeviceAnnounceAccessLevel(std::uint32_t level) {
 void TDevSettingsProxy::doMessageRejected(std::uint32_t, const std::string&, TQelMsg* msg) {
     if (msg) msg->SetPosition(msg->Size());
     myOwner->myOwner->Error(dcErrRejected, "The message has been rejected.");
+}
+
+void TDevSettingsProxy::onMessageNotHandled(TQelMsg* msg) {
+    if (msg) msg->SetPosition(msg->Size());
+    myOwner->myOwner->Error(dcErrNotHandled, "The message could not be handled.");
 }
 
 void TDevSettingsProxy::doSessionClosed(std::uint32_t, const std::string&) {

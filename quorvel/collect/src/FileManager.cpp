@@ -264,6 +264,11 @@ void TStation::doMessageRejected(std::uint32_t Code, const std::string& reason, 
     owner->Error(fmErrRejected, "Message rejected! " + reason + ": Reason code:" + std::to_string(Code));
 }
 
+void TStation::onMessageNotHandled(TQelMsg* msg) {
+    if (msg) msg->SetPosition(msg->Size());
+    owner->Error(fmErrNotHandled, "The Qel message was not handled");
+}
+
 void TStation::doSessionClosed(std::uint32_t Code, const std::string& reason) {
     if (owner->OnSessionClosed) owner->OnSessionClosed(owner, static_cast<std::int32_t>(Code), reason);
 }

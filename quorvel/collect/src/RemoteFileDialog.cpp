@@ -1,7 +1,9 @@
 #include "quorvel/collect/RemoteFileDialog.h"
 
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +30,10 @@ std::string RfTrim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string RfText(std::string_view key, const std::string& english) {
+    return GetTranslatedString(key, "RemoteFileDialog", english);
 }
 
 std::string RfTimeText(std::int64_t ns) { return FormatDateTime("c", LgrDateToDateTime(ns)); }
@@ -94,7 +100,10 @@ bool TRemoteFileModel::ReadElements(TQelStream& msg, std::vector<TElementRecord>
             const std::uint32_t len = msg.readUInt31();
             if (len > msg.Remaining()) return false;
             switch (id) {
-            case 1: e.attributes += msg.readBool() ? "R" : "RW"; break;
+            case 1:
+                if (msg.readBool()) e.attributes = RfText("READONLY", "R");
+                else e.attributes += RfText("READWRITE", "RW");
+                break;
             case 2: e.isHidden = msg.readBool(); break;
             case 3: e.isSystem = msg.readBool(); break;
             case 4: e.isTemporary = msg.readBool(); break;
@@ -198,6 +207,7 @@ void TRemoteFileModel::OnDiscs(TQelMsg* msg) {
     }
     RebuildFolderBox();
     List(CurrDir);
+    DebugTrace("-------------currDir--- = " + CurrDir);
     Changed();
 }
 
@@ -289,9 +299,9 @@ void TRemoteFileModel::OnListing(std::uint32_t outcome, TQelMsg* msg) {
         FinishSelection();
         return;
     } else if (outcome == 2) {
-        Say(CurrDir + " does not exist.");
+        Say(CurrDir + RfText("STR_NotExist", " does not exist."));
     } else if (outcome == 3) {
-        Say(CurrDir + "is not a directory.");
+        Say(CurrDir + RfText("STR_NotDirectory", "is not a directory."));
     }
     LastAction = TSelectAction::typed;
     if (!ElementToSelect.empty()) {
@@ -309,7 +319,7 @@ void TRemoteFileModel::OnFolderMade(std::uint32_t outcome, TQelMsg* msg) {
         return;
     }
     const std::string reason = msg ? msg->readAsciiString() : std::string();
-    Say("Unable to Create Directory\n" + reason);
+    Say(RfText("STR_UnableToCreateDir", "Unable to Create Directory") + "\n" + reason);
 }
 
 // ---- user input ---------------------------------------------------------------------------------------------

@@ -76,6 +76,8 @@ std::string Lines(const std::vector<std::string>& v) {
     return s;
 }
 
+constexpr std::uint32_t kServerAnnounceAccessLevel = 189;
+
 void SkipRest(TQelMsg* msg) {
     if (msg) msg->SetPosition(msg->Size());
 }
@@ -130,6 +132,11 @@ void TDevice::doDeviceAnnounceAccessLevel(std::uint32_t level) {
 void TDevice::doMessageRejected(std::uint32_t, const std::string& reason, TQelMsg* msg) {
     SkipRest(msg);
     myOwner->Error(stErrRejected, reason);
+}
+
+void TDevice::onMessageNotHandled(TQelMsg* msg) {
+    SkipRest(msg);
+    myOwner->Error(stErrNotHandled, "The server was unable to handle a message from the client.");
 }
 
 // The component does not react to a closed device session: the next map replaces it.
@@ -325,6 +332,14 @@ void TStatDevice::doDataBrokerException(std::uint32_t transNum, TQelMsg* msg) {
 void TStatDevice::doMessageRejected(std::uint32_t, const std::string& reason, TQelMsg* msg) {
     SkipRest(msg);
     myOwner->Error(stErrRejected, reason);
+}
+
+void TStatDevice::onMessageNotHandled(TQelMsg* msg) {
+    SkipRest(msg);
+    // The server may announce the logon's access level (189) on the status
+    // broker's session too; it tells this session nothing.
+    if (msg && msg->msgType == kServerAnnounceAccessLevel) return;
+    myOwner->Error(stErrNotHandled, "The server did not handle a message.");
 }
 
 void TStatDevice::doSessionClosed(std::uint32_t, const std::string&) {}

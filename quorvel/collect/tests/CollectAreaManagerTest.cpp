@@ -3,6 +3,7 @@
 #include "quorvel/collect/CollectAreaManager.h"
 
 #include "NetmapRig.h"
+#include "UnknownReply.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,15 @@ TEST_F(CollectAreas, LoggersFollowTheMapWithCaseFoldedNames) {
     EXPECT_EQ(mgr.LoggerList().size(), 1u);
     EXPECT_EQ(mgr.GetCollectAreas("Riverside"), "");
     EXPECT_EQ(mgr.ViewPersistence("Riverside", "final_storage_1"), -1);
+}
+
+TEST_F(CollectAreas, AReplyTheLoggerSessionCannotHandleIsReportedAndSkipped) {
+    ConnectAndLoad();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(*mgr.FindLogger("Weir")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, caErrNotHandled);
+    EXPECT_EQ(errors[0].extra, "The server could not handle the message.");
 }
 
 TEST_F(CollectAreas, AClosedSessionIsReplacedAtTheNextMap) {

@@ -2,6 +2,7 @@
 #include "quorvel/collect/DataCollector.h"
 
 #include "NetmapRig.h"
+#include "UnknownReply.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,16 @@ TEST_F(Collector, FreeAndLoadSessions) {
     ASSERT_TRUE(rig.Until([&] { return polled.size() == 1; }));
     EXPECT_FALSE(dc.LoadTableDefinitions("Nobody"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Collector, RepliesEitherStationSessionCannotHandleAreReportedAndSkipped) {
+    Defined();
+    ASSERT_TRUE(errors.empty());
+    TStation* weir = dc.FindStation("Weir");
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(*weir->DataBroker));
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(*weir->DeviceProxy));
+    const std::pair<std::int32_t, std::string> notHandled{dcErrNotHandled, "The message could not be handled."};
+    EXPECT_EQ(errors, (std::vector<std::pair<std::int32_t, std::string>>{notHandled, notHandled}));
 }
 
 TEST_F(Collector, TablesArriveAndAdviseBatchesFollowContinues) {

@@ -3,6 +3,7 @@
 #include "quorvel/collect/FileManager.h"
 
 #include "NetmapRig.h"
+#include "UnknownReply.h"
 
 #include "qel/platform/mirex_standin_files.h"
 #include "qel/platform/mirex_standin_stations.h"
@@ -226,6 +227,13 @@ TEST_F(FileManagerRig, FileControlCommandsReportThroughTheirEvents) {
     fm.FindStation("Canyon")->FileControlCmd(987654, fcPause, "", "");
     ASSERT_TRUE(Event("changed Canyon []:1"));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+TEST_F(FileManagerRig, AReplyTheStationSessionCannotHandleIsReportedAndSkipped) {
+    ASSERT_TRUE(errors.empty());
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(*fm.FindStation("Canyon")));
+    EXPECT_EQ(errors, (std::vector<std::pair<std::int32_t, std::string>>{
+                          {fmErrNotHandled, "The Qel message was not handled"}}));
 }
 
 TEST(FileManagerReader, ReadsAHandWrittenListing) {

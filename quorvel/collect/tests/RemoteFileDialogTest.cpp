@@ -151,6 +151,19 @@ TEST(RemoteDialogReader, ElementsAndFilters) {
     EXPECT_EQ(out[1].size, 2000);
     EXPECT_EQ(m.cmpEnd(), 0);
 
+    // Read-only sets the attribute text, read-write appends to it: "a" is
+    // read-write then read-only, "b" only read-write.
+    TQelStream access(Hex("00000002"
+                          "00000001" "61" "00000002" "00000002"
+                          "00000001" "00000001" "00" "00000001" "00000001" "01"
+                          "00000001" "62" "00000002" "00000001"
+                          "00000001" "00000001" "00"));
+    out.clear();
+    ASSERT_TRUE(TRemoteFileModel::ReadElements(access, out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].attributes, "R");
+    EXPECT_EQ(out[1].attributes, "RW");
+
     TQelStream lies(Hex("7FFFFFFF 00000001"));
     out.clear();
     EXPECT_FALSE(TRemoteFileModel::ReadElements(lies, out));

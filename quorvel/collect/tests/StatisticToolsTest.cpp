@@ -7,6 +7,7 @@
 #include "quorvel/client/QelLocale.h"
 
 #include "NetmapRig.h"
+#include "UnknownReply.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,18 @@ TEST_F(Statistics, ValuesByCaptionAndServerNameFollowTheServer) {
     st.EnableSchedule(true);
     ASSERT_TRUE(rig.Until([&] { return rig.stand().setting(1) == std::vector<std::uint8_t>{255}; }));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+// The device sessions and the status broker's session tell their own texts.
+TEST_F(Statistics, RepliesASessionCannotHandleAreReportedAndSkipped) {
+    Connect();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(*st.FindDevice("Weir")));
+    TStatDevice broker(&st, st.Server(), kControllerName);
+    EXPECT_TRUE(collecttest::DeliverUnknownReply(broker));
+    EXPECT_EQ(errors, (std::vector<std::pair<std::int32_t, std::string>>{
+                          {stErrNotHandled, "The server was unable to handle a message from the client."},
+                          {stErrNotHandled, "The server did not handle a message."}}));
 }
 
 TEST_F(Statistics, DelayedContinuesGoOutOnePerTickInRotation) {

@@ -537,6 +537,11 @@ TSplitOutcome TArraySplitter::Run() {
                 }
                 continue;
             }
+            if (!out) {  // a line being copied always has its output
+                Fail(array_split::SplitText("STR_EndUnknownArray", "End of line for unknown array"));
+                failed = true;
+                break;
+            }
             const char* run = p;
             p = array_split::LineEnd(p, end);
             if (p > run && !out->Write(run, std::size_t(p - run))) {

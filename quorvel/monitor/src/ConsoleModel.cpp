@@ -3,6 +3,7 @@
 #include "qel/platform/codepage.h"
 
 #include <algorithm>
+#include <iostream>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -17,7 +18,91 @@ int g_reading = 0;
 
 TConsole::TConsole() { FCells.assign(std::size_t(FCols) * std::size_t(FRows), u' '); }
 
-TConsole::~TConsole() = default;
+namespace console_model {
+
+// The consoles that hold the standard streams.
+TConsole* g_stdInput = nullptr;
+TConsole* g_stdOutput = nullptr;
+
+class TCrtBuf : public std::streambuf {
+public:
+    explicit TCrtBuf(TConsole& console) : FConsole(console) {
+        setp(FOut, FOut + sizeof FOut);
+        setg(FIn, FIn, FIn);
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        Flush();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override {
+        Flush();
+        return 0;
+    }
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const std::size_t n = FConsole.ReadBuf(FIn, sizeof FIn);
+        if (n == 0) return traits_type::eof();
+        setg(FIn, FIn, FIn + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    void Flush() {
+        const std::size_t n = std::size_t(pptr() - pbase());
+        if (n > 0) {
+            const std::u16string text = qel::platform::codepage::cp1252_to_utf16(std::string_view(pbase(), n));
+            FConsole.WriteCodedBuf(text.data(), text.size());
+        }
+        setp(FOut, FOut + sizeof FOut);
+    }
+
+    TConsole& FConsole;
+    char FIn[128];
+    char FOut[128];
+};
+
+}  // namespace console_model
+
+TConsole::~TConsole() {
+    ReleaseStream(std::cin, FStdIn, console_model::g_stdInput);
+    ReleaseStream(std::cout, FStdOut, console_model::g_stdOutput);
+}
+
+std::unique_ptr<std::streambuf> TConsole::AssignCrt() { return std::make_unique<console_model::TCrtBuf>(*this); }
+
+// Binds stream to buf unless another console holds it (then raises).
+void TConsole::BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* alreadyOpen) {
+    if (binding.buf) return;
+    if (holder) throw std::runtime_error(alreadyOpen);
+    binding.buf = AssignCrt();
+    binding.old = stream.rdbuf(binding.buf.get());
+    holder = this;
+}
+
+void TConsole::ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder) {
+    if (!binding.buf) return;
+    binding.buf->pubsync();  // written text reaches the console first
+    stream.rdbuf(binding.old);
+    stream.clear();
+    holder = nullptr;
+    binding.buf.reset();
+}
+
+void TConsole::SetOptions(TConsoleOptions options) {
+    if (options & coStdInput) BindStream(std::cin, FStdIn, console_model::g_stdInput,
+                                           "TConsole.SetOptions: Standard Input is already open");
+    else ReleaseStream(std::cin, FStdIn, console_model::g_stdInput);
+    if (options & coStdOutput) BindStream(std::cout, FStdOut, console_model::g_stdOutput,
+                                             "TConsole.SetOptions: Standard Output is already open");
+    else ReleaseStream(std::cout, FStdOut, console_model::g_stdOutput);
+    Options = options;
+}
 
 void TConsole::SetSize(int cols, int rows) {
     cols = std::clamp(cols, 1, kMaxCols);

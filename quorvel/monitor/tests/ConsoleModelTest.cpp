@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -223,6 +224,45 @@ TEST(ConsoleFuzzCorpus, ReplaysWithoutBreakingAProperty) {
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+// What SetOptions raised, or "" when it did not.
+std::string SetOptionsError(TConsole& c, TConsoleOptions options) {
+    try {
+        c.SetOptions(options);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ConsoleModel, StandardStreamsBindToOneConsoleAtATime) {
+    TConsole a, b;
+    std::streambuf* const shellOut = std::cout.rdbuf();
+    std::streambuf* const shellIn = std::cin.rdbuf();
+    ASSERT_EQ(SetOptionsError(a, a.Options | coStdOutput | coStdInput), "");
+    std::cout << "caf\xE9" << std::flush;  // the ANSI code page's e acute
+    EXPECT_EQ(a.getText(), u"caf\u00E9\r\n");
+    EXPECT_EQ(SetOptionsError(b, b.Options | coStdOutput), "TConsole.SetOptions: Standard Output is already open");
+    EXPECT_EQ(SetOptionsError(b, b.Options | coStdInput), "TConsole.SetOptions: Standard Input is already open");
+    EXPECT_FALSE(b.Options & (coStdInput | coStdOutput));
+
+    // Input is read a line at a time from the keys waiting.
+    for (char16_t k : u"42\r") if (k) a.KeyChar(k);
+    int n = 0;
+    std::cin >> n;
+    EXPECT_EQ(n, 42);
+
+    // Switched off (or destroyed), the console gives the streams back.
+    a.SetOptions(a.Options & ~(coStdInput | coStdOutput));
+    EXPECT_EQ(std::cout.rdbuf(), shellOut);
+    EXPECT_EQ(std::cin.rdbuf(), shellIn);
+    {
+        TConsole c;
+        ASSERT_EQ(SetOptionsError(c, c.Options | coStdOutput), "");
+        EXPECT_NE(std::cout.rdbuf(), shellOut);
+    }
+    EXPECT_EQ(std::cout.rdbuf(), shellOut);
 }
 
 }  // namespace

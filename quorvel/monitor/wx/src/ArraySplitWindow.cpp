@@ -47,7 +47,7 @@ TFormSplit::TFormSplit(wxWindow* owner)
         return true;
     };
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* splitBox = new wxStaticBoxSizer(wxVERTICAL, this, "Split Settings");
+    auto* splitBox = new wxStaticBoxSizer(wxVERTICAL, this, "Split Specification");
     SplitGroup = splitBox->GetStaticBox();
     auto* inBox = new wxStaticBoxSizer(wxHORIZONTAL, SplitGroup, "Input File To Split");
     InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
@@ -88,7 +88,10 @@ TFormSplit::TFormSplit(wxWindow* owner)
     ProgressBar = new wxGauge(progBox->GetStaticBox(), wxID_ANY, 1000, wxDefaultPosition, wxSize(140, -1),
                               wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "ProgressBar");
     ProgressBar->SetToolTip("The current split progress");
+    Scissors = new wxActivityIndicator(progBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(24, 24), 0,
+                                       "Scissors");
     progBox->Add(ProgressLabel, 0, wxALL, 2);
+    progBox->Add(Scissors, 0, wxALL, 2);
     progBox->Add(ProgressBar, 0, wxEXPAND | wxALL, 2);
     row->Add(progBox, 1, wxEXPAND | wxALL, 2);
     splitBox->Add(row, 0, wxEXPAND);
@@ -99,9 +102,9 @@ TFormSplit::TFormSplit(wxWindow* owner)
                               wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "FileList");
     FileList->SetToolTip("Output files and their status");
     FileList->AppendColumn("", wxLIST_FORMAT_LEFT, 25);
-    FileList->AppendColumn("Array", wxLIST_FORMAT_LEFT, 50);
-    FileList->AppendColumn("Filename", wxLIST_FORMAT_LEFT, 240);
-    FileList->AppendColumn("Status", wxLIST_FORMAT_LEFT, 240);
+    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Array", "Array")), wxLIST_FORMAT_LEFT, 50);
+    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Filename", "Filename")), wxLIST_FORMAT_LEFT, 240);
+    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Status", "Status")), wxLIST_FORMAT_LEFT, 240);
     listBox->Add(FileList, 1, wxEXPAND | wxALL, 2);
     top->Add(listBox, 1, wxEXPAND | wxALL, 4);
 
@@ -252,6 +255,7 @@ void TFormSplit::SplitClick() {
     ShowEntries({});
     ProgressLabel->SetLabel(split_window::Wx(SplitWinText("STR_ReadingFrom", "Reading From: ") +
                                              std::filesystem::path(input).filename().string()));
+    Scissors->Start();
     TArraySplitter split(input, NameMode(), Extension());
     if (SplitClock) split.Clock = SplitClock;
     split.OnPump = [&](std::uint64_t size, std::uint64_t position) {
@@ -272,6 +276,7 @@ void TFormSplit::SplitClick() {
 
 void TFormSplit::EndSplit() {
     Splitting = false;
+    Scissors->Stop();
     ProgressBar->SetValue(0);
     ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
     SplitGroup->Enable();

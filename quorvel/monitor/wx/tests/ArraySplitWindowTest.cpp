@@ -48,6 +48,13 @@ protected:
 };
 
 TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
+    EXPECT_EQ(form->SplitGroup->GetLabel(), "Split Specification");
+    wxListItem title;
+    title.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(form->FileList->GetColumn(1, title));
+    EXPECT_EQ(title.GetText(), "Array");
+    ASSERT_TRUE(form->FileList->GetColumn(3, title));
+    EXPECT_EQ(title.GetText(), "Status");
     const std::string in = Write("site.dat", "101,1,2\r\n102,3\r\n101,4\r\n");
     Write("site101.csv", "old\r\n");
     Write("site700.csv", "old\r\n");
@@ -107,6 +114,7 @@ TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {
     form->OnSplitPump = [&] {
         if (++pumps == 5) {
             EXPECT_TRUE(form->CancelButton->IsShown());
+            EXPECT_TRUE(form->Scissors->IsRunning());
             quorvel::test::Click(form->CancelButton);
         }
     };
@@ -118,6 +126,7 @@ TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {
     // The line whose start saw the cancel is not written.
     EXPECT_EQ(bytes, "3,row0\r\n3,row1\r\n3,row2\r\n3,row3\r\n");
     EXPECT_TRUE(form->SplitButton->IsEnabled());
+    EXPECT_FALSE(form->Scissors->IsRunning());
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ public:
     void doTableAreaCloneAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) override;
     void doDeviceAnnounceAccessLevel(std::uint32_t level) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
     bool onMessage(TQelMsg* msg) override;
 

@@ -81,6 +81,7 @@ public:
     void doFormattedDataAdviseStoppedNotification(std::uint32_t transNum, std::uint32_t respCode) override;
     void doGetTableDataIndexAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
 };
 
@@ -102,6 +103,7 @@ public:
     void doGetVariableAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) override;
     void doDeviceAnnounceAccessLevel(std::uint32_t level) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
 };
 

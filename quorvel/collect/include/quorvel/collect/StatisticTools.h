@@ -106,6 +106,7 @@ public:
     void doCollectScheduleResetAck(std::uint32_t transNum, std::uint32_t respCode) override;
     void doDeviceAnnounceAccessLevel(std::uint32_t level) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
 };
 
@@ -134,6 +135,7 @@ public:
     void doStatisticsResetAck(std::uint32_t transNum, std::uint32_t respCode) override;
     void doDataBrokerException(std::uint32_t transNum, TQelMsg* msg) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
 
 };

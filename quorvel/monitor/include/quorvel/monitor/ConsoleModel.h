@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ios>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,8 @@ enum TConsoleOption : unsigned {
     coCheckBreak = 1u << 2,
     coFulltimeCursor = 1u << 3,
     coLazyWrite = 1u << 4,
+    coStdInput = 1u << 5,   // std::cin reads lines from the console
+    coStdOutput = 1u << 6,  // std::cout writes to the console
 };
 using TConsoleOptions = unsigned;
 
@@ -52,6 +57,16 @@ public:
     void SetCols(int cols) { SetSize(cols, FRows); }
     void SetRows(int rows) { SetSize(FCols, rows); }
     TConsoleOptions Options = coAutoTracking | coCheckBreak | coLazyWrite;
+    // Sets Options; switching coStdInput or coStdOutput on binds std::cin or
+    // std::cout to this console and switching it off gives the stream back.
+    // Raises std::runtime_error "TConsole.SetOptions: Standard Input is
+    // already open" (or "... Standard Output ...") when another console
+    // holds the stream.
+    void SetOptions(TConsoleOptions options);
+    // A stream buffer of 128 bytes whose device is this console: reading
+    // fills it with one ReadBuf line, every write and flush hands its text
+    // (ANSI code page) to WriteCodedBuf.
+    std::unique_ptr<std::streambuf> AssignCrt();
     TConsoleLineBreak LineBreak = TConsoleLineBreak::CRLF;
     TProcessControlCodes ProcessControlCodes;
     bool IncludeHorzScrollBar = false;
@@ -157,6 +172,13 @@ private:
     bool FReading = false;
     std::uint8_t FKeys[kTypeAhead] = {};
     std::size_t FKeyCount = 0;
+    struct TStreamBinding {
+        std::unique_ptr<std::streambuf> buf;
+        std::streambuf* old = nullptr;
+    };
+    void BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* alreadyOpen);
+    void ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder);
+    TStreamBinding FStdIn, FStdOut;
 };
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include "quorvel/monitor/ArraySplit.h"
 #include "quorvel/ui/QelForms.h"
 
+#include <wx/activityindicator.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
@@ -37,6 +38,7 @@ public:
     wxStaticText* PatternLabel = nullptr;
     wxStaticText* ProgressLabel = nullptr;
     wxGauge* ProgressBar = nullptr;
+    wxActivityIndicator* Scissors = nullptr;  // turns while a split runs
     wxListCtrl* FileList = nullptr;
     wxButton* SplitButton = nullptr;
     wxButton* CloseButton = nullptr;
