@@ -167,11 +167,15 @@ TEST(TableFillWindow, PerTableFillTimesReadAsInTheFillInfoWindow) {
             if (info->lvTables->GetItemText(i) == table) return info->lvTables->GetItemText(i, 2).utf8_string();
         return std::string();
     };
-    ASSERT_TRUE(rig.Until([&] {
+    // Each table's fill time comes with its own replies.
+    const char* const tables[] = {"Status", "Public", "DataTableInfo"};
+    rig.Until([&] {
         test::Pump(1);
-        return !infoCell("Public").empty();
-    }, 10000));
-    for (const char* table : {"Status", "Public", "DataTableInfo"}) EXPECT_EQ(infoCell(table), host.Cell(table, 2)) << table;
+        for (const char* table : tables)
+            if (infoCell(table) != host.Cell(table, 2)) return false;
+        return true;
+    }, 10000);
+    for (const char* table : tables) EXPECT_EQ(infoCell(table), host.Cell(table, 2)) << table;
     info->Destroy();
     test::Pump();
 }
