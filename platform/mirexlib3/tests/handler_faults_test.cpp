@@ -201,6 +201,50 @@ TEST_F(HandlerFaults, FailedSaveDuringAPollLeavesTheAreasWhole)
     EXPECT_EQ(next(), show(hex("00000009 000000FE 00000004 00000001")));
 }
 
+// An input-locations area (326) whose saves fail: with nothing saved the
+// area is not made (327 outcome 0); with the area saved but not its list
+// (a limit between the two states) the handler's second change fails under
+// its loop over the areas. Either way the server logs the failed save, goes
+// on serving and its areas stay whole for the next area and the next poll.
+TEST_F(HandlerFaults, FailedSaveDuringAnInputLocationsAreaLeavesTheAreasWhole)
+{
+    open_device("Weir");
+    const fs::path state = dir / "work" / "mirex-state.json";
+    // Four long labels make the list (setting 14) weigh far more in the
+    // state than the bare area does (some 8 KiB against 1 KiB), so a limit
+    // of 4 KiB over the state before lets only the area through.
+    std::string list = "00000004 ";
+    for (char c : {'a', 'b', 'c', 'd'})
+        list += "0001 " + wstr(std::string(2000, c));
+    std::uint32_t transaction = 1;
+    for (bool area_saved : {false, true}) {
+        SCOPED_TRACE(area_saved);
+        const std::string name = area_saved ? "Second" : "First";
+        const auto before = fs::exists(state) ? fs::file_size(state) : 0;
+        {
+            std::lock_guard<std::mutex> lk(log_mutex);
+            log_lines.clear();
+        }
+        {
+            qel::platform::testing::FileSizeLimit full(area_saved ? before + 4096 : 64);
+            peer->send("00000009 00000146 " + u32(transaction) + wstr(name) + "FF " + list + "00");
+            EXPECT_EQ(next(), show(hex("00000009 00000147 " + u32(transaction) +
+                                       (area_saved ? "00000001 " + wstr(name) : std::string("00000000")))));
+            // 327 goes out before the list is stored: the limit holds until
+            // the handler is through.
+            EXPECT_TRUE(serving());
+        }
+        EXPECT_TRUE(logged("the state was not saved"));
+        ++transaction;
+        peer->send("00000009 00000146 " + u32(transaction) + wstr(name + "Next") + "FF 00000000 01");
+        EXPECT_EQ(next(), show(hex("00000009 00000147 " + u32(transaction) + "00000001 " + wstr(name + "Next"))));
+        ++transaction;
+        peer->send("00000009 000000E6 " + u32(transaction) + "00");
+        EXPECT_EQ(next(), show(hex("00000009 000000FE " + u32(transaction) + "00000001")));
+        ++transaction;
+    }
+}
+
 // Backups (915) and restores (917) live in the "backups" folder of the work
 // folder: a backup named like the server's own files lands there, a name
 // of the work folder itself is refused, and the server starts again with
