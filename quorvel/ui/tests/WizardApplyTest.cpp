@@ -136,7 +136,8 @@ TEST(WizardAccess, LevelsAndTexts) {
 TEST_F(WizardRun, CollectionSettingsOnlyWithScheduledCollection) {
     TDevSettings* weir = rig.settings.GetSettingsForDevice("Weir");
     ASSERT_NE(weir, nullptr);
-    ASSERT_GT(weir->CollectAreaCount(), 0);
+    // The data-file areas are read after the settings: wait for them.
+    ASSERT_TRUE(rig.Until([&] { return weir->CollectAreaCount() > 0; }, 10000));
     TWizardAreas areas;
     areas.Load(ReportedAreas(*weir));
     ASSERT_FALSE(areas.Items().empty());
