@@ -18,7 +18,7 @@ add_library(quorvel_client_app STATIC
 target_compile_definitions(quorvel_client_app PRIVATE
   QEL_APP_VERSION_MAJOR=4 QEL_APP_VERSION_MINOR=5 QEL_APP_VERSION_RELEASE=0 QEL_APP_VERSION_BUILD=0)
 target_include_directories(quorvel_client_app PUBLIC ${_qca_dir}/include)
-target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop qel_files)
+target_link_libraries(quorvel_client_app PUBLIC quorvel_client qel_registry qel_codepage pugixml PRIVATE EXPAT::EXPAT qel_desktop qel_files quorvel_client_locale)
 
 # Fuzz entry point of the readers of outside input (server replies, string
 # files, version and address texts); the tests replay tests/fuzz_corpus_client.

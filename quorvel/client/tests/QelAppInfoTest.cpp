@@ -1,6 +1,7 @@
 // Switches, the server address, folders and their fallbacks, and starting
 // programs.
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelLocale.h"
 
 #include "qel/platform/registry.h"
 
@@ -185,6 +186,18 @@ TEST_F(AppInfoFixture, VersionFactsAndUpdatePage) {
     EXPECT_TRUE(info.Valid());
     EXPECT_EQ(info.GetByIndex(TQelAppInfo::FileVersion), "4.5.0.0");
     EXPECT_EQ(info.FileVersionShort(), "4.5");
+    {
+        // The file version follows the user's decimal separator; the short
+        // one keeps the invariant ".".
+        const TFormatSettings saved = FormatSettings();
+        TFormatSettings comma = saved;
+        comma.DecimalSeparator = ",";
+        SetFormatSettings(comma);
+        TQelAppInfo german;
+        SetFormatSettings(saved);
+        EXPECT_EQ(german.GetByIndex(TQelAppInfo::FileVersion), "4,5,0,0");
+        EXPECT_EQ(german.FileVersionShort(), "4.5");
+    }
     info.SetFileName((dir / "other").string());
     EXPECT_FALSE(info.Valid());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(info.GetByIndex(i), "");

@@ -1,6 +1,7 @@
 #include "quorvel/client/QelAppInfo.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/QelLocale.h"
 
 #include "qel/platform/desktop.h"
 #include "qel/platform/os.h"
@@ -106,8 +107,11 @@ void TQelAppInfo::SetFileName(const std::string& fileName) {
     BuildVer = QEL_APP_VERSION_BUILD;
     FStrings[CompanyName] = "Tarvell";
     FStrings[FileDescription] = QEL_APP_PRODUCT_NAME;
-    FStrings[FileVersion] = std::to_string(MajorVer) + "." + std::to_string(MinorVer) + "." +
-                            std::to_string(ReleaseVer) + "." + std::to_string(BuildVer);
+    // The four numbers are joined by the user's decimal separator, as the
+    // version resource's own text is shown on Windows.
+    const std::string& sep = FormatSettings().DecimalSeparator;
+    FStrings[FileVersion] = std::to_string(MajorVer) + sep + std::to_string(MinorVer) + sep +
+                            std::to_string(ReleaseVer) + sep + std::to_string(BuildVer);
     FStrings[InternalName] = fs::path(fileName).stem().string();
     FStrings[OriginalFilename] = fs::path(fileName).filename().string();
     FStrings[ProductName] = QEL_APP_PRODUCT_NAME;
