@@ -58,12 +58,14 @@ if(wxWidgets_FOUND AND NOT TARGET qel_wx)
   add_library(qel::wx ALIAS qel_wx)
 endif()
 
-# Test code is compiled without optimisation in the sanitizer build: it
-# builds in little more than half the time, and the code under test, in the
-# libraries, keeps the build's own level.
+# Test code is compiled without optimisation in the sanitizer build, and
+# with AddressSanitizer only: the undefined-behaviour checks cost a test
+# batch more than a third of its compile time and would find faults in the
+# tests' own code only. The code under test, in the libraries, keeps the
+# build's level and both sanitizers.
 function(qel_test_code_options target)
   if(QEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
 endfunction()
 
