@@ -10,6 +10,7 @@
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
 #include "quorvel/monitor/TerminalWindow.h"
+#include "quorvel/ui/KiroWizardForm.h"
 #include "quorvel/ui/MainForm.h"
 #include "quorvel/ui/NetworkBackupForm.h"
 #include "quorvel/ui/PageForms.h"
@@ -113,14 +114,26 @@ TEST_F(FirstHour, TheFirstWindowShowsEveryToolAndItsBoxesStayOnTheScreen) {
     files->Hide();
 }
 
-// Quorvel Help, Station Status's Help and the collection results' Help open
-// the help book beside the program at the page each window names.
+// Quorvel Help, the setup wizard's Help, Station Status's Help and the
+// collection results' Help open the help book beside the program at the
+// page each window names.
 TEST_F(FirstHour, HelpOpensTheBookAtEachWindowsPage) {
     ASSERT_TRUE(fs::exists(fs::path(maintest::BinDir()) / "help" / "quorvel.hhp"));
     Command(TFormMain::ID_miHelp);
     EXPECT_EQ(HelpPage(), "index.html");
     test::Pump();
     EXPECT_TRUE(test::Screenshot(HelpFrame(), "quorvel_help"));
+
+    // The setup wizard's help opens at its page.
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miAddLogger); }));
+    Command(TFormMain::ID_miAddLogger);
+    ASSERT_NE(form->KiroWizard(), nullptr);
+    TFormKiroWizard& wizard = form->KiroWizard()->Form();
+    ASSERT_TRUE(form->KiroWizard()->Showing());
+    test::Click(wizard.BtnHelp);
+    EXPECT_EQ(HelpPage(), "wizard.html");
+    test::Click(wizard.BtnCancel);
+    ASSERT_TRUE(maintest::PumpUntil([&] { return !form->KiroWizard()->Showing(); }));
 
     app.Connect("Weir");
     if (HasFatalFailure()) return;
