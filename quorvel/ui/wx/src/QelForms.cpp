@@ -65,22 +65,28 @@ void defaultHelp(int command, int context, const std::string& keyword) {
         DebugTrace("Help: no help book at \"" + g_helpBook + "\"");
         return;
     }
+    bool first = false;
     if (!controller) {
         controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
         if (!controller->AddBook(wxFileName(wxString::FromUTF8(g_helpBook)))) {
             controller.reset();
             return;
         }
+        first = true;
     }
     if (!keyword.empty())
         controller->KeywordSearch(wxString::FromUTF8(keyword));
-    else if (command == HH_HELP_CONTEXT && context != 0 && controller->Display(context))
-        ;
     else if (command == HH_DISPLAY_INDEX)
         controller->DisplayIndex();
-    else
-        // A context the book does not name opens its contents.
+    else if (command != HH_HELP_CONTEXT || context == 0 || !controller->Display(context))
+        // The contents, also for a context the book does not name.
         controller->DisplayContents();
+    // The help window first opens wide enough for contents and page, in the
+    // middle of the screen.
+    if (wxFrame* frame = first ? controller->GetFrame() : nullptr) {
+        frame->SetSize(frame->FromDIP(wxSize(900, 640)));
+        frame->CentreOnScreen();
+    }
 }
 
 }  // namespace
