@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -145,8 +146,12 @@ bool is_executable_file(const std::string& path) {
 int open_with_desktop(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return -ENOENT;
-    if (const std::string gio = findTool("gio"); !gio.empty()) return spawn_process(gio, {"open", path});
-    if (const std::string xdg = findTool("xdg-open"); !xdg.empty()) return spawn_process(xdg, {path});
+    // An absolute path never reads as an option of the opener.
+    std::error_code ec;
+    const std::string target = std::filesystem::absolute(path, ec).string();
+    if (ec) return -ENOENT;
+    if (const std::string gio = findTool("gio"); !gio.empty()) return spawn_process(gio, {"open", "--", target});
+    if (const std::string xdg = findTool("xdg-open"); !xdg.empty()) return spawn_process(xdg, {target});
     return -ENOENT;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace qel::platform;
@@ -65,6 +66,49 @@ TEST(Desktop, StartFailuresGiveTheirErrno) {
     EXPECT_TRUE(is_executable_file("/bin/sh"));
     EXPECT_FALSE(is_executable_file(plain.string()));
     EXPECT_EQ(open_with_desktop((dir.path / "missing.txt").string()), -ENOENT);
+}
+
+// The opener gets the document as one absolute path after "--", so a name
+// that looks like an option stays a name; without gio, xdg-open; without
+// either, -ENOENT.
+TEST(Desktop, TheDesktopOpenerTakesTheDocumentAsOneAbsolutePath) {
+    TempDir dir;
+    const char* old_path = std::getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    const fs::path tools = dir.path / "tools";
+    fs::create_directories(tools);
+    auto fake = [&](const char* name) {
+        std::ofstream(tools / name) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (dir.path / name).string()
+                                    << ".args\"\n";
+        fs::permissions(tools / name, fs::perms::owner_all);
+    };
+    const fs::path doc = dir.path / "-n odd; $(x).dat";
+    std::ofstream(doc) << "x";
+    const fs::path here = fs::current_path();
+    fs::current_path(dir.path);
+    struct Cases {
+        std::vector<const char*> tools;
+        const char* ran;
+        std::string args;
+    };
+    const std::string absolute = doc.string();
+    for (const Cases& c : {Cases{{"gio", "xdg-open"}, "gio", "open|--|" + absolute + "|"},
+                           Cases{{"xdg-open"}, "xdg-open", absolute + "|"}, Cases{{}, nullptr, ""}}) {
+        fs::remove_all(tools);
+        fs::create_directories(tools);
+        for (const char* t : c.tools) fake(t);
+        ::setenv("PATH", tools.c_str(), 1);
+        const int pid = open_with_desktop(doc.filename().string());
+        if (!c.ran) {
+            EXPECT_EQ(pid, -ENOENT);
+            continue;
+        }
+        ASSERT_GT(pid, 0) << c.ran;
+        EXPECT_EQ(wait_process(pid), 0);
+        EXPECT_EQ(slurp(dir.path / (std::string(c.ran) + ".args")), c.args);
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+    fs::current_path(here);
 }
 
 TEST(Desktop, TrashTakesAFileAndRefusesAMissingOne) {

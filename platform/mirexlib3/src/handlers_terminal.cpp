@@ -6,9 +6,11 @@
 // every typed byte is echoed: a backspace as a chunk of its own (byte 8,
 // only when the line holds a character), a CR as CR LF, after which the
 // line is run as a command and the prompt follows. Commands (any case):
-// HELP or ?, VER, TIME, DATA n (n lines of data, one every 100 ms of the
-// virtual clock, after the lines of earlier DATA commands; a terminal holds
-// 10,000 lines at most, and the answer says how many of the n it took),
+// HELP or ?, VER, TIME (the logger's clock, "Time: YYYY-MM-DD hh:mm:ss"),
+// DATA n (n lines of data, one every 100 ms of the virtual clock, after the
+// lines of earlier DATA commands, the prompt after the last of them; a
+// terminal holds 10,000 lines at most, and the answer says how many of the
+// n it took),
 // BYE (ends the terminal: "Bye", then a 271 with more false and no bytes).
 // 272 (transaction) closes the terminal without an answer and drops the
 // data lines not yet sent, as a new start does. Outcomes of 269 and 284
@@ -16,11 +18,14 @@
 // closed.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
 
 #include "engine.h"
+#include "handlers_station.h"
+#include "trellan.h"
 #include "qel/platform/mirex_standin_terminal.h"
 
 namespace qel::mirex {
@@ -73,6 +78,31 @@ void term_send(Context& c, const TerminalState& t, const std::string& bytes, boo
 
 std::string term_prompt(const Device& d) { return "\r\n" + d.name + ">"; }
 
+// A logger time (nanoseconds since 1990-01-01) as the logger's clock reads:
+// "YYYY-MM-DD hh:mm:ss".
+std::string term_clock_text(std::int64_t ns_1990) {
+    constexpr std::int64_t kUnixTo1990Seconds = 631152000;
+    auto floor_div = [](std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
+    const std::int64_t seconds = floor_div(ns_1990, 1000000000) + kUnixTo1990Seconds;
+    const std::int64_t days = floor_div(seconds, 86400);
+    const std::int64_t of_day = seconds - days * 86400;
+    // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(of_day / 3600),
+                  static_cast<long long>(of_day / 60 % 60), static_cast<long long>(of_day % 60));
+    return text;
+}
+
 std::string term_upper(std::string s) {
     for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     return s;
@@ -114,7 +144,7 @@ bool term_run(Context& c, TerminalState& t, const Device& d) {
     } else if (cmd == "VER") {
         out = d.name + " terminal, simulated logger type " + std::to_string(d.type) + "\r\n";
     } else if (cmd == "TIME") {
-        out = "Time: " + std::to_string(c.engine.world().clock.now_ms) + " ms\r\n";
+        out = "Time: " + term_clock_text(trellan::now_1990_ns() + station_target(c).state.clock_offset_ns) + "\r\n";
     } else if (cmd.rfind("DATA", 0) == 0) {
         std::uint32_t n = 0;
         for (char ch : cmd.substr(4))
@@ -122,6 +152,11 @@ bool term_run(Context& c, TerminalState& t, const Device& d) {
                 n = std::min<std::uint32_t>(kTermMaxDataLines, n * 10 + std::uint32_t(ch - '0'));
         const std::uint32_t taken = term_queue_data_lines(t, n, c.engine.world().clock.now_ms);
         out = "Sending " + std::to_string(taken) + " lines\r\n";
+        // The prompt follows the command's last line.
+        if (taken > 0) {
+            term_send(c, t, out);
+            return true;
+        }
     } else if (cmd == "BYE") {
         term_send(c, t, "Bye\r\n");
         term_send(c, t, "", false);
@@ -216,13 +251,18 @@ void send_due_terminal_lines(Engine& e, Link& link, std::uint32_t session, Devic
         const std::uint32_t i = t->data_next;
         --t->data_waiting;
         t->data_due += kTermDataIntervalMs;
-        if (i >= t->data_runs.front()) {
+        const bool last = i >= t->data_runs.front();
+        if (last) {
             t->data_runs.pop_front();
             t->data_next = 1;
         } else {
             ++t->data_next;
         }
         e.send(link, session, kTermReceive, term_receive_body(t->transaction, term_data_line(i), true));
+        // A command's last line brings the prompt that waited for it.
+        if (last && !link.dead && !link.closing)
+            if (const Device* d = e.world().device_by_id(s.device))
+                e.send(link, session, kTermReceive, term_receive_body(t->transaction, term_prompt(*d).substr(2), true));
     }
 }
 

@@ -339,7 +339,8 @@ TEST(TerminalFlood, DataLinesAreBoundedAndABystanderIsServedThroughout)
     // Each command's echo and answer; the lines beyond the bound are not taken.
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("DATA 10000\r\n")))) << i;
-        const char* answer = i == 0 ? "Sending 10000 lines\r\nLog>" : "Sending 0 lines\r\nLog>";
+        // The prompt of the command whose lines are waiting comes after them.
+        const char* answer = i == 0 ? "Sending 10000 lines\r\n" : "Sending 0 lines\r\nLog>";
         ASSERT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output(answer)))) << i;
     }
     // (The old way took tens of seconds here; a loaded machine adds its own delays.)
@@ -357,6 +358,7 @@ TEST(TerminalFlood, DataLinesAreBoundedAndABystanderIsServedThroughout)
         }
     }
     EXPECT_EQ(lines, 10000);
+    EXPECT_EQ(show(term.frame().value_or(Bytes{})), show(hex(terminal_output("Log>"))));
     server.advance_clock(100000);
     EXPECT_FALSE(term.frame(100)) << "more than the lines announced";
 

@@ -147,6 +147,12 @@ TBoolLayout DefaultBoolLayout(std::int32_t t, const TExpandField& expand) {
         add("Inlocs", "ports");
         add("Inlocs", "FlagsA");
         add("Inlocs", "FlagsB");
+    } else {
+        // Any other logger that keeps control ports and flags in its input
+        // locations (LX112k and its kin) shows them as types 6, 22 and 40
+        // do; one without them shows an empty grid.
+        add("Inlocs", "Ports");
+        add("Inlocs", "Flags");
     }
     l.Entries.resize(std::size_t(l.NumRows * l.NumCols));
     return l;

@@ -32,6 +32,26 @@ void BoolWinMouse(wxWindow* w, wxEventType type, wxPoint at, bool leftDown) {
     w->GetEventHandler()->ProcessEvent(e);
 }
 
+// The window for a station of the rig's stand-in, as the Monitor tab opens
+// it: clone tables, not paused.
+TFormBoolDisplay* BoolWinOpen(netmaptest::Rig& rig, TBooleanDialog& dlg, TMemIniFile& ini, const std::string& station) {
+    dlg.ServerConn = &rig.conn;
+    dlg.SetCloneTables(true);
+    dlg.SetPaused(false);
+    dlg.Execute(station, &ini);
+    return dlg.Form();
+}
+
+// Moves the stand-in's clock a second at a time until done (a new record
+// each time), at most 40 times.
+bool BoolWinRecords(netmaptest::Rig& rig, const std::function<bool()>& done) {
+    for (int i = 0; i < 40 && !done(); ++i) {
+        rig.stand().advance_clock(1000);
+        rig.Until(done, 300);
+    }
+    return done();
+}
+
 TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     netmaptest::Rig rig;
     rig.Connect();
@@ -40,11 +60,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     std::remove(iniPath.c_str());
     TMemIniFile ini(iniPath);
     TBooleanDialog dlg(nullptr);
-    dlg.ServerConn = &rig.conn;
-    dlg.SetCloneTables(true);
-    dlg.SetPaused(false);
-    dlg.Execute("Pump", &ini);
-    TFormBoolDisplay* form = dlg.Form();
+    TFormBoolDisplay* form = BoolWinOpen(rig, dlg, ini, "Pump");
     ASSERT_TRUE(form);
     std::vector<std::string> asked;
     form->AskUser = [&](const std::string& text, const std::string&, unsigned) {
@@ -77,13 +93,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
         return 6;
     };
 
-    auto records = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 40 && !done(); ++i) {
-            rig.stand().advance_clock(1000);
-            rig.Until(done, 300);
-        }
-        return done();
-    };
+    auto records = [&](const std::function<bool()>& done) { return BoolWinRecords(rig, done); };
     ASSERT_TRUE(records([&] { return m.Displays()[0].ValueShown && m.Displays()[8].ValueShown; }));
 
     // A click: grey at once, then the switched value with a later record.
@@ -147,6 +157,56 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     TMemIniFile written(iniPath);
     EXPECT_EQ(written.ReadString("BoolDisplay", "BoolAlias_1", ""), "Pump relay");
     EXPECT_EQ(written.ReadString("BoolDisplay", "BoolField_16", ""), "Flag(3)");
+    std::remove(iniPath.c_str());
+}
+
+// An LX112k keeps its four control ports and eight flags in its input
+// locations: the window shows them with their values, and "&Defaults"
+// puts them back after the names were cleared.
+TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
+    netmaptest::Rig rig;
+    rig.Connect();
+    const std::string iniPath = (netmaptest::fs::temp_directory_path() / "Weir-boolwin.ini").string();
+    std::remove(iniPath.c_str());
+    TMemIniFile ini(iniPath);
+    TBooleanDialog dlg(nullptr);
+    TFormBoolDisplay* form = BoolWinOpen(rig, dlg, ini, "Weir");
+    ASSERT_TRUE(form);
+    form->AskUser = [](const std::string&, const std::string&, unsigned) { return 6; };
+    TBoolDisplayModel& m = form->Model;
+    ASSERT_TRUE(rig.Until([&] { return form->IsShown(); }, 10000));
+    form->Move(0, 0);
+    ASSERT_EQ(m.NumCols(), 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form->NameEdit(i)->GetValue(), "Ports(" + std::to_string(i + 1) + ")");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(form->NameEdit(4 + i)->GetValue(), "Flags(" + std::to_string(i + 1) + ")");
+    for (int i = 12; i < 16; ++i) EXPECT_EQ(form->NameEdit(i)->GetValue(), "");
+    auto records = [&](const std::function<bool()>& done) { return BoolWinRecords(rig, done); };
+    ASSERT_TRUE(records([&] {
+        for (int i = 0; i < 12; ++i)
+            if (!m.Displays()[std::size_t(i)].ValueShown) return false;
+        return true;
+    }));
+    // A click on a port switches it.
+    const bool before = m.Displays()[1].BoolValue;
+    test::Click(form->Light(1));
+    EXPECT_TRUE(records([&] { return m.Displays()[1].ValueShown && m.Displays()[1].BoolValue == !before; }));
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(form, "BoolDisplay_inlocs"));
+
+    // A renamed display gets its own name back with "&Defaults".
+    form->NameEdit(2)->SetFocus();
+    test::Pump();
+    test::KeyDown(form->NameEdit(2), WXK_F2);
+    form->NameEdit(2)->ChangeValue("Gate");
+    test::KeyDown(form->NameEdit(2), WXK_RETURN);
+    ASSERT_EQ(m.Displays()[2].AliasName, "Gate");
+    test::Click(form->BtnDefaults);
+    EXPECT_EQ(form->NameEdit(2)->GetValue(), "Ports(3)");
+    EXPECT_EQ(m.Displays()[2].FieldName, "Ports(3)");
+    EXPECT_TRUE(records([&] { return m.Displays()[2].ValueShown; }));
+    form->Close();
+    test::Pump();
     std::remove(iniPath.c_str());
 }
 

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MainTestSupport.h"
+#include "MainWindowApp.h"
 
 #include <wx/notebook.h>
 #include <wx/vlbox.h>
@@ -33,14 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool MonMainUntil(const std::function<bool()>& pred, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (pred()) return true;
-        test::Pump(2);
-        wxMilliSleep(20);
-    }
-    return pred();
-}
+bool MonMainUntil(const std::function<bool()>& pred, int ms = 10000) { return maintest::PumpUntil(pred, ms); }
 
 bool MonMainHasArea(const std::string& logger, const std::string& area) {
     for (const std::string& a : qel::mirex::library_server().collect_areas(logger))
@@ -50,57 +43,15 @@ bool MonMainHasArea(const std::string& logger, const std::string& area) {
 
 // The main window on a fresh work folder with the hosted stand-in, and its
 // Monitor tab; closing it removes what it made.
-struct MonMainApp {
-    fs::path work = fs::temp_directory_path() / ("qmonmain-" + std::to_string(::getpid()));
-    std::string g = "Global\\qmonmain-" + std::to_string(::getpid());
-    std::string l = "qmonmain-" + std::to_string(::getpid());
-    TFormMain* form = nullptr;
+struct MonMainApp : maintest::MainWindowApp {
+    MonMainApp() : MainWindowApp("qmonmain") {}
     TFormMonitor* mon = nullptr;
-    std::vector<std::string> messages;
 
     void Start() {
-        fs::remove_all(work);
-        TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(maintest::FreePort())});
-        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
-        form = new TFormMain(maintest::BinDir(), nullptr, g, l);
-        form->MessageHook = [this](const std::string& m) { messages.push_back(m); };
-        form->ConfirmHook = [](const std::string&) { return true; };
-        ASSERT_TRUE(form->Start());
-        form->Show();
-        ASSERT_TRUE(MonMainUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
+        MainWindowApp::Start();
+        if (::testing::Test::HasFatalFailure()) return;
         mon = dynamic_cast<TFormMonitor*>(wxWindow::FindWindowByName("FormMonitor", form));
         ASSERT_TRUE(mon);
-    }
-    // Double-clicks the logger in the list and waits for the link.
-    void Connect(const std::string& logger) {
-        const int index = form->Logic().Loggers.IndexOf(logger);
-        ASSERT_GE(index, 0);
-        form->lbLgrs->SetSelection(index);
-        wxCommandEvent dbl(wxEVT_LISTBOX_DCLICK, form->lbLgrs->GetId());
-        dbl.SetInt(index);
-        dbl.SetEventObject(form->lbLgrs);
-        form->lbLgrs->GetEventHandler()->ProcessEvent(dbl);
-        ASSERT_TRUE(MonMainUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
-    }
-    bool Close() {
-        if (!form) return true;
-        bool gone = false;
-        form->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-            if (e.GetEventObject() == form) gone = true;
-            e.Skip();
-        });
-        form->Close();
-        MonMainUntil([&] { return gone; });
-        test::Pump();
-        form = nullptr;
-        return gone;
-    }
-    ~MonMainApp() {
-        Close();
-        qel::platform::SharedMemory::remove(g);
-        qel::platform::SharedMemory::remove(l);
-        ::unsetenv("QEL_CONFIG_DIR");
-        fs::remove_all(work);
     }
 };
 

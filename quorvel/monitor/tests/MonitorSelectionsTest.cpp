@@ -100,10 +100,16 @@ TEST(MonitorSelections, DefaultLayoutsByLoggerType) {
     EXPECT_EQ(l.Entries[10].AliasName, "Flags(3)");
     EXPECT_EQ(l.Entries[18].FieldName, "FlagsB(3)");
     EXPECT_EQ(l.Entries[18].AliasName, "Flags(13)");
-    // Any other type: 8 x 2, all blank.
+    // Any other type: 8 x 2, blank without input-location ports and flags,
+    // with them as types 6, 22 and 40.
     l = DefaultBoolLayout(57, LayoutFields({}));
     EXPECT_EQ(l.Entries.size(), 16u);
     EXPECT_EQ(l.Entries[0].AliasName, "");
+    l = DefaultBoolLayout(32, LayoutFields({{"Inlocs.Ports", 4}, {"Inlocs.Flags", 8}}));
+    ASSERT_EQ(l.Entries.size(), 16u);
+    EXPECT_EQ(l.Entries[3].TableName + "." + l.Entries[3].FieldName, "Inlocs.Ports(4)");
+    EXPECT_EQ(l.Entries[4].FieldName, "Flags(1)");
+    EXPECT_EQ(l.Entries[12].FieldName, "");
 }
 
 TEST(MonitorSelections, LayoutFilesRoundTrip) {

@@ -4,6 +4,7 @@
 
 #include "quorvel/client/QelAppInfo.h"
 #include "qel/platform/desktop.h"
+#include "qel/platform/mainloop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,9 +79,44 @@ TCollectResults::TCollectResults() {
     };
     // The file is one argument of its own: no shell sees it.
     StartViewer = [](const std::string& viewer, const std::string& file) {
-        int pid = qel::platform::spawn_process(viewer, {file});
-        return pid > 0 ? 0 : -pid;
+        const int pid = qel::platform::spawn_process(viewer, {file});
+        if (pid <= 0) return -pid;
+        qel::platform::reap_process_later(pid);
+        return 0;
     };
+    OpenWithDesktop = [](const std::string& file) { return qel::platform::open_with_desktop(file); };
+    OpenerExitCode = [](int pid) {
+        int code = 0;
+        const int ended = qel::platform::poll_process_exit(pid, code);
+        return ended == 0 ? -1 : code;
+    };
+}
+
+TCollectResults::~TCollectResults() {
+    if (FOpenerTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FOpenerTimer);
+}
+
+void TCollectResults::WatchOpener(int pid, const std::string& file, const std::string& viewer) {
+    if (FOpenerTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FOpenerTimer);
+    FOpenerTimer = 0;
+    if (!qel::platform::has_main_loop()) return;
+    FOpenerTimer = qel::platform::main_loop().schedule(100, [this, pid, file, viewer] {
+        FOpenerTimer = 0;
+        const int code = OpenerExitCode(pid);
+        if (code < 0) {
+            WatchOpener(pid, file, viewer);
+            return;
+        }
+        if (code != 0 && ShowMessage) ShowMessage(ViewerMissingText(file, viewer));
+    });
+}
+
+std::string TCollectResults::ViewerMissingText(const std::string& file, const std::string& viewer) {
+    return Arg(Arg(Tr("STR_ViewerMissing", "SummaryForm",
+                      "Unable to open the file %s. The data file viewer %s is not installed, and the desktop has "
+                      "no program that opens this file."),
+                   file),
+               viewer);
 }
 
 void TCollectResults::AddFileInfo(const std::string& tableName, const std::string& fileName, std::int64_t fileMode,
@@ -123,22 +159,29 @@ void TCollectResults::ColumnClick(int column) {
 void TCollectResults::ViewFile() {
     const std::string viewer = ViewerPath();
     const std::string cannot = Tr("CANNOTOPENFILE", "SummaryForm", "Cannot open the data file. Unable to find the file: %s");
-    if (!FileExists(viewer)) {
-        ShowMessage(Arg(cannot, viewer));
-        return;
-    }
+    // Without the viewer the desktop's own program for the file opens it;
+    // the messages then name the viewer that is missing.
+    const bool viewerFound = FileExists(viewer);
+    const std::string viewerName = viewer.empty() ? std::string(kViewerName) : viewer;
     bool handled = false;
     for (const auto& row : Rows) {
         if (!row.selected) continue;
         handled = true;
         if (row.file.find(Tr("NOFILE", "ResourceStrings", kNoFile)) != std::string::npos) continue;
-        if (FileExists(row.path)) {
+        if (!FileExists(row.path)) {
+            ShowMessage(Arg(cannot, row.path));
+            continue;
+        }
+        if (viewerFound) {
             if (int err = StartViewer(viewer, row.path))
                 ShowMessage(Arg(Tr("OPENFILEFAILED", "SummaryForm", "Unable to open the file %s. "), row.path) +
                             Arg(Tr("ERRORCODE", "SummaryForm", "Error code: (%d)"), err));
-            break;
+        } else if (const int pid = OpenWithDesktop ? OpenWithDesktop(row.path) : -1; pid > 0) {
+            WatchOpener(pid, row.path, viewerName);
+        } else {
+            ShowMessage(ViewerMissingText(row.path, viewerName));
         }
-        ShowMessage(Arg(cannot, row.path));
+        break;
     }
     if (!handled) ShowMessage(Tr("SELECTFILE", "SummaryForm", "Please select the data file you wish to view."));
 }

@@ -7,6 +7,9 @@
 #include "quorvel/netmap/Settings.h"
 #include "quorvel/ui/ToolsOptions.h"
 
+#include "qel/platform/desktop.h"
+#include "qel/platform/registry.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -252,8 +255,31 @@ bool TMainWindowPages::ComputerAddressClick() {
 void TMainWindowPages::ResolveToolPaths() {
     ToolPaths.clear();
     SplitPath = TToolLauncher::ToolPath("Brennic");
-    for (const auto& t : ToolTable())
-        ToolPaths.emplace_back(t.command, *t.programKey ? TToolLauncher::ToolPath(t.programKey) : std::string());
+    for (const auto& t : ToolTable()) {
+        std::string path = *t.programKey ? TToolLauncher::ToolPath(t.programKey) : std::string();
+        // The suite's own programs are installed beside this one.
+        std::error_code ec;
+        if (std::string(t.command) == "TrellanGraph" && !std::filesystem::is_regular_file(path, ec) &&
+            !Main.ProgDir.empty()) {
+            const std::filesystem::path beside = std::filesystem::path(Main.ProgDir) / "trellangraph";
+            if (qel::platform::is_executable_file(beside.string())) path = beside.string();
+        }
+        ToolPaths.emplace_back(t.command, path);
+    }
+}
+
+// The location the user selected for a tool: kept as the program's
+// registry entry, as its installation would have written it.
+void TMainWindowPages::RememberToolLocation(const TToolEntry& tool, const std::string& path) {
+    for (auto& [name, known] : ToolPaths)
+        if (name == tool.command) known = path;
+    if (!*tool.programKey) return;
+    const std::filesystem::path p(path);
+    const std::string key = std::string("Software\\Tarvell\\") + tool.programKey;
+    using qel::platform::Registry;
+    using qel::platform::RegistryRoot;
+    Registry::write_string(RegistryRoot::LocalMachine, key, "AppDir", p.parent_path().string() + "/");
+    Registry::write_string(RegistryRoot::LocalMachine, key, "Executable", p.filename().string());
 }
 
 std::string TMainWindowPages::ToolPathOf(const std::string& command) const {
@@ -289,7 +315,9 @@ bool TMainWindowPages::ToolClick(const std::string& command) {
     const std::vector<std::string> params =
         command == "LX117PG" ? MwpGeneratorParams(logger ? logger->DeviceType : TOvsDevType(0))
                              : std::vector<std::string>();
-    return Launcher.LaunchTool(tool->shownName, ToolPathOf(command), params, tool->clientName, tool->slot);
+    const bool started = Launcher.LaunchTool(tool->shownName, ToolPathOf(command), params, tool->clientName, tool->slot);
+    if (!Launcher.SelectedPath.empty()) RememberToolLocation(*tool, Launcher.SelectedPath);
+    return started;
 }
 
 std::string TMainWindowPages::CalibrationWizardPath() {

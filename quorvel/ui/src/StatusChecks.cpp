@@ -179,24 +179,28 @@ bool TToolLauncher::LaunchTool(const std::string& shownName, const std::string& 
         if (RestoreClient) RestoreClient(clientName);
         return false;
     }
+    SelectedPath.clear();
     std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    std::string program = path;
+    if (program.empty() || !std::filesystem::is_regular_file(program, ec)) {
         if (ShowMessage)
             ShowMessage(Arg(Arg(Tr("STR_FileNotExist", "Main", "Error executing %s.\r\nThe file \"%s\" does not exist."),
                                 shownName),
                             path) +
                         "\r\n" + Tr("STR_SelectLocation", "Main", "You will need to select the location of the application"));
-        return false;
+        program = SelectLocation ? SelectLocation(shownName) : std::string();
+        if (program.empty() || !std::filesystem::is_regular_file(program, ec)) return false;
+        SelectedPath = program;
     }
     if (slot < 0 || slot >= kSlots) return false;
     // Still running (the old "exit code 259"): asked without waiting.
     if (HView[slot] > 0 && qel::platform::process_running(HView[slot])) return false;
-    const int pid = qel::platform::spawn_process(path, params);
+    const int pid = qel::platform::spawn_process(program, params);
     HView[slot] = pid > 0 ? pid : 0;
     if (pid <= 0 && ShowMessage)
         ShowMessage(Arg(Arg(Tr("STR_FileNotExist", "Main", "Error executing %s.\r\nThe file \"%s\" does not exist."),
                             shownName),
-                        path));
+                        program));
     return pid > 0;
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -322,9 +324,25 @@ TEST(CollectResultsWindow, ViewFileStartsTheRegisteredViewerWithTheFileAsOneArgu
     TCollectResults r;
     std::vector<std::string> shown;
     r.ShowMessage = [&](const std::string& t) { shown.push_back(t); };
-    // The viewer is absent: its path is the file that cannot be found.
+    // The viewer is absent: the desktop's opener takes the file; when none
+    // starts, the message names the file and the missing viewer.
+    const std::string early = (dir / "early.dat").string();
+    std::ofstream(early) << "x";
+    r.AddFileInfo("T", early, 2, 0, 1, false);
+    r.Rows[0].selected = true;
+    std::vector<std::string> opened;
+    r.OpenWithDesktop = [&](const std::string& f) {
+        opened.push_back(f);
+        return -ENOENT;
+    };
     r.ViewFile();
-    EXPECT_EQ(shown, std::vector<std::string>{"Cannot open the data file. Unable to find the file: " + (dir / "viewer.sh").string()});
+    EXPECT_EQ(opened, std::vector<std::string>{early});
+    EXPECT_EQ(shown, std::vector<std::string>{"Unable to open the file " + early + ". The data file viewer " +
+                                              (dir / "viewer.sh").string() +
+                                              " is not installed, and the desktop has no program that opens this "
+                                              "file."});
+    r.Clear();
+    shown.clear();
 
     {
         std::ofstream sh(dir / "viewer.sh");

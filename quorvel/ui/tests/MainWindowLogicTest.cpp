@@ -683,6 +683,26 @@ struct SilentCollectView : iCollectView {
     void TextsChanged() override { ++textsChanged; }
 };
 
+// TrellanGraph, one of the suite's own programs, needs no registry entry
+// when it is installed beside this program; a file that cannot run is not
+// taken.
+TEST_F(MainTest, TrellanGraphIsFoundBesideTheProgram) {
+    Start();
+    const fs::path beside = work / "progdir";
+    fs::create_directories(beside);
+    main->ProgDir = beside.string();
+    TMainWindowPages pages(*main);
+    pages.ResolveToolPaths();
+    EXPECT_EQ(pages.ToolPathOf("TrellanGraph"), "");
+    std::ofstream(beside / "trellangraph") << "#!/bin/sh\n";
+    pages.ResolveToolPaths();
+    EXPECT_EQ(pages.ToolPathOf("TrellanGraph"), "");  // not executable
+    fs::permissions(beside / "trellangraph", fs::perms::owner_all);
+    pages.ResolveToolPaths();
+    EXPECT_EQ(pages.ToolPathOf("TrellanGraph"), (beside / "trellangraph").string());
+    EXPECT_EQ(pages.ToolPathOf("Pembrix"), "");
+}
+
 // The send window of a sibling's request: the line is busy while it sends;
 // only a send the logger took is followed by a status check 5 s later.
 TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {

@@ -115,6 +115,46 @@ TEST_F(TerminalWindow, OpensTypesPausesAndResumes) {
     EXPECT_TRUE(form->PortComboBox->IsEnabled());
 }
 
+TEST_F(TerminalWindow, TimeReadsTheLoggersClockAndDataLinesComeBeforeThePrompt) {
+    Open();
+    OpenTerminalOn("Weir");
+    auto type = [&](const std::string& text) {
+        for (char ch : text) quorvel::test::TypeChar(form->Console, wxChar(ch));
+    };
+    // TIME: the logger's clock as a date and time.
+    type("time\r");
+    ASSERT_TRUE(rig.Until([&] { return TermWinText(*form).find("Time: ") != std::string::npos; }));
+    ASSERT_TRUE(rig.Until([&] {
+        const std::string text = TermWinText(*form);
+        return text.find("\r\nWeir>", text.find("Time: ")) != std::string::npos;
+    }));
+    const std::string text = TermWinText(*form);
+    const std::string time = text.substr(text.find("Time: ") + 6, 19);
+    ASSERT_EQ(time.size(), 19u) << text;
+    for (std::size_t i = 0; i < time.size(); ++i) {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '9';
+        if (want == '9')
+            EXPECT_TRUE(time[i] >= '0' && time[i] <= '9') << time;
+        else
+            EXPECT_EQ(time[i], want) << time;
+    }
+    EXPECT_GE(time.substr(0, 4), "2026") << time;
+
+    // DATA 3: the three lines as the logger's clock moves on, then the prompt.
+    form->Memo.ClrScr();
+    type("data 3\r");
+    ASSERT_TRUE(rig.Until([&] { return TermWinText(*form).find("Sending 3 lines") != std::string::npos; }));
+    for (int i = 0; i < 50 && TermWinText(*form).find("Weir>") == std::string::npos; ++i) {
+        rig.stand().advance_clock(100);
+        rig.Until([&] { return TermWinText(*form).find("Weir>") != std::string::npos; }, 100);
+    }
+    const std::string data = TermWinText(*form);
+    EXPECT_NE(data.find("Sending 3 lines\r\n1,19.1,OK\r\n2,16.2,OK\r\n3,13.3,OK\r\nWeir>"), std::string::npos)
+        << data;
+    quorvel::test::Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "terminal_emulator_data"));
+}
+
 TEST_F(TerminalWindow, ExportsReceivedBytes) {
     Open();
     OpenTerminalOn("Riverside");

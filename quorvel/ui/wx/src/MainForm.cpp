@@ -20,6 +20,8 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -33,6 +35,9 @@
 #include <wx/tooltip.h>
 #include <wx/utils.h>
 #include <wx/vlbox.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace quorvel {
 
@@ -93,6 +98,20 @@ public:
     void PositionCaret(wxRichTextParagraphLayoutBox*) override {}
 };
 
+// A window placed (or remembered) partly beyond the display of the main
+// window is moved, and shrunk when larger, into that display's work area.
+void KeepOnDisplay(wxWindow* window, wxWindow* mainWindow) {
+    const int display = wxDisplay::GetFromWindow(mainWindow);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    wxRect r = window->GetScreenRect();
+    if (area.Contains(r)) return;
+    r.width = std::min(r.width, area.width);
+    r.height = std::min(r.height, area.height);
+    r.x = std::max(area.x, std::min(r.x, area.GetRight() + 1 - r.width));
+    r.y = std::max(area.y, std::min(r.y, area.GetBottom() + 1 - r.height));
+    window->SetSize(r);
+}
+
 }  // namespace
 
 TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::string& ipcGlobal,
@@ -102,6 +121,8 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     FLogic = ipcGlobal.empty() ? std::make_unique<TMainWindowLogic>(view, progDir)
                                : std::make_unique<TMainWindowLogic>(view, progDir, ipcGlobal, ipcLocal);
     FLogic->Link = link;
+    // The help book the program's windows open lies beside the program.
+    SetHelpBook((std::filesystem::path(progDir) / "help" / "quorvel.hhp").string());
     if (const int dclick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC); dclick > 0)
         FLogic->DoubleClickTime = std::uint32_t(dclick);
     SetMinSize(wxSize(770, 500));
@@ -249,7 +270,12 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     OnMinimize() = [this](void*) { FLogic->SocketServer.HideClients(); };
     OnRestore() = [this](void*) { FLogic->SocketServer.ShowClients(); };
     FLogic->LoadWindowInfo = [this](TMemIniFile& ini) {
-        SetSize(780, 550);
+        // 780 by 550, wider when the toolbar's buttons need more room in
+        // this desktop's font (else the last ones go behind an arrow).
+        const int frame = GetSize().x - GetClientSize().x;
+        const int display = wxDisplay::GetFromWindow(this);
+        const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+        SetSize(std::min(std::max(780, tbMain->GetBestSize().x + frame), std::max(780, screen)), 550);
         Centre();
         LoadSizeInfo(&ini, "WindowInfo");
     };
@@ -464,7 +490,9 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
     case ID_BtnEdit:
     case ID_miEditLogger: ExecuteWizard(false); break;
     case ID_miBackup:
-        ExecuteNetworkBackup(this, FLogic->InifileApp.get(), FLogic->WorkDir, TMainWindowLogic::kProductName,
+        // Backups go where the hosted server keeps them: inside its working folder.
+        ExecuteNetworkBackup(this, FLogic->InifileApp.get(), FLogic->MirexServer.WorkingDirectory(),
+                             TMainWindowLogic::kProductName,
                              [this] { FLogic->States().DisconnectCurrentLogger(); });
         break;
     case ID_BtnStatusTable:
@@ -521,6 +549,9 @@ void TFormMain::OnCloseWindow(wxCloseEvent& e) {
         e.Veto();
         return;
     }
+    // The terminal closes with the program: its session ends and its
+    // settings are written before the server goes.
+    if (FTerminal && FTerminal->Showing()) FTerminal->Form()->Hide();
     Destroy();
 }
 
@@ -664,6 +695,7 @@ void TFormMain::FileControlClick() {
     const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
     FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
                           settings && settings->getAccessLevel() > 2000);
+    if (wxWindow* window = FFileControl->Window(); window && window->IsShown()) KeepOnDisplay(window, this);
 }
 
 // The station status window for the current logger, writing its settings
@@ -737,6 +769,16 @@ void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
     FormCollect->EnableMainWindowHook = [this](bool enabled) { EnableWindow(enabled); };
 
     FPages->Attach(&PnlMain->Logic(), &FormCollect->Logic());
+    // A tool that is not installed where its entry says: after the message
+    // the user selects the application with a file dialog.
+    FPages->Launcher.SelectLocation = [this](const std::string& shownName) -> std::string {
+        const std::string title =
+            MwfFormat1(GetTranslatedString("STR_SelectLocationOf", "Main", "Select the location of %s"), shownName);
+        if (ToolLocationHook) return ToolLocationHook(title);
+        wxFileDialog dlg(this, W(title), wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
+    };
     FPages->ShowMessage = [this](const std::string& text) { ShowMessage(text); };
     FPages->OnHintsChanged = [this](bool show) {
         wxToolTip::Enable(show);
@@ -780,15 +822,22 @@ void TFormMain::OptionsClick() {
 }
 
 // Terminal Emulator: the program ini file, the current logger and its
-// maximum baud rate (device setting 70), modal over the work folder.
+// maximum baud rate (device setting 70), over the work folder. The window
+// stays beside the main window (it is not modal), so the main window can
+// still be used and closed while the terminal streams; a second click
+// brings it to the front.
 void TFormMain::TerminalClick() {
+    if (FTerminal->Showing()) {
+        if (TTerminalForm* form = FTerminal->Form()) form->Raise();
+        return;
+    }
     FTerminal->IniFile = FLogic->InifileApp.get();
     if (const TKiroLogger* logger = FLogic->Loggers.CurrLgr()) {
         FTerminal->SetSelectedDevice(logger->Name);
         if (const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name))
             FTerminal->SetBaudRate(settings->GetMaxBaudRate());
     }
-    FTerminal->Execute(FLogic->WorkDir, true);
+    FTerminal->Execute(FLogic->WorkDir, false);
 }
 
 void TFormMain::LanguageClick(std::size_t index) {

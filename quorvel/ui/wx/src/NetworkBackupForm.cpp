@@ -170,23 +170,23 @@ bool TSimpleBackupDialog::execute(const std::string& backupFiles, std::string& b
     return ok;
 }
 
-bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& serverDir,
                           const std::string& productName, const std::function<void()>& beforeRestore) {
-    // The server keeps backups in a folder of their own beside its work
-    // files and refuses any other place; a name remembered from before that
-    // folder existed is moved into it.
-    const std::string work = workDir.empty() || workDir.back() == '/' ? workDir : workDir + "/";
+    // The server keeps backups in a folder of their own inside its working
+    // folder and refuses any other place; a name remembered elsewhere (from
+    // before that folder existed) is moved into it.
+    const std::string work = serverDir.empty() || serverDir.back() == '/' ? serverDir : serverDir + "/";
     const std::string folder = work + "backups/";
     std::string name = folder + productName + ".bkp";
     if (ini) name = ini->ReadString("Main", "backupfilename", name);
     const std::filesystem::path remembered(name);
-    if (remembered.parent_path() == std::filesystem::path(work).parent_path())
+    if (remembered.parent_path() != std::filesystem::path(folder).parent_path())
         name = folder + remembered.filename().string();
     TSimpleBackupDialog dlg(owner);
     dlg.OnBeforeRestore = [&](void*) {
         if (beforeRestore) beforeRestore();
     };
-    if (!dlg.execute(folder + "*.*", name, workDir)) return false;
+    if (!dlg.execute(folder + "*.*", name, folder)) return false;
     if (ini) {
         ini->WriteString("Main", "backupfilename", name);
         ini->UpdateFile();

@@ -26,8 +26,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kSendHelpContext = 460;
-constexpr int kSummaryHelpContext = 461;
+constexpr int kSendHelpContext = 465;
+constexpr int kSummaryHelpContext = 466;
 
 wxString PsfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 

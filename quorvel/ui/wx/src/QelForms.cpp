@@ -7,6 +7,8 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/module.h>
 
 #include <map>
 #include <memory>
@@ -40,25 +42,51 @@ HelpInfo& helpInfoOf(wxWindow* w) {
     return it->second;
 }
 
-// The program's help book, opened on first use.
-void defaultHelp(int command, int context, const std::string& keyword) {
+// The program's help book, opened on first use and closed with the
+// toolkit (before its windows and fonts go).
+std::unique_ptr<wxHtmlHelpController>& helpController() {
     static std::unique_ptr<wxHtmlHelpController> controller;
-    if (g_helpBook.empty() || !wxFileName::FileExists(wxString::FromUTF8(g_helpBook))) return;
+    return controller;
+}
+
+class THelpBookModule final : public wxModule {
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override { helpController().reset(); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(THelpBookModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(THelpBookModule, wxModule);
+
+void defaultHelp(int command, int context, const std::string& keyword) {
+    auto& controller = helpController();
+    if (g_helpBook.empty() || !wxFileName::FileExists(wxString::FromUTF8(g_helpBook))) {
+        DebugTrace("Help: no help book at \"" + g_helpBook + "\"");
+        return;
+    }
+    bool first = false;
     if (!controller) {
         controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
         if (!controller->AddBook(wxFileName(wxString::FromUTF8(g_helpBook)))) {
             controller.reset();
             return;
         }
+        first = true;
     }
     if (!keyword.empty())
         controller->KeywordSearch(wxString::FromUTF8(keyword));
-    else if (command == HH_HELP_CONTEXT)
-        controller->Display(context);
     else if (command == HH_DISPLAY_INDEX)
         controller->DisplayIndex();
-    else
+    else if (command != HH_HELP_CONTEXT || context == 0 || !controller->Display(context))
+        // The contents, also for a context the book does not name.
         controller->DisplayContents();
+    // The help window first opens wide enough for contents and page, in the
+    // middle of the screen.
+    if (wxFrame* frame = first ? controller->GetFrame() : nullptr) {
+        frame->SetSize(frame->FromDIP(wxSize(900, 640)));
+        frame->CentreOnScreen();
+    }
 }
 
 }  // namespace
@@ -66,6 +94,18 @@ void defaultHelp(int command, int context, const std::string& keyword) {
 THelpHandler QelHelpHandler = defaultHelp;
 
 void SetHelpBook(const std::string& hhpFile) { g_helpBook = hhpFile; }
+
+std::string HelpOpenedPage() {
+    const auto& controller = helpController();
+    wxHtmlHelpWindow* window = controller ? controller->GetHelpWindow() : nullptr;
+    if (!window || !window->GetHtmlWindow()) return {};
+    return window->GetHtmlWindow()->GetOpenedPage().utf8_string();
+}
+
+wxTopLevelWindow* HelpFrame() {
+    const auto& controller = helpController();
+    return controller ? controller->GetFrame() : nullptr;
+}
 
 void SetHelpContext(wxWindow* control, int context) { helpInfoOf(control).context = context; }
 void SetHelpKeyword(wxWindow* control, const std::string& keyword) { helpInfoOf(control).keyword = keyword; }

@@ -11,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <array>
 
 namespace quorvel {
@@ -167,7 +168,8 @@ void AttachTimedMessage(TTimedMessage& message, wxWindow* callingForm) {
     message.BringCallingFormToFront = [callingForm] {
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(callingForm))) ForceForegroundWindow(top);
     };
-    message.CreateView = [](TTimedMessage& self, const std::string& text) -> std::unique_ptr<iTimedMessageView> {
+    message.CreateView = [callingForm](TTimedMessage& self,
+                                       const std::string& text) -> std::unique_ptr<iTimedMessageView> {
         TQelMessageForm* form = CreateQelMessageDialog(
             text, self.DLGType, self.Buttons, nullptr, false,
             [&self](void* sender) { self.MessageFormButtonClick(static_cast<TQelMessageForm*>(sender)->ModalResult()); });
@@ -180,6 +182,17 @@ void AttachTimedMessage(TTimedMessage& message, wxWindow* callingForm) {
             else
                 self.MessageFormClose();
         });
+        // Centred on the calling form's window, kept on its display.
+        if (wxWindow* top = wxGetTopLevelParent(callingForm); top && top->IsShown()) {
+            const wxRect owner = top->GetScreenRect();
+            const wxSize size = form->GetSize();
+            wxPoint at(owner.x + (owner.width - size.x) / 2, owner.y + (owner.height - size.y) / 2);
+            const int display = wxDisplay::GetFromWindow(top);
+            const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+            at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+            at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+            form->Move(at);
+        }
         auto view = std::make_unique<TimedMessageView>(form);
         form->Show();
         return view;

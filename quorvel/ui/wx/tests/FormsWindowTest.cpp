@@ -130,6 +130,28 @@ TEST(QelFormWindow, MessageBoxAnswersWithTheButtonPressed) {
 TEST(QelFormWindow, HelpBookMapsTheContexts) {
     wxHtmlHelpData book;
     ASSERT_TRUE(book.AddBook(wxFileName("help/quorvel.hhp").GetFullPath()));
-    EXPECT_TRUE(book.FindPageById(261).EndsWith("run_options.htm"));
-    EXPECT_TRUE(book.FindPageById(262).EndsWith("stop_options.htm"));
+    EXPECT_TRUE(book.FindPageById(261).EndsWith("run_options.html"));
+    EXPECT_TRUE(book.FindPageById(262).EndsWith("stop_options.html"));
+    // Every context a window opens has its page, and the page is there.
+    const struct {
+        int context;
+        const char* page;
+    } contexts[] = {{100, "index.html"},          {10001, "main_window.html"},   {400, "clock_program.html"},
+                    {300, "monitor.html"},        {200, "collect.html"},         {225, "collection_results.html"},
+                    {415, "station_status.html"}, {418, "station_status.html"}, {410, "status_fields.html"},
+                    {411, "status_fields.html"},  {412, "status_fields.html"},  {258, "file_control.html"},
+                    {20091, "station_name_change.html"},                         {40, "terminal.html"},
+                    {370, "ports_flags.html"},    {223, "add_selection.html"},  {500, "split.html"},
+                    {20, "options.html"},         {460, "computer_address.html"}, {450, "network_backup.html"},
+                    {465, "send_program.html"},   {466, "program_summary.html"}, {470, "server_login.html"},
+                    {293, "compile_errors.html"}, {294, "compile_errors.html"}, {296, "compile_errors.html"},
+                    {2130, "modem_database.html"}, {2013, "wizard.html#voice"}};
+    for (const auto& c : contexts) {
+        EXPECT_TRUE(book.FindPageById(c.context).EndsWith(c.page)) << c.context << " " << book.FindPageById(c.context);
+        const wxString file = wxFileName(book.FindPageById(c.context).BeforeFirst('#')).GetFullName();
+        EXPECT_TRUE(wxFileName::FileExists("help/" + file)) << file;
+    }
+    for (int page : {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2014, 2015, 2016, 2017, 2018,
+                     2019, 2020, 2021, 2022, 2023})
+        EXPECT_TRUE(wxFileName(book.FindPageById(page)).GetFullName().StartsWith("wizard.html")) << page;
 }

@@ -224,18 +224,13 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_TRUE(form->FileControl()->Window()->IsShown());
     form->FileControl()->Window()->Hide();
 
-    // Terminal Emulator: modal, for the current logger; closed from inside its loop.
-    std::string terminalDevice;
-    bool terminalShown = false;
-    form->CallAfter([&] {
-        TTerminalForm* terminal = form->TerminalDialog().Form();
-        terminalShown = terminal && terminal->IsShown();
-        terminalDevice = form->TerminalDialog().SelectedDevice();
-        if (terminal) terminal->EndModal(wxID_CANCEL);
-    });
+    // Terminal Emulator: beside the main window, for the current logger; it
+    // stays open while the main window goes on and closes with it.
     command(TFormMain::ID_miTerminal);
-    EXPECT_TRUE(terminalShown);
-    EXPECT_EQ(terminalDevice, "Weir");
+    ASSERT_NE(form->TerminalDialog().Form(), nullptr);
+    EXPECT_TRUE(form->TerminalDialog().Form()->IsShown());
+    EXPECT_FALSE(form->TerminalDialog().Form()->IsModal());
+    EXPECT_EQ(form->TerminalDialog().SelectedDevice(), "Weir");
 
     // Options: On Interval checked and OK; the status checks take it.
     form->ModalHook = [&](wxDialog& dialog) {

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -21,6 +26,11 @@
 namespace {
 
 using namespace quorvel;
+
+std::string ReadFileText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 using netmaptest::Rig;
 
 void PfCheck(wxCheckBox* box, bool on) {
@@ -109,9 +119,44 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     for (int c = 0; c < details->lvTables->GetColumnCount(); ++c) columnsWidth += details->lvTables->GetColumnWidth(c);
     EXPECT_LE(columnsWidth, details->lvTables->GetClientSize().x);
 
-    // Without the viewer program View File says so in a box with OK alone
-    // (it came with Yes and No).
+    // Without the viewer program the desktop's opener takes the selected
+    // file; when there is none, a box with OK alone names the file and the
+    // missing viewer (it came with Yes and No).
     page->Logic().Results.ViewerPath = [] { return std::string("/nonexistent/Pembrix"); };
+    const std::string hourly = (rig.work / "hourly.dat").string();
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const auto tools = rig.work / "desktop-tools";
+    std::filesystem::create_directories(tools);
+    auto fakeOpener = [&](int exitCode) {
+        std::ofstream(tools / "gio") << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << (tools / "args").string()
+                                     << ".tmp\" && /bin/mv \"" << (tools / "args").string() << ".tmp\" \""
+                                     << (tools / "args").string() << "\"\nexit " << exitCode << "\n";
+        std::filesystem::permissions(tools / "gio", std::filesystem::perms::owner_all);
+        std::filesystem::remove(tools / "args");
+    };
+    ::setenv("PATH", tools.c_str(), 1);
+    details->lvTables->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    fakeOpener(0);
+    std::vector<std::string> viewMessages;
+    auto showBox = page->Logic().Results.ShowMessage;
+    page->Logic().Results.ShowMessage = [&](const std::string& t) { viewMessages.push_back(t); };
+    test::Click(details->ViewButton);
+    ASSERT_TRUE(rig.Until([&] { return std::filesystem::exists(tools / "args"); }));
+    EXPECT_EQ(ReadFileText(tools / "args"), "open|--|" + hourly + "|");
+    rig.Settle(300);
+    EXPECT_TRUE(viewMessages.empty());
+    // An opener that finds no program for the file: the message comes when it ends.
+    const std::string missing = "Unable to open the file " + hourly +
+                                ". The data file viewer /nonexistent/Pembrix is not installed, and the desktop has "
+                                "no program that opens this file.";
+    fakeOpener(2);
+    test::Click(details->ViewButton);
+    ASSERT_TRUE(rig.Until([&] { return !viewMessages.empty(); }));
+    EXPECT_EQ(viewMessages, std::vector<std::string>{missing});
+    page->Logic().Results.ShowMessage = showBox;
+    // No opener at all: the box at once.
+    std::filesystem::remove(tools / "gio");
     std::vector<wxString> boxButtons;
     wxString boxText;
     details->CallAfter([&] {
@@ -126,11 +171,14 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
                 if (auto* b = dynamic_cast<wxButton*>(w)) boxButtons.push_back(b->GetLabel());
                 for (wxWindow* child : w->GetChildren()) todo.push_back(child);
             }
+            test::Screenshot(box, "collection_results_no_viewer");
             box->EndModal(wxID_CANCEL);
         }
     });
     test::Click(details->ViewButton);
-    EXPECT_EQ(boxText, "Cannot open the data file. Unable to find the file: /nonexistent/Pembrix");
+    ::setenv("PATH", savedPath.c_str(), 1);
+    boxText.Replace("\n", " ");  // wrapped at half the screen's width
+    EXPECT_EQ(boxText, wxString::FromUTF8(missing));
     EXPECT_EQ(boxButtons, std::vector<wxString>{"OK"});
 
     // The header sorts descending on a second click; OK empties and closes.

@@ -35,6 +35,10 @@ struct TResultRow {
 class TCollectResults {
 public:
     static constexpr const char* kNoFile = "The file is remote/inaccessible or does not exist.";
+    // The data-file viewer program's name, shown when its path is unknown.
+    static constexpr const char* kViewerName = "Pembrix";
+    // The message when neither the viewer nor the desktop opens a file.
+    static std::string ViewerMissingText(const std::string& file, const std::string& viewer);
 
     void Clear() { Rows.clear(); }
     // One row; fileHeader is accepted and not shown.
@@ -45,7 +49,8 @@ public:
     // Header click: sort by the caption (column 0) or the column's text,
     // without regard to case; the same column again reverses the order.
     void ColumnClick(int column);
-    // Opens the selected rows' files in the viewer program.
+    // Opens the selected rows' files in the viewer program, or, when it is
+    // not installed, with the desktop's program for the file.
     void ViewFile();
 
     std::uint32_t NumValues = 0;
@@ -58,9 +63,23 @@ public:
     std::function<bool(const std::string& path)> FileExists;
     // Starts the viewer with the file as its one argument; 0 or an errno value.
     std::function<int(const std::string& viewer, const std::string& file)> StartViewer;
+    // Opens the file with the desktop's opener: the opener's process id, or
+    // -errno when none could start.
+    std::function<int(const std::string& file)> OpenWithDesktop;
+    // Whether that opener ended: -1 while it runs, else its exit code.
+    std::function<int(int pid)> OpenerExitCode;
     std::function<void(const std::string& text)> ShowMessage;
 
     TCollectResults();
+    ~TCollectResults();
+    TCollectResults(const TCollectResults&) = delete;
+    TCollectResults& operator=(const TCollectResults&) = delete;
+
+private:
+    // The desktop's opener of the last file, watched until it ends: a
+    // failure names the file and the missing viewer.
+    void WatchOpener(int pid, const std::string& file, const std::string& viewer);
+    std::uint64_t FOpenerTimer = 0;
 };
 
 // ---- collect tab -----------------------------------------------------------------------

@@ -58,6 +58,9 @@ public:
     // Shows a modal window of the main window (default ShowModal); tests
     // drive its widgets and return the button's result.
     std::function<int(wxDialog& dialog)> ModalHook;
+    // Tests answer the file dialog that locates a missing tool (its title in,
+    // the chosen file out, empty for Cancel).
+    std::function<std::string(const std::string& title)> ToolLocationHook;
     // Gets the send window of a sibling program's request before it shows
     // (tests drive its widgets instead of its modal loop).
     std::function<void(TFormDownload&)> PrepareSendWindow;

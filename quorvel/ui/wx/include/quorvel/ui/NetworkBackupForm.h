@@ -75,11 +75,13 @@ private:
 
 class TMemIniFile;
 
-// The main window's Backup/Restore command: the work folder's files go with
-// a backup; the file name is kept in section "Main", key "backupfilename"
-// of the program ini file (default: work folder + product + ".bkp").
-// beforeRestore runs just before a restore is asked for.
-bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& workDir,
+// The main window's Backup/Restore command over the server's working folder
+// (serverDir): backups live in its "backups" folder, which the server alone
+// accepts; the file name is kept in section "Main", key "backupfilename" of
+// the program ini file (default: that folder + product + ".bkp"; a name
+// remembered elsewhere moves into it). beforeRestore runs just before a
+// restore is asked for.
+bool ExecuteNetworkBackup(wxWindow* owner, TMemIniFile* ini, const std::string& serverDir,
                           const std::string& productName, const std::function<void()>& beforeRestore);
 
 }  // namespace quorvel

@@ -30,6 +30,10 @@ using THelpHandler = std::function<void(int command, int context, const std::str
 extern THelpHandler QelHelpHandler;
 // The help book (a .hhp file) the default handler opens.
 void SetHelpBook(const std::string& hhpFile);
+// The page the help window shows (empty before the first help request) and
+// its frame.
+std::string HelpOpenedPage();
+wxTopLevelWindow* HelpFrame();
 
 // A control's help context and keyword; the help key on a control opens the
 // nearest context found from it up through its parents.

@@ -1,0 +1,272 @@
+// The main window as a new user first meets it, under Xvfb with the hosted
+// stand-in (its built-in world): a first size that shows every tool button,
+// the wait box over the window, File Control on the screen, the help book at
+// each window's context, a missing tool located with a file dialog, the
+// network backup under its default name, and a terminal that streams beside
+// the main window while that window closes.
+#include "WxTestSupport.h"
+
+#include "quorvel/client/QelAppInfo.h"
+#include "quorvel/collect/FileControlForm.h"
+#include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/monitor/TerminalWindow.h"
+#include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/MainForm.h"
+#include "quorvel/ui/NetworkBackupForm.h"
+#include "quorvel/ui/PageForms.h"
+#include "quorvel/ui/QelForms.h"
+#include "quorvel/ui/QelMessageDialog.h"
+
+#include "qel/platform/codepage.h"
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "MainWindowApp.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/vlbox.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quorvel {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The main window started and shown with its three loggers listed; closed
+// and cleaned up at the end.
+class FirstHour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.Start();
+        form = app.form;
+    }
+    void TearDown() override {
+        if (wxTopLevelWindow* help = HelpFrame()) help->Hide();
+    }
+    void Command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(e);
+    }
+    static wxRect DisplayArea(wxWindow* w) {
+        const int display = wxDisplay::GetFromWindow(w);
+        return wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    }
+    // The help window's page once it shows one.
+    static std::string HelpPage() {
+        maintest::PumpUntil([] { return HelpFrame() && HelpFrame()->IsShown() && !HelpOpenedPage().empty(); }, 5000);
+        return fs::path(HelpOpenedPage()).filename().string();
+    }
+
+    maintest::MainWindowApp app{"qfirsthour"};
+    TFormMain* form = nullptr;
+    const fs::path& work = app.work;
+    std::vector<std::string>& messages = app.messages;
+};
+
+TEST_F(FirstHour, TheFirstWindowShowsEveryToolAndItsBoxesStayOnTheScreen) {
+    // Wide enough for every toolbar button (none behind the overflow arrow).
+    wxToolBar* tools = form->GetToolBar();
+    test::Pump();
+    EXPECT_GE(tools->GetSize().x, tools->GetBestSize().x);
+    EXPECT_GE(form->GetSize().x, 780);
+    EXPECT_EQ(form->GetSize().y, 550);
+    EXPECT_TRUE(DisplayArea(form).Contains(form->GetScreenRect()));
+    EXPECT_TRUE(test::Screenshot(form, "main_window_first"));
+
+    // The wait box of a connect sits in the middle of the main window.
+    form->Move(DisplayArea(form).GetPosition());
+    test::Pump();
+    app.DoubleClick("Weir");
+    ASSERT_TRUE(form->Logic().TimedMessage.Showing());
+    TQelMessageForm* wait = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<TQelMessageForm*>(top); box && box->IsShown()) wait = box;
+    ASSERT_NE(wait, nullptr);
+    const wxRect main = form->GetScreenRect(), box = wait->GetScreenRect();
+    EXPECT_TRUE(main.Contains(box)) << box.x << "," << box.y << " in " << main.x << "," << main.y;
+    EXPECT_LE(std::abs((box.x + box.width / 2) - (main.x + main.width / 2)), 2);
+    EXPECT_LE(std::abs((box.y + box.height / 2) - (main.y + main.height / 2)), 2);
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+
+    // File Control opens on the screen, also beside a main window at its edge.
+    form->Move(DisplayArea(form).GetRight() - form->GetSize().x + 1, DisplayArea(form).GetBottom() - 500);
+    test::Pump();
+    Command(TFormMain::ID_miFileControl);
+    ASSERT_NE(form->FileControl(), nullptr);
+    wxWindow* files = form->FileControl()->Window();
+    ASSERT_NE(files, nullptr);
+    test::Pump();
+    EXPECT_TRUE(files->IsShown());
+    EXPECT_TRUE(DisplayArea(form).Contains(files->GetScreenRect()));
+    files->Hide();
+}
+
+// Quorvel Help, the setup wizard's Help, Station Status's Help and the
+// collection results' Help open the help book beside the program at the
+// page each window names.
+TEST_F(FirstHour, HelpOpensTheBookAtEachWindowsPage) {
+    ASSERT_TRUE(fs::exists(fs::path(maintest::BinDir()) / "help" / "quorvel.hhp"));
+    Command(TFormMain::ID_miHelp);
+    EXPECT_EQ(HelpPage(), "index.html");
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(HelpFrame(), "quorvel_help"));
+
+    // The setup wizard's help opens at its page.
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miAddLogger); }));
+    Command(TFormMain::ID_miAddLogger);
+    ASSERT_NE(form->KiroWizard(), nullptr);
+    TFormKiroWizard& wizard = form->KiroWizard()->Form();
+    ASSERT_TRUE(form->KiroWizard()->Showing());
+    test::Click(wizard.BtnHelp);
+    EXPECT_EQ(HelpPage(), "wizard.html");
+    test::Click(wizard.BtnCancel);
+    ASSERT_TRUE(maintest::PumpUntil([&] { return !form->KiroWizard()->Showing(); }));
+
+    app.Connect("Weir");
+    if (HasFatalFailure()) return;
+    Command(TFormMain::ID_miStationStatus);
+    wxWindow* status = nullptr;
+    ASSERT_TRUE(maintest::PumpUntil([&] {
+        status = wxWindow::FindWindowByName("FormStatus");
+        return status && status->IsShown();
+    }));
+    wxCommandEvent help(wxEVT_TOOL, TFormStatus::ID_Help);
+    help.SetEventObject(status);
+    status->GetEventHandler()->ProcessEvent(help);
+    EXPECT_EQ(HelpPage(), "station_status.html");
+    status->Close();
+
+    TFormDetails* results = form->FormCollect->Details();
+    ASSERT_NE(results, nullptr);
+    test::Click(results->HelpButton);
+    EXPECT_EQ(HelpPage(), "collection_results.html");
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(HelpFrame(), "quorvel_help_results"));
+}
+
+// A tool that is not installed: the message names it, a file dialog asks
+// where it is, the chosen program starts and its place is kept for the next
+// start in the program's registry entry.
+TEST_F(FirstHour, AMissingToolIsLocatedWithAFileDialog) {
+    const fs::path tool = work / "tools" / "pembrix-viewer";
+    fs::create_directories(tool.parent_path());
+    std::ofstream(tool) << "#!/bin/sh\necho started > \"" << (work / "tools" / "ran").string() << ".tmp\" && /bin/mv \""
+                        << (work / "tools" / "ran").string() << ".tmp\" \"" << (work / "tools" / "ran").string()
+                        << "\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    std::vector<std::string> titles;
+    std::string answer;
+    form->ToolLocationHook = [&](const std::string& title) {
+        titles.push_back(title);
+        return answer;
+    };
+    const auto& table = ToolTable();
+    std::size_t pembrix = 0;
+    while (pembrix < table.size() && std::string(table[pembrix].command) != "Pembrix") ++pembrix;
+    ASSERT_LT(pembrix, table.size());
+    ASSERT_NE(form->GetToolBar()->FindById(TFormMain::ToolButtonId(pembrix)), nullptr);
+    auto click = [&] {
+        wxCommandEvent e(wxEVT_TOOL, TFormMain::ToolButtonId(pembrix));
+        e.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(e);
+    };
+    // Cancel in the dialog: nothing starts.
+    click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error executing Pembrix.\r\nThe file \"\" does not exist.\r\n"
+                           "You will need to select the location of the application");
+    EXPECT_EQ(titles, std::vector<std::string>{"Select the location of Pembrix"});
+    EXPECT_EQ(form->Pages().ToolPathOf("Pembrix"), "");
+
+    answer = tool.string();
+    click();
+    ASSERT_TRUE(maintest::PumpUntil([&] { return fs::exists(work / "tools" / "ran"); }));
+    EXPECT_EQ(form->Pages().ToolPathOf("Pembrix"), tool.string());
+    EXPECT_EQ(TQelAppInfo::getCommonAppExe("Pembrix"), tool.string());
+    qel::platform::Registry::delete_value(qel::platform::RegistryRoot::LocalMachine, "Software\\Tarvell\\Pembrix",
+                                          "AppDir");
+    qel::platform::Registry::delete_value(qel::platform::RegistryRoot::LocalMachine, "Software\\Tarvell\\Pembrix",
+                                          "Executable");
+}
+
+// Backup/Restore Network offers "backups/Quorvel.bkp" in the hosted
+// server's working folder, and Backup takes that name as it is.
+TEST_F(FirstHour, TheNetworkBackupTakesItsDefaultName) {
+    std::string offered, told;
+    bool closed = false;
+    form->CallAfter([&] {
+        TFormBackup* backup = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* b = dynamic_cast<TFormBackup*>(top); b && b->IsShown()) backup = b;
+        if (!backup) return;
+        offered = backup->EditFilename->GetValue().utf8_string();
+        backup->ShowMessage = [&](const std::string& text, unsigned) {
+            told = text;
+            return 1;
+        };
+        maintest::PumpUntil([&] { return backup->ServerSettings.ServerConnection() != nullptr; });
+        maintest::PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(test::Screenshot(backup, "network_backup_default"));
+        test::Click(backup->BtnBackup);
+        closed = maintest::PumpUntil([&] { return !backup->IsShown(); });
+        if (!closed) backup->EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miBackup); }));
+    Command(TFormMain::ID_miBackup);
+    const std::string expected =
+        (fs::path(form->Logic().MirexServer.WorkingDirectory()) / "backups" / "Quorvel.bkp").string();
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(told, "Network backed up to " + expected);
+    EXPECT_TRUE(fs::exists(expected));
+}
+
+// The terminal stays beside the main window: the main window still works
+// while it streams, and closing the main window closes the terminal too.
+TEST_F(FirstHour, TheTerminalStreamsBesideTheMainWindowThatStillCloses) {
+    Command(TFormMain::ID_miTerminal);
+    TTerminalForm* terminal = form->TerminalDialog().Form();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->IsShown());
+    EXPECT_FALSE(terminal->IsModal());
+    EXPECT_TRUE(form->IsEnabled());
+    ASSERT_TRUE(maintest::PumpUntil([&] { return terminal->PortComboBox->FindString("Weir") != wxNOT_FOUND; }));
+    terminal->PortComboBox->SetStringSelection("Weir");
+    wxCommandEvent choose(wxEVT_CHOICE, terminal->PortComboBox->GetId());
+    choose.SetEventObject(terminal->PortComboBox);
+    choose.SetInt(terminal->PortComboBox->GetSelection());
+    terminal->PortComboBox->GetEventHandler()->ProcessEvent(choose);
+    test::Click(terminal->StartButton);
+    auto text = [&] { return qel::platform::codepage::utf16_to_utf8(terminal->Memo.getText()); };
+    ASSERT_TRUE(maintest::PumpUntil([&] { return terminal->EmulatorActive && text().find("Weir>") != std::string::npos; }));
+    for (char ch : std::string("DATA 200\r")) test::TypeChar(terminal->Console, wxChar(ch));
+    ASSERT_TRUE(maintest::PumpUntil([&] { return text().find("Sending 200 lines") != std::string::npos; }));
+    // The stand-in's clock moves on: the first lines stream.
+    ASSERT_TRUE(maintest::PumpUntil([&] {
+        qel::mirex::library_server().advance_clock(100);
+        return text().find("3,13.3,OK") != std::string::npos;
+    }));
+    // A second click brings the same window forward.
+    Command(TFormMain::ID_miTerminal);
+    EXPECT_EQ(form->TerminalDialog().Form(), terminal);
+    test::Pump();
+    EXPECT_TRUE(test::Screenshot(terminal, "terminal_beside_main"));
+
+    EXPECT_TRUE(app.Close());
+}
+
+}  // namespace
+}  // namespace quorvel
