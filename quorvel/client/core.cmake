@@ -32,6 +32,11 @@ target_link_libraries(quorvel_client_frame_fuzz PUBLIC quorvel_client PRIVATE qe
 qel_fuzzer(quorvel_frame_fuzzer SOURCES ${_qcc_dir}/fuzz/libfuzzer_frame.cpp
   LIBS quorvel_client_frame_fuzz CORPUS quorvel/client/fuzz/corpus/frames)
 
+# The TCP transport's round trip beside a bare loopback socket's.
+qel_benchmark(quorvel_client_link_bench
+  SOURCES ${_qcc_dir}/bench/SocketLinkBench.cpp
+  LIBS quorvel_client qel_net_testing)
+
 qel_benchmark(quorvel_client_core_bench
   SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
   LIBS quorvel_client mirexlib3)
