@@ -242,7 +242,8 @@ private:
     }
     void heartbeat() {
         // A frame written by the main thread counts as sending too.
-        const std::uint32_t since = loop.tick_ms() - LastSendTime.load();
+        const std::uint32_t last = LastSendTime.load();  // read before the tick: never after it
+        const std::uint32_t since = loop.tick_ms() - last;
         if (since < TSockConnection::HeartbeatIntervalMs) {
             QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs - since);
             return;
