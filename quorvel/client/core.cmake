@@ -24,6 +24,19 @@ target_link_libraries(quorvel_client PRIVATE qel_trace qel_net)
 target_link_libraries(quorvel_client PUBLIC quorvel_client_base qel_mainloop qel_os Threads::Threads
                       PRIVATE qel_mbedcrypto)
 
+# Fuzz entry point of the TCP transport's frame splitter; the tests replay
+# fuzz/corpus/frames.
+add_library(quorvel_client_frame_fuzz STATIC ${_qcc_dir}/fuzz/frame_fuzz.cpp)
+target_include_directories(quorvel_client_frame_fuzz PUBLIC ${_qcc_dir}/fuzz)
+target_link_libraries(quorvel_client_frame_fuzz PUBLIC quorvel_client PRIVATE qel_os)
+qel_fuzzer(quorvel_frame_fuzzer SOURCES ${_qcc_dir}/fuzz/libfuzzer_frame.cpp
+  LIBS quorvel_client_frame_fuzz CORPUS quorvel/client/fuzz/corpus/frames)
+
+# The TCP transport's round trip beside a bare loopback socket's.
+qel_benchmark(quorvel_client_link_bench
+  SOURCES ${_qcc_dir}/bench/SocketLinkBench.cpp
+  LIBS quorvel_client qel_net_testing)
+
 qel_benchmark(quorvel_client_core_bench
   SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp
   LIBS quorvel_client mirexlib3)

@@ -218,6 +218,9 @@ void SocketConnection::on_readable() {
     const long got = platform::socket_receive(socket_, buffer, sizeof buffer);
     if (got > 0) {
       receive_queue_.push(buffer, uint32(got));
+      // A read that did not fill the buffer emptied the socket: the watch
+      // reports what comes next, so no read is spent to learn it is empty.
+      if (got < long(sizeof buffer)) break;
       continue;
     }
     if (got == platform::kSocketWouldBlock) break;

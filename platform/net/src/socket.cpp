@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -222,6 +223,20 @@ long socket_receive(int socket, void* data, std::size_t size) {
 long socket_send(int socket, const void* data, std::size_t size) {
     for (;;) {
         const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return long(n);
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kSocketWouldBlock : kSocketFailed;
+    }
+}
+
+long socket_send_pair(int socket, const void* first, std::size_t first_size, const void* second,
+                      std::size_t second_size) {
+    iovec pieces[2] = {{const_cast<void*>(first), first_size}, {const_cast<void*>(second), second_size}};
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = second_size ? 2 : 1;
+    for (;;) {
+        const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) return long(n);
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? kSocketWouldBlock : kSocketFailed;

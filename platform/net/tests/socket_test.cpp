@@ -120,6 +120,17 @@ TEST(PlatformSocket, ConnectAcceptSendReceiveAndEnd) {
     EXPECT_TRUE(r.ready & kSocketReadable);
     ASSERT_EQ(socket_receive(server, buffer, sizeof buffer), 5);
     EXPECT_EQ(std::string(buffer, 5), "hello");
+    // Two pieces in one write arrive as one run of bytes, in order; an
+    // empty second piece is allowed.
+    ASSERT_EQ(socket_send_pair(client, "head", 4, "body", 4), 8);
+    ASSERT_EQ(socket_send_pair(client, "!", 1, nullptr, 0), 1);
+    std::string got;
+    while (got.size() < 9 && wait_sockets(&r, 1, 5000) == 1) {
+        const long n = socket_receive(server, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, std::size_t(n));
+    }
+    EXPECT_EQ(got, "headbody!");
 
     shutdown_socket(client);
     ASSERT_EQ(wait_sockets(&r, 1, 5000), 1);
@@ -159,7 +170,7 @@ TEST(PlatformSocket, WakeEventWakesAWaitFromAnotherThread) {
     SocketWait w{wake.socket(), kSocketReadable, 0};
     EXPECT_EQ(wait_sockets(&w, 1, 0), 0);
     std::thread other([&wake] { wake.signal(); });
-    EXPECT_EQ(wait_sockets(&w, 1, 5000), 1);
+    EXPECT_EQ(wait_sockets(&w, 1, -1), 1);  // no time limit: only the signal ends it
     other.join();
     wake.drain();
     EXPECT_EQ(wait_sockets(&w, 1, 0), 0);

@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,45 @@ TEST_F(SocketFixture, SentMessagesAreFramedBigEndian) {
     ASSERT_EQ(bytes.size(), 12u + 5000);
     const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 12);
     EXPECT_EQ(header, (std::vector<std::uint8_t>{0x00, 0x00, 0x13, 0x90, 0, 0, 0, 1, 0, 0, 0x01, 0x02}));
+}
+
+TEST_F(SocketFixture, AFrameTheSocketTakesOnlyInPartGoesOnBeforeTheNext) {
+    connect();
+    // Far more than the socket holds while the peer does not read: the
+    // first write leaves most of it to the socket thread.
+    constexpr std::size_t kBig = 8u * 1024 * 1024;
+    TQelMsg* big = TQelMsg::createMsg(0x0200);
+    big->SetSize(kBig);
+    for (std::size_t i = 0; i < kBig; i += 4096) big->Memory()[i] = static_cast<std::uint8_t>(i >> 12);
+    session.sendMsg(big);
+    big->release();
+    TQelMsg* small = TQelMsg::createMsg(0x0201);
+    small->SetSize(3);
+    session.sendMsg(small);
+    small->release();
+    const auto bytes = peerRead(12 + kBig + 12 + 3);
+    ASSERT_EQ(bytes.size(), 12 + kBig + 12 + 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 12),
+              (std::vector<std::uint8_t>{0x00, 0x80, 0x00, 0x08, 0, 0, 0, 1, 0, 0, 0x02, 0x00}));
+    for (std::size_t i = 0; i < kBig; i += 4096)
+        ASSERT_EQ(bytes[12 + i], static_cast<std::uint8_t>(i >> 12)) << "body byte " << i;
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 12 + kBig, bytes.end()),
+              (std::vector<std::uint8_t>{0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0x02, 0x01, 0, 0, 0}));
+}
+
+TEST_F(SocketFixture, MoreFramesThanTheQueueHoldsAllArriveInOrder) {
+    connect();
+    // Sent while the main thread does not deliver: the socket thread stops
+    // reading at the queue's limit and must go on once the queue drains.
+    std::vector<std::uint8_t> all;
+    for (int i = 0; i < 400; ++i) {
+        const auto f = frame(1, 100 + std::uint32_t(i % 3), std::vector<std::uint8_t>(std::size_t(i % 7), 1));
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    peerSend(all);
+    ASSERT_TRUE(loop.run_until([&] { return got.size() == 400; }));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(got[std::size_t(i)], std::to_string(100 + i % 3) + ":" + std::to_string(i % 7)) << i;
 }
 
 TEST_F(SocketFixture, PauseHoldsDeliveryAndKeepsOrder) {
@@ -253,4 +294,55 @@ TEST(FrameWriter, APartlySentHeaderGoesOnFromWhereItStopped) {
     // The rest of the header, then body pieces of 2048, 2048 and 904.
     EXPECT_EQ(offers, (std::vector<std::size_t>{7, 2048, 2048, 904}));
     m->release();
+}
+
+namespace {
+
+// Feeds the stream to a splitter in reads of `step` bytes; the frames it
+// hands out as "session/type:body size", then "refused" when it refused one.
+std::vector<std::string> splitInReads(const std::vector<std::uint8_t>& stream, std::size_t step) {
+    TFrameSplitter splitter;
+    std::vector<std::string> out;
+    for (std::size_t fed = 0; fed < stream.size();) {
+        const std::size_t n = std::min({step, splitter.SpaceSize(), stream.size() - fed});
+        std::memcpy(splitter.Space(), stream.data() + fed, n);
+        splitter.Received(n);
+        fed += n;
+        TQelMsg* m = nullptr;
+        for (auto r = splitter.Next(m); r != TFrameSplitter::fsNeedMore; r = splitter.Next(m)) {
+            if (r == TFrameSplitter::fsBadLength) {
+                out.push_back("refused");
+                return out;
+            }
+            out.push_back(std::to_string(m->sesNbr) + "/" + std::to_string(m->msgType) + ":" +
+                          std::to_string(m->Size()));
+            m->release();
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FrameSplitter, FramesComeOutWholeHoweverTheReadsCutThem) {
+    std::vector<std::uint8_t> stream = frame(1, 100, {});
+    for (const auto& f : {frame(2, 101, std::vector<std::uint8_t>(3000, 7)), frame(3, 102, {1, 2, 3}),
+                          frame(4, 1, std::vector<std::uint8_t>(40000, 9))})
+        stream.insert(stream.end(), f.begin(), f.end());
+    const std::vector<std::string> expected = {"1/100:0", "2/101:3000", "3/102:3", "4/1:40000"};
+    // Byte by byte, across the header, in odd pieces, and all at once (the
+    // 40000-byte body goes straight into its message).
+    for (std::size_t step : {1u, 5u, 12u, 13u, 2047u, 65536u})
+        EXPECT_EQ(splitInReads(stream, step), expected) << "reads of " << step;
+}
+
+TEST(FrameSplitter, ALengthBelowEightOrAboveTheLimitIsRefused) {
+    auto good = frame(1, 100, {5});
+    for (const std::vector<std::uint8_t>& bad :
+         {std::vector<std::uint8_t>{0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 100},
+          std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100}}) {
+        auto stream = good;
+        stream.insert(stream.end(), bad.begin(), bad.end());
+        EXPECT_EQ(splitInReads(stream, 4), (std::vector<std::string>{"1/100:1", "refused"}));
+    }
 }

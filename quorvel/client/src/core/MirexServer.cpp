@@ -300,7 +300,11 @@ TMirexServer::TMirexServer() : ServerDLL(TServerDLL::Shared()) {
 TMirexServer::~TMirexServer() {
     core::Trace("TMirexServer.Destroy");
     *alive = false;
-    terminated = true;
+    {
+        // Under the lock: the thread's untimed wait cannot miss it.
+        std::lock_guard l(queueLock);
+        terminated = true;
+    }
     queueCv.notify_all();
     core::Trace("TMirexServer.Destroy FMirexServerThread.Terminate completed");
     if (FMirexServerThread.joinable()) FMirexServerThread.join();
@@ -338,8 +342,9 @@ void TMirexServer::threadMain() {
         Command c;
         {
             std::unique_lock l(queueLock);
-            queueCv.wait_for(l, std::chrono::milliseconds(15),
-                             [this] { return terminated || !queue.empty(); });
+            // Sleeps until a command comes or the end: an idle server host
+            // costs no wake-ups.
+            queueCv.wait(l, [this] { return terminated || !queue.empty(); });
             if (terminated) break;
             if (queue.empty()) continue;
             c = std::move(queue.front());

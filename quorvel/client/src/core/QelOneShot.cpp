@@ -140,6 +140,12 @@ bool TThreadContextOneShot::cancel(const TQelOneShotMethod& method) {
     return queue.cancel(method);
 }
 
+bool TThreadContextOneShot::NextDue(std::uint32_t& msec) const {
+    if (queue.empty()) return false;
+    msec = queue.firstRemaining();
+    return true;
+}
+
 void TThreadContextOneShot::CheckTimer() {
     std::list<TQelOneShotEvent> ready;
     queue.takeDue(ready);

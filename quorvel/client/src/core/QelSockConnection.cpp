@@ -28,13 +28,26 @@ using qel::platform::write_be32;
 
 // ---- frame writer -----------------------------------------------------------
 
+void TFrameWriter::makeHeader(const TQelMsg& msg) {
+    write_be32(header, static_cast<std::uint32_t>(msg.Size() + 8));
+    write_be32(header + 4, msg.sesNbr);
+    write_be32(header + 8, msg.msgType);
+}
+
+TFrameWriter::TResult TFrameWriter::writeAtOnce(const TQelMsg& msg, const TSendPair& send) {
+    makeHeader(msg);
+    const long n = send(header, kHeader, msg.Memory(), msg.Size());
+    if (n < 0) return frStopped;
+    const auto taken = static_cast<std::size_t>(n);
+    if (taken == kHeader + msg.Size()) return frSent;
+    headerSent = std::min(taken, kHeader);
+    bodySent = taken - headerSent;
+    return frGaveUp;
+}
+
 TFrameWriter::TResult TFrameWriter::write(const TQelMsg& msg, const TSend& send,
                                           const std::function<bool()>& stop) {
-    if (headerSent == 0) {
-        write_be32(header, static_cast<std::uint32_t>(msg.Size() + 8));
-        write_be32(header + 4, msg.sesNbr);
-        write_be32(header + 8, msg.msgType);
-    }
+    if (headerSent == 0) makeHeader(msg);
     int calls = 0;
     while (headerSent < kHeader) {
         if (stop()) return frStopped;
@@ -43,7 +56,6 @@ TFrameWriter::TResult TFrameWriter::write(const TQelMsg& msg, const TSend& send,
         if (n < 0) return frStopped;
         headerSent += static_cast<std::size_t>(n);
     }
-    std::size_t bodySent = 0;
     while (bodySent < msg.Size()) {
         if (stop()) return frStopped;
         const long n = send(msg.Memory() + bodySent, std::min(BodyPiece, msg.Size() - bodySent));
@@ -51,7 +63,93 @@ TFrameWriter::TResult TFrameWriter::write(const TQelMsg& msg, const TSend& send,
         bodySent += static_cast<std::size_t>(n);
     }
     headerSent = 0;
+    bodySent = 0;
     return frSent;
+}
+
+// ---- frame splitter ---------------------------------------------------------
+
+TFrameSplitter::TFrameSplitter() : buf(new std::uint8_t[BufferSize]) {}
+
+TFrameSplitter::~TFrameSplitter() {
+    if (rx) rx->release();
+}
+
+bool TFrameSplitter::intoBody() const {
+    // A large body is received straight into its message once nothing else
+    // is buffered; small frames share the buffer and one read takes many.
+    return rx && begin == end && bodyLeft >= BufferSize / 2;
+}
+
+std::uint8_t* TFrameSplitter::Space() {
+    if (intoBody()) return rx->Memory() + (rx->Size() - bodyLeft);
+    if (begin == end) {
+        begin = end = 0;
+    } else if (begin > 0) {
+        std::memmove(buf.get(), buf.get() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    return buf.get() + end;
+}
+
+std::size_t TFrameSplitter::SpaceSize() {
+    if (intoBody()) return bodyLeft;
+    Space();
+    return BufferSize - end;
+}
+
+void TFrameSplitter::Received(std::size_t n) {
+    if (intoBody()) {
+        bodyLeft -= std::min(n, bodyLeft);
+    } else {
+        end = std::min(end + n, BufferSize);
+    }
+}
+
+bool TFrameSplitter::Ready() const {
+    if (bad) return true;
+    const std::size_t have = end - begin;
+    if (rx) return have >= bodyLeft;
+    if (have < kHeader) return false;
+    const std::uint32_t length = read_be32(buf.get() + begin);
+    return length < 8 || length - 8 > TSockConnection::MaxFrameLength || have - kHeader >= length - 8;
+}
+
+TFrameSplitter::TResult TFrameSplitter::Next(TQelMsg*& msg) {
+    if (bad) return fsBadLength;
+    if (!rx) {
+        if (end - begin < kHeader) return fsNeedMore;
+        const std::uint8_t* h = buf.get() + begin;
+        const std::uint32_t length = read_be32(h);
+        if (length < 8) {
+            bad = true;
+            failText = "Malformed frame: length field " + std::to_string(length) + " is below 8";
+            return fsBadLength;
+        }
+        if (length - 8 > TSockConnection::MaxFrameLength) {
+            bad = true;
+            failText = "Frame of " + std::to_string(length - 8) + " bytes refused: the limit is " +
+                       std::to_string(TSockConnection::MaxFrameLength) + " bytes";
+            return fsBadLength;
+        }
+        rx = TQelMsg::createMsg(read_be32(h + 8));
+        rx->sesNbr = read_be32(h + 4);
+        bodyLeft = length - 8;
+        rx->SetSize(bodyLeft);
+        begin += kHeader;
+    }
+    const std::size_t take = std::min(bodyLeft, end - begin);
+    if (take > 0) {
+        std::memcpy(rx->Memory() + (rx->Size() - bodyLeft), buf.get() + begin, take);
+        begin += take;
+        bodyLeft -= take;
+    }
+    if (bodyLeft > 0) return fsNeedMore;
+    msg = rx;
+    rx = nullptr;
+    msg->rewind();
+    return fsFrame;
 }
 
 // ---- worker -----------------------------------------------------------------
@@ -60,7 +158,8 @@ class TClientSocketThread {
 public:
     TClientSocketThread(TSockConnection* owner, qel::platform::MainLoop& loop)
         : Owner(owner), ipAddr(owner->FipAddr), ipPort(owner->FipPort), loop(loop),
-          QelOneShot([&loop](TCounterType) { return loop.tick_ms(); }) {}
+          QelOneShot([&loop](TCounterType) { return loop.tick_ms(); }),
+          headless(dynamic_cast<qel::platform::HeadlessLoop*>(&loop) != nullptr) {}
     ~TClientSocketThread() {
         Terminate();
         if (thread.joinable()) thread.join();
@@ -77,6 +176,31 @@ public:
     bool Started() const { return thread.joinable(); }
     bool SocketValid() const { return ClientSocket.load() >= 0; }
     bool IsTerminating() const { return Terminating; }
+    void wake() { Wake.signal(); }
+
+    // The transport's send (main thread). When nothing waits before it, the
+    // frame is written at once, in one call; what the socket does not take
+    // now is queued for the worker like any other message.
+    void sendNow(TQelMsg* msg) {
+        std::unique_lock s(SendSectionLock, std::try_to_lock);
+        if (s.owns_lock() && ClientSocket.load() >= 0 && !Terminating && !writer.Started()) {
+            // Under both locks: no heartbeat of the worker's may slip in
+            // before the rest of a frame begun here.
+            std::lock_guard l(OutMsgQueueCriticalSection);
+            if (TxMsgList.empty()) {
+                if (writer.writeAtOnce(*msg, sendPair()) == TFrameWriter::frSent) {
+                    LastSendTime = loop.tick_ms();
+                    return;
+                }
+                // The rest goes from the worker, the message first in its list.
+                msg->incRefCnt();
+                TxMsgList.push_back(msg);
+                wake();
+                return;
+            }
+        }
+        sendMsg(msg);
+    }
 
     // Queues msg (one count added) for the worker to send.
     // The worker is woken when the list was empty: once per batch.
@@ -98,16 +222,40 @@ public:
 private:
     bool connectSocket();
     void Execute();
+    // How long the worker may sleep: until its next timer; -1 for no limit.
+    int waitLimit() const;
     bool readAvailable();  // false: receive failed (peer closed, error, bad length)
+    // Hands a received frame to the main thread; false when no more should
+    // be taken now (queue limit, pause, end).
+    bool queueReceived(TQelMsg* msg);
     void sendPass();
     long sendSome(const std::uint8_t* data, std::size_t size);
+    TFrameWriter::TSendPair sendPair() {
+        return [this](const std::uint8_t* a, std::size_t na, const std::uint8_t* b, std::size_t nb) -> long {
+            const long n = qel::platform::socket_send_pair(ClientSocket, a, na, b, nb);
+            if (n >= 0) return n;
+            if (n == qel::platform::kSocketWouldBlock) return 0;
+            sendFailed = true;
+            Terminating = true;
+            return -1;
+        };
+    }
     void heartbeat() {
+        // A frame written by the main thread counts as sending too.
+        const std::uint32_t last = LastSendTime.load();  // read before the tick: never after it
+        const std::uint32_t since = loop.tick_ms() - last;
+        if (since < TSockConnection::HeartbeatIntervalMs) {
+            QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs - since);
+            return;
+        }
+        sendHeartbeat();
+    }
+    void sendHeartbeat() {
         TQelMsg* m = TQelMsg::createMsg(1);
         sendMsg(m);
         m->release();
     }
     void watchdog();
-    void wake() { Wake.signal(); }
     void post(std::function<void(TSockConnection&)> fn) {
         auto token = ownerToken;
         TSockConnection* o = Owner;
@@ -120,25 +268,29 @@ private:
 
     qel::platform::MainLoop& loop;
     TThreadContextOneShot QelOneShot;
+    // The headless loop (tests, console programs) may run on a clock that
+    // another thread moves without time passing: there the worker looks at
+    // its timers at least every 50 ms, as the loop itself does.
+    const bool headless;
     std::thread thread;
     std::atomic<int> ClientSocket{-1};
-    // Wakes the worker's wait for the socket when there is something to send
-    // (without it a send waited for the wait's 10 ms timeout).
+    // Wakes the worker's wait for the socket: something to send, the end,
+    // the pause lifted or room again in the received queue.
     qel::platform::WakeEvent Wake;
     std::atomic<bool> Terminating{false};
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
+    // Held by whoever writes to the socket: the worker for a whole send
+    // pass, the main thread for a frame it writes itself.
+    std::mutex SendSectionLock;
     std::uint32_t HeartBeatTime = 0;
+    std::atomic<std::uint32_t> LastSendTime{0};
     std::weak_ptr<bool> ownerToken{Owner->alive};
 
-    // Frame being received.
-    std::uint8_t header[kHeader] = {};
-    std::size_t headerGot = 0;
-    TQelMsg* rx = nullptr;
-    std::size_t bodyLeft = 0;
+    TFrameSplitter splitter;
     std::string failText;
     TFrameWriter writer;
-    bool sendFailed = false;
+    std::atomic<bool> sendFailed{false};
 };
 
 bool TClientSocketThread::connectSocket() {
@@ -154,14 +306,21 @@ bool TClientSocketThread::connectSocket() {
         if (Terminating) break;
         const int fd = qel::platform::connect_wait(endpoint);
         if (fd < 0) continue;
-        // A frame leaves in several sends (header, then body pieces);
-        // without this the later ones wait for the peer's delayed
-        // acknowledgement, some 40 ms a request.
+        // A frame's rest may leave in later sends when the socket is full;
+        // without this they wait for the peer's delayed acknowledgement,
+        // some 40 ms a request.
         qel::platform::set_no_delay(fd);
         ClientSocket = fd;
         break;
     }
     return ClientSocket >= 0;
+}
+
+int TClientSocketThread::waitLimit() const {
+    std::uint32_t due = 0;
+    long limit = QelOneShot.NextDue(due) ? long(due) : -1;
+    if (headless && (limit < 0 || limit > 50)) limit = 50;
+    return static_cast<int>(limit);
 }
 
 void TClientSocketThread::Execute() {
@@ -179,26 +338,36 @@ void TClientSocketThread::Execute() {
         return;
     }
     post([](TSockConnection& o) { o.notifyConnected(); });
+    LastSendTime = loop.tick_ms();
     if (useWatchdog) {
         QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
         QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
         HeartBeatTime = loop.tick_ms();
     }
     bool receiveFailed = false;
+    // The worker sleeps in one wait on the socket and its wake descriptor,
+    // until a frame arrives, something is to be sent or a timer is due.
+    auto mayRead = [this] {
+        if (Owner->FPaused) return false;
+        std::lock_guard l(Owner->MsgQueueCriticalSection);
+        if (Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages) return true;
+        Owner->readHeld = true;  // the main thread wakes the worker when there is room
+        return false;
+    };
     while (!Terminating) {
-        bool readable = false;
-        bool mayRead = !Owner->FPaused;
-        if (mayRead) {
-            std::lock_guard l(Owner->MsgQueueCriticalSection);
-            mayRead = Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages;
-        }
-        qel::platform::SocketWait p[2] = {{ClientSocket, mayRead ? unsigned(qel::platform::kSocketReadable) : 0u, 0},
+        const bool reading = mayRead();
+        const bool buffered = reading && splitter.Ready();
+        // A socket not read is left out of the wait: a hang-up would
+        // otherwise end every wait at once.
+        qel::platform::SocketWait p[2] = {{reading ? ClientSocket.load() : -1, qel::platform::kSocketReadable, 0},
                                           {Wake.socket(), qel::platform::kSocketReadable, 0}};
-        if (qel::platform::wait_sockets(p, Wake.valid() ? 2 : 1, 10) > 0) {
+        bool readable = false;
+        const int limit = buffered ? 0 : Wake.valid() ? waitLimit() : 10;
+        if (qel::platform::wait_sockets(p, Wake.valid() ? 2 : 1, limit) > 0) {
             readable = (p[0].ready & (qel::platform::kSocketReadable | qel::platform::kSocketClosed)) != 0;
             if (p[1].ready & qel::platform::kSocketReadable) Wake.drain();
         }
-        if (readable && mayRead && !readAvailable()) {
+        if ((readable || buffered) && mayRead() && !readAvailable()) {
             receiveFailed = true;
             Terminating = true;
             break;
@@ -215,10 +384,8 @@ void TClientSocketThread::Execute() {
         QelOneShot.cancel(hbMethod());
         QelOneShot.cancel(wdMethod());
     }
-    if (rx) {
-        rx->release();
-        rx = nullptr;
-    }
+    // The main thread may be writing a frame of its own: wait for it.
+    std::lock_guard s(SendSectionLock);
     const int fd = ClientSocket.exchange(-1);
     if (fd < 0 || receiveFailed || sendFailed) {
         const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
@@ -231,67 +398,61 @@ void TClientSocketThread::Execute() {
 }
 
 bool TClientSocketThread::readAvailable() {
-    std::uint8_t buf[65536];
-    // Read what the socket holds now; stop at the queue limit.
+    // Whole frames already buffered go first; then one read takes what the
+    // socket holds, up to the buffer's room. A read that leaves room has
+    // emptied the socket: what it brought is handed out, and the worker
+    // waits again. Stops early at the queue limit or a pause.
+    bool drained = false;
     for (;;) {
-        std::size_t want = headerGot < kHeader ? kHeader - headerGot : std::min(bodyLeft, sizeof buf);
-        std::uint8_t* dst = headerGot < kHeader ? header + headerGot : buf;
-        if (headerGot == kHeader && bodyLeft > 0) dst = rx->Memory() + (rx->Size() - bodyLeft);
-        const long n = want ? qel::platform::socket_receive(ClientSocket, dst, want) : 0;
-        if (want && n == 0) return false;
+        TQelMsg* msg = nullptr;
+        const auto r = splitter.Next(msg);
+        if (r == TFrameSplitter::fsFrame) {
+            if (!queueReceived(msg)) return true;
+            continue;
+        }
+        if (r == TFrameSplitter::fsBadLength) {
+            failText = splitter.FailText();
+            return false;
+        }
+        if (drained) return true;
+        const std::size_t room = splitter.SpaceSize();
+        const long n = qel::platform::socket_receive(ClientSocket, splitter.Space(), room);
+        if (n == 0) return false;
         if (n < 0) return n == qel::platform::kSocketWouldBlock;
-        if (headerGot < kHeader) {
-            headerGot += static_cast<std::size_t>(n);
-            if (headerGot < kHeader) continue;
-            const std::uint32_t length = read_be32(header);
-            if (length < 8) {
-                failText = "Malformed frame: length field " + std::to_string(length) + " is below 8";
-                return false;
-            }
-            if (length - 8 > TSockConnection::MaxFrameLength) {
-                failText = "Frame of " + std::to_string(length - 8) + " bytes refused: the limit is " +
-                           std::to_string(TSockConnection::MaxFrameLength) + " bytes";
-                return false;
-            }
-            rx = TQelMsg::createMsg(read_be32(header + 8));
-            rx->sesNbr = read_be32(header + 4);
-            bodyLeft = length - 8;
-            rx->SetSize(bodyLeft);
-        } else {
-            bodyLeft -= static_cast<std::size_t>(n);
-        }
-        if (bodyLeft > 0) continue;
-        // A whole frame.
-        TQelMsg* msg = rx;
-        rx = nullptr;
-        headerGot = 0;
-        msg->rewind();
-        std::size_t queued;
-        {
-            std::lock_guard l(Owner->MsgQueueCriticalSection);
-            Owner->MsgQueue.push_back(msg);
-            queued = Owner->MsgQueue.size();
-        }
-        if (Owner->FUseWatchdog) {
-            QelOneShot.cancel(wdMethod());
-            QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
-            HeartBeatTime = loop.tick_ms();
-        }
-        if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
-        if (queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating) return true;
+        splitter.Received(static_cast<std::size_t>(n));
+        drained = static_cast<std::size_t>(n) < room;
     }
+}
+
+bool TClientSocketThread::queueReceived(TQelMsg* msg) {
+    std::size_t queued;
+    {
+        std::lock_guard l(Owner->MsgQueueCriticalSection);
+        Owner->MsgQueue.push_back(msg);
+        queued = Owner->MsgQueue.size();
+    }
+    if (Owner->FUseWatchdog) {
+        QelOneShot.cancel(wdMethod());
+        QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
+        HeartBeatTime = loop.tick_ms();
+    }
+    if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
+    return !(queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating);
 }
 
 long TClientSocketThread::sendSome(const std::uint8_t* data, std::size_t size) {
     const long n = qel::platform::socket_send(ClientSocket, data, size);
     if (n > 0) return n;
     if (n == qel::platform::kSocketFailed) return -1;
-    qel::platform::SocketWait p{ClientSocket, qel::platform::kSocketWritable, 0};
-    qel::platform::wait_sockets(&p, 1, 10);
+    // The socket is full: wait for room, or for the end.
+    qel::platform::SocketWait p[2] = {{ClientSocket, qel::platform::kSocketWritable, 0},
+                                      {Wake.socket(), qel::platform::kSocketReadable, 0}};
+    qel::platform::wait_sockets(p, Wake.valid() ? 2 : 1, 10);
     return 0;
 }
 
 void TClientSocketThread::sendPass() {
+    std::lock_guard s(SendSectionLock);
     const bool useWatchdog = Owner->FUseWatchdog;
     if (useWatchdog) QelOneShot.cancel(hbMethod());
     const TFrameWriter::TSend send = [this](const std::uint8_t* d, std::size_t n) {
@@ -310,7 +471,8 @@ void TClientSocketThread::sendPass() {
             if (TxMsgList.empty()) break;
             msg = TxMsgList.front();
         }
-        const auto r = writer.write(*msg, send, stop);
+        auto r = writer.Started() ? TFrameWriter::frGaveUp : writer.writeAtOnce(*msg, sendPair());
+        if (r == TFrameWriter::frGaveUp) r = writer.write(*msg, send, stop);
         if (r == TFrameWriter::frStopped) return;
         if (r == TFrameWriter::frGaveUp) break;  // the message stays first
         {
@@ -319,6 +481,7 @@ void TClientSocketThread::sendPass() {
         }
         msg->release();
     }
+    LastSendTime = loop.tick_ms();
     if (useWatchdog) QelOneShot.start(hbMethod(), TSockConnection::HeartbeatIntervalMs);
 }
 
@@ -329,7 +492,7 @@ void TClientSocketThread::watchdog() {
         post([](TSockConnection& o) { o.notifyHeartbeatFailed(); });
     } else {
         // Fired late (the computer slept): probe instead, and wait for a frame.
-        heartbeat();
+        sendHeartbeat();
     }
 }
 
@@ -445,7 +608,7 @@ bool TSockConnection::getIsOpened() {
 void TSockConnection::sendMsg(TQelMsg* msg) {
     if (!ClientThread) return;
     TraceMsg(*msg, true);
-    ClientThread->sendMsg(msg);
+    ClientThread->sendNow(msg);
 }
 
 bool TSockConnection::finalizeConnectionCommunication() {
@@ -468,6 +631,7 @@ void TSockConnection::AbandonConnection() {
 
 void TSockConnection::SetPaused(bool paused) {
     FPaused = paused;
+    if (!paused && ClientThread) ClientThread->wake();  // it reads again
     if (!paused && !drainPending.exchange(true)) postToMain(&TSockConnection::notifyReceived);
 }
 
@@ -488,12 +652,17 @@ void TSockConnection::drain() {
     std::weak_ptr<bool> token = alive;
     while (!FPaused) {
         TQelMsg* msg;
+        bool resume;
         {
             std::lock_guard l(MsgQueueCriticalSection);
             if (MsgQueue.empty()) return;
             msg = MsgQueue.front();
             MsgQueue.pop_front();
+            // The worker stopped reading at the limit: room again.
+            resume = readHeld && MsgQueue.size() <= MaxQueuedMessages;
+            if (resume) readHeld = false;
         }
+        if (resume && ClientThread) ClientThread->wake();
         if (Router) Router->onMsgReceived(msg);
         msg->release();
         if (token.expired()) return;

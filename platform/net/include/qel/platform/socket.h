@@ -121,6 +121,10 @@ void set_no_delay(int socket);
 long socket_receive(int socket, void* data, std::size_t size);
 // Writes what fits now: the byte count, kSocketWouldBlock or kSocketFailed.
 long socket_send(int socket, const void* data, std::size_t size);
+// The same for two pieces that follow each other on the stream (a frame's
+// header and body), written in one call: the count counts both.
+long socket_send_pair(int socket, const void* first, std::size_t first_size, const void* second,
+                      std::size_t second_size);
 // Ends both directions (the peer sees the end of the stream).
 void shutdown_socket(int socket);
 void close_socket(int socket);
@@ -138,7 +142,8 @@ struct SocketWait {
     unsigned ready = 0;
 };
 
-// Waits up to timeout_ms (0: no wait) until one of the sockets is ready.
+// Waits up to timeout_ms (0: no wait; negative: no limit) until one of the
+// sockets is ready.
 // Returns how many are, 0 on time-out or an interrupted wait (every ready
 // then 0), -1 on failure.
 int wait_sockets(SocketWait* items, std::size_t count, int timeout_ms);

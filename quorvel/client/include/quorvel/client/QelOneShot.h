@@ -109,6 +109,9 @@ public:
     bool cancel(const TQelOneShotMethod& method);
     // Runs the due calls, the last one that came due first.
     void CheckTimer();
+    // Milliseconds until the first call is due (0: due now); false when
+    // none is waiting. A thread sleeps that long between its checks.
+    bool NextDue(std::uint32_t& msec) const;
 
 private:
     TQelDelayQueue queue;

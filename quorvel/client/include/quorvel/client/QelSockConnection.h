@@ -1,5 +1,9 @@
-// The transport that carries Mirex messages over one TCP connection. All
-// socket work runs on a worker thread ("Socket Thread"); arrivals and state
+// The transport that carries Mirex messages over one TCP connection. A
+// worker thread ("Socket Thread") connects, reads, runs the heartbeat and
+// watchdog and sends what is queued; it sleeps in one wait on the socket
+// and a wake descriptor until a frame arrives, a send is queued or a timer
+// is due. A message sent while nothing waits before it is written by the
+// sending thread itself, header and body in one call. Arrivals and state
 // changes reach the router on the main thread. A heartbeat goes out after a
 // minute without sending; four minutes without a received frame declare the
 // link dead.
@@ -24,26 +28,77 @@ enum class TAddressType { atIPV6, atIPV4, atCannonical };
 class TClientSocketThread;
 
 // Writes one frame at a time through a send call that may take fewer bytes
-// than offered. The header is written in calls of at most 12 bytes; when
-// more than 1000 calls leave it incomplete the pass gives up, and the next
-// pass goes on from the byte where it stopped. The body goes in pieces of
-// at most 2048 bytes and is never given up while the worker runs.
+// than offered. A frame not yet started is first offered whole, header and
+// body in one call (writeAtOnce); what that call leaves, and every frame
+// written with write() alone, goes on piece by piece: the header in calls
+// of at most 12 bytes (when more than 1000 calls leave it incomplete the
+// pass gives up, and the next pass goes on from the byte where it stopped),
+// then the body in pieces of at most 2048 bytes, never given up while the
+// worker runs.
 class TFrameWriter {
 public:
     // Bytes accepted (0: none just now, after waiting a little), or -1 when
     // the connection failed.
     using TSend = std::function<long(const std::uint8_t* data, std::size_t size)>;
+    // Two runs of bytes in one call; the same answers.
+    using TSendPair = std::function<long(const std::uint8_t* first, std::size_t firstSize,
+                                         const std::uint8_t* second, std::size_t secondSize)>;
     enum TResult { frSent, frGaveUp, frStopped };
 
     TResult write(const TQelMsg& msg, const TSend& send, const std::function<bool()>& stop);
+    // A frame not yet started (Started() false) in one call: frSent when all
+    // of it was taken, frGaveUp when write() has the rest to do, frStopped
+    // when the connection failed.
+    TResult writeAtOnce(const TQelMsg& msg, const TSendPair& send);
     std::size_t HeaderSent() const { return headerSent; }
+    bool Started() const { return headerSent != 0 || bodySent != 0; }
 
     static constexpr int HeaderCallLimit = 1000;
     static constexpr std::size_t BodyPiece = 2048;
 
 private:
+    void makeHeader(const TQelMsg& msg);
+
     std::size_t headerSent = 0;
+    std::size_t bodySent = 0;
     std::uint8_t header[12] = {};
+};
+
+// Cuts the received byte stream into frames. The bytes from the socket go
+// into Space() (at most SpaceSize() of them; the body of a large frame is
+// received straight into its message) and are announced with Received();
+// Next() then hands out each whole frame as a message (one count, rewound).
+// A length field below 8 or a body above MaxFrameLength is refused: the
+// stream cannot be followed past it, FailText() says why and Next() keeps
+// answering fsBadLength.
+class TFrameSplitter {
+public:
+    enum TResult { fsNeedMore, fsFrame, fsBadLength };
+
+    TFrameSplitter();
+    ~TFrameSplitter();
+    TFrameSplitter(const TFrameSplitter&) = delete;
+    TFrameSplitter& operator=(const TFrameSplitter&) = delete;
+
+    std::uint8_t* Space();
+    std::size_t SpaceSize();
+    void Received(std::size_t n);
+    TResult Next(TQelMsg*& msg);
+    // Whether Next() has a frame (or a refusal) without another read.
+    bool Ready() const;
+    const std::string& FailText() const { return failText; }
+
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+private:
+    bool intoBody() const;
+
+    std::unique_ptr<std::uint8_t[]> buf;
+    std::size_t begin = 0, end = 0;  // the buffered bytes not yet taken
+    TQelMsg* rx = nullptr;           // the frame whose body is being filled
+    std::size_t bodyLeft = 0;
+    bool bad = false;
+    std::string failText;
 };
 
 class TSockConnection final : public TQelConnection {
@@ -101,6 +156,7 @@ private:
     std::unique_ptr<TClientSocketThread> ClientThread;
     std::mutex MsgQueueCriticalSection;
     std::deque<TQelMsg*> MsgQueue;
+    bool readHeld = false;  // under the lock: the worker waits for room in MsgQueue
     std::atomic<bool> drainPending{false};
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -1,0 +1,100 @@
+// The tools' TCP connection against the bare socket: a 100-byte message body
+// (a frame of 112 bytes) sent through a router over Qel::Win32::SocketConnection
+// to a loopback peer that writes every byte back, and delivered to its node
+// on the main loop, beside the same 112 bytes written and read back over a
+// bare blocking socket to the same peer. BM_SocketInterleaved takes both in
+// turns of 200 round trips within each iteration, so that a busy machine
+// weighs on both alike; its link_per_bare counter is the figure. The
+// /iterations:20000 runs have a fixed count for a system-call count
+// (strace -f -c): the peer makes 2 calls a round trip, the bare client 2.
+#include <benchmark/benchmark.h>
+
+#include "qel/messaging/router.h"
+#include "qel/messaging/socket_connection.h"
+#include "qel/platform/loopback_echo.h"
+#include "qel/platform/mainloop.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Qel::Messaging::Message;
+using Qel::Messaging::Router;
+
+constexpr uint32 body_size = 100;
+constexpr std::size_t frame_size = body_size + 12;
+constexpr uint32 echo_type = 4999;
+
+class Counting : public Qel::Messaging::Node {
+public:
+  void on_session_broken(Router*, uint32, uint32, const char*) override { broken = true; }
+  void on_message(Router*, Message&) override { ++back; }
+  int back = 0;
+  bool broken = false;
+};
+
+// The router over a socket connection to the echo peer, one session.
+struct Link {
+  qel::platform::HeadlessLoop loop;
+  qel::platform::ScopedMainLoop scope{loop};
+  Counting node;
+  std::unique_ptr<Router> router;
+  Qel::Win32::SocketConnection* connection = nullptr;
+  uint32 session = 0;
+  std::vector<uint8> body = std::vector<uint8>(body_size, 0x5A);
+
+  explicit Link(uint16 port) {
+    connection = new Qel::Win32::SocketConnection("127.0.0.1", port);
+    router = std::make_unique<Router>(connection);
+    session = router->open_session(&node);
+    loop.run_until([&] { return connection->is_connected(); });
+  }
+  bool ok() const { return session != 0 && connection->is_connected(); }
+  bool round_trip() {
+    const int before = node.back;
+    Message m(session, echo_type);
+    m.write(body.data(), body_size, false);
+    router->send(m);
+    return loop.run_until([&] { return node.back > before || node.broken; }, 10000) && !node.broken;
+  }
+};
+
+void BM_BarePingPong(benchmark::State& state) {
+  qel::platform::testing::LoopbackEcho echo;
+  for (auto _ : state)
+    if (!echo.bare_round_trip(frame_size)) state.SkipWithError("no echo");
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SocketConnectionRoundTrip(benchmark::State& state) {
+  qel::platform::testing::LoopbackEcho echo;
+  Link link(echo.port());
+  if (!link.ok()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  for (auto _ : state)
+    if (!link.round_trip()) state.SkipWithError("no reply");
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SocketInterleaved(benchmark::State& state) {
+  qel::platform::testing::LoopbackEcho echo;
+  Link link(echo.port());
+  if (!link.ok()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  qel::platform::testing::interleave_round_trips(state, echo, frame_size, [&] { link.round_trip(); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SocketConnectionRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SocketInterleaved)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_SocketConnectionRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
+
+BENCHMARK_MAIN();
