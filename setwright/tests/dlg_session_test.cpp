@@ -185,6 +185,18 @@ TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
   EXPECT_EQ(b->get_link().get_security_code(), 4660);
 }
 
+// Without a library the session says that no settings are shown, not that
+// the device failed.
+TEST_F(DlgSessionTest, WithoutALibraryTheSessionSaysNoSettingsAreShown) {
+  host = std::make_unique<SessionHost>(config, Qel::Devorra::LibraryHandle(), nullptr, [this] { ++exits; });
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(pump_until([&] { return page(dialog).find("Trellan settings will not be displayed.") != std::string::npos; },
+                         20000))
+      << page(dialog);
+  EXPECT_EQ(page(dialog).find("failed"), std::string::npos) << page(dialog);
+}
+
 // A start whose hand-over leaves no session open (no station given, or only
 // lines that cannot be used) ends the program: it never runs on without a
 // window.
