@@ -346,6 +346,22 @@ TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
   fs::remove_all(home);
 }
 
+// The program started without a station opens no session: it ends instead
+// of running on without a window.
+TEST(SetwrightProgram, AStartWithoutAStationEnds) {
+  if (paneltest::rerun_in_own_display()) return;
+  namespace fs = std::filesystem;
+  qel::mirex::StandInServer server;
+  const fs::path home = program_home("setwright_nostation", server);
+  paneltest::ProgramRun program(SETWRIGHT_PROGRAM, {"--server-port=" + std::to_string(server.port())},
+                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  ASSERT_TRUE(program.started());
+  EXPECT_TRUE(pump_until([&] { return !program.running(); }, 30000)) << "still running without a window";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
+}
+
 // The program without its device-description library: one box names the
 // folder it looked in; once it is answered, the session dialog opens (the
 // program never runs on without a window), and the hand-over file is used
