@@ -14,7 +14,7 @@ using AppConfigHelpers::SessionParams;
 AppConfig::AppConfig() {
   try {
     StrAsc folder;
-    Qel::Win32::RegistryManager("TrellanGraph", "1.0").get_work_dir(folder);
+    Qel::Win32::RegistryManager("Setwright", "1.11").get_work_dir(folder);
     set_up(folder.to_string(), qel::platform::InstanceLock::runtime_dir());
   } catch (const std::exception&) {
     // Only the stored geometry is lost.

@@ -132,6 +132,12 @@ void SessionLink::on_started(Mirex::Device::SettingsEnumerator*) {
     show_failure(Setwright::dlg_session_strings().format(6, {station}).to_string());
     return;
   }
+  if (!library) {
+    // The start-up box has named the missing library; here the session
+    // says what that means for it, instead of a failed device session.
+    view.show_message(Setwright::my_app_strings()[5].to_string());
+    return;
+  }
   try {
     manager = view.make_settings_manager(library);
     view.set_settings_manager(manager);

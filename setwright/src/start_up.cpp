@@ -2,19 +2,15 @@
 
 #include "setwright/texts.h"
 
-#include "qel/core/file_utils.h"
 #include "qel/platform/instance.h"
 
-#include <filesystem>
 #include <sstream>
 
 namespace Setwright {
 
 Qel::Devorra::LibraryHandle read_library(const std::string& folder, const MessageBox& show) {
   try {
-    // The library's reader passes over a folder it cannot list; here that
-    // is the library that cannot be read.
-    std::filesystem::directory_iterator listing(Qel::native_path(folder.c_str()));
+    Qel::Devorra::require_library_folder(folder);
     return Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(folder));
   } catch (const std::exception& e) {
     const auto& texts = my_app_strings();

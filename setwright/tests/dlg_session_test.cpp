@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,7 @@ TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
   EXPECT_FALSE(dialog->IsIconized());
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_FALSE(std::filesystem::exists(config->sessions_file_name.to_string()));
+  EXPECT_EQ(exits, 0);  // a signal with nothing to do keeps the open dialog
   // A line that cannot be used is skipped; the next one still opens.
   ASSERT_TRUE(qel::platform::append_private_line(config->sessions_file_name.to_string(), "--colour=red\r\n"));
   Session other("--station=Node_B --server-port=" + std::to_string(server.port()));
@@ -181,6 +183,30 @@ TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(pump_until([&] { return loaded(b); }, 20000)) << page(b);
   EXPECT_EQ(b->get_link().get_security_code(), 4660);
+}
+
+// Without a library the session says that no settings are shown, not that
+// the device failed.
+TEST_F(DlgSessionTest, WithoutALibraryTheSessionSaysNoSettingsAreShown) {
+  host = std::make_unique<SessionHost>(config, Qel::Devorra::LibraryHandle(), nullptr, [this] { ++exits; });
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(pump_until([&] { return page(dialog).find("Trellan settings will not be displayed.") != std::string::npos; },
+                         20000))
+      << page(dialog);
+  EXPECT_EQ(page(dialog).find("failed"), std::string::npos) << page(dialog);
+}
+
+// A start whose hand-over leaves no session open (no station given, or only
+// lines that cannot be used) ends the program: it never runs on without a
+// window.
+TEST_F(DlgSessionTest, NoSessionAfterTheHandOverEndsTheProgram) {
+  host->take_hand_over_file();  // no file: a start without a station
+  EXPECT_EQ(exits, 1);
+  ASSERT_TRUE(qel::platform::append_private_line(config->sessions_file_name.to_string(), "--colour=red\r\n"));
+  host->take_hand_over_file();
+  EXPECT_EQ(exits, 2);
+  EXPECT_TRUE(host->sessions.empty());
 }
 
 TEST_F(DlgSessionTest, WithAToolbarPortNothingGoesToTheServerBeforeRegistration) {
@@ -233,6 +259,9 @@ TEST_F(DlgSessionTest, AnUnreadableLibraryShowsItsBoxOnce) {
                            0),
             0u);
   EXPECT_NE(boxes[0].find("\"\n\nTrellan settings will not be displayed."), std::string::npos);
+  // It names the folder it looked in, in plain words.
+  EXPECT_NE(boxes[0].find("the folder /no/such/library does not exist"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("filesystem error"), std::string::npos) << boxes[0];
   boxes.clear();
   EXPECT_TRUE(Setwright::read_library(QEL_DEVORRA_TEST_DATA, [&](const std::string& text, const std::string&) {
     boxes.push_back(text);
@@ -266,20 +295,29 @@ TEST(SetwrightProgram, WriteStringsWritesTheFilesAndEnds) {
 // for one station: its session dialog comes up and shows the device's
 // settings (their names and values drawn in the page), and the station is
 // held for the session.
-TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
-  if (paneltest::rerun_in_own_display()) return;
+// A fresh home folder for a run of the program, and the stand-in serving
+// the device world with its work folder in it.
+std::filesystem::path program_home(const std::string& name, qel::mirex::StandInServer& server) {
   namespace fs = std::filesystem;
-  const fs::path home = fs::temp_directory_path() / ("setwright_shown_" + std::to_string(::getpid()));
+  const fs::path home = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   fs::remove_all(home);
   fs::create_directories(home);
-  qel::mirex::StandInServer server;
   qel::mirex::StandInOptions options;
   options.port = 0;
   options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
   options.work_dir = (home / "server").string();
   options.log = [](const std::string&) {};
   std::string error;
-  ASSERT_TRUE(server.start(options, &error)) << error;
+  EXPECT_TRUE(server.start(options, &error)) << error;
+  return home;
+}
+
+TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
+  if (paneltest::rerun_in_own_display()) return;
+  namespace fs = std::filesystem;
+  qel::mirex::StandInServer server;
+  const fs::path home = program_home("setwright_shown", server);
+  ASSERT_NE(server.port(), 0);
   paneltest::ProgramRun program(SETWRIGHT_PROGRAM,
                                 {"--station=Node_A", "--server-port=" + std::to_string(server.port())},
                                 paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
@@ -303,6 +341,77 @@ TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
   ASSERT_TRUE(window.has_value()) << "no session dialog";
   EXPECT_TRUE(seen) << text << " dark pixels in the page, " << qel::mirex::comm_resource_holds(server, "Node_A")
                     << " holds on the station";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
+}
+
+// The program started without a station opens no session: it ends instead
+// of running on without a window.
+TEST(SetwrightProgram, AStartWithoutAStationEnds) {
+  if (paneltest::rerun_in_own_display()) return;
+  namespace fs = std::filesystem;
+  qel::mirex::StandInServer server;
+  const fs::path home = program_home("setwright_nostation", server);
+  paneltest::ProgramRun program(SETWRIGHT_PROGRAM, {"--server-port=" + std::to_string(server.port())},
+                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  ASSERT_TRUE(program.started());
+  EXPECT_TRUE(pump_until([&] { return !program.running(); }, 30000)) << "still running without a window";
+  program.stop();
+  server.stop();
+  fs::remove_all(home);
+}
+
+// The program without its device-description library: one box names the
+// folder it looked in; once it is answered, the session dialog opens (the
+// program never runs on without a window), and the hand-over file is used
+// up (no stale session next time).
+TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
+  if (paneltest::rerun_in_own_display()) return;
+  namespace fs = std::filesystem;
+  qel::mirex::StandInServer server;
+  const fs::path home = program_home("setwright_nolib", server);
+  ASSERT_NE(server.port(), 0);
+  auto environment = paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA);
+  fs::remove_all(home / "library");  // the registry names a folder that is gone
+  environment["XDG_DATA_HOME"] = (home / "data").string();
+  paneltest::ProgramRun program(SETWRIGHT_PROGRAM,
+                                {"--station=Node_A", "--server-port=" + std::to_string(server.port())}, environment);
+  ASSERT_TRUE(program.started());
+  std::optional<wxRect> box;
+  ASSERT_TRUE(pump_until([&] {
+    box = paneltest::find_window("Trellan Settings Library Read Error");
+    return box.has_value() || !program.running();
+  }, 60000));
+  ASSERT_TRUE(program.running()) << "the program ended";
+  ASSERT_TRUE(box.has_value()) << "no library box";
+  paneltest::save_image(paneltest::grab_screen(*box), "program_library_missing");
+  // Answer the box as a user does: a click on its OK button, which fills
+  // its bottom edge.
+  wxUIActionSimulator user;
+  std::optional<wxRect> dialog;
+  bool clicked = false;
+  ASSERT_TRUE(pump_until([&] {
+    if (!clicked) {
+      user.MouseMove(box->x + box->width / 2, box->y + box->height - 12);
+      user.MouseClick();
+      clicked = true;
+      pump(500);
+    }
+    dialog = paneltest::find_window("Settings for Node_A (localhost)");
+    return dialog.has_value() || !program.running();
+  }, 60000));
+  ASSERT_TRUE(program.running()) << "the program ended";
+  ASSERT_TRUE(dialog.has_value()) << "no session dialog after the box";
+  // The session was taken from the hand-over file: nothing is left for a
+  // later start to reopen.
+  for (const auto& entry : fs::recursive_directory_iterator(home))
+    EXPECT_NE(entry.path().filename(), "Setwright.sessions") << entry.path();
+  // Its own files lie in Setwright's folder of the data folder, not in the
+  // network-graph tool's.
+  EXPECT_TRUE(fs::exists(home / "data" / "Tarvell" / "Setwright" / "1.11" / "sys" / "inifiles"));
+  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph"));
+  EXPECT_FALSE(fs::exists(home / "Tarvell"));
   program.stop();
   server.stop();
   fs::remove_all(home);

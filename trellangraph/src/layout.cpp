@@ -190,7 +190,7 @@ PlainGraph read_plain(std::string_view text) {
       if (points < 0 || points > (long long)(t.size())) continue;
       const std::size_t label = 4 + 2 * std::size_t(points);
       if (t.size() < label + 5) continue;
-      graph.edges.push_back({c_atoi(t[1]), c_atoi(t[2]), t[label]});
+      graph.edges.push_back({c_atoi(t[1]), c_atoi(t[2]), t[label], c_atof(t[label + 1]), c_atof(t[label + 2])});
     }
   }
   return graph;
@@ -222,8 +222,30 @@ Placement place_plain(const PlainGraph& graph, double ppi_x, double ppi_y, int32
     if (!(y >= 0 && y < 1e9)) y = random_below(placement.graph_height);
     placement.nodes.push_back({uint16(node.address), x, y});
   }
-  placement.edges = graph.edges;
+  for (const PlainEdge& edge : graph.edges) {
+    EdgePlace place{edge.tail, edge.head, edge.label};
+    const double x = edge.label_x * ppi_x, y = placement.graph_height - edge.label_y * ppi_y;
+    if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9) {
+      place.has_label_point = true;
+      place.label_x = x;
+      place.label_y = y;
+    }
+    placement.edges.push_back(std::move(place));
+  }
   return placement;
+}
+
+bool edge_label_place(const Placement& placement, const EdgePlace& edge, uint16 from, uint16 to,
+                      Shapes::LabelPlace& place) {
+  if (!edge.has_label_point) return false;
+  const NodePlace* a = nullptr;
+  const NodePlace* b = nullptr;
+  for (const NodePlace& node : placement.nodes) {
+    if (node.address == from && a == nullptr) a = &node;
+    if (node.address == to && b == nullptr) b = &node;
+  }
+  if (a == nullptr || b == nullptr) return false;
+  return Shapes::find_label_place(a->x, a->y, b->x, b->y, edge.label_x, edge.label_y, place);
 }
 
 std::size_t apply_placement(std::vector<DotNode>& nodes, const Placement& placement) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -122,6 +124,35 @@ TEST(PlainPlacement, InchesToPixelsAndNegativeCoordinates) {
   EXPECT_EQ(r.nodes[0].y, 104.0);
 }
 
+// dot's label position travels with the edge: in pixels like the nodes, and
+// relative to the line between the two nodes as placed.
+TEST(PlainPlacement, EdgeLabelsKeepWhereDotPutThem) {
+  std::mt19937 random(1);
+  const PlainGraph g = read_plain(
+      "graph 1 3 5\nnode 1 0 5 1 1 a s b c f\nnode 2 2 5 1 1 a s b c f\n"
+      "edge 1 2 2 0 5 2 5 \"40\" 1 4.75 solid black\nedge 1 9 2 0 5 2 5 \"7\" 1 4 solid black\n"
+      "edge 2 1 2 0 5 2 5 \"8\" nan 1 solid black\n");
+  ASSERT_EQ(g.edges.size(), 3u);
+  EXPECT_EQ(g.edges[0].label_x, 1.0);
+  EXPECT_EQ(g.edges[0].label_y, 4.75);
+  const Placement p = place_plain(g, 96, 96, 0, 0, random);
+  ASSERT_EQ(p.edges.size(), 3u);
+  EXPECT_TRUE(p.edges[0].has_label_point);
+  EXPECT_EQ(p.edges[0].label_x, 96.0);
+  EXPECT_EQ(p.edges[0].label_y, 24.0);
+  EXPECT_FALSE(p.edges[2].has_label_point);
+  // Nodes 1 (0, 0) and 2 (192, 0): the label halfway, 24 pixels below the
+  // line, which is to the right of the line from 1 to 2 and to the left of
+  // the line from 2 to 1.
+  Shapes::LabelPlace place;
+  ASSERT_TRUE(edge_label_place(p, p.edges[0], 1, 2, place));
+  EXPECT_EQ(place, (Shapes::LabelPlace{0.5, 24}));
+  ASSERT_TRUE(edge_label_place(p, p.edges[0], 2, 1, place));
+  EXPECT_EQ(place, (Shapes::LabelPlace{0.5, -24}));
+  EXPECT_FALSE(edge_label_place(p, p.edges[1], 1, 9, place));  // node 9 was not placed
+  EXPECT_FALSE(edge_label_place(p, p.edges[2], 2, 1, place));  // no label position
+}
+
 TEST(LayoutScheduler, BurstGivesOneRunAfterTheLastRequest) {
   auto clock = std::make_shared<qel::platform::ManualClock>(0);
   qel::platform::HeadlessLoop loop(clock);
@@ -187,6 +218,24 @@ TEST(DotRun, RealDotMovesEveryUnlockedNodeAndNoLockedOne) {
     }
   }
   EXPECT_EQ(placement.edges.size(), links.size());
+  // dot places the link labels: each has its own place, clear of the other
+  // labels and of the node boxes (as drawn: text and a margin, at most about
+  // 24 pixels high), so none is drawn over another or hidden behind a box.
+  std::vector<const EdgePlace*> labelled;
+  for (const EdgePlace& edge : placement.edges) {
+    ASSERT_TRUE(edge.has_label_point) << edge.tail << "-" << edge.head;
+    labelled.push_back(&edge);
+  }
+  for (size_t i = 0; i < labelled.size(); ++i) {
+    for (size_t j = i + 1; j < labelled.size(); ++j)
+      EXPECT_TRUE(std::fabs(labelled[i]->label_x - labelled[j]->label_x) >= 16 ||
+                  std::fabs(labelled[i]->label_y - labelled[j]->label_y) >= 14)
+          << "labels of " << labelled[i]->tail << "-" << labelled[i]->head << " and " << labelled[j]->tail << "-"
+          << labelled[j]->head;
+    for (const NodePlace& node : placement.nodes)
+      EXPECT_FALSE(std::fabs(labelled[i]->label_x - node.x) < 20 && std::fabs(labelled[i]->label_y - node.y) < 12)
+          << "label of " << labelled[i]->tail << "-" << labelled[i]->head << " on node " << node.address;
+  }
   // The private folder is gone.
   size_t left = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++left;

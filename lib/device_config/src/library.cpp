@@ -340,6 +340,13 @@ SettingCatalogHandle LibraryManager::find_catalog(uint16_t type, uint8_t major_v
   return *catalog;
 }
 
+void require_library_folder(const std::string& folder) {
+  const std::string native = Qel::native_path(folder.c_str());
+  const Qel::Win32::FileSystemObject dir(native.c_str());
+  if (!dir.get_exists() || !dir.is_directory())
+    throw std::runtime_error("No device descriptions: the folder " + native + " does not exist.");
+}
+
 std::string find_library_dir() {
   StrAsc value;
   Qel::Win32::read_registry_value(value, "DevorraLib", Qel::Win32::hkey_local_machine);

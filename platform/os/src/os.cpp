@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -23,6 +24,21 @@ std::string program_folder() {
     if (slash == std::string::npos) return {};
     path.erase(slash + 1);
     return path;
+}
+
+std::string user_data_folder() {
+    std::string folder;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        folder = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        folder = home;
+        if (folder.back() != '/') folder += '/';
+        folder += ".local/share";
+    } else {
+        return {};
+    }
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
 std::string module_path(const void* address) {

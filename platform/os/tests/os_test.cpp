@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -81,6 +84,47 @@ TEST(PlatformOs, WorkingFolderAndPageSize) {
     const std::size_t page = qel::platform::page_size();
     EXPECT_GE(page, 4096u);
     EXPECT_EQ(page & (page - 1), 0u);
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(PlatformOs, UserDataFolderFollowsTheFreedesktopRules) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/me", "/home/me", "/data/me/"},
+        {"/data/me/", "/home/me", "/data/me/"},
+        {nullptr, "/home/me", "/home/me/.local/share/"},
+        {"", "/home/me/", "/home/me/.local/share/"},
+        {"relative/data", "/home/me", "/home/me/.local/share/"},  // only absolute paths count
+        {nullptr, nullptr, ""},
+        {nullptr, "not-absolute", ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(qel::platform::user_data_folder(), c.expected)
+            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
 }
 
 }  // namespace

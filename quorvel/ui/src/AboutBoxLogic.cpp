@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace quorvel {
@@ -147,9 +148,21 @@ int AboutBackgroundHeight(int panelWidth, int pictureWidth, int pictureHeight) {
 
 // ---- module list -------------------------------------------------------------
 
+bool IsDevelopmentProgram(const std::string& fileName) {
+    const std::string name = about_detail::LowerAscii(fileName);
+    auto endsWith = [&](std::string_view end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    for (std::string_view end : {"_bench", "_benchmark", "-replay", "_replay", "_probe", "_test", "_tests"})
+        if (endsWith(end)) return true;
+    return name.find("_fuzz") != std::string::npos || name.find("fuzz_") != std::string::npos ||
+           name.find("-fuzz") != std::string::npos;
+}
+
 bool IsModuleFile(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path p(path);
+    if (IsDevelopmentProgram(p.filename().string())) return false;
     const std::string ext = about_detail::LowerAscii(p.extension().string());
     if (ext == ".dll" || ext == ".exe" || ext == ".ocx" || ext == ".so") return true;
     if (about_detail::LowerAscii(p.filename().string()).find(".so.") != std::string::npos) return true;

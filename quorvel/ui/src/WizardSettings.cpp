@@ -161,9 +161,13 @@ bool ApplyDefaultSettings(TWizardControls& c, TOvsDevType head, TQelStream& repl
             if (Listed(ctx.Modems, modem)) c.Modem.Default(modem);
             break;
         }
-        case 55:
-            if (forLogger) c.TrellanAddress.Default(std::to_string(v.readUint2()));
+        case 55: {
+            // A default the page's own check refuses (0 is no Trellan
+            // address) does not replace the field's valid starting value.
+            const std::uint16_t address = v.readUint2();
+            if (forLogger && address != 0) c.TrellanAddress.Default(std::to_string(address));
             break;
+        }
         case 63: c.UseTapiDialing.Default(v.readBool()); break;
         case 64: {
             const std::uint32_t code = v.readUInt31();

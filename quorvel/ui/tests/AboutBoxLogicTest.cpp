@@ -172,6 +172,16 @@ TEST(AboutModules, ScanFindsModulesInSubfoldersAndSkipsWhatItCannotRead) {
     touch(root / "locked" / "hidden.dll");
     touch(root / "runme");
     fs::permissions(root / "runme", fs::perms::owner_exec, fs::perm_options::add);
+    // The build tree's benchmarks, fuzz targets, replays and probes beside
+    // the programs are not the suite's modules.
+    for (const char* dev : {"trellangraph_layout_bench", "qelcore_xml_benchmark", "mirex-replay", "qel_fuzz_replay",
+                            "quorvel_wizard_fuzz_defaults", "qel_instance_probe", "Quorvel_UI_Tests"}) {
+        touch(root / dev);
+        fs::permissions(root / dev, fs::perms::owner_exec, fs::perm_options::add);
+        EXPECT_TRUE(IsDevelopmentProgram(dev)) << dev;
+    }
+    for (const char* program : {"trellangraph", "setwright", "mirex-server", "lumacomp-lx105c", "qel-trace"})
+        EXPECT_FALSE(IsDevelopmentProgram(program)) << program;
     fs::create_directory_symlink(root / "sub", root / "link");
     fs::permissions(root / "locked", fs::perms::none);
     const bool canStillRead = ::access((root / "locked").c_str(), R_OK) == 0;  // a privileged user

@@ -35,9 +35,10 @@ public:
   // Largest configuration file read; a larger one loses the geometry.
   static constexpr std::size_t max_file_size = 4u << 20;
 
-  // The work folder of the network-graph tool (registry value "WorkDir" of
-  // "TrellanGraph" 1.0, or its default folder); never fails: an error ends
-  // the set-up with what was built so far.
+  // Setwright's own work folder (registry value "WorkDir" of "Setwright"
+  // 1.11, or its default folder in the user's data folder), so that its
+  // files are not mixed with the network-graph tool's; never fails: an
+  // error ends the set-up with what was built so far.
   AppConfig();
   // With the given folders (tests): the work folder (a separator is added
   // when missing) and the folder of the hand-over file.

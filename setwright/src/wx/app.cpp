@@ -76,7 +76,6 @@ bool MyApp::OnInit() {
                                                           wxStandardPaths::Get().GetExecutablePath().utf8_string());
     excluder->start();
     if (!excluder->is_first_instance) return false;
-    (new Qel::Event(Qel::Win32::AppExcluder::comm_event_signalled, this))->post(true);
   } catch (const std::exception& e) {
     app_message_box(texts[7].to_string() + e.what(), texts[2].to_string());
     return false;
@@ -91,6 +90,15 @@ bool MyApp::OnInit() {
   library = Setwright::read_library(Qel::Devorra::find_library_dir(), app_message_box);
   host = std::make_unique<SessionHost>(config, library, printing.get(), [this] { ExitMainLoop(); });
   if (const char* port = std::getenv("ToolbarPort")) host->toolbar_port = port;
+  // Our own session line is handled like a hand-over from a later start.
+  // Posted only now: a library message box above runs a modal loop that
+  // would deliver the event before there is a host to open the dialog.
+  try {
+    (new Qel::Event(Qel::Win32::AppExcluder::comm_event_signalled, this))->post(true);
+  } catch (const std::exception& e) {
+    app_message_box(texts[7].to_string() + e.what(), texts[2].to_string());
+    return false;
+  }
   return true;
 }
 

@@ -57,10 +57,13 @@ void SessionHost::open_line(const std::string& line, Session::Form form) {
 }
 
 void SessionHost::take_hand_over_file() {
-  if (!config || config->sessions_file_name.empty()) return;
+  if (!config || config->sessions_file_name.empty()) {
+    if (sessions.empty() && exit_main_loop) exit_main_loop();
+    return;
+  }
   std::optional<std::string> content =
       qel::platform::take_private_file(config->sessions_file_name.to_string(), dlg_hand_over_limit);
-  if (!content) return;
+  if (!content) content.emplace();
   std::istringstream in(*content);
   std::string line;
   while (std::getline(in, line)) {
@@ -72,6 +75,7 @@ void SessionHost::take_hand_over_file() {
       // A line that cannot be used is skipped without a message.
     }
   }
+  if (sessions.empty() && exit_main_loop) exit_main_loop();
 }
 
 bool SessionHost::remove_session(const StrAsc& name) {

@@ -4,6 +4,8 @@
 #include "qel/core/utils.h"
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
+#include "qel/settings_panels/login_controller.h"
+#include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/status_bar.h"
 #include "qel/messaging/settings/setting_factory.h"
@@ -240,10 +242,33 @@ void MyCanvas::on_failure(Mirex::Orvane::TrellanRoutersEnumerator*, uint32 reaso
   }
   set_busy(false);
   set_state(2, server_label());
+  disarm(track_timer);
+  // The reason is said, as the log-in dialog says it: a line of the log for
+  // every failure, and for a refused user name or password also the
+  // dialog's message box. A refused log-on given for this run (command line
+  // or an automatic login) is not retried with the same words every 30 s:
+  // the log-in dialog comes back so the user can correct them.
+  const uint32 code = logon_failure_code(reason);
+  add_log_message(Qel::Panels::login_strings()[Qel::Panels::LoginController::failure_text_no(code)].c_str());
+  if (code == Mirex::ClientBase::failure_invalid_logon && !tracked_once) {
+    show_error_box(make_wxString(Qel::Panels::LoginController::failure_message(code)), server_label());
+    login_manager->automatic = false;
+    run_password = StrUni();
+  }
   arm(connect_timer, login_manager->get_automatic() || tracked_once ? retry_ms : ask_again_ms,
       &MyCanvas::connect_or_ask);
-  disarm(track_timer);
   Refresh(false);
+}
+
+uint32 MyCanvas::logon_failure_code(uint32 reason) {
+  using Enumerator = Mirex::Orvane::TrellanRoutersEnumerator;
+  switch (reason) {
+    case Enumerator::enum_failure_session_failed: return Mirex::ClientBase::failure_session_failed;
+    case Enumerator::enum_failure_invalid_logon: return Mirex::ClientBase::failure_invalid_logon;
+    case Enumerator::enum_failure_unsupported: return Mirex::ClientBase::failure_unsupported;
+    case Enumerator::enum_failure_security: return Mirex::ClientBase::failure_security;
+    default: return Mirex::ClientBase::failure_unknown;
+  }
 }
 
 // ---- tracking --------------------------------------------------------------
@@ -460,14 +485,18 @@ void MyCanvas::remove_shape(Shapes::ShapeBase* shape) {
 }
 
 void MyCanvas::draw_shapes(wxDC& dc) {
-  dc.SetFont(GetFont());
-  // Shapes outside the context's view are skipped.
+  const bool texts = set_drawing_font(dc);
+  start_line_labels();
+  // Shapes outside the context's view are skipped. The links go first, the
+  // nodes over them, and the links' labels last, over the nodes, placed off
+  // them and off each other.
   const Shapes::IntRect view = paint_view(dc);
+  std::vector<MyLink*> labelled;
   for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
     if (auto* link = dynamic_cast<MyLink*>(it->get_rep());
         link != nullptr && Shapes::rects_overlap(link->get_paint_rect(), view)) {
       link->draw(dc);
-      if (config->show_metrics) link->draw_label(dc);
+      if (config->show_metrics && texts) labelled.push_back(link);
     }
   for (auto it = get_shapes().rbegin(); it != get_shapes().rend(); ++it)
     if (auto* node = dynamic_cast<MyNode*>(it->get_rep());
@@ -476,8 +505,9 @@ void MyCanvas::draw_shapes(wxDC& dc) {
         node->draw_selected(dc);
       else
         node->draw(dc);
-      node->draw_label(dc);
+      if (texts) node->draw_label(dc);
     }
+  for (MyLink* link : labelled) link->draw_label(dc);
 }
 
 void MyCanvas::set_scale(double value) {
@@ -538,7 +568,15 @@ void MyCanvas::run_layout() {
       if (MyNode* node = find_node(placed[i].address)) node->set_position(placed[i].x, placed[i].y, false);
   for (const auto& edge : placement.edges)
     if (edge.tail >= 0 && edge.tail <= 65535 && edge.head >= 0 && edge.head <= 65535)
-      if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) link->set_label(make_wxString(edge.label));
+      if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) {
+        link->set_label(make_wxString(edge.label));
+        // dot places the labels clear of each other and of the boxes.
+        Shapes::LabelPlace place;
+        if (TrellanGraph::edge_label_place(placement, edge, link->start_address, link->end_address, place))
+          link->set_label_place(place);
+        else
+          link->clear_label_place();
+      }
   Refresh(false);
 }
 

@@ -135,7 +135,9 @@ void MyNode::draw_selected(wxDC& dc) {
 
 void MyNode::draw_label(wxDC& dc) {
   const Shapes::IntRect r = get_pixel_rect();
-  dc.DrawText(label, r.x + r.width / 2 - label_width / 2, r.y + r.height / 2 - label_height / 2);
+  // Measured in the context's font: the canvas shrinks it with the boxes.
+  const wxSize text = dc.GetTextExtent(label);
+  dc.DrawText(label, r.x + r.width / 2 - text.x / 2, r.y + r.height / 2 - text.y / 2);
 }
 
 void MyNode::on_right_click(const wxPoint& point) { my_canvas->show_node_menu(this, point.x, point.y); }

@@ -19,7 +19,6 @@
 #include <wx/msgdlg.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -108,9 +107,7 @@ bool MyApp::OnInit() {
   frame->Show(true);
   try {
     const std::string folder = Qel::Devorra::find_library_dir();
-    // A folder that cannot be listed is a library that cannot be read (the
-    // folder comes in the library's own form, with "\" separators).
-    std::filesystem::directory_iterator listing(Qel::native_path(folder.c_str()));
+    Qel::Devorra::require_library_folder(folder);
     library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(folder));
   } catch (const std::exception& e) {
     tg_app_box(tg_app_text(4) + "\"" + make_wxString(std::string(e.what())) + "\"\n\n" + tg_app_text(5),

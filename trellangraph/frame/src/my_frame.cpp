@@ -266,6 +266,10 @@ void MyFrame::build_log_pane() {
   log_grid->EnableDragColSize(false);
   log_grid->SetRowMinimalAcceptableHeight(1);
   log_grid->SetRowLabelSize(100);
+  // The single message column needs no heading: the header is kept at one
+  // pixel from the start, not only after the first refit, so the empty pane
+  // never shows the grid's own column letter.
+  log_grid->SetColLabelSize(1);
   // Messages wrap at the pane's edge: the message column fills the grid's
   // width and each row is as tall as its text, so a line is read whole
   // without scrolling sideways.

@@ -155,6 +155,9 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
     EXPECT_EQ(info.dock_direction, p.direction) << p.name;
   }
   EXPECT_FALSE(frame->GetMenuBar()->IsEnabledTop(2));  // no routers yet
+  // The empty log pane shows no column heading (the grid's own "A").
+  EXPECT_EQ(frame->get_log_grid()->GetNumberRows(), 0);
+  EXPECT_LE(frame->get_log_grid()->GetColLabelSize(), 1);
   for (int id : {MyFrame::id_show_list_view, MyFrame::id_show_log, MyFrame::id_show_hop_metrics}) {
     auto* check = dynamic_cast<wxCheckBox*>(frame->FindWindow(id));
     ASSERT_NE(check, nullptr) << id;
@@ -621,8 +624,21 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
                               {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
   paneltest::save_screenshot(frame, "main_window_tracking");
 
-  // A second broadcast reset before the first has answered.
+  // Zoomed out to half, the boxes shrink with their distances: none
+  // overlaps another, as at full size.
   MyCanvas* canvas = frame->get_canvas();
+  const double scale = canvas->get_scale();
+  canvas->set_scale(scale / 2);
+  std::vector<Shapes::IntRect> drawn;
+  for (const auto& shape : canvas->get_shapes())
+    if (!shape->is_line()) drawn.push_back(shape->get_pixel_rect());
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t j = i + 1; j < drawn.size(); ++j)
+      EXPECT_FALSE(Shapes::rects_overlap(drawn[i], drawn[j])) << i << " " << j;
+  paneltest::save_screenshot(frame, "main_window_zoomed_out");
+  canvas->set_scale(scale);
+
+  // A second broadcast reset before the first has answered.
   canvas->run_node_command(TrellanGraph::cmd_broadcast_reset);
   canvas->run_node_command(TrellanGraph::cmd_broadcast_reset);
   EXPECT_TRUE(logged("Failed to start broadcast reset: Transaction already pending"));

@@ -6,6 +6,7 @@
 
 #include "qel/core/types.h"
 #include "qel/platform/mainloop.h"
+#include "shapes/geometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,7 @@ struct PlainNode {
 struct PlainEdge {
   int tail = 0, head = 0;
   std::string label;
+  double label_x = 0, label_y = 0;  // inches: where dot put the label
 };
 struct PlainGraph {
   bool has_graph = false;
@@ -87,11 +89,17 @@ struct NodePlace {
   uint16 address = 0;
   double x = 0, y = 0;  // canvas pixels, origin top left
 };
+struct EdgePlace {
+  int tail = 0, head = 0;
+  std::string label;
+  bool has_label_point = false;     // dot's label position was finite
+  double label_x = 0, label_y = 0;  // canvas pixels, as the nodes
+};
 struct Placement {
   int32 graph_width = 0;
   int32 graph_height = 0;
   std::vector<NodePlace> nodes;
-  std::vector<PlainEdge> edges;
+  std::vector<EdgePlace> edges;
 };
 
 // Turns inches into pixels: a "graph" record sets the graph size (width x
@@ -102,6 +110,13 @@ struct Placement {
 // Node names outside 0..65535 are dropped.
 Placement place_plain(const PlainGraph& graph, double ppi_x, double ppi_y, int32 previous_width,
                       int32 previous_height, std::mt19937& random);
+
+// Where dot put an edge's label, relative to the line from node `from` to
+// node `to` (the edge's ends in either order) as placed in the same
+// placement, so that the label follows the line when a locked node keeps
+// its own place; false when a place is missing or the line has no length.
+bool edge_label_place(const Placement& placement, const EdgePlace& edge, uint16 from, uint16 to,
+                      Shapes::LabelPlace& place);
 
 // Moves every unlocked node that the placement names to its new place;
 // locked nodes and nodes the placement does not name stay. Returns how many

@@ -156,11 +156,38 @@ IntRect CanvasBase::paint_view(wxDC& dc) {
   return {left, top, dc.DeviceToLogicalX(size.x) - left + 1, dc.DeviceToLogicalY(size.y) - top + 1};
 }
 
-void CanvasBase::draw_shapes(wxDC& dc) {
-  dc.SetFont(GetFont());
+bool CanvasBase::set_drawing_font(wxDC& dc) {
+  // Zoomed out, the texts shrink with the boxes; too small to read, they
+  // are left out.
+  const double zoom = get_drawing_zoom();
+  wxFont font = GetFont();
+  bool texts = true;
+  if (zoom < 1.0 && font.IsOk()) {
+    const double points = font.GetFractionalPointSize() * zoom;
+    texts = points >= 2.0;
+    if (texts) font.SetFractionalPointSize(points);
+  }
+  dc.SetFont(font);
+  return texts;
+}
+
+void CanvasBase::start_line_labels() {
   line_label_boxes.clear();
+  box_rects.clear();
+  for (const ShapePtr& shape : shapes)
+    if (!shape->is_line() && (shape->get_layer() & layer_mask) != 0) {
+      const IntRect r = shape->get_pixel_rect();
+      box_rects.push_back(wxRect(r.x, r.y, r.width, r.height));
+    }
+}
+
+void CanvasBase::draw_shapes(wxDC& dc) {
+  const bool texts = set_drawing_font(dc);
+  start_line_labels();
   const IntRect view = paint_view(dc);
-  // The front of the list is the top: draw from the back.
+  // The front of the list is the top: draw from the back. The lines' labels
+  // come last, over every box, so that no box hides one.
+  std::vector<ShapeBase*> lines;
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     ShapeBase& shape = **it;
     if ((shape.get_layer() & layer_mask) == 0 || !rects_overlap(shape.get_paint_rect(), view)) continue;
@@ -168,8 +195,13 @@ void CanvasBase::draw_shapes(wxDC& dc) {
       shape.draw_selected(dc);
     else
       shape.draw(dc);
-    shape.draw_label(dc);
+    if (!texts) continue;
+    if (shape.is_line())
+      lines.push_back(&shape);
+    else
+      shape.draw_label(dc);
   }
+  for (ShapeBase* line : lines) line->draw_label(dc);
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
     if (((*it)->get_layer() & layer_mask) != 0) (*it)->draw_anchor_highlight(dc);
 }
@@ -465,9 +497,10 @@ void CanvasBase::move_shape_with_mouse(wxMouseEvent& event) {
     mode = mode_idle;
     grab_x = grab_y = 0;
     drag_rect = IntRect();
-    if (selection.get_rep() != nullptr)
-      selection->set_position(left + (selection->get_width() / 2) / scale,
-                              top + (selection->get_height() / 2) / scale, true);
+    if (selection.get_rep() != nullptr) {
+      const IntRect drawn = selection->get_pixel_rect();
+      selection->set_position(left + (drawn.width / 2) / scale, top + (drawn.height / 2) / scale, true);
+    }
   }
 }
 

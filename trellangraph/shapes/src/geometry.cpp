@@ -60,6 +60,30 @@ bool line_hit(double x1, double y1, double x2, double y2, double px, double py) 
   return distance < 5 && projection >= 0 && projection <= length;
 }
 
+bool find_label_place(double ax, double ay, double bx, double by, double lx, double ly, LabelPlace& place) {
+  const double dx = bx - ax, dy = by - ay;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0) || !std::isfinite(length) || !std::isfinite(lx) || !std::isfinite(ly)) return false;
+  const double vx = lx - ax, vy = ly - ay;
+  place.t = (vx * dx + vy * dy) / (length * length);
+  place.side = (dx * vy - dy * vx) / length;
+  return true;
+}
+
+void label_place_point(const LabelPlace& place, double ax, double ay, double bx, double by, double side_scale,
+                       double& x, double& y) {
+  const double dx = bx - ax, dy = by - ay;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0)) {
+    x = (ax + bx) / 2;
+    y = (ay + by) / 2;
+    return;
+  }
+  const double side = place.side * side_scale;
+  x = ax + dx * place.t - dy / length * side;
+  y = ay + dy * place.t + dx / length * side;
+}
+
 int pan_step(double scale) { return int(scale * 25.0); }
 
 NavigationFactors navigation_factors(const GraphRect& bounds) {

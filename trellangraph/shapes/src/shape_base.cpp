@@ -21,7 +21,9 @@ void ShapeBase::repaint() {
 IntRect ShapeBase::get_pixel_rect() {
   const double s = canvas->get_scale();
   const wxRealPoint origin = canvas->get_origin();
-  const int w = get_width(), h = get_height();
+  const double zoom = canvas->get_drawing_zoom();
+  const int w = zoom < 1.0 ? int(std::lround(get_width() * zoom)) : get_width();
+  const int h = zoom < 1.0 ? int(std::lround(get_height() * zoom)) : get_height();
   return {int((centre_x - origin.x) * s) - w / 2, int((centre_y - origin.y) * s) - h / 2, w, h};
 }
 
@@ -98,7 +100,9 @@ void ShapeBase::draw_anchor_highlight(wxDC& dc) {
 
 void ShapeBase::draw_label(wxDC& dc) {
   const IntRect r = get_pixel_rect();
-  const wxRect box(r.x + (r.width - label_width) / 2, r.y + r.height - label_height, label_width, label_height);
+  // Measured in the context's font, which the canvas shrinks with the view.
+  const wxSize text = dc.GetTextExtent(label);
+  const wxRect box(r.x + (r.width - text.x) / 2, r.y + r.height - text.y, text.x, text.y);
   dc.GradientFillLinear(box, *wxWHITE, wxColour(204, 204, 204), wxDOWN);
   dc.DrawText(label, box.x, box.y);
 }
@@ -143,7 +147,8 @@ void ShapeBase::set_anchor(int key, int direction) {
 }
 
 IntPoint ShapeBase::anchor_offset(int direction) {
-  return Shapes::anchor_offset(direction, get_width(), get_height(), int(get_anchor_size()));
+  const IntRect drawn = get_pixel_rect();
+  return Shapes::anchor_offset(direction, drawn.width, drawn.height, int(get_anchor_size()));
 }
 
 wxPoint ShapeBase::anchor_centre(int key) {
@@ -316,19 +321,41 @@ void LineBase::draw_label(wxDC& dc) {
   const wxPoint p1 = start_point(), p2 = end_point();
   const int x = std::min(p1.x, p2.x), y = std::min(p1.y, p2.y);
   const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
-  // The middle of the line, unless the label of a line drawn before covers
-  // it (two lines crossing near their middles): then the first free place
-  // further along the line, towards either end.
-  wxRect box(x + w / 2 - label_width / 2, y + h / 2 - label_height / 2, label_width, label_height);
+  const wxSize text = dc.GetTextExtent(label);
+  const int tw = text.x, th = text.y;
   auto taken = [&](const wxRect& candidate) {
     for (const wxRect& other : canvas->get_line_label_boxes())
       if (candidate.Intersects(other)) return true;
+    for (const wxRect& box : canvas->get_box_rects())
+      if (candidate.Intersects(box)) return true;
     return false;
   };
-  if (taken(box)) {
+  // The layout's place, kept relative to the centres of the two shapes; a
+  // label stays beside its own line (within its height of it, not near
+  // the ends), since the line is drawn straight where the layout would
+  // have bent it through its label.
+  std::optional<wxRect> placed;
+  if (label_place) {
+    const IntRect a = from_shape->get_pixel_rect(), b = to_shape->get_pixel_rect();
+    const double zoom = canvas->get_drawing_zoom();
+    const double reach = zoom > 0 ? th / zoom : 0;
+    const LabelPlace beside{std::clamp(label_place->t, 0.15, 0.85), std::clamp(label_place->side, -reach, reach)};
+    double cx = 0, cy = 0;
+    label_place_point(beside, a.x + a.width / 2.0, a.y + a.height / 2.0, b.x + b.width / 2.0, b.y + b.height / 2.0,
+                      zoom, cx, cy);
+    if (std::isfinite(cx) && std::isfinite(cy) && std::fabs(cx) < 1e8 && std::fabs(cy) < 1e8) {
+      const wxRect box(int(std::lround(cx)) - tw / 2, int(std::lround(cy)) - th / 2, tw, th);
+      if (!taken(box)) placed = box;
+    }
+  }
+  // Else the middle of the line, unless the label of a line drawn before
+  // covers it (two lines crossing near their middles): then the first free
+  // place further along the line, towards either end.
+  wxRect box = placed ? *placed : wxRect(x + w / 2 - tw / 2, y + h / 2 - th / 2, tw, th);
+  if (!placed && taken(box)) {
     for (double t : {0.38, 0.62, 0.26, 0.74, 0.16, 0.84}) {
       const int cx = int(std::lround(p1.x + (p2.x - p1.x) * t)), cy = int(std::lround(p1.y + (p2.y - p1.y) * t));
-      const wxRect moved(cx - label_width / 2, cy - label_height / 2, label_width, label_height);
+      const wxRect moved(cx - tw / 2, cy - th / 2, tw, th);
       if (!taken(moved)) {
         box = moved;
         break;
@@ -336,7 +363,12 @@ void LineBase::draw_label(wxDC& dc) {
     }
   }
   canvas->add_line_label_box(box);
+  // On a white ground: the line under it and any other line crossing there
+  // do not strike the text through.
+  dc.SetTextBackground(*wxWHITE);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
   dc.DrawText(label, box.x, box.y);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
 
 IntRect LineBase::get_paint_rect() {

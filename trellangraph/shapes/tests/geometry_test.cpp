@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Shapes;
 
 TEST(Geometry, AnchorOffsets) {
@@ -46,6 +48,34 @@ TEST(Geometry, LineHitWithinFourPixels) {
   for (const Case& c : cases) EXPECT_EQ(line_hit(0, 0, 100, 0, c.px, c.py), c.hit) << c.px << "," << c.py;
   EXPECT_TRUE(line_hit(10, 0, 10, 100, 14, 50));
   EXPECT_FALSE(line_hit(3, 3, 3, 3, 3, 3));  // no length: never hit
+}
+
+// Labels follow their lines: a place found on one line lands at the same
+// fraction and side on the line after its ends moved.
+TEST(Geometry, LabelPlacesFollowTheirLines) {
+  LabelPlace place;
+  ASSERT_TRUE(find_label_place(0, 0, 100, 0, 25, 10, place));
+  EXPECT_EQ(place, (LabelPlace{0.25, 10}));  // below a left-to-right line: right of it
+  ASSERT_TRUE(find_label_place(100, 0, 0, 0, 25, 10, place));
+  EXPECT_EQ(place, (LabelPlace{0.75, -10}));
+  double x = 0, y = 0;
+  // The line turned upright and twice as long; the side shrunk by half.
+  label_place_point(LabelPlace{0.25, 10}, 0, 0, 0, 200, 0.5, x, y);
+  EXPECT_DOUBLE_EQ(x, -5);
+  EXPECT_DOUBLE_EQ(y, 50);
+  // Round trip on a slanted line.
+  ASSERT_TRUE(find_label_place(10, 20, 70, 100, 33, 41, place));
+  label_place_point(place, 10, 20, 70, 100, 1.0, x, y);
+  EXPECT_NEAR(x, 33, 1e-9);
+  EXPECT_NEAR(y, 41, 1e-9);
+  // No line, or no finite point: the place stays as it was.
+  place = LabelPlace{0.3, 4};
+  EXPECT_FALSE(find_label_place(5, 5, 5, 5, 6, 6, place));
+  EXPECT_FALSE(find_label_place(0, 0, 10, 0, std::nan(""), 0, place));
+  EXPECT_EQ(place, (LabelPlace{0.3, 4}));
+  label_place_point(place, 5, 5, 5, 5, 1.0, x, y);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 5);
 }
 
 TEST(Geometry, PanStepNavigationAndPrintout) {

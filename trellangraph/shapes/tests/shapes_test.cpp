@@ -136,6 +136,22 @@ TEST_F(ShapesTest, HitTestsOfBoxesAndLines) {
   EXPECT_EQ(a->get_anchor(1), -1);
 }
 
+// Zoomed out, boxes shrink with the distances between them, so they keep
+// apart; zoomed in, they keep their natural size.
+TEST_F(ShapesTest, BoxesShrinkWithTheViewWhenZoomedOut) {
+  ShapePtr a = box(100, 100), b = box(140, 100);
+  EXPECT_EQ(canvas->get_drawing_zoom(), 1.0);
+  canvas->set_scale(0.5);
+  EXPECT_EQ(canvas->get_drawing_zoom(), 0.5);
+  EXPECT_EQ(a->get_pixel_rect(), (IntRect{40, 45, 20, 10}));
+  EXPECT_EQ(b->get_pixel_rect(), (IntRect{60, 45, 20, 10}));  // side by side, not piled up
+  EXPECT_TRUE(a->hit_test(wxPoint(45, 50), false));
+  EXPECT_FALSE(a->hit_test(wxPoint(61, 50), false));
+  canvas->set_scale(2.0);
+  EXPECT_EQ(a->get_pixel_rect(), (IntRect{180, 190, 40, 20}));
+  canvas->set_scale(1.0);
+}
+
 TEST_F(ShapesTest, ScaleLimitPanStepAndRepeatingButton) {
   canvas->set_scale(0.005);
   EXPECT_EQ(canvas->get_scale(), 0.01);
@@ -361,6 +377,42 @@ TEST_F(ShapesTest, LabelsOfLinesCrossingAtTheirMiddlesDoNotOverlap) {
   }
   EXPECT_TRUE(one_centred);
   paneltest::save_screenshot(canvas, "graph_canvas_crossing_labels");
+}
+
+// A layout's place for a label is kept beside its own line: a place far
+// off the line comes back to within the label's height of it, and a place
+// on a box moves along the line off the box; labels are drawn over the
+// boxes, never under them.
+TEST_F(ShapesTest, LayoutPlacedLabelsStayBesideTheirLinesAndOffTheBoxes) {
+  ShapePtr left(new ShapeBase(canvas)), right(new ShapeBase(canvas));
+  left->set_position(100, 100, false);
+  right->set_position(300, 100, false);
+  for (const ShapePtr& s : {left, right}) {
+    s->set_label(" box ");
+    canvas->add_shape(s);
+  }
+  auto* far = new LineBase(canvas, left, right, 1, 1);
+  far->set_label("117");
+  far->set_label_place(LabelPlace{0.5, 200});
+  canvas->add_shape(ShapePtr(far));
+  wxBitmap bitmap(400, 400, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    canvas->draw(dc);
+  }
+  ASSERT_EQ(canvas->get_line_label_boxes().size(), 1u);
+  wxRect placed = canvas->get_line_label_boxes()[0];
+  EXPECT_LE(std::abs(placed.y + placed.height / 2 - 100), placed.height + 1) << placed.y;
+  EXPECT_LE(std::abs(placed.x + placed.width / 2 - 200), 1) << placed.x;
+  // A place on the left box: moved along the line, clear of both boxes.
+  far->set_label_place(LabelPlace{0.0, 0});
+  {
+    wxMemoryDC dc(bitmap);
+    canvas->draw(dc);
+  }
+  placed = canvas->get_line_label_boxes()[0];
+  ASSERT_EQ(canvas->get_box_rects().size(), 2u);
+  for (const wxRect& box : canvas->get_box_rects()) EXPECT_FALSE(placed.Intersects(box));
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #include "qel/core/registry_manager.h"
 
 #include "qel/core/version_number.h"
+#include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace Qel::Win32 {
@@ -89,9 +89,9 @@ const char* RegistryManager::get_work_dir(StrAsc& out) const {
   out = "";
   read_string(out, "WorkDir", RegistryRoot::local_machine);
   if (out.empty()) {
-    const char* home = std::getenv("HOME");
-    out = home != nullptr && *home != 0 ? home : "/tmp";
-    if (out.last() != '/') out += "/";
+    // The user's data folder, never the home folder itself.
+    const std::string data = qel::platform::user_data_folder();
+    out = data.empty() ? "/tmp/" : data.c_str();
     out += "Tarvell/";
     out += application_;
     out += "/";

@@ -2,6 +2,7 @@
 #include "qel/core/process.h"
 #include "qel/core/registry_manager.h"
 #include "qel/core/report.h"
+#include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
 #include "runtime_fixture.h"
@@ -41,10 +42,16 @@ TEST_F(RegistryStore, VersionKeysAndWorkDirectories) {
   for (const char* version : {"4.5", "4.5.3 beta", "04.05"})
     EXPECT_EQ(RegistryManager("A", version).get_version_key(), "4.5") << version;
 
-  const std::string home = getenv("HOME") ? getenv("HOME") : "/tmp";
+  // Without "WorkDir" the folder lies in the user's data folder, never
+  // directly in the home folder.
+  const std::string data = qel::platform::user_data_folder();
+  ASSERT_FALSE(data.empty());
   StrAsc work;
   RegistryManager("A", "4.5").get_work_dir(work);
-  EXPECT_EQ(work.to_string(), home + (home.back() == '/' ? "" : "/") + "Tarvell/A/4.5/");
+  EXPECT_EQ(work.to_string(), data + "Tarvell/A/4.5/");
+  if (const char* home = getenv("HOME")) {
+    EXPECT_NE(work.to_string().rfind(std::string(home) + "/Tarvell", 0), 0u);
+  }
 
   Registry::write_string(RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell\\A\\4.5", "WorkDir",
                          "D:\\Data");

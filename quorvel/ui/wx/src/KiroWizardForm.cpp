@@ -105,9 +105,12 @@ using kiro_wizard_view::U;
 using kiro_wizard_view::W;
 
 wxBitmap LoggerPicture(int index) {
-    if (index < 0 || index >= kLoggerPictureCount) return wxBitmap();
     // An enclosure with a front panel, a terminal strip and a model-coloured
-    // band; every picture differs by its colour and its terminal count.
+    // band; every picture differs by its colour and its terminal count. A
+    // logger type the picture table does not name (index -1) gets the plain
+    // grey one, so no type is listed without a picture.
+    const bool generic = index < 0 || index >= kLoggerPictureCount;
+    static const unsigned char kGeneric[3] = {150, 150, 150};
     static const unsigned char kTones[kLoggerPictureCount][3] = {
         {70, 110, 160}, {60, 140, 90}, {150, 90, 60}, {120, 120, 120}, {90, 70, 140}, {40, 130, 140},
         {170, 140, 40}, {140, 60, 100}, {50, 90, 60}, {30, 80, 150}, {160, 70, 40}, {80, 80, 40},
@@ -116,14 +119,15 @@ wxBitmap LoggerPicture(int index) {
     wxMemoryDC dc(bmp);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    const wxColour tone(kTones[index][0], kTones[index][1], kTones[index][2]);
+    const unsigned char* rgb = generic ? kGeneric : kTones[index];
+    const wxColour tone(rgb[0], rgb[1], rgb[2]);
     dc.SetPen(wxPen(wxColour(60, 60, 60)));
     dc.SetBrush(wxBrush(wxColour(225, 225, 220)));
     dc.DrawRoundedRectangle(4, 6, 36, 32, 3);
     dc.SetBrush(wxBrush(tone));
     dc.DrawRectangle(4, 6, 36, 9);
     dc.SetBrush(*wxBLACK_BRUSH);
-    const int terminals = 3 + index % 6;
+    const int terminals = generic ? 4 : 3 + index % 6;
     for (int i = 0; i < terminals; ++i) dc.DrawRectangle(7 + i * 30 / terminals, 31, 3, 4);
     dc.SetBrush(wxBrush(wxColour(30, 30, 30)));
     dc.DrawRectangle(10, 18, 16, 8);
@@ -142,7 +146,7 @@ constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
 TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
                                  TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
     : TQelForm(owner, "KiroWizardForm", "Datalogger Setup", wxSize(kKiroClientWidth, kKiroClientHeight),
-               wxCAPTION),
+               wxCAPTION | wxRESIZE_BORDER),
       FConnection(connection),
       FMap(map),
       FSettings(settings),
@@ -1010,9 +1014,15 @@ void TFormKiroWizard::BuildPages() {
     }
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    LabelConnectTime = new wxStaticText(this, wxID_ANY, "Connection Time: 0:00:00");
+    // The caption and the elapsed time on two lines: beside the five buttons
+    // one line would wrap and lose the time.
+    auto* elapsed = new wxBoxSizer(wxVERTICAL);
+    LabelConnectCaption = new wxStaticText(this, wxID_ANY, "Connection Time: ");
+    LabelConnectTime = new wxStaticText(this, wxID_ANY, "0:00:00");
     LabelConnectTime->SetToolTip("Elapsed Connection Time");
-    bottom->Add(LabelConnectTime, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    elapsed->Add(LabelConnectCaption, 0);
+    elapsed->Add(LabelConnectTime, 0);
+    bottom->Add(elapsed, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     BtnBack = new wxButton(this, wxID_ANY, "Previous");
     BtnNext = new wxButton(this, wxID_ANY, "Next");
     BtnHelp = new wxButton(this, wxID_ANY, "Wizard &Help");
@@ -1134,7 +1144,7 @@ void TFormKiroWizard::resetWizard() {
     FFillingName = true;
     SetTextQuiet(EditStationName, "");
     FFillingName = false;
-    SetTextQuiet(LabelProgram, GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
+    ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
     rbTestYes->SetValue(true);
     rbRetryYes->SetValue(true);
     rbQelModem->SetValue(true);
@@ -1175,6 +1185,8 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         FFillingName = true;
         SetTextQuiet(EditStationName, loggerName);
         FFillingName = false;
+        // A quiet fill sends no change: the caption takes the name here.
+        SetTitle(W(WizardCaption(FLgrType, loggerName)));
         if (TDevSettings* s = LoggerSettings()) {
             for (std::uint32_t id : s->GetSupportedSettings())
                 if (id < 256) Controls.SupportedSettingIds.set(id);
@@ -1209,8 +1221,14 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
 
+// The current program is a label, which the quiet setters of the input
+// controls pass over: it is set here.
+void TFormKiroWizard::ShowProgramText(const std::string& text) {
+    if (LabelProgram) LabelProgram->SetLabel(W(text));
+}
+
 void TFormKiroWizard::ShowCurrentProgram() {
-    SetTextQuiet(LabelProgram, WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
+    ShowProgramText(WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
 }
 
 bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
@@ -1825,6 +1843,11 @@ void TFormKiroWizard::PageShown(int page) {
     BtnNext->Enable(FFormEnabled && Nav.NextEnabled());
     BtnFinish->Enable(FFormEnabled && Nav.FinishEnabled());
     BtnHelp->SetLabel(W(WizardHelpCaption(page)));
+    // The caption changes per page ("Security Settings &Help" is the
+    // longest): the button row is laid out again so the button takes the
+    // width of its caption.
+    BtnHelp->InvalidateBestSize();
+    BtnHelp->GetContainingSizer()->Layout();
     Connect.Station = MapEdit.FStationName;
     Connect.LoggerType = FLgrType;
     switch (page) {
@@ -1914,7 +1937,7 @@ void TFormKiroWizard::PageShown(int page) {
                                                   "now.")));
         LabelSendText->Wrap(200);
         ShowCurrentProgram();
-        if (preprogrammed) SetTextQuiet(LabelProgram, "");
+        if (preprogrammed) ShowProgramText("");
         const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
         BtnAssociate->Show(arrays);
         LabelAssociateText->Show(arrays);
@@ -2012,15 +2035,16 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
     rbTestYes->Enable(!connected);
     rbTestNo->Enable(!connected);
     BtnCheckClock->Enable(!connected);
-    LabelConnectTime->SetLabel("Connection Time: 0:00:00");
+    LabelConnectTime->SetLabel("0:00:00");
     LabelConnectTime->Show(connected);
+    LabelConnectCaption->Show(connected);
     Layout();
     RefreshStationName();
 }
 
 void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
     if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
-    LabelConnectTime->SetLabel(W("Connection Time: " + Connect.Tick()));
+    LabelConnectTime->SetLabel(W(Connect.Tick()));
     LabelConnectTime->GetContainingSizer()->Layout();
 }
 

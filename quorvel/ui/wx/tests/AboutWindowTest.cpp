@@ -29,6 +29,9 @@ TEST(AboutWindow, ShowsTheProgramAndListsItsModules) {
     fs::remove_all(dir);
     fs::create_directories(dir / "plugins");
     std::ofstream(dir / "plugins" / "EXTRA.DLL") << "x";
+    // A benchmark beside the programs, as a build tree holds them.
+    std::ofstream(dir / "plugins" / "quorvel_terminal_bench") << "x";
+    fs::permissions(dir / "plugins" / "quorvel_terminal_bench", fs::perms::owner_exec, fs::perm_options::add);
     {
     TQelAboutBox box(nullptr);
     box.FormPosition = fpScreenCenter;
@@ -74,6 +77,14 @@ TEST(AboutWindow, ShowsTheProgramAndListsItsModules) {
     for (long i = 0; i < form->ListVersions->GetItemCount(); ++i)
         if (form->ListVersions->GetItemText(i, 0) == "  EXTRA.DLL") extra = i;
     ASSERT_NE(extra, -1);
+    // The build tree's development programs, the running test program
+    // among them, are not the program's modules.
+    for (long i = 0; i < form->ListVersions->GetItemCount(); ++i) {
+        const std::string name = form->ListVersions->GetItemText(i, 0).utf8_string();
+        EXPECT_EQ(name.find("_bench"), std::string::npos) << name;
+        EXPECT_EQ(name.find("_tests"), std::string::npos) << name;
+    }
+    test::Screenshot(form, "about_box_versions");
     EXPECT_EQ(form->ListVersions->GetItemText(extra, 1), "Not available");
     EXPECT_EQ(form->ListVersions->GetItemText(extra, 3).utf8_string(), (dir / "plugins" / "EXTRA.DLL").string());
 

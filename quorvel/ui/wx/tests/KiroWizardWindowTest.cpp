@@ -123,13 +123,22 @@ struct KiroWizardWindow : ::testing::Test {
         Next();
         ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
         wxVListBox* list = Form().lbLgrType;
-        int index = -1;
-        for (unsigned i = 0; i < list->GetItemCount(); ++i) {
+        auto click = [list](unsigned i) {
             list->SetSelection(int(i));
             wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
             e.SetEventObject(list);
             e.SetInt(int(i));
             list->GetEventHandler()->ProcessEvent(e);
+        };
+        // Every listed logger type is drawn with a picture.
+        for (unsigned i = 0; i < list->GetItemCount(); ++i) {
+            click(i);
+            EXPECT_TRUE(LoggerPicture(getImageIndex(Form().LgrType())).IsOk())
+                << TOrvaneDevice::GetDeviceTypeName(Form().LgrType());
+        }
+        int index = -1;
+        for (unsigned i = 0; i < list->GetItemCount(); ++i) {
+            click(i);
             if (Form().LgrType() == TOrvaneDevice::IntToDevType(18)) {
                 index = int(i);
                 break;
@@ -173,6 +182,9 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
         return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
     }, 10000));
     if (Form().ActivePage() == wpSecurity) {
+        // The longest help caption, whole.
+        EXPECT_GE(Form().BtnHelp->GetSize().x, Form().BtnHelp->GetBestSize().x);
+        Shot("kiro_wizard_security");
         static_cast<wxTextCtrl*>(Form().EditSecurityCode)->SetValue("0");
         Next();
     }
@@ -251,6 +263,18 @@ TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
     EXPECT_TRUE(Form().BtnFinish->IsEnabled());
     EXPECT_TRUE(Form().LabelEditMode->IsShown());  // the introduction says how to jump
     EXPECT_EQ(std::string(Form().cbComPort->GetValue().utf8_string()), "COM3");
+    // The caption names the logger being edited and its type.
+    const std::string title = std::string(Form().GetTitle().utf8_string());
+    EXPECT_EQ(title.rfind("KiroSetup Wizard - Weir ( ", 0), 0u) << title;
+    // The window can be resized; the help button takes its longest caption
+    // whole.
+    EXPECT_TRUE(Form().HasFlag(wxRESIZE_BORDER));
+    Form().Navigator().rebuildVisitedPath(wpSecurity);
+    test::Pump();
+    EXPECT_EQ(std::string(Form().BtnHelp->GetLabel().utf8_string()), "Security Settings &Help");
+    EXPECT_GE(Form().BtnHelp->GetSize().x, Form().BtnHelp->GetBestSize().x);
+    Form().Navigator().rebuildVisitedPath(wpSelectLogger);
+    test::Pump();
     // Edit mode: moving over another heading underlines it; leaving puts it back.
     wxStaticText* settings = Form().Headings[2];
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
@@ -423,7 +447,16 @@ TEST_F(KiroWizardWindow, SendWithTheLinkDownConnectsFirstThenSends) {
         return !messages.empty();
     }, 5000));
     EXPECT_EQ(messages.back().rfind("The program was successfully sent to the datalogger.", 0), 0u) << messages.back();
+    // The program page shows the program now running, not "Unknown".
+    EXPECT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().LabelProgram->GetLabel().Contains("weir.dld");
+    }, 5000)) << Form().LabelProgram->GetLabel();
     EXPECT_TRUE(Form().LabelConnectTime->IsShown());
+    // The caption and the elapsed time shown whole, not wrapped away.
+    EXPECT_TRUE(Form().LabelConnectCaption->IsShown());
+    EXPECT_GE(Form().LabelConnectTime->GetSize().x, Form().LabelConnectTime->GetBestSize().x);
+    EXPECT_GE(Form().LabelConnectCaption->GetSize().x, Form().LabelConnectCaption->GetBestSize().x);
     Form().Navigator().rebuildVisitedPath(wpProgram);
     EXPECT_EQ(Form().Headings[0]->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);  // only the current heading is bold
     EXPECT_NE(std::string(Form().LabelConnectTime->GetLabel().utf8_string()).find(":00"), std::string::npos);

@@ -40,7 +40,9 @@ public:
   // cannot be used (the caller skips it).
   void open_line(const std::string& line, Session::Form form);
   // Takes the hand-over file and handles each non-empty line in its own
-  // guard.
+  // guard. When no session is open afterwards (a start without a station,
+  // or lines that could not be used) the main loop ends: the program never
+  // runs on without a window.
   void take_hand_over_file();
   // A dialog has closed: its session leaves the table; the last one ends
   // the main loop. True when the session was in the table.

@@ -140,6 +140,9 @@ public:
 
   // The server label: address, and ":port" when the port is not 6789.
   wxString server_label() const;
+  // The log-on failure code of the clients' common table (whose texts the
+  // log-in dialog shows) for a failure of the routers enumerator.
+  static uint32 logon_failure_code(uint32 reason);
   GraphFrame* get_frame() const { return frame; }
   const Qel::SharedPtr<TrellanGraph::AppConfig>& get_config() const { return config; }
   const TrellanGraph::GraphModel& get_model() const { return model; }

@@ -48,6 +48,23 @@ GraphRect grow_for_anchor(const GraphRect& rect, int direction, double s);
 // shape's; otherwise a shape of non-negative size widens it to hold both.
 GraphRect join_bounds(const GraphRect& running, const GraphRect& shape);
 
+// A line label's place relative to its line a-b, so that it follows the
+// line when the ends move: the fraction `t` along the line from a, and the
+// signed distance `side` from the line (positive to the right of a->b on
+// the screen, whose y axis points down).
+struct LabelPlace {
+  double t = 0.5;
+  double side = 0;
+  bool operator==(const LabelPlace&) const = default;
+};
+// The place of the point (lx, ly); false for a line of no length or a point
+// that is not finite (the place is then left alone).
+bool find_label_place(double ax, double ay, double bx, double by, double lx, double ly, LabelPlace& place);
+// The point of a place on the line a-b, its side distance multiplied by
+// `side_scale`; the middle of a line of no length.
+void label_place_point(const LabelPlace& place, double ax, double ay, double bx, double by, double side_scale,
+                       double& x, double& y);
+
 // Within 5 pixels of the segment p1-p2 (never for a segment of no length).
 bool line_hit(double x1, double y1, double x2, double y2, double px, double py);
 

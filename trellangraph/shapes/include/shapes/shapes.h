@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <ostream>
+#include <optional>
 #include <vector>
 
 class MyHtmlWindow;
@@ -55,8 +56,11 @@ public:
   virtual void describe(std::ostream& out) {}
   virtual bool hit_test(const wxPoint& point, bool with_margin);
   virtual void set_position(double x, double y, bool repaint);
+  // The natural size in pixels (at a scale of 1 and above).
   virtual int get_width();
   virtual int get_height();
+  // Where the shape is drawn: its natural size shrunk by the canvas's
+  // drawing zoom, centred on its position.
   virtual IntRect get_pixel_rect();
   // Every pixel a paint of the shape may touch (selected, with its anchors
   // and label); a paint skips the shapes whose rectangle misses the view.
@@ -147,9 +151,17 @@ public:
   const ShapePtr& get_from() const { return from_shape; }
   const ShapePtr& get_to() const { return to_shape; }
   void set_pen_style(int style) { pen_style = style; }
+  // Where the label stands relative to the line between the centres of its
+  // two shapes (a layout program's choice, measured at the natural size);
+  // without one, or when that place is taken by a label drawn before, the
+  // label goes to the middle or the next free place along the line.
+  void set_label_place(const LabelPlace& place) { label_place = place; }
+  void clear_label_place() { label_place.reset(); }
+  const std::optional<LabelPlace>& get_label_place() const { return label_place; }
 
 private:
   void draw_look(wxDC& dc, const wxColour& colour, int width);
+  std::optional<LabelPlace> label_place;
   ShapePtr from_shape;
   int from_key;
   ShapePtr to_shape;
@@ -252,6 +264,12 @@ public:
   virtual GraphRect get_graph_bounds();
   virtual void draw(wxDC& dc);
   virtual void draw_shapes(wxDC& dc);
+  // The canvas font on the context, shrunk by the drawing zoom; false when
+  // it would be too small to read (texts are then left out).
+  bool set_drawing_font(wxDC& dc);
+  // Before a paint draws the lines' labels: none placed yet, and the boxes
+  // of the paint counted as taken.
+  void start_line_labels();
   // The logical pixels a context shows (its device area).
   static IntRect paint_view(wxDC& dc);
   virtual void on_background_right_click(int x, int y) {}
@@ -261,6 +279,10 @@ public:
   virtual void set_selection(ShapePtr shape, bool ensure_visible);
   virtual void select_shape(ShapeBase* shape, bool ensure_visible);
   virtual double get_scale() { return scale; }
+  // How much boxes and their texts are shrunk when drawn: with the view
+  // when it is zoomed out (the scale below 1), so that boxes keep their
+  // places relative to each other instead of piling up; never grown.
+  double get_drawing_zoom() const { return scale < 1.0 ? scale : 1.0; }
   virtual void set_scale(double value);
   virtual wxRealPoint get_origin() { return {origin_x, origin_y}; }
   virtual void set_origin(double x, double y);
@@ -293,9 +315,10 @@ public:
   void start_tooltip_timer();
   bool is_hover_timer_running() const { return hover_timer != 0; }
 
-  // The label boxes of the lines drawn so far in the current paint: a
-  // line's label moves along its line, away from the labels already there.
+  // The labels of the lines drawn so far in the current paint and the
+  // boxes it draws: a line's label moves along its line, away from them.
   const std::vector<wxRect>& get_line_label_boxes() const { return line_label_boxes; }
+  const std::vector<wxRect>& get_box_rects() const { return box_rects; }
   void add_line_label_box(const wxRect& box) { line_label_boxes.push_back(box); }
 
   const std::list<ShapePtr>& get_shapes() const { return shapes; }
@@ -323,6 +346,7 @@ private:
 
   IntRect drag_rect;
   std::list<ShapePtr> shapes;
+  std::vector<wxRect> box_rects;
   std::vector<wxRect> line_label_boxes;
   int mode = mode_idle;
   int grab_x = 0, grab_y = 0;

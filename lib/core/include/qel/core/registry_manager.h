@@ -31,8 +31,10 @@ public:
   const char* read_string(StrAsc& out, const char* value_name, RegistryRoot root) const;
   uint32 read_dword(uint32& out, const char* value_name, RegistryRoot root) const;
   bool read_bool(bool& value, const char* value_name, RegistryRoot root) const;
-  // "WorkDir" of the local machine, else the default folder <home>/Tarvell/
-  // <application>/<version key>/; always ends with a separator.
+  // "WorkDir" of the local machine, else the default folder <user data
+  // folder>/Tarvell/<application>/<version key>/ (the user data folder of
+  // qel::platform::user_data_folder, e.g. ~/.local/share); always ends with
+  // a separator.
   const char* get_work_dir(StrAsc& out) const;
   void write_string(const StrAsc& value, const char* value_name, RegistryRoot root) const;
   void write_dword(uint32 value, const char* value_name, RegistryRoot root) const;

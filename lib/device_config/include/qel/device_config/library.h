@@ -150,4 +150,9 @@ using LibraryHandle = Qel::SharedPtr<LibraryManager>;
 // the user's language, then "v2".
 std::string find_library_dir();
 
+// Throws std::runtime_error naming the folder (in the system's form) when the
+// library folder is not a folder that exists: the programs then say where
+// they looked instead of running on an empty library.
+void require_library_folder(const std::string& folder);
+
 }  // namespace Qel::Devorra

@@ -17,6 +17,12 @@ std::string program_folder();
 // data at `address`; the program's path when the system does not say.
 std::string module_path(const void* address);
 
+// The user's folder for the files programs keep (the freedesktop data
+// folder): $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; with a trailing '/'; "" when neither is known.
+// Nothing of the suite goes directly into the home folder.
+std::string user_data_folder();
+
 // The system's number of the running process.
 int process_id();
 

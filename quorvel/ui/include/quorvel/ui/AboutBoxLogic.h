@@ -53,9 +53,15 @@ int AboutBackgroundHeight(int panelWidth, int pictureWidth, int pictureHeight);
 
 // ---- module list ---------------------------------------------------------
 
+// The build's own development programs that lie beside the suite's
+// programs in a build tree: benchmarks ("_bench", "_benchmark"), fuzz
+// targets and replays ("_fuzz", "fuzz_", "-fuzz", "-replay", "_replay"),
+// probes and test programs ("_probe", "_test", "_tests"); without regard to
+// case.
+bool IsDevelopmentProgram(const std::string& fileName);
 // True for the program modules the versions list shows: ".dll", ".exe",
 // ".ocx" and shared objects (".so", "name.so.1"), without regard to case,
-// and files marked executable.
+// and files marked executable; never a development program.
 bool IsModuleFile(const std::string& path);
 // The modules in the folders (each searched with its subfolders; symbolic
 // links and folders that cannot be read are skipped) and the extra files,

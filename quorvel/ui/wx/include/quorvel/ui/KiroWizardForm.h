@@ -55,7 +55,8 @@ class TFormTrellanFound;
 class TQelOpenDialog;
 class TFormRemoteFileDialog;
 
-// A logger picture of the list (index of getImageIndex), drawn in code.
+// A logger picture of the list (index of getImageIndex), drawn in code; an
+// index outside the table (-1) gives the plain grey picture.
 wxBitmap LoggerPicture(int index);
 
 class TFormKiroWizard : public TQelForm, private iWizardPages, private iWizardConnectHost, private iObserver {
@@ -109,6 +110,9 @@ public:
     // Controls, named as the window names them.
     wxSimplebook* PageControl = nullptr;
     wxButton *BtnNext = nullptr, *BtnBack = nullptr, *BtnHelp = nullptr, *BtnFinish = nullptr, *BtnCancel = nullptr;
+    // "Connection Time: " above the elapsed time, both shown only while the
+    // wizard's link is up.
+    wxStaticText* LabelConnectCaption = nullptr;
     wxStaticText* LabelConnectTime = nullptr;
     wxStaticText* LabelWelcome = nullptr;
     // Shown on the introduction page only while editing a logger's setup.
@@ -250,6 +254,7 @@ private:
     void SaveOnFinish();
     void ApplyReportedName();
     bool StationNameRowShown() const;
+    void ShowProgramText(const std::string& text);
     void ShowCurrentProgram();
     bool ChooseProgramFile(bool associate, std::string& file);
     void SendProgramClick();
