@@ -605,8 +605,14 @@ std::string World::state_json() const {
         if (!setting_read_only(id)) s[std::to_string(id)] = setting_to_json(id, b);
     j["settings"] = s;
     json nodes = json::object();
+    // Only what is still a Trellan node (a router or a device right below
+    // one): a device given another place or another map keeps no settings.
     for (auto& [address, node] : trellan_nodes)
-        if (const Device* d = device_by_id(address)) nodes[d->name] = json{{"settings", node.settings}};
+        if (const Device* d = device_by_id(address)) {
+            const Device* parent = parent_of(*d);
+            if (d->type == kTrellanRouterType || (parent && parent->type == kTrellanRouterType))
+                nodes[d->name] = json{{"settings", node.settings}};
+        }
     j["trellanNodes"] = nodes;
     store_device_states_json(&j);
     return j.dump(2);

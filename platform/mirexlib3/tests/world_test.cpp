@@ -136,6 +136,31 @@ TEST(WorldFile, DevicesListedOutOfMapOrderJoinTheirParents)
     EXPECT_EQ(ids.size(), 10u);
 }
 
+// The state file names Trellan nodes' settings by device; a device that is
+// no node any more (another map than the built-in one, or moved away from
+// its router) is left out, so that the state reads back at the next start.
+TEST(WorldFile, StateOfAMapWithoutTheBuiltInNodesReadsBack)
+{
+    TempDir dir;
+    std::string devices = R"({"type": 11, "name": "Port"})";
+    for (int i = 1; i <= 9; ++i)
+        devices += R"(, {"type": 18, "name": "Log)" + std::to_string(i) + R"(", "parent": "Port"})";
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"devices": [)" + devices + "]}");
+    o.work_dir = (dir.path / "work").string();
+    {
+        StandInServer s;
+        ASSERT_TRUE(s.start(o));
+        ASSERT_NE(s.add_device(18, "Added", "Port"), 0u);
+    }
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.devices().size(), 11u);
+    EXPECT_EQ(s.devices().back().name, "Added");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "work" / "mirex-state.json.bad"));
+}
+
 TEST(WorldFile, UnreadableStateIsSetAsideNotLost)
 {
     TempDir dir;
