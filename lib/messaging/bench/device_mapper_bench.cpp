@@ -1,7 +1,7 @@
 // The device mapper keeping up with the network-map notification of 5,000
 // and 50,000 devices (groups of 100: a port with 29 loggers, a port with 39
-// loggers, a port with a router and 28 stations), after it has mapped the
-// stand-in's own map. Each iteration measures, side by side:
+// loggers, a port with a router and 28 stations; or flat, one port with all
+// the loggers), after it has mapped the stand-in's own map. Each iteration measures, side by side:
 //   ms                the notification handled and its events delivered
 //                     (the same map again: no change to report),
 //   first_ms          the map arriving after an empty one (every device
@@ -55,8 +55,9 @@ void put4(std::vector<uint8>& out, uint32 v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8(v >> shift));
 }
 
-// A notification frame (session 0, type 105) of n devices.
-std::vector<uint8> notification(uint32 n, uint32 version) {
+// A notification frame (session 0, type 105) of n devices: in groups of
+// 100, or one port with all the others as its loggers (flat).
+std::vector<uint8> notification(uint32 n, uint32 version, bool flat = false) {
   std::vector<uint8> out;
   put4(out, 0);
   put4(out, DeviceMapper::type_network_map_notification);
@@ -74,6 +75,11 @@ std::vector<uint8> notification(uint32 n, uint32 version) {
     }
     put4(out, level);
   };
+  if (flat && n > 0) {
+    device(23, "IPPort", 0);
+    for (uint32 k = 1; k < n; ++k) device(32, "Logger_" + std::to_string(k), 1);
+    return out;
+  }
   for (uint32 g = 0; g < n / 100; ++g) {
     const std::string at = std::to_string(g);
     device(11, "ComPort_" + at, 0);
@@ -155,7 +161,7 @@ size_t old_parents(const std::vector<uint32>& levels) {
 void BM_DeviceMapperNotification(benchmark::State& state) {
   static Mapped& m = mapped();
   const uint32 n = uint32(state.range(0));
-  const auto full = notification(n, 7);
+  const auto full = notification(n, 7, state.range(1) != 0);
   const auto empty = notification(0, 8);
   std::vector<uint32> levels;
   m.handle(empty);
@@ -197,8 +203,9 @@ double min_of(const std::vector<double>& v) { return *std::min_element(v.begin()
 
 }  // namespace
 
+// Second argument: 1 for the flat map (one port with every logger).
 BENCHMARK(BM_DeviceMapperNotification)
-    ->Arg(5000)->Arg(50000)
+    ->Args({5000, 0})->Args({50000, 0})->Args({5000, 1})->Args({50000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", min_of);
