@@ -24,7 +24,7 @@ qel_fuzzer(quorvel_netmap_reports_fuzzer SOURCES ${_qnc_dir}/fuzz/libfuzzer_netm
   LIBS quorvel_netmap_fuzz CORPUS quorvel/netmap/tests/fuzz_corpus)
 
 qel_benchmark(quorvel_netmap_components_bench
-  SOURCES ${_qnc_dir}/bench/DeviceSettingsBench.cpp
+  SOURCES ${_qnc_dir}/bench/DeviceSettingsBench.cpp ${_qnc_dir}/bench/NetworkMapBench.cpp
   LIBS quorvel_netmap_components)
 if(TARGET quorvel_netmap_components_bench)
   add_dependencies(quorvel_netmap_components_bench mirexlib3)

@@ -10,13 +10,9 @@
 // The budget for one tick is 50 ms.
 #include <benchmark/benchmark.h>
 
-#include "qel/core/events.h"
 #include "qel/messaging/clients/network_tracker.h"
-#include "qel/messaging/router.h"
-#include "qel/messaging/socket_connection.h"
-#include "qel/platform/mainloop.h"
-#include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirex_standin_trellan.h"
+#include "standin_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,23 +43,12 @@ uint16 via_of(uint16 address) {
 }
 
 // The tracked network, started once for every benchmark of the run.
-struct Tracked {
-  qel::mirex::StandInServer server;
-  std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
-  qel::platform::HeadlessLoop loop{clock};
-  qel::platform::ScopedMainLoop scoped{loop};
+struct Tracked : benchsupport::StandInLoop {
   Quiet client;
   NetworkTracker tracker;
   std::list<NodesListerNode> full, fewer;
 
-  Tracked() {
-    Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
-    Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
-    qel::mirex::StandInOptions options;
-    options.port = 0;
-    options.security = false;
-    std::string error;
-    if (!server.start(options, &error)) fail("stand-in: " + error);
+  Tracked() : StandInLoop("tracker_bench") {
     for (uint16 a = 1; a <= last_address; ++a) {
       if (a == router_address) continue;
       const uint16 via = via_of(a);
@@ -78,19 +63,15 @@ struct Tracked {
     tracker.set_router_name(u"TrellanPort_1");
     tracker.set_logon_name(u"bench");
     tracker.set_application_name(u"Bench");
-    Qel::SharedPtr<Qel::Messaging::Router> router(
-        new Qel::Messaging::Router(new Qel::Win32::SocketConnection("127.0.0.1", server.port())));
-    tracker.start(&client, router);
+    auto connection = router();
+    tracker.start(&client, connection);
     if (!loop.run_until([&] { return client.started || client.failure != 0xFFFFFFFF; }, 60000) || !client.started)
       fail("the tracker did not start");
     if (tracker.get_nodes().size() != last_address || tracker.get_links().size() < 4000u)
       fail("unexpected network: " + std::to_string(tracker.get_nodes().size()) + " nodes, " +
            std::to_string(tracker.get_links().size()) + " links");
   }
-  static void fail(const std::string& why) {
-    std::fprintf(stderr, "tracker_bench: %s\n", why.c_str());
-    std::exit(1);
-  }
+  static void fail(const std::string& why) { benchsupport::give_up("tracker_bench", why); }
 };
 
 Tracked& tracked() {

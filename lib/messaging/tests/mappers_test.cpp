@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -357,6 +358,34 @@ TEST_F(DeviceMapperTest, ChangesBetweenNotifications) {
   // A short notification is still processed as far as it goes.
   feed("00000106 00000000 00000002" + record("00000005", "00000064", kA, "00000000"));
   EXPECT_EQ(mapper.get_devices().size(), 2u);
+}
+
+// Each device hangs under the nearest earlier device (after the first) at a
+// lower level, however far back; the first stands in for the top level.
+TEST_F(DeviceMapperTest, ParentIsTheNearestEarlierDeviceAbove) {
+  start_mapper();
+  // Levels A0 B0 C1 D2 E2 F1 H3 G0 (identifiers 100 .. 800).
+  const char* const levels[] = {"00000000", "00000000", "00000001", "00000002",
+                                "00000002", "00000001", "00000003", "00000000"};
+  std::string body = "00000201 00000000 00000008";
+  for (int i = 0; i < 8; ++i) {
+    char id[9], name[15];
+    std::snprintf(id, sizeof id, "%08x", 100 * (i + 1));
+    std::snprintf(name, sizeof name, "00000001 %04x", "ABCDEFHG"[i]);
+    body += record("00000005", id, name, levels[i]);
+  }
+  feed(body);
+  auto children = [&](uint32 id) {
+    Handle d;
+    EXPECT_TRUE(mapper.find_device(id, d));
+    return d ? d->get_children() : std::list<uint32>{};
+  };
+  EXPECT_EQ(children(100), (std::list<uint32>{100, 200, 800}));
+  EXPECT_EQ(children(200), (std::list<uint32>{300, 600}));
+  EXPECT_EQ(children(300), (std::list<uint32>{400, 500}));
+  EXPECT_EQ(children(600), (std::list<uint32>{700}));
+  EXPECT_TRUE(children(400).empty());
+  EXPECT_TRUE(children(800).empty());
 }
 
 TEST_F(DeviceMapperTest, FailuresAndForeignEvents) {

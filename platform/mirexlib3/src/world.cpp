@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace qel::mirex {
 
@@ -178,6 +179,14 @@ std::string read_file(const std::string& path) {
     std::string text(std::size_t(size), '\0');
     in.read(text.data(), size);
     return text;
+}
+
+// The key under which same_name finds a device: two names are the same
+// exactly when their keys are equal.
+std::string folded_name(const std::string& name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 }  // namespace
@@ -439,6 +448,7 @@ void World::load_devices_json(const void* p) {
     if (!arr.is_array()) throw std::runtime_error("\"devices\" must be a list");
     if (arr.size() > kMaxDevices) throw std::runtime_error("too many devices");
     devices_.clear();
+    reindex();
     next_id_ = 1;
     for (auto& d : arr)
         if (d.is_object() && d.contains("id"))
@@ -450,20 +460,20 @@ void World::load_devices_json(const void* p) {
         std::string parent = d.value("parent", std::string());
         std::uint32_t type = as_u32(d.at("type"), "device type");
         std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
-        if (want != 0) {
-            for (auto& x : devices_)
-                if (x.id == want)
-                    throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
-        }
+        if (want != 0 && position_of(want) != devices_.size())
+            throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
         std::uint32_t saved_next = next_id_;
         if (want != 0) next_id_ = want;
-        std::uint32_t got = add_device(type, name, parent);
+        std::uint32_t got = add_device_record(type, name, parent, false);
         if (want != 0) next_id_ = saved_next;
-        if (got == 0)
+        if (got == 0) {
+            restore_preorder();
             throw std::runtime_error("device \"" + name +
                                      "\" has an invalid or duplicate name or an unknown parent \"" + parent +
                                      "\"");
+        }
     }
+    restore_preorder();
 }
 
 void World::load_settings_json(const void* p, bool drop_invalid) {
@@ -525,13 +535,10 @@ void World::load_trellan_nodes_json(const void* p, bool settings_only) {
 }
 
 TrellanNode* World::trellan_node(std::uint32_t address) {
-    const Device* d = nullptr;
-    for (auto& x : devices_)
-        if (x.id == address) d = &x;
+    const Device* d = device_by_id(address);
     if (!d) return nullptr;
-    bool node = d->type == kTrellanRouterType;
-    for (auto& p : devices_)
-        if (p.id == d->parent && p.type == kTrellanRouterType) node = true;
+    const Device* p = device_by_id(d->parent);
+    bool node = d->type == kTrellanRouterType || (p && p->type == kTrellanRouterType);
     return node ? &trellan_nodes[address] : nullptr;
 }
 
@@ -598,9 +605,14 @@ std::string World::state_json() const {
         if (!setting_read_only(id)) s[std::to_string(id)] = setting_to_json(id, b);
     j["settings"] = s;
     json nodes = json::object();
+    // Only what is still a Trellan node (a router or a device right below
+    // one): a device given another place or another map keeps no settings.
     for (auto& [address, node] : trellan_nodes)
-        for (auto& d : devices_)
-            if (d.id == address) nodes[d.name] = json{{"settings", node.settings}};
+        if (const Device* d = device_by_id(address)) {
+            const Device* parent = parent_of(*d);
+            if (d->type == kTrellanRouterType || (parent && parent->type == kTrellanRouterType))
+                nodes[d->name] = json{{"settings", node.settings}};
+        }
     j["trellanNodes"] = nodes;
     store_device_states_json(&j);
     return j.dump(2);
@@ -633,42 +645,109 @@ const Account* World::find_account(const std::string& name) const {
     return nullptr;
 }
 
-std::uint32_t World::level_of(const Device& d) const {
+std::size_t World::position_of(std::uint32_t id) const {
+    auto it = index_.by_id.find(id);
+    return it == index_.by_id.end() ? devices_.size() : it->second;
+}
+
+// Steps from a device up to the root, by its parents' object ids (a parent
+// the map lacks ends the walk one step up).
+std::uint32_t World::walked_level(const Device& d) const {
     std::uint32_t level = 0;
     std::uint32_t parent = d.parent;
     while (parent != 0 && level < devices_.size()) {
         ++level;
-        auto it =
-            std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == parent; });
-        if (it == devices_.end()) break;
-        parent = it->parent;
+        std::size_t at = position_of(parent);
+        if (at == devices_.size()) break;
+        parent = devices_[at].parent;
     }
     return level;
 }
 
+std::uint32_t World::level_of(const Device& d) const {
+    if (&d >= devices_.data() && &d < devices_.data() + devices_.size() &&
+        index_.levels.size() == devices_.size())
+        return index_.levels[std::size_t(&d - devices_.data())];
+    return walked_level(d);
+}
+
+void World::appended() {
+    const std::uint32_t at = std::uint32_t(devices_.size() - 1);
+    const Device& d = devices_[at];
+    index_.by_id.emplace(d.id, at);
+    if (!index_.by_name.emplace(folded_name(d.name), at).second) index_.repeated_names = true;
+    // A parent lies before its children, so its level is known.
+    std::uint32_t level = 0;
+    std::uint32_t rank = 0;
+    if (d.parent != 0) {
+        const std::size_t p = position_of(d.parent);
+        if (p == devices_.size())
+            level = 1;
+        else if (p < at)
+            level = std::min<std::uint32_t>(index_.levels[p] + 1, std::uint32_t(devices_.size()));
+        else
+            level = walked_level(d);
+        if (p < at) rank = index_.child_count[p]++;
+    }
+    index_.levels.push_back(level);
+    index_.child_rank.push_back(rank);
+    index_.child_count.push_back(0);
+    if (d.type == kTrellanRouterType) index_.routers.push_back(at);
+    auto& open = index_.open_branches;
+    while (!open.empty() && index_.levels[open.back()] >= level) open.pop_back();
+    open.push_back(at);
+}
+
+void World::reindex() {
+    std::vector<Device> list = std::move(devices_);
+    devices_.clear();
+    devices_.reserve(list.size());
+    index_ = DeviceIndex{};
+    index_.by_id.reserve(list.size());
+    index_.by_name.reserve(list.size());
+    index_.levels.reserve(list.size());
+    for (Device& d : list) {
+        devices_.push_back(std::move(d));
+        appended();
+    }
+    // A child listed before its parent (not made by any edit) is leveled by
+    // the walk over the whole list.
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].parent != 0 && position_of(devices_[i].parent) >= i &&
+            position_of(devices_[i].parent) != devices_.size()) {
+            index_.parents_first = false;
+            for (std::size_t k = 0; k < devices_.size(); ++k) index_.levels[k] = walked_level(devices_[k]);
+            index_.open_branches.clear();
+            for (std::uint32_t k = 0; k < devices_.size(); ++k) {
+                auto& open = index_.open_branches;
+                while (!open.empty() && index_.levels[open.back()] >= index_.levels[k]) open.pop_back();
+                open.push_back(k);
+            }
+            break;
+        }
+}
+
 std::size_t World::branch_end(std::size_t index) const {
-    std::uint32_t level = level_of(devices_[index]);
+    std::uint32_t level = index_.levels[index];
     std::size_t end = index + 1;
-    while (end < devices_.size() && level_of(devices_[end]) > level) ++end;
+    while (end < devices_.size() && index_.levels[end] > level) ++end;
     return end;
 }
 
 std::vector<DeviceRecord> World::records() const {
     std::vector<DeviceRecord> out;
     out.reserve(devices_.size());
-    for (auto& d : devices_) {
-        std::string parent;
-        for (auto& p : devices_)
-            if (p.id == d.parent) parent = p.name;
-        out.push_back({d.type, d.id, d.name, level_of(d), parent});
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        const Device& d = devices_[i];
+        const Device* p = device_by_id(d.parent);
+        out.push_back({d.type, d.id, d.name, index_.levels[i], p ? p->name : std::string()});
     }
     return out;
 }
 
 const Device* World::find_device(const std::string& name) const {
-    for (auto& d : devices_)
-        if (same_name(d.name, name)) return &d;
-    return nullptr;
+    auto it = index_.by_name.find(folded_name(name));
+    return it == index_.by_name.end() ? nullptr : &devices_[it->second];
 }
 
 bool World::valid_device_name(const std::string& name) {
@@ -680,6 +759,11 @@ bool World::valid_device_name(const std::string& name) {
 }
 
 std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent) {
+    return add_device_record(type, name, parent, true);
+}
+
+std::uint32_t World::add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
+                                       bool keep_preorder) {
     if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices) return 0;
     Device d;
     d.type = type;
@@ -689,26 +773,73 @@ std::uint32_t World::add_device(std::uint32_t type, const std::string& name, con
         const Device* p = find_device(parent);
         if (!p) return 0;
         d.parent = p->id;
-        insert_at = branch_end(std::size_t(p - devices_.data()));
+        const auto at = std::uint32_t(p - devices_.data());
+        // The parent's branch ends where the list does, or the child joins
+        // at its end within the list.
+        if (keep_preorder &&
+            !std::binary_search(index_.open_branches.begin(), index_.open_branches.end(), at))
+            insert_at = branch_end(at);
     }
-    while (std::any_of(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == next_id_; }) ||
-           next_id_ == 0)
-        ++next_id_;
+    while (position_of(next_id_) != devices_.size() || next_id_ == 0) ++next_id_;
     d.id = next_id_++;
-    devices_.insert(devices_.begin() + std::ptrdiff_t(insert_at), d);
-    return d.id;
+    if (insert_at == devices_.size()) {
+        devices_.push_back(std::move(d));
+        appended();
+        return devices_.back().id;
+    }
+    const std::uint32_t id = d.id;
+    devices_.insert(devices_.begin() + std::ptrdiff_t(insert_at), std::move(d));
+    reindex();
+    return id;
+}
+
+void World::restore_preorder() {
+    // Each device as the last child of its parent: roots in list order, each
+    // followed by its children's branches in list order.
+    const std::size_t n = devices_.size();
+    std::vector<std::vector<std::uint32_t>> children(n);
+    std::vector<std::uint32_t> roots;
+    bool in_order = true;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t p = devices_[i].parent == 0 ? n : position_of(devices_[i].parent);
+        if (p < i)
+            children[p].push_back(i);
+        else
+            roots.push_back(i);
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::vector<std::pair<const std::vector<std::uint32_t>*, std::size_t>> stack{{&roots, 0}};
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (next == list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::uint32_t i = (*list)[next++];
+        if (i != order.size()) in_order = false;
+        order.push_back(i);
+        stack.push_back({&children[i], 0});
+    }
+    if (in_order) return;
+    std::vector<Device> sorted;
+    sorted.reserve(n);
+    for (std::uint32_t i : order) sorted.push_back(std::move(devices_[i]));
+    devices_ = std::move(sorted);
+    reindex();
 }
 
 bool World::rename_device(const std::string& name, const std::string& new_name) {
-    auto it = std::find_if(devices_.begin(), devices_.end(),
-                           [&](const Device& d) { return same_name(d.name, name); });
-    if (it == devices_.end() || !valid_device_name(new_name)) return false;
+    const Device* found = find_device(name);
+    if (!found || !valid_device_name(new_name)) return false;
     const Device* other = find_device(new_name);
-    if (other && other != &*it) return false;
+    if (other && other != found) return false;
+    Device& d = devices_[std::size_t(found - devices_.data())];
     for (auto& [router, net] : trellan_networks)  // stations keep following their device
         for (auto& n : net.nodes)
-            if (same_name(n.station, it->name)) n.station = new_name;
-    it->name = new_name;
+            if (same_name(n.station, d.name)) n.station = new_name;
+    d.name = new_name;
+    reindex();
     return true;
 }
 
@@ -718,6 +849,7 @@ bool World::delete_branch(const std::string& name) {
     std::size_t index = std::size_t(d - devices_.data());
     devices_.erase(devices_.begin() + std::ptrdiff_t(index),
                    devices_.begin() + std::ptrdiff_t(branch_end(index)));
+    reindex();
     return true;
 }
 

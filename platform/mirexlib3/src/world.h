@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "codec.h"
@@ -259,7 +260,21 @@ public:
 private:
     void load_trellan_nodes_json(const void* json_object, bool settings_only);
     std::uint32_t level_of(const Device& d) const;
+    std::uint32_t walked_level(const Device& d) const;
     std::size_t branch_end(std::size_t index) const;
+    std::size_t position_of(std::uint32_t id) const;  // devices_.size() for none
+    // Every change of devices_ ends in one of these: appended() after a
+    // device joined at the end, reindex() after any other change.
+    void appended();
+    void reindex();
+    // Loading: devices join at the end in file order (appended); then the
+    // list is put in pre-order, each device as the last child of its parent.
+    std::uint32_t add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
+                                    bool keep_preorder);
+    void restore_preorder();
+    // The Trellan node address and router of a station, when a router's
+    // network lists it.
+    bool station_node(const Device& d, std::uint32_t& router, std::uint16_t& address) const;
     void load_devices_json(const void* json_array);
     void load_settings_json(const void* json_object, bool drop_invalid = false);
     void load_device_states_json(const void* json_object);
@@ -268,6 +283,24 @@ private:
 
     std::vector<Device> devices_;
     std::uint32_t next_id_ = 1;
+    // Look-ups over devices_ by position, so that listing and loading a map
+    // stay linear in its size.
+    struct DeviceIndex {
+        std::unordered_map<std::uint32_t, std::uint32_t> by_id;  // first device with the id
+        std::unordered_map<std::string, std::uint32_t> by_name;  // case-folded name, first device
+        std::vector<std::uint32_t> levels;                        // level_of of each device
+        std::vector<std::uint32_t> child_rank;   // place among its parent's children
+        std::vector<std::uint32_t> child_count;  // children of each device
+        std::vector<std::uint32_t> routers;      // the Trellan routers (type 45)
+        bool repeated_names = false;             // two devices share a case-folded name
+        bool parents_first = true;               // every parent lies before its children
+        // The devices whose branch reaches the end of the list (the last
+        // device and those of its ancestors after which nothing but their
+        // branch follows), in list order: a new child of one of them
+        // joins at the end.
+        std::vector<std::uint32_t> open_branches;
+    };
+    DeviceIndex index_;
 };
 
 }  // namespace qel::mirex

@@ -64,9 +64,8 @@ std::vector<std::uint32_t> type_list(const json& v, const std::string& what) {
 
 const Device* World::device_by_id(std::uint32_t id) const {
     if (id == 0) return nullptr;
-    for (auto& d : devices_)
-        if (d.id == id) return &d;
-    return nullptr;
+    const std::size_t at = position_of(id);
+    return at == devices_.size() ? nullptr : &devices_[at];
 }
 
 std::vector<std::uint32_t> World::parent_types(const Device& d) const {
@@ -115,17 +114,14 @@ std::uint32_t World::add_device_at(std::uint32_t type, const std::string& name, 
     std::uint32_t id = add_device(type, name, parent_name);  // as the parent's last child
     if (id == 0) return 0;
     // Move the new record to its place before the anchor or after its subtree.
-    auto at = [&](std::uint32_t x) {
-        return std::size_t(
-            std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == x; }) -
-            devices_.begin());
-    };
-    std::size_t from = at(id);
+    std::size_t from = position_of(id);
     Device rec = devices_[from];
     devices_.erase(devices_.begin() + std::ptrdiff_t(from));
-    std::size_t ai = at(anchor_id);
+    reindex();
+    std::size_t ai = position_of(anchor_id);
     std::size_t to = code == 0 ? ai : branch_end(ai);
     devices_.insert(devices_.begin() + std::ptrdiff_t(to), rec);
+    reindex();
     return id;
 }
 
@@ -138,13 +134,13 @@ bool World::move_branch(const std::string& name, const std::string& anchor, std:
     std::vector<Device> branch(devices_.begin() + std::ptrdiff_t(ri), devices_.begin() + std::ptrdiff_t(re));
     std::uint32_t anchor_id = a->id;
     devices_.erase(devices_.begin() + std::ptrdiff_t(ri), devices_.begin() + std::ptrdiff_t(re));
-    std::size_t ai = std::size_t(
-        std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == anchor_id; }) -
-        devices_.begin());
+    reindex();
+    std::size_t ai = position_of(anchor_id);
     const Device& anc = devices_[ai];
     branch.front().parent = code == 1 ? anc.id : anc.parent;
     std::size_t to = code == 0 ? ai : branch_end(ai);
     devices_.insert(devices_.begin() + std::ptrdiff_t(to), branch.begin(), branch.end());
+    reindex();
     return true;
 }
 

@@ -59,8 +59,8 @@ bool World::global_router() const {
 std::vector<std::uint32_t> World::trellan_routers() const {
     if (global_router()) return {kGlobalRouter};
     std::vector<std::uint32_t> out;
-    for (auto& d : devices_)
-        if (d.type == kRouterType && !dropped_routers.count(d.id)) out.push_back(d.id);
+    for (std::uint32_t at : index_.routers)
+        if (!dropped_routers.count(devices_[at].id)) out.push_back(devices_[at].id);
     return out;
 }
 
@@ -112,8 +112,11 @@ TrellanNetwork World::trellan_network(std::uint32_t router) const {
     TrellanNetwork net;
     const Device* r = device_by_id(router);
     if (!r) return net;
-    for (auto& d : devices_)
-        if (d.parent == router && net.nodes.size() < kMaxTrellanNodes) {
+    // The router's children lie in its branch.
+    const std::size_t at = std::size_t(r - devices_.data());
+    const std::size_t end = index_.parents_first ? branch_end(at) : devices_.size();
+    for (std::size_t i = index_.parents_first ? at + 1 : 0; i < end; ++i)
+        if (const Device& d = devices_[i]; d.parent == router && net.nodes.size() < kMaxTrellanNodes) {
             net.nodes.push_back({std::uint16_t(d.id), std::uint16_t(d.id), 0, d.name});
             net.links.push_back(
                 {std::uint16_t(router), router, true, std::uint16_t(d.id), d.id, d.type == kRouterType, 0});
@@ -175,8 +178,8 @@ void World::seed_trellan_settings(const Device& d, DeviceState& state) const {
     // A Trellan port's computer address (79) is that of the router below it,
     // which is named after the port.
     if (state.settings.count(kComputerIdDeviceSetting)) {
-        for (auto& r : devices_)
-            if (r.type == kRouterType && r.parent == d.id) {
+        for (std::uint32_t at : index_.routers)
+            if (const Device& r = devices_[at]; r.parent == d.id) {
                 state.settings[kComputerIdDeviceSetting] = u16_value(std::uint16_t(r.id));
                 break;
             }
@@ -191,17 +194,44 @@ void World::seed_trellan_settings(const Device& d, DeviceState& state) const {
             state.settings[kSecurityCodeSetting] = text.take();
         }
     }
-    for (auto& r : devices_) {
-        if (r.type != kRouterType || dropped_routers.count(r.id)) continue;
-        for (auto& n : trellan_network(r.id).nodes)
+    std::uint32_t router = 0;
+    std::uint16_t address = 0;
+    if (station_node(d, router, address)) {
+        state.settings[kNodeIdSetting] = u16_value(address);
+        Writer name;
+        name.wstr(global_router() ? std::string(kGlobalRouterName) : router_name(router));
+        state.settings[kRouterNameSetting] = name.take();
+    }
+}
+
+bool World::station_node(const Device& d, std::uint32_t& router, std::uint16_t& address) const {
+    // The first router, in map order, whose network lists the device as a
+    // station.
+    const bool listed = &d >= devices_.data() && &d < devices_.data() + devices_.size();
+    for (std::uint32_t at : index_.routers) {
+        const Device& r = devices_[at];
+        if (dropped_routers.count(r.id)) continue;
+        auto given = trellan_networks.find(r.id);
+        if (given == trellan_networks.end() && r.id != kGlobalRouter && !index_.repeated_names &&
+            index_.parents_first && listed) {
+            // A network from the map lists the router's first children by
+            // name, and no other device has d's name.
+            if (d.parent == r.id && index_.child_rank[std::size_t(&d - devices_.data())] < kMaxTrellanNodes) {
+                router = r.id;
+                address = std::uint16_t(d.id);
+                return true;
+            }
+            continue;
+        }
+        const TrellanNetwork net = given == trellan_networks.end() ? trellan_network(r.id) : TrellanNetwork{};
+        for (auto& n : given == trellan_networks.end() ? net.nodes : given->second.nodes)
             if (!n.station.empty() && same_name(n.station, d.name)) {
-                state.settings[kNodeIdSetting] = u16_value(n.address);
-                Writer name;
-                name.wstr(global_router() ? std::string(kGlobalRouterName) : router_name(r.id));
-                state.settings[kRouterNameSetting] = name.take();
-                return;
+                router = r.id;
+                address = n.address;
+                return true;
             }
     }
+    return false;
 }
 
 void World::generate_trellan_network(std::uint32_t router, std::uint32_t count, std::uint32_t seed) {
@@ -213,7 +243,8 @@ void World::generate_trellan_network(std::uint32_t router, std::uint32_t count, 
     std::mt19937 random(seed);
     const Device* r = device_by_id(router);
     if (!r) return;
-    std::size_t at = std::size_t(r - devices_.data());
+    const std::size_t at = std::size_t(r - devices_.data());
+    std::vector<Device> stations;  // join the router's branch at its end, in order
     TrellanNetwork net;
     std::vector<std::uint16_t> ends{std::uint16_t(router)};
     std::vector<bool> is_router{true};
@@ -229,18 +260,17 @@ void World::generate_trellan_network(std::uint32_t router, std::uint32_t count, 
                                           : "Stn " + std::to_string(d.id);
         // Every seventh node has no station in the map.
         const bool listed = i % 7 != 6;
-        if (listed) {
-            const std::size_t end = branch_end(at);
-            devices_.insert(devices_.begin() + std::ptrdiff_t(end), d);
-            r = device_by_id(router);
-            at = std::size_t(r - devices_.data());
-        }
+        if (listed) stations.push_back(d);
         const std::uint16_t address = std::uint16_t(d.id);
         net.nodes.push_back(
             {address, address, std::uint32_t(20 + random() % 180), listed ? d.name : std::string()});
         ends.push_back(address);
         is_router.push_back(random() % 3 == 0);
         device_of.push_back(listed ? d.id : 0);
+    }
+    if (!stations.empty()) {
+        devices_.insert(devices_.begin() + std::ptrdiff_t(branch_end(at)), stations.begin(), stations.end());
+        reindex();
     }
     // A tree first (each node reached through an earlier one), then as many
     // further links between unlinked pairs, up to twice the nodes.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace wire;
 using qel::mirex::StandInOptions;
@@ -91,6 +92,73 @@ TEST(WorldFile, BuiltInNetworkHasPortsLoggersAndARouter)
                         "11 ComPort_1 0 ", "18 Riverside 1 ComPort_1", "20 Hilltop 1 ComPort_1",
                         "23 IPPort_1 0 ", "32 Weir 1 IPPort_1", "36 TrellanPort_1 0 ",
                         "45 Router_1 1 TrellanPort_1", "37 North_Field 2 Router_1", "37 South_Field 2 Router_1"}));
+}
+
+// A world file may list a port's devices after other ports': each device
+// joins its parent as the last child, the map is kept in map order with its
+// levels, and names are found without regard to case through later edits.
+TEST(WorldFile, DevicesListedOutOfMapOrderJoinTheirParents)
+{
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"devices": [
+        {"type": 11, "name": "PortA"}, {"type": 11, "name": "PortB"},
+        {"type": 18, "name": "LogA1", "parent": "PortA"}, {"type": 18, "name": "LogB1", "parent": "portb"},
+        {"type": 36, "name": "TPort"}, {"type": 45, "name": "Rtr", "parent": "TPORT"},
+        {"type": 18, "name": "LogA2", "parent": "PORTA"}, {"type": 37, "name": "Stn", "parent": "rtr"},
+        {"type": 18, "name": "LogB2", "parent": "PortB"}]})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    auto listing = [&] {
+        std::vector<std::string> seen;
+        for (auto& d : s.devices())
+            seen.push_back(d.name + " " + std::to_string(d.level) + " " + d.parent);
+        return seen;
+    };
+    EXPECT_EQ(listing(), (std::vector<std::string>{"PortA 0 ", "LogA1 1 PortA", "LogA2 1 PortA", "PortB 0 ",
+                                                   "LogB1 1 PortB", "LogB2 1 PortB", "TPort 0 ", "Rtr 1 TPort",
+                                                   "Stn 2 Rtr"}));
+    EXPECT_NE(s.add_device(18, "LogA3", "porta"), 0u);   // inside the map
+    EXPECT_NE(s.add_device(37, "Stn2", "RTR"), 0u);      // at its end
+    EXPECT_TRUE(s.rename_device("loga1", "First"));
+    EXPECT_EQ(s.add_device(18, "FIRST", "PortB"), 0u);   // the new name is taken
+    EXPECT_NE(s.add_device(18, "loga1", "TPort"), 0u);   // the old one is free
+    EXPECT_TRUE(s.delete_device("PORTB"));
+    EXPECT_FALSE(s.delete_device("LogB1"));
+    EXPECT_NE(s.add_device(18, "LogB1", "PortA"), 0u);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"PortA 0 ", "First 1 PortA", "LogA2 1 PortA",
+                                                   "LogA3 1 PortA", "LogB1 1 PortA", "TPort 0 ",
+                                                   "Rtr 1 TPort", "Stn 2 Rtr", "Stn2 2 Rtr", "loga1 1 TPort"}));
+    // Object ids stay with their devices.
+    std::set<std::uint32_t> ids;
+    for (auto& d : s.devices()) ids.insert(d.id);
+    EXPECT_EQ(ids.size(), 10u);
+}
+
+// The state file names Trellan nodes' settings by device; a device that is
+// no node any more (another map than the built-in one, or moved away from
+// its router) is left out, so that the state reads back at the next start.
+TEST(WorldFile, StateOfAMapWithoutTheBuiltInNodesReadsBack)
+{
+    TempDir dir;
+    std::string devices = R"({"type": 11, "name": "Port"})";
+    for (int i = 1; i <= 9; ++i)
+        devices += R"(, {"type": 18, "name": "Log)" + std::to_string(i) + R"(", "parent": "Port"})";
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"devices": [)" + devices + "]}");
+    o.work_dir = (dir.path / "work").string();
+    {
+        StandInServer s;
+        ASSERT_TRUE(s.start(o));
+        ASSERT_NE(s.add_device(18, "Added", "Port"), 0u);
+    }
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.devices().size(), 11u);
+    EXPECT_EQ(s.devices().back().name, "Added");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "work" / "mirex-state.json.bad"));
 }
 
 TEST(WorldFile, UnreadableStateIsSetAsideNotLost)

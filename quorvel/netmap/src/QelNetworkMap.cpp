@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cwctype>
 #include <limits>
+#include <unordered_set>
 
 namespace quorvel {
 
@@ -30,8 +31,20 @@ std::u32string ToUtf32(std::string_view s) {
 }
 
 // Case-insensitive comparison under the user's locale.
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() == b.size() && a == b) return true;
+    if (IsAscii(a) && IsAscii(b)) {
+        // One code point a byte: compare in place.
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+                return false;
+        return true;
+    }
     std::u32string x = ToUtf32(a), y = ToUtf32(b);
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -108,12 +121,16 @@ void TNetmapDeviceList::SetItem(int Index, TNetMapDevice* Device) {
 
 void TNetmapDeviceList::Clear() {
     if (FOwnsDevices) {
-        for (TNetMapDevice* d : FList) {
-            auto it = std::find_if(FMade.begin(), FMade.end(),
-                                   [d](const auto& p) { return p.get() == d; });
-            if (it != FMade.end()) FMade.erase(it);
-            else delete d;
-        }
+        // Each listed record once: those this list made go with their
+        // keeper, the others are deleted.
+        std::unordered_set<const TNetMapDevice*> made;
+        made.reserve(FMade.size());
+        for (const auto& p : FMade) made.insert(p.get());
+        std::unordered_set<const TNetMapDevice*> listed;
+        listed.reserve(FList.size());
+        for (TNetMapDevice* d : FList)
+            if (listed.insert(d).second && !made.count(d)) delete d;
+        std::erase_if(FMade, [&](const auto& p) { return listed.count(p.get()) != 0; });
     }
     FRBTree64.Clear();
     FList.clear();

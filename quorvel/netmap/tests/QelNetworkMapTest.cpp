@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +204,34 @@ TEST_F(NetmapListTest, LookUps) {
     EXPECT_EQ(sub->SelectedDeviceIndex(), 0);
     EXPECT_EQ(list.GetSubTree(3, TOvsDevType::ldiIPComPort), nullptr);
     EXPECT_EQ(Names(*list.GetSubTree(6, TOvsDevType::ldiNull)), "A0() B1(A) C2(B) D1(A) ");
+}
+
+// A list that owns its records frees each one once when it goes: those of
+// every notification it read, and one the caller handed over.
+TEST(NetmapList, OwningListFreesEveryRecordOnce) {
+    auto list = std::make_unique<TNetmapDeviceList>(nullptr, 1000);
+    ASSERT_TRUE(Load(*list, kSixDevices));
+    ASSERT_TRUE(Load(*list, kSixDevices));
+    auto* given = new TNetMapDevice;
+    given->name = "Given";
+    given->DevObjID = 77;
+    list->Add(given);
+    list->Add(list->GetItem(0));  // listed twice
+    EXPECT_EQ(list->Count(), 8);
+    list->FOwnsDevices = true;
+    list.reset();  // the sanitizer build reports a leak or a second free
+}
+
+// Names compare without regard to case, in place for plain ASCII names.
+TEST_F(NetmapListTest, NamesMatchWithoutRegardToCase) {
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"a", 0}, {"E", 4}, {"f", 5}, {"", -1}, {"AA", -1}, {"\xC3\x84", -1}};
+    for (const auto& c : cases) EXPECT_EQ(list.IndexOf(c.name), c.index) << c.name;
+    list.SetDeviceName(2, "R\xC3\xA4" "d Port");
+    EXPECT_EQ(list.IndexOf("r\xC3\xA4" "D pORT"), 1);
+    EXPECT_EQ(list.IndexOf("Rad Port"), -1);
 }
 
 TEST(NetmapList, CaseSensitiveLookUpStopsAtFirstMatch) {

@@ -147,16 +147,17 @@ void DeviceMapper::on_notification(Message& message) {
   // Each device's parent is the nearest earlier device at a lower level; the
   // first device stands in for the parent of every top-level device,
   // including itself.
+  // The devices after the first that could still be a parent, levels rising
+  // from the bottom: the nearest earlier one below a level is on top once
+  // those at or above it are taken off.
   const std::vector<device_handle> order(devices_.begin(), devices_.end());
+  std::vector<const Device*> open;
   for (size_t i = 0; i < order.size(); ++i) {
     const device_handle& device = order[i];
     device->clear_children();
-    const Device* parent = order.front().get_rep();
-    for (size_t j = i; j > 1; --j)
-      if (order[j - 1]->get_level() < device->get_level()) {
-        parent = order[j - 1].get_rep();
-        break;
-      }
+    while (!open.empty() && open.back()->get_level() >= device->get_level()) open.pop_back();
+    const Device* parent = open.empty() ? order.front().get_rep() : open.back();
+    if (i > 0) open.push_back(device.get_rep());
     const_cast<Device*>(parent)->add_child(device->get_object_id());
     if (device->get_parent_id() != parent->get_object_id()) {
       (new event_device_parent_change(this, client_, device, device->get_parent_id()))->post(true);
