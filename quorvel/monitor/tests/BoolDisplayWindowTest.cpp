@@ -202,7 +202,8 @@ TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
     test::KeyDown(form->NameEdit(2), WXK_RETURN);
     ASSERT_EQ(m.Displays()[2].AliasName, "Gate");
     test::Click(form->BtnDefaults);
-    EXPECT_EQ(form->NameEdit(2)->GetValue(), "Ports(3)");
+    // The default fields come back with the logger's table definitions.
+    EXPECT_TRUE(rig.Until([&] { return form->NameEdit(2)->GetValue() == "Ports(3)"; }, 10000));
     EXPECT_EQ(m.Displays()[2].FieldName, "Ports(3)");
     EXPECT_TRUE(records([&] { return m.Displays()[2].ValueShown; }));
     form->Close();
