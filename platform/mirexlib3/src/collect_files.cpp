@@ -17,6 +17,7 @@
 //   "QELSTANDIN","<station>","<area>"
 //   "RECORD","TIMESTAMP","<column>",...      (only when the file is new)
 //   <recno>,<ns since 1990>,<value>,...
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,23 @@ void rename_expanded_names(Engine& e, const std::string& old_name, const std::st
     });
     if (!stored) return;
     for (const std::string& area : renamed) report_area_settings(e, device, area, {21});
+}
+
+std::uint32_t values_to_collect(Engine& e, const Device& d) {
+    World& w = e.world();
+    std::uint64_t values = 0;
+    for (auto& area : w.device_state(d).areas) {
+        if (!cf_bool(area, kCfSchedule)) continue;
+        LoggerTable* table = find_logger_table(w, d, area.name);
+        if (!table) continue;
+        std::uint64_t per_record = 0;
+        for (auto& col : table->columns)
+            if (col.type != 11) per_record += table->elements(col);
+        const std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        for (auto& rec : table->records)
+            if (rec.recno >= next) values += per_record;
+    }
+    return std::uint32_t(std::min<std::uint64_t>(values, 0xFFFFFFFFu));
 }
 
 CollectedFiles write_collected_files(Engine& e, const Device& d) {

@@ -535,6 +535,29 @@ TrellanNode* World::trellan_node(std::uint32_t address) {
     return node ? &trellan_nodes[address] : nullptr;
 }
 
+namespace {
+constexpr const char* kBadPathPort = "ComPort_Trials";
+constexpr const char* kSecuredLogger = "Secured_Gate";
+constexpr const char* kSilentLogger = "Silent_Quarry";
+constexpr const char* kSlowLogger = "Slow_Reservoir";
+}  // namespace
+
+void World::add_bad_path_loggers() {
+    if (find_device(kBadPathPort)) return;
+    if (!add_device(11, kBadPathPort, "")) return;
+    for (const char* logger : {kSecuredLogger, kSilentLogger, kSlowLogger}) add_device(18, logger, kBadPathPort);
+}
+
+void World::attach_bad_path_loggers() {
+    auto logger = [&](const char* name) -> StationState* {
+        const Device* d = find_device(name);
+        return d && d->type == 18 ? &stations[d->id] : nullptr;
+    };
+    if (StationState* s = logger(kSecuredLogger)) s->security_code = 4321;
+    if (StationState* s = logger(kSilentLogger)) s->answers = false;
+    if (StationState* s = logger(kSlowLogger)) s->link_baud = 1200;
+}
+
 World World::from_json_text(const std::string& text) {
     World w = built_in();
     try {
