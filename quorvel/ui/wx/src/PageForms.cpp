@@ -2,6 +2,7 @@
 
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelControlUtils.h"
 
 #include <algorithm>
 
@@ -462,6 +463,11 @@ void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t he
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
     return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+}
+
+void TClockProgramPanel::ClockOffsetChanged() {
+    SetIntervalQuiet(IntPickClockOffset, FLogic->ClockOffsetMs);
+    IntPickClockOffset->Refresh();
 }
 
 void TClockProgramPanel::ClocksChanged() {

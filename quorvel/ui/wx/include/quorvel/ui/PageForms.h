@@ -126,6 +126,7 @@ private:
     void ShowErrorHelp(const std::string& text, std::uint32_t helpContext) override;
     bool Confirm(const std::string& text) override;
     void ClocksChanged() override;
+    void ClockOffsetChanged() override;
     void ProgramChanged() override;
     std::optional<std::string> OpenProgramFile(const std::string& title, const std::string& fileName,
                                                const std::string& folder) override;
