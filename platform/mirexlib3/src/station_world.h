@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 namespace qel::mirex {
 
@@ -67,10 +68,6 @@ struct StationState {
     // (handlers_data_collection.cpp).
     std::uint32_t link_baud = 0;
 };
-
-// How long a link waits for a logger that does not answer, in ms of the
-// virtual clock.
-constexpr std::uint32_t kNoAnswerMs = 5000;
 
 // A manual poll that runs over a slow link: it ends when the virtual clock
 // reaches `due`, reporting its progress each second on the way.

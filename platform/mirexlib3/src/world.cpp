@@ -545,13 +545,16 @@ constexpr const char* kSlowLogger = "Slow_Reservoir";
 void World::add_bad_path_loggers() {
     if (find_device(kBadPathPort)) return;
     if (!add_device(11, kBadPathPort, "")) return;
-    for (const char* logger : {kSecuredLogger, kSilentLogger, kSlowLogger}) add_device(18, logger, kBadPathPort);
+    // Array-based loggers for the link checks; a table-based one (as Weir)
+    // whose tables the Collect tab lists.
+    for (const char* logger : {kSecuredLogger, kSilentLogger}) add_device(18, logger, kBadPathPort);
+    add_device(32, kSlowLogger, kBadPathPort);
 }
 
 void World::attach_bad_path_loggers() {
     auto logger = [&](const char* name) -> StationState* {
         const Device* d = find_device(name);
-        return d && d->type == 18 ? &stations[d->id] : nullptr;
+        return d && is_logger_type(d->type) ? &stations[d->id] : nullptr;
     };
     if (StationState* s = logger(kSecuredLogger)) s->security_code = 4321;
     if (StationState* s = logger(kSilentLogger)) s->answers = false;
@@ -567,6 +570,7 @@ World World::from_json_text(const std::string& text) {
         w.version = j.value("version", w.version);
         w.security = j.value("security", w.security);
         w.real_time_clock = j.value("realTimeClock", w.real_time_clock);
+        w.bad_path_loggers = j.value("badPathLoggers", false);
         if (j.contains("accounts")) {
             w.accounts.clear();
             for (auto& a : j.at("accounts")) {
