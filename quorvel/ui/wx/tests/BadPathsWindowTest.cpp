@@ -21,6 +21,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/vlbox.h>
 
 #include <filesystem>
@@ -126,13 +127,36 @@ TEST(BadPathsWindow, SecurityCodeNoAnswerAndACollectionCancelledOrClosed) {
 
     // The stopped poll's own answer comes after the stop; a clock check on
     // the Clock/Program page answered later shows that it has come.
-    if (collect->Details()->IsShown()) collect->Details()->Finish();
-    form->PageControl->SetSelection(0);
-    test::Pump();
-    form->PnlMain->StaticLgrTime->SetLabel("");
-    ASSERT_TRUE(PumpUntil([&] { return !form->PnlMain->StaticLgrTime->GetLabel().empty(); }));
-    form->PageControl->SetSelection(2);
-    test::Pump();
+    auto stoppedPollAnswered = [&] {
+        if (collect->Details()->IsShown()) collect->Details()->Finish();
+        form->PageControl->SetSelection(0);
+        test::Pump();
+        form->PnlMain->StaticLgrTime->SetLabel("");
+        ASSERT_TRUE(PumpUntil([&] { return !form->PnlMain->StaticLgrTime->GetLabel().empty(); }));
+        form->PageControl->SetSelection(2);
+        test::Pump();
+    };
+    stoppedPollAnswered();
+
+    // As the program shows it, the activity window is modal: its Cancel
+    // ends the collection from inside its own loop.
+    collect->ModalActivity = true;
+    bool cancelledInModal = false;
+    wxTimer canceller;
+    canceller.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        TFormActivity* w = collect->ActivityDialog.Window();
+        if (cancelledInModal || !w || !w->IsModal()) return;
+        cancelledInModal = true;
+        test::Click(w->CancelButton);
+    });
+    canceller.Start(50);
+    test::Click(collect->BtnCollect);
+    ASSERT_TRUE(PumpUntil([&] { return cancelledInModal && !collect->Logic().CollectingData(); }));
+    canceller.Stop();
+    EXPECT_FALSE(collect->ActivityDialog.Visible());
+    EXPECT_EQ(state(), TConnectionState::csConnected);
+    collect->ModalActivity = false;
+    stoppedPollAnswered();
 
     // Closing the main window during a collection asks first, then stops it
     // and closes.
