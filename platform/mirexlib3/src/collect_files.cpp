@@ -21,9 +21,10 @@
 // a file that is new or empty. Text records:
 //   "2026-12-17 09:48:54",<record>,<value>,...
 // (the time as the format's date-time text, fractions of a second when
-// there are any); texts are left out. TQB1 records, big-endian: seconds and
-// nanoseconds since 1990 (SecNano), the record number (ULONG), each value
-// as IEEE4. Array-based loggers' final-storage areas, setting 6
+// there are any); texts are left out. TQB1 records: seconds and
+// nanoseconds since 1990 (SecNano, big-endian), the record number (ULONG,
+// the little-endian unsigned type of that name), each value as IEEE4
+// (big-endian). Array-based loggers' final-storage areas, setting 6
 // ("fsOutputFormat"): each record one array, its values (the array id
 // first) separated by commas, or by spaces for 3 (printable); 1 (binary) is
 // written as comma-separated text.
@@ -208,6 +209,10 @@ void cf_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
 }
 
+void cf_le32(std::string& out, std::uint32_t v) {
+    for (int shift = 0; shift <= 24; shift += 8) out += char((v >> shift) & 0xFF);
+}
+
 // The header of a table-based logger's file in the format, lines ending
 // in CR LF; empty for data without a header.
 std::string cf_table_header(World& w, const Device& d, const LoggerTable& table, std::uint32_t format) {
@@ -239,7 +244,7 @@ void cf_table_record(std::string& out, const LoggerTable& table, const TableReco
         constexpr std::int64_t kNs = 1000000000;
         cf_be32(out, std::uint32_t(rec.stamp / kNs));
         cf_be32(out, std::uint32_t(rec.stamp % kNs));
-        cf_be32(out, rec.recno);
+        cf_le32(out, rec.recno);
     } else {
         out += cf_quoted(cf_time_text(rec.stamp)) + "," + std::to_string(rec.recno);
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -203,6 +204,17 @@ TEST_F(CollectPage, FilesCarryTheHeaderOfTheirFormat) {
     const std::size_t recordSize = 4 * std::size_t(fields + 1);
     ASSERT_GT(pub.size(), dataAt);
     EXPECT_EQ((pub.size() - dataAt) % recordSize, 0u);
+    ASSERT_GE(pub.size() - dataAt, 2 * recordSize);
+    // The record number is a ULONG (little-endian) and counts up; the
+    // first value, BattV, an IEEE4 (big-endian) battery voltage.
+    auto byte = [&](std::size_t at) { return std::uint32_t(static_cast<unsigned char>(pub[dataAt + at])); };
+    auto ulong = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24; };
+    EXPECT_EQ(ulong(recordSize + 8), ulong(8) + 1);
+    const std::uint32_t bits = byte(12) << 24 | byte(13) << 16 | byte(14) << 8 | byte(15);
+    float battery = 0;
+    std::memcpy(&battery, &bits, sizeof battery);
+    EXPECT_GT(battery, 12.3f);
+    EXPECT_LT(battery, 12.9f);
 }
 
 TEST_F(CollectPage, ChecksBeforeStartingStillMarkDataCollected) {
