@@ -108,6 +108,9 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         if (seed.empty() && !cfg.work_dir.empty() && fs::exists(fs::path(cfg.work_dir) / "mirex-world.json"))
             seed = (fs::path(cfg.work_dir) / "mirex-world.json").string();
         World w = seed.empty() ? World::built_in() : World::from_file(seed);
+        // A live built-in world is tried by hand: it offers loggers that go wrong.
+        if (seed.empty() && cfg.live_clock) w.bad_path_loggers = true;
+        if (w.bad_path_loggers) w.add_bad_path_loggers();
         if (cfg.security) w.security = *cfg.security;
         if (cfg.version) w.version = *cfg.version;
         state_file_.clear();
@@ -129,6 +132,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
                 }
             }
         }
+        if (w.bad_path_loggers) w.attach_bad_path_loggers();
         w.set_directories(cfg.work_dir, cfg.app_dir);
         world_ = std::move(w);
     } catch (const std::exception& e) {

@@ -363,6 +363,11 @@ struct CollectedFiles {
     std::vector<std::string> changed;
 };
 CollectedFiles write_collected_files(Engine& e, const Device& d);
+// The values the next manual poll of the logger brings (nothing is written).
+std::uint32_t values_to_collect(Engine& e, const Device& d);
+// Manual polls over slow links end or report their progress as the virtual
+// clock moves on (handlers_data_collection.cpp).
+void on_poll_clock(Engine& e);
 // Collect-area setting 17 (the data file's name): false when it is not a
 // text the file system could take as a name (a part over 255 bytes, the
 // whole over 4095).

@@ -386,6 +386,7 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms) {
     });
     on_scan_clock(e);
     on_link_clock(e);
+    on_poll_clock(e);
 }
 
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,

@@ -1,11 +1,15 @@
 // A logger's clock on a device session. The logger keeps an offset from the
 // server's clock ("clockOffsetMs" in the world file's "stations").
 //
-// 255 (transaction) checks it: 256 (transaction, 1, logger time, server time
-// - logger time). 206 (transaction[, time]) sets it to the time given, or to
-// the server's time when the body carries none: 208 (transaction, 1, logger
-// time before the set, server time - that time). Times are nanoseconds since
-// 1990. Outcomes other than 1 and 2 (forced with fail_next) carry no times.
+// The server's time in these answers is its clock adjusted by the logger's
+// time-zone offset (device setting 20, "timeZoneDiff", signed ms): what the
+// logger's clock is set to and compared with.
+//
+// 255 (transaction) checks it: 256 (transaction, 1, logger time, adjusted
+// server time - logger time). 206 (transaction[, time]) sets it to the time
+// given, or to the adjusted server time when the body carries none: 208
+// (transaction, 1, logger time before the set, adjusted server time - that
+// time). Times are nanoseconds since 1990. Outcomes other than 1 and 2 (forced with fail_next) carry no times.
 // With a delay set for 256 or 208 the answer waits on the virtual clock;
 // 360 (transaction) drops a waiting check, 361 (transaction) a waiting set
 // and answers 362 (transaction, 1 when one was stopped, else 2).
@@ -21,14 +25,17 @@ namespace {
 
 constexpr std::uint32_t kClockSet = 206, kClockSetAck = 208, kClockCheck = 255, kClockCheckAck = 256;
 constexpr std::uint32_t kClockCheckStop = 360, kClockSetStop = 361, kClockSetStopAck = 362;
-constexpr std::uint32_t kDone = 1, kWithTimes = 2, kNothingToStop = 2;
+constexpr std::uint32_t kDone = 1, kWithTimes = 2, kNothingToStop = 2, kNoAnswer = 3;
 
-// Sends the answer now, or holds it when the virtual clock delays its type.
-void answer(Context& c, std::uint32_t type, Writer& w) {
+// Sends the answer now, or holds it when the virtual clock delays its type
+// (or the link waits in vain for the logger: `wait_ms`).
+void answer(Context& c, std::uint32_t type, Writer& w, std::uint32_t wait_ms = 0) {
     VirtualClock& clock = c.engine.world().clock;
     auto delay = clock.delays_ms.find(type);
-    if (delay != clock.delays_ms.end() && delay->second > 0) {
-        c.session->device->held.push_back({clock.now_ms + delay->second, type, w.take()});
+    std::uint32_t held = delay != clock.delays_ms.end() ? delay->second : 0;
+    held = std::max(held, wait_ms);
+    if (held > 0) {
+        c.session->device->held.push_back({clock.now_ms + held, type, w.take()});
         return;
     }
     c.reply(type, w);
@@ -39,15 +46,34 @@ void clock_answer(Context& c, std::uint32_t type, std::uint32_t transaction, std
     Writer w;
     w.u32(transaction).u32(outcome);
     if (outcome == kDone || outcome == kWithTimes) w.i64(logger_time).i64(server_time - logger_time);
-    answer(c, type, w);
+    answer(c, type, w, outcome == kNoAnswer && !c.forced_outcome ? kNoAnswerMs : 0);
+}
+
+// The outcome of a clock command: a forced one, the logger's refusal or done.
+std::uint32_t clock_outcome(Context& c, const Device& d) {
+    if (c.forced_outcome) return *c.forced_outcome;
+    const std::uint32_t refusal = station_refusal(c.engine.world(), d.id);
+    return refusal ? refusal : kDone;
+}
+
+// The logger's time-zone offset in ns: device setting 20 (Int4 ms), 0 when
+// unset or malformed.
+std::int64_t time_zone_offset_ns(World& w, const Device& d) {
+    constexpr std::uint32_t kTimeZoneDiff = 20;
+    const DeviceState* state = w.device_state(d.id);
+    if (!state) return 0;
+    auto it = state->settings.find(kTimeZoneDiff);
+    if (it == state->settings.end() || it->second.size() != 4) return 0;
+    const auto ms = std::int32_t(load_be32(it->second.data()));
+    return std::int64_t(ms) * 1000000;
 }
 
 void clock_check(Context& c) {
     std::uint32_t transaction = c.body.u32();
     StationTarget t = station_target(c);
     std::int64_t now = trellan::now_1990_ns();
-    clock_answer(c, kClockCheckAck, transaction, c.forced_outcome.value_or(kDone),
-                 now + t.state.clock_offset_ns, now);
+    clock_answer(c, kClockCheckAck, transaction, clock_outcome(c, t.device), now + t.state.clock_offset_ns,
+                 now + time_zone_offset_ns(c.engine.world(), t.device));
 }
 
 // The offset that shows `time` now, held to half the range either way so
@@ -66,10 +92,11 @@ void clock_set(Context& c) {
     if (!c.body.at_end()) time = c.body.i64();
     StationTarget t = station_target(c);
     std::int64_t now = trellan::now_1990_ns();
+    std::int64_t zone = time_zone_offset_ns(c.engine.world(), t.device);
     std::int64_t before = now + t.state.clock_offset_ns;
-    std::uint32_t outcome = c.forced_outcome.value_or(kDone);
-    if (outcome == kDone) t.state.clock_offset_ns = time ? clock_offset_to(*time, now) : 0;
-    clock_answer(c, kClockSetAck, transaction, outcome, before, now);
+    std::uint32_t outcome = clock_outcome(c, t.device);
+    if (outcome == kDone) t.state.clock_offset_ns = time ? clock_offset_to(*time, now) : zone;
+    clock_answer(c, kClockSetAck, transaction, outcome, before, now + zone);
 }
 
 // Drops the held answers of the type for the transaction; true when any was.

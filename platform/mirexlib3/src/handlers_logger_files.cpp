@@ -403,6 +403,35 @@ void file_receive_continue(Context& c) {
     lf_send_fragment(c, transaction, it->second);
 }
 
+}  // namespace
+
+// The logger's program is the station's one truth (handlers_station.h):
+// once the logger's files are known, the program it now runs is its running
+// file, on "CPU" unless a file of that name already runs.
+void station_program_changed(World& w, std::uint32_t device) {
+    if (!w.logger_files) return;
+    auto it = w.logger_files->by_device.find(device);
+    if (it == w.logger_files->by_device.end()) return;
+    const StationState& st = w.stations[device];
+    if (!st.has_program) return;
+    LoggerFileSystem& fs = it->second;
+    if (LoggerFile* running = lf_running(fs); running && same_name(running->name, st.program_name)) return;
+    LoggerFile* f = lf_find(fs, "CPU", st.program_name);
+    if (!f) {
+        if (fs.files.size() >= kLfMaxFiles) return;
+        fs.files.push_back(LoggerFile{});
+        f = &fs.files.back();
+        f->drive = "CPU";
+        f->name = st.program_name;
+    }
+    f->data = st.program;
+    f->modified = trellan::now_1990_ns();
+    for (auto& other : fs.files) other.run_now = other.run_on_powerup = other.paused = false;
+    f->run_now = f->run_on_powerup = true;
+}
+
+namespace {
+
 void lf_stop(LoggerFileSystem& fs) {
     for (auto& f : fs.files) f.run_now = f.paused = false;
 }

@@ -102,6 +102,7 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
     st.program_name = name;
     st.program = std::move(image);
     st.has_program = true;
+    station_program_changed(e.world(), device);
     store_program_settings(e, device, name, true);
 }
 

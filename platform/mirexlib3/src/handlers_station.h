@@ -32,4 +32,8 @@ void to_station_sessions(Engine& e, std::uint32_t device,
 // settings 13 and 89 (handlers_logger_program.cpp).
 void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image);
 
+// The station's program changed: the logger's files, once known, show it
+// as the running program (handlers_logger_files.cpp).
+void station_program_changed(World& w, std::uint32_t device);
+
 }  // namespace qel::mirex

@@ -106,6 +106,28 @@ std::vector<std::uint8_t> StandInServer::area_setting(const std::string& device,
     return b;
 }
 
+bool StandInServer::set_area_setting(const std::string& device, const std::string& area, std::uint32_t id,
+                                     const std::vector<std::uint8_t>& value) {
+    bool ok = false;
+    engine_->call([&] {
+        World& w = engine_->world();
+        const Device* d = w.find_device(device);
+        if (!d || !layout_value_storable(area_setting_layout(id), value)) return;
+        const std::uint32_t device_id = d->id;
+        std::string name;
+        for (auto& a : w.device_state(*d).areas)
+            if (same_name(a.name, area) && a.settings.count(id)) name = a.name;
+        if (name.empty()) return;
+        if (!engine_->commit([&](World& world) {
+                if (CollectArea* a = world.collect_area(device_id, name)) a->settings[id] = value;
+            }))
+            return;
+        report_area_settings(*engine_, device_id, name, {id});
+        ok = true;
+    });
+    return ok;
+}
+
 void StandInServer::set_reply_delay(std::uint32_t message_type, std::uint32_t ms) {
     engine_->call([&] { engine_->world().clock.delays_ms[message_type] = ms; });
 }

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine.h"
+#include "handlers_station.h"
 #include "qel/platform/mirex_standin_stations.h"
 
 namespace qel::mirex {
@@ -85,6 +86,7 @@ bool set_station_program(StandInServer& server, const std::string& device, const
         st.program_name = program.name;
         st.program = program.bytes;
         st.has_program = true;
+        station_program_changed(e.world(), d.id);
     });
 }
 

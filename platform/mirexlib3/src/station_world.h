@@ -11,7 +11,8 @@
 //       "maxTimeOnlineMs": 0,
 //       "classicStats": {"*": ["v0", "v1"]}, "blockedBy": "ModemPool",
 //       "model": "LX107",
-//       "statusTableAfterUpdate": true}}
+//       "statusTableAfterUpdate": true,
+//       "securityCode": 4321, "answers": false, "linkBaud": 1200}}
 // The program is kept in memory only (not in the state file).
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "qel/platform/mirex_standin_stations.h"
 
 namespace qel::mirex {
 
@@ -54,6 +56,26 @@ struct StationState {
     // Program sends are taken slowly (hold_program_sends): a send whose last
     // fragment came reports half its bytes and waits.
     bool hold_sends = false;
+    // The security code the logger checks: a clock check or set is refused
+    // (outcome 4) unless the device's setting 6 gives this code. None: the
+    // logger checks no code.
+    std::optional<std::uint32_t> security_code;
+    // False: the logger does not answer; a clock check or set fails
+    // (outcome 3) once the link has waited kNoAnswerMs on the virtual clock.
+    bool answers = true;
+    // Bits per second of the logger's link (0: as fast as the server): a
+    // manual poll then takes as long as its values need at that rate
+    // (handlers_data_collection.cpp).
+    std::uint32_t link_baud = 0;
+};
+
+// A manual poll that runs over a slow link: it ends when the virtual clock
+// reaches `due`, reporting its progress each second on the way.
+struct SlowPoll {
+    std::uint32_t transaction = 0;
+    bool status = false;  // progress notifications asked for
+    std::uint64_t started = 0, due = 0, reported = 0;
+    std::uint32_t values = 0;  // values the poll brings
 };
 
 // A device session's running station transactions.
@@ -79,10 +101,16 @@ struct StationSession {
     std::optional<std::uint32_t> associate_transaction;
     std::string associate_name;
     Bytes associate_buffer;
+    std::optional<SlowPoll> slow_poll;
 };
 
 // Reads the "stations" object of a world file; the devices must be loaded
 // (throws std::runtime_error).
 void load_stations_json(World& w, const void* json_object);
+
+// The outcome the logger fails a clock check or set with, 0 when it takes
+// it: 4 when it checks a security code that the device's setting 6 does not
+// give, 3 when it does not answer.
+std::uint32_t station_refusal(World& w, std::uint32_t device);
 
 }  // namespace qel::mirex

@@ -542,6 +542,32 @@ TrellanNode* World::trellan_node(std::uint32_t address) {
     return node ? &trellan_nodes[address] : nullptr;
 }
 
+namespace {
+constexpr const char* kBadPathPort = "ComPort_Trials";
+constexpr const char* kSecuredLogger = "Secured_Gate";
+constexpr const char* kSilentLogger = "Silent_Quarry";
+constexpr const char* kSlowLogger = "Slow_Reservoir";
+}  // namespace
+
+void World::add_bad_path_loggers() {
+    if (find_device(kBadPathPort)) return;
+    if (!add_device(11, kBadPathPort, "")) return;
+    // Array-based loggers for the link checks; a table-based one (as Weir)
+    // whose tables the Collect tab lists.
+    for (const char* logger : {kSecuredLogger, kSilentLogger}) add_device(18, logger, kBadPathPort);
+    add_device(32, kSlowLogger, kBadPathPort);
+}
+
+void World::attach_bad_path_loggers() {
+    auto logger = [&](const char* name) -> StationState* {
+        const Device* d = find_device(name);
+        return d && is_logger_type(d->type) ? &stations[d->id] : nullptr;
+    };
+    if (StationState* s = logger(kSecuredLogger)) s->security_code = 4321;
+    if (StationState* s = logger(kSilentLogger)) s->answers = false;
+    if (StationState* s = logger(kSlowLogger)) s->link_baud = 1200;
+}
+
 World World::from_json_text(const std::string& text) {
     World w = built_in();
     try {
@@ -551,6 +577,7 @@ World World::from_json_text(const std::string& text) {
         w.version = j.value("version", w.version);
         w.security = j.value("security", w.security);
         w.real_time_clock = j.value("realTimeClock", w.real_time_clock);
+        w.bad_path_loggers = j.value("badPathLoggers", false);
         if (j.contains("accounts")) {
             w.accounts.clear();
             for (auto& a : j.at("accounts")) {

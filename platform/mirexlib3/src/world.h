@@ -147,6 +147,16 @@ public:
 
     // The small network used when no world file is given.
     static World built_in();
+    // The world a person tries by hand (a live built-in world, or a world
+    // file with "badPathLoggers": true) adds a port with three
+    // loggers that go wrong: "Secured_Gate" checks its security code (4321),
+    // "Silent_Quarry" does not answer, "Slow_Reservoir" sits on a 1200-baud
+    // link, so that a collection of its tables takes minutes. The devices
+    // join the map here; their behaviour, by name, once the state file has
+    // given the map (attach_bad_path_loggers).
+    bool bad_path_loggers = false;
+    void add_bad_path_loggers();
+    void attach_bad_path_loggers();
     // Throws std::runtime_error with a clear text on a bad file.
     static World from_json_text(const std::string& text);
     static World from_file(const std::string& path);

@@ -25,6 +25,9 @@ void load_stations_json(World& w, const void* p) {
         s.blocked_by = o.value("blockedBy", std::string());
         s.model = o.value("model", s.model);
         s.status_table_after_update = o.value("statusTableAfterUpdate", false);
+        if (o.contains("securityCode")) s.security_code = o.at("securityCode").get<std::uint32_t>();
+        s.answers = o.value("answers", true);
+        s.link_baud = o.value("linkBaud", std::uint32_t(0));
         if (o.contains("program")) {
             const json& prog = o.at("program");
             s.program_name = prog.value("name", std::string());
@@ -46,6 +49,26 @@ void load_stations_json(World& w, const void* p) {
                 }
             }
     }
+}
+
+std::uint32_t station_refusal(World& w, std::uint32_t device) {
+    constexpr std::uint32_t kSecurityCodeSetting = 6, kCommFailed = 3, kInvalidSecurity = 4;
+    auto it = w.stations.find(device);
+    if (it == w.stations.end()) return 0;
+    const StationState& st = it->second;
+    if (!st.answers) return kCommFailed;
+    if (!st.security_code) return 0;
+    std::string given;
+    if (const DeviceState* state = w.device_state(device)) {
+        auto setting = state->settings.find(kSecurityCodeSetting);
+        if (setting != state->settings.end()) try {
+                Reader r(setting->second);
+                given = r.astr();
+            } catch (const Malformed&) {
+                given.clear();
+            }
+    }
+    return given == std::to_string(*st.security_code) ? 0 : kInvalidSecurity;
 }
 
 StationSession& station_session(DeviceSession& s) {

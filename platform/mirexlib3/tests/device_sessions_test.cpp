@@ -15,18 +15,6 @@ using qel::mirex::StandInServer;
 
 namespace {
 
-// A UnicodeString field: count of UTF-16 units, then the ASCII text as UTF-16BE.
-std::string ustr(const std::string& ascii)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X ", unsigned(ascii.size()));
-    std::string out = buf;
-    for (char c : ascii) {
-        std::snprintf(buf, sizeof buf, "00%02X", unsigned(static_cast<unsigned char>(c)));
-        out += buf;
-    }
-    return out + " ";
-}
 
 class DeviceWorldTest : public ::testing::Test {
 protected:

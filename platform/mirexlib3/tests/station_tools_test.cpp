@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace wire;
 using qel::mirex::StandInServer;
 
@@ -93,6 +95,32 @@ TEST_F(StationHandlersTest, ClockAndProgramReceive)
     EXPECT_EQ(qel::mirex::station_clock_offset(server, "Log"), 0);
     expect("00000009 00000169 0000000C", {"00000009 0000016A 0000000C 00000002"}, "361: nothing to stop");
 
+    // The logger's time-zone offset (setting 20, -5 h = -18000000 ms) adjusts
+    // the server's time of every answer: a check shows the logger 5 h ahead
+    // of the adjusted time, a set without a time puts the logger on it.
+    ASSERT_TRUE(server.set_device_setting("Log", 20, hex("FEED5780")));
+    constexpr std::int64_t kFiveHoursNs = 5LL * 3600 * 1000000000;
+    auto difference = [](const Bytes& frame) {
+        std::int64_t v = 0;
+        for (std::size_t i = frame.size() - 8; i < frame.size(); ++i) v = (v << 8) | frame[i];
+        return v;
+    };
+    peer->send("00000009 000000FF 0000000E");
+    check = peer->frame();
+    ASSERT_TRUE(check);
+    const std::int64_t ahead = difference(*check);
+    EXPECT_LE(ahead, -kFiveHoursNs + 1000000000);  // server - logger, within a second of -5 h
+    EXPECT_GE(ahead, -kFiveHoursNs - 1000000000);
+    peer->send("00000009 000000CE 0000000F");
+    set = peer->frame();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(difference(*set), ahead) << "208 reports the clock before the set";
+    EXPECT_EQ(qel::mirex::station_clock_offset(server, "Log"), -kFiveHoursNs);
+    peer->send("00000009 000000FF 00000010");
+    check = peer->frame();
+    ASSERT_TRUE(check);
+    EXPECT_LT(std::abs(difference(*check)), 1000000000);
+
     // Chunks of at most the size asked, each after a 237.
     ASSERT_TRUE(qel::mirex::set_station_program(server, "Log", {"p.cr1", hex("41424344454647484940")}));
     expect("00000009 000000EB 0000000D 00 00000004", {"00000009 000000EC 0000000D 00000001 00000004 41424344"},
@@ -164,6 +192,73 @@ TEST_F(StationHandlersTest, ClassicStatistics)
             "00000001 30 00000001 30 00000001 30 00000001 30"},
            "1042");
     expect("00000009 00000419 00000010", {"00000009 0000041A 00000010 00000001 000927C0"}, "1049");
+}
+
+// The live built-in world (a person trying it by hand) holds loggers that go
+// wrong: Secured_Gate checks its security code (4321, device setting 6),
+// Silent_Quarry never answers (3 once the link waited 5 s), Slow_Reservoir's
+// polls take their time on a slow link and stop at once with 7.
+TEST(StationBadPaths, TheLiveWorldsLoggersThatGoWrong)
+{
+    std::atomic<std::uint64_t> now_ms{1'000'000};
+    StandInServer server;
+    qel::mirex::StandInOptions options;
+    options.port = 0;
+    options.live_clock = true;
+    options.clock_ms = [&now_ms] { return now_ms.load(); };
+    std::string err;
+    ASSERT_TRUE(server.start(options, &err)) << err;
+    auto peer = make_peer(Transport::InProcess, server);
+    peer->send("00000001 00000005");
+    ASSERT_TRUE(peer->frame());
+    auto open = [&](const char* logger, const char* session) {
+        peer->send(std::string("00000001 00000072 ") + ustr(logger) + session);
+        EXPECT_EQ(peer->next(), show(hex(std::string(session) + " 00000188 00001388"))) << logger;
+    };
+    open("Secured_Gate", "00000009");
+    open("Silent_Quarry", "0000000A");
+    open("Slow_Reservoir", "0000000B");
+
+    // 255 and 206 on the secured logger: 4 without its code, done with it.
+    peer->send("00000009 000000FF 00000001");
+    EXPECT_EQ(peer->next(), show(hex("00000009 00000100 00000001 00000004")));
+    peer->send("00000009 000000CE 00000002");
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000D0 00000002 00000004")));
+    ASSERT_TRUE(server.set_device_setting("Secured_Gate", 6, hex("00000004 34333231")));
+    peer->send("00000009 000000FF 00000003");
+    auto check = peer->frame();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(show(Bytes(check->begin(), check->begin() + 16)), show(hex("00000009 00000100 00000003 00000001")));
+
+    // The silent logger: nothing until the link has waited 5 s, then 3.
+    peer->send("0000000A 000000FF 00000004");
+    EXPECT_FALSE(peer->frame(300));
+    now_ms += 4000;
+    EXPECT_FALSE(peer->frame(300));
+    now_ms += 1100;
+    EXPECT_EQ(peer->next(), show(hex("0000000A 00000100 00000004 00000003")));
+
+    // The slow logger: a poll reports it has started, then stops at once (7).
+    peer->send("0000000B 000000E6 00000005 FF");
+    auto started = peer->frame();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->size(), 20u);
+    EXPECT_EQ(show(Bytes(started->begin(), started->begin() + 12)), show(hex("0000000B 000003F1 00000005")));
+    const std::uint32_t values = (*started)[12] << 24 | (*started)[13] << 16 | (*started)[14] << 8 | (*started)[15];
+    EXPECT_EQ(show(Bytes(started->end() - 4, started->end())), show(hex("00000000"))) << "none stored yet";
+    // 4 bytes a value, 10 bits a byte, at 1200 bits per second; a second at least.
+    const std::uint64_t takes_ms = std::max<std::uint64_t>(1000, std::uint64_t(values) * 40 * 1000 / 1200);
+    EXPECT_FALSE(peer->frame(200)) << "no answer before its time";
+    peer->send("0000000B 0000016F 00000005");
+    EXPECT_EQ(peer->next(), show(hex("0000000B 000000FE 00000005 00000007")));
+    // One left to run ends on the clock with 1.
+    peer->send("0000000B 000000E6 00000006 00");
+    EXPECT_FALSE(peer->frame(200));
+    now_ms += takes_ms - 500;
+    EXPECT_FALSE(peer->frame(300));
+    now_ms += 600;
+    EXPECT_EQ(peer->next(), show(hex("0000000B 000000FE 00000006 00000001")));
+    server.stop();
 }
 
 } // namespace

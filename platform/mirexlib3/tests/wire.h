@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,19 @@ inline Bytes hex(const std::string& text)
     if (pending >= 0)
         throw std::invalid_argument("odd number of hex digits");
     return out;
+}
+
+// A UnicodeString field: count of UTF-16 units, then the ASCII text as UTF-16BE.
+inline std::string ustr(const std::string& ascii)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08X ", unsigned(ascii.size()));
+    std::string out = buf;
+    for (char c : ascii) {
+        std::snprintf(buf, sizeof buf, "00%02X", unsigned(static_cast<unsigned char>(c)));
+        out += buf;
+    }
+    return out + " ";
 }
 
 inline std::string show(const Bytes& b)

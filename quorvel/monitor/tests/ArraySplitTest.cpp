@@ -5,6 +5,9 @@
 #include "quorvel/monitor/ArraySplit.h"
 
 #include "ArraySplitFuzz.h"
+#include "NetmapRig.h"
+
+#include "quorvel/netmap/StationTools.h"
 
 #include "qel/platform/files.h"
 #include "qel/platform/files_testing.h"
@@ -304,6 +307,50 @@ TEST_F(ArraySplit, BlockWiseScanningWritesWhatTheLineRulesSay) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(Names(), names) << "input " << i;
     }
+}
+
+// A file the server collected from a mixed-array logger (both final-storage
+// areas appended to one file) splits into one file per array id, each
+// holding that id's arrays.
+TEST(ArraySplitCollected, SplitsAServerCollectedFileByItsArrayIds) {
+    netmaptest::Rig rig;
+    TStationTools tools;
+    tools.SetServerConnection(&rig.conn);
+    std::vector<std::int32_t> polled;
+    tools.OnStationPolled = [&](void*, const std::string&, std::int32_t code) { polled.push_back(code); };
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return tools.GetStationId("Riverside") != 0; }));
+    auto u32 = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                                         std::uint8_t(v)};
+    };
+    auto text = [&](const std::string& t) {
+        auto out = u32(std::uint32_t(t.size()));
+        out.insert(out.end(), t.begin(), t.end());
+        return out;
+    };
+    for (const char* area : {"final_storage_1", "final_storage_2"}) {
+        ASSERT_TRUE(rig.stand().set_area_setting("Riverside", area, 2, {0xFF})) << area;      // scheduled
+        ASSERT_TRUE(rig.stand().set_area_setting("Riverside", area, 16, u32(2))) << area;     // append
+        ASSERT_TRUE(rig.stand().set_area_setting("Riverside", area, 17, text("%a/mixed.dat"))) << area;
+    }
+    rig.stand().advance_clock(2 * 3600 * 1000);  // minute arrays and hourly ones
+    ASSERT_TRUE(tools.PollStation("Riverside", false));
+    ASSERT_TRUE(rig.Until([&] { return !polled.empty(); }));
+    EXPECT_EQ(polled, std::vector<std::int32_t>{1});
+
+    const std::string file = (rig.work / "mixed.dat").string();
+    std::map<std::string, std::int64_t> arrays;  // by the first field
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) ++arrays[line.substr(0, line.find(','))];
+    }
+    ASSERT_EQ(arrays.size(), 2u) << "two array ids, one per area";
+    ASSERT_EQ(ArraySplitCheckInput(file), TSplitInputCheck::Ok);
+    TArraySplitter split(file, TSplitNameMode::AddIdToFileName, "csv");
+    ASSERT_EQ(split.Run(), TSplitOutcome::Done) << split.Error();
+    for (const auto& [id, count] : arrays) EXPECT_EQ(split.LinesOf(std::stoi(id)), count) << id;
+    EXPECT_EQ(split.Entries().size(), 1u + arrays.size()) << "the heading and one output per id";
 }
 
 TEST(ArraySplitFuzzCorpus, ReplaysWithoutBreakingAProperty) {

@@ -228,6 +228,12 @@ void TClockProgramTab::ClockChecked(const std::string&, std::int64_t lgrTime, st
     }
 }
 
+void TClockProgramTab::ShowClockOffset() {
+    const TDevSettings* s = DeviceSettings && !CurrLgr.empty() ? DeviceSettings->GetSettingsForDevice(CurrLgr) : nullptr;
+    ClockOffsetMs = s ? s->GetTimeZoneDiff() : 0;
+    View.ClockOffsetChanged();
+}
+
 void TClockProgramTab::BtnSetClockClick() {
     if (DeviceSettings)
         if (TDevSettings* s = DeviceSettings->GetSettingsForDevice(CurrLgr)) {

@@ -178,6 +178,7 @@ void TMainWindowPages::LoggerChanged() {
         Clock->LoggerIni = Main.Loggers.IniFileLgr();
         Clock->WorkDir = Main.WorkDir;
         Clock->ShowCurrentProgram();
+        Clock->ShowClockOffset();
     }
     if (Collect) Collect->LoggerIni = Main.Loggers.IniFileLgr();
 }
@@ -197,6 +198,8 @@ void TMainWindowPages::StateChanged(TConnectionState previous, TConnectionState 
             if (FPage == 2) Collect->PageShown(2);
         }
         StatusChecks.Connected();
+        // The logger's settings are known once it is connected.
+        if (Clock) Clock->ShowClockOffset();
     }
     if (Clock) {
         Clock->ApplyClockTimer();

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -90,6 +92,24 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// The data file's lines (CR LF ends each).
+std::vector<std::string> Lines(const std::string& data) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t end = data.find("\r\n", at);
+        if (end == std::string::npos) break;
+        out.push_back(data.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+// A text record: the time as the formats write it, the record number, the values.
+bool IsRecordLine(const std::string& line) {
+    static const std::regex record(R"re("\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(\.\d+)?",\d+(,[-+0-9.e]+)+)re");
+    return std::regex_match(line, record);
+}
+
 TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowledgement) {
     rig.stand().set_reply_delay(389, 1000);
     rig.stand().set_reply_delay(325, 1000);
@@ -118,9 +138,10 @@ TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowled
         EXPECT_EQ(row.mode, "Overwrite Existing File");
         EXPECT_EQ(row.format, "ASCII Table Data, No Header");
         EXPECT_EQ(row.file, (rig.work / ("Weir_" + row.table + ".dat")).string());
-        const std::string data = ReadAll(row.file);
-        EXPECT_EQ(data.rfind("\"QELSTANDIN\",\"Weir\",\"" + row.table + "\"\r\n\"RECORD\",\"TIMESTAMP\"", 0), 0u) << data;
-        EXPECT_GE(std::count(data.begin(), data.end(), '\n'), 3);
+        // "No Header": records only, their times as date-time text.
+        const auto lines = Lines(ReadAll(row.file));
+        ASSERT_GE(lines.size(), 1u) << row.file;
+        for (const auto& line : lines) EXPECT_TRUE(IsRecordLine(line)) << line;
     }
     EXPECT_EQ(tab.Results.Rows[0].table, "Hourly");
     EXPECT_EQ(tab.Results.Rows[1].table, "Public");
@@ -145,7 +166,57 @@ TEST_F(CollectPage, NewDataWithOneOfFourRowsSendsEightSettingsAndAppends) {
     const std::string second = ReadAll(tab.Results.Rows[0].file);
     EXPECT_EQ(second.rfind(first, 0), 0u);
     EXPECT_GT(second.size(), first.size());
-    EXPECT_EQ(second.find("QELSTANDIN", 2), std::string::npos);
+    for (const auto& line : Lines(second)) EXPECT_TRUE(IsRecordLine(line)) << line;
+}
+
+// The formats setting 28 names: a TQA5 file with its four header lines, a
+// TQB1 file with five and binary records after them.
+TEST_F(CollectPage, FilesCarryTheHeaderOfTheirFormat) {
+    ASSERT_TRUE(mgr.SetTableFileFormat("Weir", "Hourly", 3));
+    ASSERT_TRUE(mgr.SetTableFileFormat("Weir", "Public", 4));
+    ASSERT_TRUE(rig.Until([&] {
+        return mgr.GetTableFileFormat("Weir", "Hourly") == 3 && mgr.GetTableFileFormat("Weir", "Public") == 4;
+    }));
+    rig.stand().advance_clock(3 * 3600 * 1000);  // three hourly records
+    Start(true, {true, false, true, false});
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(tab.Results.Rows.size(), 2u);
+    EXPECT_EQ(tab.Results.Rows[0].format, "ASCII Table Data, Long Header (TQA5)");
+    EXPECT_EQ(tab.Results.Rows[1].format, "Binary Table Data (TQB1)");
+
+    const auto hourly = Lines(ReadAll(tab.Results.Rows[0].file));
+    ASSERT_GE(hourly.size(), 5u);
+    EXPECT_TRUE(std::regex_match(hourly[0], std::regex(R"re("TQA5","Weir",("[^"]*",){5}"Hourly")re"))) << hourly[0];
+    EXPECT_EQ(hourly[1], R"re("TIMESTAMP","RECORD","BattV_Min","Temp_Avg(1)","Temp_Avg(2)","Temp_Avg(3)","Rain_mm_Tot")re");
+    EXPECT_EQ(hourly[2], R"("TS","RN","Volts","Deg C","Deg C","Deg C","mm")");
+    EXPECT_EQ(hourly[3], R"("","","Min","Avg","Avg","Avg","Tot")");
+    for (std::size_t i = 4; i < hourly.size(); ++i) EXPECT_TRUE(IsRecordLine(hourly[i])) << hourly[i];
+
+    const std::string pub = ReadAll(tab.Results.Rows[1].file);
+    const auto header = Lines(pub.substr(0, pub.find("\r\n\"SecNano\"") + 2));
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(header[0].rfind(R"("TQB1","Weir",)", 0), 0u) << header[0];
+    const std::size_t typesAt = pub.find("\"SecNano\",\"ULONG\"");
+    ASSERT_NE(typesAt, std::string::npos);
+    const std::size_t dataAt = pub.find("\r\n", typesAt) + 2;
+    const std::string types = pub.substr(typesAt, dataAt - 2 - typesAt);
+    const auto fields = std::count(types.begin(), types.end(), ',') + 1;
+    EXPECT_EQ(fields, std::count(header[1].begin(), header[1].end(), ',') + 1) << "one type per column";
+    // Each record: seconds and nanoseconds, the record number, 4 bytes a value.
+    const std::size_t recordSize = 4 * std::size_t(fields + 1);
+    ASSERT_GT(pub.size(), dataAt);
+    EXPECT_EQ((pub.size() - dataAt) % recordSize, 0u);
+    ASSERT_GE(pub.size() - dataAt, 2 * recordSize);
+    // The record number is a ULONG (little-endian) and counts up; the
+    // first value, BattV, an IEEE4 (big-endian) battery voltage.
+    auto byte = [&](std::size_t at) { return std::uint32_t(static_cast<unsigned char>(pub[dataAt + at])); };
+    auto ulong = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24; };
+    EXPECT_EQ(ulong(recordSize + 8), ulong(8) + 1);
+    const std::uint32_t bits = byte(12) << 24 | byte(13) << 16 | byte(14) << 8 | byte(15);
+    float battery = 0;
+    std::memcpy(&battery, &bits, sizeof battery);
+    EXPECT_GT(battery, 12.3f);
+    EXPECT_LT(battery, 12.9f);
 }
 
 TEST_F(CollectPage, ChecksBeforeStartingStillMarkDataCollected) {

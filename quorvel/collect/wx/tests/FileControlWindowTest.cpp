@@ -5,6 +5,7 @@
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/netmap/StationTools.h"
 #include "quorvel/ui/QelForms.h"
 
 #include "qel/platform/mirex_standin_files.h"
@@ -171,6 +172,51 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     w->Close(true);
     test::Pump();
     EXPECT_EQ(dialog.Window(), nullptr);
+}
+
+// The program a station-tools send put on the logger is the one File
+// Control shows running: the logger's program has one truth in the server.
+TEST(FileControlWindow, ShowsTheProgramJustSentAsRunning) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    TStationTools tools;
+    tools.SetServerConnection(&rig.conn);
+    std::vector<std::int32_t> sent;
+    tools.OnFileSent = [&](void*, const std::string&, std::int32_t code) { sent.push_back(code); };
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    ASSERT_TRUE(rig.Until([&] { return tools.GetStationId("Canyon") != 0; }));
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    EXPECT_NE(w->reSummary->GetValue().Find("Running Program: Pump.qpa"), wxNOT_FOUND);
+
+    std::ofstream(rig.work / "measure.bin") << "BeginProg\r\nEndProg\r\n";
+    ASSERT_TRUE(tools.SendProgramToStation("Canyon", (rig.work / "measure.bin").string()));
+    ASSERT_TRUE(rig.Until([&] { return !sent.empty(); }, 10000));
+    EXPECT_EQ(sent, std::vector<std::int32_t>{0});
+    ASSERT_TRUE(rig.Until([&] { return tools.GetCurrentProgram("Canyon") == "measure.bin"; }));
+    test::Click(w->tbRefresh);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 3;
+    }, 10000));
+    const auto names = Column(w->lvFiles, 0);
+    const auto flags = Column(w->lvFiles, 1);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(flags[i].find("running") != std::string::npos, names[i] == "measure.bin") << names[i] << flags[i];
+    EXPECT_NE(w->reSummary->GetValue().Find("Running Program: measure.bin"), wxNOT_FOUND)
+        << w->reSummary->GetValue();
+    EXPECT_EQ(w->reSummary->GetValue().Find("Pump.qpa"), wxNOT_FOUND);
+    test::Screenshot(w, "file_control_after_send");
+    w->Close(true);
+    test::Pump();
 }
 
 void SelectOnly(wxListCtrl* list, const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
+#include "quorvel/ui/QelControlUtils.h"
 
 #include <algorithm>
 
@@ -198,6 +199,10 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
         ReadControls();
         FLogic->BtnCollectClick();
     });
+    ActivityDialog.OnCancel = [this](void*) {
+        FActivityWanted = false;
+        FLogic->CancelCollection();
+    };
     BtnChangeFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChangeFileClick(); });
     lvTables->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ChangeFileClick(); });
     lvTables->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { FLogic->Selected = int(e.GetIndex()); });
@@ -323,15 +328,32 @@ void TFormCollect::TableListChanged() {
     FFilling = false;
 }
 
+// The activity window: a modal one opens once the collection's first step
+// has been asked for (its loop would hold the step back), unless the
+// collection ended meanwhile.
 void TFormCollect::ShowActivity(const std::string& title, const std::string& action) {
     ActivityText->SetLabel(PfText(title + ": " + action));
+    FActivityWanted = true;
+    auto open = [this, title, action] {
+        if (FActivityWanted && !ActivityDialog.Visible())
+            ActivityDialog.Execute(title, action, true, false, ModalActivity, true);
+    };
+    if (ModalActivity)
+        CallAfter(open);
+    else
+        open();
 }
 
 void TFormCollect::ActivityProgress(std::uint32_t stored, std::uint32_t expected, const std::string& units) {
     ActivityText->SetLabel(wxString::Format("%u / %u ", stored, expected) + PfText(units));
+    if (ActivityDialog.Visible()) ActivityDialog.UpdateProgress(stored, expected, units);
 }
 
-void TFormCollect::CloseActivity() { ActivityText->SetLabel(wxEmptyString); }
+void TFormCollect::CloseActivity() {
+    ActivityText->SetLabel(wxEmptyString);
+    FActivityWanted = false;
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+}
 
 void TFormCollect::ShowRetryNotice(const std::string& text) {
     FRetryShowing = true;
@@ -462,6 +484,11 @@ void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t he
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
     return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+}
+
+void TClockProgramPanel::ClockOffsetChanged() {
+    SetIntervalQuiet(IntPickClockOffset, FLogic->ClockOffsetMs);
+    IntPickClockOffset->Refresh();
 }
 
 void TClockProgramPanel::ClocksChanged() {

@@ -13,10 +13,13 @@
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include <wx/button.h>
@@ -795,6 +798,23 @@ TEST_F(KiroWizardWindow, ClockOffsetAndSecurityCodeLimits) {
     ASSERT_TRUE(rig.Until([&] {
         return rig.stand().device_setting("Weir", 20) == std::vector<std::uint8_t>{254, 209, 224, 64};
     }, 10000));
+    // The clock check shows the server's time adjusted by that offset.
+    test::Click(Form().BtnCheckClock);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return !Form().LabelSvrTime->GetLabel().empty();
+    }, 10000));
+    const std::string adjusted = Form().LabelSvrTime->GetLabel().ToStdString();
+    // The server's clock: nanoseconds since 1990.
+    const std::int64_t serverNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count() -
+                                  631152000LL * 1000000000;
+    const TDateTime now = LgrDateToDateTime(serverNs);
+    bool offsetShown = false;
+    for (int seconds = -5; seconds <= 1 && !offsetShown; ++seconds)
+        offsetShown = adjusted == FormatDateTime("ddddd tt", now - 5.5 / 24 + seconds / 86400.0);
+    EXPECT_TRUE(offsetShown) << adjusted << " at " << FormatDateTime("ddddd tt", now);
     // The security code's maximum follows the type's digit count: 9999 for
     // 4 digits, 99999 for 5, 0 for none.
     for (int type : {18, 44, 60}) {

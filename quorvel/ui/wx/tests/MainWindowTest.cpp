@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "MainTestSupport.h"
+#include "MainWindowPlace.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -54,35 +55,9 @@ namespace {
 using maintest::BinDir;
 using maintest::FreePort;
 
-bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (pred()) return true;
-        test::Pump(2);
-        wxMilliSleep(20);
-    }
-    return pred();
-}
+using maintest::PumpUntil;
 
-// A work folder, IPC block names and settings folder of the test's own,
-// removed at the end.
-struct MainWindowPlace {
-    explicit MainWindowPlace(const std::string& tag)
-        : work(fs::temp_directory_path() / (tag + "-" + std::to_string(::getpid()))),
-          g("Global\\" + tag + "-" + std::to_string(::getpid())),
-          l(tag + "-" + std::to_string(::getpid())) {
-        fs::remove_all(work);
-        TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
-        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
-    }
-    ~MainWindowPlace() {
-        qel::platform::SharedMemory::remove(g);
-        qel::platform::SharedMemory::remove(l);
-        ::unsetenv("QEL_CONFIG_DIR");
-        fs::remove_all(work);
-    }
-    const fs::path work;
-    const std::string g, l;
-};
+using maintest::MainWindowPlace;
 
 // Closing: the first pass asks the registered programs, the second stops
 // the server and the window goes; true once it went.
@@ -105,16 +80,12 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     // language is stored in a settings folder of the test's own.
     const MainWindowPlace place("qmainwx");
     const fs::path& work = place.work;
-    const std::string &g = place.g, &l = place.l;
     const fs::path langs = work / "languages";
     maintest::WriteTestLanguages(langs);
     TStringLoader::Create()->setLanguageDir(langs.string() + "/");
-    auto* form = new TFormMain(BinDir(), nullptr, g, l);
     std::vector<std::string> messages;
-    form->MessageHook = [&](const std::string& m) { messages.push_back(m); };
-    form->ConfirmHook = [](const std::string&) { return true; };
-    ASSERT_TRUE(form->Start());
-    form->Show();
+    auto* form = maintest::StartMainWindow(place, messages);
+    ASSERT_TRUE(form);
     ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Hilltop");
     EXPECT_EQ(form->lbLgrs->GetSelection(), 0);

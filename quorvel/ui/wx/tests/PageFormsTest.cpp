@@ -50,6 +50,7 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     dc.SetServerConnection(&rig.conn);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Collect Data", wxDefaultPosition, wxSize(760, 420));
     auto* page = new TFormCollect(frame, mgr, dc);
+    page->ModalActivity = false;  // the test's loop runs the collection
     TMemIniFile ini((rig.work / "Weir.ini").string());
     page->Logic().LoggerIni = &ini;
     std::vector<std::string> messages;
@@ -95,6 +96,7 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     EXPECT_FALSE(page->BtnCollect->IsEnabled());
     ASSERT_TRUE(rig.Until([&] { return !page->Logic().CollectingData(); }, 8000));
     test::Pump();
+    EXPECT_FALSE(page->ActivityDialog.Visible()) << "the activity window closes with the collection";
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(events, (std::vector<int>{1, 2}));
 

@@ -126,6 +126,12 @@ public:
     bool stop_neighbour_search(const std::string& device, std::uint32_t reason);
     std::vector<std::string> collect_areas(const std::string& device);
     std::vector<std::uint8_t> area_setting(const std::string& device, const std::string& area, std::uint32_t id);
+    // Sets a collect-area setting the area holds (value bytes as the
+    // settings block carries them) and reports it like a client's change;
+    // false when the device, area or setting is unknown or the value does
+    // not fit.
+    bool set_area_setting(const std::string& device, const std::string& area, std::uint32_t id,
+                          const std::vector<std::uint8_t>& value);
     // The virtual clock: answers of the type (253) wait this long on it;
     // advance_clock moves it on and sends what is due.
     void set_reply_delay(std::uint32_t message_type, std::uint32_t ms);

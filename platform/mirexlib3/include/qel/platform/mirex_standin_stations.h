@@ -28,6 +28,9 @@ bool set_blocking_device(StandInServer& server, const std::string& device, const
 // Sends 274 (first flag, state) to the device's running connection
 // managements; the number of sessions told.
 std::size_t send_connection_status(StandInServer& server, const std::string& device, bool first, bool state);
+// How long a link waits for a logger that does not answer (world key
+// "answers": false), in ms of the virtual clock.
+inline constexpr std::uint32_t kNoAnswerMs = 5000;
 // The logger's clock offset from the server's clock, in nanoseconds.
 std::optional<std::int64_t> station_clock_offset(StandInServer& server, const std::string& device);
 // The program the logger holds, and its name.

@@ -39,6 +39,8 @@ public:
     // Warning with Yes and No; true on Yes.
     virtual bool Confirm(const std::string& text) = 0;
     virtual void ClocksChanged() = 0;
+    // The offset picker shows ClockOffsetMs.
+    virtual void ClockOffsetChanged() {}
     virtual void ProgramChanged() = 0;
     // File dialogs; none on Cancel.
     virtual std::optional<std::string> OpenProgramFile(const std::string& title, const std::string& fileName,
@@ -85,6 +87,9 @@ public:
     bool PageShown = true;
     bool CheckingClock = false;
     std::int32_t ClockOffsetMs = 0;  // the offset picker
+    // The picker shows the current logger's own time-zone offset (its
+    // "timeZoneDiff" setting), 0 while its settings are not known.
+    void ShowClockOffset();
     TQelTimer StnClkTimer;
     // Runs when shown, connected and not paused.
     void ApplyClockTimer();

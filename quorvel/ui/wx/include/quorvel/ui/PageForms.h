@@ -7,6 +7,7 @@
 
 #include "quorvel/ui/ClockProgramTab.h"
 #include "quorvel/ui/CollectTab.h"
+#include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 #include "quorvel/ui/StatusChecks.h"
 
@@ -72,6 +73,10 @@ public:
     // The activity line and the retry notice as shown.
     wxStaticText* ActivityText = nullptr;
     std::string RetryNoticeText;
+    // The collection's activity window, whose Cancel ends the collection;
+    // modal unless a test wants it otherwise.
+    TActivityDialog ActivityDialog{this};
+    bool ModalActivity = true;
 
 private:
     void ShowMessage(const std::string& text) override;
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<TCollectTab> FLogic;
     TFormDetails* FDetails = nullptr;
     bool FRetryShowing = false;
+    bool FActivityWanted = false;
     bool FFilling = false;
     // The logger whose column widths the list shows; the widths go back
     // to the page's model as the user sizes the columns.
@@ -126,6 +132,7 @@ private:
     void ShowErrorHelp(const std::string& text, std::uint32_t helpContext) override;
     bool Confirm(const std::string& text) override;
     void ClocksChanged() override;
+    void ClockOffsetChanged() override;
     void ProgramChanged() override;
     std::optional<std::string> OpenProgramFile(const std::string& title, const std::string& fileName,
                                                const std::string& folder) override;
