@@ -4,8 +4,7 @@
 // through both passes; what the window made is removed at the end.
 #pragma once
 
-#include "MainTestSupport.h"
-#include "WxTestSupport.h"
+#include "MainWindowPlace.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/ui/MainForm.h"
@@ -26,35 +25,15 @@
 
 namespace maintest {
 
-// Runs the window's events until pred holds, at most ms milliseconds.
-inline bool PumpUntil(const std::function<bool()>& pred, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (pred()) return true;
-        quorvel::test::Pump(2);
-        wxMilliSleep(20);
-    }
-    return pred();
-}
-
 struct MainWindowApp {
-    explicit MainWindowApp(const std::string& tag)
-        : work(std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(::getpid()))),
-          g("Global\\" + tag + "-" + std::to_string(::getpid())),
-          l(tag + "-" + std::to_string(::getpid())) {}
+    explicit MainWindowApp(const std::string& tag) : place(tag), work(place.work), g(place.g), l(place.l) {}
     MainWindowApp(const MainWindowApp&) = delete;
     MainWindowApp& operator=(const MainWindowApp&) = delete;
 
     // Starts and shows the window; its three loggers are listed.
     void Start() {
-        std::filesystem::remove_all(work);
-        quorvel::TQelAppInfo::SetCommandLine(
-            {"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
-        ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
-        form = new quorvel::TFormMain(BinDir(), nullptr, g, l);
-        form->MessageHook = [this](const std::string& m) { messages.push_back(m); };
-        form->ConfirmHook = [](const std::string&) { return true; };
-        ASSERT_TRUE(form->Start());
-        form->Show();
+        form = StartMainWindow(place, messages);
+        ASSERT_TRUE(form);
         ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 3; }));
     }
     // Double-clicks the logger in the list (which starts its connect).
@@ -88,16 +67,11 @@ struct MainWindowApp {
         form = nullptr;
         return gone;
     }
-    ~MainWindowApp() {
-        Close();
-        qel::platform::SharedMemory::remove(g);
-        qel::platform::SharedMemory::remove(l);
-        ::unsetenv("QEL_CONFIG_DIR");
-        std::filesystem::remove_all(work);
-    }
+    ~MainWindowApp() { Close(); }
 
-    const std::filesystem::path work;
-    const std::string g, l;
+    MainWindowPlace place;  // removed after the window closed
+    const std::filesystem::path& work;
+    const std::string &g, &l;
     quorvel::TFormMain* form = nullptr;
     std::vector<std::string> messages;
 };
