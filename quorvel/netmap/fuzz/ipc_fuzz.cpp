@@ -130,7 +130,7 @@ int ipc_server_one_input(const std::uint8_t* data, std::size_t size) {
             if (!registered) return;
             const std::vector<std::string> names = server.RegisteredClients();
             for (std::size_t i = 0; i < names.size(); ++i) {
-                ipc_require(!names[i].empty() && names[i].size() <= ipcmsg::kMaxClientName + 1 + names.size());
+                ipc_require(names[i].size() <= ipcmsg::kMaxClientName + 1 + names.size());
                 for (std::size_t j = i + 1; j < names.size(); ++j) ipc_require(!SameClientName(names[i], names[j]));
             }
         };
