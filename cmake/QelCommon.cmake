@@ -1,7 +1,7 @@
 # Shared settings, packages and helpers for every target of the suite.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-if(QEL_UNITY_BUILD)
+if(QEL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch every source is included into one file, so GCC takes a
   # source's anonymous-namespace types for a header's and warns about them.
   add_compile_options(-Wno-subobject-linkage)

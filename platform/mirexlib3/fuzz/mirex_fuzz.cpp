@@ -1,5 +1,6 @@
 #include "mirex_fuzz.h"
 
+#include "backup_file.h"
 #include "qel/platform/mirex_standin.h"
 #include "world.h"
 
@@ -43,6 +44,9 @@ StandInOptions fuzz_options(bool security)
 
 // The two servers of fuzz_stream_persistent (security off and on), each in
 // its own folder of one scratch folder that is removed when the process ends.
+// The scratch folder is in memory where the system has such a folder: the
+// server syncs its state file on every change, which on a disk would bound
+// the run to a few dozen inputs a second.
 struct PersistentServers {
     std::filesystem::path scratch;
     StandInServer servers[2];
@@ -50,10 +54,14 @@ struct PersistentServers {
 
     PersistentServers()
     {
+        char in_memory[] = "/dev/shm/mirex-fuzz-XXXXXX";
         char pattern[] = "/tmp/mirex-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        const char* made = ::mkdtemp(in_memory);
+        if (made == nullptr)
+            made = ::mkdtemp(pattern);
+        if (made == nullptr)
             return;
-        scratch = pattern;
+        scratch = made;
         for (int i = 0; i < 2; ++i) {
             StandInOptions options = fuzz_options(i == 1);
             const std::filesystem::path work = scratch / (i == 1 ? "secure" : "open");
@@ -119,6 +127,34 @@ void fuzz_world_files(const std::uint8_t* data, std::size_t size)
     }
     if (again.state_json() != saved)
         std::abort();
+}
+
+void fuzz_backup_file(const std::uint8_t* data, std::size_t size)
+{
+    auto with_folders = [] {
+        World w = World::built_in();
+        Writer work, app;
+        work.astr("/srv/work");
+        app.astr("/srv/app");
+        w.settings[24] = work.bytes();
+        w.settings[25] = app.bytes();
+        return w;
+    };
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    World world = with_folders();
+    const std::string before = world.state_json();
+    const std::uint32_t outcome = restore_backup_text(world, file);
+    const World folders = with_folders();
+    if (world.settings[24] != folders.settings.at(24) || world.settings[25] != folders.settings.at(25))
+        std::abort();   // a backup's folders replaced the server's own
+    if (outcome != 1) {
+        if (world.state_json() != before)
+            std::abort();   // a refused file changed the world
+        return;
+    }
+    World again = with_folders();
+    if (restore_backup_text(again, backup_text(world)) != 1 || again.state_json() != world.state_json())
+        std::abort();   // a backup written by the server does not restore alike
 }
 
 } // namespace qel::mirex

@@ -16,7 +16,7 @@ std::size_t fuzz_stream(const std::uint8_t* data, std::size_t size);
 
 // The same on a new connection of one of two servers kept for the life of
 // the process (security on when the first byte is odd), each working in a
-// scratch folder of its own under /tmp (removed at exit): what one input
+// scratch folder of its own under /dev/shm, else /tmp (removed at exit): what one input
 // leaves behind (logger files, collected data, backups, logs, settings)
 // is there for the next, and the handlers that write files are reached.
 // The libFuzzer target uses it; a finding may need the inputs before it.
@@ -28,5 +28,11 @@ std::size_t fuzz_stream_persistent(const std::uint8_t* data, std::size_t size);
 // same world again must save alike. Bad files are refused with an
 // exception; a broken property aborts.
 void fuzz_world_files(const std::uint8_t* data, std::size_t size);
+
+// A network backup file restored into the built-in world with folders of
+// its own: a file that restores keeps those folders, and the backup then
+// written of that world restores to the same state; a file refused leaves
+// the world as it was. A broken property aborts.
+void fuzz_backup_file(const std::uint8_t* data, std::size_t size);
 
 } // namespace qel::mirex

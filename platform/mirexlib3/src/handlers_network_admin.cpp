@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backup_file.h"
 #include "engine.h"
 #include "qel/platform/files.h"
 
@@ -148,7 +149,7 @@ void backup(Context& c) {
         outcome = kBackupBadName;
     else if (std::string error; !qel::platform::create_private_directories(backup_dir(c.engine), &error) ||
                                 !qel::platform::write_file_atomically(
-                                    path, kSnapshotHeader + c.engine.world().state_json(), 0600, &error)) {
+                                    path, backup_text(c.engine.world()), 0600, &error)) {
         c.engine.log("the backup was not written: " + error);
         outcome = kBackupNotWritten;
     }
@@ -163,7 +164,7 @@ void restore(Context& c) {
     std::string name = c.body.astr();
     c.body.boolean();  // clear before restore: a restore always replaces the map
     std::uint32_t outcome = kRestored;
-    std::string state;
+    std::string file;
     std::string path = confined(c.engine, name);
     if (c.forced_outcome && *c.forced_outcome != kRestoredWithErrors)
         outcome = *c.forced_outcome;
@@ -180,33 +181,19 @@ void restore(Context& c) {
         else {
             std::ostringstream text;
             text << in.rdbuf();
-            state = text.str();
-            if (state.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) == 0)
-                state.erase(0, std::string(kSnapshotHeader).size());
-            else if (state.compare(0, std::string(kSnapshotMagic).size(), kSnapshotMagic) == 0)
-                outcome = kRestoreOldVersion;  // a backup of another version of this server
-            else
-                outcome = kRestoreBadFile;
+            file = text.str();
         }
     }
     bool restored = false;
     if (outcome == kRestored) {
-        try {
-            World check = c.engine.world();
-            check.apply_state_json(state);  // throws on a bad file before anything changes
+        World check = c.engine.world();
+        outcome = restore_backup_text(check, file);  // a bad file changes nothing
+        if (outcome == kRestored) {
             restored = c.engine.commit([&](World& w) {
-                // The folders are this server's own, not the backup's.
-                auto work = w.settings.find(24), app = w.settings.find(25);
-                Bytes keepWork = work != w.settings.end() ? work->second : Bytes();
-                Bytes keepApp = app != w.settings.end() ? app->second : Bytes();
-                w.apply_state_json(state);
-                w.settings[24] = keepWork;
-                w.settings[25] = keepApp;
+                restore_backup_text(w, file);
                 ++w.netmap_version;  // stored with the map it numbers
             });
             if (!restored) outcome = kRestoreBadFile;
-        } catch (const std::exception&) {
-            outcome = kRestoreBadFile;
         }
     }
     if (restored && c.forced_outcome)
@@ -222,6 +209,30 @@ void restore(Context& c) {
 }
 
 }  // namespace
+
+std::uint32_t restore_backup_text(World& world, const std::string& file) {
+    std::string state;
+    if (file.compare(0, std::string(kSnapshotHeader).size(), kSnapshotHeader) == 0)
+        state = file.substr(std::string(kSnapshotHeader).size());
+    else if (file.compare(0, std::string(kSnapshotMagic).size(), kSnapshotMagic) == 0)
+        return kRestoreOldVersion;  // a backup of another version of this server
+    else
+        return kRestoreBadFile;
+    World restored = world;
+    try {
+        restored.apply_state_json(state);
+    } catch (const std::exception&) {
+        return kRestoreBadFile;
+    }
+    // The folders are this server's own, not the backup's.
+    auto work = world.settings.find(24), app = world.settings.find(25);
+    restored.settings[24] = work != world.settings.end() ? work->second : Bytes();
+    restored.settings[25] = app != world.settings.end() ? app->second : Bytes();
+    world = std::move(restored);
+    return kRestored;
+}
+
+std::string backup_text(const World& world) { return kSnapshotHeader + world.state_json(); }
 
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session) {
     return holder(e) && !(e.network_lock->first == link && e.network_lock->second == session);

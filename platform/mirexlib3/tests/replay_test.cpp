@@ -72,17 +72,32 @@ TEST(MirexFuzzReplay, CorpusPrefixesAndMutationsAreServedSafely)
     }
 }
 
-TEST(MirexFuzzReplay, WorldAndStateFilesAndTheirMutationsKeepTheirProperties)
+// Each seed of the folder, its mutations and, when prefix_step is not 0,
+// its prefixes of every prefix_step-th length go through the entry point.
+void replay_file_corpus(const char* folder, void (*entry)(const std::uint8_t*, std::size_t),
+                        std::size_t prefix_step)
 {
-    auto all = seeds("../fuzz/world_corpus");
-    ASSERT_FALSE(all.empty());
+    auto all = seeds(folder);
+    ASSERT_FALSE(all.empty()) << folder;
     std::uint32_t salt = 0;
     for (const Bytes& seed : all) {
         std::vector<Bytes> inputs = mutants(seed, salt++);
+        for (std::size_t n = 0; prefix_step != 0 && n <= seed.size(); n += prefix_step)
+            inputs.emplace_back(seed.begin(), seed.begin() + std::ptrdiff_t(n));
         inputs.push_back(seed);
         for (const Bytes& in : inputs)
-            qel::mirex::fuzz_world_files(in.data(), in.size());
+            entry(in.data(), in.size());
     }
+}
+
+TEST(MirexFuzzReplay, WorldAndStateFilesAndTheirMutationsKeepTheirProperties)
+{
+    replay_file_corpus("../fuzz/world_corpus", qel::mirex::fuzz_world_files, 0);
+}
+
+TEST(MirexFuzzReplay, BackupFilesTheirPrefixesAndMutationsKeepTheirProperties)
+{
+    replay_file_corpus("../fuzz/backup_corpus", qel::mirex::fuzz_backup_file, 7);
 }
 
 // The kept servers of the libFuzzer target serve the corpus twice over,

@@ -1,16 +1,22 @@
 #include "ipc_fuzz.h"
 
+#include "qel/platform/mainloop.h"
 #include "qel/platform/shm.h"
+#include "qel/platform/socket.h"
 #include "quorvel/client/QelStream.h"
 #include "quorvel/netmap/IPCConstants.h"
+#include "quorvel/netmap/QelSocketIPCServer.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvel::fuzz {
 
@@ -54,7 +60,117 @@ struct IpcFuzzBlock {
     }
 };
 
+// One client of the server: a loopback socket that sends what it is given
+// and keeps what the server sent.
+class IpcFuzzPeer {
+public:
+    explicit IpcFuzzPeer(std::uint32_t port)
+        : fd_(qel::platform::connect_wait(qel::platform::Endpoint::ipv4_loopback(static_cast<std::uint16_t>(port)))) {}
+    ~IpcFuzzPeer() { qel::platform::close_socket(fd_); }
+    IpcFuzzPeer(const IpcFuzzPeer&) = delete;
+    IpcFuzzPeer& operator=(const IpcFuzzPeer&) = delete;
+
+    void send(const std::uint8_t* data, std::size_t size) {
+        if (fd_ >= 0) (void)qel::platform::socket_send(fd_, data, size);
+    }
+    // Ends the link at once (a reset): the server has read what was sent,
+    // and no closed link lingers on this side to slow the next runs.
+    void reset() {
+        if (fd_ < 0) return;
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        qel::platform::close_socket(fd_);
+        fd_ = -1;
+    }
+    void receive() {
+        std::uint8_t buf[16384];
+        while (fd_ >= 0) {
+            const long n = qel::platform::socket_receive(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            in_.insert(in_.end(), buf, buf + n);
+        }
+    }
+    // What the server sent splits into frames whose headers the link
+    // accepts; only the last may be cut short (a link ended while sending).
+    void requireFrames() const {
+        std::size_t at = 0;
+        while (in_.size() - at >= ipcmsg::kHeaderSize) {
+            const auto h = DecodeIPCHeader(in_.data() + at);
+            ipc_require(h.has_value());
+            at += ipcmsg::kHeaderSize + std::min<std::size_t>(h->bodyLength, in_.size() - at - ipcmsg::kHeaderSize);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<std::uint8_t> in_;
+};
+
 }  // namespace
+
+int ipc_server_one_input(const std::uint8_t* data, std::size_t size) {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope(loop);
+    const std::string tag = std::to_string(::getpid());
+    const std::string global = "Global\\ipcfuzz-server-" + tag, local = "ipcfuzz-server-" + tag;
+    qel::platform::SharedMemory::remove(global);
+    qel::platform::SharedMemory::remove(local);
+    {
+        unsigned draws = 0;
+        TQelSocketIPCServer server(global, local);
+        server.RandomDigit = [&draws] { return draws++ % 9; };
+        server.ProductName = "Quorvel";
+        server.setMapOwner("Quorvel");
+        server.setServerWorkingDirectory("/work");
+        server.setHostIP("localhost");
+        server.setHostPort(6789);
+        bool portSet = false;
+        server.OnPortSet = [&portSet] { portSet = true; };
+        server.OnConnectionCountChanged = [&server](bool registered, const std::string&) {
+            if (!registered) return;
+            const std::vector<std::string> names = server.RegisteredClients();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                ipc_require(names[i].size() <= ipcmsg::kMaxClientName + 1 + names.size());
+                for (std::size_t j = i + 1; j < names.size(); ++j) ipc_require(!SameClientName(names[i], names[j]));
+            }
+        };
+        server.setPort(0);
+        server.setActive(true);
+        loop.run_until_idle();
+        if (portSet && server.Port() != 0) {
+            std::array<std::unique_ptr<IpcFuzzPeer>, 3> peers;
+            std::size_t at = 0;
+            while (size - at >= 3) {
+                const std::size_t which = data[at] % peers.size();
+                const std::size_t length = std::min<std::size_t>(
+                    (std::size_t(data[at + 1]) << 8) | data[at + 2], size - at - 3);
+                at += 3;
+                if (!peers[which]) peers[which] = std::make_unique<IpcFuzzPeer>(server.Port());
+                loop.run_until_idle();  // the server accepts the link first
+                peers[which]->send(data + at, length);
+                at += length;
+                loop.run_until_idle();
+                for (auto& p : peers)
+                    if (p) p->receive();
+            }
+            for (auto& p : peers) {
+                if (!p) continue;
+                p->receive();
+                p->requireFrames();
+                p->reset();
+            }
+            ipc_require(loop.run_until([&] { return server.ConnectionCount() == 0; }, 10000));
+            loop.run_until_idle();
+            ipc_require(server.RegisteredClients().empty());
+        }
+        server.setActive(false);
+        loop.run_until_idle();
+    }
+    loop.run_until_idle();
+    qel::platform::SharedMemory::remove(global);
+    qel::platform::SharedMemory::remove(local);
+    return 0;
+}
 
 int ipc_messages_one_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

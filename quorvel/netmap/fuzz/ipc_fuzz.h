@@ -15,4 +15,16 @@ namespace quorvel::fuzz {
 // Aborts when a property is broken.
 int ipc_messages_one_input(const std::uint8_t* data, std::size_t size);
 
+// The link's server as its clients reach it: a new server (private block,
+// any free loopback port) on a headless loop of its own serves up to three
+// clients. The input is a run of chunks, each a byte naming the client
+// (modulo 3), a 16-bit big-endian length and that many bytes (fewer at the
+// end), which that client sends; the server runs until idle after each.
+// Then every client resets its link and the server must end every link.
+// Registered names are unique and bounded at every registration, what the
+// server sends splits into whole frames of bounded length, and after the
+// links have ended nothing stays registered. Aborts when a property is
+// broken.
+int ipc_server_one_input(const std::uint8_t* data, std::size_t size);
+
 }  // namespace quorvel::fuzz

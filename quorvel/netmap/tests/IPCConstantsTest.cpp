@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "ipc_fuzz.h"
 
@@ -265,12 +266,18 @@ TEST(IPCNames, TakenNamesGetUnderscoreAndDigits) {
 }
 
 TEST(IPCFuzzCorpus, ReplaysWithoutBreakingAProperty) {
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("tests/ipc_fuzz_corpus")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        quorvel::fuzz::ipc_messages_one_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        ++files;
+    const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> corpora[] = {
+        {"tests/ipc_fuzz_corpus", quorvel::fuzz::ipc_messages_one_input},
+        {"tests/ipc_server_fuzz_corpus", quorvel::fuzz::ipc_server_one_input},
+    };
+    for (const auto& [folder, entry] : corpora) {
+        int files = 0;
+        for (const auto& file : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            ++files;
+        }
+        EXPECT_GT(files, 0) << folder;
     }
-    EXPECT_GT(files, 0);
 }
