@@ -278,7 +278,7 @@ int setwright_run(const std::vector<std::string>& args) {
 }
 
 TEST(SetwrightProgram, WriteStringsWritesTheFilesAndEnds) {
-  const auto folder = std::filesystem::temp_directory_path() / "setwright-strings";
+  const auto folder = std::filesystem::temp_directory_path() / ("setwright-strings_" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   EXPECT_EQ(setwright_run({"--write-strings=" + folder.string(), "--station=A"}), 255);
   const auto file = folder / "Setwright/1.11/Setwright_1.11_english.str";
@@ -327,7 +327,7 @@ TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
   int text = 0;
   auto settings_shown = [&] {
     if (!program.running()) return true;
-    if (!window) window = paneltest::find_window("Settings for Node_A (localhost)");
+    window = paneltest::find_window("Settings for Node_A (localhost)");
     if (!window) return false;
     shown = paneltest::grab_screen(*window);
     // The page below the tabs, where the settings' names and values stand.
@@ -379,13 +379,17 @@ TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
                                 {"--station=Node_A", "--server-port=" + std::to_string(server.port())}, environment);
   ASSERT_TRUE(program.started());
   std::optional<wxRect> box;
+  // Shown is not yet drawn: the box is read until its text stands in it.
+  wxImage box_shown;
   ASSERT_TRUE(pump_until([&] {
     box = paneltest::find_window("Trellan Settings Library Read Error");
-    return box.has_value() || !program.running();
+    if (box) box_shown = paneltest::grab_screen(*box);
+    return (box && paneltest::dark_pixels(box_shown, wxRect(wxPoint(0, 0), box_shown.GetSize())) > 100) ||
+           !program.running();
   }, 60000));
   ASSERT_TRUE(program.running()) << "the program ended";
   ASSERT_TRUE(box.has_value()) << "no library box";
-  paneltest::save_image(paneltest::grab_screen(*box), "program_library_missing");
+  paneltest::save_image(box_shown, "program_library_missing");
   // Answer the box as a user does: a click on its OK button, which fills
   // its bottom edge.
   wxUIActionSimulator user;

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,27 +144,43 @@ private:
   pid_t pid = -1;
 };
 
-// The screen rectangle of the top-level window with this title, as the X
-// server lists it (xwininfo); none while there is no such window.
-inline std::optional<wxRect> find_window(const std::string& title) {
-  FILE* pipe = ::popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (pipe == nullptr) return std::nullopt;
+// What the command prints.
+inline std::string command_output(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::string();
   std::string text;
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
   ::pclose(pipe);
+  return text;
+}
+
+// The screen rectangle of the top-level window with this title, once it is
+// shown (viewable) where it stands now; none while there is no such window
+// or it is not mapped yet. The toolkit creates a window, titled, at the
+// screen's corner while the program builds it, and moves it to its place
+// when it maps it: the rectangle of that unmapped window is the screen's
+// black background, so it is never reported.
+inline std::optional<wxRect> find_window(const std::string& title) {
+  const std::string tree = command_output("xwininfo -root -tree 2>/dev/null");
   const std::string quoted = "\"" + title + "\":";
-  const std::size_t at = text.find(quoted);
-  if (at == std::string::npos) return std::nullopt;
-  const std::string line = text.substr(at, text.find('\n', at) - at);
-  // "... )  725x475+100+100  +100+100": the size, then the absolute place.
-  int w = 0, h = 0, x = 0, y = 0, ax = 0, ay = 0;
-  const std::size_t geometry = line.find_last_of(')');
-  if (geometry == std::string::npos ||
-      std::sscanf(line.c_str() + geometry + 1, " %dx%d%d%d %d%d", &w, &h, &x, &y, &ax, &ay) != 6 || w < 50 ||
-      h < 50)
-    return std::nullopt;
-  return wxRect(ax, ay, w, h);
+  for (std::size_t at = tree.find(quoted); at != std::string::npos; at = tree.find(quoted, at + 1)) {
+    // "     0x60001c "title": (...)  725x475+100+100  +100+100": the window's id leads its line.
+    const std::size_t line_start = tree.rfind('\n', at) + 1;
+    unsigned long id = 0;
+    if (std::sscanf(tree.c_str() + line_start, " 0x%lx", &id) != 1) continue;
+    const std::string info = command_output("xwininfo -id " + std::to_string(id) + " 2>/dev/null");
+    if (info.find("Map State: IsViewable") == std::string::npos) continue;
+    auto field = [&](const char* name) {
+      const std::size_t place = info.find(name);
+      return place == std::string::npos ? -1 : std::atoi(info.c_str() + place + std::strlen(name));
+    };
+    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    const int w = field("Width:"), h = field("Height:");
+    if (x < 0 || y < 0 || w < 50 || h < 50) continue;
+    return wxRect(x, y, w, h);
+  }
+  return std::nullopt;
 }
 
 // What the screen shows in the rectangle.

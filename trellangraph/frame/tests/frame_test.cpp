@@ -1006,15 +1006,13 @@ TEST_F(FrameServerTest, SettingsDialogAppliesReadsBackAndClosesAfterTheCommit) {
 
 namespace {
 
-// The program: write-strings writes every table's string files and ends
-// before any window, without touching the login store.
-// Disabled: on a loaded machine the window it finds stays black (unmapped)
-// in some runs; to be looked into before it is turned on.
 // The program itself, started on the test's display against the stand-in:
 // its main window comes up, logs on and draws the router's network, the
 // tracked router filled green beside the green "connected" field of the
-// status bar.
-TEST(TrellanGraphProgram, DISABLED_ItsMainWindowShowsTheServersNetwork) {
+// status bar. The window is looked up again on every pass, shown: it is
+// titled with the program's name until the network is chosen, then with
+// the network's.
+TEST(TrellanGraphProgram, ItsMainWindowShowsTheServersNetwork) {
   if (paneltest::rerun_in_own_display()) return;
   const fs::path home = fs::temp_directory_path() / ("tg_shown_" + std::to_string(::getpid()));
   fs::remove_all(home);
@@ -1044,6 +1042,7 @@ TEST(TrellanGraphProgram, DISABLED_ItsMainWindowShowsTheServersNetwork) {
   std::vector<int> green;
   auto network_shown = [&] {
     if (!program.running()) return true;
+    window = paneltest::find_window("Trellan Graph - Port");
     if (!window) window = paneltest::find_window(std::string(MyFrame::title_text));
     if (!window) return false;
     shown = paneltest::grab_screen(*window);
@@ -1053,13 +1052,15 @@ TEST(TrellanGraphProgram, DISABLED_ItsMainWindowShowsTheServersNetwork) {
   const bool seen = paneltest::pump_until(network_shown, 60000);
   if (shown.IsOk()) paneltest::save_image(shown, "program_main_window");
   ASSERT_TRUE(program.running()) << "the program ended";
-  ASSERT_TRUE(window.has_value()) << "no window titled " << MyFrame::title_text;
+  ASSERT_TRUE(window.has_value()) << "no main window shown";
   EXPECT_TRUE(seen) << green.size() << " green patches";
   program.stop();
   server.stop();
   fs::remove_all(home);
 }
 
+// The program: write-strings writes every table's string files and ends
+// before any window, without touching the login store.
 TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
   const fs::path home = fs::temp_directory_path() / ("tg_program_" + std::to_string(::getpid()));
   fs::remove_all(home);
