@@ -7,8 +7,10 @@
 #include "functions.h"
 #include "operations.h"
 #include "qel/expression/control.h"
+#include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
 #include "qel/expression/operators.h"
+#include "qel/expression/time.h"
 
 namespace Qel::Expression::detail {
 
@@ -119,6 +121,8 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
       {typeid(Int), MathFunction::int_part},         {typeid(Fix), MathFunction::fix},
       {typeid(AbsoluteValue), MathFunction::abs},    {typeid(Sign), MathFunction::sign},
       {typeid(FractionalPart), MathFunction::frac},  {typeid(IsFinite), MathFunction::is_finite},
+      {typeid(ToFloat), MathFunction::to_float},     {typeid(ToInt), MathFunction::to_int},
+      {typeid(Timestamp), MathFunction::timestamp},
   };
   const std::type_info& type = typeid(token);
   step = Step{};

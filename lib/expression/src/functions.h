@@ -1,4 +1,4 @@
-// The numeric rules of the math functions, written once over any value type V
+// The numeric rules of the math functions and of the numeric conversions, written once over any value type V
 // that answers like an Operand and any result type R with the Operand setters
 // (as operations.h does for the operators). The function tokens check their
 // stack and argument kinds and then run these; the compiled program runs them
@@ -17,6 +17,7 @@ enum class MathFunction : std::uint8_t {
   acos, asin, atan, cos, cosh, exp, log, log10, sin, sinh, sqrt, tan, tanh,  // the C library's
   atan2, pwr, round,                                                         // two arguments
   ceiling, floor, int_part, fix, abs, sign, frac, is_finite,
+  to_float, to_int, timestamp,  // the conversions with a numeric form
   count_
 };
 
@@ -26,7 +27,8 @@ inline constexpr bool takes_two(MathFunction f) {
 
 // Whether the function's token pushes a fresh Operand (true) or a Constant.
 inline constexpr bool makes_operand(MathFunction f) {
-  return f <= MathFunction::pwr || f == MathFunction::int_part || f == MathFunction::fix;
+  return f <= MathFunction::pwr || f == MathFunction::int_part || f == MathFunction::fix ||
+         f == MathFunction::timestamp;
 }
 
 inline double library_call(MathFunction f, double x) {
@@ -97,6 +99,15 @@ void call_math(const V& x, const V& y, R& result) {
     } else {
       result.set_value_int8(0, x.get_timestamp());
     }
+  } else if constexpr (F == MathFunction::to_float) {
+    result.set_value_double(x.get_value_double(), x.get_timestamp());
+  } else if constexpr (F == MathFunction::to_int) {
+    const double d = x.get_value_double();
+    result.set_value_int8(std::isfinite(d) ? whole_to_int8(std::trunc(d)) : 0, x.get_timestamp());
+  } else if constexpr (F == MathFunction::timestamp) {
+    // The value itself is not read (an unset variable has a time stamp too).
+    const TimeStamp stamp = x.get_timestamp();
+    result.set_value_date(stamp, stamp);
   } else {
     static_assert(F == MathFunction::is_finite);
     result.set_value_double(std::isfinite(x.get_value_double()) ? -1.0 : 0.0, x.get_timestamp());

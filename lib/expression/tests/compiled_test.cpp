@@ -31,6 +31,8 @@ const char* const expressions[] = {
     "IIF(IsFinite(a), SQR(ABS(a)), Floor(b))", "SelectSwitch(SGN(a) > 0, LN(a), EXP(b), c)",
     "SIN(a) ^ 2 + COS(a) ^ 2", "Round(ATN2(a, b) * 180 / 3.14159, 1)", "ABS(a, b)", "ABS()", "SQR(a) b",
     "ABS(a $\"x\")", "LEN(a) + ABS(b)", "Ceiling(a) + Floor(b) - INT(c)", "ABS(&H8000000000000000)",
+    "ToFloat(a)", "ToInt(a)", "ToInt(a / 2) + ToFloat(b)", "Timestamp(a)", "Timestamp(a) - Timestamp(b)",
+    "IIF(a, Timestamp(b), ToInt(c))",
 };
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
