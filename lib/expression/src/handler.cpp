@@ -180,7 +180,9 @@ EvaluatedValue ExpressionHandler::evaluate_value() {
   }
   // An operand of the program itself (read with the checks of its reader),
   // or the token loop's result.
-  const TokenPtr token = result ? program_[static_cast<std::size_t>(result->source)] : evaluate_tokens();
+  // (The program's own token by reference: no count to change.)
+  TokenPtr made;
+  const TokenPtr& token = result ? program_[static_cast<std::size_t>(result->source)] : (made = evaluate_tokens());
   if (!token) return value;
   const Operand& operand = detail::operand_of(token, nullptr);
   value.has_value = true;
