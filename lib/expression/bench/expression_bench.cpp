@@ -1,6 +1,8 @@
-// Compile and evaluate figures of typical expressions, side by side with
-// muparser on the same expressions. After the usual output a table lists
-// evaluations per second and the ratio of the two.
+// Compile and evaluate figures of typical expressions, with and without
+// function calls, side by side with muparser on the same expressions. After
+// the usual output a table lists evaluations per second and the ratio of the
+// two. The process has started a thread before anything is measured, as the
+// programs have (a shared pointer's count is then changed atomically).
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "qel/expression/factory.h"
 #include "qel/expression/handler.h"
@@ -28,6 +31,12 @@ const Case cases[] = {
     {"power", "a ^ 2 + b ^ 2 - 2 * a * b", "a ^ 2 + b ^ 2 - 2 * a * b"},
     {"choice", "IIF(a > 5, a * 2, b - 1)", "a > 5 ? a * 2 : b - 1"},
     {"logic", "(a > 1) AND (b < 10) OR (a = b)", "(a > 1) && (b < 10) || (a == b)"},
+    // With function calls.
+    {"funcs", "SQR(a) + ABS(b - a)", "sqrt(a) + abs(b - a)"},
+    {"trig", "SIN(a) ^ 2 + COS(b) ^ 2", "sin(a) ^ 2 + cos(b) ^ 2"},
+    {"funcif", "IIF(ABS(a - b) > 2, LN(a), EXP(b / 10))", "abs(a - b) > 2 ? ln(a) : exp(b / 10)"},
+    {"select", "SelectSwitch(b > a, 1, a > 100, 2, 3)", "b > a ? 1 : (a > 100 ? 2 : 3)"},
+    {"sign", "SGN(a - b) * ABS(a) + SQR(b)", "sign(a - b) * abs(a) + sqrt(b)"},
 };
 
 void QelCompile(benchmark::State& state) {
@@ -167,6 +176,7 @@ int main(int argc, char** argv) {
     benchmark::DoNotOptimize(evaluate_loop(cases[index], argv[3]));
     return 0;
   }
+  std::thread([] {}).join();  // the process is threaded from here on, as the programs are
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,10 +1,16 @@
 #include "compiled.h"
 
+#include <array>
 #include <typeinfo>
+#include <utility>
 
+#include "functions.h"
 #include "operations.h"
 #include "qel/expression/control.h"
+#include "qel/expression/conversion.h"
+#include "qel/expression/math.h"
 #include "qel/expression/operators.h"
+#include "qel/expression/time.h"
 
 namespace Qel::Expression::detail {
 
@@ -48,6 +54,18 @@ struct SlotWriter {
   void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
 };
 
+// The math functions over slots, indexed by MathFunction.
+using SlotMath = void (*)(const Slot& x, const Slot& y, SlotWriter& result);
+template <std::size_t... I>
+constexpr std::array<SlotMath, sizeof...(I)> make_slot_math(std::index_sequence<I...>) {
+  return {&call_math<static_cast<MathFunction>(I), Slot, SlotWriter>...};
+}
+constexpr auto slot_math = make_slot_math(std::make_index_sequence<static_cast<std::size_t>(MathFunction::count_)>());
+
+inline Origin math_origin(std::uint8_t function) {
+  return makes_operand(static_cast<MathFunction>(function)) ? Origin::made_operand : Origin::made_constant;
+}
+
 template <class Compute>
 inline void apply_unary(Slot* top, Origin origin, Compute compute) {
   SlotWriter writer{top[-1], origin};
@@ -85,6 +103,26 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
       {typeid(XOrOperator), Code::xor_op, 2},     {typeid(Equivalence), Code::eqv_op, 2},
       {typeid(Implication), Code::imp_op, 2},     {typeid(Negation), Code::negate, 1},
       {typeid(NotOperator), Code::not_op, 1},     {typeid(IIF), Code::iif, 3},
+      {typeid(CsgnFunction), Code::negate, 1},  // CSGN is the negation
+  };
+  static const struct {
+    const std::type_info& type;
+    MathFunction function;
+  } functions[] = {
+      {typeid(ArcCosine), MathFunction::acos},       {typeid(ArcSine), MathFunction::asin},
+      {typeid(ArcTangent), MathFunction::atan},      {typeid(Cosine), MathFunction::cos},
+      {typeid(HyperbolicCosine), MathFunction::cosh}, {typeid(EtoPower), MathFunction::exp},
+      {typeid(NaturalLog), MathFunction::log},       {typeid(LogBase10), MathFunction::log10},
+      {typeid(Sine), MathFunction::sin},             {typeid(HyperbolicSine), MathFunction::sinh},
+      {typeid(SquareRoot), MathFunction::sqrt},      {typeid(Tangent), MathFunction::tan},
+      {typeid(HyperbolicTangent), MathFunction::tanh}, {typeid(ArcTangent2), MathFunction::atan2},
+      {typeid(PwrFunction), MathFunction::pwr},      {typeid(Round), MathFunction::round},
+      {typeid(Ceiling), MathFunction::ceiling},      {typeid(Floor), MathFunction::floor},
+      {typeid(Int), MathFunction::int_part},         {typeid(Fix), MathFunction::fix},
+      {typeid(AbsoluteValue), MathFunction::abs},    {typeid(Sign), MathFunction::sign},
+      {typeid(FractionalPart), MathFunction::frac},  {typeid(IsFinite), MathFunction::is_finite},
+      {typeid(ToFloat), MathFunction::to_float},     {typeid(ToInt), MathFunction::to_int},
+      {typeid(Timestamp), MathFunction::timestamp},
   };
   const std::type_info& type = typeid(token);
   step = Step{};
@@ -105,6 +143,14 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
     if (type == entry.type) {
       step.code = entry.code;
       step.count = entry.count;
+      return true;
+    }
+  }
+  for (const auto& entry : functions) {
+    if (type == entry.type) {
+      step.code = Code::math;
+      step.count = takes_two(entry.function) ? 2 : 1;
+      step.function = static_cast<std::uint8_t>(entry.function);
       return true;
     }
   }
@@ -257,6 +303,32 @@ struct CompiledProgram::TypedOps {
     out.stamp = chosen.stamp != 0 ? chosen.stamp : latest;
   }
 
+  template <MathFunction F, std::uint32_t KX, std::uint32_t KY>
+  [[gnu::flatten]] static void math(Cell* cells, const TypedStep& step) {
+    const TypedArg x = arg<KX>(cells[step.a]);
+    const TypedArg y = arg<KY>(cells[step.b]);
+    Writer writer{cells[step.out]};
+    call_math<F>(x, y, writer);
+  }
+
+  // The math function's step over these kinds (a one-argument function
+  // reads its argument as both).
+  template <std::size_t I>
+  static Fn math_entry(std::uint32_t kx, std::uint32_t ky) {
+    constexpr auto F = static_cast<MathFunction>(I);
+    if (kx == kind_double) return ky == kind_double ? &math<F, kind_double, kind_double> : &math<F, kind_double, kind_int8>;
+    return ky == kind_double ? &math<F, kind_int8, kind_double> : &math<F, kind_int8, kind_int8>;
+  }
+  template <std::size_t... I>
+  static Fn math_for(std::uint8_t function, std::uint32_t kx, std::uint32_t ky, std::index_sequence<I...>) {
+    using Entry = Fn (*)(std::uint32_t, std::uint32_t);
+    static constexpr Entry entries[] = {&math_entry<I>...};
+    return entries[function](kx, ky);
+  }
+  static Fn math_step(std::uint8_t function, std::uint32_t kx, std::uint32_t ky) {
+    return math_for(function, kx, ky, std::make_index_sequence<static_cast<std::size_t>(MathFunction::count_)>());
+  }
+
   template <Code C>
   static Fn binary_for(std::uint32_t kl, std::uint32_t kr) {
     if (kl == kind_double)
@@ -337,7 +409,17 @@ bool CompiledProgram::make_typed() {
     }
     TypedStep made{nullptr, next_cell, 0, 0, 0};
     TypedEntry result{next_cell, kind_double, false, Origin::made_constant};
-    if (step.count == 2) {
+    if (step.code == Code::math) {
+      const TypedEntry y = pop();
+      const TypedEntry x = step.count == 2 ? pop() : y;
+      made.run = TypedOps::math_step(step.function, x.kind, y.kind);
+      made.a = x.cell;
+      made.b = y.cell;
+      result.origin = math_origin(step.function);
+      Cell sample[3] = {{1.0, 1, 0, x.kind}, {1.0, 1, 0, y.kind}, {}};
+      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
+      result.kind = sample[2].kind;
+    } else if (step.count == 2) {
       const TypedEntry right = pop(), left = pop();
       made.run = TypedOps::binary_step(step.code, left.kind, right.kind);
       if (!made.run) return false;
@@ -461,6 +543,11 @@ void CompiledProgram::run_steps() {
         right = &leaves[1];
         result = top++;
       }
+      if (step.code == Code::math) {
+        SlotWriter writer{*result, math_origin(step.function)};
+        slot_math[step.function](*left, *right, writer);
+        continue;
+      }
       const bool modulo_or_power = step.code == Code::modulo || step.code == Code::power;
       SlotWriter writer{*result, step.code == Code::imp_op || modulo_or_power ? operand : constant};
       // When one argument is a double and neither is a text, +, -, *, / and
@@ -509,6 +596,11 @@ void CompiledProgram::run_steps() {
     switch (step.code) {
       case Code::negate: apply_unary(top, constant, negate_value<Slot, SlotWriter>); break;
       case Code::not_op: apply_unary(top, operand, not_value<Slot, SlotWriter>); break;
+      case Code::math: {
+        SlotWriter writer{top[-1], math_origin(step.function)};
+        slot_math[step.function](top[-1], top[-1], writer);
+        break;
+      }
       case Code::iif: {
         // Every argument has been computed; only the chosen one is read.
         Slot& condition = top[-3];

@@ -1,6 +1,6 @@
 // A compiled program: the postfix token list turned, once, into flat steps
 // over a preallocated stack of plain value records. It covers operands, the
-// operators, IIF and SelectSwitch; a program with any other token, or one
+// operators, IIF, SelectSwitch and the numeric math functions; a program with any other token, or one
 // whose stack counts do not work out, is left to the handler's token loop,
 // and so is an evaluation that meets anything unusual (a text value, an
 // unset variable read, an operator error): it is then run again by the
@@ -82,7 +82,8 @@ class CompiledProgram {
   // The arithmetic codes come first, power last of them.
   enum class Code : std::uint8_t {
     leaf, add, subtract, multiply, divide, modulo, power, equal, not_equal, greater, less,
-    greater_equal, less_equal, and_op, or_op, xor_op, eqv_op, imp_op, negate, not_op, iif, select
+    greater_equal, less_equal, and_op, or_op, xor_op, eqv_op, imp_op, negate, not_op, iif, select,
+    math  // a function of functions.h, by Step::function
   };
   // An operand token of the program read straight into a slot.
   struct Leaf {
@@ -96,6 +97,7 @@ class CompiledProgram {
     // them itself instead of taking them from the stack.
     std::uint8_t leaves = 0;  // 0, 1 (right: b) or 2 (left: a, right: b)
     std::int32_t count = 0;   // arguments taken from the stack
+    std::uint8_t function = 0;  // a MathFunction for Code::math
     Leaf a, b;                // a leaf step pushes b
   };
   // The typed steps: for the kinds the operand tokens hold now (numbers and

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "evaluation.h"
+#include "functions.h"
 #include "qel/expression/factory.h"
 #include "qel/platform/crt.h"
 
@@ -122,15 +123,16 @@ void ToFloat::evaluate(ValueStack& stack, ExpressionHandler&) {
   TokenPtr holder;
   const Operand& x = pop_single(stack, "ToFloat() requires one parameter", holder, "ToFloat");
   auto result = new_constant();
-  result->set_value_double(x.get_value_double(), x.get_timestamp());
+  call_math<MathFunction::to_float>(x, x, *result);
   stack.push_back(std::move(result));
 }
 
 void ToInt::evaluate(ValueStack& stack, ExpressionHandler&) {
   TokenPtr holder;
   const Operand& x = pop_single(stack, "ToInt() requires one parameter", holder, "ToInt");
-  const double d = x.get_value_double();
-  push_result(stack, int_value(std::isfinite(d) ? whole_to_int8(std::trunc(d)) : 0), x.get_timestamp());
+  auto result = new_constant();
+  call_math<MathFunction::to_int>(x, x, *result);
+  stack.push_back(std::move(result));
 }
 
 void add_conversion_tokens(TokenFactory& factory) {

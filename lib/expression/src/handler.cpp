@@ -131,6 +131,25 @@ const detail::Slot* ExpressionHandler::run_compiled() {
   return compiled_->run();
 }
 
+namespace {
+
+// The slot's value into a result token, every field as Slot::record() gives
+// it, without building a record when the token holds no text.
+void write_result(Operand& out, const detail::Slot& result) {
+  if (result.whole || !out.value_record().value_string.empty()) {
+    out.set_value(result.record(), result.stamp);
+  } else if (result.kind == kind_double) {
+    out.set_value_int8(result.value_int8, result.stamp);
+    out.set_value_double(result.value_double, result.stamp);
+  } else {
+    out.set_value_double(result.value_double, result.stamp);
+    if (result.kind == kind_date) out.set_value_date(result.value_int8, result.stamp);
+    else out.set_value_int8(result.value_int8, result.stamp);
+  }
+}
+
+}  // namespace
+
 TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
   if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];
   const bool constant = result.origin == detail::Origin::made_constant;
@@ -139,7 +158,7 @@ TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
     if (constant) cached = detail::new_constant();
     else cached = detail::new_operand();
   }
-  cached->set_value(result.record(), result.stamp);
+  write_result(*cached, result);
   return cached;
 }
 
@@ -161,7 +180,9 @@ EvaluatedValue ExpressionHandler::evaluate_value() {
   }
   // An operand of the program itself (read with the checks of its reader),
   // or the token loop's result.
-  const TokenPtr token = result ? program_[static_cast<std::size_t>(result->source)] : evaluate_tokens();
+  // (The program's own token by reference: no count to change.)
+  TokenPtr made;
+  const TokenPtr& token = result ? program_[static_cast<std::size_t>(result->source)] : (made = evaluate_tokens());
   if (!token) return value;
   const Operand& operand = detail::operand_of(token, nullptr);
   value.has_value = true;

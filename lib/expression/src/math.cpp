@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "evaluation.h"
+#include "functions.h"
 #include "qel/core/float_text.h"
 #include "qel/expression/factory.h"
 #include "qel/expression/operators.h"
@@ -36,15 +37,15 @@ struct LibraryCall {
   const char* count_name;
   const char* checked_name;  // null: no operand test
   const char* text_error;    // null: text is parsed
-  double (*compute)(double);
 };
 
+template <MathFunction F>
 void call_library(ValueStack& stack, const LibraryCall& call) {
   const TokenPtr token = pop_one(stack, call.count_name);
   const Operand& x = operand_of(token, call.checked_name);
   if (call.text_error && x.get_value_kind() == kind_string) throw_msg(call.text_error);
   auto result = new_operand();
-  result->set_value_double(call.compute(x.get_value_double()), x.get_timestamp());
+  call_math<F>(x, x, *result);
   stack.push_back(std::move(result));
 }
 
@@ -55,27 +56,15 @@ const Operand& checked_number(const TokenPtr& token, const char* syntax_name, co
   return x;
 }
 
-template <class T>
-void push_constant(ValueStack& stack, T value, TimeStamp stamp) {
-  auto result = new_constant();
-  if constexpr (std::is_same_v<T, double>) result->set_value_double(value, stamp);
-  else result->set_value_int8(value, stamp);
+// Pushes the function's result over x (and y), as the token the function makes.
+template <MathFunction F>
+void push_result(ValueStack& stack, const Operand& x, const Operand& y) {
+  std::shared_ptr<Operand> result;
+  if constexpr (makes_operand(F)) result = new_operand();
+  else result = new_constant();
+  call_math<F>(x, y, *result);
   stack.push_back(std::move(result));
 }
-
-double c_acos(double x) { return std::acos(x); }
-double c_asin(double x) { return std::asin(x); }
-double c_atan(double x) { return std::atan(x); }
-double c_cos(double x) { return std::cos(x); }
-double c_cosh(double x) { return std::cosh(x); }
-double c_exp(double x) { return std::exp(x); }
-double c_log(double x) { return std::log(x); }
-double c_log10(double x) { return std::log10(x); }
-double c_sin(double x) { return std::sin(x); }
-double c_sinh(double x) { return std::sinh(x); }
-double c_sqrt(double x) { return std::sqrt(x); }
-double c_tan(double x) { return std::tan(x); }
-double c_tanh(double x) { return std::tanh(x); }
 
 const std::vector<const char16_t*> number{u"number"};
 const std::vector<const char16_t*> angle{u"angle"};
@@ -110,30 +99,30 @@ const FunctionInfo Round::info{"ROUND", cat_math, 2, 2, {u"number", u"decimalPla
 const FunctionInfo IsFinite::info{"IsFinite", cat_math, 1, 1, {u"value"}, {}};
 
 void ArcCosine::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"ACOS", "ACOS", "Incompatible acos operand", c_acos});
+  call_library<MathFunction::acos>(s, {"ACOS", "ACOS", "Incompatible acos operand"});
 }
 void ArcSine::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"ASIN", "ASIN", "Incompatible asin operand type", c_asin});
+  call_library<MathFunction::asin>(s, {"ASIN", "ASIN", "Incompatible asin operand type"});
 }
-void ArcTangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"ATN", "ATAN", nullptr, c_atan}); }
-void Cosine::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"COS", nullptr, nullptr, c_cos}); }
+void ArcTangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::atan>(s, {"ATN", "ATAN", nullptr}); }
+void Cosine::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::cos>(s, {"COS", nullptr, nullptr}); }
 void HyperbolicCosine::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"COSH", nullptr, nullptr, c_cosh});
+  call_library<MathFunction::cosh>(s, {"COSH", nullptr, nullptr});
 }
-void EtoPower::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"EXP", nullptr, nullptr, c_exp}); }
-void NaturalLog::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"LOG", nullptr, nullptr, c_log}); }
+void EtoPower::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::exp>(s, {"EXP", nullptr, nullptr}); }
+void NaturalLog::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::log>(s, {"LOG", nullptr, nullptr}); }
 void NaturalLog::format(std::ostream& out) const { out << to_utf8(name_); }
 void LogBase10::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"LOG10", nullptr, nullptr, c_log10});
+  call_library<MathFunction::log10>(s, {"LOG10", nullptr, nullptr});
 }
-void Sine::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"SIN", nullptr, nullptr, c_sin}); }
+void Sine::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::sin>(s, {"SIN", nullptr, nullptr}); }
 void HyperbolicSine::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"SINH", nullptr, nullptr, c_sinh});
+  call_library<MathFunction::sinh>(s, {"SINH", nullptr, nullptr});
 }
-void SquareRoot::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"SQR", nullptr, nullptr, c_sqrt}); }
-void Tangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library(s, {"TAN", nullptr, nullptr, c_tan}); }
+void SquareRoot::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::sqrt>(s, {"SQR", nullptr, nullptr}); }
+void Tangent::evaluate(ValueStack& s, ExpressionHandler&) { call_library<MathFunction::tan>(s, {"TAN", nullptr, nullptr}); }
 void HyperbolicTangent::evaluate(ValueStack& s, ExpressionHandler&) {
-  call_library(s, {"TANH", nullptr, nullptr, c_tanh});
+  call_library<MathFunction::tanh>(s, {"TANH", nullptr, nullptr});
 }
 
 void ArcTangent2::evaluate(ValueStack& stack, ExpressionHandler&) {
@@ -142,10 +131,7 @@ void ArcTangent2::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr x_token = pop(stack), y_token = pop(stack);
   const Operand& x = operand_of(x_token, "ATAN2");
   const Operand& y = operand_of(y_token, nullptr);
-  auto result = new_operand();
-  result->set_value_double(std::atan2(y.get_value_double(), x.get_value_double()),
-                           later_of(y.get_timestamp(), x.get_timestamp()));
-  stack.push_back(std::move(result));
+  push_result<MathFunction::atan2>(stack, y, x);
 }
 
 void PwrFunction::evaluate(ValueStack& stack, ExpressionHandler&) {
@@ -154,81 +140,55 @@ void PwrFunction::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr y_token = pop(stack), x_token = pop(stack);
   const Operand& y = operand_of(y_token, nullptr);
   const Operand& x = operand_of(x_token, nullptr);
-  auto result = new_operand();
-  result->set_value_double(std::pow(x.get_value_double(), y.get_value_double()),
-                           later_of(x.get_timestamp(), y.get_timestamp()));
-  stack.push_back(std::move(result));
+  push_result<MathFunction::pwr>(stack, x, y);
 }
 
 void Ceiling::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one_invalid(stack, "Ceiling() requires one argument");
   const Operand& x = operand_of(token, nullptr);
-  push_constant(stack, whole_to_int8(std::ceil(x.get_value_double())), x.get_timestamp());
+  push_result<MathFunction::ceiling>(stack, x, x);
 }
 
 void Floor::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one_invalid(stack, "Floor() requires one argument");
   const Operand& x = operand_of(token, nullptr);
-  push_constant(stack, whole_to_int8(std::floor(x.get_value_double())), x.get_timestamp());
+  push_result<MathFunction::floor>(stack, x, x);
 }
 
 void Int::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "INT");
   const Operand& x = operand_of(token, nullptr);
-  const double value = x.get_value_double();
-  double whole = 0.0;
-  const double fraction = std::modf(value, &whole);
-  if (whole < 0 && fraction != 0.0) whole -= 1.0;
-  auto result = new_operand();
-  result->set_value_int8(whole_to_int8(whole), x.get_timestamp());
-  stack.push_back(std::move(result));
+  push_result<MathFunction::int_part>(stack, x, x);
 }
 
 void Fix::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "FIX");
   const Operand& x = operand_of(token, nullptr);
-  auto result = new_operand();
-  result->set_value_int8(x.get_value_int8(), x.get_timestamp());
-  stack.push_back(std::move(result));
+  push_result<MathFunction::fix>(stack, x, x);
 }
 
 void AbsoluteValue::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "ABS");
   const Operand& x = checked_number(token, "ABS", "Incompatible abs operand type");
-  if (x.get_value_kind() == kind_double) {
-    push_constant(stack, std::fabs(x.get_value_double()), x.get_timestamp());
-  } else {
-    const auto value = static_cast<std::uint64_t>(x.get_value_int8());
-    const std::uint64_t magnitude = static_cast<std::int64_t>(value) < 0 ? 0 - value : value;
-    push_constant(stack, static_cast<std::int64_t>(magnitude), x.get_timestamp());
-  }
+  push_result<MathFunction::abs>(stack, x, x);
 }
 
 void Sign::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "SIGN");
   const Operand& x = checked_number(token, "SIGN", "Incompatible SIGN operand type");
-  const double value = x.get_value_double();
-  const int sign = value > 0 ? 1 : (value < 0 ? -1 : 0);
-  if (x.get_value_kind() == kind_double) push_constant(stack, static_cast<double>(sign), x.get_timestamp());
-  else push_constant(stack, static_cast<std::int64_t>(sign), x.get_timestamp());
+  push_result<MathFunction::sign>(stack, x, x);
 }
 
 void FractionalPart::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "FRAC");
   const Operand& x = checked_number(token, "FRAC", "Invalid FRAC operand type");
-  if (x.get_value_kind() == kind_double) {
-    double whole = 0.0;
-    const double value = x.get_value_double();
-    push_constant(stack, std::isinf(value) ? 0.0 : std::modf(value, &whole), x.get_timestamp());
-  } else {
-    push_constant(stack, std::int64_t{0}, x.get_timestamp());
-  }
+  push_result<MathFunction::frac>(stack, x, x);
 }
 
 void IsFinite::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr token = pop_one(stack, "IsFinite");
   const Operand& x = checked_number(token, "IsFinite", "Invalid IsFinite operand type");
-  push_constant(stack, std::isfinite(x.get_value_double()) ? -1.0 : 0.0, x.get_timestamp());
+  push_result<MathFunction::is_finite>(stack, x, x);
 }
 
 void CsgnFunction::evaluate(ValueStack& stack, ExpressionHandler& handler) {
@@ -240,12 +200,13 @@ void Round::evaluate(ValueStack& stack, ExpressionHandler&) {
   const TokenPtr deci_token = pop(stack), val_token = pop(stack);
   const Operand& deci = operand_of(deci_token, nullptr);
   const Operand& val = operand_of(val_token, nullptr);
-  const auto places = static_cast<std::int32_t>(static_cast<std::uint32_t>(deci.get_value_int8()));
-  push_constant(stack, Qel::round_double(val.get_value_double(), places), val.get_timestamp());
+  push_result<MathFunction::round>(stack, val, deci);
 }
 
 void Random::evaluate(ValueStack& stack, ExpressionHandler&) {
-  push_constant(stack, qel::platform::crt::rand() / 32766.0, TimeStamp{0});
+  auto result = new_constant();
+  result->set_value_double(qel::platform::crt::rand() / 32766.0, TimeStamp{0});
+  stack.push_back(std::move(result));
 }
 
 void add_math_tokens(TokenFactory& factory) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "evaluation.h"
+#include "functions.h"
 #include "qel/core/lgr_date.h"
 #include "qel/expression/factory.h"
 
@@ -67,8 +68,10 @@ const FunctionInfo FormatTime::info{"FormatTime", cat_time, 2, 2, {u"time", u"fo
 void Timestamp::evaluate(ValueStack& stack, ExpressionHandler&) {
   if (stack.empty()) throw_msg("Timestamp requires one parameter");
   const TokenPtr token = pop(stack);
-  const TimeStamp stamp = operand_of(token, nullptr).get_timestamp();
-  push_date(stack, new_operand(), stamp, stamp);
+  const Operand& x = operand_of(token, nullptr);
+  auto result = new_operand();
+  call_math<MathFunction::timestamp>(x, x, *result);
+  stack.push_back(std::move(result));
 }
 
 void SetTimestamp::evaluate(ValueStack& stack, ExpressionHandler&) {

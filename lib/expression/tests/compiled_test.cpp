@@ -22,6 +22,17 @@ const char* const expressions[] = {
     "SelectSwitch(a, b, c)", "SelectSwitch(a, b)", "SelectSwitch(a, b, c, a)", "a", "c", "2.5", "7",
     "&HFF + a", "a + $\"x\"", "IIF(a = b, SelectSwitch(a < b, a, b), c ^ 2)", "a * 1e300 * 1e300",
     "(a + b) * c - a / c", "a +", "a b", "ABS(a) + b", "IIF(a > 0, 1, MAX(a, b))",
+    // The math functions, alone, nested and beside the operators and the
+    // tokens still left to the token loop.
+    "SQR(a) + ABS(b - a)", "ACOS(a)", "ASIN(a)", "ATN(a)", "COS(a)", "COSH(a)", "EXP(a)", "LN(a)", "LOG(a)",
+    "LOG10(a)", "SIN(a)", "SINH(a)", "SQR(a)", "TAN(a)", "TANH(a)", "ATN2(a, b)", "PWR(a, b)", "PWR(2, a)",
+    "Round(a, b)", "Round(a / 3, 2)", "Ceiling(a)", "Floor(a)", "INT(a)", "FIX(a)", "ABS(a)", "SGN(a)",
+    "FRAC(a)", "IsFinite(a)", "CSGN(a)", "ABS(a) * SGN(b)", "INT(a) MOD 3", "FIX(a) / FIX(b)",
+    "IIF(IsFinite(a), SQR(ABS(a)), Floor(b))", "SelectSwitch(SGN(a) > 0, LN(a), EXP(b), c)",
+    "SIN(a) ^ 2 + COS(a) ^ 2", "Round(ATN2(a, b) * 180 / 3.14159, 1)", "ABS(a, b)", "ABS()", "SQR(a) b",
+    "ABS(a $\"x\")", "LEN(a) + ABS(b)", "Ceiling(a) + Floor(b) - INT(c)", "ABS(&H8000000000000000)",
+    "ToFloat(a)", "ToInt(a)", "ToInt(a / 2) + ToFloat(b)", "Timestamp(a)", "Timestamp(a) - Timestamp(b)",
+    "IIF(a, Timestamp(b), ToInt(c))",
 };
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
