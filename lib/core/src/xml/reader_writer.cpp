@@ -235,6 +235,19 @@ const char* find_closing_quote(const char* p, const char* e, char quote, bool& a
   throw Qel::MsgExcept(text);
 }
 
+// Names are written as they are: a control character or a blank, which no
+// name can hold and which would end or break the name when read, is
+// refused as in text.
+void check_name(const StrUni& name) {
+  const char16_t* p = name.storage();
+  for (uint32_t i = 0; i < name.length(); ++i)
+    if (p[i] <= 0x20) {
+      char text[80];
+      std::snprintf(text, sizeof(text), "Character U+%04x cannot be written in an XML name", unsigned(p[i]));
+      throw Qel::MsgExcept(text);
+    }
+}
+
 // Calls put_run for each run of characters written as they are and
 // put_word for each escape.
 template <typename PutRun, typename PutWord>
@@ -325,6 +338,8 @@ void Element::output(std::ostream& out, bool indent, int level, bool crlf, bool 
   if (header) out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << line_end;
   if (indent)
     for (int i = 0; i < level; ++i) out << "  ";
+  check_name(name_);
+  for (const auto& [name, value] : attributes_) check_name(name);
   out << '<';
   XmlDetail::write_utf8(out, name_);
   for (const auto& [name, value] : attributes_) {
