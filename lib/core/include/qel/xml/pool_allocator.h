@@ -1,7 +1,7 @@
-// Recycling of the small nodes of JSON trees: each thread keeps the nodes it
-// frees in lists by size and hands them out again, so that reading and
-// dropping large trees does not go through the general heap for every value
-// and list node.
+// Recycling of the small nodes of JSON trees: each thread keeps a few of the
+// nodes it frees in lists by size and hands them out again; beyond a small
+// bound freed nodes go back to the heap, so that a dropped tree's memory can
+// be returned to the system.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@ namespace Qel::Xml::Detail {
 
 void* pool_allocate(std::size_t bytes);
 void pool_free(void* p, std::size_t bytes) noexcept;
+// Bytes of freed nodes this thread keeps.
+std::size_t pool_retained_bytes() noexcept;
+// Gives the kept nodes back to the heap.
+void pool_release_spare() noexcept;
 
 template <class T>
 struct PoolAllocator {
