@@ -28,9 +28,9 @@ namespace {
 constexpr std::size_t granule = 16;
 constexpr std::size_t class_count = 32;  // nodes of up to 512 bytes
 // Most bytes one thread keeps for reuse; beyond it freed nodes go back to
-// the heap (which serves small blocks about as fast, and can give a dropped
-// tree's pages back to the system).
-constexpr std::size_t retained_limit = std::size_t(256) << 10;
+// the heap. (Taking nodes from the heap instead halves the reading speed of
+// large trees; release_spare_memory gives the kept ones back when idle.)
+constexpr std::size_t retained_limit = std::size_t(96) << 20;
 
 struct FreeNode {
   FreeNode* next;

@@ -60,7 +60,7 @@ TEST(Json, ReadAndWriteTable) {
   }
 }
 
-TEST(JsonMemory, ADroppedTreeGivesItsNodesBackToTheHeap) {
+TEST(JsonMemory, ADroppedTreesNodesServeTheNextAndGoBackWhenIdle) {
   using Qel::Xml::Detail::pool_retained_bytes;
   std::string text = "[";
   for (int n = 0; n < 40000; ++n) {
@@ -68,11 +68,15 @@ TEST(JsonMemory, ADroppedTreeGivesItsNodesBackToTheHeap) {
   }
   text += "]";
   Qel::Xml::release_spare_memory();
-  read(text);  // read and dropped: some 280,000 list and property nodes
-  EXPECT_LT(pool_retained_bytes(), text.size() / 4);
-  // the few kept ones serve the next tree
-  ValuePtr next = read(R"({"a": [1, 2]})");
-  EXPECT_EQ(write(*next), R"({"a": [1,2]})");
+  const std::string written = write(*read(text));  // read and dropped: some 280,000 list and property nodes
+  const std::size_t kept = pool_retained_bytes();
+  EXPECT_GT(kept, text.size());
+  {
+    // the next tree takes the kept nodes and reads whole over them
+    ValuePtr next = read(text);
+    EXPECT_LT(pool_retained_bytes(), kept / 4);
+    EXPECT_EQ(write(*next), written);
+  }
   Qel::Xml::release_spare_memory();
   EXPECT_EQ(pool_retained_bytes(), 0u);
 }

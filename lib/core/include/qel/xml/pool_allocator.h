@@ -1,7 +1,8 @@
-// Recycling of the small nodes of JSON trees: each thread keeps a few of the
-// nodes it frees in lists by size and hands them out again; beyond a small
-// bound freed nodes go back to the heap, so that a dropped tree's memory can
-// be returned to the system.
+// Recycling of the small nodes of JSON trees: each thread keeps the nodes it
+// frees in lists by size and hands them out again, so that reading and
+// dropping large trees does not go through the general heap for every value
+// and list node. Qel::Xml::release_spare_memory gives the kept nodes back to
+// the heap, which can then return them to the system.
 #pragma once
 
 #include <cstddef>
