@@ -2,20 +2,27 @@
 // pugixml and nlohmann-json, on the same generated documents of about 100 KB
 // and 10 MB, every reader under the same memory conditions, in a process of
 // its own:
-//   warm: freed memory stays in the process (the allocator neither trims its
-//         heap nor serves large blocks by mmap), so no reading pays for
-//         fresh pages;
-//   cold: before each reading the allocator gives every free page back to
-//         the system (malloc_trim, untimed), so every reader pays for the
-//         pages it touches.
+//   default: the allocator as programs use it, untuned (the headline figure);
+//   kept:    freed memory stays in the process (the allocator neither trims
+//            its heap nor serves large blocks by mmap), so no reading pays
+//            for fresh pages;
+//   cold:    before each reading the allocator gives every free page back to
+//            the system (malloc_trim, untimed), so every reader pays for the
+//            pages it touches.
 // Each reading builds the tree and destroys it. The readers take turns for a
-// few rounds (QEL_BENCH_ROUNDS, 3) and each keeps its best time.
+// few rounds (QEL_BENCH_ROUNDS, 5) of 3 repetitions each; the table gives
+// the min and the median of all repetitions, the page faults of a reading,
+// and (default conditions) what the process still holds after the last
+// document is dropped and the heap trimmed, before and after the program's
+// idle call (Qel::Xml::release_spare_memory).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +37,7 @@
 
 #include "qel/core/streams.h"
 #include "qel/json/json.h"
+#include "qel/xml/document_arena.h"
 #include "qel/xml/element.h"
 
 namespace {
@@ -83,11 +91,12 @@ const std::string& json_document(int64_t index = 1) {
 }
 
 // The memory conditions of this process (set once, before any reading).
-bool cold = false;
+enum class Conditions { default_heap, kept_heap, cold };
+Conditions conditions = Conditions::default_heap;
 
-void set_memory_conditions(bool make_cold) {
-  cold = make_cold;
-  if (!cold) {
+void set_memory_conditions(Conditions c) {
+  conditions = c;
+  if (c == Conditions::kept_heap) {
     // Largest threshold the allocator takes: blocks up to 32 MB come from
     // the heap, and the heap is never trimmed.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -95,13 +104,35 @@ void set_memory_conditions(bool make_cold) {
   }
 }
 
+long page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Resident bytes of this process after giving free heap pages back.
+double resident_mb_after_trim() {
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
 // Runs read once per iteration (after one untimed reading); in the cold
 // conditions every free page goes back to the system first, untimed.
+// Counters: page faults per reading; under the default conditions the
+// megabytes the process still holds after the last document is dropped and
+// the heap trimmed, before (kept_MB) and after (idle_MB) the idle call.
 template <class Read>
 void measure(benchmark::State& state, size_t bytes, Read read) {
+  const double before = resident_mb_after_trim();
   read();
+  const long faults = page_faults();
   for (auto _ : state) {
-    if (cold) {
+    if (conditions == Conditions::cold) {
       state.PauseTiming();
       malloc_trim(0);
       state.ResumeTiming();
@@ -109,6 +140,12 @@ void measure(benchmark::State& state, size_t bytes, Read read) {
     read();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  state.counters["faults"] = double(page_faults() - faults) / double(state.iterations());
+  if (conditions == Conditions::default_heap) {
+    state.counters["kept_MB"] = resident_mb_after_trim() - before;
+    Qel::Xml::release_spare_memory();
+    state.counters["idle_MB"] = resident_mb_after_trim() - before;
+  }
 }
 
 // ---- XML
@@ -218,48 +255,85 @@ QEL_READER_BENCHMARK(BM_JsonQel);
 QEL_READER_BENCHMARK(BM_JsonNlohmann);
 #undef QEL_READER_BENCHMARK
 
-// Prints the usual table and remembers the best time of each benchmark.
-class BestTimeReporter : public benchmark::ConsoleReporter {
+// What one process measured of one reader: the time of each repetition,
+// and the counters of the last one.
+struct Measured {
+  static constexpr int most = 16;
+  double seconds[most] = {};
+  int count = 0;
+  double faults = 0, kept_mb = 0, idle_mb = 0;
+};
+
+// Prints the usual table and keeps what the runs measured.
+class MeasuringReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double seconds = run.GetAdjustedRealTime() / 1000.0;  // reported in ms
-      if (best_ == 0 || seconds < best_) best_ = seconds;
+      if (measured_.count < Measured::most) {
+        measured_.seconds[measured_.count++] = run.GetAdjustedRealTime() / 1000.0;  // reported in ms
+      }
+      auto counter = [&](const char* name) {
+        auto it = run.counters.find(name);
+        return it != run.counters.end() ? double(it->second.value) : 0.0;
+      };
+      measured_.faults = counter("faults");
+      measured_.kept_mb = counter("kept_MB");
+      measured_.idle_mb = counter("idle_MB");
     }
   }
-  double best() const { return best_; }
+  const Measured& measured() const { return measured_; }
 
 private:
-  double best_ = 0;
+  Measured measured_;
 };
 
 // Runs one benchmark on one document in a child process under the given
 // memory conditions, so that no reader works on a heap another one has
-// shaped, and returns its best time in seconds.
-double run_isolated(const char* name, int size_index, bool make_cold) {
+// shaped.
+Measured run_isolated(const char* name, int size_index, Conditions c) {
+  Measured m;
   int fds[2];
-  if (pipe(fds) != 0) return 0;
+  if (pipe(fds) != 0) return m;
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    set_memory_conditions(make_cold);
-    BestTimeReporter reporter;
+    set_memory_conditions(c);
+    MeasuringReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter, std::string("^") + name + "/" + std::to_string(size_index) + "/");
     std::fflush(stdout);
-    const double best = reporter.best();
-    ssize_t written = write(fds[1], &best, sizeof(best));
-    _exit(written == sizeof(best) ? 0 : 1);
+    const Measured& result = reporter.measured();
+    ssize_t written = write(fds[1], &result, sizeof(result));
+    _exit(written == sizeof(result) ? 0 : 1);
   }
   close(fds[1]);
-  double best = 0;
-  if (child < 0 || read(fds[0], &best, sizeof(best)) != sizeof(best)) best = 0;
+  if (child < 0 || read(fds[0], &m, sizeof(m)) != sizeof(m)) m = Measured{};
   close(fds[0]);
   if (child > 0) waitpid(child, nullptr, 0);
-  return best;
+  return m;
 }
+
+// All repetitions of one reader over the rounds.
+struct Gathered {
+  std::vector<double> seconds;
+  double faults = 0, kept_mb = 0, idle_mb = 0;
+
+  void add(const Measured& m) {
+    seconds.insert(seconds.end(), m.seconds, m.seconds + m.count);
+    faults = m.faults;
+    kept_mb = m.kept_mb;
+    idle_mb = m.idle_mb;
+  }
+  double min() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
+  double median() const {
+    if (seconds.empty()) return 0;
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+  }
+};
 
 // "--once NAME" reads the document once with one reader and prints nothing
 // else, for counting its instructions under callgrind (or, with
@@ -305,7 +379,7 @@ int run_once(const char* name) {
   // QEL_BENCH_REPEAT: read that many times, warm, for a sampling profiler.
   const char* repeat_text = std::getenv("QEL_BENCH_REPEAT");
   const int repeat = repeat_text != nullptr ? std::atoi(repeat_text) : 0;
-  if (repeat > 0) set_memory_conditions(false);
+  if (repeat > 0) set_memory_conditions(Conditions::kept_heap);
   warm_up(name);
   int r = read_once(name);
   for (int i = 1; i < repeat && r == 0; ++i) r = read_once(name);
@@ -321,44 +395,63 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const char* names[] = {"BM_XmlQel", "BM_XmlExpatTree", "BM_XmlPugi", "BM_JsonQel",
                          "BM_JsonNlohmann"};
-  // QEL_BENCH_ROUNDS: how many times each reader takes its turn (3).
+  // QEL_BENCH_ROUNDS: how many times each reader takes its turn (5).
   const char* rounds_text = std::getenv("QEL_BENCH_ROUNDS");
-  const int rounds = rounds_text != nullptr && std::atoi(rounds_text) > 0 ? std::atoi(rounds_text) : 3;
-  std::printf("best of the repetitions in %d rounds, each reader in a process of its own\n", rounds);
+  const int rounds = rounds_text != nullptr && std::atoi(rounds_text) > 0 ? std::atoi(rounds_text) : 5;
+  std::printf("min and median of the repetitions in %d rounds, each reader in a process of its own\n", rounds);
   // QEL_BENCH_ONLY: only the readers whose names hold this text ("Xml").
   const char* only = std::getenv("QEL_BENCH_ONLY");
   std::string table;
   for (int size_index = 0; size_index < 2; ++size_index) {
-    for (const bool make_cold : {false, true}) {
-      // The readers take turns, a process each, for a few rounds; each keeps
-      // its best time, so that a busy moment on the machine does not fall on
-      // one reader alone.
-      std::map<std::string, double> seconds;
+    for (const Conditions c : {Conditions::default_heap, Conditions::kept_heap, Conditions::cold}) {
+      // The readers take turns, a process each, for a few rounds, so that a
+      // busy moment on the machine does not fall on one reader alone.
+      std::map<std::string, Gathered> gathered;
       for (int round = 0; round < rounds; ++round) {
         for (const char* name : names) {
           if (only != nullptr && std::strstr(name, only) == nullptr) continue;
-          const double s = run_isolated(name, size_index, make_cold);
-          if (s > 0 && (seconds[name] == 0 || s < seconds[name])) seconds[name] = s;
+          gathered[name].add(run_isolated(name, size_index, c));
         }
       }
       const size_t xml = xml_document(size_index).size(), json = json_document(size_index).size();
-      auto mb_per_s = [&](const char* name, size_t bytes) {
-        const double s = seconds[name];
-        return s > 0 ? bytes / 1048576.0 / s : 0.0;
-      };
-      const double qel_xml = mb_per_s("BM_XmlQel", xml), expat = mb_per_s("BM_XmlExpatTree", xml),
-                   pugi = mb_per_s("BM_XmlPugi", xml), qel_json = mb_per_s("BM_JsonQel", json),
-                   nlohmann = mb_per_s("BM_JsonNlohmann", json);
-      char line[512];
-      std::snprintf(line, sizeof line,
-                    "%s, XML %.2f MB, JSON %.2f MB\n"
-                    "  XML  ours %8.1f MB/s | expat tree %8.1f MB/s (ours x%.2f) | pugixml %8.1f MB/s "
-                    "(ours x%.2f)\n"
-                    "  JSON ours %8.1f MB/s | nlohmann   %8.1f MB/s (ours x%.2f)\n",
-                    make_cold ? "cold" : "warm", xml / 1048576.0, json / 1048576.0, qel_xml, expat,
-                    expat > 0 ? qel_xml / expat : 0, pugi, pugi > 0 ? qel_xml / pugi : 0, qel_json,
-                    nlohmann, nlohmann > 0 ? qel_json / nlohmann : 0);
+      const char* title = c == Conditions::default_heap ? "default allocator"
+                          : c == Conditions::kept_heap  ? "kept heap (mallopt)"
+                                                        : "cold (trimmed before each reading)";
+      char line[256];
+      std::snprintf(line, sizeof line, "%s, XML %.2f MB, JSON %.2f MB\n", title, xml / 1048576.0,
+                    json / 1048576.0);
       table += line;
+      // One line per reader: MB/s at the min and median time, the ratios of
+      // ours to it (min, median), page faults per reading, memory held.
+      auto row = [&](const char* label, const char* name, const char* ours, size_t bytes) {
+        const Gathered& g = gathered[name];
+        const Gathered& q = gathered[ours];
+        const double lo = g.min(), med = g.median();
+        if (lo <= 0) return;
+        std::snprintf(line, sizeof line,
+                      "  %-10s min %8.1f MB/s  median %8.1f MB/s", label, bytes / 1048576.0 / lo,
+                      bytes / 1048576.0 / med);
+        table += line;
+        if (std::strcmp(name, ours) != 0 && q.min() > 0) {
+          std::snprintf(line, sizeof line, "  ours x%.2f (min) x%.2f (median)", lo / q.min(), med / q.median());
+        } else {
+          std::snprintf(line, sizeof line, "  %-30s", "");
+        }
+        table += line;
+        std::snprintf(line, sizeof line, "  %8.0f faults/reading", g.faults);
+        table += line;
+        if (c == Conditions::default_heap) {
+          std::snprintf(line, sizeof line, "  after drop+trim %+6.1f MB, after idle call %+6.1f MB", g.kept_mb,
+                        g.idle_mb);
+          table += line;
+        }
+        table += "\n";
+      };
+      row("XML ours", "BM_XmlQel", "BM_XmlQel", xml);
+      row("expat tree", "BM_XmlExpatTree", "BM_XmlQel", xml);
+      row("pugixml", "BM_XmlPugi", "BM_XmlQel", xml);
+      row("JSON ours", "BM_JsonQel", "BM_JsonQel", json);
+      row("nlohmann", "BM_JsonNlohmann", "BM_JsonQel", json);
     }
   }
   std::printf("\n%s", table.c_str());

@@ -3,6 +3,27 @@
 #include <cstring>
 #include <new>
 
+#include "qel/xml/pool_allocator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_ARENA_ASAN 1
+#endif
+#endif
+
+#if defined(QEL_ARENA_ASAN)
+#include <sanitizer/asan_interface.h>
+// A chunk waiting in the cache stays poisoned, so that a use of a dropped
+// document is still reported under the address sanitizer.
+#define QEL_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QEL_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QEL_ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define QEL_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace Qel::Xml::Detail {
 
 namespace {
@@ -10,8 +31,24 @@ namespace {
 constexpr std::size_t arena_first_chunk = std::size_t(16) << 10;
 constexpr std::size_t arena_largest_chunk = std::size_t(1) << 20;
 
+// The chunk sizes: arena_first_chunk doubled up to arena_largest_chunk.
+constexpr int arena_chunk_classes = 7;
+static_assert((arena_first_chunk << (arena_chunk_classes - 1)) == arena_largest_chunk);
+// Most bytes of chunks one thread keeps for its next documents.
+constexpr std::size_t arena_cache_limit = std::size_t(96) << 20;
+constexpr std::size_t arena_chunk_header =
+    (2 * sizeof(void*) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+
 inline std::size_t arena_round_up(std::size_t bytes) {
   return (bytes + arena_prefix - 1) & ~(arena_prefix - 1);
+}
+
+// The class of a chunk of the usual sizes; -1 for a block of its own.
+inline int arena_chunk_class(std::size_t size) {
+  for (int k = 0; k < arena_chunk_classes; ++k) {
+    if (size == (arena_first_chunk << k)) return k;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -21,13 +58,82 @@ struct DocumentArena::Chunk {
   std::size_t size;  // bytes behind the header
 };
 
+namespace {
+
+// The chunks of the last documents a thread dropped, kept for the next ones:
+// given back to the heap, a large document's chunks would be returned to the
+// system and the next document would fault the same pages in again. The
+// cache holds no more than the last dropped document's chunks (at most
+// arena_cache_limit bytes): chunks that a document did not take are given
+// back when it is dropped in turn.
+struct ChunkCache {
+  DocumentArena::Chunk* heads[arena_chunk_classes] = {};
+  std::size_t bytes = 0;
+  bool alive = true;
+
+  ~ChunkCache() {
+    alive = false;  // chunks of documents dropped later go straight to the heap
+    clear();
+  }
+
+  void clear() noexcept {
+    for (DocumentArena::Chunk*& head : heads) {
+      while (head != nullptr) {
+        DocumentArena::Chunk* c = head;
+        QEL_ARENA_UNPOISON(reinterpret_cast<char*>(c) + arena_chunk_header, c->size);
+        head = c->next;
+        ::operator delete(c);
+      }
+    }
+    bytes = 0;
+  }
+
+  // A cached chunk of at least `size` bytes (one of the usual sizes), or null.
+  DocumentArena::Chunk* take(std::size_t size) noexcept {
+    const int first = arena_chunk_class(size);
+    if (first < 0 || bytes == 0) return nullptr;
+    for (int k = first; k < arena_chunk_classes; ++k) {
+      if (DocumentArena::Chunk* c = heads[k]) {
+        heads[k] = c->next;
+        bytes -= c->size;
+        QEL_ARENA_UNPOISON(reinterpret_cast<char*>(c) + arena_chunk_header, c->size);
+        return c;
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps the chunk, or gives it to the heap when it is not of the usual
+  // sizes or the cache is full.
+  void keep(DocumentArena::Chunk* c) noexcept {
+    const int k = arena_chunk_class(c->size);
+    if (!alive || k < 0 || bytes + c->size > arena_cache_limit) {
+      ::operator delete(c);
+      return;
+    }
+    c->next = heads[k];
+    heads[k] = c;
+    bytes += c->size;
+    QEL_ARENA_POISON(reinterpret_cast<char*>(c) + arena_chunk_header, c->size);
+  }
+};
+
+thread_local ChunkCache chunk_cache;
+
+}  // namespace
+
+std::size_t arena_cached_bytes() noexcept { return chunk_cache.bytes; }
+
 DocumentArena* DocumentArena::create() { return new DocumentArena(); }
 
 DocumentArena::~DocumentArena() {
+  // What the cache still holds was not needed by this document: the cache
+  // keeps this one's chunks instead.
+  if (chunks_ != nullptr) chunk_cache.clear();
   while (chunks_ != nullptr) {
     Chunk* c = chunks_;
     chunks_ = c->next;
-    ::operator delete(c);
+    chunk_cache.keep(c);
   }
 }
 
@@ -74,10 +180,14 @@ void* DocumentArena::take(std::size_t bytes) {
     std::size_t size = next_chunk_size_;
     if (bytes > size / 4) size = bytes;
     else if (next_chunk_size_ < arena_largest_chunk) next_chunk_size_ *= 2;
-    const std::size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    auto* c = static_cast<Chunk*>(::operator new(header + size));
-    c->size = size;
-    char* data = reinterpret_cast<char*>(c) + header;
+    Chunk* c = chunk_cache.take(size);
+    if (c != nullptr) {
+      size = c->size;
+    } else {
+      c = static_cast<Chunk*>(::operator new(arena_chunk_header + size));
+      c->size = size;
+    }
+    char* data = reinterpret_cast<char*>(c) + arena_chunk_header;
     if (size == bytes && next_ != nullptr) {
       // keep filling the current chunk afterwards
       c->next = chunks_->next;
@@ -111,3 +221,12 @@ void* arena_allocate_elsewhere(DocumentArena* arena, std::size_t bytes) {
 }
 
 }  // namespace Qel::Xml::Detail
+
+namespace Qel::Xml {
+
+void release_spare_memory() noexcept {
+  Detail::chunk_cache.clear();
+  Detail::pool_release_spare();
+}
+
+}  // namespace Qel::Xml

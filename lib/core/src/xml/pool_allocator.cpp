@@ -28,7 +28,8 @@ namespace {
 constexpr std::size_t granule = 16;
 constexpr std::size_t class_count = 32;  // nodes of up to 512 bytes
 // Most bytes one thread keeps for reuse; beyond it freed nodes go back to
-// the heap.
+// the heap. (Taking nodes from the heap instead halves the reading speed of
+// large trees; release_spare_memory gives the kept ones back when idle.)
 constexpr std::size_t retained_limit = std::size_t(96) << 20;
 
 struct FreeNode {
@@ -42,6 +43,10 @@ struct ThreadPool {
 
   ~ThreadPool() {
     alive = false;  // nodes freed later (static trees) go straight to the heap
+    clear();
+  }
+
+  void clear() noexcept {
     for (std::size_t c = 0; c < class_count; ++c) {
       while (heads[c] != nullptr) {
         FreeNode* n = heads[c];
@@ -61,6 +66,10 @@ inline std::size_t class_of(std::size_t bytes) {
 }
 
 }  // namespace
+
+std::size_t pool_retained_bytes() noexcept { return pool.retained; }
+
+void pool_release_spare() noexcept { pool.clear(); }
 
 void* pool_allocate(std::size_t bytes) {
   const std::size_t c = class_of(bytes);

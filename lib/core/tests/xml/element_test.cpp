@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "qel/xml/document_arena.h"
 #include "qel/xml/element.h"
 #include "qel/xml/pool_allocator.h"
 #include "xml_test_util.h"
@@ -280,6 +281,52 @@ TEST(XmlNodePool, FreedNodesAreHandedOutAgainBySize) {
   void* big = pool_allocate(4096);  // beyond the classes: the heap
   pool_free(big, 4096);
   pool_free(b, 48);
+}
+
+namespace {
+
+// A document of `records` elements with attributes, children and text;
+// `tag` makes the texts of one document differ from another's.
+std::string records_document(int records, const std::string& tag) {
+  std::string d = "<summary>";
+  for (int n = 0; n < records; ++n) {
+    d += "<record id=\"" + std::to_string(n) + "\" station=\"" + tag + "\"><value>" + tag +
+         std::to_string(n) + "</value></record>";
+  }
+  return d + "</summary>";
+}
+
+}  // namespace
+
+TEST(XmlDocumentMemory, ADroppedDocumentsChunksServeTheNextOneAndGoBackWhenIdle) {
+  using Qel::Xml::Detail::arena_cached_bytes;
+  Qel::Xml::release_spare_memory();
+  const std::string first = records_document(20000, "first"), second = records_document(20000, "second");
+  {
+    Element root;
+    parse(root, first);
+  }
+  const std::size_t kept = arena_cached_bytes();
+  EXPECT_GT(kept, first.size());
+  {
+    // A document of the same shape takes every kept chunk again, and reads
+    // whole over the first one's memory.
+    Element root;
+    parse(root, second);
+    EXPECT_EQ(arena_cached_bytes(), 0u);
+    Element expected;  // read on fresh memory: the cache is empty
+    parse(expected, second);
+    EXPECT_EQ(write(root, false), write(expected, false));
+  }
+  // A small document dropped later leaves only its own chunks kept.
+  {
+    Element root;
+    parse(root, records_document(3, "small"));
+  }
+  EXPECT_GT(arena_cached_bytes(), 0u);
+  EXPECT_LT(arena_cached_bytes(), kept / 4);
+  Qel::Xml::release_spare_memory();
+  EXPECT_EQ(arena_cached_bytes(), 0u);
 }
 
 TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "qel/json/json.h"
+#include "qel/xml/document_arena.h"
+#include "qel/xml/pool_allocator.h"
 #include "xml_test_util.h"
 
 using namespace Qel::Json;
@@ -56,6 +58,27 @@ TEST(Json, ReadAndWriteTable) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(error_of([&] { throw std::runtime_error(round_trip(text)); }), expected) << text;
   }
+}
+
+TEST(JsonMemory, ADroppedTreesNodesServeTheNextAndGoBackWhenIdle) {
+  using Qel::Xml::Detail::pool_retained_bytes;
+  std::string text = "[";
+  for (int n = 0; n < 40000; ++n) {
+    text += (n > 0 ? "," : "") + std::string(R"({"id": )") + std::to_string(n) + R"(, "v": [1, 2, 3], "s": "x"})";
+  }
+  text += "]";
+  Qel::Xml::release_spare_memory();
+  const std::string written = write(*read(text));  // read and dropped: some 280,000 list and property nodes
+  const std::size_t kept = pool_retained_bytes();
+  EXPECT_GT(kept, text.size());
+  {
+    // the next tree takes the kept nodes and reads whole over them
+    ValuePtr next = read(text);
+    EXPECT_LT(pool_retained_bytes(), kept / 4);
+    EXPECT_EQ(write(*next), written);
+  }
+  Qel::Xml::release_spare_memory();
+  EXPECT_EQ(pool_retained_bytes(), 0u);
 }
 
 TEST(Json, ErrorsCarryTheirPosition) {

@@ -20,6 +20,15 @@
 #include <type_traits>
 #include <utility>
 
+namespace Qel::Xml {
+
+// Gives the memory this thread keeps for the next documents and JSON trees
+// it reads (what the last dropped ones used) back to the heap; for a
+// program's idle time.
+void release_spare_memory() noexcept;
+
+}  // namespace Qel::Xml
+
 namespace Qel::Xml::Detail {
 
 // The alignment of every block: enough for the nodes of the trees, whose
@@ -60,9 +69,11 @@ public:
     return p;
   }
 
+  // One of the large blocks the arena hands out its blocks from.
+  struct Chunk;
+
 private:
   friend void* arena_allocate_elsewhere(DocumentArena* arena, std::size_t bytes);
-  struct Chunk;
   DocumentArena() = default;
   ~DocumentArena();
   void* take(std::size_t bytes);
@@ -80,6 +91,9 @@ private:
 };
 
 static_assert(alignof(DocumentArena) >= 2, "allocators keep a flag in the arena address's lowest bit");
+
+// Bytes of chunks that dropped documents left to this thread's next ones.
+std::size_t arena_cached_bytes() noexcept;
 
 // Every block starts with a prefix naming its arena (null: the heap); the
 // caller's bytes follow it.

@@ -1,7 +1,8 @@
 // Recycling of the small nodes of JSON trees: each thread keeps the nodes it
 // frees in lists by size and hands them out again, so that reading and
 // dropping large trees does not go through the general heap for every value
-// and list node.
+// and list node. Qel::Xml::release_spare_memory gives the kept nodes back to
+// the heap, which can then return them to the system.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,10 @@ namespace Qel::Xml::Detail {
 
 void* pool_allocate(std::size_t bytes);
 void pool_free(void* p, std::size_t bytes) noexcept;
+// Bytes of freed nodes this thread keeps.
+std::size_t pool_retained_bytes() noexcept;
+// Gives the kept nodes back to the heap.
+void pool_release_spare() noexcept;
 
 template <class T>
 struct PoolAllocator {
