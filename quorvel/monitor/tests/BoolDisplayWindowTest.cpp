@@ -182,11 +182,12 @@ TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
         EXPECT_EQ(form->NameEdit(4 + i)->GetValue(), "Flags(" + std::to_string(i + 1) + ")");
     for (int i = 12; i < 16; ++i) EXPECT_EQ(form->NameEdit(i)->GetValue(), "");
     auto records = [&](const std::function<bool()>& done) { return BoolWinRecords(rig, done); };
-    ASSERT_TRUE(records([&] {
+    const auto allShown = [&] {
         for (int i = 0; i < 12; ++i)
             if (!m.Displays()[std::size_t(i)].ValueShown) return false;
         return true;
-    }));
+    };
+    ASSERT_TRUE(records(allShown));
     // A click on a port switches it.
     const bool before = m.Displays()[1].BoolValue;
     test::Click(form->Light(1));
@@ -201,9 +202,13 @@ TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
     form->NameEdit(2)->ChangeValue("Gate");
     test::KeyDown(form->NameEdit(2), WXK_RETURN);
     ASSERT_EQ(m.Displays()[2].AliasName, "Gate");
+    // The switched port's table is defined again after the click: Defaults
+    // lays the fields out from the definitions, so it waits for them.
+    ASSERT_TRUE(records(allShown));
     test::Click(form->BtnDefaults);
     // The default fields come back with the logger's table definitions.
-    EXPECT_TRUE(rig.Until([&] { return form->NameEdit(2)->GetValue() == "Ports(3)"; }, 10000));
+    EXPECT_TRUE(rig.Until([&] { return form->NameEdit(2)->GetValue() == "Ports(3)"; }, 10000))
+        << form->NameEdit(2)->GetValue() << " / " << m.Displays()[2].FieldName << " / " << m.Displays()[2].AliasName;
     EXPECT_EQ(m.Displays()[2].FieldName, "Ports(3)");
     EXPECT_TRUE(records([&] { return m.Displays()[2].ValueShown; }));
     form->Close();
