@@ -147,9 +147,11 @@ void TFormBoolDisplay::Regrid() {
                 StartRename(index);
             } else if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
                 Model.SetAlias(index, ed->GetValue().utf8_string());
+                EndRename(index);  // at once: the focus may leave the edit later
                 FLights[std::size_t(index)]->SetFocus();
             } else if (e.GetKeyCode() == WXK_ESCAPE) {
                 ed->ChangeValue(wxString::FromUTF8(Model.Displays()[std::size_t(index)].FieldName));
+                EndRename(index);
                 FLights[std::size_t(index)]->SetFocus();
             } else {
                 e.Skip();
@@ -235,12 +237,19 @@ void TFormBoolDisplay::EnterEdit(std::int32_t index) {
     }
 }
 
+void TFormBoolDisplay::EndRename(std::int32_t index) {
+    if (FRenaming != index) return;
+    wxTextCtrl* edit = FEdits[std::size_t(index)];
+    edit->SetEditable(false);
+    edit->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    edit->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    edit->Refresh();
+    FRenaming = -1;
+}
+
 void TFormBoolDisplay::LeaveEdit(std::int32_t index) {
     wxTextCtrl* edit = FEdits[std::size_t(index)];
-    if (FRenaming == index) {
-        edit->SetEditable(false);
-        FRenaming = -1;
-    }
+    EndRename(index);
     edit->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     edit->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     edit->Refresh();

@@ -56,6 +56,8 @@ private:
     void UpdateDisplays();
     void EnterEdit(std::int32_t index);
     void LeaveEdit(std::int32_t index);
+    // Ends the rename of the display's name (editable no more, plain colours).
+    void EndRename(std::int32_t index);
     void StartRename(std::int32_t index);
     void ShowPopup(std::int32_t index);
     void PlaceAll();
