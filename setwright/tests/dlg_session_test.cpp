@@ -104,12 +104,12 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
   pump(200);
   paneltest::save_screenshot(dialog, "dlg_session");
-  // The settings take the room; the help pane opens at its minimum height.
+  // The settings take the room; the help pane opens a few lines high.
   wxWindow* help = wxWindow::FindWindowByName("htmlwindow", dialog);
   wxWindow* settings = wxWindow::FindWindowByName("notebook", dialog);
   ASSERT_TRUE(help && settings);
   EXPECT_LE(help->GetSize().y, PanelSettingsEditor2::SettingsEditor::help_pane_height + 10);
-  EXPECT_GT(settings->GetSize().y, 2 * help->GetSize().y);
+  EXPECT_GT(settings->GetSize().y, 3 * help->GetSize().y);
 
   auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
   ASSERT_NE(name, nullptr);
