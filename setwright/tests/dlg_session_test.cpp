@@ -135,6 +135,42 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
 }
 
+// The stand-in's own network (its built-in world, as a person trying the
+// programs by hand meets it): both stations load and show their settings.
+TEST_F(DlgSessionTest, TheBuiltInWorldsStationsLoad) {
+  qel::mirex::StandInServer built_in;
+  qel::mirex::StandInOptions options;
+  options.port = 0;
+  options.work_dir = (work / "built-in").string();
+  std::filesystem::create_directories(options.work_dir);
+  std::string error;
+  ASSERT_TRUE(built_in.start(options, &error)) << error;
+  const struct {
+    const char* station;
+    const char* level;
+  } cases[] = {{"North_Field", "5"}, {"South_Field", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station);
+    host->open_line(std::string("setwright --station=") + c.station + " --server-port=" +
+                        std::to_string(built_in.port()),
+                    Session::Form::command_line);
+    auto found = host->sessions.find(StrAsc(std::string("localhost_") + c.station));
+    ASSERT_NE(found, host->sessions.end());
+    DlgSession* dialog = found->second->dialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+    EXPECT_EQ(page(dialog).find("Load Failed"), std::string::npos) << page(dialog);
+    PanelSettingsEditor2::CompEditorBase* level = editor_named(dialog, "Level");
+    ASSERT_NE(level, nullptr);
+    std::ostringstream shown;
+    level->get_setting()->format(shown, false);
+    EXPECT_EQ(shown.str(), c.level);
+  }
+  host.reset();
+  pump(50);
+  built_in.stop();
+}
+
 TEST_F(DlgSessionTest, StationsWithoutTrellanSettingsAreRefused) {
   ASSERT_TRUE(server.set_device_setting("Node_B", 55, {0x00, 0x00}));
   ASSERT_TRUE(server.set_device_setting("Node_C", 86, {0x00, 0x00, 0x00, 0x00}));
