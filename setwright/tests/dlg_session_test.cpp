@@ -447,10 +447,11 @@ TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
   // later start to reopen.
   for (const auto& entry : fs::recursive_directory_iterator(home))
     EXPECT_NE(entry.path().filename(), "Setwright.sessions") << entry.path();
-  // Its own files lie in Setwright's folder of the data folder, not in the
-  // network-graph tool's.
-  EXPECT_TRUE(fs::exists(home / "data" / "Tarvell" / "Setwright" / "1.11" / "sys" / "inifiles"));
-  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph"));
+  // Its files lie in the work folder of the network-graph tool's 1.0 key
+  // (not the 2.16 one that TrellanGraph itself keeps its files in).
+  EXPECT_TRUE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph" / "1.0" / "sys" / "inifiles"));
+  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph" / "2.16"));
+  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "Setwright"));
   EXPECT_FALSE(fs::exists(home / "Tarvell"));
   program.stop();
   server.stop();
