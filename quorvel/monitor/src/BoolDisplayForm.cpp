@@ -42,9 +42,11 @@ TFormBoolDisplay::TFormBoolDisplay(wxWindow* owner, bool useDesktopParent)
       FFalse(BoolFormLight(wxColour(0, 96, 0))),
       FGrey(BoolFormLight(wxColour(160, 160, 160))) {
     SetHelpContext(this, kBoolFormHelp);
-    BtnAdd = new wxButton(this, wxID_ANY, "&Add...");
-    BtnDefaults = new wxButton(this, wxID_ANY, "&Defaults");
-    BtnHelp = new wxButton(this, wxID_ANY, "&Help");
+    BtnAdd = new wxButton(this, wxID_ANY, "&Add...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnAdd");
+    BtnDefaults = new wxButton(this, wxID_ANY, "&Defaults", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "BtnDefaults");
+    BtnHelp = new wxButton(this, wxID_ANY, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnHelp");
+    TranslateTexts();
     AddDialog.SetBoolsOnly(true);
     AddDialog.SetShowFileMark(false);
     AddDialog.SetShowRecordNum(true);
