@@ -4,6 +4,8 @@
 
 #include "quorvel/ui/QelMessageDialog.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -41,6 +43,8 @@ TFormInLocsSelection::TFormInLocsSelection(wxWindow* owner)
     TranslateTexts();
     text->Wrap(380);  // a translated text is wrapped alike
     SetSizerAndFit(top);
+    const wxSize fit = GetClientSize();  // 413 x 235 unless the texts need more
+    SetClientSize(wxSize(std::max(fit.x, 413), std::max(fit.y, 235)));
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
     ShowError = [this](const std::string& text) {
