@@ -103,14 +103,14 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     auto tool = [&](const char* caption, const char* hint, const char* name) {
         auto* b = new wxButton(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                wxDefaultValidator, name);
-        b->SetToolTip(hint);
+        if (*hint) b->SetToolTip(hint);
         bar->Add(b, 0, wxRIGHT, 2);
         return b;
     };
     BtnAdd = tool("&Add", "Add Field to View", "BtnAdd");
     BtnDelete = tool("De&lete", "Delete Selected Cells", "BtnDelete");
     BtnPortFlag = tool("Port/Fla&g", "View Ports and Flags", "BtnPortFlag");
-    tbOptions = tool("Options", "Options", "tbOptions");
+    tbOptions = tool("Options", "", "tbOptions");
     BtnDelete->Disable();
 
     ScrollBox = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL,
