@@ -8,7 +8,7 @@ namespace quorvel {
 
 TFormViewValue::TFormViewValue(wxWindow* owner)
     : TQelForm(owner, "FormViewValue", "View the Current Value", wxSize(573, 245),
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
     gbSelection = new wxStaticBox(this, wxID_ANY, "Data Value", wxDefaultPosition, wxDefaultSize, 0, "gbSelection");
     wxFont bold = gbSelection->GetFont();
     bold.SetPixelSize(wxSize(0, 16));
