@@ -106,8 +106,8 @@ TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connect
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* labels = new wxBoxSizer(wxHORIZONTAL);
-    labels->Add(new wxStaticText(this, wxID_ANY, "Tables"), 1);
-    labels->Add(new wxStaticText(this, wxID_ANY, "Fields"), 1);
+    labels->Add(new wxStaticText(this, wxID_ANY, "Tables", wxDefaultPosition, wxDefaultSize, 0, "Label1"), 1);
+    labels->Add(new wxStaticText(this, wxID_ANY, "Fields", wxDefaultPosition, wxDefaultSize, 0, "Label2"), 1);
     top->Add(labels, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxSize(317, 230), wxSP_LIVE_UPDATE);
     TableList = new wxListBox(Splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
@@ -118,21 +118,25 @@ TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connect
     Splitter->SetMinimumPaneSize(40);
     top->Add(Splitter, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* checks = new wxBoxSizer(wxHORIZONTAL);
-    cbStayOnTop = new wxCheckBox(this, wxID_ANY, "&Stay On Top");
-    cbAlphabetical = new wxCheckBox(this, wxID_ANY, "List Alphabetically");
+    cbStayOnTop = new wxCheckBox(this, wxID_ANY, "&Stay On Top", wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, "cbStayOnTop");
+    cbAlphabetical = new wxCheckBox(this, wxID_ANY, "List Alphabetically", wxDefaultPosition, wxDefaultSize, 0,
+                                    wxDefaultValidator, "cbAlphabetical");
     checks->Add(cbStayOnTop, 0, wxRIGHT, 16);
     checks->Add(cbAlphabetical);
     top->Add(checks, 0, wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnInLocs = new wxButton(this, wxID_ANY, "&Input Location IDs...");
-    BtnPaste = new wxButton(this, wxID_ANY, "&Paste");
-    BtnClose = new wxButton(this, wxID_ANY, "C&lose");
+    BtnInLocs = new wxButton(this, wxID_ANY, "&Input Location IDs...", wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "BtnInLocs");
+    BtnPaste = new wxButton(this, wxID_ANY, "&Paste", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnPaste");
+    BtnClose = new wxButton(this, wxID_ANY, "C&lose", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnClose");
     buttons->Add(BtnInLocs, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(BtnPaste, 0, wxRIGHT, 6);
     buttons->Add(BtnClose);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(top);
+    TranslateTexts();
     Layout();
     CentreOnScreen();
 

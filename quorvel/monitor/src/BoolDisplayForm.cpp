@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kBoolFormHelp = 370;
 constexpr int kBoolFormColWidth = 152;
+// A name edit is 100 wide where names fit; this platform's entries pad
+// their text more, so it takes the column's width less its light (32) and
+// a gap of 4, and "PortStatus(1)" shows whole.
+constexpr int kBoolFormEditWidth = kBoolFormColWidth - 32 - 4;
 enum { ID_BoolAdd = wxID_HIGHEST + 760, ID_BoolDelete, ID_BoolRename, ID_BoolSave, ID_BoolLoad };
 
 // A 16 x 16 light on a silver background.
@@ -42,9 +46,11 @@ TFormBoolDisplay::TFormBoolDisplay(wxWindow* owner, bool useDesktopParent)
       FFalse(BoolFormLight(wxColour(0, 96, 0))),
       FGrey(BoolFormLight(wxColour(160, 160, 160))) {
     SetHelpContext(this, kBoolFormHelp);
-    BtnAdd = new wxButton(this, wxID_ANY, "&Add...");
-    BtnDefaults = new wxButton(this, wxID_ANY, "&Defaults");
-    BtnHelp = new wxButton(this, wxID_ANY, "&Help");
+    BtnAdd = new wxButton(this, wxID_ANY, "&Add...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnAdd");
+    BtnDefaults = new wxButton(this, wxID_ANY, "&Defaults", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "BtnDefaults");
+    BtnHelp = new wxButton(this, wxID_ANY, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnHelp");
+    TranslateTexts();
     AddDialog.SetBoolsOnly(true);
     AddDialog.SetShowFileMark(false);
     AddDialog.SetShowRecordNum(true);
@@ -119,7 +125,7 @@ void TFormBoolDisplay::Regrid() {
         const std::int32_t index = std::int32_t(FLights.size());
         auto* light = new wxBitmapButton(this, wxID_ANY, FFalse, wxDefaultPosition, wxSize(25, 25),
                                          wxBU_EXACTFIT | wxBORDER_NONE);
-        auto* edit = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(100, 21),
+        auto* edit = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kBoolFormEditWidth, 21),
                                     wxTE_READONLY | wxTE_PROCESS_ENTER);
         SetHelpContext(light, kBoolFormHelp);
         SetHelpContext(edit, kBoolFormHelp);
@@ -179,7 +185,7 @@ void TFormBoolDisplay::PlaceAll() {
     for (const TBoolDisplay& d : Model.Displays()) {
         const int left = d.Column * kBoolFormColWidth + 12, top = d.Row * rowHeight + 12;
         FLights[std::size_t(d.ItemIndex)]->SetSize(left, top, 25, 25);
-        FEdits[std::size_t(d.ItemIndex)]->SetSize(left + 32, top + 2, 100, 21);
+        FEdits[std::size_t(d.ItemIndex)]->SetSize(left + 32, top + 2, kBoolFormEditWidth, 21);
     }
     const int rows = Model.NumRows(), cols = Model.NumCols();
     const int height = rows * rowHeight + (help.y >= 26 ? 116 : 92);

@@ -4,6 +4,8 @@
 
 #include "quorvel/ui/QelMessageDialog.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -18,21 +20,31 @@ TFormInLocsSelection::TFormInLocsSelection(wxWindow* owner)
         this, wxID_ANY,
         "This window allows you to select the input location numbers that you wish to view. You may select "
         "both individual locations and specify a range of location IDs. To select input locations by their "
-        "associated labels, return to the \"Add Selection\" window.");
+        "associated labels, return to the \"Add Selection\" window.",
+        wxDefaultPosition, wxDefaultSize, 0, "Label1");
     text->Wrap(380);
     top->Add(text, 0, wxALL, 10);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Show these input location IDs:");
-    box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "example:  11-15,25"), 0, wxALL, 4);
+    auto* box = new wxStaticBoxSizer(
+        new wxStaticBox(this, wxID_ANY, "Show these input location IDs:", wxDefaultPosition, wxDefaultSize, 0, "GroupBox1"),
+        wxVERTICAL);
+    box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "example:  11-15,25", wxDefaultPosition, wxDefaultSize, 0,
+                              "Label2"),
+             0, wxALL, 4);
     Edit = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(360, -1));
     box->Add(Edit, 0, wxEXPAND | wxALL, 4);
     top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnOK = new wxButton(this, wxID_OK, "OK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    BtnOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnOK");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "BtnCancel");
     buttons->Add(BtnOK, 0, wxRIGHT, 6);
     buttons->Add(BtnCancel);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    TranslateTexts();
+    text->Wrap(380);  // a translated text is wrapped alike
     SetSizerAndFit(top);
+    const wxSize fit = GetClientSize();  // 413 x 235 unless the texts need more
+    SetClientSize(wxSize(std::max(fit.x, 413), std::max(fit.y, 235)));
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
     ShowError = [this](const std::string& text) {

@@ -19,13 +19,16 @@ enum { ID_MonAdd = wxID_HIGHEST + 700, ID_MonDelete, ID_MonViewValue };
 TFormMonitorOptions::TFormMonitorOptions(wxWindow* owner)
     : TQelForm(owner, "FormMonitorOptions", "Monitor Data Options") {
     auto* grid = new wxFlexGridSizer(2, 6, 8);
-    auto label = [&](const char* text) { grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL); };
-    label("Decimal Places:");
+    auto label = [&](const char* text, const char* name) {
+        grid->Add(new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name), 0,
+                  wxALIGN_CENTER_VERTICAL);
+    };
+    label("Decimal Places:", "Label1");
     sePrecision = new wxSpinCtrl(this, wxID_ANY, "2", wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS, 0, 7, 2,
                                  "sePrecision");
     sePrecision->SetToolTip("Decimal Places Shown for Field Values");
     grid->Add(sePrecision);
-    label("Update Interval:");
+    label("Update Interval:", "Label2");
     IntervalPicker = new TQelIntervalPicker(this, "IntervalPicker");
     IntervalPicker->Model().SetMinTimeUnit(tuMillisecond);
     IntervalPicker->Model().SetMaxTimeUnit(tuMinute);
@@ -33,22 +36,24 @@ TFormMonitorOptions::TFormMonitorOptions(wxWindow* owner)
     IntervalPicker->Model().SetMaxInterval(3599999);
     IntervalPicker->SetToolTip("Change Update Interval");
     grid->Add(IntervalPicker);
-    label("Number of Rows:");
+    label("Number of Rows:", "Label3");
     seNumRows = new wxSpinCtrl(this, wxID_ANY, "15", wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS, 1, 100, 15,
                                "seNumRows");
     grid->Add(seNumRows);
-    label("Number of Columns:");
+    label("Number of Columns:", "Label4");
     seNumCols = new wxSpinCtrl(this, wxID_ANY, "3", wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS, 1, 10, 3,
                                "seNumCols");
     grid->Add(seNumCols);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnOK = new wxButton(this, wxID_OK, "OK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    BtnOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnOK");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "BtnCancel");
     buttons->Add(BtnOK, 0, wxRIGHT, 6);
     buttons->Add(BtnCancel);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 0, wxALL, 12);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    TranslateTexts();
     SetSizerAndFit(top);
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OkClick(); });
@@ -98,14 +103,14 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     auto tool = [&](const char* caption, const char* hint, const char* name) {
         auto* b = new wxButton(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                wxDefaultValidator, name);
-        b->SetToolTip(hint);
+        if (*hint) b->SetToolTip(hint);
         bar->Add(b, 0, wxRIGHT, 2);
         return b;
     };
     BtnAdd = tool("&Add", "Add Field to View", "BtnAdd");
     BtnDelete = tool("De&lete", "Delete Selected Cells", "BtnDelete");
     BtnPortFlag = tool("Port/Fla&g", "View Ports and Flags", "BtnPortFlag");
-    tbOptions = tool("Options", "Options", "tbOptions");
+    tbOptions = tool("Options", "", "tbOptions");
     BtnDelete->Disable();
 
     ScrollBox = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL,
@@ -174,15 +179,19 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     });
     DataCells->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
         wxMenu menu;
-        menu.Append(ID_MonAdd, "&Add");
-        menu.Append(ID_MonDelete, "&Delete");
+        auto item = [](const char* name, const char* english) {
+            return wxString::FromUTF8(GetTranslatedString(std::string(name) + ".Caption", "FormMonitor", english));
+        };
+        menu.Append(ID_MonAdd, item("miAdd", "&Add"));
+        menu.Append(ID_MonDelete, item("miDelete", "&Delete"));
         menu.AppendSeparator();
-        menu.Append(ID_MonViewValue, "&View Value...");
+        menu.Append(ID_MonViewValue, item("View1", "&View Value..."));
         const int chosen = DataCells->GetPopupMenuSelectionFromUser(menu);
         if (chosen == ID_MonAdd) AddClick();
         else if (chosen == ID_MonDelete) DeleteClick();
         else if (chosen == ID_MonViewValue) ViewValueClick();
     });
+    TranslateForm(this);
     ScrollBoxResize();
 }
 

@@ -8,8 +8,8 @@ namespace quorvel {
 
 TFormViewValue::TFormViewValue(wxWindow* owner)
     : TQelForm(owner, "FormViewValue", "View the Current Value", wxSize(573, 245),
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER) {
-    gbSelection = new wxStaticBox(this, wxID_ANY, "Data Value");
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+    gbSelection = new wxStaticBox(this, wxID_ANY, "Data Value", wxDefaultPosition, wxDefaultSize, 0, "gbSelection");
     wxFont bold = gbSelection->GetFont();
     bold.SetPixelSize(wxSize(0, 16));
     bold.SetWeight(wxFONTWEIGHT_BOLD);
@@ -19,8 +19,9 @@ TFormViewValue::TFormViewValue(wxWindow* owner)
     wxFont memoFont = GetFont();
     memoFont.SetPixelSize(wxSize(0, 16));
     Memo->SetFont(memoFont);
-    BtnApply = new wxButton(this, wxID_APPLY, "Apply");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    BtnApply = new wxButton(this, wxID_APPLY, "Apply", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnApply");
+    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "BtnCancel");
     BtnApply->Disable();
     auto* box = new wxStaticBoxSizer(gbSelection, wxVERTICAL);
     box->Add(Memo, 1, wxEXPAND | wxALL, 4);
@@ -32,6 +33,7 @@ TFormViewValue::TFormViewValue(wxWindow* owner)
     top->Add(box, 1, wxEXPAND | wxALL, 8);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(top);
+    TranslateTexts();
     Layout();
     Memo->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         StartEditing();

@@ -2,8 +2,12 @@
 // controller, the options dialog applied through its real controls, Ctrl+A
 // and the Delete key, the grid's height limit, and the retry notice with
 // its Cancel button.
+#include "quorvel/monitor/AddSelectionForm.h"
+#include "quorvel/monitor/BoolDisplayForm.h"
 #include "quorvel/monitor/InLocsSelectionForm.h"
 #include "quorvel/monitor/MonitorForm.h"
+
+#include "quorvel/client/StringLoader.h"
 
 #include "quorvel/ui/QelMessageDialog.h"
 
@@ -11,7 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <wx/frame.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -134,6 +144,60 @@ TEST(InLocsSelectionWindow, TypedRangesChosenOnOk) {
     EXPECT_EQ(errors, std::vector<std::string>{"'q' is not a valid integer value"});
     dlg->Destroy();
     test::Pump();
+}
+
+// The windows of the Monitor tab fill their texts from the string file,
+// each form under its own name.
+TEST(MonitorWindow, FormsTakeTheirTextsFromTheStringFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("mon_strings_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Quorvel" / "1.0");
+    std::ofstream(dir / "Quorvel" / "1.0" / "Quorvel_de.STR")
+        << R"(<stringfile product="Quorvel" version="1.0" languageid="1031">)"
+           R"(<group name="FormMonitor">)"
+           R"(<string name="BtnAdd.Caption"><english>x</english><translated>&amp;Hinzufügen</translated></string>)"
+           R"(<string name="BtnAdd.Hint"><english>x</english><translated>Feld zeigen</translated></string>)"
+           R"(</group><group name="FormMonitorOptions">)"
+           R"(<string name="FormMonitorOptions.Caption"><english>x</english><translated>Optionen</translated></string>)"
+           R"(<string name="Label3.Caption"><english>x</english><translated>Zeilen:</translated></string>)"
+           R"(</group><group name="FormAddSelection">)"
+           R"(<string name="BtnPaste.Caption"><english>x</english><translated>&amp;Einfügen</translated></string>)"
+           R"(</group><group name="FormInLocsSelection">)"
+           R"(<string name="GroupBox1.Caption"><english>x</english><translated>Diese Nummern:</translated></string>)"
+           R"(</group><group name="FormBoolDisplay">)"
+           R"(<string name="BtnDefaults.Caption"><english>x</english><translated>&amp;Vorgaben</translated></string>)"
+           R"(</group></stringfile>)";
+    TStringLoader* loader = TStringLoader::Create();
+    loader->setLanguageDir((dir / "").string());
+    loader->addProduct("Quorvel", "1.0");
+    ASSERT_TRUE(loader->loadLanguages());
+    ASSERT_TRUE(loader->setLanguage(1031u));
+    {
+        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Monitor Data");
+        auto* form = new TFormMonitor(frame, nullptr);
+        EXPECT_EQ(form->BtnAdd->GetLabel().utf8_string(), "&Hinzufügen");
+        EXPECT_EQ(form->BtnAdd->GetToolTipText().utf8_string(), "Feld zeigen");
+        EXPECT_EQ(form->BtnDelete->GetLabel(), "De&lete");  // no translation: the English text stays
+        EXPECT_EQ(form->Options->GetTitle(), "Optionen");
+        auto* rows = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("Label3", form->Options));
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->GetLabel(), "Zeilen:");
+        auto* add = new TFormAddSelection(frame, nullptr);
+        EXPECT_EQ(add->BtnPaste->GetLabel().utf8_string(), "&Einfügen");
+        EXPECT_EQ(add->BtnClose->GetLabel(), "C&lose");
+        auto* inLocs = new TFormInLocsSelection(frame);
+        auto* box = dynamic_cast<wxStaticBox*>(wxWindow::FindWindowByName("GroupBox1", inLocs));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetLabel().utf8_string(), "Diese Nummern:");
+        auto* bools = new TFormBoolDisplay(frame, false);
+        EXPECT_EQ(bools->BtnDefaults->GetLabel(), "&Vorgaben");
+        bools->Destroy();
+        inLocs->Destroy();
+        add->Destroy();
+        frame->Destroy();
+        test::Pump();
+    }
+    TStringLoader::Free();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ TEST(ViewValueWindow, ReadOnlyEditingApplyAndClose) {
     ASSERT_TRUE(w);
     test::Pump();
     EXPECT_EQ(w->GetTitle(), "View the Current Value");
+    EXPECT_FALSE(w->HasFlag(wxRESIZE_BORDER));  // a dialog frame: the user does not resize it
     EXPECT_EQ(w->gbSelection->GetLabel(), "Public.Label(1)");
     test::KeyDown(w->Memo, 'X');
     EXPECT_FALSE(w->BtnApply->IsEnabled());

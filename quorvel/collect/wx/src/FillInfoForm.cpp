@@ -2,6 +2,8 @@
 
 #include "quorvel/collect/TableFillForm.h"
 
+#include "quorvel/client/StringLoader.h"
+
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -13,12 +15,27 @@ namespace quorvel {
 namespace {
 
 const char* const kFiFields = "DataTableName\nDataRecordSize\nDataFillDays\n";
+const char* const kFiGroup = "FillInfoForm";
 
+std::string FiText(const char* key, const std::string& english) { return GetTranslatedString(key, kFiGroup, english); }
+
+TFillTexts FiFillTexts() {
+    TFillTexts t;
+    t.Unknown = FiText("UNKNOWN", "Unknown");
+    t.NA = FiText("NA", "N/A");
+    t.Days = FiText("DAYS", "days");
+    t.Hours = FiText("HOURS", "hours");
+    t.Mins = FiText("MINS", "mins");
+    t.Secs = FiText("SECS", "secs");
+    return t;
+}
 
 }  // namespace
 
-TFormFillInfo::TFormFillInfo(wxWindow* owner) : TQelForm(owner, "FillInfoForm", "Table Fill Times", wxSize(574, 339)) {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Table Information");
+TFormFillInfo::TFormFillInfo(wxWindow* owner)
+    : TQelForm(owner, kFiGroup, "Table Fill Times", wxSize(574, 339)), Model(TTableFillModel::TKind::FillInfo, FiFillTexts()) {
+    auto* group = new wxStaticBox(this, wxID_ANY, "Table Information", wxDefaultPosition, wxDefaultSize, 0, "GroupBox1");
+    auto* box = new wxStaticBoxSizer(group, wxVERTICAL);
     lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "lvTables");
     lvTables->AppendColumn("Table Name", wxLIST_FORMAT_LEFT, 230);
@@ -28,6 +45,11 @@ TFormFillInfo::TFormFillInfo(wxWindow* owner) : TQelForm(owner, "FillInfoForm", 
     auto* root = new wxBoxSizer(wxVERTICAL);
     root->Add(box, 1, wxEXPAND | wxALL, 4);
     SetSizer(root);
+    TranslateTexts();
+    // The group's title stands out; the list inside keeps the normal font.
+    const wxFont listFont = lvTables->GetFont();
+    group->SetFont(group->GetFont().Bold());
+    lvTables->SetFont(listFont);
     CentreOnScreen();
 
     DataCollector.MaxRecs = 1;
@@ -59,6 +81,11 @@ TFormFillInfo::TFormFillInfo(wxWindow* owner) : TQelForm(owner, "FillInfoForm", 
         if (!SameName(s, currStation)) return;
         Model.RemoveTable(table);
         LoadTableInfo();
+    };
+    DataCollector.OnTableReset = [this](void*, const std::string& s, const std::string& table, std::uint32_t code) {
+        if (currStation.empty() || !SameName(s, currStation)) return;
+        const std::string text = ResetFailureText(code, table);
+        if (!text.empty()) Say(text);
     };
     auto stopped = [this](void*, const std::string&, const std::string&, std::uint32_t) { collecting = false; };
     DataCollector.OnDataAdviseStopped = stopped;
@@ -95,11 +122,31 @@ void TFormFillInfo::DataArrived(const std::string& station, const std::string& t
     LoadTableInfo();
 }
 
+std::string TFormFillInfo::ResetFailureText(std::uint32_t code, const std::string& table) {
+    const std::string text = FiText("RESETFAILED", "Attempt to reset the table has failed for ") + table + ". ";
+    switch (code) {
+    case 2:
+    case 5: return text;
+    case 3: return text + FiText("COMMFAILED", "Datalogger communications failed");
+    case 4: return text + FiText("COMMDISABLED", "Datalogger communications are disabled");
+    case 6: return text + FiText("SECURITYREJECTED", "Security code rejected by the datalogger");
+    default: return {};
+    }
+}
+
+void TFormFillInfo::Say(const std::string& text) {
+    if (MessageHook)
+        MessageHook(text);
+    else
+        ShowMessageBox(text, "", 0);
+}
+
 void TFormFillInfo::Execute(TServerConnection* connection, const std::string& station) {
-    Model.Clear();
+    // A fresh list: no rows, no sort column, ascending.
+    Model = TTableFillModel(TTableFillModel::TKind::FillInfo, FiFillTexts());
     LoadTableInfo();
     currStation = station;
-    SetTitle(wxString::FromUTF8("Table Fill Times: " + station));
+    SetTitle(wxString::FromUTF8(FiText("TABLEFILLTIMES", "Table Fill Times: ") + station));
     if (DataCollector.ServerConnection()) {
         currType = DataCollector.GetStationType(station);
         ChooseTableInfo();

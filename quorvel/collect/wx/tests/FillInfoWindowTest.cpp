@@ -5,12 +5,18 @@
 #include "WxTestSupport.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <wx/listctrl.h>
+#include <wx/statbox.h>
 
 namespace {
 
@@ -94,6 +100,111 @@ TEST(FillInfoWindow, ReadsDataTableInfoWithCardCopiesAndPlainCounts) {
     EXPECT_EQ(m->lvTables->GetItemText(3, 1), "8760");
     m->Destroy();
     test::Pump();
+}
+
+// A second Execute starts the sorting afresh: the first click on a column
+// sorts it ascending even when that column was the last one sorted.
+TEST(FillInfoWindow, ExecuteStartsSortingAfresh) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    auto* w = new TFormFillInfo(nullptr);
+    w->Execute(&rig.conn, "Weir");
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvTables->GetItemCount() >= 3;
+    }, 10000));
+    auto first = [&] { return w->lvTables->GetItemText(0).utf8_string(); };
+    auto last = [&] { return w->lvTables->GetItemText(w->lvTables->GetItemCount() - 1).utf8_string(); };
+    w->SortBy(0);
+    const std::string lowest = first(), highest = last();
+    ASSERT_LT(lowest, highest);
+    w->Execute(&rig.conn, "Weir");  // connected now: the tables are listed at once
+    ASSERT_GE(w->lvTables->GetItemCount(), 3);
+    w->SortBy(0);
+    EXPECT_EQ(first(), lowest);
+    EXPECT_EQ(last(), highest);
+    w->SortBy(0);  // the same column again reverses
+    EXPECT_EQ(first(), highest);
+    w->Destroy();
+    test::Pump();
+}
+
+// Reset answers for the logger shown: success says nothing, the failures
+// their message without a final period, other codes nothing.
+TEST(FillInfoWindow, ResetAnswersShowTheirMessage) {
+    struct Case {
+        std::uint32_t code;
+        const char* shown;
+    } cases[] = {
+        {1, nullptr},
+        {2, "Attempt to reset the table has failed for Hourly. "},
+        {3, "Attempt to reset the table has failed for Hourly. Datalogger communications failed"},
+        {4, "Attempt to reset the table has failed for Hourly. Datalogger communications are disabled"},
+        {5, "Attempt to reset the table has failed for Hourly. "},
+        {6, "Attempt to reset the table has failed for Hourly. Security code rejected by the datalogger"},
+        {7, nullptr},
+    };
+    auto* w = new TFormFillInfo(nullptr);
+    std::vector<std::string> said;
+    w->MessageHook = [&](const std::string& text) { said.push_back(text); };
+    w->currStation = "Canyon";
+    for (const Case& c : cases) {
+        said.clear();
+        w->DataCollector.OnTableReset(nullptr, "canyon", "Hourly", c.code);
+        w->DataCollector.OnTableReset(nullptr, "Mesa", "Hourly", c.code);  // another logger: nothing
+        EXPECT_EQ(said, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{}) << c.code;
+    }
+    w->Destroy();
+    test::Pump();
+}
+
+// The window's texts come from group "FillInfoForm" of the string file.
+TEST(FillInfoWindow, TextsComeFromItsGroup) {
+    SetFormatSettings(TFormatSettings{});
+    const auto dir = std::filesystem::temp_directory_path() / ("fi_strings_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Quorvel" / "1.0");
+    std::ofstream(dir / "Quorvel" / "1.0" / "Quorvel_de.STR")
+        << R"(<stringfile product="Quorvel" version="1.0" languageid="1031">)"
+           R"(<group name="FillInfoForm">)"
+           R"(<string name="TABLEFILLTIMES"><english>x</english><translated>Füllzeiten: </translated></string>)"
+           R"(<string name="GroupBox1.Caption"><english>x</english><translated>Tabellen</translated></string>)"
+           R"(<string name="DAYS"><english>x</english><translated>Tage</translated></string>)"
+           R"(<string name="HOURS"><english>x</english><translated>Std</translated></string>)"
+           R"(<string name="RESETFAILED"><english>x</english><translated>Zurücksetzen fehlgeschlagen: </translated></string>)"
+           R"(<string name="COMMDISABLED"><english>x</english><translated>Kommunikation gesperrt</translated></string>)"
+           R"(</group><group name="TableFillForm">)"
+           R"(<string name="DAYS"><english>x</english><translated>Tg</translated></string>)"
+           R"(</group></stringfile>)";
+    TStringLoader* loader = TStringLoader::Create();
+    loader->setLanguageDir((dir / "").string());
+    loader->addProduct("Quorvel", "1.0");
+    ASSERT_TRUE(loader->loadLanguages());
+    ASSERT_TRUE(loader->setLanguage(1031u));
+    {
+        Rig rig;
+        rig.Connect();
+        auto* w = new TFormFillInfo(nullptr);
+        w->Execute(&rig.conn, "Weir");
+        ASSERT_TRUE(rig.Until([&] {
+            test::Pump(1);
+            return w->lvTables->GetItemCount() > 0 && !w->lvTables->GetItemText(0, 2).empty();
+        }, 10000));
+        EXPECT_EQ(w->GetTitle().utf8_string(), "Füllzeiten: Weir");
+        EXPECT_NE(w->lvTables->GetItemText(0, 2).utf8_string().find(" Tage "), std::string::npos);
+        EXPECT_NE(w->lvTables->GetItemText(0, 2).utf8_string().find(" Std "), std::string::npos);
+        EXPECT_NE(w->lvTables->GetItemText(0, 2).utf8_string().find(" mins "), std::string::npos);
+        EXPECT_EQ(TFormFillInfo::ResetFailureText(4, "Hourly"), "Zurücksetzen fehlgeschlagen: Hourly. Kommunikation gesperrt");
+        EXPECT_EQ(TFormFillInfo::ResetFailureText(3, "Hourly"),
+                  "Zurücksetzen fehlgeschlagen: Hourly. Datalogger communications failed");
+        auto* box = dynamic_cast<wxStaticBox*>(wxWindow::FindWindowByName("GroupBox1", w));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetLabel().utf8_string(), "Tabellen");
+        w->Destroy();
+        test::Pump();
+    }
+    TStringLoader::Free();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
+#include <wx/vlbox.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quorvel {
@@ -33,8 +36,105 @@ std::vector<std::string> Columns(const std::string& entry) {
 
 }  // namespace split_window
 
+// ---- the file list ------------------------------------------------------------------------------
+
+class TSplitFileList::TRows : public wxVListBox {
+public:
+    explicit TRows(TSplitFileList* owner)
+        : wxVListBox(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "FileListRows"), FOwner(owner) {}
+
+protected:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
+        const auto cols = split_window::Columns(FOwner->FEntries[n]);
+        const wxFont font = GetFont();
+        const int y = rect.y + (rect.height - dc.GetCharHeight()) / 2;
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+        if (cols.size() == 1) {
+            dc.SetFont(font.Italic());
+            dc.DrawText(split_window::Wx(cols[0]), rect.x + FOwner->SectionLeft(0) + 2, y);
+            return;
+        }
+        for (std::size_t c = 0; c < cols.size() && c < 4; ++c) {
+            wxString text = split_window::Wx(cols[c]);
+            dc.SetFont(font);
+            dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            if (c == 0 && cols[c].size() == 1) {
+                dc.SetFont(font.Bold().Italic());
+                if (cols[c] == "!") dc.SetTextForeground(*wxRED);
+                if (cols[c] == "*") dc.SetTextForeground(wxColour(0, 128, 0));
+                text = cols[c] == "x" ? wxString() : " " + text;
+            }
+            dc.DrawText(text, rect.x + FOwner->SectionLeft(int(c)) + 2, y);
+        }
+    }
+    wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 6; }
+    void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) const override {
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(rect);
+    }
+
+private:
+    TSplitFileList* FOwner;
+};
+
+TSplitFileList::TSplitFileList(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, name) {
+    Header = new wxHeaderCtrlSimple(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHD_DEFAULT_STYLE & ~wxHD_ALLOW_REORDER);
+    auto* rows = new TRows(this);
+    rows->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    rows->Disable();  // informative only: no selection, no focus
+    Rows = rows;
+    RebuildHeader();
+    Header->Bind(wxEVT_HEADER_RESIZING, [this](wxHeaderCtrlEvent& e) {
+        if (e.GetColumn() >= 0 && e.GetColumn() < 4) FWidths[std::size_t(e.GetColumn())] = e.GetWidth();
+        Rows->Refresh();
+        e.Skip();
+    });
+    Header->Bind(wxEVT_HEADER_END_RESIZE, [this](wxHeaderCtrlEvent& e) {
+        if (e.GetColumn() >= 0 && e.GetColumn() < 4) FWidths[std::size_t(e.GetColumn())] = e.GetWidth();
+        Rows->Refresh();
+        e.Skip();
+    });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(Header, 0, wxEXPAND);
+    sizer->Add(Rows, 1, wxEXPAND);
+    SetSizer(sizer);
+}
+
+void TSplitFileList::RebuildHeader() {
+    Header->DeleteAllColumns();
+    for (std::size_t c = 0; c < 4; ++c) Header->AppendColumn(wxHeaderColumnSimple(FTitles[c], FWidths[c]));
+}
+
+void TSplitFileList::SetColumnTitles(const wxString& array, const wxString& filename, const wxString& status) {
+    FTitles = {wxString(), array, filename, status};
+    RebuildHeader();
+}
+
+int TSplitFileList::SectionLeft(int column) const {
+    int left = 0;
+    for (int c = 0; c < column && c < 4; ++c) left += FWidths[std::size_t(c)];
+    return left;
+}
+
+std::string TSplitFileList::GetItemText(long row, int column) const {
+    if (row < 0 || row >= GetItemCount()) return {};
+    const auto cols = split_window::Columns(FEntries[std::size_t(row)]);
+    return column >= 0 && std::size_t(column) < cols.size() ? cols[std::size_t(column)] : std::string();
+}
+
+void TSplitFileList::SetEntries(const std::vector<std::string>& entries) {
+    FEntries = entries;
+    auto* rows = static_cast<TRows*>(Rows);
+    rows->SetItemCount(entries.size());
+    rows->Refresh();
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
 TFormSplit::TFormSplit(wxWindow* owner)
-    : TQelForm(owner, "FormSplit", "Split Arrays", wxSize(635, 420), wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU) {
+    : TQelForm(owner, "FormSplit", "Split Arrays", wxSize(635, 272), wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU) {
     using split_window::Wx;
     MessageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
         return ShowMessageBox(text, caption, flags);
@@ -75,7 +175,7 @@ TFormSplit::TFormSplit(wxWindow* owner)
     ExtensionList->SetSelection(0);
     ext->Add(ExtensionList, 0);
     ext->Add(new wxStaticText(ob, wxID_ANY, "Output file pattern"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
-    PatternLabel = new wxStaticText(ob, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1),
+    PatternLabel = new wxStaticText(ob, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1),
                                     wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "PatternLabel");
     ext->Add(PatternLabel, 1, wxALIGN_CENTER_VERTICAL);
     outBox->Add(AddIdRadio, 0, wxALL, 2);
@@ -98,13 +198,10 @@ TFormSplit::TFormSplit(wxWindow* owner)
     top->Add(splitBox, 0, wxEXPAND | wxALL, 4);
 
     auto* listBox = new wxStaticBoxSizer(wxVERTICAL, this, "These files have similar names");
-    FileList = new wxListCtrl(listBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(-1, 150),
-                              wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "FileList");
+    FileList = new TSplitFileList(listBox->GetStaticBox(), "FileList");
+    FileList->SetMinSize(wxSize(-1, 150));
     FileList->SetToolTip("Output files and their status");
-    FileList->AppendColumn("", wxLIST_FORMAT_LEFT, 25);
-    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Array", "Array")), wxLIST_FORMAT_LEFT, 50);
-    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Filename", "Filename")), wxLIST_FORMAT_LEFT, 240);
-    FileList->AppendColumn(Wx(split_window::SplitWinText("STR_Status", "Status")), wxLIST_FORMAT_LEFT, 240);
+    FileList->Rows->SetToolTip("Output files and their status");
     listBox->Add(FileList, 1, wxEXPAND | wxALL, 2);
     top->Add(listBox, 1, wxEXPAND | wxALL, 4);
 
@@ -125,6 +222,9 @@ TFormSplit::TFormSplit(wxWindow* owner)
     CancelButton->Hide();
     top->Add(buttons, 0, wxEXPAND);
     SetSizer(top);
+    // 635 x 272, or more where this platform's controls need it.
+    const wxSize least = top->GetMinSize();
+    SetClientSize(wxSize(std::max(635, least.x), std::max(272, least.y)));
     Layout();
     SplitButton->Disable();
     SetHelpContext(this, kHelpContext);
@@ -148,7 +248,23 @@ TFormSplit::TFormSplit(wxWindow* owner)
         else Hide();
     });
     HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kHelpContext); });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        if (e.IsShown()) {
+            SetListTitles();
+            ExtensionList->SetSelection(0);
+            RefreshOutputPattern();
+        }
+        e.Skip();
+    });
+    SetListTitles();
     RefreshOutputPattern();
+}
+
+void TFormSplit::SetListTitles() {
+    using split_window::SplitWinText;
+    using split_window::Wx;
+    FileList->SetColumnTitles(Wx(SplitWinText("STR_Array", "Array")), Wx(SplitWinText("STR_Filename", "Filename")),
+                              Wx(SplitWinText("STR_Status", "Status")));
 }
 
 TSplitNameMode TFormSplit::NameMode() const {
@@ -207,29 +323,7 @@ void TFormSplit::ChooseInput(const std::string& path) {
 void TFormSplit::ShowEntries(const std::vector<std::string>& entries) {
     if (entries == FEntries) return;
     FEntries = entries;
-    FileList->DeleteAllItems();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto cols = split_window::Columns(entries[i]);
-        const long item = FileList->InsertItem(long(i), "");
-        wxFont font = FileList->GetFont();
-        // Headings stand in the wide file-name column.
-        if (cols.size() == 1) {
-            FileList->SetItem(item, 2, split_window::Wx(cols[0]));
-            FileList->SetItemFont(item, font.Italic());
-            continue;
-        }
-        if (cols.size() == 2 && cols[0].empty()) {
-            FileList->SetItem(item, 2, split_window::Wx(cols[1]));
-            FileList->SetItemFont(item, font.Italic());
-            continue;
-        }
-        const std::string mark = cols[0] == "x" ? "" : " " + cols[0];
-        FileList->SetItem(item, 0, split_window::Wx(mark));
-        for (std::size_t c = 1; c < cols.size() && c < 4; ++c) FileList->SetItem(item, long(c), split_window::Wx(cols[c]));
-        if (cols[0] == "!") FileList->SetItemTextColour(item, *wxRED);
-        if (cols[0] == "*") FileList->SetItemTextColour(item, wxColour(0, 128, 0));
-    }
-    FileList->Refresh();
+    FileList->SetEntries(entries);
 }
 
 std::vector<std::string> TFormSplit::ListTexts() const { return FEntries; }

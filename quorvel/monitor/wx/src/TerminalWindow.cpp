@@ -7,11 +7,13 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 
@@ -31,8 +33,7 @@ wxString Wx(const std::string& s) { return wxString::FromUTF8(s); }
 }  // namespace terminal_window
 
 TTerminalForm::TTerminalForm(wxWindow* owner)
-    : TQelForm(owner, "TerminalForm", "Terminal Emulator", wxSize(603, 582),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : TQelFrameForm(owner, "TerminalForm", "Terminal Emulator", wxSize(603, 582)) {
     MessageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
         return ShowMessageBox(text, caption, flags);
     };
@@ -89,8 +90,20 @@ TTerminalForm::~TTerminalForm() {
 
 void TTerminalForm::BuildControls() {
     using terminal_window::Wx;
+    // The menu bar: "Edit" with the commands of the console's pop-up menu.
+    auto item = [](const char* name, const char* english) {
+        return Wx(GetTranslatedString(std::string(name) + ".Caption", "TerminalForm", english));
+    };
+    auto* edit = new wxMenu;
+    edit->Append(terminal_window::kIdCopy, item("Copy1", "Copy"));
+    edit->Append(terminal_window::kIdPaste, item("Paste1", "Paste"));
+    auto* bar = new wxMenuBar;
+    bar->Append(edit, item("Edit1", "Edit"));
+    SetMenuBar(bar);
+
+    auto* client = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ClientPanel");
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "");
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, client, "");
     ActiveLabel = new wxStaticText(box->GetStaticBox(), wxID_ANY, "Terminal Closed", wxDefaultPosition, wxDefaultSize,
                                    0, "ActiveLabel");
     ActiveLabel->SetFont(ActiveLabel->GetFont().Bold());
@@ -109,7 +122,7 @@ void TTerminalForm::BuildControls() {
     box->Add(Console, 1, wxEXPAND | wxALL, 2);
     top->Add(box, 1, wxEXPAND | wxALL, 4);
 
-    auto* bottom = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "BottomPanel");
+    auto* bottom = new wxPanel(client, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "BottomPanel");
     auto* grid = new wxFlexGridSizer(4, 5, 4);
     auto label = [&](const char* text, const char* name) {
         return new wxStaticText(bottom, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
@@ -158,7 +171,10 @@ void TTerminalForm::BuildControls() {
     grid->Add(HelpButton, 0, wxEXPAND);
     bottom->SetSizer(grid);
     top->Add(bottom, 0, wxEXPAND | wxALL, 6);
-    SetSizer(top);
+    client->SetSizer(top);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(client, 1, wxEXPAND);
+    SetSizer(frameSizer);
 
     PortComboBox->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         if (FSyncing) return;
@@ -227,8 +243,20 @@ bool TTerminalForm::Show(bool show) {
         CloseTerminal();
         if (ExportActive) ExportClick();
         BytesEdit->ChangeValue("");
+        if (FModalLoop) FModalLoop->Exit();
     }
-    return TQelForm::Show(show);
+    return TQelFrameForm::Show(show);
+}
+
+int TTerminalForm::ShowModal() {
+    if (FModalLoop) return wxID_CANCEL;
+    Show(true);
+    wxWindowDisabler others(this);
+    wxGUIEventLoop loop;
+    FModalLoop = &loop;
+    loop.Run();
+    FModalLoop = nullptr;
+    return wxID_CANCEL;  // the window has no OK button
 }
 
 void TTerminalForm::StartClick() {

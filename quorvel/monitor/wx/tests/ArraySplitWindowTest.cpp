@@ -49,12 +49,14 @@ protected:
 
 TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
     EXPECT_EQ(form->SplitGroup->GetLabel(), "Split Specification");
-    wxListItem title;
-    title.SetMask(wxLIST_MASK_TEXT);
-    ASSERT_TRUE(form->FileList->GetColumn(1, title));
-    EXPECT_EQ(title.GetText(), "Array");
-    ASSERT_TRUE(form->FileList->GetColumn(3, title));
-    EXPECT_EQ(title.GetText(), "Status");
+    EXPECT_EQ(form->FileList->ColumnTitle(1), "Array");
+    EXPECT_EQ(form->FileList->ColumnTitle(3), "Status");
+    // The header's sections: 25, 50, 140 and 102 wide.
+    EXPECT_EQ(form->FileList->SectionLeft(1), 25);
+    EXPECT_EQ(form->FileList->SectionLeft(2), 75);
+    EXPECT_EQ(form->FileList->SectionLeft(3), 215);
+    // Nothing of the window stands beyond its right edge.
+    EXPECT_LE(form->BrowseButton->GetScreenRect().GetRight(), form->GetScreenRect().GetRight());
     const std::string in = Write("site.dat", "101,1,2\r\n102,3\r\n101,4\r\n");
     Write("site101.csv", "old\r\n");
     Write("site700.csv", "old\r\n");

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <wx/menu.h>
+
 namespace quorvel {
 namespace {
 using netmaptest::Rig;
@@ -113,6 +115,49 @@ TEST_F(TerminalWindow, OpensTypesPausesAndResumes) {
     EXPECT_FALSE(form->EmulatorActive);
     EXPECT_EQ(form->ActiveLabel->GetLabel(), "Terminal Closed");
     EXPECT_TRUE(form->PortComboBox->IsEnabled());
+}
+
+// The menu bar's "Edit" holds "Copy" and "Paste", which work as the
+// console's pop-up: Copy puts the console's lines on the clipboard, Paste
+// writes the clipboard's lines into the console.
+TEST_F(TerminalWindow, EditMenuCopiesAndPastes) {
+    Open();
+    wxMenuBar* bar = form->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 1u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "Edit");
+    wxMenu* edit = bar->GetMenu(0);
+    ASSERT_EQ(edit->GetMenuItemCount(), 2u);
+    const int copy = edit->FindItemByPosition(0)->GetId(), paste = edit->FindItemByPosition(1)->GetId();
+    EXPECT_EQ(edit->FindItemByPosition(0)->GetItemLabelText(), "Copy");
+    EXPECT_EQ(edit->FindItemByPosition(1)->GetItemLabelText(), "Paste");
+    auto run = [&](int id) {
+        wxCommandEvent ev(wxEVT_MENU, id);
+        ev.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(ev);
+    };
+    form->Memo.Writestring(u"first line\r\nsecond");
+    run(copy);
+    form->Memo.ClrScr();
+    run(paste);
+    const std::string text = TermWinText(*form);
+    EXPECT_NE(text.find("first line\r\nsecond"), std::string::npos) << text;
+    quorvel::test::Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "terminal_emulator_menu"));
+}
+
+// Run modally, the window returns to its caller when it hides.
+TEST_F(TerminalWindow, ModalRunEndsWhenTheWindowHides) {
+    dlg.SetServerConnection(&rig.conn);
+    dlg.IniFile = ini.get();
+    bool shownInLoop = false;
+    wxTheApp->CallAfter([&] {
+        shownInLoop = dlg.Showing();
+        dlg.Form()->Close();
+    });
+    EXPECT_FALSE(dlg.Execute(rig.work.string(), true));
+    EXPECT_TRUE(shownInLoop);
+    EXPECT_FALSE(dlg.Showing());
 }
 
 TEST_F(TerminalWindow, TimeReadsTheLoggersClockAndDataLinesComeBeforeThePrompt) {

@@ -8,6 +8,7 @@
 #include "quorvel/collect/TableFill.h"
 #include "quorvel/ui/QelForms.h"
 
+#include <functional>
 #include <string>
 
 class wxListCtrl;
@@ -25,15 +26,21 @@ public:
 
     TDataCollector DataCollector;
     TCollectAreaManager caManager;
-    TTableFillModel Model{TTableFillModel::TKind::FillInfo};
+    TTableFillModel Model;
     std::string currStation, tableInfoName = "Status";
     std::int32_t currType = 0;
     bool collecting = false;
     wxListCtrl* lvTables = nullptr;
+    // Shows a message instead of the message box (tests).
+    std::function<void(const std::string& text)> MessageHook;
+
+    // The message for a table reset answer other than success; empty for
+    // codes that show nothing.
+    static std::string ResetFailureText(std::uint32_t code, const std::string& table);
 
 private:
     void ChooseTableInfo();
-    void StartFilling();
+    void Say(const std::string& text);
     void AddTables();
     void DataArrived(const std::string& station, const std::string& table);
 };

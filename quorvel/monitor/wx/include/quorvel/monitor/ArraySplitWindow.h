@@ -13,16 +13,48 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
-#include <wx/listctrl.h>
+#include <wx/headerctrl.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quorvel {
+
+// The list of similar and written files: a header of four sections (the
+// mark, "Array", "Filename", "Status") over owner-drawn rows that take no
+// input. A row's tab-separated columns stand at the left edge of their
+// sections; a heading (a row of one column) is drawn in italics; the mark
+// in bold italics: "!" red as " !", "*" green as " *", "x" blank.
+class TSplitFileList : public wxPanel {
+public:
+    TSplitFileList(wxWindow* parent, const wxString& name);
+
+    void SetEntries(const std::vector<std::string>& entries);
+    long GetItemCount() const { return long(FEntries.size()); }
+    // A row's column text as the list holds it (empty beyond its columns).
+    std::string GetItemText(long row, int column) const;
+    wxString ColumnTitle(int column) const { return FTitles[std::size_t(column)]; }
+    void SetColumnTitles(const wxString& array, const wxString& filename, const wxString& status);
+    // The left edge of a header section.
+    int SectionLeft(int column) const;
+
+    wxHeaderCtrlSimple* Header = nullptr;
+    wxWindow* Rows = nullptr;
+
+private:
+    class TRows;
+    void RebuildHeader();
+
+    std::vector<std::string> FEntries;
+    std::array<int, 4> FWidths{25, 50, 140, 102};
+    std::array<wxString, 4> FTitles{"", "Array", "Filename", "Status"};
+};
 
 class TFormSplit : public TQelForm {
 public:
@@ -39,7 +71,7 @@ public:
     wxStaticText* ProgressLabel = nullptr;
     wxGauge* ProgressBar = nullptr;
     wxActivityIndicator* Scissors = nullptr;  // turns while a split runs
-    wxListCtrl* FileList = nullptr;
+    TSplitFileList* FileList = nullptr;
     wxButton* SplitButton = nullptr;
     wxButton* CloseButton = nullptr;
     wxButton* CancelButton = nullptr;
@@ -70,6 +102,8 @@ public:
 private:
     void ShowEntries(const std::vector<std::string>& entries);
     void EndSplit();
+    // The list's section titles, looked up afresh (at every show).
+    void SetListTitles();
 
     std::vector<std::string> FEntries;
 };

@@ -5,7 +5,7 @@
 //
 // The main window creates one TTerminalEmulatorDialog at start-up, gives it
 // the server connection, and for its "&Terminal Emulator..." command sets
-// IniFile, SelectedDevice and BaudRate and calls Execute(workDir, true).
+// IniFile, SelectedDevice and BaudRate and calls Execute(workDir, ...).
 #pragma once
 
 #include "quorvel/monitor/ConsoleView.h"
@@ -26,11 +26,13 @@
 #include <memory>
 #include <string>
 
+class wxEventLoopBase;
+
 namespace quorvel {
 
 class TServerConnection;
 
-class TTerminalForm : public TQelForm {
+class TTerminalForm : public TQelFrameForm {
 public:
     static constexpr int kHelpContext = 40;
 
@@ -66,6 +68,10 @@ public:
     void PasteText();
     // The window shows / hides (Show and Hide also run them).
     bool Show(bool show = true) override;
+    // Shows the window and returns when it hides, the other windows
+    // disabled meanwhile; wxID_CANCEL.
+    int ShowModal();
+    bool IsModal() const { return FModalLoop != nullptr; }
 
 private:
     void BuildControls();
@@ -82,6 +88,7 @@ private:
 
     bool FSyncing = false;
     qel::platform::TimerId FRestartTimer = 0;
+    wxEventLoopBase* FModalLoop = nullptr;  // while ShowModal runs
 };
 
 class TTerminalEmulatorDialog {
