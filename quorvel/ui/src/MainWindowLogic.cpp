@@ -453,10 +453,11 @@ bool TMainWindowLogic::FormCloseQuery() {
     if (FStates->ConnState() == TConnectionState::csConnected) {
         if (Collecting()) {
             // Yes ends the collection here; the link goes below.
-            if (!View.Confirm(MwFormat1(MwTr("STR_AbortCollectAndDisconnect",
+            if (!View.ConfirmWarning(MwFormat1(MwTr("STR_AbortCollectAndDisconnect",
                                              "You are currently collecting data from %s.\r\nAbort data "
                                              "collection and disconnect?"),
-                                        Loggers.CurrLgrName())))
+                                               Loggers.CurrLgrName()),
+                                     false))
                 return false;
             AbortCollection();
         } else if (!View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
@@ -675,7 +676,7 @@ void TMainWindowLogic::BtnRenameClick() {
         View.ShowMessage(MwTr("STR_SELECTDATALOGGER", "Select a datalogger."));
         return;
     }
-    if (!Loggers.OkToRename([this](const std::string& q) { return View.Confirm(q); })) return;
+    if (!Loggers.OkToRename([this](const std::string& q) { return View.ConfirmWarning(q, true); })) return;
     for (;;) {
         const std::string current = Loggers.CurrLgrName();
         auto entered = View.InputBox(GetTranslatedString("STR_RenameDatalogger", "main", "Rename Datalogger"),

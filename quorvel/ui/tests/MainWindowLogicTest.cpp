@@ -37,6 +37,8 @@ using maintest::FreePort;
 struct RecordingView : iMainView {
     std::string caption;
     std::vector<std::string> messages, failures, confirms;
+    // Warnings, each after the buttons it offers.
+    std::vector<std::string> warnings;
     std::vector<std::optional<std::string>> inputs;  // answers of the input box, in order
     std::vector<std::string> inputValues;             // what the box showed
     bool confirmAnswer = true;
@@ -49,6 +51,10 @@ struct RecordingView : iMainView {
     void ShowMessage(const std::string& t) override { messages.push_back(t); }
     bool Confirm(const std::string& t) override {
         confirms.push_back(t);
+        return confirmAnswer;
+    }
+    bool ConfirmWarning(const std::string& t, bool yesCancel) override {
+        warnings.push_back((yesCancel ? "[Yes/Cancel] " : "[Yes/No] ") + t);
         return confirmAnswer;
     }
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& value) override {
@@ -342,6 +348,19 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Summit_final_storage_1.dat") != std::string::npos; }))
         << view.summary.PlainText();
     EXPECT_EQ(view.summary.PlainText().find("Hilltop_final_storage"), std::string::npos) << view.summary.PlainText();
+    // Once data were collected a rename warns first, with Yes and Cancel;
+    // Cancel keeps the name without asking for a new one.
+    ASSERT_NE(main->Loggers.IniFileLgr(), nullptr);
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", true);
+    view.confirmAnswer = false;
+    view.inputValues.clear();
+    main->BtnRenameClick();
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].rfind("[Yes/Cancel] You have collected data from this datalogger.\r\n", 0), 0u)
+        << view.warnings[0];
+    EXPECT_TRUE(view.inputValues.empty());
+    view.confirmAnswer = true;
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", false);
 
     // While connected a click on another logger asks before switching; No
     // keeps the link and selects the current logger's line again.
@@ -495,12 +514,15 @@ TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
         "You are currently collecting data from Riverside.\r\nAbort data collection and disconnect?";
     view.confirmAnswer = false;
     EXPECT_FALSE(main->FormCloseQuery());
-    EXPECT_EQ(view.confirms.back(), question);
+    ASSERT_FALSE(view.warnings.empty());
+    EXPECT_EQ(view.warnings.back(), "[Yes/No] " + question);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(State(), TConnectionState::csConnected);
     view.confirmAnswer = true;
+    view.warnings.clear();
     EXPECT_FALSE(main->FormCloseQuery());  // the first pass asks the IPC clients
-    EXPECT_EQ(view.confirms.back(), question);
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings.back(), "[Yes/No] " + question);
     EXPECT_GE(aborted, 1);
     EXPECT_EQ(State(), TConnectionState::csDisconnected);
     main->Pages.Collecting = nullptr;

@@ -20,6 +20,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -285,7 +286,13 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     // The first show offers the first run's welcome once the window is up.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         e.Skip();
-        if (e.IsShown()) CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
+        if (!e.IsShown()) return;
+        // The first show opens the Clock/Program page (its help with it).
+        if (!FFirstShown) {
+            FFirstShown = true;
+            FLogic->States().ShowPage(0);
+        }
+        CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
     });
     FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
@@ -580,6 +587,18 @@ bool TFormMain::Confirm(const std::string& text) {
     return ShowMessageBox(text, "Quorvel", 0x24) == 6;
 }
 
+bool TFormMain::ConfirmWarning(const std::string& text, bool yesCancel) {
+    if (ConfirmHook) return ConfirmHook(text);
+    using B = TQelMsgDlgBtn;
+    TQelMessageForm* dlg = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Warning,
+                                                  {B::mb_Yes, yesCancel ? B::mb_Cancel : B::mb_No}, nullptr, false,
+                                                  nullptr);
+    dlg->SetTitle("Quorvel");
+    const int result = dlg->ShowModal();
+    dlg->Destroy();
+    return result == mrYes;
+}
+
 std::optional<std::string> TFormMain::InputBox(const std::string& caption, const std::string& prompt,
                                                const std::string& value) {
     if (InputHook) return InputHook(caption, prompt, value);
@@ -591,7 +610,24 @@ std::optional<std::string> TFormMain::InputBox(const std::string& caption, const
 void TFormMain::ListChanged() {
     lbLgrs->SetItemCount(std::size_t(FLogic->Loggers.Count()));
     lbLgrs->SetSelection(FLogic->Loggers.Selected());
+    FitLoggerPanel();
     lbLgrs->Refresh();
+}
+
+// The list is as wide as its widest name plus 20 pixels, at least 118; it
+// changes width when too narrow or more than 50 pixels too wide.
+void TFormMain::FitLoggerPanel() {
+    wxClientDC dc(lbLgrs);
+    dc.SetFont(lbLgrs->GetFont());
+    int widest = 0;
+    for (const auto& e : FLogic->Loggers.Entries()) widest = std::max(widest, dc.GetTextExtent(W(e->Name)).x);
+    const int wanted = std::max(118, widest + 20);
+    wxWindow* panel = lbLgrs->GetParent();
+    const int width = panel->GetSize().x;
+    if (width >= wanted && width - wanted <= 50) return;
+    panel->SetMinSize(wxSize(wanted, -1));
+    panel->SetSize(wanted, -1);
+    if (wxWindow* body = panel->GetParent()) body->Layout();
 }
 
 void TFormMain::CommandsChanged() {
@@ -636,7 +672,7 @@ void TFormMain::ExecuteWizard(bool add, const std::string& welcome) {
                                                           FLogic->QelDeviceSettings, FLogic->NetMapManipulator);
         FKiroWizard->Form().ProgramFolder = FLogic->ProgDir;
         FKiroWizard->OnOkayToRenameStation = [this](const std::string&, const std::string&) {
-            return FLogic->Loggers.OkToRename([this](const std::string& q) { return Confirm(q); });
+            return FLogic->Loggers.OkToRename([this](const std::string& q) { return ConfirmWarning(q, true); });
         };
         FKiroWizard->OnWizardClose = [this](void*, const std::string& name, TKiroCloseAction action) {
             const bool connected = action == TKiroCloseAction::caFinishConnected;
@@ -670,6 +706,12 @@ void TFormMain::StatusBarChanged() { StatusPanel->Refresh(); }
 
 void TFormMain::ShowPage(int index) {
     if (index >= 0 && index < int(PageControl->GetPageCount())) PageControl->ChangeSelection(std::size_t(index));
+    // Help (F1) opens the page shown: Clock/Program 400, Monitor 300, Collect 200.
+    static const int kPageHelp[] = {400, 300, 200};
+    if (index >= 0 && index < 3) {
+        SetHelpContext(this, kPageHelp[index]);
+        SetHelpContext(PageControl, kPageHelp[index]);
+    }
 }
 
 void TFormMain::ShowCommFailed(const std::string& text, const std::string& station) {

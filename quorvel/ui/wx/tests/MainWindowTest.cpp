@@ -27,6 +27,7 @@
 #include "MainWindowPlace.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -236,8 +237,12 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     ASSERT_TRUE(PumpUntil([&] { return form->FormCollect->lvTables->GetItemCount() > 0; }));
     EXPECT_TRUE(form->FormCollect->BtnCollect->IsEnabled());
     EXPECT_TRUE(test::Screenshot(form, "main_window_collect"));
+    // Help opens the page shown.
+    EXPECT_EQ(GetHelpContext(form), 200);
+    EXPECT_EQ(GetHelpContext(form->PageControl), 200);
     form->PageControl->SetSelection(0);
     test::Pump();
+    EXPECT_EQ(GetHelpContext(form), 400);
 
     // Alt+C disconnects.
     wxKeyEvent alt(wxEVT_CHAR_HOOK);
@@ -403,6 +408,22 @@ TEST(MainWindow, ASiblingsSendRequestOpensTheSendWindowAndKeepsItsOptions) {
 
     sibling.setActive(false);
     form->PrepareSendWindow = nullptr;
+
+    // A long name widens the list so that it shows whole.
+    form->Logic().States().userDisconnect();
+    const std::string longName = "Weir Upper Reservoir Outflow Station";
+    form->InputHook = [&](const std::string&, const std::string&, const std::string&) {
+        return std::optional<std::string>(longName);
+    };
+    form->Logic().BtnRenameClick();
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().Loggers.IndexOf(longName) >= 0; }));
+    test::Pump();
+    {
+        wxClientDC dc(form->lbLgrs);
+        dc.SetFont(form->lbLgrs->GetFont());
+        EXPECT_GE(form->lbLgrs->GetSize().x, dc.GetTextExtent(wxString::FromUTF8(longName)).x + 20);
+    }
+    EXPECT_TRUE(test::Screenshot(form, "main_window_long_name"));
     ASSERT_TRUE(CloseMainWindow(form));
 }
 

@@ -54,6 +54,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Yes (true) or No.
     virtual bool Confirm(const std::string& text) = 0;
+    // A warning with Yes and No, or with Yes and Cancel; true on Yes.
+    virtual bool ConfirmWarning(const std::string& text, bool yesCancel) {
+        (void)yesCancel;
+        return Confirm(text);
+    }
     // OK with the entered text, or none on Cancel.
     virtual std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                                 const std::string& value) = 0;
