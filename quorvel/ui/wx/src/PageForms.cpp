@@ -3,6 +3,7 @@
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <algorithm>
 
@@ -26,6 +27,22 @@ wxString PfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
                               "(*.prn)|*.prn|All Files (*.*)|*.*";
+
+
+// Opens an activity window (with gauge, closable) for an operation that
+// has been asked for: a modal one after the current event, as its loop
+// would hold the operation's next step back, and only while the operation
+// still wants it.
+void OpenActivityWindow(wxWindow* owner, TActivityDialog& dialog, const bool& wanted, bool modal,
+                        const std::string& title, const std::string& action, bool toLogger) {
+    auto open = [&dialog, &wanted, modal, title, action, toLogger] {
+        if (wanted && !dialog.Visible()) dialog.Execute(title, action, true, toLogger, modal, true);
+    };
+    if (modal)
+        owner->CallAfter(open);
+    else
+        open();
+}
 
 }  // namespace
 
@@ -334,14 +351,7 @@ void TFormCollect::TableListChanged() {
 void TFormCollect::ShowActivity(const std::string& title, const std::string& action) {
     ActivityText->SetLabel(PfText(title + ": " + action));
     FActivityWanted = true;
-    auto open = [this, title, action] {
-        if (FActivityWanted && !ActivityDialog.Visible())
-            ActivityDialog.Execute(title, action, true, false, ModalActivity, true);
-    };
-    if (ModalActivity)
-        CallAfter(open);
-    else
-        open();
+    OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, false);
 }
 
 void TFormCollect::ActivityProgress(std::uint32_t stored, std::uint32_t expected, const std::string& units) {
@@ -446,9 +456,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     BtnSend = button("Send Program...", "BtnSend");
     BtnRetrieve = button("Retrieve Program...", "BtnRetrieve");
     BtnAssociate = button("Associate Program...", "BtnAssociate");
-    ActivityText = new wxStaticText(prog->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                    "ActivityText");
-    prog->Add(ActivityText, 0, wxEXPAND | wxALL, 4);
+    prog->AddSpacer(4);
     top->Add(prog, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(top);
 
@@ -460,10 +468,19 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     BtnSend->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnSendClick(); });
     BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnAssociateClick(); });
     BtnRetrieve->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnRetrieveClick(); });
+    ActivityDialog.OnCancel = [this](void*) {
+        FActivityWanted = false;
+        FLogic->ActivityCancel();
+    };
+    AttachTimedMessage(RetrieveMessage, this);
     updateProgramButtons();
 }
 
-TClockProgramPanel::~TClockProgramPanel() { FLogic->StnClkTimer.SetEnabled(false); }
+TClockProgramPanel::~TClockProgramPanel() {
+    FLogic->StnClkTimer.SetEnabled(false);
+    RetrieveMessage.CloseNow(false);
+    ActivityDialog.OnCancel = nullptr;
+}
 
 void TClockProgramPanel::updateProgramButtons() {
     BtnAssociate->Show(TOrvaneDevice::IsArrayBased(FLogic->CurrLgrType));
@@ -517,21 +534,45 @@ std::optional<std::string> TClockProgramPanel::SaveProgramFile(const std::string
     return d.GetPath().utf8_string();
 }
 
+// The send's activity window: "File Send", to the logger, with gauge,
+// closable; a modal one opens once the send has been asked for.
 void TClockProgramPanel::ShowActivity(const std::string& title, const std::string& action) {
-    ActivityText->SetLabel(PfText(title + ": " + action));
+    FActivityWanted = true;
+    OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, true);
 }
 
 void TClockProgramPanel::ActivityProgress(std::uint32_t done, std::uint32_t total, const std::string& units) {
-    ActivityText->SetLabel(wxString::Format("%u / %u ", done, total) + PfText(units));
+    if (ActivityDialog.Visible()) ActivityDialog.UpdateProgress(done, total, units);
 }
 
-void TClockProgramPanel::ActivityTexts(const std::string& title, const std::string&, const std::string& progress) {
-    ActivityText->SetLabel(PfText(title + " " + progress));
+void TClockProgramPanel::ActivityTexts(const std::string& title, const std::string& action,
+                                       const std::string& progress) {
+    if (!ActivityDialog.Visible()) return;
+    ActivityDialog.SetTitle(title);
+    ActivityDialog.SetActionText(action);
+    ActivityDialog.SetProgressText(progress);
 }
 
-void TClockProgramPanel::CloseActivity() { ActivityText->SetLabel(wxEmptyString); }
-void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) { ActivityText->SetLabel(PfText(text)); }
-void TClockProgramPanel::CloseRetrieveMessage() { ActivityText->SetLabel(wxEmptyString); }
+void TClockProgramPanel::CloseActivity() {
+    FActivityWanted = false;
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+}
+
+// The retrieve's wait message: at least a second, with Cancel, the main
+// window disabled meanwhile (by the page); a new text replaces the old.
+void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) {
+    if (RetrieveMessage.Showing()) {
+        RetrieveMessage.setMsgText(text);
+        return;
+    }
+    RetrieveMessage.Reset();
+    RetrieveMessage.minShowTime = 1000;
+    RetrieveMessage.Buttons = {TQelMsgDlgBtn::mb_Cancel};
+    RetrieveMessage.OnButtonClicked = [this](void*, int) { FLogic->RetrieveCancel(); };
+    RetrieveMessage.ShowMsg(text);
+}
+
+void TClockProgramPanel::CloseRetrieveMessage() { RetrieveMessage.Close(); }
 void TClockProgramPanel::EnableMainWindow(bool enabled) { Enable(enabled); }
 
 // ---- maximum time on-line ----------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include "WxTestSupport.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/ProgressDialogs.h"
+
+#include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -246,6 +250,66 @@ TEST(ClockProgramWindow, ClocksTickAndPauseStopsThem) {
     EXPECT_FALSE(panel->Logic().StnClkTimer.Enabled());
     PfCheck(panel->cbClockPaused, false);
     EXPECT_TRUE(panel->Logic().StnClkTimer.Enabled());
+    frame->Destroy();
+    test::Pump();
+}
+
+// Send Program shows the "Action in progress" window, whose Cancel stops
+// the send; Retrieve Program shows its wait message with Cancel until the
+// program has come.
+TEST(ClockProgramWindow, SendShowsTheActivityWindowAndRetrieveItsWaitMessage) {
+    Rig rig;
+    TStationTools tools;
+    tools.SetServerConnection(&rig.conn);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock/Program", wxDefaultPosition, wxSize(420, 420));
+    auto* panel = new TClockProgramPanel(frame, tools);
+    panel->ModalActivity = false;  // the test's loop runs the send
+    std::vector<std::string> messages;
+    panel->MessageHook = [&](const std::string& t) { messages.push_back(t); };
+    panel->ConfirmHook = [](const std::string&) { return true; };
+    const std::filesystem::path program = rig.work / "pump.dld", retrieved = rig.work / "back.dld";
+    std::ofstream(program) << "program bytes";
+    std::vector<std::filesystem::path> files = {program, retrieved};
+    panel->FileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        const std::string f = files.front().string();
+        files.erase(files.begin());
+        return f;
+    };
+    panel->Logic().CurrLgr = "Weir";
+    panel->Logic().CurrLgrType = TOvsDevType(32);
+    panel->Logic().IsConnected = [] { return true; };
+    frame->Show();
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return tools.Station("Weir") != nullptr; }));
+    ASSERT_TRUE(tools.ConnectToStation("Weir", false));
+    rig.Settle(100);
+
+    EXPECT_EQ(qel::mirex::hold_program_sends(rig.stand(), "Weir", true), 0u);
+    test::Click(panel->BtnSend);
+    ASSERT_TRUE(rig.Until([&] { return panel->ActivityDialog.Visible(); }));
+    TFormActivity* activity = panel->ActivityDialog.Window();
+    EXPECT_EQ(activity->GetTitle(), "File Send");
+    EXPECT_EQ(activity->stAction->GetLabel(), "Sending pump.dld to Weir");
+    EXPECT_TRUE(activity->CancelButton->IsShown());
+    // The held send has reported half its bytes.
+    ASSERT_TRUE(rig.Until([&] { return activity->ProgressLabel->GetLabel().Contains("bytes have been transferred"); }));
+    test::Pump();
+    test::Screenshot(activity, "clock_program_send");
+    test::Click(activity->CancelButton);
+    ASSERT_TRUE(rig.Until([&] { return !panel->Logic().downloading; }));
+    EXPECT_FALSE(panel->ActivityDialog.Visible());
+    EXPECT_TRUE(messages.empty()) << messages.front();  // a stopped send tells nothing
+    qel::mirex::hold_program_sends(rig.stand(), "Weir", false);
+
+    ASSERT_TRUE(qel::mirex::set_station_program(rig.stand(), "Weir", {"pump.dld", {'p', 'u', 'm', 'p'}}));
+    test::Click(panel->BtnRetrieve);
+    ASSERT_TRUE(panel->RetrieveMessage.Showing());
+    EXPECT_EQ(panel->RetrieveMessage.Msg().rfind("Retrieving program from Weir.\r\nPlease wait...\r\n", 0), 0u);
+    ASSERT_TRUE(rig.Until([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages.front(), "The program was retrieved from the station.");
+    EXPECT_EQ(ReadFileText(retrieved), "pump");
+    // The message stays its second before it goes.
+    ASSERT_TRUE(rig.Until([&] { return !panel->RetrieveMessage.Showing(); }, 3000));
     frame->Destroy();
     test::Pump();
 }

@@ -10,6 +10,7 @@
 #include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 #include "quorvel/ui/StatusChecks.h"
+#include "quorvel/ui/TimedMessage.h"
 
 #include <wx/panel.h>
 
@@ -123,7 +124,12 @@ public:
     TQelIntervalPicker* IntPickClockOffset = nullptr;
     wxCheckBox* cbClockPaused = nullptr;
     wxButton *BtnSetClock = nullptr, *BtnSend = nullptr, *BtnAssociate = nullptr, *BtnRetrieve = nullptr;
-    wxStaticText* ActivityText = nullptr;
+    // A send's "Action in progress" window (Cancel stops the send); modal
+    // unless ModalActivity is off (tests run the send on their own loop).
+    TActivityDialog ActivityDialog{this};
+    bool ModalActivity = true;
+    // The retrieve's wait message (Cancel stops the retrieve).
+    TTimedMessage RetrieveMessage;
     // Shows the program buttons for the logger type.
     void updateProgramButtons();
 
@@ -147,6 +153,7 @@ private:
     void EnableMainWindow(bool enabled) override;
 
     std::unique_ptr<TClockProgramTab> FLogic;
+    bool FActivityWanted = false;
 };
 
 // "Maximum Time On-Line".
