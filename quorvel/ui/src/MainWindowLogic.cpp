@@ -517,7 +517,14 @@ void TMainWindowLogic::ObserverNotify(void*, std::uint32_t code, std::intptr_t t
         }
         break;
     case 1:
-        if (!wizardShowing && Loggers.CurrLgr() && std::uint32_t(tag) == Loggers.CurrLgr()->ID) RefreshSummary();
+        // The current logger's own settings show in its summary; while no
+        // link is up, those of a device on its path (its port, a modem) too.
+        if (wizardShowing || !Loggers.CurrLgr()) break;
+        if (std::uint32_t(tag) == Loggers.CurrLgr()->ID)
+            RefreshSummary();
+        else if (FStates->ConnState() == TConnectionState::csDisconnected &&
+                 NetMapManipulator.isDeviceInLoggerChain(std::uint32_t(tag), Loggers.CurrLgrName()))
+            UpdateLgrSettings();
         break;
     default: break;
     }

@@ -493,6 +493,33 @@ TEST_F(MainTest, AWizardThatFinishedConnectedAsksWhetherToStayConnected) {
     main->States().BtnConnectClick();
 }
 
+// Settings of the port on the current logger's path that arrive (observer
+// code 1 with the port's id) show in the logger's summary while no link is up.
+TEST_F(MainTest, ThePortsNewSettingsShowInTheSummary) {
+    StartListed();
+    main->Loggers.SelectLoggerByName("Hilltop");
+    ASSERT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
+    std::uint32_t portId = 0;
+    const auto* list = main->QelNetworkMap.DeviceList();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->Count(); ++i) {
+        const auto* d = list->GetItem(i);
+        if (d->DeviceType == TOvsDevType::ldiComPort &&
+            main->NetMapManipulator.isDeviceInLoggerChain(d->DevObjID, "Hilltop"))
+            portId = d->DevObjID;
+    }
+    ASSERT_NE(portId, 0u);
+    TDevSettings* port = nullptr;
+    ASSERT_TRUE(Until([&] {
+        return (port = main->QelDeviceSettings.GetSettingsForDevice(portId)) && port->ReceivedSettings();
+    }));
+    ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("COM Port:") != std::string::npos; }));
+    ASSERT_TRUE(port->setComPortID("/dev/ttyQ7"));
+    EXPECT_EQ(view.summary.PlainText().find("/dev/ttyQ7"), std::string::npos);
+    main->ObserverNotify(&main->QelDeviceSettings, 1, std::intptr_t(portId));
+    EXPECT_NE(view.summary.PlainText().find("/dev/ttyQ7"), std::string::npos) << view.summary.PlainText();
+}
+
 TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
     StartListed();
     main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));
