@@ -1,6 +1,7 @@
 #include "quorvel/ui/PageForms.h"
 
 #include "quorvel/ui/TranslatedForms.h"
+#include "quorvel/ui/FrameLogic.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelMessageDialog.h"
@@ -24,6 +25,12 @@ namespace quorvel {
 namespace {
 
 wxString PfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+// A program-file filter of the logger's type ("...|" ends it) as the file dialog takes it.
+wxString PfWildcard(std::string filter) {
+    if (!filter.empty() && filter.back() == '|') filter.pop_back();
+    return PfText(filter);
+}
 
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
                               "(*.prn)|*.prn|All Files (*.*)|*.*";
@@ -109,6 +116,7 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
     // Message-box flags are the program's own (0: OK alone), not wx's.
     if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", 0); };
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
+    SetHelpContext(this, 225);
     TranslateTexts();
 }
 
@@ -519,8 +527,7 @@ std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
     wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
-                   "Program Files (*.dld)|*.dld|Datalogger Operating System Files (*.obj)|*.obj|All Files (*.*)|*.*",
-                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                   PfWildcard(OpenDialogFilter(FLogic->CurrLgrType, true, false)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
 }
@@ -529,7 +536,7 @@ std::optional<std::string> TClockProgramPanel::SaveProgramFile(const std::string
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
     wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
-                   "Program Files (*.dld)|*.dld|All Files (*.*)|*.*", wxFD_SAVE);
+                   PfWildcard(SaveDialogFilter(FLogic->CurrLgrType, false, false)), wxFD_SAVE);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
 }
@@ -640,6 +647,7 @@ TFormChangeAddress::TFormChangeAddress(wxWindow* owner)
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(460); });
+    SetHelpContext(this, 460);
     TranslateTexts();
 }
 
@@ -684,6 +692,7 @@ TFormOptions::TFormOptions(wxWindow* owner) : TQelForm(owner, "Options", "Option
     SetSizerAndFit(top);
     cbInterval->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { IntervalClicked(); });
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(20); });
+    SetHelpContext(this, 20);
     TranslateTexts();
 }
 

@@ -106,6 +106,7 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
 
     TFormDetails* details = page->Details();
     ASSERT_TRUE(details->IsShown());
+    EXPECT_EQ(GetHelpContext(details), 225);  // F1
     ASSERT_EQ(details->lvTables->GetItemCount(), 2);
     EXPECT_EQ(details->lvTables->GetItemText(0), "Hourly");
     EXPECT_EQ(details->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
@@ -345,6 +346,7 @@ TEST(SmallWindows, ChangeAddressTakesTheTypedAddress) {
     address->Show();
     test::Pump(20);
     EXPECT_EQ(ParseComputerAddress(address->GetNewAddress()), 4094);
+    EXPECT_EQ(GetHelpContext(address), 460);  // F1
     test::Screenshot(address, "change_address");
     address->Hide();
     frame->Destroy();
@@ -369,6 +371,7 @@ TEST(SmallWindows, OptionsIntervalFollowsItsCheckBox) {
     EXPECT_TRUE(back.StatusOnInterval);
     EXPECT_EQ(back.StatusInterval, 90000u);
     EXPECT_TRUE(back.StatusOnProgram);
+    EXPECT_EQ(GetHelpContext(options), 20);  // F1
     test::Screenshot(options, "options");
     options->Hide();
     frame->Destroy();
