@@ -230,6 +230,13 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     };
     BtnChangeFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChangeFileClick(); });
     lvTables->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ChangeFileClick(); });
+    // The list's pop-up menu: "Change Table's Output File..." as the button.
+    lvTables->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(ID_ChangeFileName1, "Change Table's Output File...");
+        const int chosen = PopupHook ? PopupHook(menu) : lvTables->GetPopupMenuSelectionFromUser(menu);
+        if (chosen == ID_ChangeFileName1) ChangeFileClick();
+    });
     lvTables->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { FLogic->Selected = int(e.GetIndex()); });
     lvTables->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         ReadControls();

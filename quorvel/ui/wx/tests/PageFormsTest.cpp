@@ -23,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -90,6 +91,23 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     EXPECT_EQ(messages, std::vector<std::string>{"You must first highlight a table."});
     page->lvTables->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     test::Pump();
+    test::Click(page->BtnChangeFile);
+    EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
+    // The list's pop-up menu does the same.
+    page->SaveFileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return (rig.work / "hourly2.dat").string();
+    };
+    page->PopupHook = [](wxMenu& menu) {
+        EXPECT_EQ(menu.GetLabelText(TFormCollect::ID_ChangeFileName1), "Change Table's Output File...");
+        return int(TFormCollect::ID_ChangeFileName1);
+    };
+    wxContextMenuEvent popup(wxEVT_CONTEXT_MENU, page->lvTables->GetId());
+    popup.SetEventObject(page->lvTables);
+    page->lvTables->GetEventHandler()->ProcessEvent(popup);
+    EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly2.dat").string());
+    page->SaveFileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return (rig.work / "hourly.dat").string();
+    };
     test::Click(page->BtnChangeFile);
     EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
     page->lvTables->CheckItem(1, false);  // Inlocs

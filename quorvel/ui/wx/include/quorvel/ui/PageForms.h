@@ -23,6 +23,7 @@ class wxButton;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
+class wxMenu;
 class wxRadioButton;
 class wxStaticBox;
 class wxStaticText;
@@ -61,6 +62,9 @@ public:
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> ConfirmHook;
     std::function<std::optional<std::string>(const std::string& title, const std::string& file)> SaveFileHook;
+    // Tests choose from the list's pop-up menu (the chosen item's id; default: the user's choice).
+    std::function<int(wxMenu& menu)> PopupHook;
+    enum : int { ID_ChangeFileName1 = 5700 };
     // The main window while a retry notice shows.
     std::function<void(bool)> EnableMainWindowHook;
 
