@@ -161,6 +161,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
 }
 
 TMainWindowLogic::~TMainWindowLogic() {
+    FSerialPorts.reset();
     if (qel::platform::has_main_loop()) {
         if (FDblClickTimer) qel::platform::main_loop().cancel(FDblClickTimer);
         if (FAreaTimer) qel::platform::main_loop().cancel(FAreaTimer);
@@ -353,6 +354,11 @@ bool TMainWindowLogic::FormCreate() {
         if (msg->cmpEnd() > 0) return;
         SocketClientForwardedMsg(source, code, text);
     };
+    // A serial port that comes or goes (a USB adapter plugged in or out)
+    // is told to the hosted server, which looks at its ports again.
+    FSerialPorts = std::make_unique<qel::platform::DeviceNotifier>("tty");
+    FSerialPorts->OnDeviceArrival = [this](const std::string&) { DeviceChange(0x8000); };
+    FSerialPorts->OnDeviceRemoval = [this](const std::string&) { DeviceChange(0x8004); };
     MirexServer.StartServerPaused();
     return true;
 }

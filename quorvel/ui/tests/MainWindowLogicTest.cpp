@@ -6,6 +6,7 @@
 #include "quorvel/ui/ToolsOptions.h"
 
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelMsg.h"
 
 #include "qel/platform/mainloop.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "MainTestSupport.h"
+#include "quorvel/client/QelDebug.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -442,6 +444,15 @@ TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
     // The device-change events that reach the hosted server.
     for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
     for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
+    // A serial port plugged in and out reaches the server as arrival and removal.
+    std::vector<std::string> traced;
+    SetDebugTraceSink([&](std::string_view, std::string_view line) { traced.emplace_back(line); });
+    ASSERT_NE(main->SerialPorts(), nullptr);
+    main->SerialPorts()->Inject(true, "/dev/ttyUSB7");
+    main->SerialPorts()->Inject(false, "/dev/ttyUSB7");
+    SetDebugTraceSink(nullptr);
+    const std::string told = "TMirexServer.OnDeviceChange PostThreadMessage wm_MyDeviceChange";
+    EXPECT_EQ(traced, (std::vector<std::string>{told, "DBT_DEVICEARRIVAL", told, "DBT_DEVICEREMOVECOMPLETE"}));
 }
 
 TEST_F(MainTest, AFirstRunOnAnEmptyNetworkOpensTheWizardWithTheWelcomeOnce) {

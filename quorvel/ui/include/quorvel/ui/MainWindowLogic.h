@@ -23,6 +23,8 @@
 #include "quorvel/ui/QelIniFile.h"
 #include "quorvel/ui/TimedMessage.h"
 
+#include "qel/platform/devnotify.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +114,9 @@ public:
     std::function<void(bool toDisc)> OnServerLoggingChanged;
     // The device-change pass-through (event of the device-change message).
     bool DeviceChange(std::uint32_t event);
+    // Serial ports that come and go while the program runs (arrival 0x8000,
+    // removal 0x8004); none before FormCreate.
+    qel::platform::DeviceNotifier* SerialPorts() const { return FSerialPorts.get(); }
 
     std::string TitleBarText;
     std::string WorkDir, IniDir, ProgDir;
@@ -318,6 +323,7 @@ private:
     bool FFirstRunPending = false;
     bool FSettingsApplied = false;
     std::string FTableDefsLogger;
+    std::unique_ptr<qel::platform::DeviceNotifier> FSerialPorts;
 };
 
 }  // namespace quorvel
