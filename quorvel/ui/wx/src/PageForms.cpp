@@ -137,6 +137,7 @@ void TFormDetails::ShowResults() {
     if (!Model.Rows.empty()) lvTables->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     SelectionChanged();
+    if (!IsShown()) CentreOnScreen();
     Show();
     lvTables->SetFocus();
 }

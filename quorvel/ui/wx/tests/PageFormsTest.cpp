@@ -20,6 +20,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -125,6 +126,11 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     TFormDetails* details = page->Details();
     ASSERT_TRUE(details->IsShown());
     EXPECT_EQ(GetHelpContext(details), 225);  // F1
+    {
+        // Centred on the screen.
+        const wxRect screen = wxDisplay(0u).GetGeometry(), r = details->GetScreenRect();
+        EXPECT_NEAR(r.x + r.width / 2, screen.x + screen.width / 2, 40);
+    }
     ASSERT_EQ(details->lvTables->GetItemCount(), 2);
     EXPECT_EQ(details->lvTables->GetItemText(0), "Hourly");
     EXPECT_EQ(details->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
