@@ -799,6 +799,7 @@ void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
     PnlMain->StaticLgrTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     PnlMain->StaticPCTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     PnlMain->stProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    PnlMain->EnableMainWindowHook = [this](bool enabled) { EnableWindow(enabled); };
     PnlMain->cbClockPaused->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
         FPages->Options.ClockPaused = PnlMain->cbClockPaused->GetValue();
         e.Skip();

@@ -588,7 +588,12 @@ void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) {
 }
 
 void TClockProgramPanel::CloseRetrieveMessage() { RetrieveMessage.Close(); }
-void TClockProgramPanel::EnableMainWindow(bool enabled) { Enable(enabled); }
+void TClockProgramPanel::EnableMainWindow(bool enabled) {
+    if (EnableMainWindowHook)
+        EnableMainWindowHook(enabled);
+    else
+        Enable(enabled);
+}
 
 // ---- maximum time on-line ----------------------------------------------------------------
 

@@ -327,11 +327,15 @@ TEST(ClockProgramWindow, SendShowsTheActivityWindowAndRetrieveItsWaitMessage) {
     qel::mirex::hold_program_sends(rig.stand(), "Weir", false);
 
     ASSERT_TRUE(qel::mirex::set_station_program(rig.stand(), "Weir", {"pump.dld", {'p', 'u', 'm', 'p'}}));
+    std::vector<bool> mainEnabled;
+    panel->EnableMainWindowHook = [&](bool enabled) { mainEnabled.push_back(enabled); };
     test::Click(panel->BtnRetrieve);
+    EXPECT_EQ(mainEnabled, std::vector<bool>{false});  // the main window waits with the message
     ASSERT_TRUE(panel->RetrieveMessage.Showing());
     EXPECT_EQ(panel->RetrieveMessage.Msg().rfind("Retrieving program from Weir.\r\nPlease wait...\r\n", 0), 0u);
     ASSERT_TRUE(rig.Until([&] { return !messages.empty(); }));
     EXPECT_EQ(messages.front(), "The program was retrieved from the station.");
+    EXPECT_EQ(mainEnabled, (std::vector<bool>{false, true}));
     EXPECT_EQ(ReadFileText(retrieved), "pump");
     // The message stays its second before it goes.
     ASSERT_TRUE(rig.Until([&] { return !panel->RetrieveMessage.Showing(); }, 3000));

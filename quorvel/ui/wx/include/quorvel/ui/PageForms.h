@@ -123,6 +123,8 @@ public:
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> ConfirmHook;
     std::function<std::optional<std::string>(const std::string& title, const std::string& file)> FileHook;
+    // Disables and enables the main window around a retrieve (default: this panel only).
+    std::function<void(bool)> EnableMainWindowHook;
 
     wxStaticText *StaticLgrTime = nullptr, *StaticPCTime = nullptr, *stProgram = nullptr;
     TQelIntervalPicker* IntPickClockOffset = nullptr;
