@@ -633,6 +633,10 @@ void TFormMain::FitLoggerPanel() {
 void TFormMain::CommandsChanged() {
     const auto& c = FLogic->Commands;
     auto* bar = GetMenuBar();
+    // While a link is being made the pointer says so.
+    const TConnectionState state = FLogic->States().ConnState();
+    const bool linking = state == TConnectionState::csConnecting || state == TConnectionState::csReconnecting;
+    SetCursor(linking ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor);
     tbMain->EnableTool(ID_BtnConnect, c.connect);
     tbMain->SetToolShortHelp(ID_BtnConnect, W(c.connectHint));
     if (auto* tool = tbMain->FindById(ID_BtnConnect)) tool->SetLabel(W(c.connectCaption));

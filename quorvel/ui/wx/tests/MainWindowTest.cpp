@@ -165,7 +165,9 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Weir");
     EXPECT_EQ(form->StatusText(), "Connecting");
     EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
+    EXPECT_TRUE(form->GetCursor().IsOk());              // the busy pointer while linking
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    EXPECT_FALSE(form->GetCursor().IsOk());
     EXPECT_EQ(qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir"), 1u);
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
