@@ -352,7 +352,8 @@ void TFormMain::BuildMenus() {
     file->Append(ID_miSaveConfig, "&Save Configuration", notHere);
     file->Append(ID_miLoadConfig, "&Load Configuration", notHere);
     file->AppendSeparator();
-    file->Append(wxID_EXIT, "E&xit");
+    // Not the stock Exit item: that one brings a Ctrl+Q shortcut the window has not.
+    file->Append(ID_miExit, "E&xit");
     bar->Append(file, "&File");
     // View: the hints switch, and the languages when there are two or more.
     if (!TStringLoader::Instance()) TStringLoader::Create();
@@ -476,7 +477,7 @@ void TFormMain::ArrangeToolbar() {
 
 void TFormMain::OnCommand(wxCommandEvent& e) {
     switch (e.GetId()) {
-    case wxID_EXIT: Close(); break;
+    case ID_miExit: Close(); break;
     case ID_BtnConnect:
     case ID_miConnect: FLogic->States().BtnConnectClick(); break;
     case ID_BtnDelete:

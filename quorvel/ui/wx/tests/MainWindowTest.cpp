@@ -304,6 +304,7 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
     } commands[] = {
         {"&File", "&Save Configuration", false, notHere},
         {"&File", "&Load Configuration", false, notHere},
+        {"&File", "E&xit", true, ""},
         {"&View", "Show &Hints", true, ""},
         {"&Datalogger", "&Connect", false, ""},
         {"&Datalogger", "&Update Table Definitions", false, ""},
@@ -329,6 +330,8 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
         EXPECT_EQ(std::string(bar->GetHelpString(id).utf8_string()), c.help) << c.item;
     }
     EXPECT_TRUE(bar->IsChecked(bar->FindMenuItem("&View", "Show &Hints")));
+    // Exit has no shortcut of its own.
+    EXPECT_EQ(bar->FindItem(bar->FindMenuItem("&File", "E&xit"))->GetAccel(), nullptr);
     EXPECT_FALSE(wizard.IsShown());
     ASSERT_TRUE(CloseMainWindow(form));
 }

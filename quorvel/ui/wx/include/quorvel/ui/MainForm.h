@@ -92,7 +92,7 @@ public:
         ID_miAddLogger, ID_miDeleteLogger, ID_miEditLogger, ID_miRenameLogger, ID_miBackup,
         ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout,
         ID_miShowHints, ID_miSplit, ID_BtnSplit, ID_miCheckUpdates, ID_miFeedback,
-        ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths,
+        ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths, ID_miExit,
         ID_miLanguageFirst = 5300, ID_miToolFirst = 5400, ID_BtnToolFirst = 5450
     };
 
