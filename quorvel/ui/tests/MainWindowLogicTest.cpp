@@ -531,6 +531,26 @@ TEST_F(MainTest, ThePortsNewSettingsShowInTheSummary) {
     EXPECT_NE(view.summary.PlainText().find("/dev/ttyQ7"), std::string::npos) << view.summary.PlainText();
 }
 
+// A hosted server that cannot start (its library is missing) is reported in
+// one message, and the window then closes through both passes.
+TEST_F(MainTest, AServerThatCannotStartIsReportedAndTheWindowCloses) {
+    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(serverPort)});
+    const fs::path noLibrary = work / "program";
+    fs::create_directories(noLibrary);
+    main = std::make_unique<TMainWindowLogic>(view, noLibrary.string(), mapGlobal, mapLocal);
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return view.closeRequests > 0; }));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind("Unable to start Quorvel.\r\nThe communications server is already running.\r\n"
+                                      "Server Error: ",
+                                      0),
+              0u)
+        << view.messages[0];
+    EXPECT_FALSE(main->FormCloseQuery());  // the first pass: no sibling program to ask
+    EXPECT_EQ(view.closeRequests, 2);
+    EXPECT_TRUE(main->FormCloseQuery());
+}
+
 TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
     StartListed();
     main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));
