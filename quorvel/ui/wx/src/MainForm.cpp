@@ -46,6 +46,9 @@ namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
+// The link's coloured box at the right of the status bar.
+constexpr int kLinkBoxWidth = 250;
+
 std::string MwfFormat1(const std::string& pattern, const std::string& arg) {
     const auto at = pattern.find("%s");
     return at == std::string::npos ? pattern : pattern.substr(0, at) + arg + pattern.substr(at + 2);
@@ -184,14 +187,24 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon->Controller().UpdatingTableDefs = updating;
     };
 
-    // The link's panel on the left; the menus' help texts to its right.
+    // The menus' help texts on the left; the link's box, the rightmost 250
+    // pixels of the bar, at the right.
     auto* bar = CreateStatusBar(2);
-    const int widths[2] = {179, -1};
+    const int widths[2] = {-1, kLinkBoxWidth};
     bar->SetStatusWidths(2, widths);
-    SetStatusBarPane(1);
+    SetStatusBarPane(0);
 
-    StatusPanel = new wxPanel(bar, wxID_ANY, wxPoint(2, 2), wxSize(175, bar->GetSize().GetHeight() - 4),
+    StatusPanel = new wxPanel(bar, wxID_ANY, wxDefaultPosition, wxSize(kLinkBoxWidth, bar->GetSize().GetHeight() - 4),
                               0, "StatusPanel");
+    auto placeLinkBox = [this, bar] {
+        wxRect field;
+        if (bar->GetFieldRect(1, field)) StatusPanel->SetSize(field);
+    };
+    bar->Bind(wxEVT_SIZE, [bar, placeLinkBox](wxSizeEvent& e) {
+        e.Skip();
+        bar->CallAfter(placeLinkBox);
+    });
+    placeLinkBox();
     StatusPanel->SetBackgroundStyle(wxBG_STYLE_PAINT);
     StatusPanel->SetToolTip("Time Connected to Datalogger");
     StatusPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -201,13 +214,15 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(r);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-        dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetTop());
+        dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetTop());
+        // One pixel below the top: a light and a shadow line, then the box
+        // in the link's colour with its text.
         const auto look = FLogic->States().StatusLook();
-        wxRect box(r.GetLeft() + 1, r.GetTop() + 1, r.GetWidth() - 1, r.GetHeight() - 1);
+        wxRect box(r.GetLeft(), r.GetTop() + 1, r.GetWidth(), r.GetHeight() - 1);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
-        dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetLeft(), box.GetBottom());
+        dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetLeft(), box.GetBottom() + 1);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-        dc.DrawLine(box.GetLeft() + 3, box.GetTop(), box.GetLeft() + 3, box.GetBottom());
+        dc.DrawLine(box.GetLeft() + 3, box.GetTop(), box.GetLeft() + 3, box.GetBottom() + 1);
         box.x += 4, box.width -= 4;
         dc.SetBrush(look.colour ? wxBrush(wxColour((look.colour >> 16) & 255, (look.colour >> 8) & 255,
                                                    look.colour & 255))
