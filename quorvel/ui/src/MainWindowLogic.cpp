@@ -161,6 +161,7 @@ TMainWindowLogic::TMainWindowLogic(iMainView& view, std::string progDir, std::st
 }
 
 TMainWindowLogic::~TMainWindowLogic() {
+    FSerialPorts.reset();
     if (qel::platform::has_main_loop()) {
         if (FDblClickTimer) qel::platform::main_loop().cancel(FDblClickTimer);
         if (FAreaTimer) qel::platform::main_loop().cancel(FAreaTimer);
@@ -353,6 +354,11 @@ bool TMainWindowLogic::FormCreate() {
         if (msg->cmpEnd() > 0) return;
         SocketClientForwardedMsg(source, code, text);
     };
+    // A serial port that comes or goes (a USB adapter plugged in or out)
+    // is told to the hosted server, which looks at its ports again.
+    FSerialPorts = std::make_unique<qel::platform::DeviceNotifier>("tty");
+    FSerialPorts->OnDeviceArrival = [this](const std::string&) { DeviceChange(0x8000); };
+    FSerialPorts->OnDeviceRemoval = [this](const std::string&) { DeviceChange(0x8004); };
     MirexServer.StartServerPaused();
     return true;
 }
@@ -453,10 +459,11 @@ bool TMainWindowLogic::FormCloseQuery() {
     if (FStates->ConnState() == TConnectionState::csConnected) {
         if (Collecting()) {
             // Yes ends the collection here; the link goes below.
-            if (!View.Confirm(MwFormat1(MwTr("STR_AbortCollectAndDisconnect",
+            if (!View.ConfirmWarning(MwFormat1(MwTr("STR_AbortCollectAndDisconnect",
                                              "You are currently collecting data from %s.\r\nAbort data "
                                              "collection and disconnect?"),
-                                        Loggers.CurrLgrName())))
+                                               Loggers.CurrLgrName()),
+                                     false))
                 return false;
             AbortCollection();
         } else if (!View.Confirm(MwFormat1(MwTr("STR_CurrentlyConnected", "You are currently connected to %s."),
@@ -516,7 +523,14 @@ void TMainWindowLogic::ObserverNotify(void*, std::uint32_t code, std::intptr_t t
         }
         break;
     case 1:
-        if (!wizardShowing && Loggers.CurrLgr() && std::uint32_t(tag) == Loggers.CurrLgr()->ID) RefreshSummary();
+        // The current logger's own settings show in its summary; while no
+        // link is up, those of a device on its path (its port, a modem) too.
+        if (wizardShowing || !Loggers.CurrLgr()) break;
+        if (std::uint32_t(tag) == Loggers.CurrLgr()->ID)
+            RefreshSummary();
+        else if (FStates->ConnState() == TConnectionState::csDisconnected &&
+                 NetMapManipulator.isDeviceInLoggerChain(std::uint32_t(tag), Loggers.CurrLgrName()))
+            UpdateLgrSettings();
         break;
     default: break;
     }
@@ -675,7 +689,7 @@ void TMainWindowLogic::BtnRenameClick() {
         View.ShowMessage(MwTr("STR_SELECTDATALOGGER", "Select a datalogger."));
         return;
     }
-    if (!Loggers.OkToRename([this](const std::string& q) { return View.Confirm(q); })) return;
+    if (!Loggers.OkToRename([this](const std::string& q) { return View.ConfirmWarning(q, true); })) return;
     for (;;) {
         const std::string current = Loggers.CurrLgrName();
         auto entered = View.InputBox(GetTranslatedString("STR_RenameDatalogger", "main", "Rename Datalogger"),

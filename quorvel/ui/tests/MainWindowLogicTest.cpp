@@ -6,6 +6,7 @@
 #include "quorvel/ui/ToolsOptions.h"
 
 #include "quorvel/client/QelAppInfo.h"
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelMsg.h"
 
 #include "qel/platform/mainloop.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "MainTestSupport.h"
+#include "quorvel/client/QelDebug.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,6 +39,8 @@ using maintest::FreePort;
 struct RecordingView : iMainView {
     std::string caption;
     std::vector<std::string> messages, failures, confirms;
+    // Warnings, each after the buttons it offers.
+    std::vector<std::string> warnings;
     std::vector<std::optional<std::string>> inputs;  // answers of the input box, in order
     std::vector<std::string> inputValues;             // what the box showed
     bool confirmAnswer = true;
@@ -49,6 +53,10 @@ struct RecordingView : iMainView {
     void ShowMessage(const std::string& t) override { messages.push_back(t); }
     bool Confirm(const std::string& t) override {
         confirms.push_back(t);
+        return confirmAnswer;
+    }
+    bool ConfirmWarning(const std::string& t, bool yesCancel) override {
+        warnings.push_back((yesCancel ? "[Yes/Cancel] " : "[Yes/No] ") + t);
         return confirmAnswer;
     }
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string& value) override {
@@ -342,6 +350,19 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("Summit_final_storage_1.dat") != std::string::npos; }))
         << view.summary.PlainText();
     EXPECT_EQ(view.summary.PlainText().find("Hilltop_final_storage"), std::string::npos) << view.summary.PlainText();
+    // Once data were collected a rename warns first, with Yes and Cancel;
+    // Cancel keeps the name without asking for a new one.
+    ASSERT_NE(main->Loggers.IniFileLgr(), nullptr);
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", true);
+    view.confirmAnswer = false;
+    view.inputValues.clear();
+    main->BtnRenameClick();
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].rfind("[Yes/Cancel] You have collected data from this datalogger.\r\n", 0), 0u)
+        << view.warnings[0];
+    EXPECT_TRUE(view.inputValues.empty());
+    view.confirmAnswer = true;
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", false);
 
     // While connected a click on another logger asks before switching; No
     // keeps the link and selects the current logger's line again.
@@ -423,6 +444,15 @@ TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
     // The device-change events that reach the hosted server.
     for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
     for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
+    // A serial port plugged in and out reaches the server as arrival and removal.
+    std::vector<std::string> traced;
+    SetDebugTraceSink([&](std::string_view, std::string_view line) { traced.emplace_back(line); });
+    ASSERT_NE(main->SerialPorts(), nullptr);
+    main->SerialPorts()->Inject(true, "/dev/ttyUSB7");
+    main->SerialPorts()->Inject(false, "/dev/ttyUSB7");
+    SetDebugTraceSink(nullptr);
+    const std::string told = "TMirexServer.OnDeviceChange PostThreadMessage wm_MyDeviceChange";
+    EXPECT_EQ(traced, (std::vector<std::string>{told, "DBT_DEVICEARRIVAL", told, "DBT_DEVICEREMOVECOMPLETE"}));
 }
 
 TEST_F(MainTest, AFirstRunOnAnEmptyNetworkOpensTheWizardWithTheWelcomeOnce) {
@@ -474,6 +504,53 @@ TEST_F(MainTest, AWizardThatFinishedConnectedAsksWhetherToStayConnected) {
     main->States().BtnConnectClick();
 }
 
+// Settings of the port on the current logger's path that arrive (observer
+// code 1 with the port's id) show in the logger's summary while no link is up.
+TEST_F(MainTest, ThePortsNewSettingsShowInTheSummary) {
+    StartListed();
+    main->Loggers.SelectLoggerByName("Hilltop");
+    ASSERT_EQ(main->Loggers.CurrLgrName(), "Hilltop");
+    std::uint32_t portId = 0;
+    const auto* list = main->QelNetworkMap.DeviceList();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->Count(); ++i) {
+        const auto* d = list->GetItem(i);
+        if (d->DeviceType == TOvsDevType::ldiComPort &&
+            main->NetMapManipulator.isDeviceInLoggerChain(d->DevObjID, "Hilltop"))
+            portId = d->DevObjID;
+    }
+    ASSERT_NE(portId, 0u);
+    TDevSettings* port = nullptr;
+    ASSERT_TRUE(Until([&] {
+        return (port = main->QelDeviceSettings.GetSettingsForDevice(portId)) && port->ReceivedSettings();
+    }));
+    ASSERT_TRUE(Until([&] { return view.summary.PlainText().find("COM Port:") != std::string::npos; }));
+    ASSERT_TRUE(port->setComPortID("/dev/ttyQ7"));
+    EXPECT_EQ(view.summary.PlainText().find("/dev/ttyQ7"), std::string::npos);
+    main->ObserverNotify(&main->QelDeviceSettings, 1, std::intptr_t(portId));
+    EXPECT_NE(view.summary.PlainText().find("/dev/ttyQ7"), std::string::npos) << view.summary.PlainText();
+}
+
+// A hosted server that cannot start (its library is missing) is reported in
+// one message, and the window then closes through both passes.
+TEST_F(MainTest, AServerThatCannotStartIsReportedAndTheWindowCloses) {
+    TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(serverPort)});
+    const fs::path noLibrary = work / "program";
+    fs::create_directories(noLibrary);
+    main = std::make_unique<TMainWindowLogic>(view, noLibrary.string(), mapGlobal, mapLocal);
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return view.closeRequests > 0; }));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind("Unable to start Quorvel.\r\nThe communications server is already running.\r\n"
+                                      "Server Error: ",
+                                      0),
+              0u)
+        << view.messages[0];
+    EXPECT_FALSE(main->FormCloseQuery());  // the first pass: no sibling program to ask
+    EXPECT_EQ(view.closeRequests, 2);
+    EXPECT_TRUE(main->FormCloseQuery());
+}
+
 TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
     StartListed();
     main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));
@@ -495,12 +572,15 @@ TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
         "You are currently collecting data from Riverside.\r\nAbort data collection and disconnect?";
     view.confirmAnswer = false;
     EXPECT_FALSE(main->FormCloseQuery());
-    EXPECT_EQ(view.confirms.back(), question);
+    ASSERT_FALSE(view.warnings.empty());
+    EXPECT_EQ(view.warnings.back(), "[Yes/No] " + question);
     EXPECT_EQ(aborted, 0);
     EXPECT_EQ(State(), TConnectionState::csConnected);
     view.confirmAnswer = true;
+    view.warnings.clear();
     EXPECT_FALSE(main->FormCloseQuery());  // the first pass asks the IPC clients
-    EXPECT_EQ(view.confirms.back(), question);
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings.back(), "[Yes/No] " + question);
     EXPECT_GE(aborted, 1);
     EXPECT_EQ(State(), TConnectionState::csDisconnected);
     main->Pages.Collecting = nullptr;

@@ -20,6 +20,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -44,6 +45,9 @@ namespace quorvel {
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+// The link's coloured box at the right of the status bar.
+constexpr int kLinkBoxWidth = 250;
 
 std::string MwfFormat1(const std::string& pattern, const std::string& arg) {
     const auto at = pattern.find("%s");
@@ -183,14 +187,24 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon->Controller().UpdatingTableDefs = updating;
     };
 
-    // The link's panel on the left; the menus' help texts to its right.
+    // The menus' help texts on the left; the link's box, the rightmost 250
+    // pixels of the bar, at the right.
     auto* bar = CreateStatusBar(2);
-    const int widths[2] = {179, -1};
+    const int widths[2] = {-1, kLinkBoxWidth};
     bar->SetStatusWidths(2, widths);
-    SetStatusBarPane(1);
+    SetStatusBarPane(0);
 
-    StatusPanel = new wxPanel(bar, wxID_ANY, wxPoint(2, 2), wxSize(175, bar->GetSize().GetHeight() - 4),
+    StatusPanel = new wxPanel(bar, wxID_ANY, wxDefaultPosition, wxSize(kLinkBoxWidth, bar->GetSize().GetHeight() - 4),
                               0, "StatusPanel");
+    auto placeLinkBox = [this, bar] {
+        wxRect field;
+        if (bar->GetFieldRect(1, field)) StatusPanel->SetSize(field);
+    };
+    bar->Bind(wxEVT_SIZE, [bar, placeLinkBox](wxSizeEvent& e) {
+        e.Skip();
+        bar->CallAfter(placeLinkBox);
+    });
+    placeLinkBox();
     StatusPanel->SetBackgroundStyle(wxBG_STYLE_PAINT);
     StatusPanel->SetToolTip("Time Connected to Datalogger");
     StatusPanel->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -200,13 +214,15 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(r);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-        dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetTop());
+        dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetTop());
+        // One pixel below the top: a light and a shadow line, then the box
+        // in the link's colour with its text.
         const auto look = FLogic->States().StatusLook();
-        wxRect box(r.GetLeft() + 1, r.GetTop() + 1, r.GetWidth() - 1, r.GetHeight() - 1);
+        wxRect box(r.GetLeft(), r.GetTop() + 1, r.GetWidth(), r.GetHeight() - 1);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
-        dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetLeft(), box.GetBottom());
+        dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetLeft(), box.GetBottom() + 1);
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-        dc.DrawLine(box.GetLeft() + 3, box.GetTop(), box.GetLeft() + 3, box.GetBottom());
+        dc.DrawLine(box.GetLeft() + 3, box.GetTop(), box.GetLeft() + 3, box.GetBottom() + 1);
         box.x += 4, box.width -= 4;
         dc.SetBrush(look.colour ? wxBrush(wxColour((look.colour >> 16) & 255, (look.colour >> 8) & 255,
                                                    look.colour & 255))
@@ -285,7 +301,13 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     // The first show offers the first run's welcome once the window is up.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         e.Skip();
-        if (e.IsShown()) CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
+        if (!e.IsShown()) return;
+        // The first show opens the Clock/Program page (its help with it).
+        if (!FFirstShown) {
+            FFirstShown = true;
+            FLogic->States().ShowPage(0);
+        }
+        CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
     });
     FLogic->OnServerLoggingChanged = [this](bool toDisc) { GetMenuBar()->Check(ID_miSaveLogs, toDisc); };
     FLogic->SaveWindowInfo = [this](TMemIniFile& ini) { SaveSizeInfo(&ini, "WindowInfo"); };
@@ -345,7 +367,8 @@ void TFormMain::BuildMenus() {
     file->Append(ID_miSaveConfig, "&Save Configuration", notHere);
     file->Append(ID_miLoadConfig, "&Load Configuration", notHere);
     file->AppendSeparator();
-    file->Append(wxID_EXIT, "E&xit");
+    // Not the stock Exit item: that one brings a Ctrl+Q shortcut the window has not.
+    file->Append(ID_miExit, "E&xit");
     bar->Append(file, "&File");
     // View: the hints switch, and the languages when there are two or more.
     if (!TStringLoader::Instance()) TStringLoader::Create();
@@ -469,7 +492,7 @@ void TFormMain::ArrangeToolbar() {
 
 void TFormMain::OnCommand(wxCommandEvent& e) {
     switch (e.GetId()) {
-    case wxID_EXIT: Close(); break;
+    case ID_miExit: Close(); break;
     case ID_BtnConnect:
     case ID_miConnect: FLogic->States().BtnConnectClick(); break;
     case ID_BtnDelete:
@@ -580,6 +603,18 @@ bool TFormMain::Confirm(const std::string& text) {
     return ShowMessageBox(text, "Quorvel", 0x24) == 6;
 }
 
+bool TFormMain::ConfirmWarning(const std::string& text, bool yesCancel) {
+    if (ConfirmHook) return ConfirmHook(text);
+    using B = TQelMsgDlgBtn;
+    TQelMessageForm* dlg = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Warning,
+                                                  {B::mb_Yes, yesCancel ? B::mb_Cancel : B::mb_No}, nullptr, false,
+                                                  nullptr);
+    dlg->SetTitle("Quorvel");
+    const int result = dlg->ShowModal();
+    dlg->Destroy();
+    return result == mrYes;
+}
+
 std::optional<std::string> TFormMain::InputBox(const std::string& caption, const std::string& prompt,
                                                const std::string& value) {
     if (InputHook) return InputHook(caption, prompt, value);
@@ -591,12 +626,33 @@ std::optional<std::string> TFormMain::InputBox(const std::string& caption, const
 void TFormMain::ListChanged() {
     lbLgrs->SetItemCount(std::size_t(FLogic->Loggers.Count()));
     lbLgrs->SetSelection(FLogic->Loggers.Selected());
+    FitLoggerPanel();
     lbLgrs->Refresh();
+}
+
+// The list is as wide as its widest name plus 20 pixels, at least 118; it
+// changes width when too narrow or more than 50 pixels too wide.
+void TFormMain::FitLoggerPanel() {
+    wxClientDC dc(lbLgrs);
+    dc.SetFont(lbLgrs->GetFont());
+    int widest = 0;
+    for (const auto& e : FLogic->Loggers.Entries()) widest = std::max(widest, dc.GetTextExtent(W(e->Name)).x);
+    const int wanted = std::max(118, widest + 20);
+    wxWindow* panel = lbLgrs->GetParent();
+    const int width = panel->GetSize().x;
+    if (width >= wanted && width - wanted <= 50) return;
+    panel->SetMinSize(wxSize(wanted, -1));
+    panel->SetSize(wanted, -1);
+    if (wxWindow* body = panel->GetParent()) body->Layout();
 }
 
 void TFormMain::CommandsChanged() {
     const auto& c = FLogic->Commands;
     auto* bar = GetMenuBar();
+    // While a link is being made the pointer says so.
+    const TConnectionState state = FLogic->States().ConnState();
+    const bool linking = state == TConnectionState::csConnecting || state == TConnectionState::csReconnecting;
+    SetCursor(linking ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor);
     tbMain->EnableTool(ID_BtnConnect, c.connect);
     tbMain->SetToolShortHelp(ID_BtnConnect, W(c.connectHint));
     if (auto* tool = tbMain->FindById(ID_BtnConnect)) tool->SetLabel(W(c.connectCaption));
@@ -636,7 +692,7 @@ void TFormMain::ExecuteWizard(bool add, const std::string& welcome) {
                                                           FLogic->QelDeviceSettings, FLogic->NetMapManipulator);
         FKiroWizard->Form().ProgramFolder = FLogic->ProgDir;
         FKiroWizard->OnOkayToRenameStation = [this](const std::string&, const std::string&) {
-            return FLogic->Loggers.OkToRename([this](const std::string& q) { return Confirm(q); });
+            return FLogic->Loggers.OkToRename([this](const std::string& q) { return ConfirmWarning(q, true); });
         };
         FKiroWizard->OnWizardClose = [this](void*, const std::string& name, TKiroCloseAction action) {
             const bool connected = action == TKiroCloseAction::caFinishConnected;
@@ -670,6 +726,12 @@ void TFormMain::StatusBarChanged() { StatusPanel->Refresh(); }
 
 void TFormMain::ShowPage(int index) {
     if (index >= 0 && index < int(PageControl->GetPageCount())) PageControl->ChangeSelection(std::size_t(index));
+    // Help (F1) opens the page shown: Clock/Program 400, Monitor 300, Collect 200.
+    static const int kPageHelp[] = {400, 300, 200};
+    if (index >= 0 && index < 3) {
+        SetHelpContext(this, kPageHelp[index]);
+        SetHelpContext(PageControl, kPageHelp[index]);
+    }
 }
 
 void TFormMain::ShowCommFailed(const std::string& text, const std::string& station) {
@@ -757,6 +819,7 @@ void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
     PnlMain->StaticLgrTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     PnlMain->StaticPCTime->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     PnlMain->stProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    PnlMain->EnableMainWindowHook = [this](bool enabled) { EnableWindow(enabled); };
     PnlMain->cbClockPaused->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
         FPages->Options.ClockPaused = PnlMain->cbClockPaused->GetValue();
         e.Skip();

@@ -1,8 +1,10 @@
 #include "quorvel/ui/PageForms.h"
 
 #include "quorvel/ui/TranslatedForms.h"
+#include "quorvel/ui/FrameLogic.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelMessageDialog.h"
 
 #include <algorithm>
 
@@ -24,8 +26,30 @@ namespace {
 
 wxString PfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
+// A program-file filter of the logger's type ("...|" ends it) as the file dialog takes it.
+wxString PfWildcard(std::string filter) {
+    if (!filter.empty() && filter.back() == '|') filter.pop_back();
+    return PfText(filter);
+}
+
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
                               "(*.prn)|*.prn|All Files (*.*)|*.*";
+
+
+// Opens an activity window (with gauge, closable) for an operation that
+// has been asked for: a modal one after the current event, as its loop
+// would hold the operation's next step back, and only while the operation
+// still wants it.
+void OpenActivityWindow(wxWindow* owner, TActivityDialog& dialog, const bool& wanted, bool modal,
+                        const std::string& title, const std::string& action, bool toLogger) {
+    auto open = [&dialog, &wanted, modal, title, action, toLogger] {
+        if (wanted && !dialog.Visible()) dialog.Execute(title, action, true, toLogger, modal, true);
+    };
+    if (modal)
+        owner->CallAfter(open);
+    else
+        open();
+}
 
 }  // namespace
 
@@ -92,6 +116,7 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
     // Message-box flags are the program's own (0: OK alone), not wx's.
     if (!Model.ShowMessage) Model.ShowMessage = [](const std::string& t) { ShowMessageBox(t, "Quorvel", 0); };
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
+    SetHelpContext(this, 225);
     TranslateTexts();
 }
 
@@ -112,6 +137,7 @@ void TFormDetails::ShowResults() {
     if (!Model.Rows.empty()) lvTables->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     SelectionChanged();
+    if (!IsShown()) CentreOnScreen();
     Show();
     lvTables->SetFocus();
 }
@@ -205,6 +231,13 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     };
     BtnChangeFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChangeFileClick(); });
     lvTables->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ChangeFileClick(); });
+    // The list's pop-up menu: "Change Table's Output File..." as the button.
+    lvTables->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        wxMenu menu;
+        menu.Append(ID_ChangeFileName1, "Change Table's Output File...");
+        const int chosen = PopupHook ? PopupHook(menu) : lvTables->GetPopupMenuSelectionFromUser(menu);
+        if (chosen == ID_ChangeFileName1) ChangeFileClick();
+    });
     lvTables->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { FLogic->Selected = int(e.GetIndex()); });
     lvTables->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         ReadControls();
@@ -334,14 +367,7 @@ void TFormCollect::TableListChanged() {
 void TFormCollect::ShowActivity(const std::string& title, const std::string& action) {
     ActivityText->SetLabel(PfText(title + ": " + action));
     FActivityWanted = true;
-    auto open = [this, title, action] {
-        if (FActivityWanted && !ActivityDialog.Visible())
-            ActivityDialog.Execute(title, action, true, false, ModalActivity, true);
-    };
-    if (ModalActivity)
-        CallAfter(open);
-    else
-        open();
+    OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, false);
 }
 
 void TFormCollect::ActivityProgress(std::uint32_t stored, std::uint32_t expected, const std::string& units) {
@@ -446,9 +472,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     BtnSend = button("Send Program...", "BtnSend");
     BtnRetrieve = button("Retrieve Program...", "BtnRetrieve");
     BtnAssociate = button("Associate Program...", "BtnAssociate");
-    ActivityText = new wxStaticText(prog->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                    "ActivityText");
-    prog->Add(ActivityText, 0, wxEXPAND | wxALL, 4);
+    prog->AddSpacer(4);
     top->Add(prog, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(top);
 
@@ -460,10 +484,19 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     BtnSend->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnSendClick(); });
     BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnAssociateClick(); });
     BtnRetrieve->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FLogic->BtnRetrieveClick(); });
+    ActivityDialog.OnCancel = [this](void*) {
+        FActivityWanted = false;
+        FLogic->ActivityCancel();
+    };
+    AttachTimedMessage(RetrieveMessage, this);
     updateProgramButtons();
 }
 
-TClockProgramPanel::~TClockProgramPanel() { FLogic->StnClkTimer.SetEnabled(false); }
+TClockProgramPanel::~TClockProgramPanel() {
+    FLogic->StnClkTimer.SetEnabled(false);
+    RetrieveMessage.CloseNow(false);
+    ActivityDialog.OnCancel = nullptr;
+}
 
 void TClockProgramPanel::updateProgramButtons() {
     BtnAssociate->Show(TOrvaneDevice::IsArrayBased(FLogic->CurrLgrType));
@@ -502,8 +535,7 @@ std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
     wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
-                   "Program Files (*.dld)|*.dld|Datalogger Operating System Files (*.obj)|*.obj|All Files (*.*)|*.*",
-                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                   PfWildcard(OpenDialogFilter(FLogic->CurrLgrType, true, false)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
 }
@@ -512,27 +544,56 @@ std::optional<std::string> TClockProgramPanel::SaveProgramFile(const std::string
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
     wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
-                   "Program Files (*.dld)|*.dld|All Files (*.*)|*.*", wxFD_SAVE);
+                   PfWildcard(SaveDialogFilter(FLogic->CurrLgrType, false, false)), wxFD_SAVE);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
 }
 
+// The send's activity window: "File Send", to the logger, with gauge,
+// closable; a modal one opens once the send has been asked for.
 void TClockProgramPanel::ShowActivity(const std::string& title, const std::string& action) {
-    ActivityText->SetLabel(PfText(title + ": " + action));
+    FActivityWanted = true;
+    OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, true);
 }
 
 void TClockProgramPanel::ActivityProgress(std::uint32_t done, std::uint32_t total, const std::string& units) {
-    ActivityText->SetLabel(wxString::Format("%u / %u ", done, total) + PfText(units));
+    if (ActivityDialog.Visible()) ActivityDialog.UpdateProgress(done, total, units);
 }
 
-void TClockProgramPanel::ActivityTexts(const std::string& title, const std::string&, const std::string& progress) {
-    ActivityText->SetLabel(PfText(title + " " + progress));
+void TClockProgramPanel::ActivityTexts(const std::string& title, const std::string& action,
+                                       const std::string& progress) {
+    if (!ActivityDialog.Visible()) return;
+    ActivityDialog.SetTitle(title);
+    ActivityDialog.SetActionText(action);
+    ActivityDialog.SetProgressText(progress);
 }
 
-void TClockProgramPanel::CloseActivity() { ActivityText->SetLabel(wxEmptyString); }
-void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) { ActivityText->SetLabel(PfText(text)); }
-void TClockProgramPanel::CloseRetrieveMessage() { ActivityText->SetLabel(wxEmptyString); }
-void TClockProgramPanel::EnableMainWindow(bool enabled) { Enable(enabled); }
+void TClockProgramPanel::CloseActivity() {
+    FActivityWanted = false;
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+}
+
+// The retrieve's wait message: at least a second, with Cancel, the main
+// window disabled meanwhile (by the page); a new text replaces the old.
+void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) {
+    if (RetrieveMessage.Showing()) {
+        RetrieveMessage.setMsgText(text);
+        return;
+    }
+    RetrieveMessage.Reset();
+    RetrieveMessage.minShowTime = 1000;
+    RetrieveMessage.Buttons = {TQelMsgDlgBtn::mb_Cancel};
+    RetrieveMessage.OnButtonClicked = [this](void*, int) { FLogic->RetrieveCancel(); };
+    RetrieveMessage.ShowMsg(text);
+}
+
+void TClockProgramPanel::CloseRetrieveMessage() { RetrieveMessage.Close(); }
+void TClockProgramPanel::EnableMainWindow(bool enabled) {
+    if (EnableMainWindowHook)
+        EnableMainWindowHook(enabled);
+    else
+        Enable(enabled);
+}
 
 // ---- maximum time on-line ----------------------------------------------------------------
 
@@ -599,6 +660,7 @@ TFormChangeAddress::TFormChangeAddress(wxWindow* owner)
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(460); });
+    SetHelpContext(this, 460);
     TranslateTexts();
 }
 
@@ -643,6 +705,7 @@ TFormOptions::TFormOptions(wxWindow* owner) : TQelForm(owner, "Options", "Option
     SetSizerAndFit(top);
     cbInterval->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { IntervalClicked(); });
     help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(20); });
+    SetHelpContext(this, 20);
     TranslateTexts();
 }
 

@@ -27,6 +27,7 @@
 #include "MainWindowPlace.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -164,7 +165,9 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->Logic().Loggers.CurrLgrName(), "Weir");
     EXPECT_EQ(form->StatusText(), "Connecting");
     EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
+    EXPECT_TRUE(form->GetCursor().IsOk());              // the busy pointer while linking
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
+    EXPECT_FALSE(form->GetCursor().IsOk());
     EXPECT_EQ(qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir"), 1u);
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
@@ -236,8 +239,12 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     ASSERT_TRUE(PumpUntil([&] { return form->FormCollect->lvTables->GetItemCount() > 0; }));
     EXPECT_TRUE(form->FormCollect->BtnCollect->IsEnabled());
     EXPECT_TRUE(test::Screenshot(form, "main_window_collect"));
+    // Help opens the page shown.
+    EXPECT_EQ(GetHelpContext(form), 200);
+    EXPECT_EQ(GetHelpContext(form->PageControl), 200);
     form->PageControl->SetSelection(0);
     test::Pump();
+    EXPECT_EQ(GetHelpContext(form), 400);
 
     // Alt+C disconnects.
     wxKeyEvent alt(wxEVT_CHAR_HOOK);
@@ -297,6 +304,7 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
     } commands[] = {
         {"&File", "&Save Configuration", false, notHere},
         {"&File", "&Load Configuration", false, notHere},
+        {"&File", "E&xit", true, ""},
         {"&View", "Show &Hints", true, ""},
         {"&Datalogger", "&Connect", false, ""},
         {"&Datalogger", "&Update Table Definitions", false, ""},
@@ -322,6 +330,8 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
         EXPECT_EQ(std::string(bar->GetHelpString(id).utf8_string()), c.help) << c.item;
     }
     EXPECT_TRUE(bar->IsChecked(bar->FindMenuItem("&View", "Show &Hints")));
+    // Exit has no shortcut of its own.
+    EXPECT_EQ(bar->FindItem(bar->FindMenuItem("&File", "E&xit"))->GetAccel(), nullptr);
     EXPECT_FALSE(wizard.IsShown());
     ASSERT_TRUE(CloseMainWindow(form));
 }
@@ -403,6 +413,22 @@ TEST(MainWindow, ASiblingsSendRequestOpensTheSendWindowAndKeepsItsOptions) {
 
     sibling.setActive(false);
     form->PrepareSendWindow = nullptr;
+
+    // A long name widens the list so that it shows whole.
+    form->Logic().States().userDisconnect();
+    const std::string longName = "Weir Upper Reservoir Outflow Station";
+    form->InputHook = [&](const std::string&, const std::string&, const std::string&) {
+        return std::optional<std::string>(longName);
+    };
+    form->Logic().BtnRenameClick();
+    ASSERT_TRUE(PumpUntil([&] { return form->Logic().Loggers.IndexOf(longName) >= 0; }));
+    test::Pump();
+    {
+        wxClientDC dc(form->lbLgrs);
+        dc.SetFont(form->lbLgrs->GetFont());
+        EXPECT_GE(form->lbLgrs->GetSize().x, dc.GetTextExtent(wxString::FromUTF8(longName)).x + 20);
+    }
+    EXPECT_TRUE(test::Screenshot(form, "main_window_long_name"));
     ASSERT_TRUE(CloseMainWindow(form));
 }
 

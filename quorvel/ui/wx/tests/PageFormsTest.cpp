@@ -7,6 +7,9 @@
 #include "WxTestSupport.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/ProgressDialogs.h"
+
+#include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -88,6 +94,23 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Pump();
     test::Click(page->BtnChangeFile);
     EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
+    // The list's pop-up menu does the same.
+    page->SaveFileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return (rig.work / "hourly2.dat").string();
+    };
+    page->PopupHook = [](wxMenu& menu) {
+        EXPECT_EQ(menu.GetLabelText(TFormCollect::ID_ChangeFileName1), "Change Table's Output File...");
+        return int(TFormCollect::ID_ChangeFileName1);
+    };
+    wxContextMenuEvent popup(wxEVT_CONTEXT_MENU, page->lvTables->GetId());
+    popup.SetEventObject(page->lvTables);
+    page->lvTables->GetEventHandler()->ProcessEvent(popup);
+    EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly2.dat").string());
+    page->SaveFileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return (rig.work / "hourly.dat").string();
+    };
+    test::Click(page->BtnChangeFile);
+    EXPECT_EQ(page->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
     page->lvTables->CheckItem(1, false);  // Inlocs
     page->lvTables->CheckItem(3, false);  // Status
     page->rbAllData->SetValue(true);
@@ -102,6 +125,12 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
 
     TFormDetails* details = page->Details();
     ASSERT_TRUE(details->IsShown());
+    EXPECT_EQ(GetHelpContext(details), 225);  // F1
+    {
+        // Centred on the screen.
+        const wxRect screen = wxDisplay(0u).GetGeometry(), r = details->GetScreenRect();
+        EXPECT_NEAR(r.x + r.width / 2, screen.x + screen.width / 2, 40);
+    }
     ASSERT_EQ(details->lvTables->GetItemCount(), 2);
     EXPECT_EQ(details->lvTables->GetItemText(0), "Hourly");
     EXPECT_EQ(details->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
@@ -250,6 +279,70 @@ TEST(ClockProgramWindow, ClocksTickAndPauseStopsThem) {
     test::Pump();
 }
 
+// Send Program shows the "Action in progress" window, whose Cancel stops
+// the send; Retrieve Program shows its wait message with Cancel until the
+// program has come.
+TEST(ClockProgramWindow, SendShowsTheActivityWindowAndRetrieveItsWaitMessage) {
+    Rig rig;
+    TStationTools tools;
+    tools.SetServerConnection(&rig.conn);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock/Program", wxDefaultPosition, wxSize(420, 420));
+    auto* panel = new TClockProgramPanel(frame, tools);
+    panel->ModalActivity = false;  // the test's loop runs the send
+    std::vector<std::string> messages;
+    panel->MessageHook = [&](const std::string& t) { messages.push_back(t); };
+    panel->ConfirmHook = [](const std::string&) { return true; };
+    const std::filesystem::path program = rig.work / "pump.dld", retrieved = rig.work / "back.dld";
+    std::ofstream(program) << "program bytes";
+    std::vector<std::filesystem::path> files = {program, retrieved};
+    panel->FileHook = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        const std::string f = files.front().string();
+        files.erase(files.begin());
+        return f;
+    };
+    panel->Logic().CurrLgr = "Weir";
+    panel->Logic().CurrLgrType = TOvsDevType(32);
+    panel->Logic().IsConnected = [] { return true; };
+    frame->Show();
+    rig.Connect();
+    ASSERT_TRUE(rig.Until([&] { return tools.Station("Weir") != nullptr; }));
+    ASSERT_TRUE(tools.ConnectToStation("Weir", false));
+    rig.Settle(100);
+
+    EXPECT_EQ(qel::mirex::hold_program_sends(rig.stand(), "Weir", true), 0u);
+    test::Click(panel->BtnSend);
+    ASSERT_TRUE(rig.Until([&] { return panel->ActivityDialog.Visible(); }));
+    TFormActivity* activity = panel->ActivityDialog.Window();
+    EXPECT_EQ(activity->GetTitle(), "File Send");
+    EXPECT_EQ(activity->stAction->GetLabel(), "Sending pump.dld to Weir");
+    EXPECT_TRUE(activity->CancelButton->IsShown());
+    // The held send has reported half its bytes.
+    ASSERT_TRUE(rig.Until([&] { return activity->ProgressLabel->GetLabel().Contains("bytes have been transferred"); }));
+    test::Pump();
+    test::Screenshot(activity, "clock_program_send");
+    test::Click(activity->CancelButton);
+    ASSERT_TRUE(rig.Until([&] { return !panel->Logic().downloading; }));
+    EXPECT_FALSE(panel->ActivityDialog.Visible());
+    EXPECT_TRUE(messages.empty()) << messages.front();  // a stopped send tells nothing
+    qel::mirex::hold_program_sends(rig.stand(), "Weir", false);
+
+    ASSERT_TRUE(qel::mirex::set_station_program(rig.stand(), "Weir", {"pump.dld", {'p', 'u', 'm', 'p'}}));
+    std::vector<bool> mainEnabled;
+    panel->EnableMainWindowHook = [&](bool enabled) { mainEnabled.push_back(enabled); };
+    test::Click(panel->BtnRetrieve);
+    EXPECT_EQ(mainEnabled, std::vector<bool>{false});  // the main window waits with the message
+    ASSERT_TRUE(panel->RetrieveMessage.Showing());
+    EXPECT_EQ(panel->RetrieveMessage.Msg().rfind("Retrieving program from Weir.\r\nPlease wait...\r\n", 0), 0u);
+    ASSERT_TRUE(rig.Until([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages.front(), "The program was retrieved from the station.");
+    EXPECT_EQ(mainEnabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(ReadFileText(retrieved), "pump");
+    // The message stays its second before it goes.
+    ASSERT_TRUE(rig.Until([&] { return !panel->RetrieveMessage.Showing(); }, 3000));
+    frame->Destroy();
+    test::Pump();
+}
+
 TEST(MaxTimeWindow, OpensCountsAndResetFiresStayConnected) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Quorvel");
     frame->Show();
@@ -281,6 +374,7 @@ TEST(SmallWindows, ChangeAddressTakesTheTypedAddress) {
     address->Show();
     test::Pump(20);
     EXPECT_EQ(ParseComputerAddress(address->GetNewAddress()), 4094);
+    EXPECT_EQ(GetHelpContext(address), 460);  // F1
     test::Screenshot(address, "change_address");
     address->Hide();
     frame->Destroy();
@@ -305,6 +399,7 @@ TEST(SmallWindows, OptionsIntervalFollowsItsCheckBox) {
     EXPECT_TRUE(back.StatusOnInterval);
     EXPECT_EQ(back.StatusInterval, 90000u);
     EXPECT_TRUE(back.StatusOnProgram);
+    EXPECT_EQ(GetHelpContext(options), 20);  // F1
     test::Screenshot(options, "options");
     options->Hide();
     frame->Destroy();

@@ -23,6 +23,8 @@
 #include "quorvel/ui/QelIniFile.h"
 #include "quorvel/ui/TimedMessage.h"
 
+#include "qel/platform/devnotify.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +56,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Yes (true) or No.
     virtual bool Confirm(const std::string& text) = 0;
+    // A warning with Yes and No, or with Yes and Cancel; true on Yes.
+    virtual bool ConfirmWarning(const std::string& text, bool yesCancel) {
+        (void)yesCancel;
+        return Confirm(text);
+    }
     // OK with the entered text, or none on Cancel.
     virtual std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                                 const std::string& value) = 0;
@@ -107,6 +114,9 @@ public:
     std::function<void(bool toDisc)> OnServerLoggingChanged;
     // The device-change pass-through (event of the device-change message).
     bool DeviceChange(std::uint32_t event);
+    // Serial ports that come and go while the program runs (arrival 0x8000,
+    // removal 0x8004); none before FormCreate.
+    qel::platform::DeviceNotifier* SerialPorts() const { return FSerialPorts.get(); }
 
     std::string TitleBarText;
     std::string WorkDir, IniDir, ProgDir;
@@ -313,6 +323,7 @@ private:
     bool FFirstRunPending = false;
     bool FSettingsApplied = false;
     std::string FTableDefsLogger;
+    std::unique_ptr<qel::platform::DeviceNotifier> FSerialPorts;
 };
 
 }  // namespace quorvel

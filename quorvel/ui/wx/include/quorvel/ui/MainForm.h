@@ -92,7 +92,7 @@ public:
         ID_miAddLogger, ID_miDeleteLogger, ID_miEditLogger, ID_miRenameLogger, ID_miBackup,
         ID_miComputerAddress, ID_miSaveLogs, ID_miOptions, ID_miHelp, ID_miAbout,
         ID_miShowHints, ID_miSplit, ID_BtnSplit, ID_miCheckUpdates, ID_miFeedback,
-        ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths,
+        ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths, ID_miExit,
         ID_miLanguageFirst = 5300, ID_miToolFirst = 5400, ID_BtnToolFirst = 5450
     };
 
@@ -101,6 +101,7 @@ private:
     void SetCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
+    bool ConfirmWarning(const std::string& text, bool yesCancel) override;
     std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
     void ListChanged() override;
@@ -115,6 +116,7 @@ private:
 
     void BuildMenus();
     void BuildToolbar();
+    void FitLoggerPanel();
     void ArrangeToolbar();
     void ApplyHelpMenuTexts();
     // Each toolbar button's key and its English caption and hint.
@@ -158,6 +160,7 @@ public:
 
 private:
     bool FClosePosted = false;
+    bool FFirstShown = false;
 };
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 #include "quorvel/ui/StatusChecks.h"
+#include "quorvel/ui/TimedMessage.h"
 
 #include <wx/panel.h>
 
@@ -22,6 +23,7 @@ class wxButton;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
+class wxMenu;
 class wxRadioButton;
 class wxStaticBox;
 class wxStaticText;
@@ -60,6 +62,9 @@ public:
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> ConfirmHook;
     std::function<std::optional<std::string>(const std::string& title, const std::string& file)> SaveFileHook;
+    // Tests choose from the list's pop-up menu (the chosen item's id; default: the user's choice).
+    std::function<int(wxMenu& menu)> PopupHook;
+    enum : int { ID_ChangeFileName1 = 5700 };
     // The main window while a retry notice shows.
     std::function<void(bool)> EnableMainWindowHook;
 
@@ -118,12 +123,19 @@ public:
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> ConfirmHook;
     std::function<std::optional<std::string>(const std::string& title, const std::string& file)> FileHook;
+    // Disables and enables the main window around a retrieve (default: this panel only).
+    std::function<void(bool)> EnableMainWindowHook;
 
     wxStaticText *StaticLgrTime = nullptr, *StaticPCTime = nullptr, *stProgram = nullptr;
     TQelIntervalPicker* IntPickClockOffset = nullptr;
     wxCheckBox* cbClockPaused = nullptr;
     wxButton *BtnSetClock = nullptr, *BtnSend = nullptr, *BtnAssociate = nullptr, *BtnRetrieve = nullptr;
-    wxStaticText* ActivityText = nullptr;
+    // A send's "Action in progress" window (Cancel stops the send); modal
+    // unless ModalActivity is off (tests run the send on their own loop).
+    TActivityDialog ActivityDialog{this};
+    bool ModalActivity = true;
+    // The retrieve's wait message (Cancel stops the retrieve).
+    TTimedMessage RetrieveMessage;
     // Shows the program buttons for the logger type.
     void updateProgramButtons();
 
@@ -147,6 +159,7 @@ private:
     void EnableMainWindow(bool enabled) override;
 
     std::unique_ptr<TClockProgramTab> FLogic;
+    bool FActivityWanted = false;
 };
 
 // "Maximum Time On-Line".
