@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <list>
 #include <vector>
 
@@ -34,6 +35,14 @@ constexpr uint32 npos = 0xFFFFFFFFu;
 uint32 last_separator(const StrAsc& text, uint32 last) {
   const size_t found = text.view().find_last_of("\\/", last);
   return found == std::string_view::npos ? npos : uint32(found);
+}
+
+// A link that leads to a folder stands for that folder in a chain of folders
+// (as a junction does), so a work folder below a linked one can be created.
+bool is_linked_directory(const Win32::FileSystemObject& object, const StrAsc& path) {
+  if (!object.is_symlink()) return false;
+  std::error_code error;
+  return std::filesystem::is_directory(native_path(path.c_str()), error);
 }
 
 }  // namespace
@@ -159,7 +168,7 @@ void create_nested_dir(const char* path) {
         const StrAsc text = utils_strings().format(text_create_dir, {entry});
         throw Win32::OsException(text.c_str());
       }
-    } else if (!object.is_directory() || object.is_symlink()) {
+    } else if (!object.is_directory() && !is_linked_directory(object, entry)) {
       throw MsgExcept(utils_strings().format(text_not_directory, {entry}));
     }
   }
@@ -200,6 +209,11 @@ bool file_exists(const char* name) {
 }
 
 bool copy_file(const char* destination, const char* source) {
+  // Copying a file onto itself would empty it before reading it: refuse, as
+  // the system's own copy does.
+  std::error_code error;
+  if (std::filesystem::equivalent(native_path(source), native_path(destination), error))
+    return false;
   std::FILE* in = std::fopen(native_path(source).c_str(), "rb");
   if (in == nullptr) return false;
   std::FILE* out = std::fopen(native_path(destination).c_str(), "wb");
