@@ -37,14 +37,6 @@ uint32 last_separator(const StrAsc& text, uint32 last) {
   return found == std::string_view::npos ? npos : uint32(found);
 }
 
-// A link that leads to a folder stands for that folder in a chain of folders
-// (as a junction does), so a work folder below a linked one can be created.
-bool is_linked_directory(const Win32::FileSystemObject& object, const StrAsc& path) {
-  if (!object.is_symlink()) return false;
-  std::error_code error;
-  return std::filesystem::is_directory(native_path(path.c_str()), error);
-}
-
 }  // namespace
 
 std::string native_path(const char* path) {
@@ -168,7 +160,7 @@ void create_nested_dir(const char* path) {
         const StrAsc text = utils_strings().format(text_create_dir, {entry});
         throw Win32::OsException(text.c_str());
       }
-    } else if (!object.is_directory() && !is_linked_directory(object, entry)) {
+    } else if (!object.is_directory()) {  // a link to a folder counts as one
       throw MsgExcept(utils_strings().format(text_not_directory, {entry}));
     }
   }

@@ -224,6 +224,15 @@ TEST_F(TempTree, FileSystemObjectsAndMappings) {
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children.front().directory.to_string(), root_);
 
+  // A link to a folder is a folder and lists the folder it leads to.
+  ASSERT_EQ(::symlink(root_.c_str(), path("linked").c_str()), 0);
+  FileSystemObject linked(path("linked").c_str());
+  EXPECT_TRUE(linked.is_directory());
+  EXPECT_TRUE(linked.is_symlink());
+  linked.get_children(children, "*.txt");
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children.front().name, "f.txt");
+
   FileSystemObject root("/");
   EXPECT_EQ(root.get_flags() & 3u, 3u);
   EXPECT_EQ(root.get_complete_name(complete), "/");
