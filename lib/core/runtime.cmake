@@ -20,4 +20,4 @@ add_library(qelcore_runtime STATIC
 )
 target_include_directories(qelcore_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop qel_registry
-                      Threads::Threads PRIVATE qel_os qel_desktop)
+                      Threads::Threads PRIVATE qel_os qel_desktop qel_files)

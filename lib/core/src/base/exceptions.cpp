@@ -1,5 +1,7 @@
 #include "qel/core/exceptions.h"
 
+#include <netdb.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -8,8 +10,15 @@ namespace Qel::Win32 {
 
 namespace {
 
-// The system's description of an error number, empty when it has none.
+const char* socket_error_description(int32 error_code);
+
+// The system's description of an error number, empty when it has none. The
+// socket library's codes (10000 and above) are described from its own list,
+// as the system describes them where that library is the system's.
 std::string describe_error(uint32 error_code) {
+  if (error_code >= 10000 && error_code < 12000) {
+    if (const char* text = socket_error_description(int32(error_code))) return text;
+  }
   char buffer[256] = {};
   const char* text = buffer;
 #if defined(_GNU_SOURCE) || defined(__GLIBC__)
@@ -156,6 +165,17 @@ const SystemToSocket system_to_socket[] = {
     {ECONNREFUSED, 10061},
     {EHOSTDOWN, 10064},
     {EHOSTUNREACH, 10065},
+    // The name resolver's own codes (negative, so apart from errno's).
+    {EAI_BADFLAGS, 10022},
+    {EAI_NONAME, 11001},
+    {EAI_AGAIN, 11002},
+    {EAI_FAIL, 11003},
+#ifdef EAI_NODATA
+    {EAI_NODATA, 11004},
+#endif
+    {EAI_FAMILY, 10047},
+    {EAI_SERVICE, 10109},
+    {EAI_MEMORY, 8},
 };
 
 }  // namespace
@@ -166,10 +186,17 @@ int32 winsock_error_code(int system_error) {
   return int32(system_error);
 }
 
-const char* winsock_error_text(int32 error_code) {
+namespace {
+const char* socket_error_description(int32 error_code) {
   for (const SocketErrorText& entry : socket_error_texts)
     if (entry.code == error_code) return entry.text;
-  return "";
+  return nullptr;
+}
+}  // namespace
+
+const char* winsock_error_text(int32 error_code) {
+  const char* text = socket_error_description(error_code);
+  return text == nullptr ? "" : text;
 }
 
 WinsockException::WinsockException(const char* context, int32 code)

@@ -90,7 +90,13 @@ void FileSystemObject::take_status(const char* full) {
   }
   exists = true;
   if (S_ISDIR(status.st_mode)) flags |= flag_directory;
-  if (S_ISLNK(status.st_mode)) flags |= flag_symlink;
+  if (S_ISLNK(status.st_mode)) {
+    // A link that leads to a folder is a folder, as a junction is; the link
+    // flag tells the walks that must not pass through it.
+    flags |= flag_symlink;
+    struct stat target {};
+    if (stat(full, &target) == 0 && S_ISDIR(target.st_mode)) flags |= flag_directory;
+  }
   if ((status.st_mode & S_IWUSR) == 0 && !S_ISLNK(status.st_mode)) flags |= flag_read_only;
   if (name.length() > 1 && name.c_str()[0] == '.' && name != "..") flags |= flag_hidden;
   creation_time = local_date(status.st_ctim);
@@ -110,7 +116,7 @@ StrAsc& FileSystemObject::get_complete_name(StrAsc& out) const {
 void FileSystemObject::get_children(std::list<FileSystemObject>& children,
                                     const char* pattern) const {
   children.clear();
-  if (!exists || !(is_root() || is_directory()) || is_symlink()) return;
+  if (!exists || !(is_root() || is_directory())) return;
   StrAsc folder;
   get_complete_name(folder);
   std::string match = pattern == nullptr ? "*" : pattern;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <list>
 #include <vector>
 
@@ -159,7 +160,7 @@ void create_nested_dir(const char* path) {
         const StrAsc text = utils_strings().format(text_create_dir, {entry});
         throw Win32::OsException(text.c_str());
       }
-    } else if (!object.is_directory() || object.is_symlink()) {
+    } else if (!object.is_directory()) {  // a link to a folder counts as one
       throw MsgExcept(utils_strings().format(text_not_directory, {entry}));
     }
   }
@@ -200,6 +201,11 @@ bool file_exists(const char* name) {
 }
 
 bool copy_file(const char* destination, const char* source) {
+  // Copying a file onto itself would empty it before reading it: refuse, as
+  // the system's own copy does.
+  std::error_code error;
+  if (std::filesystem::equivalent(native_path(source), native_path(destination), error))
+    return false;
   std::FILE* in = std::fopen(native_path(source).c_str(), "rb");
   if (in == nullptr) return false;
   std::FILE* out = std::fopen(native_path(destination).c_str(), "wb");

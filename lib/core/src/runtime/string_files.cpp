@@ -4,6 +4,7 @@
 #include "qel/core/languages.h"
 #include "qel/core/string_context.h"
 #include "qel/core/utils.h"
+#include "qel/platform/files.h"
 #include "qel/xml/element.h"
 
 #include <cstdlib>
@@ -134,13 +135,15 @@ Xml::ElementPtr make_tree(const Contexts& run, uint32 language, bool pseudo) {
   return root;
 }
 
+// Written under a temporary name and renamed into place, so that a failed
+// write leaves the earlier file whole. A file that cannot be written is not
+// reported: the writer goes on with the next one.
 void write_tree(const StrAsc& file_name, const Xml::ElementPtr& root) {
-  std::ofstream out;
-  ofstream_open_utf8(out, file_name.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  std::ostringstream out;
   out << "<?xml version='1.0'?>\r\n";
   root->output(out, true, 0, true, false);
   out << "\r\n\r\n";
+  qel::platform::write_file_atomically(native_path(file_name.c_str()), out.str(), 0644, nullptr);
 }
 
 }  // namespace

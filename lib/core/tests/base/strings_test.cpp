@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -461,6 +463,15 @@ TEST(Exceptions, SocketFailuresUseTheirOwnCodesAndTexts) {
               "connect\",\"" + std::to_string(c.code) + "\",\"" + Qel::Win32::winsock_error_text(c.code));
   }
   EXPECT_STREQ(Qel::Win32::winsock_error_text(10061), "connection refused");
+
+  // A failed name look-up reads in the socket library's code and words.
+  const int32 not_found = Qel::Win32::winsock_error_code(EAI_NONAME);
+  EXPECT_EQ(not_found, 11001);
+  EXPECT_EQ(Qel::Win32::winsock_error_code(EAI_AGAIN), 11002);
+  EXPECT_STREQ(Qel::Win32::OsException(uint32(not_found), "address resolution failed").what(),
+               "address resolution failed\",\"11001\",\"no such host is known");
+  // Codes the list does not hold keep the system's own description.
+  EXPECT_EQ(std::string(Qel::Win32::OsException(12345, "x").what()).rfind("x\",\"12345\",\"", 0), 0u);
 }
 
 }  // namespace

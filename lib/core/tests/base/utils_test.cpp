@@ -192,6 +192,9 @@ TEST(VersionNumberTest, ParseCompareAndWrite) {
       {"", {}, ""},          {"1.3.4.7", {1, 3, 4, 7}, ""}, {"10 20", {10, 20}, ""},
       {"1.2beta", {1, 2}, "beta"}, {"1.2beta3", {1, 2}, "beta3"}, {"rev1.2", {1, 2}, ""},
       {"4.5 ", {4, 5}, ""},
+      // A letter after the first number starts the suffix: the digits on
+      // both sides of it are never joined into one number (5a2 is not 52).
+      {"5a2", {5}, "a2"},
   };
   for (const auto& c : cases) {
     const Qel::VersionNumber v(c.text);

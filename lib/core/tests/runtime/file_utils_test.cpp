@@ -98,6 +98,14 @@ TEST_F(TempTree, NestedCreateAndItsFailures) {
   } catch (const Qel::MsgExcept& error) {
     EXPECT_EQ(std::string(error.what()), path("plain") + " is not a directory");
   }
+  // A link to a folder is a folder in the chain; a link to a file is not.
+  Qel::create_nested_dir(path("real").c_str());
+  ASSERT_EQ(::symlink(path("real").c_str(), path("linked").c_str()), 0);
+  ASSERT_EQ(::symlink(path("plain").c_str(), path("filelink").c_str()), 0);
+  Qel::create_nested_dir(path("linked/g/h").c_str());
+  EXPECT_TRUE(FileSystemObject(path("real/g/h").c_str()).is_directory());
+  EXPECT_THROW(Qel::create_nested_dir(path("filelink/y").c_str()), Qel::MsgExcept);
+
   Qel::create_file_path_dir(path("e/f/file.txt").c_str());
   EXPECT_TRUE(Qel::file_exists(path("e/f").c_str()));
   EXPECT_FALSE(Qel::file_exists(path("e/f/file.txt").c_str()));
@@ -160,6 +168,9 @@ TEST_F(TempTree, CopyMoveAndNumberedBackups) {
   EXPECT_TRUE(Qel::copy_file(path("copy").c_str(), path("data.txt.bak").c_str()));
   EXPECT_TRUE(Qel::move_file(path("copy").c_str(), path("moved").c_str()));
   EXPECT_EQ(read(path("moved")), "content");
+  // A copy onto the source itself fails and leaves the file whole.
+  EXPECT_FALSE(Qel::copy_file(path("moved").c_str(), path("moved").c_str()));
+  EXPECT_EQ(read(path("moved")), "content");
 }
 
 TEST_F(TempTree, BackwardSearchCrc32AndCheckedReads) {
@@ -212,6 +223,15 @@ TEST_F(TempTree, FileSystemObjectsAndMappings) {
   folder.get_children(children, "*.txt");
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children.front().directory.to_string(), root_);
+
+  // A link to a folder is a folder and lists the folder it leads to.
+  ASSERT_EQ(::symlink(root_.c_str(), path("linked").c_str()), 0);
+  FileSystemObject linked(path("linked").c_str());
+  EXPECT_TRUE(linked.is_directory());
+  EXPECT_TRUE(linked.is_symlink());
+  linked.get_children(children, "*.txt");
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children.front().name, "f.txt");
 
   FileSystemObject root("/");
   EXPECT_EQ(root.get_flags() & 3u, 3u);

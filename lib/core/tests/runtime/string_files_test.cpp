@@ -1,3 +1,4 @@
+#include "qel/core/file_system.h"
 #include "qel/core/file_utils.h"
 #include "qel/core/languages.h"
 #include "qel/core/string_context.h"
@@ -85,6 +86,14 @@ TEST_F(StringFiles, WriteStringsMatchesTheGoldenFile) {
   EXPECT_NE(pseudo.find("languageid=\"11274\""), std::string::npos);
   EXPECT_NE(pseudo.find("<translated>the file is larger than %1% bytes_31</translated>"),
             std::string::npos);
+  // A second write replaces the earlier file whole and leaves nothing beside it.
+  EXPECT_EQ(read_file(base_ + "/qeltest/9.1/qeltest_9.1_english.str"), written);
+  std::list<Qel::Win32::FileSystemObject> entries;
+  Qel::Win32::FileSystemObject((base_ + "/qeltest/9.1").c_str()).get_children(entries, "*");
+  std::string names;
+  for (const auto& entry : entries)
+    if (entry.name != "." && entry.name != "..") names += entry.name.to_string() + " ";
+  EXPECT_EQ(names, "qeltest_9.1_english.str qeltest_9.1_sp-ar.str ");
 }
 
 TEST_F(StringFiles, LanguageFallBack) {

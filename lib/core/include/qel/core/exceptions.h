@@ -28,7 +28,8 @@ namespace Win32 {
 
 // A failed operating-system call: the context, then (when the error number
 // is not 0) the separator "," (double quote, comma, double quote), the number,
-// the separator again and the system's one-line description of it.
+// the separator again and the system's one-line description of it (for a
+// socket library code, 10000 and above, the description from its list).
 class OsException : public MsgExcept {
 public:
   // Takes the calling thread's last error (errno) and then clears it.
@@ -53,8 +54,9 @@ public:
   int32 error_code;
 };
 
-// The socket library's code for a system error number (0 for 0; the number
-// itself when the list has no counterpart).
+// The socket library's code for a system error number or a name resolver
+// code (EAI_NONAME gives 11001, ...); 0 for 0; the number itself when the
+// list has no counterpart.
 int32 winsock_error_code(int system_error);
 // The description of a socket error code; empty for a code not in the list.
 const char* winsock_error_text(int32 error_code);

@@ -36,6 +36,7 @@ public:
   void get_disk_space(uint64& total, uint64& free) const;
 
   bool get_exists() const { return exists; }
+  // True also for a symbolic link that leads to a folder (is_symlink tells).
   bool is_directory() const { return (flags & flag_directory) != 0; }
   bool is_root() const { return (flags & flag_root) != 0; }
   bool is_read_only() const { return (flags & flag_read_only) != 0; }

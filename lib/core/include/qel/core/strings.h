@@ -462,7 +462,10 @@ public:
   StrUni& append_utf8(const StrAsc& text) { return append_utf8(text.storage(), text.length()); }
   // Converts from the system ANSI code page.
   StrUni& append_multi_byte(const char* bytes, uint32 count);
-  // out is replaced by the UTF-8 form.
+  // out is replaced by the UTF-8 form. A surrogate pair becomes one
+  // four-byte sequence, so that files and the toolkit read the character as
+  // UTF-8; a lone surrogate keeps its three-byte form. append_utf8 reads
+  // both back to the same units.
   StrAsc& to_utf8(StrAsc& out) const;
   StrAsc to_utf8() const {
     StrAsc out;
