@@ -691,10 +691,13 @@ void TFormMain::FileControlClick() {
     if (!FFileControl) {
         FFileControl = std::make_unique<TFileControlDialog>();
         FFileControl->ServerConnection = &FLogic->ServerConnection;
+        FFileControl->WorkDir = FLogic->WorkDir;
     }
     const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
     FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
-                          settings && settings->getAccessLevel() > 2000);
+                          settings && settings->getAccessLevel() > 2000, FLogic->InifileApp.get());
+    // Files retrieved for viewing go to "sys/tempFC/" under the work folder.
+    FFileControl->SetParentWorkDir(FLogic->WorkDir);
     if (wxWindow* window = FFileControl->Window(); window && window->IsShown()) KeepOnDisplay(window, this);
 }
 
