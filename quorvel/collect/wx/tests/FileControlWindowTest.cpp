@@ -253,6 +253,32 @@ TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
     test::Pump();
 }
 
+// The window takes its size from section "FileControl" of the ini file it
+// is given and writes it back there when it closes.
+TEST(FileControlWindow, SizeComesFromTheIniFileAndGoesBackOnClose) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    TMemIniFile ini;
+    ini.WriteInteger("FileControl", "width", 760);
+    ini.WriteInteger("FileControl", "height", 480);
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true, &ini);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    test::Pump();
+    EXPECT_EQ(w->GetSize(), wxSize(760, 480));
+    w->SetSize(800, 500);
+    test::Pump();
+    w->Close(true);
+    test::Pump();
+    EXPECT_EQ(dialog.Window(), nullptr);
+    EXPECT_EQ(ini.ReadInteger("FileControl", "width", 0), 800);
+    EXPECT_EQ(ini.ReadInteger("FileControl", "height", 0), 500);
+}
+
 void SelectOnly(wxListCtrl* list, const std::string& name) {
     for (long i = 0; i < list->GetItemCount(); ++i)
         list->SetItemState(i, list->GetItemText(i) == wxString::FromUTF8(name) ? wxLIST_STATE_SELECTED : 0,
