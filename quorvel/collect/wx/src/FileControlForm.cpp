@@ -320,19 +320,19 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) { SessionClosed(); };
     FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) { FilesUpdated(s, code); };
     FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnFileSent(code);
+        if (SameName(s, currStation) && Ops) Ops->OnFileSent(code);
     };
     FileManager.OnSendingFile = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (s == currStation && Ops) Ops->OnSendingFile(code, n);
+        if (SameName(s, currStation) && Ops) Ops->OnSendingFile(code, n);
     };
     FileManager.OnFileReceived = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (s == currStation && Ops) Ops->OnFileReceived(code, n);
+        if (SameName(s, currStation) && Ops) Ops->OnFileReceived(code, n);
     };
     FileManager.OnFileDeleted = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnFileDeleted(code);
+        if (SameName(s, currStation) && Ops) Ops->OnFileDeleted(code);
     };
     FileManager.OnAttributesChanged = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnAttributesChanged(code);
+        if (SameName(s, currStation) && Ops) Ops->OnAttributesChanged(code);
     };
     FileManager.OnDiscFormated = [this](void*, const std::string&, std::uint32_t code) {
         if (Ops) Ops->OnDiscFormated(code);
@@ -670,7 +670,7 @@ void TFormFileControl::RefreshFileList() {
 }
 
 void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t outcome) {
-    if (station != currStation) return;
+    if (!SameName(station, currStation)) return;
     Hourglass(false);
     StatusBar->SetStatusText("", 1);
     ReleaseLock();

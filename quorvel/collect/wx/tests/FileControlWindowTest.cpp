@@ -221,8 +221,9 @@ TEST(FileControlWindow, ShowsTheProgramJustSentAsRunning) {
     test::Pump();
 }
 
-// The server closing the logger's session closes the window; a run-option
-// change under way is over, and the dialog forgets the window.
+// The window lists a logger named in any letter case. The server closing
+// the logger's session closes the window; a run-option change under way is
+// over, and the dialog forgets the window.
 TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
     SetFormatSettings(TFormatSettings{});
     Rig rig;
@@ -235,7 +236,7 @@ TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
         EXPECT_EQ(sender, &dialog);
         ++closings;
     };
-    dialog.Execute("Canyon", 44, true);
+    dialog.Execute("canyon", 44, true);  // the map's "Canyon" in other letter case
     TFormFileControl* w = dialog.Window();
     ASSERT_TRUE(w);
     ASSERT_TRUE(rig.Until([&] {
