@@ -692,6 +692,8 @@ void TFormMain::FileControlClick() {
         FFileControl = std::make_unique<TFileControlDialog>();
         FFileControl->ServerConnection = &FLogic->ServerConnection;
         FFileControl->WorkDir = FLogic->WorkDir;
+        // A program compiled from the window: the logger's status is checked 5 s later.
+        FFileControl->OnProgramCompiled = [this](void*) { FPages->StatusChecks.checkLoggerStatus(5000); };
     }
     const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
     FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
