@@ -183,6 +183,8 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon->Controller().UpdatingTableDefs = updating;
     };
 
+    FLogic->Pages.ChangingRunOptions = [this] { return FFileControl && FFileControl->ChangingRunOptions; };
+
     // The link's panel on the left; the menus' help texts to its right.
     auto* bar = CreateStatusBar(2);
     const int widths[2] = {179, -1};
