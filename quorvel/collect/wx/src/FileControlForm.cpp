@@ -586,11 +586,19 @@ void TFormFileControl::Execute(const std::string& station, std::int32_t type, bo
     SetTitle(wxString::FromUTF8(FcReplaceFirst(FcText("STATIONCAPTION", "File Control: %s"), station)));
     const TOvsDevType devType = TOrvaneDevice::IntToDevType(type);
     if (TOrvaneDevice::IsArrayBased(devType) || TOrvaneDevice::IsBlp1Logger(devType)) return;
+    // The operations keep their state (queues, a run option waiting for the
+    // next listing) while the window is opened again for the same logger.
+    const bool sameLogger = Ops && SameName(station, currStation) && type == currType;
     currStation = station;
     currType = type;
     hasAccess = enabled;
-    Port = std::make_unique<TFileManagerPort>(FileManager, station);
-    Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
+    if (!sameLogger) {
+        const std::string workDir = Ops ? Ops->WorkDir : std::string();
+        Port = std::make_unique<TFileManagerPort>(FileManager, station);
+        Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
+        Ops->WorkDir = workDir;
+        if (!FTempFolder.empty()) Ops->TempFolder = FTempFolder;
+    }
     // Operating-system images and in-place names for the types that take them.
     static const std::int32_t kObjTypes[] = {44, 52, 54, 63, 64, 66, 67};
     FEditable = std::find(std::begin(kObjTypes), std::end(kObjTypes), type) != std::end(kObjTypes);
@@ -948,7 +956,9 @@ void TFileControlDialog::Execute(const std::string& station, std::int32_t type, 
         FWindow->OnGone = [this] { FWindow = nullptr; };
     }
     FWindow->Execute(station, type, enabled, ini);
-    if (FWindow->Ops && !WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
+    // The work folder goes to a new window; one already open keeps the
+    // folder last chosen in it.
+    if (FWindow->Ops && FWindow->Ops->WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
     if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
 }
 

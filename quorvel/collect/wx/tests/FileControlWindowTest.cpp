@@ -243,6 +243,19 @@ TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
         test::Pump(1);
         return w->lvFiles->GetItemCount() == 2;
     }));
+    // Opened again for the same logger, the window keeps its operations'
+    // state (here a run-on-power-up program waiting for the next listing)
+    // and the folder last chosen in it.
+    w->Ops->ProgToRunOnStart = "";
+    w->Ops->WorkDir = "/chosen/";
+    dialog.WorkDir = "/given/";
+    TFileControlOps* ops = w->Ops.get();
+    dialog.Execute("Canyon", 44, true);
+    EXPECT_EQ(dialog.Window(), w);
+    EXPECT_EQ(w->Ops.get(), ops);
+    EXPECT_EQ(w->Ops->ProgToRunOnStart, "");
+    EXPECT_EQ(w->Ops->WorkDir, "/chosen/");
+    w->Ops->ProgToRunOnStart = "No Program";
     dialog.ChangingRunOptions = true;
     ASSERT_GT(rig.stand().close_device_sessions("Canyon"), 0u);
     ASSERT_TRUE(rig.Until([&] {
