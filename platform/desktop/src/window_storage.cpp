@@ -28,4 +28,63 @@ void WindowPixelStorage::stop() {
     display_ = nullptr;
 }
 
+namespace {
+
+// The leading fields of Xlib's XImage, as its header lays them out.
+struct XImageHead {
+    int width, height, xoffset, format;
+    char* data;
+    int byte_order, bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line, bits_per_pixel;
+    unsigned long red_mask, green_mask, blue_mask;
+};
+
+int MaskShift(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+    return shift;
+}
+
+}  // namespace
+
+bool grab_screen(int x, int y, int width, int height, std::vector<unsigned char>& rgb) {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0) return false;
+    SharedLibrary x11;
+    if (!x11.open("libX11.so.6")) return false;
+    auto openDisplay = x11.function<void* (*)(const char*)>("XOpenDisplay");
+    auto closeDisplay = x11.function<int (*)(void*)>("XCloseDisplay");
+    auto rootWindow = x11.function<unsigned long (*)(void*)>("XDefaultRootWindow");
+    auto getImage = x11.function<XImageHead* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
+        "XGetImage");
+    auto destroyImage = x11.function<int (*)(XImageHead*)>("XDestroyImage");
+    if (!openDisplay || !closeDisplay || !rootWindow || !getImage || !destroyImage) return false;
+    void* display = openDisplay(nullptr);
+    if (!display) return false;
+    const unsigned long kAllPlanes = ~0UL;
+    const int kZPixmap = 2;
+    XImageHead* image = getImage(display, rootWindow(display), x, y, unsigned(width), unsigned(height), kAllPlanes,
+                                 kZPixmap);
+    bool ok = false;
+    if (image && image->data && (image->bits_per_pixel == 32 || image->bits_per_pixel == 24)) {
+        const int bytes = image->bits_per_pixel / 8;
+        const int rs = MaskShift(image->red_mask), gs = MaskShift(image->green_mask), bs = MaskShift(image->blue_mask);
+        rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) {
+                const auto* p = reinterpret_cast<const unsigned char*>(image->data) +
+                                std::size_t(row) * std::size_t(image->bytes_per_line) + std::size_t(col) * bytes;
+                unsigned long pixel = 0;
+                for (int b = 0; b < bytes; ++b)
+                    pixel |= static_cast<unsigned long>(p[b]) << (image->byte_order == 0 ? 8 * b : 8 * (bytes - 1 - b));
+                unsigned char* out = &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(col)) * 3];
+                out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> rs);
+                out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> gs);
+                out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> bs);
+            }
+        ok = true;
+    }
+    if (image) destroyImage(image);
+    closeDisplay(display);
+    return ok;
+}
+
 }  // namespace qel::platform

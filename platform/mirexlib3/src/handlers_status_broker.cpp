@@ -22,7 +22,6 @@ constexpr std::uint32_t kBrokersEnumerate = 146, kBrokersNotification = 147;
 constexpr std::uint32_t kOpenActiveDataBroker = 151, kOpenActiveDataBrokerAck = 152;
 constexpr std::uint32_t kTableDefsNotification = 401;
 constexpr std::uint32_t kAdviseStartAck = 406, kAdviseNotification = 407, kAdviseStartAckEx = 439;
-constexpr std::uint32_t kCloneSession = 127;
 constexpr std::uint32_t kStatsReset = 428, kStatsResetAck = 429;
 constexpr std::uint32_t kStatusBrokerType = 4, kLoggerBrokerType = 1;
 const char* const kStatusBrokerName = "__Statistics__";
@@ -315,20 +314,23 @@ void register_status_broker_handlers(Engine& e) {
                 inner(c);
                 return;
             }
-            // A status session shares the logon of the server session, as a clone does.
-            Writer number;
-            number.u32(r.u32());
-            const Bytes body = number.take();
-            Context clone{c.engine,      c.link,       c.session,   c.session_number,
-                          kCloneSession, Reader(body), std::nullopt};
-            c.engine.find_handler(kCloneSession)->handler(clone);
-            auto it = c.link.sessions.find(load_be32(body.data()));
-            const bool opened = it != c.link.sessions.end();
-            if (opened) {
-                it->second.kind = Session::Kind::DataBroker;
-                it->second.broker = std::make_shared<BrokerSession>();
-                it->second.broker->status = true;
-            }
+            // A status session shares the logon of the server session. It is
+            // a data-broker session: the access level (189) is announced on
+            // server sessions only, so it is not told here.
+            const std::uint32_t number = r.u32();
+            if (number == 0 || c.link.sessions.count(number))
+                throw Malformed("new session number is 0 or in use");
+            Session s;
+            s.number = number;
+            s.logged_on = c.session->logged_on;
+            s.account = c.session->account;
+            s.application = c.session->application;
+            s.access_level = c.session->access_level;
+            s.admin = c.session->admin;
+            s.kind = Session::Kind::DataBroker;
+            s.broker = std::make_shared<BrokerSession>();
+            s.broker->status = true;
+            const bool opened = c.engine.open_session(c.link, s);
             Writer out;
             out.u32(transaction).u32(opened ? 1 : 2);
             c.reply(kOpenActiveDataBrokerAck, out);

@@ -192,6 +192,20 @@ TEST_F(SessionTest, ForcedFailureOfCommandWithoutOutcomeIsRejected)
     EXPECT_EQ(peer->next(), show(hex("00000002 00000004 00000002 00000008 00000002 00000068")));
 }
 
+// The status broker's session is a data-broker session: it answers 400 at
+// once and is not told the access level that server sessions are told.
+TEST_F(SessionTest, StatusBrokerSessionIsNotToldTheAccessLevel)
+{
+    peer->send("00000002 00000097 00000009 0000000E 005F005F0053007400610074006900730074006900630073005F005F"
+               "00000003");
+    EXPECT_EQ(peer->next(), show(hex("00000002 00000098 00000009 00000001")));
+    peer->send("00000003 00000190 0000000A FF");
+    auto frame = peer->frame();
+    ASSERT_TRUE(frame);
+    ASSERT_GE(frame->size(), 8u);
+    EXPECT_EQ(show(std::vector<std::uint8_t>(frame->begin(), frame->begin() + 8)), show(hex("00000003 00000191")));
+}
+
 TEST_F(SessionTest, ClosedSessionIsForgotten)
 {
     peer->send("00000002 00000002");

@@ -117,7 +117,7 @@ std::string FcSizeText(std::uint64_t bytes) {
 
 std::string FcFileSizeCell(std::uint32_t bytes) {
     return bytes == 0 ? std::string()
-                      : FormatNumber("%n", static_cast<double>(bytes) / 1000.0) + FcText("KBYTES", " KB");
+                      : FormatNumber("%n ", static_cast<double>(bytes) / 1000.0) + FcText("KBYTES", " KB");
 }
 
 bool FcIsImageFile(const std::string& name) {

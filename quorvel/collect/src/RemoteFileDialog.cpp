@@ -112,7 +112,7 @@ bool TRemoteFileModel::ReadElements(TQelStream& msg, std::vector<TElementRecord>
             case 7: e.LastWriteTime = RfTimeText(msg.readInt8()); break;
             case 8:
                 e.size = msg.readInt8();
-                if (e.size > 0) e.fileSize = FormatNumber("%n ", static_cast<double>(e.size) / 1000.0) + "KB";
+                if (e.size > 0) e.fileSize = FormatNumber("%n ", static_cast<double>(e.size) / 1000.0) + RfText("KBYTES", " KB");
                 break;
             default:
                 msg.SetPosition(msg.Position() + len);

@@ -76,7 +76,6 @@ std::string Lines(const std::vector<std::string>& v) {
     return s;
 }
 
-constexpr std::uint32_t kServerAnnounceAccessLevel = 189;
 
 void SkipRest(TQelMsg* msg) {
     if (msg) msg->SetPosition(msg->Size());
@@ -336,9 +335,6 @@ void TStatDevice::doMessageRejected(std::uint32_t, const std::string& reason, TQ
 
 void TStatDevice::onMessageNotHandled(TQelMsg* msg) {
     SkipRest(msg);
-    // The server may announce the logon's access level (189) on the status
-    // broker's session too; it tells this session nothing.
-    if (msg && msg->msgType == kServerAnnounceAccessLevel) return;
     myOwner->Error(stErrNotHandled, "The server did not handle a message.");
 }
 

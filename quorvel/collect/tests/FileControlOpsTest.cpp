@@ -330,7 +330,7 @@ TEST(FileControlTexts, ReasonTextsPerAcknowledgement) {
     EXPECT_EQ(FcSizeText(1000001), "1.00 MB");
     EXPECT_EQ(FcSizeText(8000000000ULL), "8.00 GB");
     EXPECT_EQ(FcFileSizeCell(0), "");
-    EXPECT_EQ(FcFileSizeCell(2500), "2.50 KB");
+    EXPECT_EQ(FcFileSizeCell(2500), "2.50  KB");  // "%n " and the unit's own leading space
     SetFormatSettings(saved);
     EXPECT_TRUE(FcIsProgramFile("a.QPA"));
     EXPECT_FALSE(FcIsProgramFile("a.qpa.txt"));

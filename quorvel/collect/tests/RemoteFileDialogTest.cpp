@@ -69,7 +69,7 @@ TEST_F(RemoteDialog, FirstListingSetsTheSyntaxAndTheFilterPicksByExtension) {
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.DATA", "B.DA", "NOEXT", "Weir.Hourly.dat", "Weir.Public.csv"}));
     EXPECT_EQ(model.Rows[0].elemTypeStr, "File");
-    EXPECT_EQ(model.Rows[0].fileSize, "0.00 KB");
+    EXPECT_EQ(model.Rows[0].fileSize, "0.00  KB");  // "%n " and the unit with its leading space
 
     // Up one level and into a new folder.
     model.UpOneLevel();

@@ -164,6 +164,13 @@ struct StateRecorder : iObserver {
     }
 };
 
+// A StateRecorder subscribed to the main window for the life of the object.
+struct SubscribedStates : StateRecorder {
+    explicit SubscribedStates(TMainWindowLogic& main) : m(main) { m.Subscribe(this); }
+    ~SubscribedStates() { m.UnSubscribe(this); }
+    TMainWindowLogic& m;
+};
+
 TEST(MainSwitches, PortSwitchTakesOnlyPortNumbers) {
     struct Case {
         const char* text;
@@ -818,13 +825,7 @@ TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
     pages.Attach(&clock, nullptr);
     main->States().BtnConnectClick();
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
-    StateRecorder states;
-    main->Subscribe(&states);
-    struct Unsubscribe {
-        TMainWindowLogic& m;
-        StateRecorder& r;
-        ~Unsubscribe() { m.UnSubscribe(&r); }
-    } unsubscribe{*main, states};
+    SubscribedStates states(*main);
     auto line = [&] { return main->StatisticTools.GetStatusValue("Hilltop", "Line State", false); };
 
     // A send of the page is running (its flag, as Send Program sets it).
@@ -844,6 +845,28 @@ TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
     ASSERT_TRUE(Until([&] { return !states.seen.empty(); }));
     EXPECT_EQ(states.seen[0], TConnectionState::csReconnecting);
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    main->States().userDisconnect();
+}
+
+// While the file control window changes the logger's run options the
+// line may drop: the link is kept and no failure shown.
+TEST_F(MainTest, ALostLineWhileFileControlChangesRunOptionsKeepsTheLink) {
+    StartListed();
+    auto& server = qel::mirex::library_server();
+    bool changing = true;
+    main->Pages.ChangingRunOptions = [&] { return changing; };
+    main->States().BtnConnectClick();
+    ASSERT_TRUE(UntilState(TConnectionState::csConnected));
+    SubscribedStates states(*main);
+    auto line = [&] { return main->StatisticTools.GetStatusValue("Hilltop", "Line State", false); };
+    ASSERT_TRUE(server.set_statistic("Hilltop", "Line State", 3));
+    ASSERT_TRUE(Until([&] { return line() == TQelVariant(std::uint32_t(3)); }));
+    loop.run_until([] { return false; }, 300);
+    EXPECT_TRUE(states.seen.empty());  // no relink, no disconnect
+    EXPECT_EQ(State(), TConnectionState::csConnected);
+    EXPECT_TRUE(view.failures.empty());
+    changing = false;
+    main->Pages.ChangingRunOptions = nullptr;
     main->States().userDisconnect();
 }
 

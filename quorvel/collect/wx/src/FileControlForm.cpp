@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/cursor.h>
 #include <wx/dirdlg.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
@@ -82,8 +83,11 @@ class FcfDropTarget : public wxFileDropTarget {
 public:
     explicit FcfDropTarget(std::function<void(const std::vector<std::string>&)> send) : FSend(std::move(send)) {}
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+        // Folders dropped with the files are left out.
         std::vector<std::string> paths;
-        for (auto& n : names) paths.push_back(n.utf8_string());
+        std::error_code ec;
+        for (auto& n : names)
+            if (!std::filesystem::is_directory(n.utf8_string(), ec)) paths.push_back(n.utf8_string());
         FSend(paths);
         return true;
     }
@@ -221,6 +225,9 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         lvFiles->SetColumn(c, item);
     }
     SetHelpContext(this, 258);
+    RunOptionsDlg = new TFormRunOptions(this);
+    StopOptionsDlg = new TFormStopOptions(this);
+    RestartOptionsDlg = new TFormRestartOptions(this);
 
     FileManager.SetServerConnection(connection);
     DataCollector.SetServerConnection(connection);
@@ -299,6 +306,7 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         if (!SameName(station, currStation)) return;
         if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
         FActivity = false;
+        Hourglass(false);
         if (Ops) Ops->OnTablesUpdated();
         if (OnProgramCompiled) OnProgramCompiled();
     };
@@ -306,21 +314,25 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     ServerSettings.OnNetworkLocked = [this](void*) { hasLock = true; };
     ServerSettings.OnNetworkLockFailed = [this](void*, int, const std::string&, const std::string&) { hasLock = false; };
     ServerSettings.OnNetworkUnLocked = [this](void*, std::uint32_t) { hasLock = false; };
+    ServerSettings.OnError = [this](void*, std::uint32_t, std::uint32_t code, const std::string& text) {
+        if (OnError) OnError(code, text);
+    };
+    FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) { SessionClosed(); };
     FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) { FilesUpdated(s, code); };
     FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnFileSent(code);
+        if (SameName(s, currStation) && Ops) Ops->OnFileSent(code);
     };
     FileManager.OnSendingFile = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (s == currStation && Ops) Ops->OnSendingFile(code, n);
+        if (SameName(s, currStation) && Ops) Ops->OnSendingFile(code, n);
     };
     FileManager.OnFileReceived = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (s == currStation && Ops) Ops->OnFileReceived(code, n);
+        if (SameName(s, currStation) && Ops) Ops->OnFileReceived(code, n);
     };
     FileManager.OnFileDeleted = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnFileDeleted(code);
+        if (SameName(s, currStation) && Ops) Ops->OnFileDeleted(code);
     };
     FileManager.OnAttributesChanged = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (s == currStation && Ops) Ops->OnAttributesChanged(code);
+        if (SameName(s, currStation) && Ops) Ops->OnAttributesChanged(code);
     };
     FileManager.OnDiscFormated = [this](void*, const std::string&, std::uint32_t code) {
         if (Ops) Ops->OnDiscFormated(code);
@@ -424,8 +436,11 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         if (Ops) Ops->filesToSend.clear(), Ops->filesToRetrieve.clear(), Ops->filesToDelete.clear();
         if (!clonedStatus.empty() && !currStation.empty()) DataCollector.StopDataAdvise(currStation, clonedStatus);
         if (monitoring) StationTools.StopMonitoringSettings(currStation);
+        for (TOptionsForm* d : {static_cast<TOptionsForm*>(RunOptionsDlg), static_cast<TOptionsForm*>(StopOptionsDlg)})
+            if (d->IsShown()) d->Finish(wxID_CANCEL);
         ReleaseLock();
         if (OnClosing) OnClosing();
+        Hourglass(false);
         if (inifile) SaveSizeInfo(inifile, "FileControl");
         Destroy();
     });
@@ -435,6 +450,16 @@ TFormFileControl::~TFormFileControl() {
     delete pmFiles;
     delete pmDevices;
     if (OnGone) OnGone();
+}
+
+void TFormFileControl::Hourglass(bool busy) { SetCursor(busy ? wxCursor(wxCURSOR_WAIT) : wxNullCursor); }
+
+void TFormFileControl::SessionClosed() {
+    Hourglass(false);
+    if (OnChangingRunOptions) OnChangingRunOptions(false);
+    StatusBar->SetStatusText("", 1);
+    ReleaseLock();
+    Close();
 }
 
 void TFormFileControl::Say(const std::string& text) {
@@ -461,7 +486,7 @@ TFileControlUi TFormFileControl::MakeUi() {
     ui.ShowError = [this](const std::string& t) { Say(t); };
     ui.ShowMessage = [this](const std::string& t) { Say(t); };
     ui.SetStatus = [this](const std::string& t) { StatusBar->SetStatusText(wxString::FromUTF8(t), 1); };
-    ui.Hourglass = [](bool) {};
+    ui.Hourglass = [this](bool busy) { Hourglass(busy); };
     ui.ActivityOpen = [this](const std::string& title, const std::string& text, bool cancellable, bool toLogger,
                              bool gauge) {
         FActivity = true;
@@ -495,24 +520,29 @@ TFileControlUi TFormFileControl::MakeUi() {
     ui.ViewDocument = [this](const std::string& path, bool image) { FcfShowDocument(this, path, image); };
     ui.RunOptions = [this](const std::string& name, const std::string& running, bool runNow, bool runOnPowerUp,
                            bool cardOpts, bool sending) -> std::optional<TFcRunChoice> {
-        TFormRunOptions d(this);
+        TFormRunOptions& d = *RunOptionsDlg;
         if (d.Execute(name, running, runNow, runOnPowerUp, cardOpts, sending, TOrvaneDevice::IntToDevType(currType)) !=
             wxID_OK)
             return std::nullopt;
         return TFcRunChoice{d.Action, d.RunOnPowerUp, d.MsgStr};
     };
     ui.StopOptions = [this](const std::string& running) -> std::optional<TFcStopChoice> {
-        TFormStopOptions d(this);
+        TFormStopOptions& d = *StopOptionsDlg;
         d.SetFileName(running);
         if (d.ShowModal() != wxID_OK) return std::nullopt;
         return TFcStopChoice{d.EraseFiles, d.ClearPowerUp()};
     };
     ui.RestartOptions = [this](const std::string& name, bool runOnStart) -> std::optional<TFcRestartChoice> {
-        TFormRestartOptions d(this);
+        TFormRestartOptions& d = *RestartOptionsDlg;
         if (d.Execute(name, runOnStart) != wxID_OK) return std::nullopt;
         return TFcRestartChoice{d.Action, d.ProgramName, d.RunOnStart};
     };
-    ui.LockNetwork = [this] { ServerSettings.LockNetwork(); };
+    // One lock at a time: asked for unless this window holds it already.
+    ui.LockNetwork = [this] {
+        if (hasLock) return;
+        ServerSettings.LockNetwork();
+        hasLock = true;
+    };
     ui.UpdateTableDefs = [this] { StationTools.UpdateTableDefs(currStation, 1); };
     ui.ProgramChanging = [this] {
         if (OnProgramChanging) OnProgramChanging();
@@ -556,11 +586,19 @@ void TFormFileControl::Execute(const std::string& station, std::int32_t type, bo
     SetTitle(wxString::FromUTF8(FcReplaceFirst(FcText("STATIONCAPTION", "File Control: %s"), station)));
     const TOvsDevType devType = TOrvaneDevice::IntToDevType(type);
     if (TOrvaneDevice::IsArrayBased(devType) || TOrvaneDevice::IsBlp1Logger(devType)) return;
+    // The operations keep their state (queues, a run option waiting for the
+    // next listing) while the window is opened again for the same logger.
+    const bool sameLogger = Ops && SameName(station, currStation) && type == currType;
     currStation = station;
     currType = type;
     hasAccess = enabled;
-    Port = std::make_unique<TFileManagerPort>(FileManager, station);
-    Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
+    if (!sameLogger) {
+        const std::string workDir = Ops ? Ops->WorkDir : std::string();
+        Port = std::make_unique<TFileManagerPort>(FileManager, station);
+        Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
+        Ops->WorkDir = workDir;
+        if (!FTempFolder.empty()) Ops->TempFolder = FTempFolder;
+    }
     // Operating-system images and in-place names for the types that take them.
     static const std::int32_t kObjTypes[] = {44, 52, 54, 63, 64, 66, 67};
     FEditable = std::find(std::begin(kObjTypes), std::end(kObjTypes), type) != std::end(kObjTypes);
@@ -633,12 +671,15 @@ void TFormFileControl::RenameSelected() {
 }
 
 void TFormFileControl::RefreshFileList() {
-    if (FileManager.UpdateFilesList(currStation))
+    if (FileManager.UpdateFilesList(currStation)) {
         StatusBar->SetStatusText(wxString::FromUTF8(FcText("REFRESHINGINFO", "Refreshing the file information")), 1);
+        Hourglass(true);
+    }
 }
 
 void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t outcome) {
-    if (station != currStation) return;
+    if (!SameName(station, currStation)) return;
+    Hourglass(false);
     StatusBar->SetStatusText("", 1);
     ReleaseLock();
     if (Ops && Ops->OnFilesUpdated(outcome)) return;
@@ -909,10 +950,15 @@ void TFileControlDialog::Execute(const std::string& station, std::int32_t type, 
             if (OnProgramCompiled) OnProgramCompiled(FWindow);
         };
         FWindow->OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
+        FWindow->OnError = [this](std::uint32_t code, const std::string& text) {
+            if (OnError) OnError(this, static_cast<std::int32_t>(code), text);
+        };
         FWindow->OnGone = [this] { FWindow = nullptr; };
     }
     FWindow->Execute(station, type, enabled, ini);
-    if (FWindow->Ops && !WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
+    // The work folder goes to a new window; one already open keeps the
+    // folder last chosen in it.
+    if (FWindow->Ops && FWindow->Ops->WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
     if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
 }
 

@@ -9,6 +9,7 @@
 #include "quorvel/ui/QelForms.h"
 
 #include "qel/platform/mirex_standin_files.h"
+#include "qel/platform/window_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@
 
 #include <fstream>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 
 namespace {
 
@@ -154,6 +154,8 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     ASSERT_TRUE(target);
     wxArrayString names;
     names.Add(wxString::FromUTF8((rig.work / "dropped.txt").string()));
+    std::filesystem::create_directories(rig.work / "a_folder");
+    names.Add(wxString::FromUTF8((rig.work / "a_folder").string()));  // dropped with it, left out
     w->Ops->RunOnSend = false;
     w->cbSetAttributes->SetValue(false);
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
@@ -219,6 +221,78 @@ TEST(FileControlWindow, ShowsTheProgramJustSentAsRunning) {
     test::Pump();
 }
 
+// The window lists a logger named in any letter case. The server closing
+// the logger's session closes the window; a run-option change under way is
+// over, and the dialog forgets the window.
+TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    int closings = 0;
+    dialog.OnClosing = [&](void* sender) {
+        EXPECT_EQ(sender, &dialog);
+        ++closings;
+    };
+    dialog.Execute("canyon", 44, true);  // the map's "Canyon" in other letter case
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    // Opened again for the same logger, the window keeps its operations'
+    // state (here a run-on-power-up program waiting for the next listing)
+    // and the folder last chosen in it.
+    w->Ops->ProgToRunOnStart = "";
+    w->Ops->WorkDir = "/chosen/";
+    dialog.WorkDir = "/given/";
+    TFileControlOps* ops = w->Ops.get();
+    dialog.Execute("Canyon", 44, true);
+    EXPECT_EQ(dialog.Window(), w);
+    EXPECT_EQ(w->Ops.get(), ops);
+    EXPECT_EQ(w->Ops->ProgToRunOnStart, "");
+    EXPECT_EQ(w->Ops->WorkDir, "/chosen/");
+    w->Ops->ProgToRunOnStart = "No Program";
+    dialog.ChangingRunOptions = true;
+    ASSERT_GT(rig.stand().close_device_sessions("Canyon"), 0u);
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return dialog.Window() == nullptr;
+    }));
+    EXPECT_EQ(closings, 1);
+    EXPECT_FALSE(dialog.ChangingRunOptions);
+    test::Pump();
+}
+
+// The window takes its size from section "FileControl" of the ini file it
+// is given and writes it back there when it closes.
+TEST(FileControlWindow, SizeComesFromTheIniFileAndGoesBackOnClose) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    TMemIniFile ini;
+    ini.WriteInteger("FileControl", "width", 760);
+    ini.WriteInteger("FileControl", "height", 480);
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true, &ini);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    test::Pump();
+    EXPECT_EQ(w->GetSize(), wxSize(760, 480));
+    w->SetSize(800, 500);
+    test::Pump();
+    w->Close(true);
+    test::Pump();
+    EXPECT_EQ(dialog.Window(), nullptr);
+    EXPECT_EQ(ini.ReadInteger("FileControl", "width", 0), 800);
+    EXPECT_EQ(ini.ReadInteger("FileControl", "height", 0), 500);
+}
+
 void SelectOnly(wxListCtrl* list, const std::string& name) {
     for (long i = 0; i < list->GetItemCount(); ++i)
         list->SetItemState(i, list->GetItemText(i) == wxString::FromUTF8(name) ? wxLIST_STATE_SELECTED : 0,
@@ -238,15 +312,15 @@ wxKeyEvent Key(int code, int modifiers = wxMOD_NONE) {
 void ScreenshotOfPopup(wxWindow* window, wxWindow* list, wxMenu* menu, const std::string& name) {
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // Read from the display itself: a screen device context may hand
+        // back what the screen showed when it was first read.
         const wxRect r = window->GetScreenRect();
-        wxBitmap bmp(r.width, r.height, 24);
-        {
-            wxScreenDC screen;
-            wxMemoryDC mem(bmp);
-            mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        std::vector<unsigned char> rgb;
+        if (qel::platform::grab_screen(r.x, r.y, r.width, r.height, rgb)) {
+            wxImage image(r.width, r.height, rgb.data(), true);
+            wxFileName::Mkdir(QEL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+            image.SaveFile(wxString(QEL_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png", wxBITMAP_TYPE_PNG);
         }
-        wxFileName::Mkdir(QEL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        bmp.SaveFile(wxString(QEL_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png", wxBITMAP_TYPE_PNG);
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
     timer.StartOnce(2000);  // time for the menu to be drawn on a busy display
@@ -287,7 +361,8 @@ TEST(FileControlWindow, PopupMenusKeysHelpInPlaceRenameAndMoveToAnotherDevice) {
     EXPECT_TRUE(w->miDelete->IsEnabled());
     EXPECT_TRUE(w->miRename->IsEnabled());
     EXPECT_TRUE(w->miRunOptions->IsEnabled());
-    ScreenshotOfPopup(w, w->lvFiles, w->pmFiles, "file_control_menu");
+    ScreenshotOfPopup(w, w->lvFiles, w->pmFiles, "quorvel-file_control_menu");
+    ScreenshotOfPopup(w, w->lvDevices, w->pmDevices, "quorvel-file_control_device_menu");
 
     // Ctrl+A selects every file; F5 refreshes.
     EXPECT_TRUE(w->WindowKey(Key('A', wxMOD_CONTROL), true));

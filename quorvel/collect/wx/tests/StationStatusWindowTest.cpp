@@ -406,7 +406,7 @@ TEST(StatusTablePrint, ALongListBreaksIntoPages) {
     EXPECT_FALSE(printout->HasPage(3));
     wxFileName::Mkdir(QEL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     for (std::size_t i = 0; i < drawn.size(); ++i)
-        drawn[i].SaveFile(wxString::Format("%s/status_table_print_page%d.png", QEL_SCREENSHOT_DIR, int(i + 1)),
+        drawn[i].SaveFile(wxString::Format("%s/quorvel-status_table_print_page%d.png", QEL_SCREENSHOT_DIR, int(i + 1)),
                           wxBITMAP_TYPE_PNG);
 
     // The printer's page holds more lines than the screen-sized preview: 200 rows.

@@ -187,6 +187,8 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
             mon->Controller().UpdatingTableDefs = updating;
     };
 
+    FLogic->Pages.ChangingRunOptions = [this] { return FFileControl && FFileControl->ChangingRunOptions; };
+
     // The menus' help texts on the left; the link's box, the rightmost 250
     // pixels of the bar, at the right.
     auto* bar = CreateStatusBar(2);
@@ -753,10 +755,15 @@ void TFormMain::FileControlClick() {
     if (!FFileControl) {
         FFileControl = std::make_unique<TFileControlDialog>();
         FFileControl->ServerConnection = &FLogic->ServerConnection;
+        FFileControl->WorkDir = FLogic->WorkDir;
+        // A program compiled from the window: the logger's status is checked 5 s later.
+        FFileControl->OnProgramCompiled = [this](void*) { FPages->StatusChecks.checkLoggerStatus(5000); };
     }
     const TDevSettings* settings = FLogic->QelDeviceSettings.GetSettingsForDevice(logger->Name);
     FFileControl->Execute(logger->Name, static_cast<std::int32_t>(logger->DeviceType),
-                          settings && settings->getAccessLevel() > 2000);
+                          settings && settings->getAccessLevel() > 2000, FLogic->InifileApp.get());
+    // Files retrieved for viewing go to "sys/tempFC/" under the work folder.
+    FFileControl->SetParentWorkDir(FLogic->WorkDir);
     if (wxWindow* window = FFileControl->Window(); window && window->IsShown()) KeepOnDisplay(window, this);
 }
 

@@ -4,6 +4,8 @@
 
 #include "qel/platform/os.h"
 
+#include <vector>
+
 namespace qel::platform {
 
 // While started, every top-level window of the display keeps its pixels in
@@ -30,5 +32,12 @@ private:
     int (*close_display_)(void*) = nullptr;
     void* display_ = nullptr;
 };
+
+// What the display shows now in the rectangle of the screen, read from the
+// X server itself (XGetImage on the root window): a pop-up menu, which is a
+// window of its own, comes out with the window under it. rgb gets three
+// bytes per pixel, row by row. False without a display or for a rectangle
+// outside the screen.
+bool grab_screen(int x, int y, int width, int height, std::vector<unsigned char>& rgb);
 
 }  // namespace qel::platform

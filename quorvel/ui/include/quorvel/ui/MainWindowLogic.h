@@ -249,6 +249,10 @@ public:
         // A program send of the Clock/Program page runs (the line watch
         // leaves the link alone meanwhile).
         std::function<bool()> Downloading;
+        // The file control window runs a run-option change, stop or format
+        // that may drop the link (a lost link or invalid table definitions
+        // are no failures meanwhile).
+        std::function<bool()> ChangingRunOptions;
         // The language changed: the pages show their texts again.
         std::function<void()> TextsChanged;
         std::function<void(int index)> PageShown;
@@ -306,6 +310,7 @@ private:
         if (Pages.SetUpdatingTableDefs) Pages.SetUpdatingTableDefs(updating);
     }
     bool ActivityVisible() const override { return Pages.ActivityVisible && Pages.ActivityVisible(); }
+    bool ChangingRunOptions() const override { return Pages.ChangingRunOptions && Pages.ChangingRunOptions(); }
     void CloseLinkWindows() override {
         if (Pages.CloseLinkWindows) Pages.CloseLinkWindows();
     }

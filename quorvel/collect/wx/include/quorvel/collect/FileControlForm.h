@@ -30,6 +30,10 @@ class wxStaticText;
 
 namespace quorvel {
 
+class TFormRunOptions;
+class TFormStopOptions;
+class TFormRestartOptions;
+
 class TFormFileControl : public TQelFrameForm {
 public:
     explicit TFormFileControl(TServerConnection* connection);
@@ -47,6 +51,8 @@ public:
     std::function<void()> OnGone;  // the window is being freed
 
     std::function<void()> OnProgramChanging, OnProgramCompiled;
+    // Errors of the window's server settings (the network lock): response code and text.
+    std::function<void(std::uint32_t code, const std::string& text)> OnError;
     // Set while a run-option change, stop or format may drop the link.
     std::function<void(bool on)> OnChangingRunOptions;
 
@@ -78,6 +84,11 @@ public:
     wxMenuItem *miRetrieve = nullptr, *miDelete = nullptr, *miRename = nullptr, *miView = nullptr,
                *miRunOptions = nullptr, *miSend = nullptr, *miFormat = nullptr;
     wxStatusBar* StatusBar = nullptr;
+    // The run, stop and restart option dialogs: made with the window and
+    // used again, so each keeps the user's last choices.
+    TFormRunOptions* RunOptionsDlg = nullptr;
+    TFormStopOptions* StopOptionsDlg = nullptr;
+    TFormRestartOptions* RestartOptionsDlg = nullptr;
 
     void SortFiles(int column);
     // Files dragged from the file list and dropped on a device row move there
@@ -107,6 +118,9 @@ private:
     void ReleaseLock();
     void SelectionChanged();
     void Say(const std::string& text);
+    void Hourglass(bool busy);
+    // The file manager's session with the logger was closed by the server.
+    void SessionClosed();
     TFcAnswer Ask(const std::string& text, const std::string& caption, TFcButtons buttons);
 
     void DevicesChanged();
@@ -139,6 +153,7 @@ public:
     std::string WorkDir;        // the folder of the last local file chosen
     bool ChangingRunOptions = false;
     std::function<void(void* Sender)> OnProgramChanging, OnProgramCompiled, OnClosing;
+    TErrorEvent OnError;  // the window's server-settings errors, with the dialog as sender
 
     void Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini = nullptr);
     TFormFileControl* Window() const { return FWindow; }
