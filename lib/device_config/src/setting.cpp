@@ -241,7 +241,6 @@ void Setting::read(MessageHandle& message) {
         pending = make_level();
         for (auto& c : pending) prepare(*c, int32_t(level));
       }
-      if (pending.empty()) break;  // a setting without components reads nothing
       const uint32_t before = m.bytes_left();
       while (!pending.empty()) {
         CompHandle c = pending.front();
@@ -250,9 +249,11 @@ void Setting::read(MessageHandle& message) {
         c->changed = false;
         components.push_back(c);
       }
-      if (desc->repeat_count < 2 || m.bytes_left() == 0 || m.bytes_left() == before) break;
+      if (desc->repeat_count < 2 || m.bytes_left() == 0) break;
       ++level;
-      if (level >= desc->repeat_count) fail_text(1, {StrAsc(desc->name)});
+      // A level that takes no byte would be repeated up to the repeat count
+      // and end the same way; end there at once.
+      if (level >= desc->repeat_count || m.bytes_left() == before) fail_text(1, {StrAsc(desc->name)});
     }
   } catch (...) {
     components = kept;
@@ -469,12 +470,24 @@ void Setting::format_component(std::ostream& out, uint32_t index, bool translate
 
 void Setting::format_html(Qel::Html::Tag& parent) const {
   const std::locale locale = Detail::user_locale();
+  // Values come from the device: "&", "<" and ">" are written as references.
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else out += c;
+    }
+    return out;
+  };
   const auto value_text = [&](SettingComp::CompBase& c) {
-    if (c.is_password()) return Detail::html_escape(strings()[7].to_string());
+    if (c.is_password()) return escaped(strings()[7].to_string());
     std::ostringstream text;
     text.imbue(locale);
     c.format(text, true);
-    return Detail::html_escape(text.str());
+    return escaped(text.str());
   };
   const uint32_t n = components_per_level();
   if (desc->repeat_count > 1 || n > 1) {
@@ -482,7 +495,9 @@ void Setting::format_html(Qel::Html::Tag& parent) const {
     table->add_row();
     for (const auto& d : desc->components)
       if (d->is_shown())
-        table->add_tag(Qel::Html::TagPtr(new Qel::Html::Text(StrAsc(Detail::html_escape(d->name)), "b", true)));
+        // Component names are the description's own text and go into the
+        // heading as written, like the rest of the description's markup.
+        table->add_tag(Qel::Html::TagPtr(new Qel::Html::Text(StrAsc(d->name), "b", true)));
     int32_t current = -1;
     for (const auto& c : components) {
       if (!c->desc->is_shown()) continue;

@@ -208,6 +208,14 @@ TEST(DevorraSetting, LevelsAndBinaryRead) {
   EXPECT_EQ(found - s.components_begin(), 3);
   EXPECT_EQ(s.find_or_add_component(0, 2), s.components_end());
 
+  // A level that takes no byte cannot hold what is left: too many values,
+  // and the setting keeps what it had.
+  SettingDescHandle bare = setting_desc("<setting id='3' name='Bare' repeat-count='3'></setting>");
+  Setting empty_levels(bare);
+  MessageHandle stray = message_of({1, 2});
+  EXPECT_EQ(what_of([&] { empty_levels.read(stray); }), "Too many values specified for the Bare setting.");
+  EXPECT_EQ(empty_levels.size(), 0u);
+
   Setting ro(three);
   ro.set_read_only(true);
   ro.get_component(0)->set_uint1(9);
@@ -326,15 +334,15 @@ TEST(DevorraSetting, HtmlEscapesAndProtects) {
       "<setting id='1' name='H' repeat-count='2'><string name='a&lt;b' length='9'/>"
       "<string name='p' length='9' password='1'/></setting>");
   Setting s(rep);
-  s.input("x<y\n pw\n z>&\n pw2\n", false);
+  s.input("x<y\n pw\n z>&\"\n pw2\n", false);
   Qel::Html::Document page("t");
   s.format_html(page);
   std::ostringstream html;
   page.format_body(html);
   const std::string text = html.str();
-  EXPECT_NE(text.find("<b>\na&lt;b\n</b>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<b>\na<b\n</b>"), std::string::npos) << text;  // the description's name as written
   EXPECT_NE(text.find("<pre>\nx&lt;y\n</pre>"), std::string::npos) << text;
-  EXPECT_NE(text.find("<pre>\nz&gt;&amp;\n</pre>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<pre>\nz&gt;&amp;\"\n</pre>"), std::string::npos) << text;  // quotes stay
   EXPECT_NE(text.find("value is protected"), std::string::npos);
   EXPECT_EQ(text.find("pw2"), std::string::npos);
   EXPECT_EQ(text.find("pw\n"), std::string::npos);

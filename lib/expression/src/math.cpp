@@ -209,6 +209,15 @@ void Random::evaluate(ValueStack& stack, ExpressionHandler&) {
   stack.push_back(std::move(result));
 }
 
+namespace {
+void seed_random() { qel::platform::crt::srand(static_cast<std::uint32_t>(std::time(nullptr))); }
+}  // namespace
+
+TokenPtr Random::clone() const {
+  seed_random();
+  return std::make_shared<Random>();
+}
+
 void add_math_tokens(TokenFactory& factory) {
   const struct {
     const char16_t* name;
@@ -229,7 +238,7 @@ void add_math_tokens(TokenFactory& factory) {
       {u"Floor", std::make_shared<Floor>()},         {u"Round", std::make_shared<Round>()},
   };
   for (const auto& entry : entries) factory.add_token(entry.name, entry.token);
-  qel::platform::crt::srand(static_cast<std::uint32_t>(std::time(nullptr)));
+  seed_random();
   factory.add_token(u"RND", std::make_shared<Random>());
 }
 

@@ -1,6 +1,8 @@
 // IIF, SelectSwitch, Alias, ValueSynch, the query-range directives and
 // what tokens report about themselves.
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -327,6 +329,150 @@ TEST(Catalogue, TokensDescribeThemselves) {
             "unable to format \",\" as Javascript");
   EXPECT_EQ(error_of([&] { function(u"Alias")->format_js(js); }), "unable to format \"Alias\" as Javascript");
   EXPECT_TRUE(js.str().empty());
+}
+
+// Every function of the name table as the catalogue lists it: the text it
+// writes, its category, argument counts and names, and whether the factory
+// hands out a copy of it.
+TEST(Catalogue, EveryFunctionAsListed) {
+  TokenFactory factory;
+  const struct {
+    const char16_t* name;
+    const char* written_as;
+    int category, min, max;
+    std::vector<std::string> argument_names;
+    std::string every_index;  // the name every further index answers, or none
+    bool own_copy;
+  } rows[] = {
+      {u"ABS", "ABS", 8, 1, 1, {"number"}, "", false},
+      {u"ACOS", "ACOS", 8, 1, 1, {"number"}, "", false},
+      {u"ASIN", "ASIN", 8, 1, 1, {"number"}, "", false},
+      {u"ATN", "ATN", 8, 1, 1, {"number"}, "", false},
+      {u"ATN2", "ATN2", 8, 2, 2, {"y", "x"}, "", false},
+      {u"COS", "COS", 8, 1, 1, {"angle"}, "", false},
+      {u"COSH", "COSH", 8, 1, 1, {"angle"}, "", false},
+      {u"SIN", "SIN", 8, 1, 1, {"angle"}, "", false},
+      {u"SINH", "SINH", 8, 1, 1, {"angle"}, "", false},
+      {u"TAN", "TAN", 8, 1, 1, {"angle"}, "", false},
+      {u"TANH", "TANH", 8, 1, 1, {"angle"}, "", false},
+      {u"CSGN", "CSGN", 8, 1, 1, {"number"}, "", false},
+      {u"EXP", "EXP", 8, 1, 1, {"exponent"}, "", false},
+      {u"FIX", "FIX", 8, 1, 1, {"number"}, "", false},
+      {u"FRAC", "FRAC", 8, 1, 1, {"number"}, "", false},
+      {u"INT", "INT", 8, 1, 1, {"number"}, "", false},
+      {u"LN", "LN", 8, 1, 1, {"number"}, "", false},
+      {u"LOG10", "LOG10", 8, 1, 1, {"number"}, "", false},
+      {u"PWR", "PWR", 8, 2, 2, {"base", "exponent"}, "", false},
+      {u"RND", "RND", 8, 0, 0, {}, "", false},
+      {u"SGN", "SGN", 8, 1, 1, {"number"}, "", false},
+      {u"SQR", "SQR", 8, 1, 1, {"number"}, "", false},
+      {u"CEILING", "CEILING", 8, 1, 1, {"number"}, "", false},
+      {u"FLOOR", "FLOOR", 8, 1, 1, {"number"}, "", false},
+      {u"ROUND", "ROUND", 8, 2, 2, {"number", "decimalPlaces"}, "", false},
+      {u"IsFinite", "IsFinite", 8, 1, 1, {"value"}, "", false},
+      {u"IIF", "IIF", 9, 3, 3, {"predicate", "trueValue", "falseValue"}, "", false},
+      {u"StrComp", "StrComp", 10, 2, 2, {"string1", "string2"}, "", false},
+      {u"InStr", "InStr", 10, 3, 3, {"start", "source", "pattern"}, "", false},
+      {u"InStrRev", "InStrRev", 10, 3, 3, {"start", "source", "pattern"}, "", false},
+      {u"StrReverse", "StrReverse", 10, 1, 1, {"source"}, "", false},
+      {u"Space", "Space", 10, 1, 1, {"count"}, "", false},
+      {u"Len", "Len", 10, 1, 1, {"string"}, "", false},
+      {u"Left", "Left", 10, 2, 2, {"source", "count"}, "", false},
+      {u"Right", "Right", 10, 2, 2, {"source", "count"}, "", false},
+      {u"LTrim", "LTrim", 10, 1, 1, {"source"}, "", false},
+      {u"RTrim", "RTrim", 10, 1, 1, {"source"}, "", false},
+      {u"Trim", "Trim", 10, 1, 1, {"source"}, "", false},
+      {u"Mid", "Mid", 10, 3, 3, {"source", "start", "count"}, "", false},
+      {u"Replace", "Replace", 10, 5, 5, {"source", "pattern", "replacement", "start", "count"}, "", false},
+      {u"FormatFloat", "FormatFloat", 10, 2, 2, {"value", "format"}, "", false},
+      {u"FormatFloatL", "FormatFloatL", 10, 2, 2, {"value", "format"}, "", false},
+      {u"Hex", "Hex", 10, 1, 1, {"number"}, "", false},
+      {u"HexToDec", "HexToDec", 10, 1, 1, {"string"}, "", false},
+      {u"ToDate", "ToDate", 11, 1, 1, {"value"}, "", false},
+      {u"ToFloat", "ToFloat", 11, 1, 1, {"value"}, "", false},
+      {u"ToInt", "ToInt", 11, 1, 1, {"value"}, "", false},
+      {u"Timestamp", "Timestamp", 12, 1, 1, {"value"}, "", false},
+      {u"SetTimestamp", "SetTimestamp", 12, 2, 2, {"value", "value_timestamp"}, "", false},
+      {u"SystemTime", "SystemTime", 12, 0, 0, {}, "", false},
+      {u"SystemTimeGmt", "SystemTimeGmt", 12, 0, 0, {}, "", false},
+      {u"FormatTime", "FormatTime", 12, 2, 2, {"time", "format"}, "", false},
+      {u"LocalToGmt", "LocalToGmt", 12, 1, 1, {"valueTimestamp"}, "valueTimestamp", false},
+      {u"GmtToLocal", "GmtToLocal", 12, 1, 1, {"valueTimestamp"}, "valueTimestamp", false},
+      {u"AvgRun", "AvgRun", 13, 2, 2, {"number", "count"}, "", true},
+      {u"MaxRun", "MaxRun", 13, 1, 1, {"number"}, "", true},
+      {u"MinRun", "MinRun", 13, 1, 1, {"number"}, "", true},
+      {u"MedianRun", "MedianRun", 13, 2, 2, {"number", "count"}, "", true},
+      {u"StdDev", "StdDev", 13, 2, 2, {"number", "count"}, "", true},
+      {u"Total", "Total", 13, 1, 1, {"number"}, "", true},
+      {u"Last", "Last", 13, 1, 1, {"value"}, "", true},
+      {u"ValueAtTime", "ValueAtTime", 13, 4, 4, {"value", "valueTimestamp", "interval", "defaultValue"}, "", true},
+      {u"AvgRunOverTime", "AvgRunOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"MaxRunOverTime", "MaxRunOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"MinRunOverTime", "MinRunOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"MedianRunOverTime", "MedianRunOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"TotalOverTime", "TotalOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"StdDevOverTime", "StdDevOverTime", 13, 3, 3, {"number", "valueTimestamp", "interval"}, "", true},
+      {u"AvgRunOverTimeWithReset", "AvgRunOverTimeWithReset", 13, 3, 4, {"number", "valueTimestamp", "resetOption", "resetFlag"}, "", true},
+      {u"MaxRunOverTimeWithReset", "MaxRunOverTimeWithReset", 13, 3, 4, {"number", "valueTimestamp", "resetOption", "resetFlag"}, "", true},
+      {u"MinRunOverTimeWithReset", "MinRunOverTimeWithReset", 13, 3, 4, {"number", "valueTimestamp", "resetOption", "resetFlag"}, "", true},
+      {u"TotalOverTimeWithReset", "TotalOverTimeWithReset", 13, 3, 4, {"number", "valueTimestamp", "resetOption", "resetFlag"}, "", true},
+      {u"StdDevOverTimeWithReset", "StdDevOverTimeWithReset", 13, 3, 4, {"number", "valueTimestamp", "resetOption", "resetFlag"}, "", true},
+      {u"AvgSpa", "AvgSpa", 13, 2, -1, {"number"}, "number", true},
+      {u"MaxSpa", "MaxSpa", 13, 1, -1, {"number"}, "number", true},
+      {u"MinSpa", "MinSpa", 13, 1, -1, {"number"}, "number", true},
+      {u"Alias", "Alias", 5, 2, 2, {"name", "variable"}, "", false},
+      {u"ValueSynch", "ValueSynch", 5, 2, 2, {"name", "variable"}, "", false},
+      {u"StartAtRecord", "StartAtRecord", 6, 3, 3, {"fileMark", "recordNo", "orderOption"}, "", false},
+      {u"StartAtTime", "StartAtTime", 6, 2, 2, {"time", "orderOption"}, "", false},
+      {u"StartAtNewest", "StartAtNewest", 6, 1, 1, {"orderOption"}, "", false},
+      {u"StartAfterNewest", "StartAfterNewest", 6, 1, 1, {"orderOption"}, "", false},
+      {u"StartRelativeToNewest", "StartRelativeToNewest", 6, 2, 2, {"interval", "orderOption"}, "", false},
+      {u"StartAtOffsetFromNewest", "StartAtOffsetFromNewest", 6, 2, 2, {"count", "orderOption"}, "", false},
+      {u"ReportOffset", "ReportOffset", 6, 1, 1, {"interval"}, "", false},
+
+      {u"LOG", "LOG", 8, 1, 1, {"number"}, "", false},
+  };
+  const struct {
+    const char16_t* name;
+    const char* written_as;
+    int precedence, category;
+  } operators[] = {
+      {u"+", "+", 3, 1},     {u"-", "-", 3, 1},     {u"*", "*", 4, 1},     {u"/", "/", 4, 1},
+      {u"MOD", "MOD", 4, 2}, {u"^", "^", 5, 1},     {u"(-)", "(-)", 6, 1}, {u"=", "=", 2, 1},
+      {u"<>", "<>", 2, 1},   {u">", ">", 2, 1},     {u"<", "<", 2, 1},     {u">=", ">=", 2, 1},
+      {u"<=", "<=", 2, 1},   {u"AND", "AND", 1, 9}, {u"NOT", "NOT", 1, 9}, {u"OR", "OR", 0, 9},
+      {u"XOR", "XOR", 0, 9}, {u"EQV", "EQV", 2, 9}, {u"IMP", "IMP", 0, 9}, {u"(", "(", 10, 0},
+      {u")", ")", 10, 0},    {u",", ",", 9, 0},     {u";", ";", 11, 0},
+  };
+  for (const auto& row : operators) {
+    SCOPED_TRACE(row.written_as);
+    const TokenPtr& t = factory.name_table().at(row.name);
+    EXPECT_EQ(t->to_text(), row.written_as);
+    EXPECT_EQ(t->get_precedence(), row.precedence);
+    EXPECT_EQ(t->get_category(), row.category);
+    EXPECT_FALSE(t->is_function() || t->needs_own_copy());
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.written_as);
+    const auto f = std::dynamic_pointer_cast<Function>(factory.name_table().at(row.name));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->to_text(), row.written_as);
+    EXPECT_EQ(f->get_category(), row.category);
+    EXPECT_EQ(f->get_min_arguments(), row.min);
+    EXPECT_EQ(f->get_max_arguments(), row.max);
+    EXPECT_EQ(f->get_precedence(), 7);
+    EXPECT_TRUE(f->is_operator() && f->is_function());
+    EXPECT_EQ(f->needs_own_copy(), row.own_copy);
+    const int named = int(row.argument_names.size());
+    for (int i = 0; i < named; ++i) EXPECT_EQ(u8(f->get_argument_name(i)), row.argument_names[size_t(i)]) << i;
+    if (!row.every_index.empty()) {
+      EXPECT_EQ(u8(f->get_argument_name(named + 6)), row.every_index);
+    } else {
+      const std::string refusal = row.written_as == std::string("ToDate") ? "unsupported argument index"
+                                                                            : "invalid argument index";
+      EXPECT_EQ(error_of([&] { f->get_argument_name(named); }), refusal);
+    }
+  }
 }
 
 }  // namespace

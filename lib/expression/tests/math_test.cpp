@@ -1,5 +1,6 @@
 // Numeric functions: results, kinds, special values and error texts.
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "qel/expression/math.h"
@@ -138,6 +139,20 @@ TEST(MathFunctions, RandomFollowsTheRuntimeGenerator) {
   EXPECT_EQ(std::dynamic_pointer_cast<Operand>(handler.evaluate())->get_value_double(), 41 / 32766.0);
   for (int i = 0; i < 1000; ++i)
     EXPECT_LE(std::dynamic_pointer_cast<Operand>(handler.evaluate())->get_value_double(), 32767 / 32766.0);
+
+  // A copy of RND seeds the generator with the time in whole seconds, so
+  // the draw after it is the first draw of that seed.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    qel::platform::crt::srand(1);
+    const TokenPtr copy = Random().clone();
+    const int drawn = qel::platform::crt::rand();
+    if (std::time(nullptr) != before) continue;  // the second turned over
+    qel::platform::crt::srand(static_cast<std::uint32_t>(before));
+    EXPECT_EQ(drawn, qel::platform::crt::rand());
+    EXPECT_NE(std::dynamic_pointer_cast<Random>(copy), nullptr);
+    break;
+  }
 }
 
 TEST(MathFunctions, SelfDescription) {

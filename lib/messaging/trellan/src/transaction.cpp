@@ -79,8 +79,7 @@ void TrellanTran::on_sending_message(const Qel::SharedPtr<Message>& message) {
   message->response_time = interval;
   if (awaiting_response_ && watchdog_ != 0) {
     log("reset transaction watchdog", format_text());
-    timer_->disarm(watchdog_);
-    watchdog_ = timer_->arm(this, interval);
+    timer_->reset(watchdog_);
     return;
   }
   awaiting_response_ = true;

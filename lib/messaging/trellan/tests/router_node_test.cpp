@@ -351,6 +351,28 @@ TEST_F(Node, WatchdogAllowsForTheRouteAndIsCappedOnDialledLinks) {
   EXPECT_EQ(client->watchdog_interval(), 0u);
 }
 
+TEST_F(Node, AFurtherMessageRestartsTheWatchdogItArmed) {
+  neighbour(2);
+  auto* client = new ClientTran(&router_, timer_, 1, 2);
+  client->ask_focus = false;
+  Qel::SharedPtr<TrellanTran> tran(client);
+  router_.open_transaction(tran);
+  client->set_round_trip_time(1000);
+  for (uint8 type : {40, 41}) {
+    Qel::SharedPtr<Message> command(new TrelCtrlMessage);
+    static_cast<TrelCtrlMessage&>(*command).set_message_type(type);
+    client->send_trelctrl(command);
+  }
+  drain();
+  std::string armed;
+  for (const auto& [source, text] : router_.debug)
+    if (source == "arm transaction watchdog") armed = text.substr(text.rfind('"') + 1);
+  ASSERT_FALSE(armed.empty());
+  EXPECT_TRUE(router_.logged_debug("reset transaction watchdog", "Client"));
+  client->release_focus();  // names the watchdog it disarms: the one first armed
+  EXPECT_TRUE(router_.logged_debug("TrellanTran release focus", "Client\",\"" + armed));
+}
+
 TEST_F(Node, FocusGoesByPriorityAfterAHelloToTheNextHop) {
   // 2 is recorded but not verified: the first focus holder is a hello to it.
   router_.on_neighbour_heard(&port_, 2, false);

@@ -25,7 +25,13 @@ QEL_EXPRESSION_FUNCTION(FractionalPart)
 QEL_EXPRESSION_FUNCTION(Int)
 QEL_EXPRESSION_FUNCTION(IsFinite)
 QEL_EXPRESSION_FUNCTION(LogBase10)
-QEL_EXPRESSION_FUNCTION(Random)
+// RND: a new copy seeds the run time's generator again, as the factory does.
+class Random : public StatelessFunction<Random> {
+ public:
+  static const FunctionInfo info;
+  void evaluate(ValueStack& stack, ExpressionHandler& handler) override;
+  TokenPtr clone() const override;
+};
 QEL_EXPRESSION_FUNCTION(Round)
 QEL_EXPRESSION_FUNCTION(Sign)
 QEL_EXPRESSION_FUNCTION(Sine)
