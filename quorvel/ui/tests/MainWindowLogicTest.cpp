@@ -819,9 +819,9 @@ TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {
 TEST_F(MainTest, ALostLineDuringTheClockPagesProgramSendKeepsTheLink) {
     StartListed();
     auto& server = qel::mirex::library_server();
-    TMainWindowPages pages(*main);
     SilentClockView clockView;
     TClockProgramTab clock(clockView, main->StnTool);
+    TMainWindowPages pages(*main);  // unbinds the page when it goes, so it goes first
     pages.Attach(&clock, nullptr);
     main->States().BtnConnectClick();
     ASSERT_TRUE(UntilState(TConnectionState::csConnected));
@@ -881,13 +881,13 @@ TEST_F(MainTest, ALanguageChangeReappliesTheStatusCaptionAndProgramTexts) {
     ASSERT_TRUE(SetupStringLoader(*loader, "Quorvel", "4.5", 0).viewMenuVisible);
     StartListed();
     {
-        TMainWindowPages pages(*main);
         SilentClockView clockView;
         TClockProgramTab clock(clockView, main->StnTool);
         SilentCollectView collectView;
         TCollectAreaManager areas;
         TDataCollector collector;
         TCollectTab collect(collectView, areas, collector);
+        TMainWindowPages pages(*main);  // unbinds the pages when it goes, so it goes first
         pages.Attach(&clock, &collect);
         const std::string englishProgram = clock.stProgram;
         EXPECT_EQ(collect.ColumnCaptions[0], "Table");

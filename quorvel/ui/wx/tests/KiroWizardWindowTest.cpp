@@ -342,7 +342,7 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "555-1234");  // x is refused
     EXPECT_EQ(Form().EditTapiPhone->GetValue(), Form().EditModemPhone->GetValue());
     Form().SpinModemExtraResp->SetValue(7);
-    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
+    wxSpinEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
     spun.SetEventObject(Form().SpinModemExtraResp);
     Form().SpinModemExtraResp->GetEventHandler()->ProcessEvent(spun);
     EXPECT_EQ(Form().SpinTapiExtraResp->GetValue(), 7);
