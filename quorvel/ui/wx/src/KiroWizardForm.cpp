@@ -35,7 +35,6 @@
 #include <wx/settings.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -336,9 +335,15 @@ void TFormKiroWizard::BuildPages() {
         s->Add(e, 0, wxLEFT | wxRIGHT, 4);
         return e;
     };
-    auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
+    // An interval picker of whole seconds (0 to 59, "seconds"), or of the
+    // maximum time on-line, under its caption.
+    auto picker = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime) {
         wxStaticText* label = Label(p, s, caption, 0);
-        auto* e = new wxSpinCtrl(p, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, max);
+        auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
+        if (maxTime)
+            SetupMaxTimeOnlinePicker(e->Model());
+        else
+            SetupSecondsPicker(e->Model());
         FFieldLabels[e] = label;
         s->Add(e, 0, wxLEFT, 4);
         return e;
@@ -408,10 +413,8 @@ void TFormKiroWizard::BuildPages() {
         LabelComDelayNote = Label(p, s, "You may need to have a delay before communication is attempted on the COM port.  "
                                         "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
                                         "be enough)");
-        SpinComDelay = spin(p, s, "COM Port Communication Delay", 59);
-        SpinComDelay->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
-            Controls.ComDelay.User(std::uint32_t(SpinComDelay->GetValue()) * 1000);
-        });
+        PickComDelay = picker(p, s, "COM Port Communication Delay", "PickComDelay", false);
+        PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
     }
     {  // 4
         auto [p, s] = page("PC Phone Modem Setup Selection");
@@ -449,8 +452,7 @@ void TFormKiroWizard::BuildPages() {
         EditAreaCode = edit(p, s, "Area Code");
         EditDialString = edit(p, s, "Dial String: (Exact String to be Dialed)");
         EditDialString->SetEditable(false);
-        SpinTapiExtraResp = spin(p, s, "Extra Response Time:", 59);
-        SpinTapiExtraResp->SetName("SpinTapiExtraResp");
+        PickTapiExtraResp = picker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
         Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
         auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
         s->Add(voice, 0, wxALL, 4);
@@ -477,8 +479,7 @@ void TFormKiroWizard::BuildPages() {
         lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
         EditModemPhone = edit(p, s, "Phone Number");
         EditModemPhone->SetName("EditModemPhone");
-        SpinModemExtraResp = spin(p, s, "Extra Response Time", 59);
-        SpinModemExtraResp->SetName("SpinModemExtraResp");
+        PickModemExtraResp = picker(p, s, "Extra Response Time", "PickModemExtraResp", false);
         Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
         auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
         BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
@@ -510,11 +511,11 @@ void TFormKiroWizard::BuildPages() {
             UpdateDialString();
         });
     }
-    for (wxSpinCtrl* extra : {SpinTapiExtraResp, SpinModemExtraResp}) {
-        extra->Bind(wxEVT_SPINCTRL, [this, extra](wxCommandEvent&) {
-            Controls.UserModemExtraResp(std::uint32_t(extra->GetValue()) * 1000);
-            (extra == SpinTapiExtraResp ? SpinModemExtraResp : SpinTapiExtraResp)->SetValue(extra->GetValue());
-        });
+    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
+        extra->OnChange = [this, extra](void*) {
+            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
+            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
+        };
     }
     {  // 8
         auto [p, s] = page("IP Port Settings");
@@ -658,12 +659,16 @@ void TFormKiroWizard::BuildPages() {
              "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
         EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
         auto [extraRow, extraLeft] = fieldRow(s);
-        SpinExtraResp = spin(p, extraLeft, "Extra Response Time", 59);
-        help(p, extraRow, SpinExtraResp,
+        PickExtraResp = picker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
+        PickExtraResp->OnChange = [this](void*) {
+            Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
+        };
+        help(p, extraRow, PickExtraResp,
              "If the datalogger requires extra time to respond, enter the extra response time.");
         auto [maxRow, maxLeft] = fieldRow(s);
-        SpinMaxTime = spin(p, maxLeft, "Max Time On-Line (minutes)", 1439);
-        help(p, maxRow, SpinMaxTime,
+        PickMaxTime = picker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
+        PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
+        help(p, maxRow, PickMaxTime,
              "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
              "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
     }
@@ -954,6 +959,7 @@ void TFormKiroWizard::BuildPages() {
         auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
         grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
         PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
+        SetupCollectionIntervalPicker(PickScheduleInterval->Model());
         grid->Add(PickScheduleInterval, 0);
         grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
         PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
@@ -976,6 +982,7 @@ void TFormKiroWizard::BuildPages() {
         wxWindow* pb = primary->GetStaticBox();
         Label(pb, primary, "Primary Retry Interval", 0);
         PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
+        SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
         primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
         EditPrimaryRetries = number(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
         boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
@@ -983,6 +990,7 @@ void TFormKiroWizard::BuildPages() {
         wxWindow* sb = secondary->GetStaticBox();
         Label(sb, secondary, "Secondary Retry Interval", 0);
         PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
+        SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
         secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
         cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
         secondary->Add(cbSecondaryOn, 0, wxALL, 4);
@@ -1570,8 +1578,6 @@ void TFormKiroWizard::RequestDefaults() {
 
 void TFormKiroWizard::SyncFromWidgets() {
     // The inputs whose change events do not keep the values current.
-    Controls.ExtraResponseTime.Quiet(std::uint32_t(SpinExtraResp->GetValue()) * 1000);
-    Controls.MaxTimeOnline.Quiet(std::uint32_t(SpinMaxTime->GetValue()) * 60000);
     Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
     Controls.NX213Network.Quiet(UNumber(EditNX213Net->GetValue()));
     Controls.NX213Radio.Quiet(UNumber(EditNX213Radio->GetValue()));
@@ -1580,14 +1586,14 @@ void TFormKiroWizard::SyncFromWidgets() {
 
 void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(cbComPort, Controls.ComPort.Value);
-    SpinComDelay->SetValue(int(Controls.ComDelay.Value / 1000));
+    SetIntervalQuiet(PickComDelay, Controls.ComDelay.Value);
     SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
     SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
     SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
     SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
     SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
-    SpinTapiExtraResp->SetValue(int(Controls.TapiExtraResp.Value / 1000));
-    SpinModemExtraResp->SetValue(int(Controls.ModemExtraResp.Value / 1000));
+    SetIntervalQuiet(PickTapiExtraResp, Controls.TapiExtraResp.Value);
+    SetIntervalQuiet(PickModemExtraResp, Controls.ModemExtraResp.Value);
     DeviceOptionsChanged(0, 0);  // the lists' selections
     SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
     SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
@@ -1597,8 +1603,8 @@ void TFormKiroWizard::PushToWidgets() {
     const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
     if (baud >= 0) cbBaudRate->SetSelection(baud);
     SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-    SpinExtraResp->SetValue(int(Controls.ExtraResponseTime.Value / 1000));
-    SpinMaxTime->SetValue(int(Controls.MaxTimeOnline.Value / 60000));
+    SetIntervalQuiet(PickExtraResp, Controls.ExtraResponseTime.Value);
+    SetIntervalQuiet(PickMaxTime, Controls.MaxTimeOnline.Value);
     SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
     SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
     SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
@@ -1837,6 +1843,15 @@ bool TFormKiroWizard::TestAnswerYes(int page) const {
     return page == wpEstablish ? rbTestYes->GetValue() : rbRetryYes->GetValue();
 }
 
+void TFormKiroWizard::FocusTopmostField(int page) {
+    // The fields stand from the top in this order.
+    const std::vector<wxWindow*> fields =
+        page == wpSettings ? std::vector<wxWindow*>{cbBaudRate, EditTrellanAddr, PickExtraResp, PickMaxTime}
+                           : std::vector<wxWindow*>{EditSecurityCode, EditEncryptionKey};
+    for (wxWindow* field : fields)
+        if (field->IsShown() && FocusControlSafely(field)) return;
+}
+
 void TFormKiroWizard::PageShown(int page) {
     PageControl->ChangeSelection(std::size_t(page));
     BtnBack->Enable(FFormEnabled && Nav.PreviousEnabled());
@@ -1874,8 +1889,8 @@ void TFormKiroWizard::PageShown(int page) {
         LabelComPortText->Wrap(440);
         const bool direct = kind == TComType::ctDirect;
         LabelComDelayNote->Show(direct);
-        SpinComDelay->Show(direct);
-        FFieldLabels[SpinComDelay]->Show(direct);
+        PickComDelay->Show(direct);
+        FFieldLabels[PickComDelay]->Show(direct);
         PageControl->GetPage(wpComPort)->Layout();
         cbComPort->SetFocus();
         break;
@@ -1906,8 +1921,8 @@ void TFormKiroWizard::PageShown(int page) {
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
         const std::pair<wxWindow*, bool> fields[] = {
-            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {SpinExtraResp, f.ExtraResponse},
-            {SpinMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
+            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {PickExtraResp, f.ExtraResponse},
+            {PickMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
         FFieldHelp[cbBaudRate]->SetLabel(W(BaudRateHelpText(FLgrType)));
         FFieldHelp[cbBaudRate]->Wrap(250);
         for (auto [control, shown] : fields) {
@@ -1917,8 +1932,10 @@ void TFormKiroWizard::PageShown(int page) {
         }
         PageControl->GetPage(wpSettings)->Layout();
         PageControl->GetPage(wpSecurity)->Layout();
+        FocusTopmostField(page);
         break;
     }
+    case wpSecurity: FocusTopmostField(page); break;
     case wpSummary: RewriteSummary(); break;
     case wpProgram: {
         for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),

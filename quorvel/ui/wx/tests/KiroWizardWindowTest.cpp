@@ -341,11 +341,12 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     for (const char c : std::string("555-12x34")) test::TypeChar(Form().EditModemPhone, wxChar(c));
     EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "555-1234");  // x is refused
     EXPECT_EQ(Form().EditTapiPhone->GetValue(), Form().EditModemPhone->GetValue());
-    Form().SpinModemExtraResp->SetValue(7);
-    wxCommandEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
-    spun.SetEventObject(Form().SpinModemExtraResp);
-    Form().SpinModemExtraResp->GetEventHandler()->ProcessEvent(spun);
-    EXPECT_EQ(Form().SpinTapiExtraResp->GetValue(), 7);
+    // The extra response times are pickers of whole seconds that mirror
+    // each other.
+    test::TypeChar(Form().PickModemExtraResp, '7');
+    EXPECT_EQ(Form().PickModemExtraResp->Interval(), 7000);
+    EXPECT_EQ(Form().PickTapiExtraResp->Interval(), 7000);
+    EXPECT_EQ(Form().PickModemExtraResp->Model().CaptionText(tuSecond), "seconds");
     Shot("kiro_wizard_modem");
     Next();
     EXPECT_EQ(Form().ActivePage(), wpSettings);

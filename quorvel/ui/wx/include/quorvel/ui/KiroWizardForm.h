@@ -38,7 +38,6 @@ class wxPanel;
 class wxRadioButton;
 class wxRichTextCtrl;
 class wxSimplebook;
-class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 class wxTimer;
@@ -122,13 +121,13 @@ public:
     wxListBox* lbConnType = nullptr;
     wxStaticText* LabelConnExplain = nullptr;
     wxComboBox* cbComPort = nullptr;
-    wxSpinCtrl* SpinComDelay = nullptr;
+    TQelIntervalPicker* PickComDelay = nullptr;  // whole seconds
     wxStaticText *LabelComPortText = nullptr, *LabelComDelayNote = nullptr, *LabelTapiText = nullptr;
     wxButton *BtnUSBDriver = nullptr, *BtnModemDB = nullptr;
     wxCheckBox* cbTapiDialing = nullptr;
     wxChoice* cbCountry = nullptr;
     wxTextCtrl *EditAreaCode = nullptr, *EditDialString = nullptr;
-    wxSpinCtrl *SpinTapiExtraResp = nullptr, *SpinModemExtraResp = nullptr;
+    TQelIntervalPicker *PickTapiExtraResp = nullptr, *PickModemExtraResp = nullptr;
     wxRadioButton *rbTapi = nullptr, *rbQelModem = nullptr;
     wxListBox* lbTapiLines = nullptr;
     wxTextCtrl* EditTapiPhone = nullptr;
@@ -141,7 +140,8 @@ public:
     TQelNumberEdit *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
     wxChoice* cbBaudRate = nullptr;
     TQelNumberEdit* EditTrellanAddr = nullptr;
-    wxSpinCtrl *SpinExtraResp = nullptr, *SpinMaxTime = nullptr;
+    TQelIntervalPicker* PickExtraResp = nullptr;
+    TQelIntervalPicker* PickMaxTime = nullptr;  // seconds to hours
     TQelNumberEdit* EditSecurityCode = nullptr;
     wxTextCtrl* EditEncryptionKey = nullptr;
     wxRichTextCtrl* RichEditSummary = nullptr;
@@ -198,6 +198,8 @@ private:
     bool TestAnswerYes(int page) const override;
     void StartCommTest() override { Connect.startConnect(TConnectTask::ctConnect); }
     void PageShown(int page) override;
+    // Pages 12 and 13: the focus goes to the topmost field shown.
+    void FocusTopmostField(int page);
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
