@@ -390,7 +390,7 @@ void TFormKiroWizard::BuildPages() {
         lbConnType->SetName("lbConnType");
         s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
         LabelConnExplain = Label(p, s, "");
-        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { PageShown(wpConnectionType); });
+        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
     }
     {  // 3
         auto [p, s] = page("COM Port Selection");
@@ -1617,6 +1617,15 @@ void TFormKiroWizard::PushToWidgets() {
     SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
 }
 
+void TFormKiroWizard::ApplyConnectionAccess() {
+    // Whole pages, so that no control of them can be enabled again by the
+    // page's own rules (the dialling box, the search buttons).
+    const TDevSettings* s = LoggerSettings();
+    const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
+    EditStationName->Enable(editable);
+    for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
+}
+
 void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
     Controls.FillFromPath(path, MapEdit.Task == TComPathTask::cpChange, [this](const std::string& port) {
         const std::string friendly = DeviceOptions.GetComportFriendlyName(port);
@@ -1630,6 +1639,7 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
     rbTapi->SetValue(path.ComType == TComType::ctTAPI);
     rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
     PushToWidgets();
+    ApplyConnectionAccess();
 }
 
 void TFormKiroWizard::FillComPath(TComPath& p) {
@@ -1852,6 +1862,17 @@ void TFormKiroWizard::FocusTopmostField(int page) {
         if (field->IsShown() && FocusControlSafely(field)) return;
 }
 
+void TFormKiroWizard::ExplainConnType() {
+    std::string text = NMSummary->ComTypeToExplain(ChosenComType());
+    if (ChosenComType() == TComType::ctNX213)
+        text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
+                                             "Note: Only use this option if connecting to multiple dataloggers, "
+                                             "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
+                                             "select Direct Connect.");
+    LabelConnExplain->SetLabel(W(text));
+    LabelConnExplain->Wrap(440);
+}
+
 void TFormKiroWizard::PageShown(int page) {
     PageControl->ChangeSelection(std::size_t(page));
     BtnBack->Enable(FFormEnabled && Nav.PreviousEnabled());
@@ -1868,18 +1889,11 @@ void TFormKiroWizard::PageShown(int page) {
     switch (page) {
     case wpIntroduction: BtnNext->SetFocus(); break;
     case wpSelectLogger: EditStationName->SetFocus(); break;
-    case wpConnectionType: {
-        if (lbConnType->GetCount() == 0) RebuildConnTypes();
-        std::string text = NMSummary->ComTypeToExplain(ChosenComType());
-        if (ChosenComType() == TComType::ctNX213)
-            text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
-                                                 "Note: Only use this option if connecting to multiple dataloggers, "
-                                                 "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
-                                                 "select Direct Connect.");
-        LabelConnExplain->SetLabel(W(text));
-        LabelConnExplain->Wrap(440);
+    case wpConnectionType:
+        // Built afresh: the logger type may have changed on page 1.
+        RebuildConnTypes();
+        ExplainConnType();
         break;
-    }
     case wpComPort: {
         const TComType kind = ChosenComType();
         const TComPortTexts texts = ComPortPageTexts(kind);
@@ -2180,9 +2194,7 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
     const TDevSettings* s = LoggerSettings();
     if (code == 71 && (!s || s->Id() != std::uint32_t(tag))) return;
     if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
-        const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
-        EditStationName->Enable(editable);
-        for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
+        ApplyConnectionAccess();
         return;
     }
     MapEdit.KiroCloseAction = TWizardCloseAction::WCAInvalidSecurity;

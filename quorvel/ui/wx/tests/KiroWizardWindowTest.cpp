@@ -312,6 +312,32 @@ TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
     EXPECT_TRUE(frame->IsEnabled());
 }
 
+// Page 2 offers the connection types of the logger type chosen last: back
+// on page 1, LX105 takes "NX221/NX212" and "NX205" off the list.
+TEST_F(KiroWizardWindow, ConnectionTypesFollowAChangedLoggerType) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    test::Click(Form().BtnBack);
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const std::vector<std::string> before = ConnectionTypeList(Form().LgrType(), rig.map.DeviceRelationMap());
+    ASSERT_NE(std::find(before.begin(), before.end(), "NX221/NX212"), before.end());
+    ASSERT_EQ(int(Form().lbConnType->GetCount()), int(before.size()));
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(43));
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const std::vector<std::string> after = ConnectionTypeList(Form().LgrType(), rig.map.DeviceRelationMap());
+    EXPECT_EQ(std::find(after.begin(), after.end(), "NX221/NX212"), after.end());
+    ASSERT_EQ(int(Form().lbConnType->GetCount()), int(after.size()));
+    for (unsigned i = 0; i < Form().lbConnType->GetCount(); ++i)
+        EXPECT_EQ(std::string(Form().lbConnType->GetString(i).utf8_string()), after[i]);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(Form().lbConnType->GetStringSelection(), "Direct Connect");  // the choice kept
+}
+
 TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();
@@ -759,6 +785,20 @@ TEST_F(KiroWizardWindow, AccessBelow3000ClosesWithTheSecurityMessage) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), SecurityClosedText());
     EXPECT_FALSE(Form().IsShown());
+}
+
+// A logger whose settings allow no change of its connection (below 4000)
+// opens with its name and connection pages locked, not only after the
+// level changes while the wizard runs.
+TEST_F(KiroWizardWindow, AccessBelow4000LocksTheConnectionPagesFromTheStart) {
+    ASSERT_GT(qel::mirex::announce_access_level(rig.stand(), "Weir", 3500), 0u);
+    rig.Settle(300);
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_FALSE(Form().EditStationName->IsEnabled());
+    EXPECT_FALSE(Form().PageControl->GetPage(std::size_t(wpComPort))->IsEnabled());
+    EXPECT_TRUE(Form().PageControl->GetPage(std::size_t(wpSettings))->IsEnabled());
 }
 
 TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {

@@ -200,6 +200,11 @@ private:
     void PageShown(int page) override;
     // Pages 12 and 13: the focus goes to the topmost field shown.
     void FocusTopmostField(int page);
+    // The name field and pages 2 to 11 disabled while the logger's settings
+    // allow no change of its connection (below 4000).
+    void ApplyConnectionAccess();
+    // Page 2's explanation of the chosen connection type.
+    void ExplainConnType();
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
