@@ -627,6 +627,13 @@ void TFormKiroWizard::BuildPages() {
                     "Remote Modem.");
         EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
+    // The radio addresses take digits and Backspace only (no fractions, no
+    // letters); keys that type nothing still move the caret.
+    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
+        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+                e.Skip();
+        });
     // Pages 12 and 13: each field's caption over its input, its help text
     // beside them; the three show and hide together.
     auto fieldRow = [](wxSizer* s) {

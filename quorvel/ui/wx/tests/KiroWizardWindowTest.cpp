@@ -405,6 +405,13 @@ TEST_F(KiroWizardWindow, PagesShowTheirTextsAndTheGridTakesOnlyAddresses) {
     EXPECT_TRUE(has(wpClock, "Note: Because there are delays in the communication link"));
     EXPECT_TRUE(has(wpRetries, "If enabled, once primary retries have been exhausted"));
     EXPECT_EQ(std::string(Form().GridRF->GetCornerLabelValue().utf8_string()), "RF Remote ");
+    // The NX219 and NX205 addresses take digits only: no letters, no
+    // fraction point.
+    for (TQelNumberEdit* address : {Form().EditNX213Net, Form().EditNX213Radio, Form().EditNX205}) {
+        address->ChangeValue("");
+        for (const char c : std::string("1x.2-")) test::TypeChar(address, wxChar(c));
+        EXPECT_EQ(std::string(address->GetValue().utf8_string()), "12") << address->GetName();
+    }
     const std::pair<int, const char*> pages[] = {{wpIPPort, "kiro_wizard_ip"},
                                                  {wpNX221, "kiro_wizard_nx221"},
                                                  {wpNX213, "kiro_wizard_nx219"},
