@@ -756,10 +756,18 @@ void TFormKiroWizard::BuildPages() {
         };
         BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
         s->Add(BtnSetClock, 0, wxALL, 4);
-        Label(p, s, "Datalogger Date/Time", 0);
-        LabelLgrTime = Label(p, s, "", 0);
-        Label(p, s, "Adjusted Server Date/Time", 0);
-        LabelSvrTime = Label(p, s, "", 0);
+        // The two times in read-only fields of the window colour.
+        auto timeField = [&](const char* caption, const char* name) {
+            Label(p, s, caption, 0);
+            auto* field = new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1),
+                                           wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
+            field->SetName(name);
+            field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+            s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+            return field;
+        };
+        LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
+        LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
         BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
         s->Add(BtnCheckClock, 0, wxALL, 4);
         BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
