@@ -898,6 +898,15 @@ void TFormKiroWizard::BuildPages() {
                 }
             ShowSelectedArea();
         });
+        // A double click toggles the row's mark and the box with it.
+        lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+            const int n = lbTables->GetSelection();
+            if (n < 0) return;
+            const bool mark = !lbTables->IsChecked(unsigned(n));
+            lbTables->Check(unsigned(n), mark);
+            SetCheckedQuiet(cbTableCollected, mark);
+            StoreSelectedArea();
+        });
         EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });

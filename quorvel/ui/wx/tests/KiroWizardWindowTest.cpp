@@ -647,6 +647,18 @@ TEST_F(KiroWizardWindow, DataFileBrowseButtonsTakeTheServersFileName) {
     EXPECT_EQ(Form().EditTableFile->GetValue(), "/Data/table.csv");
     EXPECT_EQ(Form().DataFileAreas().Find(area)->OutputFileName, "/Data/table.csv");
     Shot("kiro_wizard_tables");
+    // A double click on the row takes it out of scheduled collection, and
+    // the next one puts it back.
+    for (const bool expected : {false, true}) {
+        wxCommandEvent twice(wxEVT_LISTBOX_DCLICK, Form().lbTables->GetId());
+        twice.SetEventObject(Form().lbTables);
+        twice.SetInt(0);
+        Form().lbTables->GetEventHandler()->ProcessEvent(twice);
+        EXPECT_EQ(Form().lbTables->IsChecked(0), expected);
+        EXPECT_EQ(Form().cbTableCollected->GetValue(), expected);
+        EXPECT_EQ(Form().DataFileAreas().Find(area)->scheduled, expected);
+        EXPECT_EQ(Form().EditTableFile->IsEnabled(), expected);
+    }
     TRemotePathSyntax::Reset();
 }
 
