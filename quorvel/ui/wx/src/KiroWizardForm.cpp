@@ -1975,6 +1975,11 @@ void TFormKiroWizard::PageShown(int page) {
     }
     case wpSecurity: FocusTopmostField(page); break;
     case wpSummary: RewriteSummary(); break;
+    case wpEstablish: (rbTestYes->GetValue() ? rbTestYes : rbTestNo)->SetFocus(); break;
+    case wpClock:
+        // The check button is disabled while the link is up.
+        if (!FocusControlSafely(BtnCheckClock)) FocusControlSafely(PickTimeOffset);
+        break;
     case wpProgram: {
         for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
                             static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})

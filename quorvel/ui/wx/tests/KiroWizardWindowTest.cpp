@@ -176,6 +176,11 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     Shot("kiro_wizard_intro");
     ChooseDirectLogger("Dam");
     EXPECT_EQ(Form().PageControl->GetSelection(), wpSettings);
+    // The topmost field has the focus (while another test's window on the
+    // shared display has not taken the activation).
+    if (Form().IsActive()) {
+        EXPECT_EQ(wxWindow::FindFocus(), Form().cbBaudRate);
+    }
     EXPECT_TRUE(Form().PageControl->GetPage(wpSettings)->IsShown());
     EXPECT_FALSE(Form().PageControl->GetPage(wpIntroduction)->IsShown());
     EXPECT_TRUE(Form().IsShown());
@@ -197,6 +202,9 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     Shot("kiro_wizard_summary");  // after the apply
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);
+    if (Form().IsActive()) {
+        EXPECT_EQ(wxWindow::FindFocus(), Form().rbTestYes);  // the checked answer
+    }
     Next();  // "Yes": the communication test
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
