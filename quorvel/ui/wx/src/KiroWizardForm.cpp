@@ -1233,7 +1233,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     }
     SetupValues.Read(iniDir, objectId);
     if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
-    lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
+    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
     LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
     LabelEditMode->GetContainingSizer()->Layout();
     BuildHeadings();
@@ -1868,9 +1868,24 @@ void TFormKiroWizard::CommitPage(int page) {
     }
 }
 
+void TFormKiroWizard::SetTypeListEnabled(bool enabled) {
+    lbLgrType->Enable(enabled);
+    lbLgrType->SetBackgroundColour(
+        wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_INACTIVEBORDER));
+    lbLgrType->Refresh();
+}
+
 bool TFormKiroWizard::ApplyConnection() {
+    // Once the path is in the map its logger type is fixed; the hourglass
+    // stays until the map reports the apply done (the form is enabled
+    // again then).
+    SetTypeListEnabled(false);
+    SetCursor(wxCursor(wxCURSOR_WAIT));
     Connect.EndLink();
-    return MapEdit.ApplyNewConnection();
+    if (MapEdit.ApplyNewConnection()) return true;
+    SetCursor(wxNullCursor);
+    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
+    return false;
 }
 
 bool TFormKiroWizard::TestAnswerYes(int page) const {
@@ -2077,6 +2092,7 @@ void TFormKiroWizard::CloseWizard() {
 
 void TFormKiroWizard::EnableForm(bool enabled) {
     FFormEnabled = enabled;
+    if (enabled) SetCursor(wxNullCursor);
     for (wxWindow* w : {static_cast<wxWindow*>(PageControl), static_cast<wxWindow*>(BtnNext),
                         static_cast<wxWindow*>(BtnBack), static_cast<wxWindow*>(BtnFinish)})
         w->Enable(enabled);

@@ -199,6 +199,8 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_TRUE(OnPage(wpSummary));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(InStand("Dam"), 1u);
+    // In the map now: its logger type can no longer be changed.
+    EXPECT_FALSE(Form().lbLgrType->IsEnabled());
     Shot("kiro_wizard_summary");  // after the apply
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);

@@ -205,6 +205,9 @@ private:
     void ApplyConnectionAccess();
     // Page 2's explanation of the chosen connection type.
     void ExplainConnType();
+    // The logger-type list: enabled with the window colour, or disabled and
+    // greyed.
+    void SetTypeListEnabled(bool enabled);
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
