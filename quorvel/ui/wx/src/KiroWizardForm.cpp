@@ -2276,4 +2276,12 @@ void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName
     FShowing = true;
 }
 
+void TKiroWizardDialog::minimize() {
+    if (FormKiroWizard->active()) FormKiroWizard->Hide();
+}
+
+void TKiroWizardDialog::restore() {
+    if (FormKiroWizard->active()) FormKiroWizard->Show();
+}
+
 }  // namespace quorvel

@@ -173,6 +173,10 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_FALSE(frame->IsEnabled());
     EXPECT_TRUE(wizard->Showing());
     EXPECT_EQ(Form().HeadingTexts().size(), 8u);
+    wizard->minimize();
+    EXPECT_FALSE(Form().IsShown());
+    wizard->restore();
+    EXPECT_TRUE(Form().IsShown());
     Shot("kiro_wizard_intro");
     ChooseDirectLogger("Dam");
     EXPECT_EQ(Form().PageControl->GetSelection(), wpSettings);
@@ -225,6 +229,8 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
                 closes[0].second == TKiroCloseAction::caFinishDisconnected);
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_FALSE(wizard->Showing());
+    wizard->restore();  // between runs: nothing to show
+    EXPECT_FALSE(Form().IsShown());
     rig.Settle(300);
     EXPECT_EQ(InStand("Dam"), 1u);
 }

@@ -334,6 +334,10 @@ public:
 
     void Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                  const std::string& iniDir);
+    // Hide and show the form again while a run is under way (with the
+    // owner's minimize and restore); nothing between runs.
+    void minimize();
+    void restore();
 
 private:
     wxWindow* FOwner;
