@@ -1108,7 +1108,8 @@ void TFormKiroWizard::BuildPages() {
         });
         l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
             e.Skip();
-            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            // Back to the theme's own text colour, as the other headings.
+            l->SetForegroundColour(wxNullColour);
             l->SetCursor(wxNullCursor);
             RedrawHeadings();
         });
@@ -1141,6 +1142,10 @@ std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
 }
 
 void TFormKiroWizard::RedrawHeadings() {
+    // Not while the window is hidden: GTK kept a heading that was made bold
+    // before the first show bold after its font went back to normal. The
+    // show draws them (FormShown).
+    if (!IsShown()) return;
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int current = CurrentHeading(listed, Nav.ActivePage());
     bool arrowShown = false;
@@ -2273,6 +2278,7 @@ void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName
     FormKiroWizard->SetIntroWelcomeMsg(IntroWelcomeMsg);
     FormKiroWizard->initializeWizard(task, loggerName, workDir, iniDir);
     FormKiroWizard->Show();
+    FormKiroWizard->FormShown();
     FShowing = true;
 }
 
@@ -2281,7 +2287,9 @@ void TKiroWizardDialog::minimize() {
 }
 
 void TKiroWizardDialog::restore() {
-    if (FormKiroWizard->active()) FormKiroWizard->Show();
+    if (!FormKiroWizard->active()) return;
+    FormKiroWizard->Show();
+    FormKiroWizard->FormShown();
 }
 
 }  // namespace quorvel

@@ -97,6 +97,8 @@ public:
                           const std::string& iniDir);
     void SetIntroWelcomeMsg(const std::string& text);
     bool active() const { return FActive; }
+    // After the form is shown: the headings drawn for the current page.
+    void FormShown() { RedrawHeadings(); }
     std::uint32_t ConnectTime() const { return Connect.ConnectTime(); }
     const std::string& StationName() const { return MapEdit.FStationName; }
     TWizardNavigator& Navigator() { return Nav; }
