@@ -10,6 +10,7 @@
 #include "qel/platform/mirex_standin_wizard.h"
 #include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/TrellanFound.h"
+#include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
@@ -272,6 +273,36 @@ TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
     ASSERT_TRUE(rig.Until([&] { return InStand("Dam") == 0; }, 10000));
     EXPECT_EQ(InStand("Weir"), 1u);
+}
+
+// With the maximum time on-line included, page 12 shows it in hours,
+// minutes and seconds: the logger's 90 s stay 90 s through an apply.
+TEST_F(KiroWizardWindow, MaxTimeOnLineInHoursMinutesAndSeconds) {
+    Form().IncludeMaxTimeOnline = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().Navigator().rebuildVisitedPath(wpSettings);
+    test::Pump();
+    ASSERT_EQ(Form().ActivePage(), wpSettings);
+    if (!Form().PickMaxTime->IsShown()) GTEST_SKIP() << "the logger does not report setting 2";
+    SetIntervalQuiet(Form().PickMaxTime, 0);
+    Form().PickMaxTime->Model().SetCurrTimeUnit(tuMinute);
+    test::TypeChar(Form().PickMaxTime, '1');
+    Form().PickMaxTime->Model().SetCurrTimeUnit(tuSecond);
+    test::TypeChar(Form().PickMaxTime, '3');
+    test::TypeChar(Form().PickMaxTime, '0');
+    EXPECT_EQ(Form().PickMaxTime->Interval(), 90000);
+    Shot("kiro_wizard_max_time");
+    Next();  // applies the path
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().ActivePage() > wpSettings && Form().FormEnabled();
+    }, 10000));
+    EXPECT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        TDevSettings* s = rig.settings.GetSettingsForDevice("Weir");
+        return s && s->GetMaxTimeOnLine() == 90000;
+    }, 5000));
 }
 
 TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
