@@ -366,6 +366,9 @@ TEST_F(KiroWizardWindow, ConnectionTypesFollowAChangedLoggerType) {
     test::Pump();
     ChooseDirectLogger("Dam");
     test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpComPort);
+    EXPECT_TRUE(Form().PickComDelay->IsShown());  // the delay of a direct link, in seconds
+    Shot("kiro_wizard_com_port");
     test::Click(Form().BtnBack);
     ASSERT_EQ(Form().ActivePage(), wpConnectionType);
     const std::vector<std::string> before = ConnectionTypeList(Form().LgrType(), rig.map.DeviceRelationMap());
