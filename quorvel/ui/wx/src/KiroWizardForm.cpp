@@ -27,7 +27,11 @@
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
+#include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -358,6 +362,10 @@ void TFormKiroWizard::BuildPages() {
         LabelEditMode = Label(p, s, "You are currently in Edit mode.  To jump to a specific screen, click the "
                                     "progress headings to the left.");
         LabelEditMode->SetName("LabelEditMode");
+        IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
+        IntroImage->SetName("IntroImage");
+        IntroImage->Hide();
+        s->Add(IntroImage, 0, wxALL, 4);
     }
     {  // 1
         auto [p, s] = page("Datalogger Type and Name");
@@ -1257,6 +1265,19 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    wxLogNull quiet;  // a file that is no picture changes nothing, without a message
+    wxImage image;
+    if (!image.LoadFile(W(fileName)) || !image.IsOk()) return;
+    IntroImage->SetBitmap(wxBitmap(image));
+    IntroImage->Show();
+    PageControl->GetPage(wpIntroduction)->Layout();
+}
 
 // The current program is a label, which the quiet setters of the input
 // controls pass over: it is set here.

@@ -31,8 +31,11 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/listbox.h>
 #include <wx/simplebook.h>
+#include <wx/statbmp.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -174,6 +177,20 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_FALSE(frame->IsEnabled());
     EXPECT_TRUE(wizard->Showing());
     EXPECT_EQ(Form().HeadingTexts().size(), 8u);
+    // The introduction picture: none until a picture file is given; a
+    // missing file changes nothing.
+    EXPECT_FALSE(Form().IntroImage->IsShown());
+    wizard->SetIntroPicture(rig.work.string() + "/missing.png");
+    EXPECT_FALSE(Form().IntroImage->IsShown());
+    {
+        wxImage picture(40, 30);
+        picture.SetRGB(wxRect(0, 0, 40, 30), 0, 90, 160);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(rig.work.string() + "/intro.png"), wxBITMAP_TYPE_PNG));
+    }
+    wizard->SetIntroPicture(rig.work.string() + "/intro.png");
+    EXPECT_TRUE(Form().IntroImage->IsShown());
+    EXPECT_EQ(Form().IntroImage->GetBitmap().GetWidth(), 40);
     wizard->minimize();
     EXPECT_FALSE(Form().IsShown());
     wizard->restore();

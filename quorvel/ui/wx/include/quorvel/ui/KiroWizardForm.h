@@ -96,6 +96,9 @@ public:
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                           const std::string& iniDir);
     void SetIntroWelcomeMsg(const std::string& text);
+    // The introduction page's picture from a file; nothing happens when the
+    // file does not exist or is no picture.
+    void setIntroPicture(const std::string& fileName);
     bool active() const { return FActive; }
     // After the form is shown: the headings drawn for the current page.
     void FormShown() { RedrawHeadings(); }
@@ -116,6 +119,7 @@ public:
     wxStaticText* LabelConnectCaption = nullptr;
     wxStaticText* LabelConnectTime = nullptr;
     wxStaticText* LabelWelcome = nullptr;
+    wxStaticBitmap* IntroImage = nullptr;  // hidden until a picture is given
     // Shown on the introduction page only while editing a logger's setup.
     wxStaticText* LabelEditMode = nullptr;
     wxVListBox* lbLgrType = nullptr;
@@ -331,6 +335,8 @@ public:
     std::function<void(void* Sender, const std::string& lgrName, TKiroCloseAction action)> OnWizardClose;
     TRenameQuery OnOkayToRenameStation;
     std::string IntroWelcomeMsg;
+    // The introduction picture's file (see TFormKiroWizard::setIntroPicture).
+    void SetIntroPicture(const std::string& fileName) { FormKiroWizard->setIntroPicture(fileName); }
     bool Showing() const { return FShowing; }
     std::uint32_t connectTime() const { return FormKiroWizard->ConnectTime(); }
 
