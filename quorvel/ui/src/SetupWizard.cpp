@@ -643,6 +643,28 @@ void SetupClockOffsetPicker(TIntervalPickerModel& picker) {
     picker.SetCurrTimeUnit(tuHour);
 }
 
+void SetupSecondsPicker(TIntervalPickerModel& picker) {
+    picker.UseLongTimeUnitCaptions[tuSecond] = true;
+    picker.LoadCaptions();
+    picker.SetMinTimeUnit(tuSecond);
+    picker.SetMaxTimeUnit(tuSecond);
+    picker.SetMinInterval(0);
+    picker.SetMaxInterval(kSecondsPickerLimitMs);
+}
+
+void SetupMaxTimeOnlinePicker(TIntervalPickerModel& picker) {
+    picker.SetMinTimeUnit(tuSecond);
+    picker.SetMaxTimeUnit(tuHour);
+    picker.SetMinInterval(0);
+    picker.SetMaxInterval(kMaxTimeOnlineLimitMs);
+    picker.SetCurrTimeUnit(tuMinute);
+}
+
+void SetupCollectionIntervalPicker(TIntervalPickerModel& picker) {
+    picker.SetMinInterval(0);
+    picker.SetMaxInterval(kCollectionIntervalLimitMs);
+}
+
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station) {
     switch (outcome) {
     case 3: return pagetext::Arg(Kw("STR_CommFailedWith", "Communications failed with %s."), station);

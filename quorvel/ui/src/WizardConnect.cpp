@@ -63,6 +63,9 @@ void TWizardStationLink::Bind(TWizardConnect& link) {
     FStations.OnTablesUpdated = [&link](void*, const std::string& s, std::int32_t code) {
         link.StnToolTablesUpdated(s, std::uint32_t(code));
     };
+    FStations.OnError = [&link](void*, std::int32_t code, const std::string& text) {
+        link.StnToolError(std::uint32_t(code), text);
+    };
     FTrellan.OnFindNeighborsStopped = [&link](void*, std::uint32_t reason, const std::string& port,
                                               const std::string& found) { link.NeighborsStopped(reason, found, port); };
     FTrellan.OnIdentifyProtocolStopped = [&link](void*, const std::string& device, std::uint32_t outcome,
@@ -75,6 +78,7 @@ void TWizardStationLink::Unbind() {
     FStations.OnConnected = nullptr;
     FStations.OnManageCommStopped = nullptr;
     FStations.OnTablesUpdated = nullptr;
+    FStations.OnError = nullptr;
     FTrellan.OnFindNeighborsStopped = nullptr;
     FTrellan.OnIdentifyProtocolStopped = nullptr;
 }

@@ -795,6 +795,48 @@ TEST(WizardClockAndProgram, ClockOffsetHoursAndMinutesToSetting20) {
     EXPECT_EQ(picker.CaptionText(tuMinute), "m");
 }
 
+// The wizard's other pickers: whole seconds (COM delay, extra response
+// times), the maximum time on-line in hours, minutes and seconds, and the
+// collection intervals within the setting's 32 bits.
+TEST(WizardClockAndProgram, SecondsMaxTimeAndCollectionPickers) {
+    TIntervalPickerModel seconds;
+    SetupSecondsPicker(seconds);
+    EXPECT_TRUE(seconds.IsShown(tuSecond));
+    EXPECT_FALSE(seconds.IsShown(tuMillisecond));
+    EXPECT_FALSE(seconds.IsShown(tuMinute));
+    EXPECT_EQ(seconds.CaptionText(tuSecond), "seconds");
+    seconds.SetInterval(7000);
+    EXPECT_EQ(seconds.FieldText(tuSecond), "07");
+    seconds.SetInterval(75000);
+    EXPECT_EQ(seconds.Interval(), 59000);
+    seconds.SetInterval(0);
+    seconds.TypeDigit(6);
+    seconds.TypeDigit(5);  // 65 is cut to 5
+    EXPECT_EQ(seconds.Interval(), 5000);
+
+    TIntervalPickerModel maxTime;
+    SetupMaxTimeOnlinePicker(maxTime);
+    EXPECT_EQ(maxTime.CurrTimeUnit(), tuMinute);
+    EXPECT_FALSE(maxTime.IsShown(tuMillisecond));
+    EXPECT_FALSE(maxTime.IsShown(tuDay));
+    maxTime.SetInterval(90000);  // a minute and a half stays so
+    EXPECT_EQ(maxTime.Interval(), 90000);
+    EXPECT_EQ(maxTime.FieldText(tuMinute), "01");
+    EXPECT_EQ(maxTime.FieldText(tuSecond), "30");
+    maxTime.SetInterval(86400000);
+    EXPECT_EQ(maxTime.Interval(), 86399000);
+
+    TIntervalPickerModel collect;
+    SetupCollectionIntervalPicker(collect);
+    collect.SetInterval(4294967295LL);
+    EXPECT_EQ(collect.Interval(), 4294967295LL);
+    collect.SetInterval(0);
+    collect.SetCurrTimeUnit(tuDay);
+    collect.TypeDigit(9);
+    collect.TypeDigit(9);  // 99 days would pass the 32 bits: 9 days
+    EXPECT_EQ(collect.Interval(), 9LL * 86400000);
+}
+
 TEST(WizardClockAndProgram, OffsetNameProgramAndSendTexts) {
     EXPECT_EQ(TimeZoneSettingOf(-5LL * 3600 * 1000), -18000000);
     EXPECT_EQ(ReportedStationNameOf({"A", "B", std::string(1, '\0'), "C"}), "AB");

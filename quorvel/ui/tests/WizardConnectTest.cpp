@@ -243,6 +243,22 @@ TEST_F(WizardLinkTest, TableDefinitionsUpdateIsRepeatedOnceThenReported) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Datalogger communication is disabled."});
 }
 
+// The station tools' errors are shown; all but codes 0, 2 and 7 end the
+// link first.
+TEST_F(WizardLinkTest, StationToolsErrorsAreShownAndMostEndTheLink) {
+    link.startConnect(TConnectTask::ctConnect);
+    Answer(1);
+    ASSERT_TRUE(link.Connected());
+    for (const std::uint32_t kept : {0u, 2u, 7u}) {
+        link.StnToolError(kept, "kept " + std::to_string(kept));
+        EXPECT_TRUE(link.Connected()) << kept;
+        EXPECT_EQ(host.messages.back(), "kept " + std::to_string(kept));
+    }
+    link.StnToolError(5, "File Open Error");
+    EXPECT_FALSE(link.Connected());
+    EXPECT_EQ(host.messages.back(), "File Open Error");
+}
+
 TEST_F(WizardLinkTest, LineStateErrorDropsTheLink) {
     link.startConnect(TConnectTask::ctConnect);
     Answer(1);

@@ -27,7 +27,11 @@
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
+#include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -35,7 +39,6 @@
 #include <wx/settings.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -336,9 +339,15 @@ void TFormKiroWizard::BuildPages() {
         s->Add(e, 0, wxLEFT | wxRIGHT, 4);
         return e;
     };
-    auto spin = [this](wxWindow* p, wxSizer* s, const std::string& caption, int max) {
+    // An interval picker of whole seconds (0 to 59, "seconds"), or of the
+    // maximum time on-line, under its caption.
+    auto picker = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime) {
         wxStaticText* label = Label(p, s, caption, 0);
-        auto* e = new wxSpinCtrl(p, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, max);
+        auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
+        if (maxTime)
+            SetupMaxTimeOnlinePicker(e->Model());
+        else
+            SetupSecondsPicker(e->Model());
         FFieldLabels[e] = label;
         s->Add(e, 0, wxLEFT, 4);
         return e;
@@ -353,6 +362,10 @@ void TFormKiroWizard::BuildPages() {
         LabelEditMode = Label(p, s, "You are currently in Edit mode.  To jump to a specific screen, click the "
                                     "progress headings to the left.");
         LabelEditMode->SetName("LabelEditMode");
+        IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
+        IntroImage->SetName("IntroImage");
+        IntroImage->Hide();
+        s->Add(IntroImage, 0, wxALL, 4);
     }
     {  // 1
         auto [p, s] = page("Datalogger Type and Name");
@@ -385,7 +398,7 @@ void TFormKiroWizard::BuildPages() {
         lbConnType->SetName("lbConnType");
         s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
         LabelConnExplain = Label(p, s, "");
-        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { PageShown(wpConnectionType); });
+        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
     }
     {  // 3
         auto [p, s] = page("COM Port Selection");
@@ -408,10 +421,8 @@ void TFormKiroWizard::BuildPages() {
         LabelComDelayNote = Label(p, s, "You may need to have a delay before communication is attempted on the COM port.  "
                                         "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
                                         "be enough)");
-        SpinComDelay = spin(p, s, "COM Port Communication Delay", 59);
-        SpinComDelay->Bind(wxEVT_SPINCTRL, [this](wxCommandEvent&) {
-            Controls.ComDelay.User(std::uint32_t(SpinComDelay->GetValue()) * 1000);
-        });
+        PickComDelay = picker(p, s, "COM Port Communication Delay", "PickComDelay", false);
+        PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
     }
     {  // 4
         auto [p, s] = page("PC Phone Modem Setup Selection");
@@ -449,8 +460,7 @@ void TFormKiroWizard::BuildPages() {
         EditAreaCode = edit(p, s, "Area Code");
         EditDialString = edit(p, s, "Dial String: (Exact String to be Dialed)");
         EditDialString->SetEditable(false);
-        SpinTapiExtraResp = spin(p, s, "Extra Response Time:", 59);
-        SpinTapiExtraResp->SetName("SpinTapiExtraResp");
+        PickTapiExtraResp = picker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
         Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
         auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
         s->Add(voice, 0, wxALL, 4);
@@ -477,8 +487,7 @@ void TFormKiroWizard::BuildPages() {
         lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
         EditModemPhone = edit(p, s, "Phone Number");
         EditModemPhone->SetName("EditModemPhone");
-        SpinModemExtraResp = spin(p, s, "Extra Response Time", 59);
-        SpinModemExtraResp->SetName("SpinModemExtraResp");
+        PickModemExtraResp = picker(p, s, "Extra Response Time", "PickModemExtraResp", false);
         Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
         auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
         BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
@@ -510,11 +519,11 @@ void TFormKiroWizard::BuildPages() {
             UpdateDialString();
         });
     }
-    for (wxSpinCtrl* extra : {SpinTapiExtraResp, SpinModemExtraResp}) {
-        extra->Bind(wxEVT_SPINCTRL, [this, extra](wxCommandEvent&) {
-            Controls.UserModemExtraResp(std::uint32_t(extra->GetValue()) * 1000);
-            (extra == SpinTapiExtraResp ? SpinModemExtraResp : SpinTapiExtraResp)->SetValue(extra->GetValue());
-        });
+    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
+        extra->OnChange = [this, extra](void*) {
+            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
+            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
+        };
     }
     {  // 8
         auto [p, s] = page("IP Port Settings");
@@ -626,6 +635,13 @@ void TFormKiroWizard::BuildPages() {
                     "Remote Modem.");
         EditNX205 = number(p, s, "Address", "EditNX205", 254);
     }
+    // The radio addresses take digits and Backspace only (no fractions, no
+    // letters); keys that type nothing still move the caret.
+    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
+        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+                e.Skip();
+        });
     // Pages 12 and 13: each field's caption over its input, its help text
     // beside them; the three show and hide together.
     auto fieldRow = [](wxSizer* s) {
@@ -658,12 +674,16 @@ void TFormKiroWizard::BuildPages() {
              "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
         EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
         auto [extraRow, extraLeft] = fieldRow(s);
-        SpinExtraResp = spin(p, extraLeft, "Extra Response Time", 59);
-        help(p, extraRow, SpinExtraResp,
+        PickExtraResp = picker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
+        PickExtraResp->OnChange = [this](void*) {
+            Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
+        };
+        help(p, extraRow, PickExtraResp,
              "If the datalogger requires extra time to respond, enter the extra response time.");
         auto [maxRow, maxLeft] = fieldRow(s);
-        SpinMaxTime = spin(p, maxLeft, "Max Time On-Line (minutes)", 1439);
-        help(p, maxRow, SpinMaxTime,
+        PickMaxTime = picker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
+        PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
+        help(p, maxRow, PickMaxTime,
              "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
              "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
     }
@@ -744,10 +764,18 @@ void TFormKiroWizard::BuildPages() {
         };
         BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
         s->Add(BtnSetClock, 0, wxALL, 4);
-        Label(p, s, "Datalogger Date/Time", 0);
-        LabelLgrTime = Label(p, s, "", 0);
-        Label(p, s, "Adjusted Server Date/Time", 0);
-        LabelSvrTime = Label(p, s, "", 0);
+        // The two times in read-only fields of the window colour.
+        auto timeField = [&](const char* caption, const char* name) {
+            Label(p, s, caption, 0);
+            auto* field = new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1),
+                                           wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
+            field->SetName(name);
+            field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+            s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+            return field;
+        };
+        LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
+        LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
         BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
         s->Add(BtnCheckClock, 0, wxALL, 4);
         BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -878,6 +906,15 @@ void TFormKiroWizard::BuildPages() {
                 }
             ShowSelectedArea();
         });
+        // A double click toggles the row's mark and the box with it.
+        lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+            const int n = lbTables->GetSelection();
+            if (n < 0) return;
+            const bool mark = !lbTables->IsChecked(unsigned(n));
+            lbTables->Check(unsigned(n), mark);
+            SetCheckedQuiet(cbTableCollected, mark);
+            StoreSelectedArea();
+        });
         EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
         cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
@@ -954,6 +991,7 @@ void TFormKiroWizard::BuildPages() {
         auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
         grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
         PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
+        SetupCollectionIntervalPicker(PickScheduleInterval->Model());
         grid->Add(PickScheduleInterval, 0);
         grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
         PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
@@ -976,6 +1014,7 @@ void TFormKiroWizard::BuildPages() {
         wxWindow* pb = primary->GetStaticBox();
         Label(pb, primary, "Primary Retry Interval", 0);
         PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
+        SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
         primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
         EditPrimaryRetries = number(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
         boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
@@ -983,6 +1022,7 @@ void TFormKiroWizard::BuildPages() {
         wxWindow* sb = secondary->GetStaticBox();
         Label(sb, secondary, "Secondary Retry Interval", 0);
         PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
+        SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
         secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
         cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
         secondary->Add(cbSecondaryOn, 0, wxALL, 4);
@@ -1076,7 +1116,8 @@ void TFormKiroWizard::BuildPages() {
         });
         l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
             e.Skip();
-            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            // Back to the theme's own text colour, as the other headings.
+            l->SetForegroundColour(wxNullColour);
             l->SetCursor(wxNullCursor);
             RedrawHeadings();
         });
@@ -1109,6 +1150,10 @@ std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
 }
 
 void TFormKiroWizard::RedrawHeadings() {
+    // Not while the window is hidden: GTK kept a heading that was made bold
+    // before the first show bold after its font went back to normal. The
+    // show draws them (FormShown).
+    if (!IsShown()) return;
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int current = CurrentHeading(listed, Nav.ActivePage());
     bool arrowShown = false;
@@ -1201,7 +1246,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     }
     SetupValues.Read(iniDir, objectId);
     if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
-    lbLgrType->Enable(MapEdit.Task == TComPathTask::cpAdd);
+    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
     LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
     LabelEditMode->GetContainingSizer()->Layout();
     BuildHeadings();
@@ -1220,6 +1265,19 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+
+void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    wxLogNull quiet;  // a file that is no picture changes nothing, without a message
+    wxImage image;
+    if (!image.LoadFile(W(fileName)) || !image.IsOk()) return;
+    IntroImage->SetBitmap(wxBitmap(image));
+    IntroImage->Show();
+    PageControl->GetPage(wpIntroduction)->Layout();
+}
 
 // The current program is a label, which the quiet setters of the input
 // controls pass over: it is set here.
@@ -1570,8 +1628,6 @@ void TFormKiroWizard::RequestDefaults() {
 
 void TFormKiroWizard::SyncFromWidgets() {
     // The inputs whose change events do not keep the values current.
-    Controls.ExtraResponseTime.Quiet(std::uint32_t(SpinExtraResp->GetValue()) * 1000);
-    Controls.MaxTimeOnline.Quiet(std::uint32_t(SpinMaxTime->GetValue()) * 60000);
     Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
     Controls.NX213Network.Quiet(UNumber(EditNX213Net->GetValue()));
     Controls.NX213Radio.Quiet(UNumber(EditNX213Radio->GetValue()));
@@ -1580,14 +1636,14 @@ void TFormKiroWizard::SyncFromWidgets() {
 
 void TFormKiroWizard::PushToWidgets() {
     SetTextQuiet(cbComPort, Controls.ComPort.Value);
-    SpinComDelay->SetValue(int(Controls.ComDelay.Value / 1000));
+    SetIntervalQuiet(PickComDelay, Controls.ComDelay.Value);
     SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
     SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
     SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
     SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
     SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
-    SpinTapiExtraResp->SetValue(int(Controls.TapiExtraResp.Value / 1000));
-    SpinModemExtraResp->SetValue(int(Controls.ModemExtraResp.Value / 1000));
+    SetIntervalQuiet(PickTapiExtraResp, Controls.TapiExtraResp.Value);
+    SetIntervalQuiet(PickModemExtraResp, Controls.ModemExtraResp.Value);
     DeviceOptionsChanged(0, 0);  // the lists' selections
     SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
     SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
@@ -1597,8 +1653,8 @@ void TFormKiroWizard::PushToWidgets() {
     const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
     if (baud >= 0) cbBaudRate->SetSelection(baud);
     SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-    SpinExtraResp->SetValue(int(Controls.ExtraResponseTime.Value / 1000));
-    SpinMaxTime->SetValue(int(Controls.MaxTimeOnline.Value / 60000));
+    SetIntervalQuiet(PickExtraResp, Controls.ExtraResponseTime.Value);
+    SetIntervalQuiet(PickMaxTime, Controls.MaxTimeOnline.Value);
     SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
     SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
     SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
@@ -1609,6 +1665,15 @@ void TFormKiroWizard::PushToWidgets() {
     if (Controls.ScheduleBase.Value != 0) SetMomentQuiet(PickScheduleBase, Controls.ScheduleBase.Value);
     SetTextQuiet(EditPrimaryRetries, std::to_string(Controls.PrimaryRetries.Value));
     SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
+}
+
+void TFormKiroWizard::ApplyConnectionAccess() {
+    // Whole pages, so that no control of them can be enabled again by the
+    // page's own rules (the dialling box, the search buttons).
+    const TDevSettings* s = LoggerSettings();
+    const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
+    EditStationName->Enable(editable);
+    for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
 }
 
 void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
@@ -1624,6 +1689,7 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
     rbTapi->SetValue(path.ComType == TComType::ctTAPI);
     rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
     PushToWidgets();
+    ApplyConnectionAccess();
 }
 
 void TFormKiroWizard::FillComPath(TComPath& p) {
@@ -1828,13 +1894,48 @@ void TFormKiroWizard::CommitPage(int page) {
     }
 }
 
+void TFormKiroWizard::SetTypeListEnabled(bool enabled) {
+    lbLgrType->Enable(enabled);
+    lbLgrType->SetBackgroundColour(
+        wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_INACTIVEBORDER));
+    lbLgrType->Refresh();
+}
+
 bool TFormKiroWizard::ApplyConnection() {
+    // Once the path is in the map its logger type is fixed; the hourglass
+    // stays until the map reports the apply done (the form is enabled
+    // again then).
+    SetTypeListEnabled(false);
+    SetCursor(wxCursor(wxCURSOR_WAIT));
     Connect.EndLink();
-    return MapEdit.ApplyNewConnection();
+    if (MapEdit.ApplyNewConnection()) return true;
+    SetCursor(wxNullCursor);
+    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
+    return false;
 }
 
 bool TFormKiroWizard::TestAnswerYes(int page) const {
     return page == wpEstablish ? rbTestYes->GetValue() : rbRetryYes->GetValue();
+}
+
+void TFormKiroWizard::FocusTopmostField(int page) {
+    // The fields stand from the top in this order.
+    const std::vector<wxWindow*> fields =
+        page == wpSettings ? std::vector<wxWindow*>{cbBaudRate, EditTrellanAddr, PickExtraResp, PickMaxTime}
+                           : std::vector<wxWindow*>{EditSecurityCode, EditEncryptionKey};
+    for (wxWindow* field : fields)
+        if (field->IsShown() && FocusControlSafely(field)) return;
+}
+
+void TFormKiroWizard::ExplainConnType() {
+    std::string text = NMSummary->ComTypeToExplain(ChosenComType());
+    if (ChosenComType() == TComType::ctNX213)
+        text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
+                                             "Note: Only use this option if connecting to multiple dataloggers, "
+                                             "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
+                                             "select Direct Connect.");
+    LabelConnExplain->SetLabel(W(text));
+    LabelConnExplain->Wrap(440);
 }
 
 void TFormKiroWizard::PageShown(int page) {
@@ -1853,18 +1954,11 @@ void TFormKiroWizard::PageShown(int page) {
     switch (page) {
     case wpIntroduction: BtnNext->SetFocus(); break;
     case wpSelectLogger: EditStationName->SetFocus(); break;
-    case wpConnectionType: {
-        if (lbConnType->GetCount() == 0) RebuildConnTypes();
-        std::string text = NMSummary->ComTypeToExplain(ChosenComType());
-        if (ChosenComType() == TComType::ctNX213)
-            text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
-                                                 "Note: Only use this option if connecting to multiple dataloggers, "
-                                                 "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
-                                                 "select Direct Connect.");
-        LabelConnExplain->SetLabel(W(text));
-        LabelConnExplain->Wrap(440);
+    case wpConnectionType:
+        // Built afresh: the logger type may have changed on page 1.
+        RebuildConnTypes();
+        ExplainConnType();
         break;
-    }
     case wpComPort: {
         const TComType kind = ChosenComType();
         const TComPortTexts texts = ComPortPageTexts(kind);
@@ -1874,8 +1968,8 @@ void TFormKiroWizard::PageShown(int page) {
         LabelComPortText->Wrap(440);
         const bool direct = kind == TComType::ctDirect;
         LabelComDelayNote->Show(direct);
-        SpinComDelay->Show(direct);
-        FFieldLabels[SpinComDelay]->Show(direct);
+        PickComDelay->Show(direct);
+        FFieldLabels[PickComDelay]->Show(direct);
         PageControl->GetPage(wpComPort)->Layout();
         cbComPort->SetFocus();
         break;
@@ -1906,8 +2000,8 @@ void TFormKiroWizard::PageShown(int page) {
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
         const std::pair<wxWindow*, bool> fields[] = {
-            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {SpinExtraResp, f.ExtraResponse},
-            {SpinMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
+            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {PickExtraResp, f.ExtraResponse},
+            {PickMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
         FFieldHelp[cbBaudRate]->SetLabel(W(BaudRateHelpText(FLgrType)));
         FFieldHelp[cbBaudRate]->Wrap(250);
         for (auto [control, shown] : fields) {
@@ -1917,9 +2011,16 @@ void TFormKiroWizard::PageShown(int page) {
         }
         PageControl->GetPage(wpSettings)->Layout();
         PageControl->GetPage(wpSecurity)->Layout();
+        FocusTopmostField(page);
         break;
     }
+    case wpSecurity: FocusTopmostField(page); break;
     case wpSummary: RewriteSummary(); break;
+    case wpEstablish: (rbTestYes->GetValue() ? rbTestYes : rbTestNo)->SetFocus(); break;
+    case wpClock:
+        // The check button is disabled while the link is up.
+        if (!FocusControlSafely(BtnCheckClock)) FocusControlSafely(PickTimeOffset);
+        break;
     case wpProgram: {
         for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
                             static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
@@ -2017,6 +2118,7 @@ void TFormKiroWizard::CloseWizard() {
 
 void TFormKiroWizard::EnableForm(bool enabled) {
     FFormEnabled = enabled;
+    if (enabled) SetCursor(wxNullCursor);
     for (wxWindow* w : {static_cast<wxWindow*>(PageControl), static_cast<wxWindow*>(BtnNext),
                         static_cast<wxWindow*>(BtnBack), static_cast<wxWindow*>(BtnFinish)})
         w->Enable(enabled);
@@ -2163,9 +2265,7 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
     const TDevSettings* s = LoggerSettings();
     if (code == 71 && (!s || s->Id() != std::uint32_t(tag))) return;
     if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
-        const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
-        EditStationName->Enable(editable);
-        for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
+        ApplyConnectionAccess();
         return;
     }
     MapEdit.KiroCloseAction = TWizardCloseAction::WCAInvalidSecurity;
@@ -2199,7 +2299,18 @@ void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName
     FormKiroWizard->SetIntroWelcomeMsg(IntroWelcomeMsg);
     FormKiroWizard->initializeWizard(task, loggerName, workDir, iniDir);
     FormKiroWizard->Show();
+    FormKiroWizard->FormShown();
     FShowing = true;
+}
+
+void TKiroWizardDialog::minimize() {
+    if (FormKiroWizard->active()) FormKiroWizard->Hide();
+}
+
+void TKiroWizardDialog::restore() {
+    if (!FormKiroWizard->active()) return;
+    FormKiroWizard->Show();
+    FormKiroWizard->FormShown();
 }
 
 }  // namespace quorvel

@@ -117,7 +117,12 @@ TEST(ActivityWindow, ProgressFiguresCancelAndCloseSelf) {
     activity.SetElapsedTime(elapsed);
     EXPECT_EQ(w->StatusBar->GetStatusText(0), "12,345  Bps");
     EXPECT_EQ(w->StatusBar->GetStatusText(2), "Time Left: 00:02:05");
-    Pump(10);
+    // The gauge's fill is animated by the toolkit: let it reach 30 % for
+    // the picture.
+    for (int i = 0; i < 30; ++i) {
+        Pump();
+        wxMilliSleep(15);
+    }
     EXPECT_TRUE(quorvel::test::Screenshot(w, "activity_window"));
 
     Click(w->CancelButton);

@@ -10,6 +10,7 @@
 #include "qel/platform/mirex_standin_wizard.h"
 #include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/TrellanFound.h"
+#include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
@@ -30,8 +31,11 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/listbox.h>
 #include <wx/simplebook.h>
+#include <wx/statbmp.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -173,9 +177,32 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     EXPECT_FALSE(frame->IsEnabled());
     EXPECT_TRUE(wizard->Showing());
     EXPECT_EQ(Form().HeadingTexts().size(), 8u);
+    // The introduction picture: none until a picture file is given; a
+    // missing file changes nothing.
+    EXPECT_FALSE(Form().IntroImage->IsShown());
+    wizard->SetIntroPicture(rig.work.string() + "/missing.png");
+    EXPECT_FALSE(Form().IntroImage->IsShown());
+    {
+        wxImage picture(40, 30);
+        picture.SetRGB(wxRect(0, 0, 40, 30), 0, 90, 160);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(rig.work.string() + "/intro.png"), wxBITMAP_TYPE_PNG));
+    }
+    wizard->SetIntroPicture(rig.work.string() + "/intro.png");
+    EXPECT_TRUE(Form().IntroImage->IsShown());
+    EXPECT_EQ(Form().IntroImage->GetBitmap().GetWidth(), 40);
+    wizard->minimize();
+    EXPECT_FALSE(Form().IsShown());
+    wizard->restore();
+    EXPECT_TRUE(Form().IsShown());
     Shot("kiro_wizard_intro");
     ChooseDirectLogger("Dam");
     EXPECT_EQ(Form().PageControl->GetSelection(), wpSettings);
+    // The topmost field has the focus (while another test's window on the
+    // shared display has not taken the activation).
+    if (Form().IsActive()) {
+        EXPECT_EQ(wxWindow::FindFocus(), Form().cbBaudRate);
+    }
     EXPECT_TRUE(Form().PageControl->GetPage(wpSettings)->IsShown());
     EXPECT_FALSE(Form().PageControl->GetPage(wpIntroduction)->IsShown());
     EXPECT_TRUE(Form().IsShown());
@@ -194,9 +221,14 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_TRUE(OnPage(wpSummary));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(InStand("Dam"), 1u);
+    // In the map now: its logger type can no longer be changed.
+    EXPECT_FALSE(Form().lbLgrType->IsEnabled());
     Shot("kiro_wizard_summary");  // after the apply
     Next();
     ASSERT_EQ(Form().ActivePage(), wpEstablish);
+    if (Form().IsActive()) {
+        EXPECT_EQ(wxWindow::FindFocus(), Form().rbTestYes);  // the checked answer
+    }
     Next();  // "Yes": the communication test
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
@@ -215,6 +247,8 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
                 closes[0].second == TKiroCloseAction::caFinishDisconnected);
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_FALSE(wizard->Showing());
+    wizard->restore();  // between runs: nothing to show
+    EXPECT_FALSE(Form().IsShown());
     rig.Settle(300);
     EXPECT_EQ(InStand("Dam"), 1u);
 }
@@ -256,6 +290,36 @@ TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
     ASSERT_TRUE(rig.Until([&] { return InStand("Dam") == 0; }, 10000));
     EXPECT_EQ(InStand("Weir"), 1u);
+}
+
+// With the maximum time on-line included, page 12 shows it in hours,
+// minutes and seconds: the logger's 90 s stay 90 s through an apply.
+TEST_F(KiroWizardWindow, MaxTimeOnLineInHoursMinutesAndSeconds) {
+    Form().IncludeMaxTimeOnline = true;
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Form().Navigator().rebuildVisitedPath(wpSettings);
+    test::Pump();
+    ASSERT_EQ(Form().ActivePage(), wpSettings);
+    if (!Form().PickMaxTime->IsShown()) GTEST_SKIP() << "the logger does not report setting 2";
+    SetIntervalQuiet(Form().PickMaxTime, 0);
+    Form().PickMaxTime->Model().SetCurrTimeUnit(tuMinute);
+    test::TypeChar(Form().PickMaxTime, '1');
+    Form().PickMaxTime->Model().SetCurrTimeUnit(tuSecond);
+    test::TypeChar(Form().PickMaxTime, '3');
+    test::TypeChar(Form().PickMaxTime, '0');
+    EXPECT_EQ(Form().PickMaxTime->Interval(), 90000);
+    Shot("kiro_wizard_max_time");
+    Next();  // applies the path
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return Form().ActivePage() > wpSettings && Form().FormEnabled();
+    }, 10000));
+    EXPECT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        TDevSettings* s = rig.settings.GetSettingsForDevice("Weir");
+        return s && s->GetMaxTimeOnLine() == 90000;
+    }, 5000));
 }
 
 TEST_F(KiroWizardWindow, EditModeJumpsByHeadingAndRepeatersInTheGrid) {
@@ -312,6 +376,35 @@ TEST_F(KiroWizardWindow, LostServerConnectionShowsItsMessageAndCloses) {
     EXPECT_TRUE(frame->IsEnabled());
 }
 
+// Page 2 offers the connection types of the logger type chosen last: back
+// on page 1, LX105 takes "NX221/NX212" and "NX205" off the list.
+TEST_F(KiroWizardWindow, ConnectionTypesFollowAChangedLoggerType) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpComPort);
+    EXPECT_TRUE(Form().PickComDelay->IsShown());  // the delay of a direct link, in seconds
+    Shot("kiro_wizard_com_port");
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const std::vector<std::string> before = ConnectionTypeList(Form().LgrType(), rig.map.DeviceRelationMap());
+    ASSERT_NE(std::find(before.begin(), before.end(), "NX221/NX212"), before.end());
+    ASSERT_EQ(int(Form().lbConnType->GetCount()), int(before.size()));
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    Form().SetLgrType(TOrvaneDevice::IntToDevType(43));
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    const std::vector<std::string> after = ConnectionTypeList(Form().LgrType(), rig.map.DeviceRelationMap());
+    EXPECT_EQ(std::find(after.begin(), after.end(), "NX221/NX212"), after.end());
+    ASSERT_EQ(int(Form().lbConnType->GetCount()), int(after.size()));
+    for (unsigned i = 0; i < Form().lbConnType->GetCount(); ++i)
+        EXPECT_EQ(std::string(Form().lbConnType->GetString(i).utf8_string()), after[i]);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(Form().lbConnType->GetStringSelection(), "Direct Connect");  // the choice kept
+}
+
 TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();
@@ -341,11 +434,12 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     for (const char c : std::string("555-12x34")) test::TypeChar(Form().EditModemPhone, wxChar(c));
     EXPECT_EQ(std::string(Form().EditModemPhone->GetValue().utf8_string()), "555-1234");  // x is refused
     EXPECT_EQ(Form().EditTapiPhone->GetValue(), Form().EditModemPhone->GetValue());
-    Form().SpinModemExtraResp->SetValue(7);
-    wxSpinEvent spun(wxEVT_SPINCTRL, Form().SpinModemExtraResp->GetId());
-    spun.SetEventObject(Form().SpinModemExtraResp);
-    Form().SpinModemExtraResp->GetEventHandler()->ProcessEvent(spun);
-    EXPECT_EQ(Form().SpinTapiExtraResp->GetValue(), 7);
+    // The extra response times are pickers of whole seconds that mirror
+    // each other.
+    test::TypeChar(Form().PickModemExtraResp, '7');
+    EXPECT_EQ(Form().PickModemExtraResp->Interval(), 7000);
+    EXPECT_EQ(Form().PickTapiExtraResp->Interval(), 7000);
+    EXPECT_EQ(Form().PickModemExtraResp->Model().CaptionText(tuSecond), "seconds");
     Shot("kiro_wizard_modem");
     Next();
     EXPECT_EQ(Form().ActivePage(), wpSettings);
@@ -378,6 +472,13 @@ TEST_F(KiroWizardWindow, PagesShowTheirTextsAndTheGridTakesOnlyAddresses) {
     EXPECT_TRUE(has(wpClock, "Note: Because there are delays in the communication link"));
     EXPECT_TRUE(has(wpRetries, "If enabled, once primary retries have been exhausted"));
     EXPECT_EQ(std::string(Form().GridRF->GetCornerLabelValue().utf8_string()), "RF Remote ");
+    // The NX219 and NX205 addresses take digits only: no letters, no
+    // fraction point.
+    for (TQelNumberEdit* address : {Form().EditNX213Net, Form().EditNX213Radio, Form().EditNX205}) {
+        address->ChangeValue("");
+        for (const char c : std::string("1x.2-")) test::TypeChar(address, wxChar(c));
+        EXPECT_EQ(std::string(address->GetValue().utf8_string()), "12") << address->GetName();
+    }
     const std::pair<int, const char*> pages[] = {{wpIPPort, "kiro_wizard_ip"},
                                                  {wpNX221, "kiro_wizard_nx221"},
                                                  {wpNX213, "kiro_wizard_nx219"},
@@ -613,6 +714,18 @@ TEST_F(KiroWizardWindow, DataFileBrowseButtonsTakeTheServersFileName) {
     EXPECT_EQ(Form().EditTableFile->GetValue(), "/Data/table.csv");
     EXPECT_EQ(Form().DataFileAreas().Find(area)->OutputFileName, "/Data/table.csv");
     Shot("kiro_wizard_tables");
+    // A double click on the row takes it out of scheduled collection, and
+    // the next one puts it back.
+    for (const bool expected : {false, true}) {
+        wxCommandEvent twice(wxEVT_LISTBOX_DCLICK, Form().lbTables->GetId());
+        twice.SetEventObject(Form().lbTables);
+        twice.SetInt(0);
+        Form().lbTables->GetEventHandler()->ProcessEvent(twice);
+        EXPECT_EQ(Form().lbTables->IsChecked(0), expected);
+        EXPECT_EQ(Form().cbTableCollected->GetValue(), expected);
+        EXPECT_EQ(Form().DataFileAreas().Find(area)->scheduled, expected);
+        EXPECT_EQ(Form().EditTableFile->IsEnabled(), expected);
+    }
     TRemotePathSyntax::Reset();
 }
 
@@ -758,6 +871,20 @@ TEST_F(KiroWizardWindow, AccessBelow3000ClosesWithTheSecurityMessage) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), SecurityClosedText());
     EXPECT_FALSE(Form().IsShown());
+}
+
+// A logger whose settings allow no change of its connection (below 4000)
+// opens with its name and connection pages locked, not only after the
+// level changes while the wizard runs.
+TEST_F(KiroWizardWindow, AccessBelow4000LocksTheConnectionPagesFromTheStart) {
+    ASSERT_GT(qel::mirex::announce_access_level(rig.stand(), "Weir", 3500), 0u);
+    rig.Settle(300);
+    wizard->Execute(TComPathTask::cpChange, "Weir", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_FALSE(Form().EditStationName->IsEnabled());
+    EXPECT_FALSE(Form().PageControl->GetPage(std::size_t(wpComPort))->IsEnabled());
+    EXPECT_TRUE(Form().PageControl->GetPage(std::size_t(wpSettings))->IsEnabled());
 }
 
 TEST_F(KiroWizardWindow, CommunicationDisabledTwiceOpensTheFailureWindow) {

@@ -382,6 +382,18 @@ std::int32_t TimeZoneSettingOf(std::int64_t offsetMs);
 inline constexpr std::int64_t kClockOffsetLimitMs = 23LL * 3600000;
 class TIntervalPickerModel;
 void SetupClockOffsetPicker(TIntervalPickerModel& picker);
+// The pickers of whole seconds (the COM delay and the extra response times
+// of pages 3, 6, 7 and 12): seconds only, with their long caption, 0 to 59.
+inline constexpr std::int64_t kSecondsPickerLimitMs = 59000;
+void SetupSecondsPicker(TIntervalPickerModel& picker);
+// "Max Time On-Line" of page 12: seconds to hours, at most 23:59:59, the
+// minutes selected.
+inline constexpr std::int64_t kMaxTimeOnlineLimitMs = 86399000;
+void SetupMaxTimeOnlinePicker(TIntervalPickerModel& picker);
+// The collection and retry intervals of pages 22 and 23: milliseconds to
+// days, at most 4294967295 ms (the setting's 32 bits).
+inline constexpr std::int64_t kCollectionIntervalLimitMs = 4294967295LL;
+void SetupCollectionIntervalPicker(TIntervalPickerModel& picker);
 // The text of a clock check or set outcome (3 to 6); empty for others.
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station);
 // The station name from the values of "Status"."StationName": joined up to

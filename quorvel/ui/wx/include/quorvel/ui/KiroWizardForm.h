@@ -38,7 +38,6 @@ class wxPanel;
 class wxRadioButton;
 class wxRichTextCtrl;
 class wxSimplebook;
-class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 class wxTimer;
@@ -97,7 +96,12 @@ public:
     void initializeWizard(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                           const std::string& iniDir);
     void SetIntroWelcomeMsg(const std::string& text);
+    // The introduction page's picture from a file; nothing happens when the
+    // file does not exist or is no picture.
+    void setIntroPicture(const std::string& fileName);
     bool active() const { return FActive; }
+    // After the form is shown: the headings drawn for the current page.
+    void FormShown() { RedrawHeadings(); }
     std::uint32_t ConnectTime() const { return Connect.ConnectTime(); }
     const std::string& StationName() const { return MapEdit.FStationName; }
     TWizardNavigator& Navigator() { return Nav; }
@@ -115,6 +119,7 @@ public:
     wxStaticText* LabelConnectCaption = nullptr;
     wxStaticText* LabelConnectTime = nullptr;
     wxStaticText* LabelWelcome = nullptr;
+    wxStaticBitmap* IntroImage = nullptr;  // hidden until a picture is given
     // Shown on the introduction page only while editing a logger's setup.
     wxStaticText* LabelEditMode = nullptr;
     wxVListBox* lbLgrType = nullptr;
@@ -122,13 +127,13 @@ public:
     wxListBox* lbConnType = nullptr;
     wxStaticText* LabelConnExplain = nullptr;
     wxComboBox* cbComPort = nullptr;
-    wxSpinCtrl* SpinComDelay = nullptr;
+    TQelIntervalPicker* PickComDelay = nullptr;  // whole seconds
     wxStaticText *LabelComPortText = nullptr, *LabelComDelayNote = nullptr, *LabelTapiText = nullptr;
     wxButton *BtnUSBDriver = nullptr, *BtnModemDB = nullptr;
     wxCheckBox* cbTapiDialing = nullptr;
     wxChoice* cbCountry = nullptr;
     wxTextCtrl *EditAreaCode = nullptr, *EditDialString = nullptr;
-    wxSpinCtrl *SpinTapiExtraResp = nullptr, *SpinModemExtraResp = nullptr;
+    TQelIntervalPicker *PickTapiExtraResp = nullptr, *PickModemExtraResp = nullptr;
     wxRadioButton *rbTapi = nullptr, *rbQelModem = nullptr;
     wxListBox* lbTapiLines = nullptr;
     wxTextCtrl* EditTapiPhone = nullptr;
@@ -141,7 +146,8 @@ public:
     TQelNumberEdit *EditNX213Net = nullptr, *EditNX213Radio = nullptr, *EditNX205 = nullptr;
     wxChoice* cbBaudRate = nullptr;
     TQelNumberEdit* EditTrellanAddr = nullptr;
-    wxSpinCtrl *SpinExtraResp = nullptr, *SpinMaxTime = nullptr;
+    TQelIntervalPicker* PickExtraResp = nullptr;
+    TQelIntervalPicker* PickMaxTime = nullptr;  // seconds to hours
     TQelNumberEdit* EditSecurityCode = nullptr;
     wxTextCtrl* EditEncryptionKey = nullptr;
     wxRichTextCtrl* RichEditSummary = nullptr;
@@ -198,6 +204,16 @@ private:
     bool TestAnswerYes(int page) const override;
     void StartCommTest() override { Connect.startConnect(TConnectTask::ctConnect); }
     void PageShown(int page) override;
+    // Pages 12 and 13: the focus goes to the topmost field shown.
+    void FocusTopmostField(int page);
+    // The name field and pages 2 to 11 disabled while the logger's settings
+    // allow no change of its connection (below 4000).
+    void ApplyConnectionAccess();
+    // Page 2's explanation of the chosen connection type.
+    void ExplainConnType();
+    // The logger-type list: enabled with the window colour, or disabled and
+    // greyed.
+    void SetTypeListEnabled(bool enabled);
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
@@ -319,11 +335,17 @@ public:
     std::function<void(void* Sender, const std::string& lgrName, TKiroCloseAction action)> OnWizardClose;
     TRenameQuery OnOkayToRenameStation;
     std::string IntroWelcomeMsg;
+    // The introduction picture's file (see TFormKiroWizard::setIntroPicture).
+    void SetIntroPicture(const std::string& fileName) { FormKiroWizard->setIntroPicture(fileName); }
     bool Showing() const { return FShowing; }
     std::uint32_t connectTime() const { return FormKiroWizard->ConnectTime(); }
 
     void Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
                  const std::string& iniDir);
+    // Hide and show the form again while a run is under way (with the
+    // owner's minimize and restore); nothing between runs.
+    void minimize();
+    void restore();
 
 private:
     wxWindow* FOwner;
