@@ -14,7 +14,9 @@ using AppConfigHelpers::SessionParams;
 AppConfig::AppConfig() {
   try {
     StrAsc folder;
-    Qel::Win32::RegistryManager("Setwright", "1.11").get_work_dir(folder);
+    // The work folder of the network-graph tool's 1.0 key, as the maker's
+    // installation sets it up for both tools.
+    Qel::Win32::RegistryManager("TrellanGraph", "1.0").get_work_dir(folder);
     set_up(folder.to_string(), qel::platform::InstanceLock::runtime_dir());
   } catch (const std::exception&) {
     // Only the stored geometry is lost.

@@ -104,12 +104,12 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
   pump(200);
   paneltest::save_screenshot(dialog, "dlg_session");
-  // The settings take the room; the help pane opens at its minimum height.
+  // The settings take the room; the help pane opens a few lines high.
   wxWindow* help = wxWindow::FindWindowByName("htmlwindow", dialog);
   wxWindow* settings = wxWindow::FindWindowByName("notebook", dialog);
   ASSERT_TRUE(help && settings);
   EXPECT_LE(help->GetSize().y, PanelSettingsEditor2::SettingsEditor::help_pane_height + 10);
-  EXPECT_GT(settings->GetSize().y, 2 * help->GetSize().y);
+  EXPECT_GT(settings->GetSize().y, 3 * help->GetSize().y);
 
   auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
   ASSERT_NE(name, nullptr);
@@ -133,6 +133,42 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(std::string(stored->begin(), stored->end()), std::string("Weir Nine\0", 10));
   // The hold on the station ended with the dialog.
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
+}
+
+// The stand-in's own network (its built-in world, as a person trying the
+// programs by hand meets it): both stations load and show their settings.
+TEST_F(DlgSessionTest, TheBuiltInWorldsStationsLoad) {
+  qel::mirex::StandInServer built_in;
+  qel::mirex::StandInOptions options;
+  options.port = 0;
+  options.work_dir = (work / "built-in").string();
+  std::filesystem::create_directories(options.work_dir);
+  std::string error;
+  ASSERT_TRUE(built_in.start(options, &error)) << error;
+  const struct {
+    const char* station;
+    const char* level;
+  } cases[] = {{"North_Field", "5"}, {"South_Field", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station);
+    host->open_line(std::string("setwright --station=") + c.station + " --server-port=" +
+                        std::to_string(built_in.port()),
+                    Session::Form::command_line);
+    auto found = host->sessions.find(StrAsc(std::string("localhost_") + c.station));
+    ASSERT_NE(found, host->sessions.end());
+    DlgSession* dialog = found->second->dialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+    EXPECT_EQ(page(dialog).find("Load Failed"), std::string::npos) << page(dialog);
+    PanelSettingsEditor2::CompEditorBase* level = editor_named(dialog, "Level");
+    ASSERT_NE(level, nullptr);
+    std::ostringstream shown;
+    level->get_setting()->format(shown, false);
+    EXPECT_EQ(shown.str(), c.level);
+  }
+  host.reset();
+  pump(50);
+  built_in.stop();
 }
 
 TEST_F(DlgSessionTest, StationsWithoutTrellanSettingsAreRefused) {
@@ -411,10 +447,11 @@ TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
   // later start to reopen.
   for (const auto& entry : fs::recursive_directory_iterator(home))
     EXPECT_NE(entry.path().filename(), "Setwright.sessions") << entry.path();
-  // Its own files lie in Setwright's folder of the data folder, not in the
-  // network-graph tool's.
-  EXPECT_TRUE(fs::exists(home / "data" / "Tarvell" / "Setwright" / "1.11" / "sys" / "inifiles"));
-  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph"));
+  // Its files lie in the work folder of the network-graph tool's 1.0 key
+  // (not the 2.16 one that TrellanGraph itself keeps its files in).
+  EXPECT_TRUE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph" / "1.0" / "sys" / "inifiles"));
+  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "TrellanGraph" / "2.16"));
+  EXPECT_FALSE(fs::exists(home / "data" / "Tarvell" / "Setwright"));
   EXPECT_FALSE(fs::exists(home / "Tarvell"));
   program.stop();
   server.stop();

@@ -4,7 +4,10 @@
 #include "qel/core/file_system.h"
 #include "qel/core/file_utils.h"
 #include "qel/core/languages.h"
+#include "qel/core/process.h"
+#include "qel/core/program_runner.h"
 #include "qel/core/registry_manager.h"
+#include "qel/core/report.h"
 #include "qel/core/streams.h"
 #include "qel/xml/element.h"
 #include "qel/xml/event_parser.h"
@@ -46,13 +49,6 @@ bool is_element(const Xml::EventParser& parser, const char* name) {
 }
 
 }  // namespace
-
-const char* default_apply_message() {
-  return "<html>\n<head>\n<title>Confirm Settings Apply</title>\n</head>\n<body>\n"
-         "<p>We are about to apply setting changes to the device.  This will force the device to reset\n"
-         "and can result in changes in the way that the device behaves.</p>\n"
-         "<p>Are you sure that you want to apply these changes?</p>\n</body>\n</html>\n";
-}
 
 bool is_model_excluded(const std::string& model_name) {
   for (const char* const* name = excluded_models; **name != 0; ++name)
@@ -279,7 +275,25 @@ DeviceDesc::catalogs_type::iterator DeviceDesc::find_catalog(uint8_t major_versi
                       [&](const SettingCatalogHandle& c) { return c->major_version == major_version; });
 }
 
-const char* DeviceDesc::install_usb_drivers() const { return "not supported"; }
+std::string usb_installer_path() {
+  StrAsc common;
+  Qel::Win32::read_registry_value(common, "CommonDir", Qel::Win32::hkey_local_machine);
+  std::string folder = common.to_string();
+  if (folder.empty()) folder = with_separator(parent_of(Qel::get_program_dir().to_string())) + "common";
+  return with_separator(folder) + "dpinst" + (Qel::Win32::is_wow64_process() ? "_x64.exe" : "_x86.exe");
+}
+
+void DeviceDesc::install_usb_drivers() const {
+  const std::string installer = usb_installer_path();
+  for (const std::string& folder : usb_driver_folders()) {
+    const std::string parameters = "/PATH \"" + Qel::native_path(folder.c_str()) + "\"";
+    Qel::trace("Installing USB: %s %s", installer.c_str(), parameters.c_str());
+    // Started here and not waited for: one installer per folder, side by side.
+    Qel::Win32::ProgramRunner runner(nullptr, Qel::native_path(installer.c_str()).c_str(), parameters.c_str(),
+                                     Qel::Win32::ProgramRunner::no_limit, 5, false, true, "open");
+    runner.start();
+  }
+}
 
 std::vector<std::string> DeviceDesc::usb_driver_folders() const {
   std::vector<std::string> folders;

@@ -148,13 +148,10 @@ void MirexTrellanSession::read_settings(const Mirex::TnRouter::SettingPairs& set
     device_desc->load_catalogs();
     auto found = device_desc->find_catalog(0);
     if (found == device_desc->catalogs.end()) return fail_all();
-    // Names the device reports that its description lacks are added to a
-    // copy of the catalogue for this session only: the library's
-    // description is shared by every session of the program.
-    catalog = new SettingCatalog;
-    catalog->settings = (*found)->settings;
-    catalog->major_version = (*found)->major_version;
-    catalog->directory = (*found)->directory;
+    // Names the device reports that its description lacks are added to the
+    // description's own catalogue, where the settings manager, which finds
+    // the catalogue through the library, looks the identifiers up.
+    catalog = *found;
     for (const auto& [name, value] : pairs) {
       auto desc = catalog->find_or_add(name, true);
       CacheEntry entry;

@@ -33,8 +33,10 @@ const Qel::LocalStringLoader& strings() {
       {14, "The device is unable to commit setting changes because of an internal system error", "", false},
       {15, "Setting ID %1%, %2%, has been reported as read only.", "", false},
       {16,
-       "<html><head><title>Confirm Settings Apply</title></head><body><p>Applying these changes will reset the "
-       "device.</p><p>Do you want to apply the changes?</p></body></html>",
+       "<html>\n<head>\n<title>Confirm Settings Apply</title>\n</head>\n<body>\n"
+       "<p>We are about to apply setting changes to the device.  This will force the device to reset\n"
+       "and can result in changes in the way that the device behaves.</p>\n"
+       "<p>Are you sure that you want to apply these changes?</p>\n</body>\n</html>\n",
        "", false},
       {17, "Cannot read settings from the device description file", "", false},
       {0, nullptr, nullptr, false},
@@ -54,6 +56,10 @@ void for_live(const std::list<SettingsManagerClient*>& list, T call) {
 }
 
 }  // namespace
+
+// The confirmation page of a commit, for descriptions that bring none of
+// their own; in the language of the string files.
+const char* default_apply_message() { return strings()[16].c_str(); }
 
 bool setting_less(const SettingHandle& a, const SettingHandle& b) {
   const SettingDescHandle& da = a->get_desc();

@@ -1,6 +1,7 @@
 // The description library: loading a folder, lookups, the header pass, the
 // catalogues on first use and the choice of the language folder.
 #include "qel/core/exceptions.h"
+#include "qel/core/file_utils.h"
 #include "qel/device_config/library.h"
 #include "qel/platform/registry.h"
 #include "test_support.h"
@@ -8,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 using namespace DevorraTest;
 using namespace Qel::Devorra;
@@ -70,8 +74,12 @@ TEST(DevorraLibrary, HeaderFields) {
   EXPECT_EQ(a->srecord_model_no, "ALPHA-OS");
   EXPECT_EQ(a->usb_drivers.size(), 2u);
   EXPECT_EQ(a->usb_driver_folders().size(), 1u);
-  EXPECT_STREQ(a->install_usb_drivers(), "not supported");
   EXPECT_EQ(a->apply_message.size(), std::char_traits<char>::length(default_apply_message()));
+  EXPECT_STREQ(default_apply_message(),
+               "<html>\n<head>\n<title>Confirm Settings Apply</title>\n</head>\n<body>\n<p>We are about to apply "
+               "setting changes to the device.  This will force the device to reset\nand can result in changes in "
+               "the way that the device behaves.</p>\n<p>Are you sure that you want to apply these changes?</p>\n"
+               "</body>\n</html>\n");
 
   DeviceDescHandle b = by_model(library, "Beta");
   EXPECT_EQ(b->config_protocol, DeviceDesc::config_trellan);
@@ -150,4 +158,50 @@ TEST(DevorraLibrary, LanguageFolderChoice) {
   }
   Registry::set_store_files("", "");
   fs::remove_all(store);
+}
+
+TEST(DevorraLibrary, UsbDriversStartTheInstallerOncePerFolder) {
+  using qel::platform::Registry;
+  using qel::platform::RegistryRoot;
+  const fs::path root = fs::path(::testing::TempDir()) / "devorra_usb";
+  fs::remove_all(root);
+  fs::create_directories(root / "common");
+  fs::create_directories(root / "store");
+  Registry::set_store_files((root / "store" / "machine").string(), (root / "store" / "user").string());
+
+  // Without "CommonDir" the installer lies in "common" beside the program's folder.
+  std::string program_dir = Qel::get_program_dir().to_string();
+  while (!program_dir.empty() && program_dir.back() == '/') program_dir.pop_back();
+  EXPECT_EQ(usb_installer_path(), fs::path(program_dir).parent_path().string() + "\\common\\dpinst_x86.exe");
+
+  // A stand-in installer that writes its arguments, one run a line.
+  const fs::path log = root / "runs.txt";
+  const fs::path installer = root / "common" / "dpinst_x86.exe";
+  {
+    std::ofstream script(installer);
+    script << "#!/bin/sh\necho \"$1|$2\" >> '" << log.string() << "'\n";
+  }
+  fs::permissions(installer, fs::perms::owner_all);
+  Registry::write_string(RegistryRoot::LocalMachine, "SOFTWARE\\Tarvell", "CommonDir", (root / "common").string());
+  EXPECT_EQ(usb_installer_path(), (root / "common").string() + "\\dpinst_x86.exe");
+
+  const std::string text =
+      "<device-description model-no='U' device-type='9'>"
+      "<usb-driver inf='Drivers/USB/a.inf'/><usb-driver inf='drivers\\usb\\b.inf'/>"
+      "<usb-driver inf='other/c.inf'/></device-description>";
+  const std::string lib = (root / "lib").string();
+  LibraryManager library(text.data(), uint32_t(text.size()), lib);
+  library.descriptions[0]->install_usb_drivers();
+
+  std::vector<std::string> runs;
+  for (int i = 0; i < 500 && runs.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    runs.clear();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) runs.push_back(line);
+  }
+  std::sort(runs.begin(), runs.end());  // the two installers run side by side
+  EXPECT_EQ(runs, (std::vector<std::string>{"/PATH|" + lib + "/Drivers/USB", "/PATH|" + lib + "/other"}));
+  Registry::set_store_files("", "");
+  fs::remove_all(root);
 }

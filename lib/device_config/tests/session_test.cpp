@@ -125,11 +125,12 @@ TEST_F(DeviceServerTest, EmulatedNodeAnswersFromItsTrellanSettings) {
   EXPECT_EQ(client.replies[1], (Bytes{0xF2, 143, 0x00, 0x02}));
   EXPECT_TRUE(session->supports_defaults());
 
-  // The name the description lacks lives in the session's copy only.
+  // The name the description lacks is added to the description's own
+  // catalogue, where the settings manager finds it.
   auto library_catalog = library->find_catalog(902, 0);
   ASSERT_TRUE(library_catalog);
-  EXPECT_EQ(library_catalog->find_by_name("RadioNotes"), library_catalog->end());
-  EXPECT_NE(session->get_catalog()->find_by_name("RadioNotes"), session->get_catalog()->end());
+  EXPECT_NE(library_catalog->find_by_name("RadioNotes"), library_catalog->end());
+  EXPECT_EQ(session->get_catalog().get_rep(), library_catalog.get_rep());
 
   // Set settings: the unknown 99 answers 2 beside the known 15 (1); a
   // value sent in pieces cannot be taken by the emulation (3).
@@ -340,6 +341,11 @@ TEST_F(ManagerServerTest, EmulatedDeviceCommitsThroughTrellanSettings) {
   EXPECT_EQ(text_of(*b.manager, 10), "300");
   // Beacon was not reported: its initial value.
   EXPECT_EQ(text_of(*b.manager, 35), "0");
+  // RadioNotes is missing from the description: the session added it, and
+  // the manager shows it with the device's value.
+  auto notes = b.manager->find_setting_by_name("RadioNotes");
+  ASSERT_NE(notes, b.manager->settings.end());
+  EXPECT_EQ(text_of(*b.manager, (*notes)->get_desc()->id), "north mast");
   b.manager->get_setting(5)->input("Mast", false);
   b.manager->get_setting(15)->input("9", false);
   const std::string summary = save_summary(b);

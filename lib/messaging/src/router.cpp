@@ -1,21 +1,12 @@
 #include "qel/messaging/router.h"
 
-#include <atomic>
+#include "qel/core/report.h"
+
 #include <exception>
 #include <string>
 #include <vector>
 
 namespace Qel::Messaging {
-
-namespace {
-std::atomic<TraceHook> trace_hook{nullptr};
-
-void trace(const std::string& text) {
-  if (TraceHook hook = trace_hook.load()) hook(text.c_str());
-}
-}  // namespace
-
-void set_trace_hook(TraceHook hook) { trace_hook = hook; }
 
 Router::Router(Connection* connection) {
   if (InstanceValidator::is_valid<Connection>(connection) && connection->get_router() == nullptr) {
@@ -119,7 +110,7 @@ void Router::deliver_message(Message& message) {
     else
       routes_.erase(session);
   } catch (const std::exception& e) {
-    trace(std::string("Exception thrown while handling a message: ") + e.what());
+    Qel::trace("Exception thrown while handling a message: %s", e.what());
     break_all_sessions(cause_handling);
   }
 }

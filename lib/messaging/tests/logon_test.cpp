@@ -14,7 +14,11 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/version.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include "qel/core/string_context.h"
 
 using namespace msgtest;
 using Qel::SharedPtr;
@@ -229,6 +233,30 @@ TEST_F(LogonTest, EstimatorAsksTheClockForEachListedClockSetting) {
   receive("00000001 00000091 00000002 0000000000000064");
   EXPECT_TRUE(callback.started);
   EXPECT_EQ(estimator.get_estimate().get_nanoseconds(), 100);
+}
+
+// The failure texts come from the string tables of "Mirex::ClientBase" and
+// "Mirex::Device::DeviceBase", so string files translate them.
+TEST(ClientFailureTexts, TranslatedByStringFiles) {
+  std::ostringstream english;
+  Mirex::ClientBase::format_failure(english, 4);
+  Mirex::Device::DeviceBase::format_failure(english, 3);
+  EXPECT_EQ(english.str(), "The Orvane account does not have enough accessSpecified device is not defined");
+
+  const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / "client_strings";
+  std::filesystem::create_directories(base / "mirextools" / "1.23");
+  std::ofstream(base / "mirextools" / "1.23" / "de.str", std::ios::binary)
+      << "<?xml version='1.0'?>\n<stringfile product=\"mirextools\" version=\"1.23\" languageid=\"1031\">"
+         "<group name=\"Mirex::ClientBase\"><string name=\"5\"><english/><translated>Zu wenig Rechte"
+         "</translated></string></group><group name=\"Mirex::Device::DeviceBase\"><string name=\"1\"><english/>"
+         "<translated>Unbekanntes Ger\xC3\xA4t</translated></string></group></stringfile>\n";
+  Qel::LocalStringLoader::load_string_files(StrAsc((base.string() + "/").c_str()), 1031);
+  std::ostringstream german;
+  Mirex::ClientBase::format_failure(german, 4);
+  Mirex::Device::DeviceBase::format_failure(german, 3);
+  EXPECT_EQ(german.str(), "Zu wenig RechteUnbekanntes Ger\xC3\xA4t");
+  for (Qel::LocalStringLoader* context : Qel::LocalStringLoader::registered()) context->clear_translations();
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

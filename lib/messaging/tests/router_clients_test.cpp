@@ -495,7 +495,8 @@ TEST_F(RouterClientsTest, SettingsAreReadAndWrittenByName) {
   ASSERT_TRUE(run_until([&] { return all.calls > 0; }));
   EXPECT_EQ(recorder->last_body(503), h("00000002 0008 00000000"));
   EXPECT_EQ(all.outcome, 1u);
-  EXPECT_EQ(all.pairs, (std::vector<std::string>{"SerialNumber=1042", "StationName=North_Field", "VerifyInterval=300"}));
+  EXPECT_EQ(all.pairs, (std::vector<std::string>{"Model=SIM-EMU", "Power=5", "SerialNumber=1042", "StationName=North_Field",
+                                                  "TrelCtrlCodes= 1 5 11 20 ", "VerifyInterval=300"}));
 
   // One line feed at the end is dropped, of two one stays.
   SetClient set;

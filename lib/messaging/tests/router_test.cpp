@@ -2,12 +2,14 @@
 // the headless loop with a manual clock.
 #include "test_support.h"
 
+#include "qel/core/report.h"
 #include "qel/platform/mainloop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace msgtest;
 using Qel::Messaging::Message;
@@ -141,10 +143,16 @@ TEST_F(RouterTest, DeliveryToNodes) {
   ASSERT_EQ(a.received.size(), 1u);
   EXPECT_EQ(a.received[0], hex("00000001 00000065 AB"));
 
-  // A node that throws ends every session in ascending order.
+  // A node that throws ends every session in ascending order, and the
+  // library's trace hook is told why.
   router->open_session(&c);
   b.throw_on_message = true;
+  static std::string traced;
+  traced.clear();
+  Qel::set_trace_sink([](const char* text) { traced += text; });
   receive("00000002 00000065");
+  Qel::set_trace_sink(nullptr);
+  EXPECT_EQ(traced, "Exception thrown while handling a message: handler failed");
   ASSERT_EQ(a.broken.size(), 1u);
   ASSERT_EQ(c.broken.size(), 1u);
   EXPECT_EQ(a.broken[0].reason, 4u);

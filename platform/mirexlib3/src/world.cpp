@@ -426,11 +426,18 @@ World World::built_in() {
     std::uint32_t south = w.add_device(37, "South_Field", "Router_1");
     TrellanNode& n = w.trellan_nodes[north];
     n.response_time = 120;
-    n.settings = {{"StationName", "North_Field"}, {"SerialNumber", "1042"}, {"VerifyInterval", "300"}};
+    // Both stations are radios configured through their Trellan settings
+    // (model "SIM-EMU", whose description the settings editor's library
+    // holds): the editor's session emulates the configuration protocol on
+    // the named settings, so a station of the built-in world can be edited.
+    n.settings = {{"StationName", "North_Field"}, {"SerialNumber", "1042"}, {"VerifyInterval", "300"},
+                  {"Model", "SIM-EMU"},           {"TrelCtrlCodes", " 1 5 11 20 "}, {"Power", "5"}};
     n.ports = {"ComMe", "RF407"};
     TrellanNode& s = w.trellan_nodes[south];
     s.response_time = 350;
-    s.settings = {{"StationName", "South_Field"}, {"SerialNumber", "1057"}, {"VerifyInterval", "300"}};
+    s.settings = {{"StationName", "South_Field"}, {"SerialNumber", "1057"}, {"VerifyInterval", "300"},
+                  {"Model", "SIM-EMU"},           {"TrelCtrlCodes", " 1 5 11 20 "}, {"Power", "7"},
+                  {"Beacon", "30"}};
     s.ports = {"ComMe", "RF407", "CS I/O"};
     return w;
 }

@@ -1,5 +1,6 @@
 #include "qel/messaging/clients/client_base.h"
 
+#include "qel/core/string_context.h"
 #include "qel/platform/os.h"
 
 #include <mbedtls/md5.h>
@@ -25,13 +26,19 @@ void os_nonce(uint8 nonce[4]) {
 
 std::atomic<ClientBase::NonceSource> nonce_source{nullptr};
 
-const char* const failure_texts[] = {
-    "An unrecognized failure has occurred",
-    "Invalid logon information supplied to the server",
-    "Communication with the server has been lost",
-    "Attempted to use an unsupported transaction",
-    "The Orvane account does not have enough access",
-};
+// The failure texts, ids 1 to 5 for the codes 0 to 4.
+const Qel::LocalStringLoader& failure_strings() {
+  static const Qel::LocalStringLoader::DefaultString table[] = {
+      {1, "An unrecognized failure has occurred", "", false},
+      {2, "Invalid logon information supplied to the server", "", false},
+      {3, "Communication with the server has been lost", "", false},
+      {4, "Attempted to use an unsupported transaction", "", false},
+      {5, "The Orvane account does not have enough access", "", false},
+      {0, nullptr, nullptr, false},
+  };
+  static const Qel::LocalStringLoader loader("mirextools", "1.23", "Mirex::ClientBase", table);
+  return loader;
+}
 
 std::string narrow(const std::u16string& text) {
   std::string out;
@@ -63,7 +70,7 @@ void ClientBase::set_application_name(const std::u16string& name) {
 }
 
 void ClientBase::format_failure(std::ostream& out, uint32 code) {
-  out << failure_texts[code <= failure_security ? code : failure_unknown];
+  out << failure_strings()[(code <= failure_security ? code : failure_unknown) + 1];
 }
 
 void ClientBase::send(Message& message) {

@@ -1,6 +1,8 @@
 #include "qel/messaging/clients/router_base.h"
 #include "qel/messaging/clients/device_base.h"
 
+#include "qel/core/string_context.h"
+
 #include <ostream>
 #include <stdexcept>
 
@@ -289,10 +291,21 @@ void DeviceBase::on_session_broken(Router* router, uint32 session_no, uint32 rea
   ClientBase::on_session_broken(router, session_no, reason, text);
 }
 
+namespace {
+const Qel::LocalStringLoader& device_strings() {
+  static const Qel::LocalStringLoader::DefaultString table[] = {
+      {1, "Specified device is not defined", "", false},
+      {0, nullptr, nullptr, false},
+  };
+  static const Qel::LocalStringLoader loader("mirextools", "1.23", "Mirex::Device::DeviceBase", table);
+  return loader;
+}
+}  // namespace
+
 void DeviceBase::format_failure(std::ostream& out, uint32 code) {
   static const uint32 base_codes[] = {0, 1, 2, 0, 3, 4};
   if (code == 3)
-    out << "Specified device is not defined";
+    out << device_strings()[1];
   else if (code <= 5)
     ClientBase::format_failure(out, base_codes[code]);
 }

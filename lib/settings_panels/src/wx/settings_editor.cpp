@@ -205,15 +205,15 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
   search->get_text()->SetHint(text(49));
   main_sizer->Add(search, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   splitter = new wxSplitterWindow(this, id_splitter, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
-  splitter->SetMinimumPaneSize(help_pane_height);
+  splitter->SetMinimumPaneSize(min_pane_height);
   splitter->SetSashGravity(1.0);
   main_sizer->Add(splitter, 1, wxEXPAND | wxALL, 10);
   notebook = new wxNotebook(splitter, id_notebook, wxDefaultPosition, wxDefaultSize, 0, "notebook");
   help_pane = new MyLinkedHtmlWindow(splitter, id_help, wxDefaultPosition, wxDefaultSize,
                                      wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
-  // The help pane starts at its minimum height (the distance from the
-  // bottom): the settings are what the user came for, and half the height
-  // for a help text of a few lines cut the settings off.
+  // The help pane opens a few lines high (the distance from the bottom):
+  // the settings are what the user came for, and half the height for a
+  // help text of a few lines cut the settings off.
   splitter->SplitHorizontally(notebook, help_pane, -help_pane_height);
   if (show_buttons) {
     button_sizer = new wxBoxSizer(wxHORIZONTAL);

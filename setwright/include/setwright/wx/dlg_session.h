@@ -66,7 +66,7 @@ public:
 
   // The least size the dialog opens with when the session has no stored
   // geometry (less where the display's work area is smaller).
-  static inline const wxSize min_opening_size{640, 600};
+  static inline const wxSize min_opening_size{640, 720};
 
   void bring_to_front();
 

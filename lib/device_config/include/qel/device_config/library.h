@@ -57,8 +57,10 @@ public:
   void read_catalogs(Xml::Element& root);
   void load_catalogs();
   catalogs_type::iterator find_catalog(uint8_t major_version);
-  // The driver installer is not available on this platform: "not supported".
-  const char* install_usb_drivers() const;
+  // Starts the driver installer once for each folder of the USB drivers
+  // (usb_installer_path, "/PATH" and the folder in quotes), without waiting;
+  // an installer that cannot start is not reported.
+  void install_usb_drivers() const;
   // The folders of the USB drivers, each once (case and separators ignored).
   std::vector<std::string> usb_driver_folders() const;
 
@@ -116,10 +118,16 @@ private:
 
 using DeviceDescHandle = Qel::SharedPtr<DeviceDesc>;
 
-// The English text of the default apply message.
+// The default apply message: text 16 of the settings manager's string table,
+// translated when a string file holds it.
 const char* default_apply_message();
 
 bool is_model_excluded(const std::string& model_name);
+
+// The Windows driver installer: the "CommonDir" folder of the registry (else
+// "common" beside the program's folder), "dpinst" and "_x64.exe" for a 32-bit
+// process on a 64-bit system, else "_x86.exe".
+std::string usb_installer_path();
 
 class LibraryManager {
 public:

@@ -91,8 +91,8 @@ public:
   bool is_pass_through() const { return pass_through; }
   const std::list<CacheEntry>& get_cache() const { return cache; }
   const DeviceDescHandle& get_device_desc() const { return device_desc; }
-  // Emulation: the session's own copy of the catalogue, with the settings
-  // the device reported that its description lacks.
+  // Emulation: the description's catalogue of major version 0, with the
+  // settings the device reported that its description lacked added to it.
   const SettingCatalogHandle& get_catalog() const { return catalog; }
 
 protected:

@@ -26,10 +26,6 @@ public:
   virtual void on_message(Router* router, Message& message) = 0;
 };
 
-// Where the router's debug traces go; nowhere unless set (tests).
-using TraceHook = void (*)(const char* text);
-void set_trace_hook(TraceHook hook);
-
 class Router : public InstanceValidator {
 public:
   enum : uint32 {

@@ -208,9 +208,10 @@ public:
     id_notebook = 10416,
     id_search = 10418,
   };
-  // The splitter's minimum pane size, and the help pane's height when the
-  // panel opens.
-  static constexpr int help_pane_height = 150;
+  // The help pane's height when the panel opens (room for four or five
+  // lines of help), and the splitter's minimum pane size.
+  static constexpr int help_pane_height = 100;
+  static constexpr int min_pane_height = 60;
 
   SettingsEditor(wxWindow* parent, ManagerHandle manager, Qel::EventReceiver* client, bool show_buttons,
                  const std::string& summary_folder, wxHtmlEasyPrinting* printer);
