@@ -1,6 +1,12 @@
 # Shared settings, packages and helpers for every target of the suite.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The controls hide the toolkit's SetValue(wxString) and its kin with
+  # typed setters on purpose (GCC's -Wall does not report hiding), and
+  # the value types' tests assign an object to itself on purpose.
+  add_compile_options(-Wno-overloaded-virtual -Wno-self-assign-overloaded)
+endif()
 if(QEL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch every source is included into one file, so GCC takes a
   # source's anonymous-namespace types for a header's and warns about them.
@@ -16,7 +22,10 @@ if(QEL_SANITIZE)
   # "may be used uninitialized" reports are false there, and a real one is
   # caught by the other builds and by the sanitizers themselves.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+                      -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_definitions(QEL_SANITIZED=1)
 endif()
@@ -90,6 +99,11 @@ function(qel_shared_pch name kind)
     target_link_libraries(${name} PRIVATE ${P_LIBS})
   endif()
   target_precompile_headers(${name} PRIVATE ${P_UNPARSED_ARGUMENTS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang stamps a precompiled header with its build time unless told not
+    # to, and the compiler cache cannot reuse objects made with a stamped one.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   # The header is always made afresh (cmake/pch-launcher says why).
   get_target_property(_launcher ${name} CXX_COMPILER_LAUNCHER)
   if(_launcher)

@@ -83,8 +83,9 @@ std::string outcome(Run run) {
 std::string describe_token(const TokenPtr& token) {
   if (!token) return "empty";
   const Operand* operand = token->as_operand();
-  if (!operand) return std::string("token ") + typeid(*token).name();
-  std::string text = typeid(*token).name();
+  const auto& object = *token;
+  if (!operand) return std::string("token ") + typeid(object).name();
+  std::string text = typeid(object).name();
   if (auto* variable = dynamic_cast<const Variable*>(operand); variable && !variable->has_value())
     return text + " unset";
   return text + " " + describe_record(operand->get_value(), operand->get_timestamp());

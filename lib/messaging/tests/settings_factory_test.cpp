@@ -165,7 +165,8 @@ void check_factory(const SettingFactory& factory, const Expected& table, uint32 
       continue;
     }
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*made)), expected->second);
+    const auto& object = *made;
+    EXPECT_EQ(std::type_index(typeid(object)), expected->second);
     EXPECT_EQ(made->get_identifier(), id);
 
     // make, sample value, write, read, format, parse: the same value.

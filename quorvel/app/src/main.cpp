@@ -113,4 +113,9 @@ private:
 
 }  // namespace
 
+// The application class is private to this file, so the wxGetApp() the
+// macro defines has internal linkage and nothing here calls it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 wxIMPLEMENT_APP(TQuorvelApp);
+#pragma GCC diagnostic pop

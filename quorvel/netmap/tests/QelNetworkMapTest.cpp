@@ -491,8 +491,7 @@ TEST(DeviceRelations, MalformedReplyGivesEmptyMap) {
         "FF FF FF FF",                                                // entries missing
         "00 00 00 01 00 00 00 0B FF FF FF FF 00 00 00 00",            // huge disallowed count
         "00 00 00 01 00 00 00 0B 00 00 00 00 FF FF FF FF",            // slots missing
-        "00 00 00 01 00 00 00 0B 00 00 00 00 00 00 00 01 "            // limits missing
-        "00 00 00 01 00 00 00 0C",
+        "00 00 00 01 00 00 00 0B 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 0C",  // limits missing
     };
     for (const char* hex : bad) {
         TQelStream s(Hex(hex));

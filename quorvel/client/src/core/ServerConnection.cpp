@@ -148,7 +148,7 @@ void TServerController::cancelDelayedConnect() {
 
 void TServerController::Connect() {
     core::Trace("TServerController.Connect");
-    forComponents([this](TServerConnection& s) {
+    forComponents([](TServerConnection& s) {
         if (s.OnAttemptingConnection) s.OnAttemptingConnection(&s);
     });
     NotifySubscribers(this, obsAttemptStarting, 0);

@@ -191,7 +191,7 @@ void TTerminalForm::BuildControls() {
         Memo.ClrScr();
         if (IsShown() && Memo.Enabled()) Console->SetFocus();
     });
-    HelpButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(kHelpContext); });
+    HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kHelpContext); });
     AllCapsCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         Memo.UpperCase = AllCapsCheck->GetValue();
         if (IsShown() && EmulatorActive) Console->SetFocus();

@@ -74,15 +74,15 @@ TFormModemDataBase::TFormModemDataBase(wxWindow* owner)
     };
     ShowMessage = [](const std::string& text) { ShowMessageBox(text, "", 0); };
 
-    auto button = [this](wxWindow* parent, const char* name, const char* caption, const char* hint) {
+    auto button = [](wxWindow* parent, const char* name, const char* caption, const char* hint) {
         auto* b = new wxButton(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
         if (hint) b->SetToolTip(hint);
         return b;
     };
-    auto label = [this](wxWindow* parent, const char* name, const char* caption) {
+    auto label = [](wxWindow* parent, const char* name, const char* caption) {
         return new wxStaticText(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, name);
     };
-    auto edit = [this](wxWindow* parent, const char* name) {
+    auto edit = [](wxWindow* parent, const char* name) {
         return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
     };
 

@@ -464,7 +464,7 @@ void TFormKiroWizard::BuildPages() {
         Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
         auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
         s->Add(voice, 0, wxALL, 4);
-        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
+        voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
         cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
             UpdateDialString();
@@ -495,7 +495,7 @@ void TFormKiroWizard::BuildPages() {
         auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
         modemButtons->Add(voice, 0, wxALL, 4);
         s->Add(modemButtons);
-        voice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(2013); });
+        voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
         BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             if (lbModems->GetSelection() == wxNOT_FOUND) return;
             std::string modem = U(lbModems->GetStringSelection());

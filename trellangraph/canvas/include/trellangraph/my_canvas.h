@@ -96,7 +96,7 @@ public:
   void connect(Qel::SharedPtr<Mirex::ClientBase> client);
   void start_tracking();
   void set_show_metrics(bool show);
-  void request_layout();
+  void request_layout() override;
   void clear_graph();
   void mark_closing();
   void run_layout();

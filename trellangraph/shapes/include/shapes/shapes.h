@@ -238,7 +238,7 @@ public:
   MyHtmlWindow* get_html() const { return html; }
 
 private:
-  CanvasBase* canvas;
+  [[maybe_unused]] CanvasBase* canvas;
   MyHtmlWindow* html = nullptr;
   std::string page;
 };

@@ -65,7 +65,7 @@ private:
   StrAsc program_;
   StrAsc parameters_;
   uint32 time_limit_;
-  int32 show_command_;
+  [[maybe_unused]] int32 show_command_;
   StrAsc verb_;
   std::atomic<bool> stop_;
   bool run_on_thread_;

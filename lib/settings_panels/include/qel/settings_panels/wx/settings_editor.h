@@ -306,7 +306,7 @@ private:
   wxBoxSizer* button_sizer = nullptr;
   MyLinkedHtmlWindow* help_pane = nullptr;
   Qel::EventReceiver* client;
-  bool show_buttons;
+  [[maybe_unused]] bool show_buttons;
   bool tab_mode = true;
   std::string summary_folder;
   wxHtmlEasyPrinting* printer;
