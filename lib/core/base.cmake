@@ -13,6 +13,7 @@ add_library(qelcore_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/base/version_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/csv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/base/argument_vector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/number_formats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/base/blowfish.cpp
 )

@@ -56,18 +56,6 @@ uint16 session_port(const std::string& text) {
   return uint16(value);
 }
 
-bool session_has_blank(const std::string& item) {
-  for (char c : item)
-    if (std::isspace(static_cast<unsigned char>(c))) return true;
-  return false;
-}
-
-std::string session_group(const std::string& value) {
-  if (!value.empty() && (value.front() == '{' || value.front() == '"')) return value;
-  if (value.find('"') == std::string::npos) return "\"" + value + "\"";
-  return "{" + value + "}";
-}
-
 }  // namespace
 
 Session::Session(const std::string& text, Form form) {
@@ -155,37 +143,6 @@ std::string decode_value(const std::string& value) {
     i += 2;
   }
   return out;
-}
-
-std::string join_arguments(int argc, char** argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string item = argv[i] ? argv[i] : "";
-    if (session_has_blank(item)) {
-      const std::size_t sep = item.rfind("--", 0) == 0 ? item.find_first_of("=:") : std::string::npos;
-      if (sep != std::string::npos && !session_has_blank(item.substr(0, sep)))
-        item = item.substr(0, sep + 1) + session_group(item.substr(sep + 1));
-      else
-        item = session_group(item);
-    }
-    if (i > 0) line += ' ';
-    line += item;
-  }
-  return line;
-}
-
-void scrub_password_arguments(int argc, char** argv) {
-  static const char option[] = "--password";
-  const std::size_t n = sizeof option - 1;
-  for (int i = 1; i < argc; ++i) {
-    char* item = argv[i];
-    if (!item || std::strlen(item) <= n) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < n && same; ++k)
-      same = std::tolower(static_cast<unsigned char>(item[k])) == option[k];
-    if (!same || (item[n] != '=' && item[n] != ':')) continue;
-    for (char* p = item + n + 1; *p; ++p) *p = 'x';
-  }
 }
 
 }  // namespace SessionText

@@ -150,22 +150,17 @@ TEST(HandOverLine, EveryStationNameRoundTrips) {
   }
 }
 
-TEST(ArgumentVector, RejoinedAndScrubbed) {
+// The joined line itself and the scrubbing are tested in lib/core.
+TEST(ArgumentVector, RejoinedLineReadsBack) {
   std::string items[] = {"/usr/bin/setwright", "--station=Weir 3", "--user-name={a b}", "--password=top secret",
                          "plain word", "--server-port=7000"};
   char* argv[6];
   for (int i = 0; i < 6; ++i) argv[i] = items[i].data();
-  const std::string line = SessionText::join_arguments(6, argv);
-  EXPECT_EQ(line, "/usr/bin/setwright --station=\"Weir 3\" --user-name={a b} --password=\"top secret\" "
-                  "\"plain word\" --server-port=7000");
+  const std::string line = Qel::join_arguments(6, argv, SessionText::argument_grouping);
   Session s(line);
   EXPECT_EQ(s.station.to_utf8().to_string(), "Weir 3");
   EXPECT_EQ(s.user_name.to_utf8().to_string(), "a b");
   EXPECT_EQ(s.password.to_utf8().to_string(), "top secret");
-
-  SessionText::scrub_password_arguments(6, argv);
-  EXPECT_STREQ(argv[3], "--password=xxxxxxxxxx");
-  EXPECT_STREQ(argv[1], "--station=Weir 3");
 }
 
 TEST(FuzzCorpus, ReadersReplayWithoutBreakingAProperty) {

@@ -18,17 +18,6 @@ namespace {
 
 const char* const start_option_names[] = {"Server", "WorkDir", "User", "Password", "write-strings"};
 
-bool start_item_has_blank(const std::string& item) {
-  return std::any_of(item.begin(), item.end(),
-                     [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '"'; });
-}
-
-// A value that holds blanks or quotes, grouped so the parser keeps it whole.
-std::string start_item_grouped(const std::string& value) {
-  if (value.find('"') == std::string::npos) return "\"" + value + "\"";
-  return "{" + value + "}";
-}
-
 bool start_name_is(const std::string& name, const char* wanted) {
   if (name.size() != std::strlen(wanted)) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
@@ -82,33 +71,6 @@ StartOptions parse_start_options(const std::string& command_line) {
     options.login_given = true;
   }
   return options;
-}
-
-std::string join_start_arguments(int argc, char** argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    std::string item = argv[i] != nullptr ? argv[i] : "";
-    if (start_item_has_blank(item)) {
-      const std::size_t sep = item.rfind("--", 0) == 0 ? item.find_first_of("=:") : std::string::npos;
-      if (sep != std::string::npos && !start_item_has_blank(item.substr(0, sep)))
-        item = item.substr(0, sep + 1) + start_item_grouped(item.substr(sep + 1));
-      else
-        item = start_item_grouped(item);
-    }
-    if (i > 0) line += ' ';
-    line += item;
-  }
-  return line;
-}
-
-void scrub_start_password(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    char* item = argv[i];
-    if (item == nullptr || std::strncmp(item, "--", 2) != 0) continue;
-    const char* sep = std::strpbrk(item + 2, "=:");
-    if (sep == nullptr || !start_name_is(std::string(item + 2, std::size_t(sep - (item + 2))), "Password")) continue;
-    for (char* p = item + (sep - item) + 1; *p != 0; ++p) *p = 'x';
-  }
 }
 
 std::string log_file_line(const std::string& time, const std::string& message) {

@@ -38,20 +38,16 @@ TEST(StartOptions, OptionsOfTheCommandLine) {
     EXPECT_THROW(TrellanGraph::parse_start_options(bad), std::exception) << bad;
 }
 
-TEST(StartOptions, ArgumentsJoinedAndThePasswordScrubbed) {
+// The joined line itself and the scrubbing are tested in lib/core.
+TEST(StartOptions, ArgumentsJoinedReadBack) {
   std::vector<std::string> items = {"trellangraph", "--User=Ann Lee", "--Password=top secret", "--PASSWORD:abc",
                                     "--Server=host"};
   std::vector<char*> argv;
   for (auto& item : items) argv.push_back(item.data());
-  const std::string line = TrellanGraph::join_start_arguments(int(argv.size()), argv.data());
+  const std::string line = Qel::join_arguments(int(argv.size()), argv.data(), TrellanGraph::start_argument_grouping);
   const StartOptions options = TrellanGraph::parse_start_options(line);
   EXPECT_EQ(options.user, "Ann Lee");
   EXPECT_EQ(options.password, "abc");
-  TrellanGraph::scrub_start_password(int(argv.size()), argv.data());
-  EXPECT_STREQ(argv[2], "--Password=xxxxxxxxxx");
-  EXPECT_STREQ(argv[3], "--PASSWORD:xxx");
-  EXPECT_STREQ(argv[1], "--User=Ann Lee");
-  EXPECT_STREQ(argv[4], "--Server=host");
 }
 
 TEST(LogFile, LinesQuoteAndDoubleQuotes) {

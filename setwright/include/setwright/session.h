@@ -3,6 +3,7 @@
 // start passes it to the running instance.
 #pragma once
 
+#include "qel/core/argument_vector.h"
 #include "qel/core/shared_ptr.h"
 #include "qel/core/strings.h"
 #include "qel/core/types.h"
@@ -55,13 +56,9 @@ namespace SessionText {
 std::string encode_value(const std::string& value);
 std::string decode_value(const std::string& value);
 
-// The process command line re-joined from its argument vector: an item that
-// holds a blank is quoted again (its value only, for "--name=value"), so
-// the command-line parser reads it as one item.
-std::string join_arguments(int argc, char** argv);
-
-// Overwrites the value of every "--password=" or "--password:" item in the
-// argument memory, so that other users' process listings no longer show it.
-void scrub_password_arguments(int argc, char** argv);
+// How the process command line is re-joined from its argument vector
+// (Qel::join_arguments): only an item that holds a blank is quoted again,
+// and a value the user already grouped is kept as written.
+inline constexpr Qel::ArgumentGrouping argument_grouping{.quotes = false, .keep_grouped = true};
 
 }  // namespace SessionText

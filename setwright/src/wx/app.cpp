@@ -132,8 +132,8 @@ MyApp::~MyApp() {
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 int main(int argc, char** argv) {
-  app_command_line = SessionText::join_arguments(argc, argv);
-  SessionText::scrub_password_arguments(argc, argv);
+  app_command_line = Qel::join_arguments(argc, argv, SessionText::argument_grouping);
+  Qel::scrub_password_arguments(argc, argv);
   // A start that ends before the event loop ends with -1 (255).
   return wxEntry(argc, argv);
 }

@@ -154,7 +154,7 @@ MyApp::~MyApp() {
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 int main(int argc, char** argv) {
-  tg_app_command_line = TrellanGraph::join_start_arguments(argc, argv);
-  TrellanGraph::scrub_start_password(argc, argv);
+  tg_app_command_line = Qel::join_arguments(argc, argv, TrellanGraph::start_argument_grouping);
+  Qel::scrub_password_arguments(argc, argv);
   return wxEntry(argc, argv);
 }

@@ -5,6 +5,7 @@
 // window and the canvas call these; the tests drive them headless.
 #pragma once
 
+#include "qel/core/argument_vector.h"
 #include "qel/core/types.h"
 #include "qel/core/version_number.h"
 #include "trellangraph/graph_model.h"
@@ -31,12 +32,9 @@ struct StartOptions {
 };
 StartOptions parse_start_options(const std::string& command_line);
 
-// The argument vector joined as the command-line parser reads it: items
-// holding blanks or quotes grouped in braces after the option's '='.
-std::string join_start_arguments(int argc, char** argv);
-// Overwrites the value of every "--Password=" (or ':') item in place, so
-// that process listings no longer show it.
-void scrub_start_password(int argc, char** argv);
+// How the start command line is re-joined from the argument vector
+// (Qel::join_arguments): items holding blanks or quotes are grouped.
+inline constexpr Qel::ArgumentGrouping start_argument_grouping{.quotes = true, .keep_grouped = false};
 
 // ---- log -------------------------------------------------------------------
 
