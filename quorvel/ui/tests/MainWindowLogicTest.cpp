@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace quorvel {
 namespace fs = std::filesystem;
@@ -452,8 +453,15 @@ TEST_F(MainTest, WithoutLoggersTheSummaryOnlyAsksToAddOne) {
     for (std::uint32_t event : {7u, 24u, 0x8000u, 0x8004u}) EXPECT_TRUE(main->DeviceChange(event)) << event;
     for (std::uint32_t event : {0u, 0x8001u, 0x8006u}) EXPECT_FALSE(main->DeviceChange(event)) << event;
     // A serial port plugged in and out reaches the server as arrival and removal.
+    // The hosted server's own thread traces its handling meanwhile; only the
+    // window's side is looked at.
     std::vector<std::string> traced;
-    SetDebugTraceSink([&](std::string_view, std::string_view line) { traced.emplace_back(line); });
+    std::mutex tracedLock;
+    SetDebugTraceSink([&](std::string_view, std::string_view line) {
+        if (line.rfind("TMirexServer.OnDeviceChange", 0) != 0 && line.rfind("DBT_", 0) != 0) return;
+        std::lock_guard l(tracedLock);
+        traced.emplace_back(line);
+    });
     ASSERT_NE(main->SerialPorts(), nullptr);
     main->SerialPorts()->Inject(true, "/dev/ttyUSB7");
     main->SerialPorts()->Inject(false, "/dev/ttyUSB7");
