@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -29,6 +30,7 @@ struct Watch {
 }  // namespace
 
 constexpr std::size_t kMaxPasses = 1000000;
+constexpr std::size_t kPassesBeforeLooking = 16;
 
 struct HeadlessLoop::Impl {
     std::shared_ptr<Clock> clock;
@@ -37,12 +39,16 @@ struct HeadlessLoop::Impl {
 
     std::mutex post_mutex;
     std::deque<Task> posted;
-    // The loop sleeps in a blocking poll only after saying so here (under
-    // post_mutex); a post writes to the wake descriptor only then, once per
-    // sleep. While the loop runs, posts are seen in the queue itself, so
-    // neither side makes a system call for them.
-    bool sleeping = false;
+    // The loop sleeps only after saying so here (under post_mutex); a post
+    // wakes it only then, once per sleep. While the loop runs, posts are
+    // seen in the queue itself, so neither side makes a system call for
+    // them. Without watches the loop sleeps on posted_cv, which costs a
+    // waker and a sleeper one call each; with watches it sleeps in poll on
+    // them and the wake descriptor, which costs a write, the poll and a
+    // read.
+    enum class Sleep { Awake, OnWatches, OnPosts } sleeping = Sleep::Awake;
     bool wake_written = false;
+    std::condition_variable posted_cv;
 
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
@@ -109,21 +115,32 @@ struct HeadlessLoop::Impl {
     // Sleeps in poll_once for at most timeout_ms, unless work was posted
     // meanwhile (then it returns at once).
     std::size_t wait_once(int timeout_ms) {
+        if (watches.empty()) {
+            std::unique_lock lock(post_mutex);
+            if (!posted.empty()) return 0;
+            sleeping = Sleep::OnPosts;
+            posted_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !posted.empty(); });
+            sleeping = Sleep::Awake;
+            wake_written = false;
+            return 0;
+        }
         {
             std::lock_guard lock(post_mutex);
             if (!posted.empty()) return 0;
-            sleeping = true;
+            sleeping = Sleep::OnWatches;
         }
         std::size_t ran = 0;
         try {
             ran = poll_once(timeout_ms);
         } catch (...) {
             std::lock_guard lock(post_mutex);
-            sleeping = wake_written = false;
+            sleeping = Sleep::Awake;
+            wake_written = false;
             throw;
         }
         std::lock_guard lock(post_mutex);
-        sleeping = wake_written = false;
+        sleeping = Sleep::Awake;
+        wake_written = false;
         return ran;
     }
 
@@ -156,7 +173,11 @@ struct HeadlessLoop::Impl {
         return ran;
     }
 
-    std::size_t run_until_idle() {
+    // With look_at_descriptors false, the caller polls them next anyway
+    // (run_until's wait, which returns at once for a ready one): they are
+    // looked at here only once many passes ran, so that posts that keep
+    // coming cannot starve them.
+    std::size_t run_until_idle(bool look_at_descriptors = true) {
         std::size_t total = 0;
         for (std::size_t pass = 0;; ++pass) {
             if (pass == kMaxPasses) {
@@ -169,7 +190,7 @@ struct HeadlessLoop::Impl {
             ran += run_due_timers();
             // descriptors are looked at when there are any to watch; posts
             // made meanwhile are in the queue
-            if (!watches.empty()) ran += poll_once(0);
+            if (!watches.empty() && (look_at_descriptors || pass >= kPassesBeforeLooking)) ran += poll_once(0);
             if (ran == 0 && !work_posted()) break;
             total += ran;
         }
@@ -199,13 +220,20 @@ HeadlessLoop::~HeadlessLoop() {
 }
 
 void HeadlessLoop::post(Task task) {
-    bool wake = false;
+    Impl::Sleep wake = Impl::Sleep::Awake;
     {
         std::lock_guard lock(impl_->post_mutex);
         impl_->posted.push_back(std::move(task));
-        if (impl_->sleeping && !impl_->wake_written) wake = impl_->wake_written = true;
+        if (impl_->sleeping != Impl::Sleep::Awake && !impl_->wake_written) {
+            impl_->wake_written = true;
+            wake = impl_->sleeping;
+        }
     }
-    if (wake) impl_->wake();
+    // Outside the lock: the woken loop does not wait for it again.
+    if (wake == Impl::Sleep::OnPosts)
+        impl_->posted_cv.notify_one();
+    else if (wake == Impl::Sleep::OnWatches)
+        impl_->wake();
 }
 
 TimerId HeadlessLoop::schedule(std::uint32_t delay_ms, Task task) {
@@ -261,10 +289,13 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
     const auto deadline = steady_clock::now() + milliseconds(real_timeout_ms);
     const bool real_clock = dynamic_cast<ManualClock*>(impl_->clock.get()) == nullptr;
     for (;;) {
-        impl_->run_until_idle();
+        impl_->run_until_idle(false);
         if (pred && pred()) return true;
         const auto now = steady_clock::now();
-        if (now >= deadline) return pred ? pred() : false;
+        if (now >= deadline) {
+            impl_->run_until_idle();  // descriptors too, with no wait left to look at them
+            return pred ? pred() : false;
+        }
         auto wait = duration_cast<milliseconds>(deadline - now).count() + 1;
         if (real_clock) {
             if (auto due = impl_->timers.next_due()) {
