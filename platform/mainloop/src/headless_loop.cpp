@@ -2,8 +2,9 @@
 #include "timer_queue.h"
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -13,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qel::platform {
@@ -42,13 +46,14 @@ struct HeadlessLoop::Impl {
     // The loop sleeps only after saying so here (under post_mutex); a post
     // wakes it only then, once per sleep. While the loop runs, posts are
     // seen in the queue itself, so neither side makes a system call for
-    // them. Without watches the loop sleeps on posted_cv, which costs a
-    // waker and a sleeper one call each; with watches it sleeps in poll on
+    // them. Without watches the loop sleeps on the futex word wakes, which
+    // costs a waker and a sleeper one call each (a condition variable's
+    // mutex costs the sleeper one more); with watches it sleeps in poll on
     // them and the wake descriptor, which costs a write, the poll and a
     // read.
     enum class Sleep { Awake, OnWatches, OnPosts } sleeping = Sleep::Awake;
     bool wake_written = false;
-    std::condition_variable posted_cv;
+    std::atomic<std::uint32_t> wakes{0};  // moved on by each wake of a sleep on posts
 
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
@@ -116,10 +121,18 @@ struct HeadlessLoop::Impl {
     // meanwhile (then it returns at once).
     std::size_t wait_once(int timeout_ms) {
         if (watches.empty()) {
-            std::unique_lock lock(post_mutex);
-            if (!posted.empty()) return 0;
-            sleeping = Sleep::OnPosts;
-            posted_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !posted.empty(); });
+            std::uint32_t seen;
+            {
+                std::lock_guard lock(post_mutex);
+                if (!posted.empty()) return 0;
+                sleeping = Sleep::OnPosts;
+                seen = wakes.load();
+            }
+            // Returns at once when a post moved the word on since.
+            const timespec limit{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+            ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes), FUTEX_WAIT_PRIVATE, seen, &limit,
+                      nullptr, 0);
+            std::lock_guard lock(post_mutex);
             sleeping = Sleep::Awake;
             wake_written = false;
             return 0;
@@ -129,25 +142,19 @@ struct HeadlessLoop::Impl {
             if (!posted.empty()) return 0;
             sleeping = Sleep::OnWatches;
         }
-        std::size_t ran = 0;
-        try {
-            ran = poll_once(timeout_ms);
-        } catch (...) {
+        // Awake again before the handlers run: what they post needs no wake.
+        return poll_once(timeout_ms, [this] {
             std::lock_guard lock(post_mutex);
             sleeping = Sleep::Awake;
             wake_written = false;
-            throw;
-        }
-        std::lock_guard lock(post_mutex);
-        sleeping = Sleep::Awake;
-        wake_written = false;
-        return ran;
+        });
     }
 
     // Polls the wake descriptor and every watch; dispatches what is ready.
     // Drains the wake descriptor when it was written to (a wake that came
     // after the sleep ended leaves it readable until then).
-    std::size_t poll_once(int timeout_ms) {
+    // woken, when given, runs once the poll returned (also when it failed).
+    std::size_t poll_once(int timeout_ms, const std::function<void()>& woken = nullptr) {
         std::vector<pollfd> fds;
         std::vector<WatchId> ids;
         fds.push_back({wake_fd, POLLIN, 0});
@@ -156,6 +163,7 @@ struct HeadlessLoop::Impl {
             ids.push_back(id);
         }
         int rc = ::poll(fds.data(), fds.size(), timeout_ms);
+        if (woken) woken();
         if (rc <= 0) return 0;
         if (fds[0].revents) drain_wake();
         std::size_t ran = 0;
@@ -173,10 +181,10 @@ struct HeadlessLoop::Impl {
         return ran;
     }
 
-    // With look_at_descriptors false, the caller polls them next anyway
-    // (run_until's wait, which returns at once for a ready one): they are
-    // looked at here only once many passes ran, so that posts that keep
-    // coming cannot starve them.
+    // With look_at_descriptors false, the caller has just polled them (in
+    // run_until's wait, which ran the ready ones) and polls them next
+    // anyway: they are looked at here only once many passes ran, so that
+    // posts that keep coming cannot starve them.
     std::size_t run_until_idle(bool look_at_descriptors = true) {
         std::size_t total = 0;
         for (std::size_t pass = 0;; ++pass) {
@@ -230,9 +238,11 @@ void HeadlessLoop::post(Task task) {
         }
     }
     // Outside the lock: the woken loop does not wait for it again.
-    if (wake == Impl::Sleep::OnPosts)
-        impl_->posted_cv.notify_one();
-    else if (wake == Impl::Sleep::OnWatches)
+    if (wake == Impl::Sleep::OnPosts) {
+        impl_->wakes.fetch_add(1);
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&impl_->wakes), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                  nullptr, 0);
+    } else if (wake == Impl::Sleep::OnWatches)
         impl_->wake();
 }
 
@@ -288,8 +298,10 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(real_timeout_ms);
     const bool real_clock = dynamic_cast<ManualClock*>(impl_->clock.get()) == nullptr;
-    for (;;) {
-        impl_->run_until_idle(false);
+    // Ready descriptors are run before pred is first asked; after a wait,
+    // which ran those ready then, only posts and timers.
+    for (bool first = true;; first = false) {
+        impl_->run_until_idle(first);
         if (pred && pred()) return true;
         const auto now = steady_clock::now();
         if (now >= deadline) {
