@@ -17,6 +17,7 @@ add_library(qelcore_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/data_file_headers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/runtime/report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runtime/spare_memory.cpp
 )
 target_include_directories(qelcore_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_runtime PUBLIC qelcore_base qelcore_xml qel_mainloop qel_registry

@@ -2,7 +2,9 @@
 #include "timer_queue.h"
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -12,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qel::platform {
@@ -29,6 +34,7 @@ struct Watch {
 }  // namespace
 
 constexpr std::size_t kMaxPasses = 1000000;
+constexpr std::size_t kPassesBeforeLooking = 16;
 
 struct HeadlessLoop::Impl {
     std::shared_ptr<Clock> clock;
@@ -37,12 +43,17 @@ struct HeadlessLoop::Impl {
 
     std::mutex post_mutex;
     std::deque<Task> posted;
-    // The loop sleeps in a blocking poll only after saying so here (under
-    // post_mutex); a post writes to the wake descriptor only then, once per
-    // sleep. While the loop runs, posts are seen in the queue itself, so
-    // neither side makes a system call for them.
-    bool sleeping = false;
+    // The loop sleeps only after saying so here (under post_mutex); a post
+    // wakes it only then, once per sleep. While the loop runs, posts are
+    // seen in the queue itself, so neither side makes a system call for
+    // them. Without watches the loop sleeps on the futex word wakes, which
+    // costs a waker and a sleeper one call each (a condition variable's
+    // mutex costs the sleeper one more); with watches it sleeps in poll on
+    // them and the wake descriptor, which costs a write, the poll and a
+    // read.
+    enum class Sleep { Awake, OnWatches, OnPosts } sleeping = Sleep::Awake;
     bool wake_written = false;
+    std::atomic<std::uint32_t> wakes{0};  // moved on by each wake of a sleep on posts
 
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
@@ -109,28 +120,41 @@ struct HeadlessLoop::Impl {
     // Sleeps in poll_once for at most timeout_ms, unless work was posted
     // meanwhile (then it returns at once).
     std::size_t wait_once(int timeout_ms) {
+        if (watches.empty()) {
+            std::uint32_t seen;
+            {
+                std::lock_guard lock(post_mutex);
+                if (!posted.empty()) return 0;
+                sleeping = Sleep::OnPosts;
+                seen = wakes.load();
+            }
+            // Returns at once when a post moved the word on since.
+            const timespec limit{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+            ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes), FUTEX_WAIT_PRIVATE, seen, &limit,
+                      nullptr, 0);
+            std::lock_guard lock(post_mutex);
+            sleeping = Sleep::Awake;
+            wake_written = false;
+            return 0;
+        }
         {
             std::lock_guard lock(post_mutex);
             if (!posted.empty()) return 0;
-            sleeping = true;
+            sleeping = Sleep::OnWatches;
         }
-        std::size_t ran = 0;
-        try {
-            ran = poll_once(timeout_ms);
-        } catch (...) {
+        // Awake again before the handlers run: what they post needs no wake.
+        return poll_once(timeout_ms, [this] {
             std::lock_guard lock(post_mutex);
-            sleeping = wake_written = false;
-            throw;
-        }
-        std::lock_guard lock(post_mutex);
-        sleeping = wake_written = false;
-        return ran;
+            sleeping = Sleep::Awake;
+            wake_written = false;
+        });
     }
 
     // Polls the wake descriptor and every watch; dispatches what is ready.
     // Drains the wake descriptor when it was written to (a wake that came
     // after the sleep ended leaves it readable until then).
-    std::size_t poll_once(int timeout_ms) {
+    // woken, when given, runs once the poll returned (also when it failed).
+    std::size_t poll_once(int timeout_ms, const std::function<void()>& woken = nullptr) {
         std::vector<pollfd> fds;
         std::vector<WatchId> ids;
         fds.push_back({wake_fd, POLLIN, 0});
@@ -139,6 +163,7 @@ struct HeadlessLoop::Impl {
             ids.push_back(id);
         }
         int rc = ::poll(fds.data(), fds.size(), timeout_ms);
+        if (woken) woken();
         if (rc <= 0) return 0;
         if (fds[0].revents) drain_wake();
         std::size_t ran = 0;
@@ -156,7 +181,11 @@ struct HeadlessLoop::Impl {
         return ran;
     }
 
-    std::size_t run_until_idle() {
+    // With look_at_descriptors false, the caller has just polled them (in
+    // run_until's wait, which ran the ready ones) and polls them next
+    // anyway: they are looked at here only once many passes ran, so that
+    // posts that keep coming cannot starve them.
+    std::size_t run_until_idle(bool look_at_descriptors = true) {
         std::size_t total = 0;
         for (std::size_t pass = 0;; ++pass) {
             if (pass == kMaxPasses) {
@@ -169,7 +198,7 @@ struct HeadlessLoop::Impl {
             ran += run_due_timers();
             // descriptors are looked at when there are any to watch; posts
             // made meanwhile are in the queue
-            if (!watches.empty()) ran += poll_once(0);
+            if (!watches.empty() && (look_at_descriptors || pass >= kPassesBeforeLooking)) ran += poll_once(0);
             if (ran == 0 && !work_posted()) break;
             total += ran;
         }
@@ -199,13 +228,22 @@ HeadlessLoop::~HeadlessLoop() {
 }
 
 void HeadlessLoop::post(Task task) {
-    bool wake = false;
+    Impl::Sleep wake = Impl::Sleep::Awake;
     {
         std::lock_guard lock(impl_->post_mutex);
         impl_->posted.push_back(std::move(task));
-        if (impl_->sleeping && !impl_->wake_written) wake = impl_->wake_written = true;
+        if (impl_->sleeping != Impl::Sleep::Awake && !impl_->wake_written) {
+            impl_->wake_written = true;
+            wake = impl_->sleeping;
+        }
     }
-    if (wake) impl_->wake();
+    // Outside the lock: the woken loop does not wait for it again.
+    if (wake == Impl::Sleep::OnPosts) {
+        impl_->wakes.fetch_add(1);
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&impl_->wakes), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                  nullptr, 0);
+    } else if (wake == Impl::Sleep::OnWatches)
+        impl_->wake();
 }
 
 TimerId HeadlessLoop::schedule(std::uint32_t delay_ms, Task task) {
@@ -260,11 +298,16 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(real_timeout_ms);
     const bool real_clock = dynamic_cast<ManualClock*>(impl_->clock.get()) == nullptr;
-    for (;;) {
-        impl_->run_until_idle();
+    // Ready descriptors are run before pred is first asked; after a wait,
+    // which ran those ready then, only posts and timers.
+    for (bool first = true;; first = false) {
+        impl_->run_until_idle(first);
         if (pred && pred()) return true;
         const auto now = steady_clock::now();
-        if (now >= deadline) return pred ? pred() : false;
+        if (now >= deadline) {
+            impl_->run_until_idle();  // descriptors too, with no wait left to look at them
+            return pred ? pred() : false;
+        }
         auto wait = duration_cast<milliseconds>(deadline - now).count() + 1;
         if (real_clock) {
             if (auto due = impl_->timers.next_due()) {

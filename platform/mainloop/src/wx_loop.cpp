@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace qel::platform {
@@ -39,25 +40,40 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     wxTimer timer{this};
     bool timers_queued = false;  // a CallAfter to run due timers is pending
 
-    // Watches: a poll thread reports readiness to the GUI thread. A ready
-    // descriptor is disarmed until its handler has run, so the thread does
-    // not spin while the GUI thread is busy.
+    // Watches: a poll thread reports readiness to the GUI thread. Each
+    // descriptor is in the thread's epoll set once-only: a report disarms
+    // it until its handler has run, so the thread does not spin while the
+    // GUI thread is busy, and the GUI thread arms it again itself, without
+    // waking the thread.
     std::mutex watch_mutex;
     std::map<WatchId, WxWatch> watches;
     WatchId next_watch = 1;
     int wake_pipe[2] = {-1, -1};
+    int epoll_fd = -1;
     std::atomic<bool> stopping{false};
     std::thread poller;
 
     Impl() {
         if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
             throw std::system_error(errno, std::generic_category(), "pipe2");
+        epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+        if (epoll_fd < 0) {
+            const int error = errno;
+            ::close(wake_pipe[0]);
+            ::close(wake_pipe[1]);
+            throw std::system_error(error, std::generic_category(), "epoll_create1");
+        }
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.u64 = 0;  // no watch has id 0
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_pipe[0], &wake);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { run_due_timers(); });
     }
 
     ~Impl() override {
         stop_poller();
         timer.Stop();
+        ::close(epoll_fd);
         ::close(wake_pipe[0]);
         ::close(wake_pipe[1]);
     }
@@ -72,6 +88,17 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     void wake_poller() {
         const char c = 1;
         [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &c, 1);
+    }
+
+    // Puts the watch's descriptor in the set (op EPOLL_CTL_ADD) or arms it
+    // again (EPOLL_CTL_MOD) for its events; errors and hang-ups always.
+    static void arm(int epoll, int op, WatchId id, const WxWatch& w) {
+        epoll_event e{};
+        e.events = EPOLLONESHOT;
+        if (w.events & IoReadable) e.events |= EPOLLIN;
+        if (w.events & IoWritable) e.events |= EPOLLOUT;
+        e.data.u64 = id;
+        ::epoll_ctl(epoll, op, w.fd, &e);
     }
 
     void rearm_timer() {
@@ -112,40 +139,34 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     }
 
     void poll_thread() {
-        std::vector<pollfd> fds;
-        std::vector<WatchId> ids;
+        epoll_event events[64];
         while (!stopping) {
-            fds.assign(1, pollfd{wake_pipe[0], POLLIN, 0});
-            ids.clear();
-            {
-                std::lock_guard lock(watch_mutex);
-                for (const auto& [id, w] : watches) {
-                    if (!w.armed) continue;
-                    fds.push_back({w.fd, detail::to_poll_events(w.events), 0});
-                    ids.push_back(id);
-                }
-            }
-            int rc = ::poll(fds.data(), fds.size(), -1);
-            if (rc < 0 && errno != EINTR) break;
-            if (fds[0].revents) {
-                char buf[64];
-                while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
-                }
-            }
+            const int n = ::epoll_wait(epoll_fd, events, 64, -1);
+            if (n < 0 && errno != EINTR) break;
             std::vector<std::pair<WatchId, unsigned>> ready;
-            {
-                std::lock_guard lock(watch_mutex);
-                for (std::size_t i = 0; i < ids.size(); ++i) {
-                    const unsigned r = detail::from_poll_events(fds[i + 1].revents);
-                    if (r == IoNone) continue;
-                    auto it = watches.find(ids[i]);
-                    if (it == watches.end() || !it->second.armed) continue;
-                    it->second.armed = false;
-                    ready.emplace_back(ids[i], r);
+            for (int i = 0; i < n; ++i) {
+                if (events[i].data.u64 == 0) {
+                    char buf[64];
+                    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
+                    }
+                    continue;
                 }
+                unsigned r = IoNone;
+                if (events[i].events & EPOLLIN) r |= IoReadable;
+                if (events[i].events & EPOLLOUT) r |= IoWritable;
+                if (events[i].events & (EPOLLERR | EPOLLHUP)) r |= IoError;
+                if (r != IoNone) ready.emplace_back(WatchId(events[i].data.u64), r);
             }
-            if (!ready.empty() && !stopping)
+            if (!ready.empty() && !stopping) {
+                {
+                    std::lock_guard lock(watch_mutex);
+                    for (const auto& [id, r] : ready) {
+                        auto it = watches.find(id);
+                        if (it != watches.end()) it->second.armed = false;
+                    }
+                }
                 CallAfter([this, ready] { dispatch(ready); });
+            }
         }
     }
 
@@ -163,9 +184,11 @@ struct WxMainLoop::Impl : public wxEvtHandler {
             if (r & wanted) (*handler)(r & wanted);
             std::lock_guard lock(watch_mutex);
             auto it = watches.find(id);
-            if (it != watches.end()) it->second.armed = true;
+            if (it != watches.end() && !it->second.armed) {
+                it->second.armed = true;
+                arm(epoll_fd, EPOLL_CTL_MOD, id, it->second);
+            }
         }
-        wake_poller();
     }
 };
 
@@ -200,31 +223,32 @@ WatchId WxMainLoop::watch(int fd, unsigned events, std::function<void(unsigned)>
     {
         std::lock_guard lock(impl_->watch_mutex);
         id = impl_->next_watch++;
-        impl_->watches.emplace(
-            id, WxWatch{fd, events, true,
-                        std::make_shared<std::function<void(unsigned)>>(std::move(handler))});
+        auto& w = impl_->watches
+                      .emplace(id, WxWatch{fd, events, true,
+                                           std::make_shared<std::function<void(unsigned)>>(std::move(handler))})
+                      .first->second;
+        Impl::arm(impl_->epoll_fd, EPOLL_CTL_ADD, id, w);
     }
     impl_->ensure_poller();
-    impl_->wake_poller();
     return id;
 }
 
 void WxMainLoop::set_watch_events(WatchId id, unsigned events) {
-    {
-        std::lock_guard lock(impl_->watch_mutex);
-        auto it = impl_->watches.find(id);
-        if (it == impl_->watches.end()) return;
-        it->second.events = events;
-    }
-    impl_->wake_poller();
+    std::lock_guard lock(impl_->watch_mutex);
+    auto it = impl_->watches.find(id);
+    if (it == impl_->watches.end() || it->second.events == events) return;
+    it->second.events = events;
+    // A disarmed one is armed with them after its handler.
+    if (it->second.armed) Impl::arm(impl_->epoll_fd, EPOLL_CTL_MOD, id, it->second);
 }
 
 void WxMainLoop::unwatch(WatchId id) {
-    {
-        std::lock_guard lock(impl_->watch_mutex);
-        impl_->watches.erase(id);
-    }
-    impl_->wake_poller();
+    std::lock_guard lock(impl_->watch_mutex);
+    auto it = impl_->watches.find(id);
+    if (it == impl_->watches.end()) return;
+    // The descriptor may be closed already, which took it out of the set.
+    ::epoll_ctl(impl_->epoll_fd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    impl_->watches.erase(it);
 }
 
 bool WxMainLoop::on_main_thread() const {

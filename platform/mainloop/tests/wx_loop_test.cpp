@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace qel::platform;
@@ -25,6 +26,9 @@ public:
     bool timed_out = false;
     std::unique_ptr<WxMainLoop> loop;
     int pipe_fds[2] = {-1, -1};
+    int pair_fds[2] = {-1, -1};
+    WatchId pair_watch = 0;
+    int pair_calls = 0;
 
     bool OnInit() override {
         loop = std::make_unique<WxMainLoop>();
@@ -42,6 +46,14 @@ public:
 
     void started() {
         log += "p";
+        // A descriptor ready both ways, whose handler ends its watch at the
+        // first call: no more calls, none into a handler gone.
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair_fds) != 0) return;
+        [[maybe_unused]] auto sent = ::write(pair_fds[1], "y", 1);
+        pair_watch = loop->watch(pair_fds[0], IoReadable | IoWritable, [this](unsigned) {
+            ++pair_calls;
+            loop->unwatch(pair_watch);
+        });
         const TimerId cancelled = loop->schedule(20, [this] { log += "!"; });
         loop->schedule(10, [this, cancelled] {
             log += "t";
@@ -62,6 +74,8 @@ public:
         loop.reset();
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
+        ::close(pair_fds[0]);
+        ::close(pair_fds[1]);
         return wxApp::OnExit();
     }
 };
@@ -78,6 +92,7 @@ TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
     app->OnExit();
     EXPECT_FALSE(app->timed_out);
     EXPECT_EQ(app->log, "ptw");
+    EXPECT_EQ(app->pair_calls, 1);
     wxEntryCleanup();
 }
 

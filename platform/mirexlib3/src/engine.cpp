@@ -33,7 +33,10 @@ constexpr std::size_t kCompactAt = 65536;
 constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
 constexpr std::uint64_t kListenAgainMs = 1000;  // out of descriptors, accepting is tried again after this
-constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on at least this often
+constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps of at least this
+// The server thread sleeps this long at most: below the minute a live clock
+// counts for a pause, so that a planned sleep never loses time.
+constexpr int kLongestSleepMs = 30000;
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
 
@@ -866,6 +869,25 @@ void Engine::follow_real_clock(std::uint64_t now) {
     advance_virtual_clock(*this, std::uint32_t(std::min<std::uint64_t>(gone, 60000)));
 }
 
+// How long the server thread may sleep when nothing is waiting to be served:
+// until the live clock's next due moment (in whole steps), or the next
+// look at the time-outs while one may run out. A clock the thread cannot
+// watch (a test's) is looked at every step, as it moves without a word.
+int Engine::sleep_ms(bool timeouts_running) {
+    const bool live = live_clock_ || world_.real_time_clock;
+    if (clock_ms_) return live ? kLiveClockStepMs : kIdlePollMs;
+    std::uint64_t sleep = timeouts_running ? kIdlePollMs : kLongestSleepMs;
+    if (!live) return int(sleep);
+    if (std::optional<std::uint64_t> due = next_virtual_due(*this)) {
+        const std::uint64_t now = now_ms();
+        const std::uint64_t since = real_clock_at_ == 0 || now < real_clock_at_ ? now : real_clock_at_;
+        const std::uint64_t clock = world_.clock.now_ms;
+        const std::uint64_t at = since + std::max<std::uint64_t>(*due > clock ? *due - clock : 0, kLiveClockStepMs);
+        sleep = std::min(sleep, at > now ? at - now : 0);
+    }
+    return int(sleep);
+}
+
 void Engine::run() {
     server_thread_id_ = std::this_thread::get_id();
     if (live_clock_ || world().real_time_clock) {
@@ -887,12 +909,15 @@ void Engine::run() {
         for (std::size_t i = 0; i < polled_listeners; ++i)
             fds.push_back({listeners_[i], qel::platform::kSocketReadable, 0});
         bool backlog = false;
+        bool timeouts_running = listeners_paused_;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
             if (!l->tcp || l->closing || l->dead) continue;
             bool waiting = frame_waiting(*l);
             bool paused = output_over_cap(*l);
             backlog = backlog || (waiting && !paused);
+            timeouts_running = timeouts_running || !l->logged_on || paused || l->paused_at_ms ||
+                               (!l->in.empty() && !waiting);
             unsigned ev = 0;
             // With the server's input budget spent, links holding their
             // reserve of a frame wait (and time out if they wait too long).
@@ -908,9 +933,11 @@ void Engine::run() {
             queued = !queue_.empty();
             awake_ = queued;  // from here on a post to an empty queue wakes the poll
         }
-        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : (live_clock_ || world_.real_time_clock) ? kLiveClockStepMs : kIdlePollMs);
+        int rc = qel::platform::wait_sockets(fds.data(), fds.size(), backlog || queued ? 0 : sleep_ms(timeouts_running));
         if (rc < 0) break;
         if (fds[0].ready & qel::platform::kSocketReadable) wake_->drain();
+        // What is served next sees the clock as it is, however long the sleep.
+        follow_real_clock(now_ms());
         std::deque<std::function<void()>> tasks;
         bool stopping;
         {
@@ -946,7 +973,6 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
-        follow_real_clock(now_ms());
         close_dead_links();
         std::size_t input = 0;
         for (auto it = links_.begin(); it != links_.end();) {

@@ -221,7 +221,7 @@ public:
     void log(const std::string& line);
     std::uint64_t now_ms() const;
     // With the world's real-time clock: moves the virtual clock on by the
-    // real time gone since the last call (whole steps of 250 ms at least).
+    // real time gone since the last call (whole steps of 100 ms at least).
     void follow_real_clock(std::uint64_t now);
     // Bytes held in the buffers of all links.
     std::size_t buffered_bytes() const;
@@ -268,6 +268,7 @@ private:
     void serve_frames(Link& link);
     void write_to(Link& link);
     void check_timeouts(std::uint64_t now);
+    int sleep_ms(bool timeouts_running);
     void close_dead_links();
     bool frame_waiting(const Link& link) const;
     bool output_over_cap(const Link& link) const;
@@ -404,6 +405,19 @@ bool drop_trellan_router(Engine& e, const std::string& name);
 void report_trellan_link(Engine& e, std::uint32_t router, std::uint16_t change, const TrellanNetLink& link);
 // Moves the virtual clock on and sends the held answers that are due.
 void advance_virtual_clock(Engine& e, std::uint32_t ms);
+// When the virtual clock next has something to send or to do (held answers,
+// terminal lines, advised records, a held link's time, slow polls); none
+// when nothing waits on it. A live clock sleeps until then.
+std::optional<std::uint64_t> next_virtual_due(Engine& e);
+// The parts of it, each beside the clock work it stands for.
+std::optional<std::uint64_t> terminal_lines_due(const DeviceSession& s);  // handlers_terminal.cpp
+std::optional<std::uint64_t> scan_clock_due(Engine& e);                   // handlers_table_data.cpp
+std::optional<std::uint64_t> link_clock_due(Engine& e);                   // handlers_comm_resource.cpp
+std::optional<std::uint64_t> poll_clock_due(Engine& e);                   // handlers_data_collection.cpp
+// Keeps the earlier of due and t in due.
+inline void keep_earliest(std::optional<std::uint64_t>& due, std::optional<std::uint64_t> t) {
+    if (t && (!due || *t < *due)) due = t;
+}
 // Station tools on device sessions (station_world.h): comm resource 356-359
 // and connection management 273-278, the logger's clock 206/208, 255/256,
 // 360-362, its program 232-237, 335-338, 385, 1029-1031, and the classic

@@ -163,6 +163,15 @@ void on_link_clock(Engine& e) {
     }
 }
 
+std::optional<std::uint64_t> link_clock_due(Engine& e) {
+    // "Link Time Remaining" counts down on every step of the clock while a
+    // link is held against a maximum time.
+    const World& w = e.world();
+    for (const auto& [id, st] : w.stations)
+        if (st.link_deadline_ms) return w.clock.now_ms + 1;
+    return std::nullopt;
+}
+
 void set_max_time_online(Engine& e, std::uint32_t device, std::uint32_t ms) {
     StationState& st = e.world().stations[device];
     st.max_time_online_ms = ms;

@@ -188,6 +188,17 @@ void on_poll_clock(Engine& e) {
     }
 }
 
+std::optional<std::uint64_t> poll_clock_due(Engine& e) {
+    std::optional<std::uint64_t> due;
+    e.for_each_session([&](Link&, Session& s) {
+        if (!s.device || !s.device->station || !s.device->station->slow_poll) return;
+        const SlowPoll& p = *s.device->station->slow_poll;
+        keep_earliest(due, p.due);
+        if (p.status) keep_earliest(due, p.reported + 1000);
+    });
+    return due;
+}
+
 void register_data_collection_handlers(Engine& e) {
     // A data-broker session remembers its device, so that its commands find it.
     if (const HandlerEntry* open = e.find_handler(kOpenActiveDataBroker)) {

@@ -389,6 +389,19 @@ void advance_virtual_clock(Engine& e, std::uint32_t ms) {
     on_poll_clock(e);
 }
 
+std::optional<std::uint64_t> next_virtual_due(Engine& e) {
+    std::optional<std::uint64_t> due;
+    e.for_each_session([&](Link&, Session& s) {
+        if (!s.device) return;
+        for (const auto& h : s.device->held) keep_earliest(due, h.due);
+        keep_earliest(due, terminal_lines_due(*s.device));
+    });
+    keep_earliest(due, scan_clock_due(e));
+    keep_earliest(due, link_clock_due(e));
+    keep_earliest(due, poll_clock_due(e));
+    return due;
+}
+
 void report_area_settings(Engine& e, std::uint32_t device, const std::string& area,
                           const std::vector<std::uint32_t>& ids) {
     const Device* d = e.world().device_by_id(device);

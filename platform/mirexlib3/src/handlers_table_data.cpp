@@ -557,6 +557,30 @@ void on_scan_clock(Engine& e) {
     if (scan_logger_tables(e.world(), e.world().clock.now_ms)) deliver_advises(e);
 }
 
+std::optional<std::uint64_t> scan_clock_due(Engine& e) {
+    World& world = e.world();
+    if (!world.logger_tables) return std::nullopt;
+    std::optional<std::uint64_t> due;
+    // A table's records are made when the clock next moves for any reason;
+    // unwatched, it still moves before more fall due than a step catches up.
+    for (const auto& [id, tables] : world.logger_tables->by_device)
+        for (const auto& t : tables) {
+            const std::uint64_t step = std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
+            keep_earliest(due, t.next_due_ms + step * (kMaxScanCatchUp / 2));
+        }
+    // A table that an advise waits on is due at its next record.
+    e.for_each_session([&](Link&, Session& s) {
+        if (!s.broker || s.broker->status || !s.device) return;
+        const Device* d = world.device_by_id(s.device->device);
+        if (!d) return;
+        for (const auto& [transaction, a] : s.broker->advises) {
+            if (a.waiting) continue;
+            if (const LoggerTable* t = find_logger_table(world, *d, a.table)) keep_earliest(due, t->next_due_ms);
+        }
+    });
+    return due;
+}
+
 void register_table_data_handlers(Engine& e) {
     e.add_handler(kExtDefGet, {extended_definition_get, true});
     e.add_handler(kAdviseStart, {advise_start, true});

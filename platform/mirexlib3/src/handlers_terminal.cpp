@@ -266,6 +266,11 @@ void send_due_terminal_lines(Engine& e, Link& link, std::uint32_t session, Devic
     }
 }
 
+std::optional<std::uint64_t> terminal_lines_due(const DeviceSession& s) {
+    if (!s.terminal || !s.terminal->open || s.terminal->data_waiting == 0) return std::nullopt;
+    return s.terminal->data_due;
+}
+
 std::size_t send_terminal_bytes(Engine& e, std::uint32_t device, const Bytes& bytes, bool more) {
     std::size_t told = 0;
     const std::string text(bytes.begin(), bytes.end());

@@ -13,8 +13,6 @@ namespace {
 // 2026-01-01 00:00 in ns since 1990-01-01: the scan clock's time 0.
 constexpr std::int64_t kScanEpoch = 13149LL * 86400 * 1000000000;
 constexpr std::int64_t kSecond = 1000000000;
-// Most records one scan step adds to a table (the rest are skipped over).
-constexpr std::uint64_t kMaxCatchUp = 2000;
 
 ColumnDef col(std::string name, std::uint32_t type, std::string units, std::vector<std::int32_t> dims = {},
               std::string process = "Smp") {
@@ -197,10 +195,10 @@ void fill(LoggerTable& t, std::uint64_t now_ms) {
     const std::uint64_t step = std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
     if (t.next_due_ms > now_ms) return;
     std::uint64_t due = (now_ms - t.next_due_ms) / step + 1;
-    if (due > kMaxCatchUp) {  // skip over what no one can have seen
-        t.next_recno += std::uint32_t(due - kMaxCatchUp);
-        t.next_due_ms += (due - kMaxCatchUp) * step;
-        due = kMaxCatchUp;
+    if (due > kMaxScanCatchUp) {  // skip over what no one can have seen
+        t.next_recno += std::uint32_t(due - kMaxScanCatchUp);
+        t.next_due_ms += (due - kMaxScanCatchUp) * step;
+        due = kMaxScanCatchUp;
     }
     for (std::uint64_t i = 0; i < due; ++i) {
         t.records.push_back({t.next_recno++, scan_stamp(t.next_due_ms)});

@@ -95,6 +95,9 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d);
 LoggerTable* find_logger_table(World& w, const Device& d, const std::string& table);
 // The names of a logger's tables in broker order.
 std::vector<std::string> logger_table_names(World& w, const Device& d);
+// Records one move of the clock adds to a table at most; the older ones of
+// a longer move are skipped.
+constexpr std::uint64_t kMaxScanCatchUp = 2000;
 // Adds the records that are due by the clock; true when one was added.
 bool scan_logger_tables(World& w, std::uint64_t now_ms);
 

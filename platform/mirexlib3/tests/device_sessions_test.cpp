@@ -215,6 +215,37 @@ TEST_F(DeviceWorldTest, ALiveClockFollowsRealTime)
     server.stop();  // before the clock it reads goes away
 }
 
+// On the real clock the server sleeps until its clock next has work: a held
+// answer and a monitored table's records still leave in their time (a sleep
+// past them would hold them for half a minute).
+TEST_F(DeviceWorldTest, ALiveRealClockWakesForWhatFallsDue)
+{
+    server.stop();
+    qel::mirex::StandInOptions options;  // the built-in world: Weir logs "Public" each second
+    options.port = 0;
+    options.live_clock = true;
+    std::string err;
+    ASSERT_TRUE(server.start(options, &err)) << err;
+    peer = make_peer(Transport::InProcess, server);
+    peer->send("00000001 00000005");
+    ASSERT_TRUE(peer->frame());
+    expect("00000001 00000072 " + ustr("Weir") + "00000009", {"00000009 00000188 00001388"}, "open");
+    server.set_reply_delay(253, 400);
+    peer->send("00000009 000000FC 00000010 00000001");
+    EXPECT_FALSE(peer->frame(200)) << "before its time";
+    EXPECT_EQ(peer->next(), show(hex("00000009 000000FD 00000010 00000001")));
+
+    // The data monitor (1016) on "Public": a 1018 for each new record.
+    peer->send("00000009 000003F8 00000011 " + ustr("Public") + "00");
+    auto head = [](const std::optional<Bytes>& f) {
+        return f && f->size() >= 12 ? show(Bytes(f->begin(), f->begin() + 12)) : std::string("none");
+    };
+    EXPECT_EQ(head(peer->frame()), show(hex("00000009 000003F9 00000011")));
+    for (int record = 0; record < 2; ++record)
+        EXPECT_EQ(head(peer->frame()), show(hex("00000009 000003FA 00000011"))) << record;
+    server.stop();
+}
+
 TEST_F(DeviceWorldTest, DeviceSettingsSurviveARestartInTheStateFile)
 {
     server.stop();

@@ -6,6 +6,7 @@
 
 #include "qel/core/lgr_date.h"
 #include "qel/core/string_context.h"
+#include "qel/core/spare_memory.h"
 #include "qel/platform/mainloop_wx.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
@@ -41,6 +42,7 @@ public:
 
 private:
   std::unique_ptr<qel::platform::WxMainLoop> loop;
+  std::unique_ptr<Qel::SpareMemoryRelease> spare_memory;  // the readers' memory back when idle
   Qel::SharedPtr<AppConfig> config;
   MyFrame* frame = nullptr;
   Qel::Devorra::LibraryHandle library;
@@ -56,6 +58,11 @@ bool MyApp::OnInit() {
   try {
     loop = std::make_unique<qel::platform::WxMainLoop>();
     qel::platform::set_main_loop(loop.get());
+    spare_memory = std::make_unique<Qel::SpareMemoryRelease>();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      spare_memory->busy();
+      event.Skip();
+    });
     Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
     Qel::LgrDate::set_clock_setting(2);
@@ -125,6 +132,7 @@ MyApp::~MyApp() {
   library.bind(nullptr);
   config.bind(nullptr);
   if (Qel::Event::has_dispatcher()) Qel::Event::set_dispatcher(nullptr);
+  spare_memory.reset();
   qel::platform::set_main_loop(nullptr);
   loop.reset();
 }

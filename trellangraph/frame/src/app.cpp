@@ -11,6 +11,7 @@
 #include "qel/core/string_context.h"
 #include "qel/device_config/library.h"
 #include "qel/device_config/settings_manager.h"
+#include "qel/core/spare_memory.h"
 #include "qel/platform/mainloop_wx.h"
 
 #include <wx/app.h>
@@ -51,6 +52,7 @@ public:
 private:
   std::unique_ptr<qel::platform::WxMainLoop> loop;
   bool services_started = false;
+  std::unique_ptr<Qel::SpareMemoryRelease> spare_memory;  // the readers' memory back when idle
 };
 
 bool MyApp::OnInit() {
@@ -59,6 +61,11 @@ bool MyApp::OnInit() {
   try {
     loop = std::make_unique<qel::platform::WxMainLoop>();
     qel::platform::set_main_loop(loop.get());
+    spare_memory = std::make_unique<Qel::SpareMemoryRelease>();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      spare_memory->busy();
+      event.Skip();
+    });
     Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
     Qel::LgrDate::set_clock_setting(2);
@@ -147,6 +154,7 @@ MyApp::~MyApp() {
   library.clear();
   config.clear();
   if (Qel::Event::has_dispatcher()) Qel::Event::set_dispatcher(nullptr);
+  spare_memory.reset();
   qel::platform::set_main_loop(nullptr);
   loop.reset();
 }

@@ -229,4 +229,8 @@ void release_spare_memory() noexcept {
   Detail::pool_release_spare();
 }
 
+std::size_t spare_memory_bytes() noexcept {
+  return Detail::arena_cached_bytes() + Detail::pool_retained_bytes();
+}
+
 }  // namespace Qel::Xml

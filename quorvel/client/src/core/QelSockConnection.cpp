@@ -195,6 +195,7 @@ public:
                 // The rest goes from the worker, the message first in its list.
                 msg->incRefCnt();
                 TxMsgList.push_back(msg);
+                TxQueued = TxMsgList.size();
                 wake();
                 return;
             }
@@ -211,6 +212,7 @@ public:
             std::lock_guard l(OutMsgQueueCriticalSection);
             first = TxMsgList.empty();
             TxMsgList.push_back(msg);
+            TxQueued = TxMsgList.size();
         }
         if (first) wake();
     }
@@ -280,6 +282,9 @@ private:
     std::atomic<bool> Terminating{false};
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
+    // TxMsgList's size, changed under the lock, read by the worker without
+    // it: a message added meanwhile wakes the worker anyway.
+    std::atomic<std::size_t> TxQueued{0};
     // Held by whoever writes to the socket: the worker for a whole send
     // pass, the main thread for a frame it writes itself.
     std::mutex SendSectionLock;
@@ -349,6 +354,9 @@ void TClientSocketThread::Execute() {
     // until a frame arrives, something is to be sent or a timer is due.
     auto mayRead = [this] {
         if (Owner->FPaused) return false;
+        // Without the lock while there is room: the main thread, draining
+        // the queue just now, need not wait for the worker.
+        if (Owner->MsgQueued.load() <= TSockConnection::MaxQueuedMessages) return true;
         std::lock_guard l(Owner->MsgQueueCriticalSection);
         if (Owner->MsgQueue.size() <= TSockConnection::MaxQueuedMessages) return true;
         Owner->readHeld = true;  // the main thread wakes the worker when there is room
@@ -372,12 +380,7 @@ void TClientSocketThread::Execute() {
             Terminating = true;
             break;
         }
-        bool pending;
-        {
-            std::lock_guard l(OutMsgQueueCriticalSection);
-            pending = !TxMsgList.empty();
-        }
-        if (!Terminating && pending) sendPass();
+        if (!Terminating && TxQueued.load() != 0) sendPass();
         QelOneShot.CheckTimer();
     }
     if (useWatchdog) {
@@ -430,6 +433,7 @@ bool TClientSocketThread::queueReceived(TQelMsg* msg) {
         std::lock_guard l(Owner->MsgQueueCriticalSection);
         Owner->MsgQueue.push_back(msg);
         queued = Owner->MsgQueue.size();
+        Owner->MsgQueued = queued;
     }
     if (Owner->FUseWatchdog) {
         QelOneShot.cancel(wdMethod());
@@ -478,6 +482,7 @@ void TClientSocketThread::sendPass() {
         {
             std::lock_guard l(OutMsgQueueCriticalSection);
             TxMsgList.pop_front();
+            TxQueued = TxMsgList.size();
         }
         msg->release();
     }
@@ -592,6 +597,7 @@ void TSockConnection::releaseQueued() {
     std::lock_guard l(MsgQueueCriticalSection);
     for (auto* m : MsgQueue) m->release();
     MsgQueue.clear();
+    MsgQueued = 0;
 }
 
 bool TSockConnection::openConnection() {
@@ -658,6 +664,7 @@ void TSockConnection::drain() {
             if (MsgQueue.empty()) return;
             msg = MsgQueue.front();
             MsgQueue.pop_front();
+            MsgQueued = MsgQueue.size();
             // The worker stopped reading at the limit: room again.
             resume = readHeld && MsgQueue.size() <= MaxQueuedMessages;
             if (resume) readHeld = false;

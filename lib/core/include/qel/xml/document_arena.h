@@ -26,6 +26,8 @@ namespace Qel::Xml {
 // it reads (what the last dropped ones used) back to the heap; for a
 // program's idle time.
 void release_spare_memory() noexcept;
+// The bytes this thread keeps so (0 once released).
+std::size_t spare_memory_bytes() noexcept;
 
 }  // namespace Qel::Xml
 

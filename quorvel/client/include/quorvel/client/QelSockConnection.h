@@ -156,6 +156,9 @@ private:
     std::unique_ptr<TClientSocketThread> ClientThread;
     std::mutex MsgQueueCriticalSection;
     std::deque<TQelMsg*> MsgQueue;
+    // MsgQueue's size, changed under the lock: the worker looks at it
+    // without the lock while it is below the limit (only it adds).
+    std::atomic<std::size_t> MsgQueued{0};
     bool readHeld = false;  // under the lock: the worker waits for room in MsgQueue
     std::atomic<bool> drainPending{false};
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

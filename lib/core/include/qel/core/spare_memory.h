@@ -1,0 +1,36 @@
+// Gives back the memory the readers keep for the next documents
+// (Qel::Xml::release_spare_memory) once the program has been quiet a while.
+// The program tells it whenever it has been busy (its GUI's idle event,
+// which comes once after each run of events); the release follows the
+// first quiet period after memory was kept. While nothing is kept it sets
+// no timer, so an idle program is not woken for it.
+#pragma once
+
+#include "qel/platform/mainloop.h"
+
+#include <cstdint>
+
+namespace Qel {
+
+class SpareMemoryRelease {
+public:
+  static constexpr std::uint32_t default_quiet_ms = 5000;
+
+  // Main thread; the process's main loop must be installed.
+  explicit SpareMemoryRelease(std::uint32_t quiet_ms = default_quiet_ms);
+  ~SpareMemoryRelease();
+  SpareMemoryRelease(const SpareMemoryRelease&) = delete;
+  SpareMemoryRelease& operator=(const SpareMemoryRelease&) = delete;
+
+  // Main thread: the program has just been busy.
+  void busy();
+
+private:
+  void check();
+
+  std::uint32_t quiet_ms_;
+  std::uint32_t busy_at_ = 0;
+  qel::platform::TimerId timer_ = 0;
+};
+
+}  // namespace Qel
