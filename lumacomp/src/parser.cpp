@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "compiler.h"
@@ -78,14 +79,20 @@ void appendText(std::vector<uint32_t>& rec, const std::string& text) {
 
 void Compiler::compile(const std::string& sourcePath, bool noImage) {
     sourcePath_ = sourcePath;
-    pass1();
-    if (errorCount_ != 0) return;
-    setupPass2();
-    pass2();
-    if (errorCount_ != 0) return;
-    layout();
-    if (errorCount_ != 0) return;
-    writeImage(noImage);
+    // Memory that cannot be had ends the compile as a failed one, with a
+    // message, never the program.
+    try {
+        pass1();
+        if (errorCount_ != 0) return;
+        setupPass2();
+        pass2();
+        if (errorCount_ != 0) return;
+        layout();
+        if (errorCount_ != 0) return;
+        writeImage(noImage);
+    } catch (const std::bad_alloc&) {
+        reportError("out of memory");
+    }
 }
 
 void Compiler::pass1() {

@@ -84,10 +84,11 @@ int Compiler::handleGoesData(const Stmt& s) {
                 }
                 std::memcpy(&r[slot + 2], text.data(), text.size());
                 value = uint16_t(text.size());
-                if (f.count > 1) {
-                    reportError("compression/prefix tbl field can not be an array");
-                    return -1;
-                }
+            }
+            // A compression value (format 9) or a prefix text stands for one value.
+            if (f.count > 1) {
+                reportError("compression/prefix tbl field can not be an array");
+                return -1;
             }
         }
         st16(r, slot, value);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -1011,6 +1012,15 @@ std::vector<Golden> satelliteCases() {
                              W({1, 0, 36}) +
                              rec(176, {{0, W({53, 212, 6, 10, 1, 2, 12})}, {28, W({3})}, {172, B({253, 0, 9})}}) +
                              W({0, 216})});
+        // A field that carries a compression value or a prefix text must be a single value.
+        std::string array = decl;
+        array.replace(array.find("a:u:cm, b:u:mmm"), 15, "a(2):u:12");
+        for (const char* format : {"9", "0"})
+            c.push_back({.name = std::string("DataArrayFieldFormat") + format, .args = std,
+                         .source = withScan(array, std::string("CallTable G\r\nGOESData(r(), G, p, 0, ") + format +
+                                                       ")\r\nExciteV(3, 0)\r\n"),
+                         .exitCode = 1,
+                         .results = failed(lines(10, {"compression/prefix tbl field can not be an array"}))});
         c.push_back({.name = "DataOnPublicStops", .args = std,
                      .source = withScan(decl, "CallTable G\r\nGOESData(r(), Public, p, 0, 0)\r\nExciteV(3, 0)\r\n"),
                      .exitCode = 1, .results = failed(lines(10, {"Could not find DataTable Public"}))});
@@ -1091,6 +1101,18 @@ INSTANTIATE_TEST_SUITE_P(LumacompOutputProcessing, GoldenTest, ::testing::Values
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(LumacompSatellite, GoldenTest, ::testing::ValuesIn(satelliteCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+
+// Memory that cannot be had while the source is read ends the compile as a
+// failed one, reported in the results file, not the program.
+TEST(LumacompMemory, AllocationFailureIsAnError) {
+    struct NoMemoryFs : MemFs {
+        std::optional<std::string> read(const std::string&) override { throw std::bad_alloc(); }
+    } fs;
+    std::ostringstream console;
+    EXPECT_EQ(lumacomp::runDriver({"lumacomp", "prog.qpb", "res.txt"}, lumacomp::lx107Build(), fs, console), 1);
+    EXPECT_EQ(fs.files["res.txt"], failed("out of memory"));
+    EXPECT_FALSE(fs.files.count("prog.bin"));
+}
 
 TEST(LumacompSignature, MatchesKnownValue) {
     EXPECT_EQ(sig("abc"), 0xCC5C);  // the helper the expected images rely on

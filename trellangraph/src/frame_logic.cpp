@@ -126,6 +126,13 @@ std::string zoom_text(double scale) {
   return out.str();
 }
 
+int32 width_for_toolbar(int32 width, int32 toolbar_width, int32 frame_width, int32 screen_width) {
+  const int64 needed = int64(toolbar_width) + std::max<int32>(frame_width, 0);
+  if (toolbar_width <= 0 || needed <= width) return width;
+  if (screen_width > 0 && needed > screen_width) return std::max(width, screen_width);
+  return int32(needed);
+}
+
 std::string menu_label(const std::string& name) {
   std::string label;
   for (char c : name) {

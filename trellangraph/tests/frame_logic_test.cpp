@@ -85,6 +85,18 @@ TEST(ZoomText, OnlyFiniteNumbersWrittenWhole) {
   EXPECT_EQ(TrellanGraph::zoom_text(1.1), "110%");
 }
 
+// The kept width stays while the toolbar fits; otherwise the window widens
+// just enough to show the toolbar whole, never past the screen.
+TEST(MainWindowWidth, WidensOnlyForAToolbarThatDoesNotFit) {
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 700, 10, 1280), 725);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 715, 10, 1280), 725);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 790, 10, 1280), 800);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 1400, 10, 1280), 1280);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(1400, 1500, 10, 1280), 1400);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 790, 10, 0), 800);
+  EXPECT_EQ(TrellanGraph::width_for_toolbar(725, 0, 10, 1280), 725);
+}
+
 TEST(NetworkMenu, LabelsEscapedAndStaleItemsRefused) {
   EXPECT_EQ(TrellanGraph::menu_label("R&D && more"), "R&&D &&&& more");
   const std::vector<std::string> routers = {"Port", "R&D"};

@@ -157,6 +157,15 @@ TEST(CompEditors, ListChoices) {
   EXPECT_EQ(link->get_component(0)->get_str(), "1");
   EXPECT_EQ(status(c), "*");
 
+  // A kept value whose text differs from an item's name only in letter case
+  // is not that item: "on" is no "On" (which stands for 1).
+  SettingHandle lower = inline_setting(R"(<setting id="91" name="Ch"><choice name="C" length="8")"
+                                       R"( accept-current-value="true"><item name="On" value="1"/></choice></setting>)");
+  lower->get_component(0)->set_str("on", false);
+  auto* lc = w.add<ChoiceEditor>(lower, 0);
+  EXPECT_EQ(items(lc->get_control()), (std::vector<std::string>{"On", "on"}));
+  EXPECT_EQ(lc->get_control()->GetSelection(), 1);
+
   // An event of another window passes every editor untouched.
   const int before = w.host.changes;
   wxCommandEvent stray(wxEVT_CHOICE, wxID_HIGHEST + 77);

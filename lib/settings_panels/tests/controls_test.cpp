@@ -403,7 +403,11 @@ TEST_F(ControlsTest, TimeControlSplitsTheHour) {
   leave(day->hours_field(), nullptr);
   EXPECT_EQ(day->hours_field()->GetValue(), "24");
   EXPECT_EQ(day->get_time().get_nanoseconds(), 24 * Qel::LgrDate::nsec_per_hour + 30 * Qel::LgrDate::nsec_per_min);
+  // Read while typed, before the field is left: 25 counts as 24, 75 minutes as 59.
   day->hours_field()->ChangeValue("25");
+  day->minutes_field()->ChangeValue("75");
+  EXPECT_EQ(day->get_time().get_nanoseconds(), 24 * Qel::LgrDate::nsec_per_hour + 59 * Qel::LgrDate::nsec_per_min);
+  day->minutes_field()->ChangeValue("30");
   leave(day->hours_field(), nullptr);
   EXPECT_EQ(day->hours_field()->GetValue(), "24");
   save_screenshot(frame, "time_input");

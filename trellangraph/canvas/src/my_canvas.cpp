@@ -107,10 +107,16 @@ void MyCanvas::mark_closing() {
 // ---- connection ------------------------------------------------------------
 
 wxString MyCanvas::server_label() const {
-  wxString label = make_wxString(login_manager->get_server_address());
-  const uint16 port = login_manager->get_server_port();
-  if (port != default_port) label << ":" << unsigned(port);
-  return label;
+  try {
+    wxString label = make_wxString(login_manager->get_server_address());
+    const uint16 port = login_manager->get_server_port();
+    if (port != default_port) label << ":" << unsigned(port);
+    return label;
+  } catch (const std::exception&) {
+    // A server whose port cannot be read (from the command line or a login
+    // file) is named as it was written; the canvas stays disconnected.
+    return login_manager->get_logins().empty() ? wxString() : make_wxString(login_manager->get_server());
+  }
 }
 
 void MyCanvas::set_state(int32 state, const wxString& text) {

@@ -22,6 +22,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
@@ -33,6 +34,7 @@
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +154,7 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
   if (!toolbar_link) canvas->start_timers();
   SendSizeEvent(wxSEND_EVENT_POST);
   aui_manager.Update();
+  fit_toolbar_width();
   UpdateWindowUI(wxUPDATE_UI_RECURSE);
   if (GetMenuBar() != nullptr) GetMenuBar()->UpdateMenus();
 }
@@ -319,6 +322,21 @@ bool MyFrame::pane_shown(const char* name) {
   return pane.IsOk() && pane.IsShown();
 }
 
+// The kept size (725 wide for a new server) can be narrower than the
+// toolbar in the system's font, which then cuts off the zoom box: the
+// window is widened just enough, the height stays.
+void MyFrame::fit_toolbar_width() {
+  if (IsMaximized() || toolbar == nullptr || !pane_shown(pane_toolbar)) return;
+  const wxSize size = GetSize();
+  // The dock's margin left of the toolbar, kept on its right as well.
+  const int margin = std::max(toolbar->GetPosition().x, 0);
+  const int display = wxDisplay::GetFromWindow(this);
+  const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+  const int width = TrellanGraph::width_for_toolbar(size.x, toolbar->GetBestSize().x + 2 * margin,
+                                                    size.x - GetClientSize().x, screen);
+  if (width != size.x) SetSize(width, size.y);
+}
+
 void MyFrame::on_update_ui(wxUpdateUIEvent& event) {
   bool state = false;
   MyCheckBox* check = nullptr;
@@ -396,6 +414,7 @@ void MyFrame::apply_server_config() {
   if (!config->internal_layout.empty()) aui_manager.LoadPerspective(make_wxString(config->internal_layout), true);
   SendSizeEvent(wxSEND_EVENT_POST);
   aui_manager.Update();
+  fit_toolbar_width();
 }
 
 void MyFrame::on_close_window(wxCloseEvent& event) {

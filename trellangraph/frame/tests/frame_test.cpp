@@ -238,6 +238,33 @@ TEST_F(FrameTest, DefaultLayoutZoomAndTheNetworkMenu) {
   paneltest::save_screenshot(frame, "main_window");
 }
 
+// A new server's window (725 x 475) is widened until the toolbar shows its
+// zoom box whole; its height stays.
+TEST_F(FrameTest, TheToolbarFitsTheWindowOfANewServer) {
+  logins = Qel::SharedPtr<Qel::LoginManager>(new Qel::LoginManager(StrAsc(folder.string().c_str()), true));
+  config = Qel::SharedPtr<TrellanGraph::AppConfig>(new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
+  frame = new MyFrame(logins, config, MyFrame::title_text, wxPoint(0, 0), wxSize(config->width, config->height));
+  frame->Show();
+  paneltest::pump(50);
+  wxComboBox* zoom = frame->get_zoom_box();
+  const wxRect box(zoom->GetScreenPosition(), zoom->GetSize());
+  const wxRect client(frame->GetClientAreaOrigin() + frame->GetScreenPosition(), frame->GetClientSize());
+  EXPECT_TRUE(client.Contains(box)) << box.GetRight() << " beyond " << client.GetRight();
+  EXPECT_GE(frame->GetSize().x, 725);
+  EXPECT_EQ(frame->GetSize().y, 475);
+}
+
+// A server whose port cannot be read (given on the command line) leaves
+// the window up, disconnected, naming the server as it was written.
+TEST_F(FrameTest, AServerWithAnUnreadablePortStaysDisconnected) {
+  open_frame("127.0.0.1:99999");
+  loop.advance(1000);
+  paneltest::pump(20);
+  MyStatusBar* bar = frame->get_status_bar();
+  EXPECT_EQ(bar->get_connection_state(), 2);
+  EXPECT_EQ(bar->get_text(), u"Disconnected: 127.0.0.1:99999");
+}
+
 // Maximising needs a window manager: the test runs itself again in a
 // display of its own with openbox (the other window tests keep theirs
 // without one), and there a maximised close stores the restored geometry.

@@ -61,6 +61,11 @@ std::optional<double> parse_zoom_text(const std::string& text);
 // The zoom box's text for a scale: "125%".
 std::string zoom_text(double scale);
 
+// The main window's width so that its toolbar shows every control whole:
+// the kept width when the toolbar fits, else the toolbar's width plus the
+// window's frame, but never wider than the screen's work area (0: unknown).
+int32 width_for_toolbar(int32 width, int32 toolbar_width, int32 frame_width, int32 screen_width);
+
 // A router name as a menu label: '&' doubled, so it is no mnemonic.
 std::string menu_label(const std::string& name);
 inline constexpr int network_item_first_id = 6099;

@@ -6,6 +6,8 @@
 #include "qel/settings_panels/address_text.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -201,9 +203,12 @@ void TimeInputControl::set_time(const Qel::LgrDate& time) {
 
 Qel::LgrDate TimeInputControl::get_time() const {
   const int selected = ampm ? ampm->get_selected_value() : 0;
-  const uint32 hour = join_hour(hours->get_number(), selected < 0 ? 0 : selected, ampm != nullptr);
+  // A field is read while it is typed into, before its own check on leaving
+  // it: the hour goes no further than 24, minutes and seconds than 59.
+  const uint32 hour = std::min(join_hour(hours->get_number(), selected < 0 ? 0 : selected, ampm != nullptr), 24u);
+  const uint32 minute = std::min(minutes->get_number(), 59u);
+  const uint32 second = std::min(seconds ? seconds->get_number() : 0u, 59u);
   // Counted in nanoseconds, so that 24:xx on the 24-hour clock reaches into the next day.
-  return Qel::LgrDate(int64(hour) * Qel::LgrDate::nsec_per_hour +
-                      int64(minutes->get_number()) * Qel::LgrDate::nsec_per_min +
-                      int64(seconds ? seconds->get_number() : 0) * Qel::LgrDate::nsec_per_sec);
+  return Qel::LgrDate(int64(hour) * Qel::LgrDate::nsec_per_hour + int64(minute) * Qel::LgrDate::nsec_per_min +
+                      int64(second) * Qel::LgrDate::nsec_per_sec);
 }

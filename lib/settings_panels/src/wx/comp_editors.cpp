@@ -143,12 +143,14 @@ void ChoiceEditor::show_value() {
   out.imbue(std::locale::classic());
   component->format(out, true);
   const wxString text = to_wx(out.str());
-  if (!control->SetStringSelection(text)) {
+  // The item must hold exactly the text: the toolkit's own look-up by text
+  // ignores letter case.
+  const int found = control->FindString(text, true);
+  if (found != wxNOT_FOUND) {
+    control->SetSelection(found);
+  } else {
     auto* desc = dynamic_cast<SC::ChoiceCompDesc*>(component->get_desc().get());
-    if (desc && desc->accept_current_value) {
-      control->Append(text);
-      control->SetStringSelection(text);
-    }
+    if (desc && desc->accept_current_value) control->SetSelection(int(control->Append(text)));
   }
   if (is_read_only()) control->Disable();
 }

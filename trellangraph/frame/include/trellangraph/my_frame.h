@@ -173,6 +173,7 @@ private:
   void build_log_pane();
   void show_pane(const char* name, bool show);
   bool pane_shown(const char* name);
+  void fit_toolbar_width();
   void arm_menu_timer();
   void on_menu_timer();
   void start_toolbar_link();
