@@ -74,6 +74,12 @@ struct Program {
     ~Program() { Kill(); }
 };
 
+// How long a start may take until it listens for raise requests (the
+// second start: until it ends): seconds alone, far longer for a sanitizer
+// build among other test programs on a busy machine (over 20 s seen with
+// five copies beside the window tests). The waits end as soon as it is done.
+constexpr int kStartWait = 60000;
+
 bool WaitFor(const std::function<bool()>& pred, int ms) {
     for (int waited = 0; waited <= ms; waited += 50) {
         if (pred()) return true;
@@ -91,10 +97,10 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     const fs::path raise = runtime.path() / "qel" / "Quorvel.raise";
 
     Program first(work, runtime.path() / "first.log");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(raise); }, 20000)) << first.Log();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(raise); }, kStartWait)) << first.Log();
 
     Program second(work, runtime.path() / "second.log");
-    EXPECT_NE(second.Wait(20000), -1) << "the second start did not end";
+    EXPECT_NE(second.Wait(kStartWait), -1) << "the second start did not end";
     EXPECT_TRUE(WaitFor([&] { return first.Log().find("brought to the front") != std::string::npos; }, 10000))
         << first.Log();
     EXPECT_EQ(first.Wait(0), -1) << "the first instance ended";
@@ -103,7 +109,7 @@ TEST(SingleInstance, ASecondStartRaisesTheFirstAndEnds) {
     first.Kill();
     fs::remove(raise);
     Program third(work, runtime.path() / "third.log");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(raise); }, 20000)) << third.Log();
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(raise); }, kStartWait)) << third.Log();
     EXPECT_EQ(third.Wait(500), -1) << third.Log();
     third.Kill();
 }

@@ -85,8 +85,7 @@ TBoolDisplayModel::TBoolDisplayModel() {
 
 TBoolDisplayModel::~TBoolDisplayModel() {
     StopDataTimer();
-    if (FDefinedTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FDefinedTimer);
-    FDefinedTimer = 0;
+    StopDefinedTimer();
 }
 
 void TBoolDisplayModel::SetServerConn(TServerConnection* connection) {
@@ -164,6 +163,11 @@ void TBoolDisplayModel::StationDefined(const std::string& station) {
     });
 }
 
+void TBoolDisplayModel::StopDefinedTimer() {
+    if (FDefinedTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FDefinedTimer);
+    FDefinedTimer = 0;
+}
+
 void TBoolDisplayModel::DefinedTimerFired() {
     FType = FastData.GetStationType(FStation);
     DropUnused();
@@ -192,9 +196,21 @@ void TBoolDisplayModel::Closed() {
     if (!FStation.empty()) FastData.FreeTableDefs(FStation);
     FreeAllTables();
     StopDataTimer();
+    // A definition reported just before the close would otherwise open the
+    // window again and read the ini file, which its owner may free once the
+    // window is closed.
+    StopDefinedTimer();
+    FIni = nullptr;
     FStation.clear();
     FNewStation = true;
     FDefsLoaded = false;
+}
+
+void TBoolDisplayModel::Release() {
+    StopDataTimer();
+    StopDefinedTimer();
+    FIni = nullptr;
+    SetServerConn(nullptr);
 }
 
 void TBoolDisplayModel::SetCloneTables(bool on) {

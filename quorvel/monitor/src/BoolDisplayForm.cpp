@@ -343,10 +343,11 @@ void TFormBoolDisplay::LoadClick() {
 TBooleanDialog::TBooleanDialog(wxWindow* owner) : FOwner(owner) {}
 
 TBooleanDialog::~TBooleanDialog() {
-    // The window goes later (at idle time): it leaves the connection now,
-    // which may go before it.
+    // The window goes later (at idle time): it leaves the connection and the
+    // ini file now, which may go before it, and its timers fire no more.
     if (TFormBoolDisplay* f = FForm.get()) {
-        f->Model.SetServerConn(nullptr);
+        f->Model.Release();
+        f->inifile = nullptr;
         if (TFormAddSelection* a = f->AddDialog.Form()) {
             a->FastData.SetServerConnection(nullptr);
             a->CaManager.SetServerConnection(nullptr);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ struct BoolRun {
     std::vector<std::string> messages;
     int shows = 0;
 
+    // The ini file lives in the rig's own work folder (gone with the rig), so
+    // copies of the program running at once share no file.
     explicit BoolRun(std::uint32_t type, const std::string& name, const std::string& parent)
-        : ini((netmaptest::fs::temp_directory_path() / (name + "-bool.ini")).string()) {
+        : ini((rig.work / (name + "-bool.ini")).string()) {
         rig.Connect();
         EXPECT_NE(rig.stand().add_device(type, name, parent), 0u);
         m.SetServerConn(&rig.conn);
@@ -44,7 +47,6 @@ struct BoolRun {
         };
         EXPECT_TRUE(rig.Until([&] { return m.FastData.FindStation(name) != nullptr; }, 10000));
     }
-    ~BoolRun() { std::remove(ini.FileName().c_str()); }
     // Moves the logger's clock on until the condition holds.
     bool Records(const std::function<bool()>& done) {
         for (int i = 0; i < 40; ++i) {
@@ -121,7 +123,7 @@ TEST(BoolDisplayStandIn, TableBasedLoggerSwitchesAFlagThroughClones) {
     EXPECT_EQ(run.messages[1], "Public.Nope:  The specified field name was not valid.");
 
     // A saved layout comes back on load; defaults put the type's layout back.
-    const std::string bdc = (netmaptest::fs::temp_directory_path() / "pump-layout.bdc").string();
+    const std::string bdc = (run.rig.work / "pump-layout.bdc").string();
     m.SetAlias(0, "Main valve");
     ASSERT_TRUE(m.SaveConfiguration(bdc));
     EXPECT_EQ(run.ini.ReadString("BoolDisplay", "SaveDir", ""), netmaptest::fs::path(bdc).parent_path().string());
@@ -168,6 +170,31 @@ TEST(BoolDisplayStandIn, ArrayBasedLoggerCollectsWithoutClones) {
     EXPECT_TRUE(t->CloneName.empty());
     EXPECT_FALSE(BoolTestHasArea(run.rig, "Old", "ports_and_flags_Bool"));
     m.Closed();
+}
+
+// The logger's tables defined again just before the window closes: the
+// wait for the rest of the definitions ends with the close, so the window
+// does not open again and the ini file, which its owner frees once the
+// window is closed, is not read.
+TEST(BoolDisplayStandIn, ADefinitionJustBeforeCloseOpensNothingLater) {
+    BoolRun run(8, "Pump", "IPPort_1");
+    TBoolDisplayModel& m = run.m;
+    auto ini = std::make_unique<TMemIniFile>((run.rig.work / "Pump-close.ini").string());
+    int positionsRead = 0;
+    m.LoadPosition = [&](TMemIniFile&) { ++positionsRead; };
+    m.SetPaused(false);
+    m.Execute("Pump", ini.get());
+    ASSERT_TRUE(run.rig.Until([&] { return run.shows == 1; }, 10000));
+    ASSERT_EQ(positionsRead, 1);
+    m.StationDefined("Pump");
+    ASSERT_TRUE(m.DefinedTimerRunning());
+    m.Closed();
+    EXPECT_FALSE(m.DefinedTimerRunning());
+    EXPECT_FALSE(m.DataTimerRunning());
+    ini.reset();
+    run.rig.Settle(3 * TBoolDisplayModel::kDefinedWait);
+    EXPECT_EQ(run.shows, 1);
+    EXPECT_EQ(positionsRead, 1);
 }
 
 TEST(BoolDisplayValues, RecordValuesAsLights) {

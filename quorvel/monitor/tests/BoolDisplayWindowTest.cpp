@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -56,8 +56,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     netmaptest::Rig rig;
     rig.Connect();
     ASSERT_NE(rig.stand().add_device(8, "Pump", "IPPort_1"), 0u);
-    const std::string iniPath = (netmaptest::fs::temp_directory_path() / "Pump-boolwin.ini").string();
-    std::remove(iniPath.c_str());
+    const std::string iniPath = (rig.work / "Pump-boolwin.ini").string();
     TMemIniFile ini(iniPath);
     TBooleanDialog dlg(nullptr);
     TFormBoolDisplay* form = BoolWinOpen(rig, dlg, ini, "Pump");
@@ -157,7 +156,6 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     TMemIniFile written(iniPath);
     EXPECT_EQ(written.ReadString("BoolDisplay", "BoolAlias_1", ""), "Pump relay");
     EXPECT_EQ(written.ReadString("BoolDisplay", "BoolField_16", ""), "Flag(3)");
-    std::remove(iniPath.c_str());
 }
 
 // An LX112k keeps its four control ports and eight flags in its input
@@ -166,8 +164,7 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
 TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
     netmaptest::Rig rig;
     rig.Connect();
-    const std::string iniPath = (netmaptest::fs::temp_directory_path() / "Weir-boolwin.ini").string();
-    std::remove(iniPath.c_str());
+    const std::string iniPath = (rig.work / "Weir-boolwin.ini").string();
     TMemIniFile ini(iniPath);
     TBooleanDialog dlg(nullptr);
     TFormBoolDisplay* form = BoolWinOpen(rig, dlg, ini, "Weir");
@@ -213,7 +210,35 @@ TEST(BoolDisplayWindow, AnInputLocationsLoggerShowsItsPortsAndFlags) {
     EXPECT_TRUE(records([&] { return m.Displays()[2].ValueShown; }));
     form->Close();
     test::Pump();
-    std::remove(iniPath.c_str());
+}
+
+// The window closed just after the logger's tables were defined again stays
+// closed; a window whose owner goes (the window itself is deleted later, at
+// idle time) reads the owner's ini file no more and polls no more.
+TEST(BoolDisplayWindow, AClosedOrLeftWindowWaitsForNothing) {
+    netmaptest::Rig rig;
+    rig.Connect();
+    ASSERT_NE(rig.stand().add_device(8, "Pump", "IPPort_1"), 0u);
+    auto ini = std::make_unique<TMemIniFile>((rig.work / "Pump-left.ini").string());
+    auto dlg = std::make_unique<TBooleanDialog>(nullptr);
+    TFormBoolDisplay* form = BoolWinOpen(rig, *dlg, *ini, "Pump");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(rig.Until([&] { return form->IsShown(); }, 10000));
+    form->Model.StationDefined("Pump");
+    form->Close();
+    EXPECT_FALSE(form->Model.DefinedTimerRunning());
+    rig.Settle(3 * TBoolDisplayModel::kDefinedWait);
+    EXPECT_FALSE(form->IsShown());
+
+    dlg->Execute("Pump", ini.get());
+    ASSERT_TRUE(rig.Until([&] { return form->IsShown() && form->Model.DataTimerRunning(); }, 10000));
+    form->Model.StationDefined("Pump");
+    dlg.reset();  // the form is still there until the next idle time
+    EXPECT_FALSE(form->Model.DefinedTimerRunning());
+    EXPECT_FALSE(form->Model.DataTimerRunning());
+    ini.reset();
+    rig.Settle(3 * TBoolDisplayModel::kDefinedWait);
+    test::Pump();
 }
 
 }  // namespace

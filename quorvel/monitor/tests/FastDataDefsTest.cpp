@@ -54,6 +54,12 @@ protected:
         fs.LongTimeFormat = "hh:nn:ss";
         SetFormatSettings(fs);
     }
+    // The settings are the program's own: the tests that follow, in any
+    // order, find them as they were.
+    void TearDown() override { SetFormatSettings(FSaved); }
+
+private:
+    const TFormatSettings FSaved = FormatSettings();
 };
 
 TEST_F(Defs, FullDefinitionWithPiecesAliasesAndTextArrays) {

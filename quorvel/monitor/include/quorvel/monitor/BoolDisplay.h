@@ -77,6 +77,7 @@ public:
     bool Connected() const { return FConnected; }
     bool Showing = false;
     bool DataTimerRunning() const { return FDataTimer != 0; }
+    bool DefinedTimerRunning() const { return FDefinedTimer != 0; }
 
     // The grid changed size or content, the caption changed.
     std::function<void()> OnChanged;
@@ -96,8 +97,12 @@ public:
     // Show and hide of the window.
     void Shown();
     void Hidden();
-    // Close: layout written, definitions released, tables stopped and freed.
+    // Close: layout written, definitions released, tables stopped and freed,
+    // timers stopped (a station defined just before opens nothing later).
     void Closed();
+    // The window goes (it is deleted later, at idle time): timers stop and the
+    // ini file and the connection, which may go before it, are let go.
+    void Release();
 
     // A click on a light (step 8); a blank position does nothing.
     void LightClick(std::int32_t index);
@@ -141,6 +146,7 @@ private:
     void StartDataTimer();
     void StopDataTimer();
     void DefinedTimerFired();
+    void StopDefinedTimer();
     TBoolLayout CurrentLayout() const;
     void Changed();
 
