@@ -32,7 +32,9 @@ void SocketAddress::resolve(std::vector<SocketAddress>& addresses, const std::st
     flags = numeric ? qel::platform::kResolveNumericHost : qel::platform::kResolveCanonicalName;
   std::vector<qel::platform::Endpoint> found;
   const int rc = qel::platform::resolve_endpoints(host.empty() ? nullptr : host.c_str(), port, flags, found);
-  if (rc != 0) throw Win32::OsException(uint32(rc), "address resolution failed");
+  // The resolver's own codes are negative; the failure reads in the socket
+  // library's codes ("11001" and "no such host is known", ...).
+  if (rc != 0) throw Win32::OsException(uint32(Win32::winsock_error_code(rc)), "address resolution failed");
   addresses.clear();
   for (const auto& endpoint : found) {
     const SocketAddress candidate(endpoint);

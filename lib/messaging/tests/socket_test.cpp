@@ -236,6 +236,17 @@ TEST_F(SocketTest, UnresolvableHostThrowsFromOpenSession) {
   EXPECT_THROW(r.open_session(&node), Qel::Win32::OsException);
 }
 
+TEST_F(SocketTest, AFailedLookUpReadsInTheSocketLibrarysCodes) {
+  std::vector<Qel::SocketAddress> all;
+  try {
+    Qel::SocketAddress::resolve(all, "not-a-number", 80, false, true);
+    FAIL() << "a name is no numeric address";
+  } catch (const Qel::Win32::OsException& e) {
+    EXPECT_EQ(e.error_code, 11001u);
+    EXPECT_NE(std::string(e.what()).find("no such host is known"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(SocketTest, AddressForms) {
   EXPECT_EQ(numeric("::1", 6789).format(), "[::1]:6789");
   EXPECT_EQ(numeric("127.0.0.1", 6789).format(), "127.0.0.1:6789");
