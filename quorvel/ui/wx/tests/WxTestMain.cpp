@@ -141,7 +141,9 @@ bool Screenshot(wxWindow* window, const std::string& name) {
     }
     const wxString dir = QEL_SCREENSHOT_DIR;
     wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return bmp.SaveFile(dir + "/" + wxString::FromUTF8(name) + ".png", wxBITMAP_TYPE_PNG);
+    // Pictures are named by program: quorvel-<window>.png.
+    const std::string file = name.rfind("quorvel-", 0) == 0 ? name : "quorvel-" + name;
+    return bmp.SaveFile(dir + "/" + wxString::FromUTF8(file) + ".png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace quorvel::test
