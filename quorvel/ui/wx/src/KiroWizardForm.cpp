@@ -5,6 +5,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/client/SocketAdapters.h"
+#include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/ModemDataBase.h"
 #include "quorvel/netmap/QelUDP.h"
@@ -1469,18 +1470,35 @@ void TFormKiroWizard::ReadStationName() {
 void TFormKiroWizard::ApplyReportedName() {
     if (!Connect.Connected()) return;
     // Other loggers may be writing to a card: the user confirms first.
-    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType) &&
-        !Ask("Warning: If a program that writes to a card is currently running in the datalogger, you must use File "
-             "Control to stop the program and delete the data files on the card before you change the reported "
-             "station name.\r\nFailing to stop the program will result in unusable data on the card or the name "
-             "change will fail.")) {
-        SetTextQuiet(EditReportedName, reportedStationName);
-        RefreshStationName();
-        return;
+    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType)) {
+        TFormStationNameChange warning(this);
+        warning.OnFileControlClick = [this](TFormStationNameChange*) { OpenFileControl(); };
+        const int answer = StationNameChangeHook ? StationNameChangeHook(warning) : warning.ShowModal();
+        if (answer != wxID_OK) {
+            SetTextQuiet(EditReportedName, reportedStationName);
+            RefreshStationName();
+            BtnSendProgram->SetFocus();
+            return;
+        }
     }
     EditReportedName->Enable(false);
     DataCollector.SetVariable(MapEdit.FStationName, "Status", "StationName", U(EditReportedName->GetValue()));
     BtnSendProgram->SetFocus();
+}
+
+// File Control for the logger, from the station-name warning: full control
+// only above access level 2000.
+void TFormKiroWizard::OpenFileControl() {
+    if (!FFileControl) {
+        FFileControl = std::make_unique<TFileControlDialog>();
+        FFileControl->ServerConnection = &FConnection;
+        FFileControl->WorkDir = FWorkDir;
+    }
+    const TDevSettings* settings = FSettings.GetSettingsForDevice(MapEdit.FStationName);
+    IniFileApp.Open(FWorkDir);
+    FFileControl->Execute(MapEdit.FStationName, static_cast<std::int32_t>(FLgrType),
+                          settings && settings->getAccessLevel() > 2000, IniFileApp.File());
+    FFileControl->SetParentWorkDir(FWorkDir);
 }
 
 void TFormKiroWizard::SaveOnFinish() {

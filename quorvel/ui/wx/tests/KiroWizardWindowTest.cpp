@@ -1,5 +1,6 @@
 // The setup wizard window under Xvfb: real widgets driven by synthetic
 // events against the in-process stand-in.
+#include "quorvel/collect/FileControlForm.h"
 #include "quorvel/ui/KiroWizardForm.h"
 
 #include "NetmapRig.h"
@@ -833,6 +834,24 @@ TEST_F(KiroWizardWindow, ReportedStationNameRowFollowsTheLink) {
         test::Pump(1);
         return Form().BtnReportedName->GetLabel() == "Apply" && Form().FormEnabled();
     }, 15000));
+    EXPECT_TRUE(Form().EditReportedName->IsEnabled());
+
+    // Applying a new name warns first; its File Control button opens the
+    // file-control window for the logger, and Cancel keeps the old name.
+    const wxString before = Form().EditReportedName->GetValue();
+    std::vector<std::string> warnings;
+    Form().StationNameChangeHook = [&](TFormStationNameChange& warning) {
+        warnings.push_back(warning.GetTitle().utf8_string());
+        test::Click(warning.BtnFileControl);
+        return int(wxID_CANCEL);
+    };
+    Form().EditReportedName->SetValue("Weir Renamed");
+    test::Click(Form().BtnReportedName);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Change Reported Station Name"});
+    ASSERT_NE(Form().FileControl(), nullptr);
+    ASSERT_NE(Form().FileControl()->Window(), nullptr);
+    EXPECT_EQ(Form().FileControl()->Window()->GetTitle(), "File Control: Weir");
+    EXPECT_EQ(Form().EditReportedName->GetValue(), before);
     EXPECT_TRUE(Form().EditReportedName->IsEnabled());
 }
 

@@ -52,6 +52,7 @@ public:
     bool IsOpen() const { return FIni != nullptr; }
     TOvsDevType LoggerType() const;
     void SetLoggerType(TOvsDevType type);
+    TMemIniFile* File() const { return FIni.get(); }
 
 private:
     std::unique_ptr<TMemIniFile> FIni;

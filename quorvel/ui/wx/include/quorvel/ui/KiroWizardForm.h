@@ -53,6 +53,8 @@ class TRichTextSummaryTarget;
 class TFormTrellanFound;
 class TQelOpenDialog;
 class TFormRemoteFileDialog;
+class TFormStationNameChange;
+class TFileControlDialog;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -79,6 +81,11 @@ public:
     // The user's answers, replaced by tests (default: message boxes).
     std::function<void(const std::string&)> MessageHook;
     std::function<bool(const std::string&)> QuestionHook;
+    // Tests answer the station-name warning (wxID_OK continues, wxID_CANCEL
+    // keeps the old name) in place of the modal window.
+    std::function<int(TFormStationNameChange& form)> StationNameChangeHook;
+    // The file-control window opened from the station-name warning, if any.
+    TFileControlDialog* FileControl() const { return FFileControl.get(); }
     // Replaces the communication-failure window (default: TCommFailedDialog).
     std::function<void(const std::string&)> CommFailedHook;
     // Runs the wizard's modal windows (the address chooser); tests answer
@@ -269,6 +276,7 @@ private:
     bool BrowseDataFile(std::string& fileName);
     void SaveOnFinish();
     void ApplyReportedName();
+    void OpenFileControl();
     bool StationNameRowShown() const;
     void ShowProgramText(const std::string& text);
     void ShowCurrentProgram();
@@ -304,6 +312,7 @@ private:
     TWizardAreas Areas;
     TDataCollector DataCollector;
     std::string reportedStationName;
+    std::unique_ptr<TFileControlDialog> FFileControl;
     bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
