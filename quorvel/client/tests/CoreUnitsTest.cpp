@@ -172,6 +172,24 @@ TEST(AsyncRouter, DeliversInOrderDropsFlushedAndFreesLater) {
     delete lost;
 }
 
+// A wake-up that a freed loop dropped unrun is posted anew in a loop made
+// in its storage (at its address): the messages are not held for ever.
+TEST(AsyncRouter, ALoopWhereAFreedOneStoodStillGetsTheMessages) {
+    std::vector<int> order;
+    Sink a(&order, 1);
+    std::optional<qel::platform::HeadlessLoop> loop;
+    loop.emplace();
+    {
+        qel::platform::ScopedMainLoop scope(*loop);
+        AsyncSendTo(&a, new Item(1));
+    }
+    loop.emplace();
+    qel::platform::ScopedMainLoop scope(*loop);
+    AsyncSendTo(&a, new Item(2));
+    loop->run_until_idle();
+    EXPECT_EQ(order, (std::vector<int>{11, 12}));
+}
+
 TEST(ServerVersion, ParsesPacksAndCompares) {
     struct Row {
         const char* text;
