@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,6 +81,28 @@ TEST_F(TimerFixture, EqualDelaysKeepOrderLongDelaysWaitAndCancelRemovesAll) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+// A loop made in the storage of a freed one has its address: the calls
+// left from the freed loop neither run there nor cancel its timers.
+TEST(QelOneShot, ALoopWhereAFreedOneStoodStartsAfresh) {
+    auto clock = std::make_shared<qel::platform::ManualClock>(0);
+    std::vector<std::string> log;
+    Recorder r{&log};
+    std::optional<qel::platform::HeadlessLoop> loop;
+    loop.emplace(clock);
+    {
+        qel::platform::ScopedMainLoop scope{*loop};
+        TQelOneShot::start(TQelOneShotMethod::of(&r, &Recorder::m1), 100);
+    }
+    loop.emplace(clock);
+    qel::platform::ScopedMainLoop scope{*loop};
+    bool ownTimer = false;
+    loop->schedule(50, [&] { ownTimer = true; });
+    TQelOneShot::start(TQelOneShotMethod::of(&r, &Recorder::m2), 100);
+    loop->advance(100);
+    EXPECT_TRUE(ownTimer);
+    EXPECT_EQ(log, std::vector<std::string>{"m2"});
+}
+
 TEST(ThreadContextOneShot, RunsCallsDueTogetherLastFirst) {
     std::uint32_t now = 0;
     std::vector<std::string> log;
@@ -147,6 +170,24 @@ TEST(AsyncRouter, DeliversInOrderDropsFlushedAndFreesLater) {
     EXPECT_TRUE(freed);
     EXPECT_FALSE(dropped);
     delete lost;
+}
+
+// A wake-up that a freed loop dropped unrun is posted anew in a loop made
+// in its storage (at its address): the messages are not held for ever.
+TEST(AsyncRouter, ALoopWhereAFreedOneStoodStillGetsTheMessages) {
+    std::vector<int> order;
+    Sink a(&order, 1);
+    std::optional<qel::platform::HeadlessLoop> loop;
+    loop.emplace();
+    {
+        qel::platform::ScopedMainLoop scope(*loop);
+        AsyncSendTo(&a, new Item(1));
+    }
+    loop.emplace();
+    qel::platform::ScopedMainLoop scope(*loop);
+    AsyncSendTo(&a, new Item(2));
+    loop->run_until_idle();
+    EXPECT_EQ(order, (std::vector<int>{11, 12}));
 }
 
 TEST(ServerVersion, ParsesPacksAndCompares) {

@@ -23,19 +23,29 @@ TAsynchronousDeleter& Deleter() {
 }  // namespace
 
 void TqelAsynchronousMessageRouter::SendTo(TQelObject* dest, TQelObject* obj) {
-    bool wake = false;
+    std::shared_ptr<char> wake;
     {
         std::lock_guard lock(QueueLockCriticalSection);
         Queue.push_back({dest, obj});
-        // A wake-up posted to a loop that is gone (an earlier test's) is lost.
+        // A wake-up posted to a loop that is gone (an earlier test's) is lost;
+        // a loop made in its storage has its address, but the lost wake-up's
+        // task was destroyed unrun.
         const void* loop = &qel::platform::main_loop();
-        if (wakeups == 0 || wakeLoop != loop) {
-            wakeLoop = loop;
-            wakeups = 1;
-            wake = true;
-        }
+        if (wakeups == 0 || wakeLoop != loop || wakeTask.expired()) wake = newWakeup();
     }
-    if (wake) qel::platform::main_loop().post([this] { deliver(); });
+    if (wake) postWakeup(std::move(wake));
+}
+
+std::shared_ptr<char> TqelAsynchronousMessageRouter::newWakeup() {
+    wakeLoop = &qel::platform::main_loop();
+    wakeups = 1;
+    auto token = std::make_shared<char>();
+    wakeTask = token;
+    return token;
+}
+
+void TqelAsynchronousMessageRouter::postWakeup(std::shared_ptr<char> token) {
+    qel::platform::main_loop().post([this, token = std::move(token)] { deliver(); });
 }
 
 void TqelAsynchronousMessageRouter::FlushMessagesFor(TQelObject* dest) {
@@ -68,10 +78,9 @@ void TqelAsynchronousMessageRouter::deliver() {
     }
     QueueLock = false;
     if (!Queue.empty() && wakeups == 0) {
-        wakeups = 1;
-        wakeLoop = &qel::platform::main_loop();
+        auto token = newWakeup();
         lock.unlock();
-        qel::platform::main_loop().post([this] { deliver(); });
+        postWakeup(std::move(token));
     }
 }
 

@@ -69,10 +69,15 @@ TQelOneShot& TQelOneShot::Instance() {
 
 void TQelOneShot::bindLoop() {
     // Calls scheduled under another main loop (an earlier test's) are stale.
+    // A loop made where a freed one stood has its address; the freed loop
+    // destroyed the armed timer without running it, which tells them apart
+    // (the id would name an unrelated timer of the new loop).
     const void* current = qel::platform::has_main_loop() ? &qel::platform::main_loop() : nullptr;
-    if (current != loop) {
+    const bool timerLost = timerId != 0 && armed.expired();
+    if (current != loop || timerLost) {
         loop = current;
         timerId = 0;
+        armed.reset();
         queue.clear();
     }
 }
@@ -81,7 +86,9 @@ void TQelOneShot::arm(std::uint32_t msec) {
     auto& ml = qel::platform::main_loop();
     if (timerId) ml.cancel(timerId);
     msec = std::clamp<std::uint32_t>(msec, 1, 60000);
-    timerId = ml.schedule(msec, [this] {
+    auto token = std::make_shared<char>();
+    armed = token;
+    timerId = ml.schedule(msec, [this, token] {
         timerId = 0;
         onTimer();
     });

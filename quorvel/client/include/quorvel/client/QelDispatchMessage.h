@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace quorvel {
@@ -42,12 +43,17 @@ private:
         TQelObject* obj;
     };
     void deliver();
+    // Under the lock: counts a wake-up about to be posted; its token lives
+    // as long as the posted task.
+    std::shared_ptr<char> newWakeup();
+    void postWakeup(std::shared_ptr<char> token);
 
     std::mutex QueueLockCriticalSection;
     std::deque<Element> Queue;
     bool QueueLock = false;
     int wakeups = 0;
     const void* wakeLoop = nullptr;
+    std::weak_ptr<char> wakeTask;
 };
 
 class TqelsynchronousMessageRouter {

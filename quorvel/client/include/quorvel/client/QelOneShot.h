@@ -98,6 +98,7 @@ private:
     TQelDelayQueue queue;
     std::int32_t FTag = 0;
     std::uint64_t timerId = 0;
+    std::weak_ptr<void> armed;  // lives as long as the armed timer's callable
     const void* loop = nullptr;
 };
 
