@@ -344,4 +344,42 @@ void LayoutScheduler::fire() {
   if (run_layout_) run_layout_();
 }
 
+LayoutWorker::LayoutWorker(std::function<void()> rerun) : rerun_(std::move(rerun)) {}
+
+LayoutWorker::~LayoutWorker() {
+  *alive_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool LayoutWorker::start(Work work, Done done) {
+  if (running_) {
+    pending_ = true;
+    return false;
+  }
+  if (thread_.joinable()) thread_.join();  // the previous run has posted its result
+  running_ = true;
+  done_ = std::move(done);
+  auto& loop = qel::platform::main_loop();
+  thread_ = std::thread([this, &loop, alive = alive_, work = std::move(work)] {
+    DotRun result = work();
+    // Read and written on the main thread only: the worker may be gone.
+    loop.post([this, alive, result = std::move(result)]() mutable {
+      if (*alive) finish(std::move(result));
+    });
+  });
+  return true;
+}
+
+void LayoutWorker::finish(DotRun result) {
+  if (thread_.joinable()) thread_.join();
+  running_ = false;
+  Done done = std::move(done_);
+  done_ = nullptr;
+  if (done) done(std::move(result));
+  if (pending_ && !running_) {
+    pending_ = false;
+    if (rerun_) rerun_();
+  }
+}
+
 }  // namespace TrellanGraph

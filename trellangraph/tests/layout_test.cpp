@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 using namespace TrellanGraph;
 
@@ -183,6 +185,97 @@ TEST(LayoutScheduler, BurstGivesOneRunAfterTheLastRequest) {
   scheduler.request_layout();
   loop.advance(2000);
   EXPECT_EQ(runs.size(), 1u);
+}
+
+// A layout whose work waits until the test lets it end.
+struct GatedWork {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  int released = 0;
+  LayoutWorker::Work work(const std::string& output) {
+    return [this, output] {
+      std::unique_lock lock(mutex);
+      const int mine = started++;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released > mine; });
+      return DotRun{true, output, ""};
+    };
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    ++released;
+    changed.notify_all();
+  }
+};
+
+TEST(LayoutWorker, RequestsDuringARunGiveOneMoreRunAfterIt) {
+  auto clock = std::make_shared<qel::platform::ManualClock>(0);
+  qel::platform::HeadlessLoop loop(clock);
+  qel::platform::ScopedMainLoop scope(loop);
+  GatedWork gate;
+  std::vector<std::string> results;
+  int reruns = 0;
+  std::unique_ptr<LayoutWorker> worker;
+  auto start = [&](const std::string& output) {
+    return worker->start(gate.work(output), [&](DotRun run) {
+      EXPECT_TRUE(loop.on_main_thread());
+      EXPECT_FALSE(worker->is_running());
+      results.push_back(run.output);
+    });
+  };
+  worker = std::make_unique<LayoutWorker>([&] {
+    ++reruns;
+    EXPECT_TRUE(start("second"));
+  });
+  ASSERT_TRUE(start("first"));
+  EXPECT_TRUE(worker->is_running());
+  // Three requests while dot runs are remembered as one.
+  EXPECT_FALSE(start("ignored"));
+  EXPECT_FALSE(start("ignored"));
+  EXPECT_FALSE(start("ignored"));
+  EXPECT_TRUE(worker->has_pending());
+  // The main loop keeps serving while the run is under way.
+  bool served = false;
+  loop.post([&] { served = true; });
+  ASSERT_TRUE(loop.run_until([&] { return served; }, 5000));
+  EXPECT_TRUE(results.empty());
+  gate.release();
+  ASSERT_TRUE(loop.run_until([&] { return results.size() == 1; }, 5000));
+  EXPECT_EQ(results[0], "first");
+  EXPECT_EQ(reruns, 1);
+  EXPECT_TRUE(worker->is_running());
+  EXPECT_FALSE(worker->has_pending());
+  gate.release();
+  ASSERT_TRUE(loop.run_until([&] { return results.size() == 2; }, 5000));
+  EXPECT_EQ(results[1], "second");
+  EXPECT_EQ(reruns, 1);
+  EXPECT_FALSE(worker->is_running());
+  // Idle again: the next request starts at once.
+  gate.release();
+  EXPECT_TRUE(start("third"));
+  ASSERT_TRUE(loop.run_until([&] { return results.size() == 3; }, 5000));
+}
+
+TEST(LayoutWorker, DestroyedDuringARunDropsTheResult) {
+  auto clock = std::make_shared<qel::platform::ManualClock>(0);
+  qel::platform::HeadlessLoop loop(clock);
+  qel::platform::ScopedMainLoop scope(loop);
+  GatedWork gate;
+  int done = 0, reruns = 0;
+  {
+    LayoutWorker worker([&] { ++reruns; });
+    ASSERT_TRUE(worker.start(gate.work("lost"), [&](DotRun) { ++done; }));
+    EXPECT_FALSE(worker.start(gate.work("lost"), [&](DotRun) { ++done; }));
+    {
+      std::unique_lock lock(gate.mutex);
+      gate.changed.wait(lock, [&] { return gate.started == 1; });
+    }
+    gate.release();
+  }  // waits for the thread; its posted result finds the worker gone
+  loop.run_until([] { return false; }, 200);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(reruns, 0);
 }
 
 TEST(DotRun, RealDotMovesEveryUnlockedNodeAndNoLockedOne) {

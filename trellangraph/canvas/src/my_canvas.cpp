@@ -32,6 +32,9 @@ MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, G
     : Shapes::CanvasBase(parent, -1),
       login_manager(logins),
       layout([this] { run_layout(); }),
+      layout_worker([this] {
+        if (!closing) run_layout();
+      }),
       frame(owner),
       config(configuration),
       model(*this) {
@@ -552,9 +555,27 @@ void MyCanvas::run_layout() {
     }
   }
   if (nodes.empty()) return;
-  const TrellanGraph::DotRun run =
-      TrellanGraph::run_dot(TrellanGraph::find_dot_program(Qel::get_program_dir().to_string()),
-                            TrellanGraph::write_dot(dot_attributes, nodes, links), work_dir);
+  // dot runs on the worker's thread; the window stays responsive meanwhile.
+  const bool started = layout_worker.start(
+      [program = TrellanGraph::find_dot_program(Qel::get_program_dir().to_string()),
+       text = TrellanGraph::write_dot(dot_attributes, nodes, links),
+       folder = work_dir] { return TrellanGraph::run_dot(program, text, folder); },
+      [this, nodes](TrellanGraph::DotRun run) {
+        show_layout_state();
+        if (!closing) place_layout(nodes, run);
+      });
+  if (started) show_layout_state();
+}
+
+wxCursor MyCanvas::get_idle_cursor() {
+  return layout_worker.is_running() ? wxCursor(wxCURSOR_ARROWWAIT) : CanvasBase::get_idle_cursor();
+}
+
+void MyCanvas::show_layout_state() {
+  if (get_mode() == mode_idle) SetCursor(get_idle_cursor());
+}
+
+void MyCanvas::place_layout(const std::vector<TrellanGraph::DotNode>& nodes, const TrellanGraph::DotRun& run) {
   if (!run.ok) {
     add_log_message(run.error);
     Refresh(false);
@@ -571,7 +592,9 @@ void MyCanvas::run_layout() {
   TrellanGraph::apply_placement(placed, placement);
   for (std::size_t i = 0; i < placed.size(); ++i)
     if (placed[i].x != nodes[i].x || placed[i].y != nodes[i].y)
-      if (MyNode* node = find_node(placed[i].address)) node->set_position(placed[i].x, placed[i].y, false);
+      // A node pinned while dot ran keeps the place it was given.
+      if (MyNode* node = find_node(placed[i].address); node != nullptr && !node->is_locked())
+        node->set_position(placed[i].x, placed[i].y, false);
   for (const auto& edge : placement.edges)
     if (edge.tail >= 0 && edge.tail <= 65535 && edge.head >= 0 && edge.head <= 65535)
       if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) {

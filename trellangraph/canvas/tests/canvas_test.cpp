@@ -217,6 +217,7 @@ TEST_F(CanvasTest, TracksTheGeneratedNetworkOverTcpAndRetriesWhenTheServerGoes) 
 
   // Laid out by dot 500 ms after the last change.
   loop.advance(500);
+  ASSERT_TRUE(run_until([&] { return !canvas->is_layout_running(); }));
   EXPECT_GT(canvas->get_graph_height(), 0) << (frame->log.empty() ? "" : frame->log.back());
   int placed = 0;
   for (const auto& shape : canvas->get_shapes())
@@ -253,6 +254,67 @@ TEST_F(CanvasTest, TracksTheGeneratedNetworkOverTcpAndRetriesWhenTheServerGoes) 
   loop.advance(1);
   EXPECT_EQ(state(), 0);
   EXPECT_EQ(canvas->logins_asked, 0);
+}
+
+// dot stands in as a script that waits 2 s before the real one runs.
+class SlowDot {
+public:
+  explicit SlowDot(const std::filesystem::path& folder) {
+    const char* path = std::getenv("PATH");
+    old_path = path != nullptr ? path : "/usr/bin:/bin";
+    std::filesystem::create_directories(folder / "slowbin");
+    const std::filesystem::path script = folder / "slowbin" / "dot";
+    std::ofstream(script) << "#!/bin/sh\nsleep 2\nPATH='" << old_path << "' exec dot \"$@\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("PATH", ((folder / "slowbin").string() + ":" + old_path).c_str(), 1);
+  }
+  ~SlowDot() { ::setenv("PATH", old_path.c_str(), 1); }
+  SlowDot(const SlowDot&) = delete;
+  SlowDot& operator=(const SlowDot&) = delete;
+
+private:
+  std::string old_path;
+};
+
+TEST_F(CanvasTest, TheWindowAnswersWhileASlowLayoutRuns) {
+  SlowDot slow(folder);
+  start_server();
+  open_canvas(here(), true);
+  canvas->start_timers();
+  loop.advance(MyCanvas::connect_delay_ms);
+  loop.advance(MyCanvas::open_delay_ms);
+  const auto& model = canvas->get_model();
+  ASSERT_TRUE(run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; }));
+  loop.advance(500);
+  ASSERT_TRUE(canvas->is_layout_running());
+  // While dot runs the window handles its events.
+  bool answered = false;
+  canvas->CallAfter([&] { answered = true; });
+  for (int i = 0; i < 50 && !answered; ++i) pump(10);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(canvas->is_layout_running());
+  EXPECT_EQ(canvas->get_graph_height(), 0);
+  // Requests meanwhile give one more run after this one.
+  canvas->request_layout();
+  loop.advance(500);
+  canvas->request_layout();
+  loop.advance(500);
+  ASSERT_TRUE(loop.run_until([&] { return canvas->get_graph_height() > 0; }, 10000));
+  EXPECT_TRUE(canvas->is_layout_running());  // the run the requests asked for
+  ASSERT_TRUE(loop.run_until([&] { return !canvas->is_layout_running(); }, 10000));
+  int placed = 0;
+  for (const auto& shape : canvas->get_shapes())
+    if (!shape->is_line() && (shape->get_x() != 0 || shape->get_y() != 0)) ++placed;
+  EXPECT_EQ(placed, 13);
+
+  // A canvas destroyed while dot runs drops the result.
+  canvas->request_layout();
+  loop.advance(500);
+  ASSERT_TRUE(canvas->is_layout_running());
+  frame->Destroy();
+  frame = nullptr;
+  pump(20);
+  loop.run_until([] { return false; }, 300);
 }
 
 TEST_F(CanvasTest, ServersItCannotWorkWithAndTheLoginDialogAgain) {

@@ -599,7 +599,8 @@ protected:
         << " nodes, tracker " << (frame->get_canvas()->get_tracker() ? int(frame->get_canvas()->get_tracker()->get_tracker_state()) : -1)
         << " log " << (log_lines().empty() ? std::string() : log_lines().back());
     ASSERT_TRUE(run_until([&] { return frame->get_canvas()->get_model().nodes().size() > 3; }));
-    loop.advance(600);  // the layout
+    loop.advance(600);  // the layout, placed when dot ends
+    ASSERT_TRUE(run_until([&] { return !frame->get_canvas()->is_layout_running(); }));
   }
   bool address_outcome_logged() const {
     for (const auto& line : log_lines())
@@ -780,6 +781,7 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   EXPECT_TRUE(node->is_locked());
   const double x = node->get_x(), y = node->get_y();
   loop.advance(600);
+  ASSERT_TRUE(run_until([&] { return !canvas->is_layout_running(); }));
   EXPECT_EQ(node->get_x(), x);
   EXPECT_EQ(node->get_y(), y);
 

@@ -1,7 +1,7 @@
 // The Graphviz layout exchange: the graph written as DOT text, `dot` run on
 // it with the "plain" output format in a private folder, the plain output
 // read back and turned into canvas pixels, and layout requests debounced
-// on the main loop's clock.
+// on the main loop's clock; dot itself runs on a thread of its own.
 #pragma once
 
 #include "qel/core/types.h"
@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace TrellanGraph {
@@ -169,6 +171,40 @@ private:
   qel::platform::TimerId timer_ = 0;
   bool enabled_ = false;
   bool closing_ = false;
+};
+
+// Runs one layout at a time on a thread of its own, so that the window
+// stays responsive while dot works, and hands the result to the main loop.
+// A start while a run is under way is remembered; however many came, one
+// more run follows (through `rerun`, on the main loop) after the result.
+// Destroying the worker waits for a running layout's thread and drops its
+// result. Everything but the work itself happens on the main thread.
+class LayoutWorker {
+public:
+  using Work = std::function<DotRun()>;
+  using Done = std::function<void(DotRun)>;
+
+  explicit LayoutWorker(std::function<void()> rerun);
+  ~LayoutWorker();
+  LayoutWorker(const LayoutWorker&) = delete;
+  LayoutWorker& operator=(const LayoutWorker&) = delete;
+
+  // Runs work on the worker thread and then done(result) on the main loop;
+  // true when it started, false when a run is under way (the request is
+  // then remembered).
+  bool start(Work work, Done done);
+  bool is_running() const { return running_; }
+  bool has_pending() const { return pending_; }
+
+private:
+  void finish(DotRun result);
+  std::function<void()> rerun_;
+  Done done_;
+  std::thread thread_;
+  // Shared with the posted result: false once the worker is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool running_ = false;
+  bool pending_ = false;
 };
 
 }  // namespace TrellanGraph

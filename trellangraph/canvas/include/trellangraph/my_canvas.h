@@ -100,6 +100,8 @@ public:
   void clear_graph();
   void mark_closing();
   void run_layout();
+  // A layout is under way on its thread (the idle cursor then says so).
+  bool is_layout_running() const { return layout_worker.is_running(); }
 
   MyNode* find_node(uint16 address);
   Shapes::ShapePtr find_node_shared(uint16 address);
@@ -162,6 +164,7 @@ public:
   void set_scale(double value) override;
   void set_origin(double x, double y) override;
   bool route_mouse_to_selection(wxMouseEvent& event) override { return false; }
+  wxCursor get_idle_cursor() override;
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
@@ -220,6 +223,8 @@ private:
   void arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanvas::*action)());
   void disarm(qel::platform::TimerId& timer);
   void restore_fill(MyNode* node);
+  void place_layout(const std::vector<TrellanGraph::DotNode>& nodes, const TrellanGraph::DotRun& run);
+  void show_layout_state();
 
   Qel::SharedPtr<Qel::LoginManager> login_manager;
   Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> routers_enumerator;
@@ -229,6 +234,7 @@ private:
   bool closing = false;
   TrellanGraph::DotAttributes dot_attributes;
   TrellanGraph::LayoutScheduler layout;
+  TrellanGraph::LayoutWorker layout_worker;
   int32 graph_width = 0;
   int32 graph_height = 0;
   GraphFrame* frame;
