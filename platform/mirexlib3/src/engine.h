@@ -84,6 +84,18 @@ struct Session {
     // and whether it asked for names.
     std::optional<std::uint32_t> routers_transaction;
     bool routers_by_name = false;
+
+    // A new session numbered `number` that shares the logon of `from`.
+    static Session sharing_logon_of(const Session& from, std::uint32_t number) {
+        Session s;
+        s.number = number;
+        s.logged_on = from.logged_on;
+        s.account = from.account;
+        s.application = from.application;
+        s.access_level = from.access_level;
+        s.admin = from.admin;
+        return s;
+    }
 };
 
 // The kind of session a message type belongs to; none for the base types

@@ -18,13 +18,7 @@ void query_server(Context& c) {
 void clone_session(Context& c) {
     std::uint32_t number = c.body.u32();
     if (number == 0 || c.link.sessions.count(number)) throw Malformed("clone session number is 0 or in use");
-    Session s;
-    s.number = number;
-    s.logged_on = c.session->logged_on;
-    s.account = c.session->account;
-    s.application = c.session->application;
-    s.access_level = c.session->access_level;
-    s.admin = c.session->admin;
+    Session s = Session::sharing_logon_of(*c.session, number);
     if (c.engine.open_session(c.link, s) && s.logged_on) {
         // The clone learns its access level as a logon does.
         Writer a;

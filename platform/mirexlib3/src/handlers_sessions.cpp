@@ -52,13 +52,7 @@ bool open_or_refuse(Context& c, std::uint32_t number, bool found, Session::Kind 
         c.engine.send(c.link, number, kSessionClosed, w.bytes());
         return false;
     }
-    Session s;
-    s.number = number;
-    s.logged_on = c.session->logged_on;
-    s.account = c.session->account;
-    s.application = c.session->application;
-    s.access_level = c.session->access_level;
-    s.admin = c.session->admin;
+    Session s = Session::sharing_logon_of(*c.session, number);
     s.kind = kind;
     s.router = router;
     return c.engine.open_session(c.link, s);

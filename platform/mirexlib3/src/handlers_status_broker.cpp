@@ -320,13 +320,7 @@ void register_status_broker_handlers(Engine& e) {
             const std::uint32_t number = r.u32();
             if (number == 0 || c.link.sessions.count(number))
                 throw Malformed("new session number is 0 or in use");
-            Session s;
-            s.number = number;
-            s.logged_on = c.session->logged_on;
-            s.account = c.session->account;
-            s.application = c.session->application;
-            s.access_level = c.session->access_level;
-            s.admin = c.session->admin;
+            Session s = Session::sharing_logon_of(*c.session, number);
             s.kind = Session::Kind::DataBroker;
             s.broker = std::make_shared<BrokerSession>();
             s.broker->status = true;
