@@ -4,6 +4,7 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,18 @@ std::vector<std::string> CollectorLines(const std::string& text) {
 double FillDays(std::uint32_t size, std::int64_t intervalNs) {
     if (intervalNs <= 0) return 0;
     return static_cast<double>(size) * static_cast<double>(intervalNs) / kTfNsPerDay;
+}
+
+TFillTexts TranslatedFillTexts(const char* group) {
+    const TFillTexts english;
+    TFillTexts t;
+    t.Unknown = GetTranslatedString("UNKNOWN", group, english.Unknown);
+    t.NA = GetTranslatedString("NA", group, english.NA);
+    t.Days = GetTranslatedString("DAYS", group, english.Days);
+    t.Hours = GetTranslatedString("HOURS", group, english.Hours);
+    t.Mins = GetTranslatedString("MINS", group, english.Mins);
+    t.Secs = GetTranslatedString("SECS", group, english.Secs);
+    return t;
 }
 
 std::string FormatFillTime(double days, const TFillTexts& texts) {

@@ -19,21 +19,11 @@ const char* const kFiGroup = "FillInfoForm";
 
 std::string FiText(const char* key, const std::string& english) { return GetTranslatedString(key, kFiGroup, english); }
 
-TFillTexts FiFillTexts() {
-    TFillTexts t;
-    t.Unknown = FiText("UNKNOWN", "Unknown");
-    t.NA = FiText("NA", "N/A");
-    t.Days = FiText("DAYS", "days");
-    t.Hours = FiText("HOURS", "hours");
-    t.Mins = FiText("MINS", "mins");
-    t.Secs = FiText("SECS", "secs");
-    return t;
-}
-
 }  // namespace
 
 TFormFillInfo::TFormFillInfo(wxWindow* owner)
-    : TQelForm(owner, kFiGroup, "Table Fill Times", wxSize(574, 339)), Model(TTableFillModel::TKind::FillInfo, FiFillTexts()) {
+    : TQelForm(owner, kFiGroup, "Table Fill Times", wxSize(574, 339)),
+      Model(TTableFillModel::TKind::FillInfo, TranslatedFillTexts(kFiGroup)) {
     auto* group = new wxStaticBox(this, wxID_ANY, "Table Information", wxDefaultPosition, wxDefaultSize, 0, "GroupBox1");
     auto* box = new wxStaticBoxSizer(group, wxVERTICAL);
     lvTables = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -143,7 +133,7 @@ void TFormFillInfo::Say(const std::string& text) {
 
 void TFormFillInfo::Execute(TServerConnection* connection, const std::string& station) {
     // A fresh list: no rows, no sort column, ascending.
-    Model = TTableFillModel(TTableFillModel::TKind::FillInfo, FiFillTexts());
+    Model = TTableFillModel(TTableFillModel::TKind::FillInfo, TranslatedFillTexts(kFiGroup));
     LoadTableInfo();
     currStation = station;
     SetTitle(wxString::FromUTF8(FiText("TABLEFILLTIMES", "Table Fill Times: ") + station));

@@ -25,23 +25,11 @@ const char* const kTffGroup = "TableFillForm";
 
 std::string TffText(const char* key, const std::string& english) { return GetTranslatedString(key, kTffGroup, english); }
 
-TFillTexts TffFillTexts() {
-    TFillTexts t;
-    t.Unknown = TffText("UNKNOWN", "Unknown");
-    t.NA = TffText("NA", "N/A");
-    t.Days = TffText("DAYS", "days");
-    t.Hours = TffText("HOURS", "hours");
-    t.Mins = TffText("MINS", "mins");
-    t.Secs = TffText("SECS", "secs");
-    return t;
-}
-
-
 }  // namespace
 
 TFormTableFill::TFormTableFill(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "TableFillForm"),
-      Model(TTableFillModel::TKind::TableFillView, TffFillTexts()) {
+      Model(TTableFillModel::TKind::TableFillView, TranslatedFillTexts(kTffGroup)) {
     Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
     Splitter->SetMinimumPaneSize(60);
 

@@ -30,6 +30,8 @@ struct TFillTexts {
     std::string NA = "N/A";
     std::string Days = "days", Hours = "hours", Mins = "mins", Secs = "secs";
 };
+// The words in the current language, looked up in a window's group.
+TFillTexts TranslatedFillTexts(const char* group);
 
 // The names of a list the data collector gives as text, one per line
 // (empty lines skipped).
