@@ -104,14 +104,6 @@ function(qel_shared_pch name kind)
     # to, and the compiler cache cannot reuse objects made with a stamped one.
     target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
-  # The header is always made afresh (cmake/pch-launcher says why).
-  get_target_property(_launcher ${name} CXX_COMPILER_LAUNCHER)
-  if(_launcher)
-    set(_launcher "${PROJECT_SOURCE_DIR}/cmake/pch-launcher;${_launcher}")
-  else()
-    set(_launcher "${PROJECT_SOURCE_DIR}/cmake/pch-launcher")
-  endif()
-  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${_launcher}")
 endfunction()
 
 if(TARGET qel_wx)
