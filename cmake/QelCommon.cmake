@@ -15,6 +15,10 @@ endif()
 if(QEL_WERROR)
   add_compile_options(-Werror)
 endif()
+# __FILE__ (test failures, assertions) names a source relative to the
+# checkout: a batch includes its sources by absolute path, and a path in an
+# object keeps every other clone of the tree from reusing it from the cache.
+add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
 if(QEL_SANITIZE)
   # The sanitizers' instrumentation leaves GCC's flow analysis unsure of
