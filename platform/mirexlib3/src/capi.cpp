@@ -245,9 +245,13 @@ int32_t MIREX_CALL mirex_set_lx105_compiler_directory(const char* dir) {
 
 uint32_t MIREX_CALL mirex_start_connection(mirex_messaging_callback callback) {
     if (!callback) return 0;
+    // The server's thread may call back before connect() has returned the
+    // connection's number to this one (a shutdown closes every link): the
+    // call waits for the number rather than report connection 0.
     auto id = std::make_shared<std::atomic<std::uint32_t>>(0);
     std::uint32_t got = library_server().connect(
         [callback, id](std::uint32_t event, const std::uint8_t* frame, std::size_t size) {
+            id->wait(0);
             if (event == 1) {
                 void* copy = std::malloc(size ? size : 1);
                 if (!copy) return;
@@ -258,6 +262,7 @@ uint32_t MIREX_CALL mirex_start_connection(mirex_messaging_callback callback) {
             }
         });
     id->store(got);
+    id->notify_all();
     return got;
 }
 
