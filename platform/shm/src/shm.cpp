@@ -169,10 +169,15 @@ SharedMemory::~SharedMemory() {
 std::string InstanceLock::runtime_dir(std::string* error) {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     std::string dir;
-    if (xdg && xdg[0] == '/') {
-        struct stat st {};
-        if (::stat(xdg, &st) != 0 || !S_ISDIR(st.st_mode) || !trusted(st, error, xdg))
+    struct stat xdg_st {};
+    // A runtime folder named but missing (a session without a login manager)
+    // counts as none; one that is there must be trusted.
+    if (xdg && xdg[0] == '/' && ::stat(xdg, &xdg_st) == 0) {
+        if (!S_ISDIR(xdg_st.st_mode)) {
+            set_error(error, std::string(xdg) + " is not a folder");
             return {};
+        }
+        if (!trusted(xdg_st, error, xdg)) return {};
         dir = std::string(xdg) + "/qel";
     } else {
         dir = "/tmp/qel-" + std::to_string(::geteuid());

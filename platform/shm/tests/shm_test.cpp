@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <fcntl.h>
@@ -185,6 +186,21 @@ TEST_F(LockTest, UntrustedFoldersAreRefused) {
     fs::remove(dir / "qel");
     fs::create_directory_symlink(dir, dir / "qel");  // a link is not our folder
     EXPECT_FALSE(InstanceLock::acquire(name));
+}
+
+TEST_F(LockTest, AMissingRuntimeFolderFallsBackAndAFileIsRefusedWithItsReason) {
+    const std::string fallback = "/tmp/qel-" + std::to_string(::geteuid());
+    ::setenv("XDG_RUNTIME_DIR", (dir / "gone").c_str(), 1);
+    std::string error;
+    EXPECT_EQ(InstanceLock::runtime_dir(&error), fallback) << error;
+
+    { std::ofstream(dir / "file") << "x"; }
+    ::setenv("XDG_RUNTIME_DIR", (dir / "file").c_str(), 1);
+    error.clear();
+    EXPECT_EQ(InstanceLock::runtime_dir(&error), "");
+    EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+    EXPECT_FALSE(InstanceLock::acquire(name, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(LockTest, RaiseRequestsReachTheListenerOnly) {

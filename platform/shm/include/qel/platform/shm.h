@@ -62,8 +62,8 @@ private:
 // Held by at most one process of this user at a time; released when the
 // object is destroyed or the process ends in any way, so a crashed holder
 // never blocks the next start. The lock file lives in $XDG_RUNTIME_DIR/qel,
-// or in /tmp/qel-<uid> when that variable is unset; the folder must belong to
-// the user and be closed to others.
+// or in /tmp/qel-<uid> when that variable is unset or names no folder; the
+// folder must belong to the user and be closed to others.
 class InstanceLock {
 public:
     // Null when another process holds the lock (error says so) or the lock
