@@ -8,9 +8,12 @@
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -285,10 +288,38 @@ TQelDateTimePicker::TQelDateTimePicker(wxWindow* parent, const wxString& name, T
         auto* t = new wxTimePickerCtrl(this, wxID_ANY, toWx(FDateTime), {0, 0});
         t->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { pulled(); });
         FCtrl = t;
+        // The toolkit's time picker is a text beside a spin button of two
+        // wide buttons, which leaves the text too narrow for the time in the
+        // width the windows give the picker: the spin button is replaced by
+        // narrow up-down arrows that step the field under the caret alike.
+        for (wxWindow* child : t->GetChildren()) {
+            if (auto* text = dynamic_cast<wxTextCtrl*>(child)) FTimeText = text;
+            if (auto* spin = dynamic_cast<wxSpinButton*>(child)) FTimeSpin = spin;
+        }
+        if (FTimeText && FTimeSpin) {
+            FTimeSpin->Hide();
+            FArrows = new TQelUpDown(this, "udTime", wxDefaultPosition, wxSize(17, 24), true, false);
+            FArrows->OnClick = [this](void*, TUDBtnType button) {
+                wxSpinEvent step(button == TUDBtnType::btNext ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, FTimeSpin->GetId());
+                step.SetEventObject(FTimeSpin);
+                FTimeSpin->GetEventHandler()->ProcessEvent(step);
+            };
+        }
     }
-    SetSize(FCtrl->GetBestSize());
+    wxSize best = FCtrl->GetBestSize();
+    if (FArrows) best.x += FArrows->GetBestSize().x - FTimeSpin->GetBestSize().x;
+    SetSize(best);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-        FCtrl->SetSize(GetClientSize());
+        const wxSize size = GetClientSize();
+        if (FArrows) {
+            const int arrows = FArrows->GetBestSize().x;
+            const int text = std::max(0, size.x - arrows);
+            FCtrl->SetSize(0, 0, text, size.y);
+            FTimeText->SetSize(0, 0, text, size.y);
+            FArrows->SetSize(text, 0, arrows, size.y);
+        } else {
+            FCtrl->SetSize(size);
+        }
         e.Skip();
     });
 }

@@ -200,6 +200,26 @@ TEST_F(ControlsFixture, MomentPickerLayoutAndQelTime) {
     SetMomentQuiet(moment, stamp);
     EXPECT_EQ(moment->QelTime(), stamp / 1000000 * 1000000) << "kept to the millisecond";
     EXPECT_EQ(changes, 0);
+
+    // The time shows whole in the picker's width, and the arrows beside it
+    // step the field under the caret (the hours at first).
+    wxTextCtrl* timeText = nullptr;
+    for (wxWindow* child : moment->TimeP->Control()->GetChildren())
+        if (auto* t = dynamic_cast<wxTextCtrl*>(child)) timeText = t;
+    auto* arrows = dynamic_cast<TQelUpDown*>(wxWindow::FindWindowByName("udTime", moment->TimeP));
+    if (timeText && arrows) {
+        Pump();
+        EXPECT_GE(timeText->GetSize().x, timeText->GetSizeFromTextSize(timeText->GetTextExtent(timeText->GetValue())).x)
+            << timeText->GetValue();
+        EXPECT_EQ(arrows->GetPosition().x + arrows->GetSize().x, 138);
+        arrows->Click(TUDBtnType::btNext);
+        EXPECT_EQ(moment->SystemTime().wHour, 7);
+        EXPECT_EQ(changes, 1);
+        arrows->Click(TUDBtnType::btPrev);
+        EXPECT_EQ(moment->SystemTime().wHour, 6);
+    } else {
+        ADD_FAILURE() << "the toolkit's time picker has no text and spin button here";
+    }
     auto* edit = new TQelNumberEdit(panel, "edtSecurity", {10, 10}, {100, -1});
     edit->SetValue(4094);
     auto* baud = new TQelBaudRatePicker(panel, "cbBaud", {120, 10});

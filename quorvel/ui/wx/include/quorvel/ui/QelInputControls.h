@@ -20,6 +20,7 @@
 #include <string>
 
 class wxDatePickerCtrl;
+class wxSpinButton;
 class wxTimePickerCtrl;
 class wxStaticBox;
 class wxStaticText;
@@ -138,6 +139,11 @@ private:
     bool FChecked = true;
     TDateTime FDateTime = 0;
     wxWindow* FCtrl = nullptr;
+    // A time picker's own text and spin button, and the arrows that stand in
+    // for the spin button (null where the toolkit's picker has no such parts).
+    wxTextCtrl* FTimeText = nullptr;
+    wxSpinButton* FTimeSpin = nullptr;
+    TQelUpDown* FArrows = nullptr;
 };
 
 class TQelMomentPicker : public wxPanel, public iStringLoaderFillable {
