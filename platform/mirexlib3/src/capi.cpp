@@ -249,8 +249,8 @@ uint32_t MIREX_CALL mirex_start_connection(mirex_messaging_callback callback) {
     // connection's number to this one (a shutdown closes every link): the
     // call waits for the number rather than report connection 0.
     auto id = std::make_shared<std::atomic<std::uint32_t>>(0);
-    std::uint32_t got = library_server().connect(
-        [callback, id](std::uint32_t event, const std::uint8_t* frame, std::size_t size) {
+    std::uint32_t got =
+        library_server().connect([callback, id](std::uint32_t event, const std::uint8_t* frame, std::size_t size) {
             id->wait(0);
             if (event == 1) {
                 void* copy = std::malloc(size ? size : 1);
