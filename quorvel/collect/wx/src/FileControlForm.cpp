@@ -151,7 +151,7 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     lvFiles = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS,
                              wxDefaultValidator, "lvFiles");
     const std::pair<const char*, int> columns[] = {
-        {"File Name", 170}, {"Run Options", 120}, {"Size", 80}, {"Modified", 140}, {"Attributes", 70}};
+        {"File Name", 160}, {"Run Options", 150}, {"Size", 80}, {"Modified", 165}, {"Attributes", 80}};
     for (auto& [caption, width] : columns) lvFiles->AppendColumn(caption, wxLIST_FORMAT_LEFT, width);
     right->Add(lvFiles, 3, wxEXPAND | wxALL, 4);
     reSummary = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 110),
