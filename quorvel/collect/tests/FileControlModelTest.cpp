@@ -271,6 +271,23 @@ TEST_F(FileControlModelRig, CompileResultsFromTheVariableAreShownOnceAfterAProgr
     EXPECT_EQ(view.said.size(), 1u);
 }
 
+// The station tools follow the logger's settings while the window is open;
+// a run-option change that awaits compile results has the table
+// definitions updated, which closes the activity window and reports the
+// compile to the window's owner.
+TEST_F(FileControlModelRig, UpdatedTablesAfterARunOptionChangeCloseTheActivityAndReportTheCompile) {
+    int compiled = 0;
+    model.OnProgramCompiled = [&] { ++compiled; };
+    ASSERT_NO_FATAL_FAILURE(Open("Canyon", 44, 2));
+    ASSERT_TRUE(rig.Until([&] { return model.monitoring; }));
+    model.Ops->ShowCompileResults = true;
+    model.FileManager.OnAttributesChanged(nullptr, "Mesa", "", 1);  // another logger: nothing
+    model.FileManager.OnAttributesChanged(nullptr, "Canyon", "", 1);
+    ASSERT_TRUE(rig.Until([&] { return compiled == 1; }, 10000));
+    EXPECT_EQ(view.activityClosed, 1);
+    EXPECT_TRUE(view.said.empty()) << view.said.front();
+}
+
 // With a program running, compile results replace the summary's last line
 // and are shown when a program change awaits them.
 TEST_F(FileControlModelRig, CompileResultsReplaceTheSummaryLineAndAreShownOnlyWhenAwaited) {
