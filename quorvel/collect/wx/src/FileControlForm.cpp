@@ -2,8 +2,6 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelLocale.h"
-#include "quorvel/collect/DataTables.h"
-#include "quorvel/collect/TableFill.h"
 #include "quorvel/ui/RunOptionsForms.h"
 
 #include <wx/button.h>
@@ -48,34 +46,6 @@ std::string FcReplaceFirst(std::string text, const std::string& value) {
 std::string FcfLower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
-}
-
-// The free-space fields of the status table, by device row ("CPU" takes the first it finds).
-const char* const kFcfFreeFields[] = {"CardBytesFree", "CardABytesFree", "CardBBytesFree", "CPUDriveFree",
-                                      "USRDriveFree",  "ProgMemFree",    "DLDBytesFree"};
-
-std::uint64_t FcfBytes(const TQelVariant& v) {
-    return std::visit(
-        [](const auto& x) -> std::uint64_t {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-                return x > 0 ? static_cast<std::uint64_t>(x) : 0;
-            return 0;
-        },
-        v);
-}
-
-// A variable's value as text.
-std::string FcfValueText(const TQelVariant& v) {
-    return std::visit(
-        [](const auto& x) -> std::string {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::string>) return x;
-            else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
-            else if constexpr (std::is_arithmetic_v<T>) return GeneralFloat(static_cast<double>(x));
-            else return std::string();
-        },
-        v);
 }
 
 // Files dropped from the desktop are sent to the device shown.
@@ -181,7 +151,7 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     lvFiles = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS,
                              wxDefaultValidator, "lvFiles");
     const std::pair<const char*, int> columns[] = {
-        {"File Name", 170}, {"Run Options", 120}, {"Size", 80}, {"Modified", 140}, {"Attributes", 70}};
+        {"File Name", 160}, {"Run Options", 150}, {"Size", 80}, {"Modified", 165}, {"Attributes", 80}};
     for (auto& [caption, width] : columns) lvFiles->AppendColumn(caption, wxLIST_FORMAT_LEFT, width);
     right->Add(lvFiles, 3, wxEXPAND | wxALL, 4);
     reSummary = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 110),
@@ -229,162 +199,54 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     StopOptionsDlg = new TFormStopOptions(this);
     RestartOptionsDlg = new TFormRestartOptions(this);
 
-    FileManager.SetServerConnection(connection);
-    DataCollector.SetServerConnection(connection);
-    caManager.SetServerConnection(connection);
-    caManager.SetMonitorSettings(false);
-    StationTools.SetServerConnection(connection);
-    ServerSettings.SetServerConnection(connection);
+    Model.SetServerConnection(connection);
     lvFiles->SetDropTarget(new FcfDropTarget([this](const std::vector<std::string>& paths) {
-        if (Ops) {
-            Ops->RunOnSend = cbSetAttributes->GetValue();
-            Ops->SendFiles(paths);
+        if (Model.Ops) {
+            Model.Ops->RunOnSend = cbSetAttributes->GetValue();
+            Model.Ops->SendFiles(paths);
         }
     }));
 
-    // Free space of loggers without full file information: a clone of their
-    // status area, advised.
-    caManager.OnAreaCloned = [this](void*, const std::string& logger, const std::string& area,
-                                    const std::string& clone, int code) {
-        if (code != 1 || !SameName(logger, currStation) || !SameName(area, "status")) return;
-        clonedStatus = clone;
-        caManager.SetScheduleEnabled(currStation, clone, false);
-        caManager.SetCacheData(currStation, clone, true);
-        caManager.SetDataFileOption(currStation, clone, 1);
-        caManager.ResetCollectArea(currStation, clone);
-        caManager.SetTableCollectAllOnFirstPoll(currStation, clone, false);
-        caManager.SetTableRecordsToCollectOnFirstPoll(currStation, clone, 1);
-        caManager.SetTableCollectMode(currStation, clone, 1);
-    };
-    caManager.OnAreaDeleted = [this](void*, const std::string&, const std::string& area, int) {
-        if (!clonedStatus.empty() && SameName(area, clonedStatus)) clonedStatus.clear();
-    };
-    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
-                                              std::uint32_t) {
-        if (!SameName(station, currStation)) return;
-        if (!clonedStatus.empty() && SameName(table, clonedStatus)) {
-            collecting = DataCollector.StartDataAdvise(currStation, clonedStatus);
-            if (collecting) DataCollector.PollTable(currStation, clonedStatus, false);
-        }
-        if (SameName(table, "Status") && osVerStr.empty()) DataCollector.GetVariable(currStation, "Status", "OSVersion", 1);
-        // The status table's fields are known now: the clone can be made.
-        if (SameName(table, "Status") && clonedStatus.empty() &&
-            !TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType)) && lvDevices->GetItemCount() > 0)
-            StatusPath();
-    };
-    DataCollector.OnData = [this](void*, const std::string& station, const std::string& table, std::uint32_t n) {
-        if (SameName(station, currStation) && SameName(table, clonedStatus)) StatusData(table, n);
-    };
-    auto adviseEnded = [this](void*, const std::string&, const std::string&, std::uint32_t) { collecting = false; };
-    DataCollector.OnDataAdviseStopped = adviseEnded;
-    DataCollector.OnDataAdviseFailed = adviseEnded;
-    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string&, const std::string&,
-                                            const std::string& field, const std::string&,
-                                            const std::vector<TQelVariant>& values) {
-        if (code != 1) return;
-        std::string text;
-        for (auto& v : values) {
-            const std::string part = FcfValueText(v);
-            if (part == std::string(1, '\0')) break;
-            text += part;
-        }
-        if (SameName(field, "OSVersion")) {
-            osVerStr = FcText("OSVERERSION", "OS Version: ") + text;
-            if (Ops) Ops->osVerStr = osVerStr;
-        }
-        else if (SameName(field, "CompileResults"))
-            CompileResultsChanged(text);
-    };
-    // Compile results and table definitions after a program change.
-    StationTools.OnMapChanged = [this](void*, std::int32_t) {
-        if (!monitoring && !currStation.empty()) monitoring = StationTools.StartMonitoringSettings(currStation);
-    };
-    StationTools.OnProgSettingsChanged = [this](void*, const std::string& logger) {
-        if (SameName(logger, currStation)) CompileResultsChanged(StationTools.GetCompileResults(currStation));
-    };
-    StationTools.OnTablesUpdated = [this](void*, const std::string& station, std::int32_t) {
-        if (!SameName(station, currStation)) return;
-        if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
-        FActivity = false;
-        Hourglass(false);
-        if (Ops) Ops->OnTablesUpdated();
-        if (OnProgramCompiled) OnProgramCompiled();
-    };
-    // The network lock held while the logger's program changes.
-    ServerSettings.OnNetworkLocked = [this](void*) { hasLock = true; };
-    ServerSettings.OnNetworkLockFailed = [this](void*, int, const std::string&, const std::string&) { hasLock = false; };
-    ServerSettings.OnNetworkUnLocked = [this](void*, std::uint32_t) { hasLock = false; };
-    ServerSettings.OnError = [this](void*, std::uint32_t, std::uint32_t code, const std::string& text) {
-        if (OnError) OnError(code, text);
-    };
-    FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) { SessionClosed(); };
-    FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) { FilesUpdated(s, code); };
-    FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) {
-        if (SameName(s, currStation) && Ops) Ops->OnFileSent(code);
-    };
-    FileManager.OnSendingFile = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (SameName(s, currStation) && Ops) Ops->OnSendingFile(code, n);
-    };
-    FileManager.OnFileReceived = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t n) {
-        if (SameName(s, currStation) && Ops) Ops->OnFileReceived(code, n);
-    };
-    FileManager.OnFileDeleted = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (SameName(s, currStation) && Ops) Ops->OnFileDeleted(code);
-    };
-    FileManager.OnAttributesChanged = [this](void*, const std::string& s, const std::string&, std::uint32_t code) {
-        if (SameName(s, currStation) && Ops) Ops->OnAttributesChanged(code);
-    };
-    FileManager.OnDiscFormated = [this](void*, const std::string&, std::uint32_t code) {
-        if (Ops) Ops->OnDiscFormated(code);
-    };
-    FileManager.OnProgramStopped = [this](void*, std::uint32_t code) {
-        if (Ops) Ops->OnProgramStopped(code);
-    };
-    FileManager.OnMapChanged = [this](void*) {
-        if (IsShown()) RefreshFileList();
-    };
-    FileManager.OnError = [this](void*, std::int32_t, const std::string& text) { Say(text); };
-
     // The commands, each from its button and its pop-up menu item.
     const auto send = [this] {
-        if (Ops) Ops->RunOnSend = cbSetAttributes->GetValue(), Ops->Send();
+        if (Model.Ops) Model.Ops->RunOnSend = cbSetAttributes->GetValue(), Model.Ops->Send();
         Raise();
     };
     const auto format = [this] {
-        if (Ops) Ops->Format();
+        if (Model.Ops) Model.Ops->Format();
     };
     const auto retrieve = [this] {
-        if (Ops) Ops->Retrieve();
+        if (Model.Ops) Model.Ops->Retrieve();
         Raise();
     };
     const auto runOptions = [this] {
-        if (Ops) Ops->RunOptions();
+        if (Model.Ops) Model.Ops->RunOptions();
     };
     const auto remove = [this] {
-        if (!Ops) return;
-        Ops->OperationPending = true;
-        Ops->DeleteSelection();
-        Ops->OperationPending = false;
+        if (!Model.Ops) return;
+        Model.Ops->OperationPending = true;
+        Model.Ops->DeleteSelection();
+        Model.Ops->OperationPending = false;
     };
-    tbRefresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        RefreshFileList();
-        DataCollector.GetVariable(currStation, "Status", "CompileResults", 1);
-    });
+    tbRefresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Model.RefreshWithCompileResults(); });
     tbSend->Bind(wxEVT_BUTTON, [send](wxCommandEvent&) { send(); });
     tbFormat->Bind(wxEVT_BUTTON, [format](wxCommandEvent&) { format(); });
     tbRetrieve->Bind(wxEVT_BUTTON, [retrieve](wxCommandEvent&) { retrieve(); });
     tbRunProgram->Bind(wxEVT_BUTTON, [runOptions](wxCommandEvent&) { runOptions(); });
     tbDelete->Bind(wxEVT_BUTTON, [remove](wxCommandEvent&) { remove(); });
     tbStop->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Ops) Ops->StopProgram();
+        if (Model.Ops) Model.Ops->StopProgram();
     });
     tbHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(258); });
     pmFiles->Bind(wxEVT_MENU, [retrieve](wxCommandEvent&) { retrieve(); }, miRetrieve->GetId());
     pmFiles->Bind(wxEVT_MENU, [remove](wxCommandEvent&) { remove(); }, miDelete->GetId());
     pmFiles->Bind(wxEVT_MENU, [this](wxCommandEvent&) { RenameSelected(); }, miRename->GetId());
-    pmFiles->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (Ops) Ops->View();
-    }, miView->GetId());
+    pmFiles->Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (Model.Ops) Model.Ops->View();
+        },
+        miView->GetId());
     pmFiles->Bind(wxEVT_MENU, [runOptions](wxCommandEvent&) { runOptions(); }, miRunOptions->GetId());
     pmDevices->Bind(wxEVT_MENU, [send](wxCommandEvent&) { send(); }, miSend->GetId());
     pmDevices->Bind(wxEVT_MENU, [format](wxCommandEvent&) { format(); }, miFormat->GetId());
@@ -408,17 +270,17 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         if (!WindowKey(e, inFiles)) e.Skip();
     });
     lvFiles->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [this](wxListEvent& e) {
-        if (!FEditable) e.Veto();
+        if (!Model.NamesEditable()) e.Veto();
     });
     lvFiles->Bind(wxEVT_LIST_END_LABEL_EDIT, [this](wxListEvent& e) {
-        if (e.IsEditCancelled() || !Ops) return;
+        if (e.IsEditCancelled() || !Model.Ops) return;
         const std::string oldName = lvFiles->GetItemText(e.GetIndex()).utf8_string();
-        if (!Ops->RenameInPlace(oldName, e.GetLabel().utf8_string())) e.Veto();  // the old name stays
+        if (!Model.Ops->RenameInPlace(oldName, e.GetLabel().utf8_string())) e.Veto();  // the old name stays
     });
     // A file dragged to a device row moves there.
     lvFiles->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
-        if (!TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType))) return;
-        wxTextDataObject data(wxString::FromUTF8(Ops ? Ops->currDevice : currDevice));
+        if (!Model.FullFileInfo()) return;
+        wxTextDataObject data(wxString::FromUTF8(Model.Ops ? Model.Ops->currDevice : Model.currDevice));
         wxDropSource source(data, lvFiles);
         source.DoDragDrop(wxDrag_CopyOnly);
     });
@@ -433,12 +295,10 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         }
         lvDevices->DeleteAllItems();
         lvFiles->DeleteAllItems();
-        if (Ops) Ops->filesToSend.clear(), Ops->filesToRetrieve.clear(), Ops->filesToDelete.clear();
-        if (!clonedStatus.empty() && !currStation.empty()) DataCollector.StopDataAdvise(currStation, clonedStatus);
-        if (monitoring) StationTools.StopMonitoringSettings(currStation);
+        Model.Closing();
         for (TOptionsForm* d : {static_cast<TOptionsForm*>(RunOptionsDlg), static_cast<TOptionsForm*>(StopOptionsDlg)})
             if (d->IsShown()) d->Finish(wxID_CANCEL);
-        ReleaseLock();
+        Model.ReleaseLock();
         if (OnClosing) OnClosing();
         Hourglass(false);
         if (inifile) SaveSizeInfo(inifile, "FileControl");
@@ -453,14 +313,6 @@ TFormFileControl::~TFormFileControl() {
 }
 
 void TFormFileControl::Hourglass(bool busy) { SetCursor(busy ? wxCursor(wxCURSOR_WAIT) : wxNullCursor); }
-
-void TFormFileControl::SessionClosed() {
-    Hourglass(false);
-    if (OnChangingRunOptions) OnChangingRunOptions(false);
-    StatusBar->SetStatusText("", 1);
-    ReleaseLock();
-    Close();
-}
 
 void TFormFileControl::Say(const std::string& text) {
     if (MessageHook)
@@ -480,7 +332,7 @@ TFcAnswer TFormFileControl::Ask(const std::string& text, const std::string& capt
     }
 }
 
-TFileControlUi TFormFileControl::MakeUi() {
+TFileControlUi TFormFileControl::OperationUi() {
     TFileControlUi ui;
     ui.Ask = [this](const std::string& t, const std::string& c, TFcButtons b) { return Ask(t, c, b); };
     ui.ShowError = [this](const std::string& t) { Say(t); };
@@ -521,8 +373,8 @@ TFileControlUi TFormFileControl::MakeUi() {
     ui.RunOptions = [this](const std::string& name, const std::string& running, bool runNow, bool runOnPowerUp,
                            bool cardOpts, bool sending) -> std::optional<TFcRunChoice> {
         TFormRunOptions& d = *RunOptionsDlg;
-        if (d.Execute(name, running, runNow, runOnPowerUp, cardOpts, sending, TOrvaneDevice::IntToDevType(currType)) !=
-            wxID_OK)
+        if (d.Execute(name, running, runNow, runOnPowerUp, cardOpts, sending,
+                      TOrvaneDevice::IntToDevType(Model.currType)) != wxID_OK)
             return std::nullopt;
         return TFcRunChoice{d.Action, d.RunOnPowerUp, d.MsgStr};
     };
@@ -537,19 +389,6 @@ TFileControlUi TFormFileControl::MakeUi() {
         if (d.Execute(name, runOnStart) != wxID_OK) return std::nullopt;
         return TFcRestartChoice{d.Action, d.ProgramName, d.RunOnStart};
     };
-    // One lock at a time: asked for unless this window holds it already.
-    ui.LockNetwork = [this] {
-        if (hasLock) return;
-        ServerSettings.LockNetwork();
-        hasLock = true;
-    };
-    ui.UpdateTableDefs = [this] { StationTools.UpdateTableDefs(currStation, 1); };
-    ui.ProgramChanging = [this] {
-        if (OnProgramChanging) OnProgramChanging();
-    };
-    ui.SetChangingRunOptions = [this](bool on) {
-        if (OnChangingRunOptions) OnChangingRunOptions(on);
-    };
     ui.FileExists = [](const std::string& p) {
         std::error_code ec;
         return std::filesystem::exists(p, ec);
@@ -562,10 +401,10 @@ TFileControlUi TFormFileControl::MakeUi() {
     ui.ChooseFilesToSend = [this] {
         std::vector<std::string> out;
         // Operating-system images only for the types that load them.
-        const std::string filter = currType == 43 ? "LX105 Files (*.bin)|*.bin"
-                                   : FEditable    ? "OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*"
-                                                  : "All Files (*.*)|*.*";
-        wxFileDialog d(this, "Send", wxString::FromUTF8(Ops ? Ops->WorkDir : std::string()), "",
+        const std::string filter = Model.currType == 43    ? "LX105 Files (*.bin)|*.bin"
+                                   : Model.NamesEditable() ? "OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*"
+                                                           : "All Files (*.*)|*.*";
+        wxFileDialog d(this, "Send", wxString::FromUTF8(Model.Ops ? Model.Ops->WorkDir : std::string()), "",
                        wxString::FromUTF8(filter), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (d.ShowModal() == wxID_OK) {
             wxArrayString paths;
@@ -584,31 +423,14 @@ TFileControlUi TFormFileControl::MakeUi() {
 
 void TFormFileControl::Execute(const std::string& station, std::int32_t type, bool enabled, TMemIniFile* ini) {
     SetTitle(wxString::FromUTF8(FcReplaceFirst(FcText("STATIONCAPTION", "File Control: %s"), station)));
-    const TOvsDevType devType = TOrvaneDevice::IntToDevType(type);
-    if (TOrvaneDevice::IsArrayBased(devType) || TOrvaneDevice::IsBlp1Logger(devType)) return;
-    // The operations keep their state (queues, a run option waiting for the
-    // next listing) while the window is opened again for the same logger.
-    const bool sameLogger = Ops && SameName(station, currStation) && type == currType;
-    currStation = station;
-    currType = type;
-    hasAccess = enabled;
-    if (!sameLogger) {
-        const std::string workDir = Ops ? Ops->WorkDir : std::string();
-        Port = std::make_unique<TFileManagerPort>(FileManager, station);
-        Ops = std::make_unique<TFileControlOps>(*Port, MakeUi(), type, TOrvaneDevice::hasFullFileInfo(devType));
-        Ops->WorkDir = workDir;
-        if (!FTempFolder.empty()) Ops->TempFolder = FTempFolder;
-    }
-    // Operating-system images and in-place names for the types that take them.
-    static const std::int32_t kObjTypes[] = {44, 52, 54, 63, 64, 66, 67};
-    FEditable = std::find(std::begin(kObjTypes), std::end(kObjTypes), type) != std::end(kObjTypes);
-    osVerStr.clear();
+    if (!Model.Open(station, type, enabled)) return;
+    if (!FTempFolder.empty()) Model.Ops->TempFolder = FTempFolder;
     cbSetAttributes->Enable(type != 64);
     reSummary->Enable(type != 64);
     if (IsShown()) {
         Raise();
     } else {
-        currDevice = "CPU";
+        Model.currDevice = "CPU";
         const long cpu = lvDevices->FindItem(-1, "CPU");
         if (cpu != wxNOT_FOUND) lvDevices->SetItemState(cpu, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         inifile = ini;
@@ -616,6 +438,7 @@ void TFormFileControl::Execute(const std::string& station, std::int32_t type, bo
         Show();
         RefreshFileList();
     }
+    const bool hasAccess = Model.hasAccess;
     tbFormat->Enable(hasAccess);
     miFormat->Enable(hasAccess);
     tbSend->Enable(hasAccess || type == 64);
@@ -635,7 +458,7 @@ bool TFormFileControl::WindowKey(const wxKeyEvent& key, bool inFileList) {
     }
     if (!inFileList || lvFiles->GetEditControl()) return false;  // an edited name keeps its keys
     if (key.GetKeyCode() == WXK_DELETE && !key.HasAnyModifiers()) {
-        if (Ops && tbDelete->IsEnabled()) Ops->DeleteSelection();
+        if (Model.Ops && tbDelete->IsEnabled()) Model.Ops->DeleteSelection();
         return true;
     }
     if (key.GetKeyCode() == 'A' && key.GetModifiers() == wxMOD_CONTROL) {
@@ -650,204 +473,86 @@ bool TFormFileControl::WindowKey(const wxKeyEvent& key, bool inFileList) {
 void TFormFileControl::DevicesChanged() {
     const long row = lvDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (row == wxNOT_FOUND) return;
-    const std::string device = lvDevices->GetItemText(row).utf8_string();
-    if (device == currDevice && Ops && Ops->currDevice == device) return;
-    currDevice = device;
-    if (Ops) Ops->currDevice = currDevice;
-    BuildFileList();
+    Model.SelectDevice(lvDevices->GetItemText(row).utf8_string());
 }
 
-void TFormFileControl::DropOnDevice(const std::string& device) {
-    if (!Ops || !TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType))) return;
-    Ops->MoveToDevice(device);
-    if (Ops->currDevice == currDevice) return;
-    currDevice = Ops->currDevice;
-    BuildFileList();
-}
+void TFormFileControl::DropOnDevice(const std::string& device) { Model.DropOnDevice(device); }
 
 void TFormFileControl::RenameSelected() {
     const long row = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row != wxNOT_FOUND && FEditable) lvFiles->EditLabel(row);
+    if (row != wxNOT_FOUND && Model.NamesEditable()) lvFiles->EditLabel(row);
 }
 
-void TFormFileControl::RefreshFileList() {
-    if (FileManager.UpdateFilesList(currStation)) {
-        StatusBar->SetStatusText(wxString::FromUTF8(FcText("REFRESHINGINFO", "Refreshing the file information")), 1);
-        Hourglass(true);
-    }
+void TFormFileControl::RefreshFileList() { Model.RefreshFileList(); }
+
+void TFormFileControl::SetStatusText(int panel, const std::string& text) {
+    StatusBar->SetStatusText(wxString::FromUTF8(text), panel);
 }
 
-void TFormFileControl::FilesUpdated(const std::string& station, std::uint32_t outcome) {
-    if (!SameName(station, currStation)) return;
-    Hourglass(false);
-    StatusBar->SetStatusText("", 1);
-    ReleaseLock();
-    if (Ops && Ops->OnFilesUpdated(outcome)) return;
-    static const std::pair<const char*, const char*> reasons[] = {
-        {"COMM_DISABLED", "Communications are disabled"},
-        {"COMMLINKFAILED", "The communication link with the station failed"},
-        {"BADSECURITY", "The security code was not recognized by the station."},
-        {"BADTRANSNUM", "The transaction number used was not valid."}};
-    if (outcome == 1) {
-        BuildDeviceList();
-        if (Ops) Ops->ApplyPendingRunOption();
-    } else if (outcome >= 2 && outcome <= 5) {
-        const auto& [key, text] = reasons[outcome - 2];
-        Say(FcText("NOFILESYS", "Unable to read the file system.") + " " + FcText(key, text));
-    }
+int TFormFileControl::SelectedDeviceRow() const {
+    return static_cast<int>(lvDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
 }
 
-void TFormFileControl::BuildDeviceList() {
-    const long selected = lvDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+void TFormFileControl::ShowDevices(const std::vector<TFcDeviceRow>& rows) {
     lvDevices->DeleteAllItems();
-    std::vector<std::string> devices;
-    if (const auto* s = FileManager.FindStation(currStation)) devices = s->Devices;
-    if (std::find(devices.begin(), devices.end(), "CPU") == devices.end()) devices.push_back("CPU");
-    std::sort(devices.begin(), devices.end());
-    const bool full = TOrvaneDevice::hasFullFileInfo(TOrvaneDevice::IntToDevType(currType));
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const long row = lvDevices->InsertItem(long(i), wxString::FromUTF8(devices[i]));
-        if (full) {
-            std::int64_t free = FileManager.GetLongFileSize(currStation, devices[i]);
-            if (free == 0) free = FileManager.GetFileSize(currStation, devices[i], "");
-            lvDevices->SetItem(row, 1, wxString::FromUTF8(FcSizeText(static_cast<std::uint64_t>(free))));
-        }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const long row = lvDevices->InsertItem(long(i), wxString::FromUTF8(rows[i].Device));
+        if (!rows[i].BytesFree.empty()) lvDevices->SetItem(row, 1, wxString::FromUTF8(rows[i].BytesFree));
     }
-    if (!full) StatusPath();
-    if (selected >= 0 && selected < lvDevices->GetItemCount()) {
-        currDevice = lvDevices->GetItemText(selected).utf8_string();
-        if (Ops) Ops->currDevice = currDevice;
-    }
-    BuildFileList();
 }
 
-void TFormFileControl::BuildFileList() {
+void TFormFileControl::ShowFreeSpace(std::size_t row, const std::string& text) {
+    if (row < std::size_t(lvDevices->GetItemCount())) lvDevices->SetItem(long(row), 1, wxString::FromUTF8(text));
+}
+
+void TFormFileControl::ShowFiles(const std::vector<TFcFileRow>& rows) {
     for (long i = 0; i < lvDevices->GetItemCount(); ++i)
-        if (SameName(lvDevices->GetItemText(i).utf8_string(), currDevice) &&
+        if (SameName(lvDevices->GetItemText(i).utf8_string(), Model.currDevice) &&
             !(lvDevices->GetItemState(i, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
             lvDevices->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     lvFiles->DeleteAllItems();
-    const auto* s = FileManager.FindStation(currStation);
-    long row = 0;
-    if (s) {
-        for (auto& f : s->Files) {
-            if (f->Name.empty() || FcfLower(f->Device) != FcfLower(currDevice)) continue;
-            std::string options = " ";
-            if (f->RunNow || f->Paused)
-                options = f->RunOnStart ? (f->Paused ? FcText("RUNALWAYSSTOPPED_STR", "stopped, power up")
-                                                     : FcText("RUNALWAYS_STR", "running, power up"))
-                                        : (f->Paused ? FcText("STOPPED_STR", "stopped") : FcText("RUNNOW_STR", "running"));
-            else if (f->RunOnStart)
-                options = FcText("RUNONPOWERUP_STR", "power up");
-            lvFiles->InsertItem(row, wxString::FromUTF8(f->Name));
-            lvFiles->SetItem(row, 1, wxString::FromUTF8(options));
-            lvFiles->SetItem(row, 2, wxString::FromUTF8(FcFileSizeCell(f->FileSize)));
-            lvFiles->SetItem(row, 3, wxString::FromUTF8(f->LastUpdate));
-            lvFiles->SetItem(row, 4, wxString::FromUTF8(f->Read_Only ? FcText("READ_ONLY", "R") : FcText("READ_WRITE", "RW")));
-            if (f->RunNow || f->Paused) lvFiles->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-            ++row;
-        }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const long row = long(i);
+        const TFcFileRow& f = rows[i];
+        lvFiles->InsertItem(row, wxString::FromUTF8(f.Name));
+        lvFiles->SetItem(row, 1, wxString::FromUTF8(f.RunOptions));
+        lvFiles->SetItem(row, 2, wxString::FromUTF8(f.Size));
+        lvFiles->SetItem(row, 3, wxString::FromUTF8(f.Modified));
+        lvFiles->SetItem(row, 4, wxString::FromUTF8(f.Attributes));
+        if (f.Running) lvFiles->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    tbRetrieve->Enable(row > 0);
-    miRetrieve->Enable(row > 0);
-    miView->Enable(row > 0);
-    if (hasAccess) tbStop->Enable(!FileManager.RunningProgram.empty());
+    tbRetrieve->Enable(!rows.empty());
+    miRetrieve->Enable(!rows.empty());
+    miView->Enable(!rows.empty());
+    if (Model.hasAccess) tbStop->Enable(!Model.FileManager.RunningProgram.empty());
     if (IsShown()) lvFiles->SetFocus();
-    std::string count = FcText("NUMFILES", "%d files");
-    if (const auto at = count.find("%d"); at != std::string::npos) count.replace(at, 2, std::to_string(row));
-    StatusBar->SetStatusText(wxString::FromUTF8(count), 0);
     SelectionChanged();
-    BuildSummary();
 }
 
-void TFormFileControl::BuildSummary() {
+void TFormFileControl::ShowSummary(const std::vector<TFcSummaryLine>& lines) {
     reSummary->Clear();
-    if (currType == 64) return;
-    const std::string none = FcText("NOPROGRAM", "No Program");
-    const std::string running = FileManager.RunningProgram.empty() ? none : FileManager.RunningProgram;
-    const std::string powerup = FileManager.PowerupProgram.empty() ? none : FileManager.PowerupProgram;
-    bool paused = false;
-    if (const auto* s = FileManager.FindStation(currStation))
-        for (auto& f : s->Files) paused = paused || (f->Paused && f->Name == FileManager.RunningProgram);
-    const std::string stopped = FcText("STOPPED_STR", "stopped");
-    const std::string state = running == none ? none : paused ? stopped : FcText("RUNNOW_STR", "running");
-    auto line = [this](const std::string& label, const std::string& value, bool red) {
+    for (const TFcSummaryLine& l : lines) {
         reSummary->SetDefaultStyle(wxTextAttr(*wxBLACK));
-        reSummary->AppendText(wxString::FromUTF8(label));
-        reSummary->SetDefaultStyle(wxTextAttr(red ? *wxRED : *wxBLACK));
-        reSummary->AppendText(wxString::FromUTF8(value) + "\n");
-    };
-    line(FcText("RUNNING_PROG", "Running Program: "), running, running == none);
-    line(FcText("POWERUP_PROG", "Run On Power Up Program: "), powerup, powerup == none);
-    line(FcText("PROG_STATE", "Program State: "), state, state == none || state == stopped);
-    line("===============", "", false);
-    if (Ops) {
-        if (running == none) Ops->compResults = none;
-        line("", Ops->compResults, false);
+        reSummary->AppendText(wxString::FromUTF8(l.Label));
+        reSummary->SetDefaultStyle(wxTextAttr(l.Red ? *wxRED : *wxBLACK));
+        reSummary->AppendText(wxString::FromUTF8(l.Value) + "\n");
     }
 }
 
-void TFormFileControl::ReleaseLock() {
-    if (!hasLock) return;
-    ServerSettings.UnLockNetwork();
-    hasLock = false;
+void TFormFileControl::CloseActivity() {
+    if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
+    FActivity = false;
 }
 
-void TFormFileControl::StatusPath() {
-    if (collecting) {
-        DataCollector.PollTable(currStation, clonedStatus, false);
-        return;
-    }
-    if (!clonedStatus.empty()) return;
-    const std::vector<std::string> known = CollectorLines(DataCollector.GetFields(currStation, "status"));
-    std::string fields;
-    for (const char* field : kFcfFreeFields)
-        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SameName(k, field); }))
-            fields += std::string(field) + "\n";
-    if (caManager.CloneCollectArea(currStation, "Status", "FC_Status", fields, 3, 0, 0, 0)) clonedStatus = "FC_Status";
-}
-
-void TFormFileControl::StatusData(const std::string& table, std::uint32_t numRecs) {
-    const std::uint32_t last = numRecs > 0 ? numRecs - 1 : 0;
-    auto has = [&](const char* field) { return DataCollector.GetField(currStation, table, field) != nullptr; };
-    auto fill = [&](const std::string& device, const char* field) {
-        if (!has(field)) return;
-        const long row = lvDevices->FindItem(-1, wxString::FromUTF8(device));
-        if (row == wxNOT_FOUND) return;
-        const std::uint64_t bytes = FcfBytes(DataCollector.GetDataValue(currStation, table, last, field));
-        lvDevices->SetItem(row, 1, wxString::FromUTF8(FcSizeText(bytes)));
-    };
-    fill("CRD", "CardBytesFree");
-    fill("P4A", "CardABytesFree");
-    fill("P4B", "CardBBytesFree");
-    fill("USR", "USRDriveFree");
-    for (const char* cpu : {"CPUDriveFree", "DLDBytesFree", "ProgMemFree"})
-        if (has(cpu)) {
-            fill("CPU", cpu);
-            break;
-        }
-    DataCollector.ContinueDataAdvise(currStation, table);
-}
-
-void TFormFileControl::CompileResultsChanged(const std::string& text) {
-    if (!Ops || SameName(text, Ops->compResults)) return;
-    Ops->compResults = text;
-    BuildSummary();
-    std::string trimmed = text;
-    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
-    if (Ops->ShowCompileResults && trimmed != "No Program") {
-        Ops->ShowCompileResults = false;
-        Say(FcText("COMPILERESULTS", "Compile Results: ") + text + "\n" + osVerStr);
-    }
-}
+void TFormFileControl::CloseWindow() { Close(); }
 
 void TFormFileControl::SelectionChanged() {
     std::vector<std::string> selected;
     for (long i = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
          i = lvFiles->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         selected.push_back(lvFiles->GetItemText(i).utf8_string());
-    if (Ops) Ops->Selected = selected;
+    if (Model.Ops) Model.Ops->Selected = selected;
+    const bool hasAccess = Model.hasAccess;
     const bool program = std::any_of(selected.begin(), selected.end(), FcIsProgramFile);
     tbRunProgram->Enable(hasAccess && program);
     miRunOptions->Enable(hasAccess && program);
@@ -922,7 +627,7 @@ void TFormFileControl::SetParentWorkDir(const std::string& dir) {
     } else {
         std::filesystem::create_directories(FTempFolder, ec);
     }
-    if (Ops) Ops->TempFolder = FTempFolder;
+    if (Model.Ops) Model.Ops->TempFolder = FTempFolder;
 }
 
 TFileControlDialog::~TFileControlDialog() {
@@ -938,19 +643,19 @@ void TFileControlDialog::Execute(const std::string& station, std::int32_t type, 
         FWindow = new TFormFileControl(ServerConnection);
         FWindow->cbSetAttributes->SetValue(RunOnSend);
         FWindow->OnClosing = [this] {
-            if (FWindow && FWindow->Ops) WorkDir = FWindow->Ops->WorkDir;
+            if (FWindow && FWindow->Model.Ops) WorkDir = FWindow->Model.Ops->WorkDir;
             if (FWindow) RunOnSend = FWindow->cbSetAttributes->GetValue();
             FWindow = nullptr;
             if (OnClosing) OnClosing(this);
         };
-        FWindow->OnProgramChanging = [this] {
+        FWindow->Model.OnProgramChanging = [this] {
             if (OnProgramChanging) OnProgramChanging(FWindow);
         };
-        FWindow->OnProgramCompiled = [this] {
+        FWindow->Model.OnProgramCompiled = [this] {
             if (OnProgramCompiled) OnProgramCompiled(FWindow);
         };
-        FWindow->OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
-        FWindow->OnError = [this](std::uint32_t code, const std::string& text) {
+        FWindow->Model.OnChangingRunOptions = [this](bool on) { ChangingRunOptions = on; };
+        FWindow->Model.OnError = [this](std::uint32_t code, const std::string& text) {
             if (OnError) OnError(this, static_cast<std::int32_t>(code), text);
         };
         FWindow->OnGone = [this] { FWindow = nullptr; };
@@ -958,15 +663,18 @@ void TFileControlDialog::Execute(const std::string& station, std::int32_t type, 
     FWindow->Execute(station, type, enabled, ini);
     // The work folder goes to a new window; one already open keeps the
     // folder last chosen in it.
-    if (FWindow->Ops && FWindow->Ops->WorkDir.empty()) FWindow->Ops->WorkDir = WorkDir;
-    if (FWindow->Ops && !FWindow->TempFolder().empty()) FWindow->Ops->TempFolder = FWindow->TempFolder();
+    TFileControlOps* ops = FWindow->Model.Ops.get();
+    if (ops && ops->WorkDir.empty()) ops->WorkDir = WorkDir;
+    if (ops && !FWindow->TempFolder().empty()) ops->TempFolder = FWindow->TempFolder();
 }
 
 void TFileControlDialog::SetParentWorkDir(const std::string& dir) {
     if (FWindow) FWindow->SetParentWorkDir(dir);
 }
 
-bool TFileControlDialog::OperationPending() const { return FWindow && FWindow->Ops && FWindow->Ops->OperationPending; }
+bool TFileControlDialog::OperationPending() const {
+    return FWindow && FWindow->Model.Ops && FWindow->Model.Ops->OperationPending;
+}
 bool TFileControlDialog::Visible() const { return FWindow && FWindow->IsShown(); }
 void TFileControlDialog::Show() {
     if (FWindow) FWindow->Show();

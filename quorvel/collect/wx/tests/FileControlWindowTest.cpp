@@ -95,8 +95,8 @@ TEST(FileControlWindow, ShowsDrivesFilesAndDeletesAndSendsFiles) {
 
     // A file sent by the window (as from a drop) lands on the drive shown.
     std::ofstream(rig.work / "notes.txt") << "hello";
-    w->Ops->RunOnSend = false;
-    w->Ops->SendFiles({(rig.work / "notes.txt").string()});
+    w->Model.Ops->RunOnSend = false;
+    w->Model.Ops->SendFiles({(rig.work / "notes.txt").string()});
     EXPECT_TRUE(w->ActivityShown());
     EXPECT_FALSE(w->Close());  // not while the activity shows
     ASSERT_TRUE(rig.Until([&] {
@@ -127,7 +127,7 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     // The temporary folder of viewed files: made, later emptied of its files only.
     dialog.SetParentWorkDir(rig.work.string());
     ASSERT_TRUE(std::filesystem::is_directory(temp));
-    EXPECT_EQ(w->Ops->TempFolder, (temp / "").string());
+    EXPECT_EQ(w->Model.Ops->TempFolder, (temp / "").string());
     std::ofstream(temp / "old.txt") << "old";
     std::filesystem::create_directories(temp / "keep");
     dialog.SetParentWorkDir(rig.work.string() + "/");
@@ -139,12 +139,15 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
         const long row = w->lvDevices->FindItem(-1, wxString::FromUTF8(device));
         return row == wxNOT_FOUND ? std::string() : w->lvDevices->GetItemText(row, 1).utf8_string();
     };
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return !freeOf("USR").empty() && !freeOf("CRD").empty() && !freeOf("CPU").empty();
-    }, 10000)) << w->clonedStatus << " " << w->collecting;
-    EXPECT_EQ(w->clonedStatus, "FC_Status");
-    EXPECT_TRUE(w->collecting);
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return !freeOf("USR").empty() && !freeOf("CRD").empty() && !freeOf("CPU").empty();
+        },
+        10000))
+        << w->Model.clonedStatus << " " << w->Model.collecting;
+    EXPECT_EQ(w->Model.clonedStatus, "FC_Status");
+    EXPECT_TRUE(w->Model.collecting);
     EXPECT_EQ(freeOf("USR"), "1.00 MB");
     EXPECT_EQ(freeOf("CRD"), "8.00 GB");
 
@@ -156,7 +159,7 @@ TEST(FileControlWindow, FreeSpaceFromTheStatusCloneAndADroppedFileIsSent) {
     names.Add(wxString::FromUTF8((rig.work / "dropped.txt").string()));
     std::filesystem::create_directories(rig.work / "a_folder");
     names.Add(wxString::FromUTF8((rig.work / "a_folder").string()));  // dropped with it, left out
-    w->Ops->RunOnSend = false;
+    w->Model.Ops->RunOnSend = false;
     w->cbSetAttributes->SetValue(false);
     EXPECT_TRUE(target->OnDropFiles(5, 5, names));
     EXPECT_TRUE(w->ActivityShown());
@@ -246,16 +249,16 @@ TEST(FileControlWindow, AClosedSessionClosesTheWindow) {
     // Opened again for the same logger, the window keeps its operations'
     // state (here a run-on-power-up program waiting for the next listing)
     // and the folder last chosen in it.
-    w->Ops->ProgToRunOnStart = "";
-    w->Ops->WorkDir = "/chosen/";
+    w->Model.Ops->ProgToRunOnStart = "";
+    w->Model.Ops->WorkDir = "/chosen/";
     dialog.WorkDir = "/given/";
-    TFileControlOps* ops = w->Ops.get();
+    TFileControlOps* ops = w->Model.Ops.get();
     dialog.Execute("Canyon", 44, true);
     EXPECT_EQ(dialog.Window(), w);
-    EXPECT_EQ(w->Ops.get(), ops);
-    EXPECT_EQ(w->Ops->ProgToRunOnStart, "");
-    EXPECT_EQ(w->Ops->WorkDir, "/chosen/");
-    w->Ops->ProgToRunOnStart = "No Program";
+    EXPECT_EQ(w->Model.Ops.get(), ops);
+    EXPECT_EQ(w->Model.Ops->ProgToRunOnStart, "");
+    EXPECT_EQ(w->Model.Ops->WorkDir, "/chosen/");
+    w->Model.Ops->ProgToRunOnStart = "No Program";
     dialog.ChangingRunOptions = true;
     ASSERT_GT(rig.stand().close_device_sessions("Canyon"), 0u);
     ASSERT_TRUE(rig.Until([&] {
@@ -409,7 +412,7 @@ TEST(FileControlWindow, PopupMenusKeysHelpInPlaceRenameAndMoveToAnotherDevice) {
     // Dropped on the USR row, the selected program moves there and USR is shown.
     SelectOnly(w->lvFiles, "Cal2.qpa");
     w->DropOnDevice("USR");
-    EXPECT_EQ(w->currDevice, "USR");
+    EXPECT_EQ(w->Model.currDevice, "USR");
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
         return qel::mirex::logger_file(rig.stand(), "Canyon", "USR:Cal2.qpa").has_value() &&

@@ -1,15 +1,11 @@
 // The file control window: a logger's drives with their free space, the
-// files of the chosen drive with their run options, and the program summary;
-// its buttons start the operations of TFileControlOps over the window's own
-// file manager. TFileControlDialog is the component that owns the window.
+// files of the chosen drive with their run options, and the program summary,
+// as TFileControlModel gives them; its buttons start the operations of
+// TFileControlOps over the model's file manager. TFileControlDialog is the
+// component that owns the window.
 #pragma once
 
-#include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/collect/DataCollector.h"
-#include "quorvel/collect/FileControlOps.h"
-#include "quorvel/collect/FileManager.h"
-#include "quorvel/netmap/ServerSettings.h"
-#include "quorvel/netmap/StationTools.h"
+#include "quorvel/collect/FileControlModel.h"
 #include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
 
@@ -34,7 +30,7 @@ class TFormRunOptions;
 class TFormStopOptions;
 class TFormRestartOptions;
 
-class TFormFileControl : public TQelFrameForm {
+class TFormFileControl : public TQelFrameForm, public iFileControlView {
 public:
     explicit TFormFileControl(TServerConnection* connection);
     ~TFormFileControl() override;
@@ -50,27 +46,10 @@ public:
     std::function<void()> OnClosing;
     std::function<void()> OnGone;  // the window is being freed
 
-    std::function<void()> OnProgramChanging, OnProgramCompiled;
-    // Errors of the window's server settings (the network lock): response code and text.
-    std::function<void(std::uint32_t code, const std::string& text)> OnError;
-    // Set while a run-option change, stop or format may drop the link.
-    std::function<void(bool on)> OnChangingRunOptions;
-
-    TFileManager FileManager;
-    TDataCollector DataCollector;
-    TCollectAreaManager caManager;
-    TStationTools StationTools;
-    TServerSettings ServerSettings;
+    // The window's logic: its clients, lists, operations and events
+    // (OnProgramChanging, OnProgramCompiled, OnError, OnChangingRunOptions).
+    TFileControlModel Model{*this};
     TActivityDialog ActivityDialog{this};
-    // The cloned status area that feeds "Bytes Free" of loggers without full
-    // file information, and its data advise.
-    std::string clonedStatus, osVerStr;
-    bool collecting = false, monitoring = false, hasLock = false;
-    std::unique_ptr<TFileManagerPort> Port;
-    std::unique_ptr<TFileControlOps> Ops;
-    std::string currStation, currDevice = "CPU";
-    std::int32_t currType = 0;
-    bool hasAccess = false;
 
     wxListCtrl* lvDevices = nullptr;
     wxListCtrl* lvFiles = nullptr;
@@ -96,7 +75,7 @@ public:
     void DropOnDevice(const std::string& device);
     // Starts editing the first selected file's name (the Rename command).
     void RenameSelected();
-    bool NamesEditable() const { return FEditable; }
+    bool NamesEditable() const { return Model.NamesEditable(); }
     // The window's keys: F5 refreshes; in the file list (not while a name
     // is edited) Delete deletes the selection and Ctrl+A selects every file.
     // True when the key was taken.
@@ -104,30 +83,29 @@ public:
     // The temporary folder of viewed files (see TFileControlDialog::SetParentWorkDir).
     void SetParentWorkDir(const std::string& dir);
     const std::string& TempFolder() const { return FTempFolder; }
-    // Compile results from the station tools or the "CompileResults" variable.
-    void CompileResultsChanged(const std::string& text);
+
+    // ---- iFileControlView -----------------------------------------------------------
+    void SetStatusText(int panel, const std::string& text) override;
+    void Hourglass(bool busy) override;
+    void Say(const std::string& text) override;
+    bool WindowShown() const override { return IsShown(); }
+    int SelectedDeviceRow() const override;
+    void ShowDevices(const std::vector<TFcDeviceRow>& rows) override;
+    void ShowFreeSpace(std::size_t row, const std::string& text) override;
+    void ShowFiles(const std::vector<TFcFileRow>& rows) override;
+    void ShowSummary(const std::vector<TFcSummaryLine>& lines) override;
+    void CloseActivity() override;
+    void CloseWindow() override;
+    TFileControlUi OperationUi() override;
 
 private:
-    TFileControlUi MakeUi();
-    void FilesUpdated(const std::string& station, std::uint32_t outcome);
-    void BuildDeviceList();
-    void BuildFileList();
-    void BuildSummary();
-    void StatusPath();
-    void StatusData(const std::string& table, std::uint32_t numRecs);
-    void ReleaseLock();
     void SelectionChanged();
-    void Say(const std::string& text);
-    void Hourglass(bool busy);
-    // The file manager's session with the logger was closed by the server.
-    void SessionClosed();
     TFcAnswer Ask(const std::string& text, const std::string& caption, TFcButtons buttons);
 
     void DevicesChanged();
 
     int FColumnToSort = 0, FLastColumn = 0;
     bool FSameColumn = false;
-    bool FEditable = false;  // file names can be edited in place (types with in-place rename)
     std::function<void()> FCancel;
     bool FActivity = false;
     std::string FTempFolder;
