@@ -1,5 +1,7 @@
 // bin/quorvel: one instance per user. A second start asks the running one
 // to come to the front (restored when minimised) and ends without a window.
+// Without a trusted lock folder the program runs unprotected and says so on
+// standard error.
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/ui/AboutBoxForms.h"
 #include "quorvel/ui/MainForm.h"

@@ -36,6 +36,7 @@ class TQelDLLConnection final : public TQelConnection {
 public:
     // Loads the library and looks the three messaging entry points up.
     explicit TQelDLLConnection(const std::string& DllFileName = DefaultMirexLibraryName());
+    // Frames nobody took (paused, or not yet taken) go back to the library.
     ~TQelDLLConnection() override;
     TQelDLLConnection(const TQelDLLConnection&) = delete;
     TQelDLLConnection& operator=(const TQelDLLConnection&) = delete;
@@ -62,7 +63,10 @@ private:
     };
     static std::int32_t Callback(std::uint32_t id, std::uint32_t event, std::uint32_t size,
                                  void* buffer);
-    // Takes every frame the library handed over since the last turn.
+    // Takes every frame the library handed over since the last turn and
+    // delivers them in order, then what arrived meanwhile, up to eight
+    // batches a turn; the rest waits for a take posted again, so the loop's
+    // other work goes on.
     void takeInbox();
     void postTake(const std::weak_ptr<bool>& token);
     void frameArrived(std::uint32_t size, void* buffer);

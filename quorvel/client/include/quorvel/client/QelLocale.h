@@ -51,7 +51,9 @@ bool TryStrToFloat(std::string_view text, double& value);
 // "tt" long time, "yyyy", "yy", "mmmm", "mmm", "mm", "m" (minutes right
 // after an hour field), "dd", "d", "hh", "h", "nn", "n", "ss", "s", "zzz",
 // "AMPM", "am/pm", "/" the date separator, ":" the time separator, text in
-// quotes copied as it is.
+// quotes copied as it is. The value is decoded once and the pattern written
+// straight into one string, with no C-library call per character: a file
+// listing's dates go through here (quorvel_collect_files_bench).
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
 
 }  // namespace quorvel

@@ -65,7 +65,9 @@ private:
 // The trace line of a message ("<-- " when sent, "--> " when received) with
 // secret bodies replaced by their size.
 std::string MsgTraceLine(const TQelMsg& msg, bool sent);
-// Writes the trace line on the debug channel "msgtrace".
+// Writes the trace line on the debug channel "msgtrace"; the line is only
+// formatted while somebody reads the channel, which costs no system call per
+// message (see qel::platform::trace_reader_present).
 void TraceMsg(const TQelMsg& msg, bool sent);
 
 }  // namespace quorvel

@@ -4,9 +4,13 @@
 // and a wake descriptor until a frame arrives, a send is queued or a timer
 // is due. A message sent while nothing waits before it is written by the
 // sending thread itself, header and body in one call. Arrivals and state
-// changes reach the router on the main thread. A heartbeat goes out after a
-// minute without sending; four minutes without a received frame declare the
-// link dead.
+// changes reach the router on the main thread, with one wake-up of the main
+// loop per batch of received messages. A heartbeat goes out after a minute
+// without sending; four minutes without a received frame declare the link
+// dead. An idle link costs no wake-ups between heartbeats (on the headless
+// loop, whose clock a test may move, the worker still looks at its timers
+// every 50 ms). The socket has Nagle's delay off; every socket call goes
+// through platform/net.
 //
 // Frame: length (body + 8), session, type (all 32-bit big-endian), body.
 #pragma once

@@ -55,6 +55,7 @@ public:
     // The window is shown: empties the messages and collects when ready.
     void FormShow();
     void Collect();
+    // Quindle is started with "/device=" + the station as one argument.
     // Returns the process id of a started Quindle (reaped by a thread of
     // its own when it ends), 0 when it was reached through the local IPC or
     // could not start.

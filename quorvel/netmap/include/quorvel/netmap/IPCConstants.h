@@ -46,7 +46,9 @@ class TQelIPCMap {
 public:
     // Opens the block by the global name, then the local one; a server that
     // finds neither creates it (global name first). When a block was
-    // obtained, IPCActive is set to 1.
+    // obtained, IPCActive is set to 1. Opening, creation, mapping and release
+    // are traced (creation also as "Initializing IPCMap" on the channel
+    // "OrvaneService").
     explicit TQelIPCMap(bool asServer, std::string globalName = ipcmap::kGlobalName,
                         std::string localName = ipcmap::kLocalName);
     ~TQelIPCMap();

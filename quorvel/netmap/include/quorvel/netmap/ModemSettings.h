@@ -41,6 +41,10 @@ public:
     TModemSettings() = default;
 
     // OnError (of the client base) reports the codes of ModemErrorText.
+    // A load asks for each listed name's information under a transaction of
+    // its own; OnModemListAvailable fires when every reply has come ("not
+    // found" ones count and keep no information), at once for an empty
+    // database.
     TModemEvent OnModemChanged, OnModemAdded, OnModemDeleted;
     TModemNotifyEvent OnModemListAvailable;
     TModemAccessEvent OnAnnounceAccessLevel;

@@ -106,6 +106,15 @@ public:
     bool IsRwisDevice(const std::string& Station) const;
 
     // ---- tasks: adding, changing and deleting a station's connection ---------------------
+    // BeginUpdate reads the station's path into ComPath (an unknown station
+    // makes the task an add); EndUpdate queues the map edits and applies
+    // them. The task ends with nmmTaskFinished and OnUpdated when the map
+    // (code 3) and, for added devices, their settings (31) have come (after
+    // a disconnect, 45, both are awaited again); a change or delete that
+    // queues no edit ends at once. A logger that cannot be added or
+    // re-routed leaves ErrorCode 1 on return from EndUpdate, with the chain
+    // queued for it dropped (a re-route also ends the task); an apply the
+    // server refuses ends the task with ErrorCode 1.
     void BeginUpdate(const std::string& Loggername, TComPathTask Task);
     void EndUpdate();
     void CancelUpdate() { FComPathTask = TComPathTask::cpNone; }

@@ -2,7 +2,8 @@
 // dialling countries, current location and modem names, fetched once per
 // logon by one shared hidden server client and relayed to every
 // TQelDeviceOptions component; the port list is refreshed on every serial
-// device arrival or removal.
+// device arrival or removal. Friendly port names come only from servers
+// after 1.3.11.4 (older ones send the port names alone).
 #pragma once
 
 #include "quorvel/client/QelClientBase.h"

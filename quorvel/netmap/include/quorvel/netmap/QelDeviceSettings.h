@@ -372,7 +372,8 @@ public:
 
     // The folder (installation or ini folder) where a "Settings.txt" may
     // replace the built-in schema; set before the first component is made
-    // to take effect. Empty: the built-in schema only.
+    // to take effect. Empty: the built-in schema only. A replacement in use
+    // is traced on the channel "DeviceSettings".
     static void SetSchemaFolder(const std::string& Folder);
 
     void SetNetworkMap(TQelNetworkMap* Map);

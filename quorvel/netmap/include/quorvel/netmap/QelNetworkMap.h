@@ -337,7 +337,9 @@ enum : std::uint32_t {
 // and relations current from the server's notifications and turns the
 // user's map edits into commands: each edit is checked, previewed at once in
 // the local list and queued; Apply sends the queue one acknowledged command
-// at a time, optionally inside a server batch.
+// at a time, optionally inside a server batch. A refused command ends the
+// apply: the map is asked for again unless locked (so the previews go),
+// and the observers hear nmApplyRefused.
 
 class TQelNetworkMap;
 

@@ -2,7 +2,11 @@
 // registered client programs, publishes its port and the communications
 // server's address in the shared block, and lets the host show, hide,
 // restore and close the client programs. All sockets are served on the
-// main loop; every event fires on the main thread.
+// main loop; every event fires on the main thread. Any program of this user
+// may register, so a registration's answer (1502) carries an empty user and
+// password whatever UserName and Password hold; a client's window-state
+// answer (1504) is taken silently. The owner found in the block and a
+// failed query of the bound port are traced.
 #pragma once
 
 #include <cstdint>

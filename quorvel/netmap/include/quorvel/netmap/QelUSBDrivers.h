@@ -27,7 +27,9 @@ public:
     explicit TUSBDrivers(const std::string& devorraLibDir, const std::string& commonDir = {});
 
     // The library folder for a work folder and the registry value
-    // "DevorraLib" (empty: none).
+    // "DevorraLib" (empty: none): the value without its first language
+    // folder "\en" when set, else the work folder's parent +
+    // "/Lib/DevorraLib".
     static std::string DevorraLibDirFor(const std::string& workDir, const std::string& registryValue);
 
     const std::string& DevorraLibDir() const { return FDevorraLibDir; }

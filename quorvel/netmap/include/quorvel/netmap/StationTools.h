@@ -174,9 +174,15 @@ public:
     bool SendProgramToStation(std::string_view stationName, const std::string& filePath);
     bool StopProgramSend(std::string_view stationName);
     // The program arrives in a temporary file beside fileName, which
-    // replaces fileName only when the receive ends with outcome 0.
+    // replaces fileName only when the receive ends with outcome 0. A target
+    // that cannot be created or written ends the receive with
+    // OnFileReceived 10, as does a receive while another station's receive
+    // writes the download file.
     bool GetProgramFromStation(std::string_view stationName, const std::string& fileName, bool useCache);
     bool StopProgramRetrieve(std::string_view stationName);
+    // False when the file does not exist or the station is unknown. The file
+    // is read whole when the server asks for it; one that has gone or cannot
+    // be read by then sends nothing (OnError 4).
     bool AssociateProgamWithStation(std::string_view stationName, const std::string& filePath, bool forLabels);
     bool GetProgramStats(std::string_view stationName, bool useCache);
     bool UpdateTableDefs(std::string_view Stationname, std::uint32_t action);
@@ -187,6 +193,9 @@ public:
                                  std::string_view value);
     bool ResetLinkTimeRemaining(std::string_view stationName);
     bool ClassicSendA(std::string_view stationName, bool doReset);
+    // The watch reports the program setting (13) through
+    // OnProgSettingsChanged and the current program (89) through
+    // OnCurrentProgram.
     bool StartMonitoringSettings(std::string_view stationName);
     void StopMonitoringSettings(std::string_view stationName);
     TOvsDevType GetStationType(std::string_view stationName) const;

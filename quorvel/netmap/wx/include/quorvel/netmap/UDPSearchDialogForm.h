@@ -1,6 +1,7 @@
 // The UDP search window: found loggers in a grid (station name, device
-// type, IP address) with one empty row at the bottom, "Add Selected" and
-// "Cancel"; and the dialog component that shows it modally.
+// type, IP address as the column labels) with one empty row at the bottom,
+// "Add Selected" and "Cancel"; and the dialog component that shows it
+// modally.
 #pragma once
 
 #include "quorvel/netmap/QelUDP.h"
