@@ -32,10 +32,14 @@ target_link_libraries(quorvel_client_frame_fuzz PUBLIC quorvel_client PRIVATE qe
 qel_fuzzer(quorvel_frame_fuzzer SOURCES ${_qcc_dir}/fuzz/libfuzzer_frame.cpp
   LIBS quorvel_client_frame_fuzz CORPUS quorvel/client/fuzz/corpus/frames)
 
-# The TCP transport's round trip beside a bare loopback socket's.
+# The TCP transport's round trip beside a bare loopback socket's, on the
+# headless loop and on the GUI program's (that one needs a display).
 qel_benchmark(quorvel_client_link_bench
   SOURCES ${_qcc_dir}/bench/SocketLinkBench.cpp
-  LIBS quorvel_client qel_net_testing)
+  LIBS quorvel_client qel_net_testing qel_mainloop_wx_testing)
+if(TARGET quorvel_client_link_bench)
+  qel_wx_target(quorvel_client_link_bench)
+endif()
 
 qel_benchmark(quorvel_client_core_bench
   SOURCES ${_qcc_dir}/bench/CoreInProcessBench.cpp

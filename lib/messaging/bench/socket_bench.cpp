@@ -4,16 +4,21 @@
 // on the main loop, beside the same 112 bytes written and read back over a
 // bare blocking socket to the same peer. BM_SocketInterleaved takes both in
 // turns of 200 round trips within each iteration, so that a busy machine
-// weighs on both alike; its link_per_bare counter is the figure. The
-// /iterations:20000 runs have a fixed count for a system-call count
-// (strace -f -c): the peer makes 2 calls a round trip, the bare client 2.
+// weighs on both alike; its link_per_bare counter is the figure.
+// BM_SocketInterleavedWx does the same on the GUI programs' loop (the
+// wxWidgets backend, its thread asleep in the toolkit's wait between round
+// trips); it needs a display (xvfb-run). The /iterations:20000 runs have a
+// fixed count for a system-call count (strace -f -c): the peer makes 2
+// calls a round trip, the bare client 2.
 #include <benchmark/benchmark.h>
 
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
 #include "qel/platform/loopback_echo.h"
 #include "qel/platform/mainloop.h"
+#include "qel/platform/wx_bench_loop.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,21 +39,24 @@ public:
   bool broken = false;
 };
 
-// The router over a socket connection to the echo peer, one session.
+// Runs the installed main loop until pred() holds or timeout_ms passed.
+using RunUntil = std::function<bool(const std::function<bool()>& pred, std::uint32_t timeout_ms)>;
+
+// The router over a socket connection to the echo peer, one session, on the
+// process's main loop.
 struct Link {
-  qel::platform::HeadlessLoop loop;
-  qel::platform::ScopedMainLoop scope{loop};
+  RunUntil run_until;
   Counting node;
   std::unique_ptr<Router> router;
   Qel::Win32::SocketConnection* connection = nullptr;
   uint32 session = 0;
   std::vector<uint8> body = std::vector<uint8>(body_size, 0x5A);
 
-  explicit Link(uint16 port) {
+  Link(uint16 port, RunUntil run) : run_until(std::move(run)) {
     connection = new Qel::Win32::SocketConnection("127.0.0.1", port);
     router = std::make_unique<Router>(connection);
     session = router->open_session(&node);
-    loop.run_until([&] { return connection->is_connected(); });
+    run_until([&] { return connection->is_connected(); }, 5000);
   }
   bool ok() const { return session != 0 && connection->is_connected(); }
   bool round_trip() {
@@ -56,9 +64,21 @@ struct Link {
     Message m(session, echo_type);
     m.write(body.data(), body_size, false);
     router->send(m);
-    return loop.run_until([&] { return node.back > before || node.broken; }, 10000) && !node.broken;
+    return run_until([&] { return node.back > before || node.broken; }, 10000) && !node.broken;
   }
 };
+
+// The headless loop of tests and console programs.
+struct HeadlessLink {
+  qel::platform::HeadlessLoop loop;
+  qel::platform::ScopedMainLoop scope{loop};
+  Link link;
+  explicit HeadlessLink(uint16 port)
+      : link(port, [this](const std::function<bool()>& pred, std::uint32_t ms) { return loop.run_until(pred, ms); }) {}
+};
+
+// The GUI programs' loop, started by main() when there is a display.
+bool wx_started = false;
 
 void BM_BarePingPong(benchmark::State& state) {
   qel::platform::testing::LoopbackEcho echo;
@@ -69,7 +89,8 @@ void BM_BarePingPong(benchmark::State& state) {
 
 void BM_SocketConnectionRoundTrip(benchmark::State& state) {
   qel::platform::testing::LoopbackEcho echo;
-  Link link(echo.port());
+  HeadlessLink headless(echo.port());
+  Link& link = headless.link;
   if (!link.ok()) {
     state.SkipWithError("no connection");
     return;
@@ -81,7 +102,22 @@ void BM_SocketConnectionRoundTrip(benchmark::State& state) {
 
 void BM_SocketInterleaved(benchmark::State& state) {
   qel::platform::testing::LoopbackEcho echo;
-  Link link(echo.port());
+  HeadlessLink headless(echo.port());
+  Link& link = headless.link;
+  if (!link.ok()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  qel::platform::testing::interleave_round_trips(state, echo, frame_size, [&] { link.round_trip(); });
+}
+
+void BM_SocketInterleavedWx(benchmark::State& state) {
+  if (!wx_started) {
+    state.SkipWithError("no display");
+    return;
+  }
+  qel::platform::testing::LoopbackEcho echo;
+  Link link(echo.port(), qel::platform::testing::WxBenchLoop::run_until);
   if (!link.ok()) {
     state.SkipWithError("no connection");
     return;
@@ -94,7 +130,18 @@ void BM_SocketInterleaved(benchmark::State& state) {
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SocketConnectionRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SocketInterleaved)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SocketInterleavedWx)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_SocketConnectionRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  {
+    qel::platform::testing::WxBenchLoop gui(argv[0]);
+    wx_started = gui.started();
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  return 0;
+}

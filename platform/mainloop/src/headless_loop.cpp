@@ -117,37 +117,43 @@ struct HeadlessLoop::Impl {
         return !posted.empty();
     }
 
-    // Sleeps in poll_once for at most timeout_ms, unless work was posted
-    // meanwhile (then it returns at once).
-    std::size_t wait_once(int timeout_ms) {
+    // Sleeps for at most timeout_ms, unless work was posted meanwhile (then
+    // it returns at once): on the watches in poll_once, or on posts alone
+    // when there are none. Returns whether the watches were looked at (with
+    // none, they count as looked at).
+    bool wait_once(int timeout_ms) {
         if (watches.empty()) {
-            std::uint32_t seen;
-            {
-                std::lock_guard lock(post_mutex);
-                if (!posted.empty()) return 0;
-                sleeping = Sleep::OnPosts;
-                seen = wakes.load();
-            }
-            // Returns at once when a post moved the word on since.
-            const timespec limit{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
-            ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes), FUTEX_WAIT_PRIVATE, seen, &limit,
-                      nullptr, 0);
-            std::lock_guard lock(post_mutex);
-            sleeping = Sleep::Awake;
-            wake_written = false;
-            return 0;
+            wait_for_posts(timeout_ms);
+            return true;
         }
         {
             std::lock_guard lock(post_mutex);
-            if (!posted.empty()) return 0;
+            if (!posted.empty()) return false;
             sleeping = Sleep::OnWatches;
         }
         // Awake again before the handlers run: what they post needs no wake.
-        return poll_once(timeout_ms, [this] {
+        poll_once(timeout_ms, [this] {
             std::lock_guard lock(post_mutex);
             sleeping = Sleep::Awake;
             wake_written = false;
         });
+        return true;
+    }
+
+    void wait_for_posts(int timeout_ms) {
+        std::uint32_t seen;
+        {
+            std::lock_guard lock(post_mutex);
+            if (!posted.empty()) return;
+            sleeping = Sleep::OnPosts;
+            seen = wakes.load();
+        }
+        // Returns at once when a post moved the word on since.
+        const timespec limit{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes), FUTEX_WAIT_PRIVATE, seen, &limit, nullptr, 0);
+        std::lock_guard lock(post_mutex);
+        sleeping = Sleep::Awake;
+        wake_written = false;
     }
 
     // Polls the wake descriptor and every watch; dispatches what is ready.
@@ -298,11 +304,18 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(real_timeout_ms);
     const bool real_clock = dynamic_cast<ManualClock*>(impl_->clock.get()) == nullptr;
-    // Ready descriptors are run before pred is first asked; after a wait,
-    // which ran those ready then, only posts and timers.
-    for (bool first = true;; first = false) {
-        impl_->run_until_idle(first);
-        if (pred && pred()) return true;
+    // Ready descriptors are run before the run returns. While pred is
+    // false, the wait polls them (at once when they are ready), so a caller
+    // that has just sent a request spends no call on looking for its answer
+    // early; after a wait, which ran those ready then, only posts and
+    // timers. A pred that held before they were looked at is not asked
+    // again after they ran: it may take what it looks at.
+    for (bool polled = false;;) {
+        impl_->run_until_idle(false);
+        if (pred && pred()) {
+            if (!polled) impl_->run_until_idle(true);
+            return true;
+        }
         const auto now = steady_clock::now();
         if (now >= deadline) {
             impl_->run_until_idle();  // descriptors too, with no wait left to look at them
@@ -319,7 +332,7 @@ bool HeadlessLoop::run_until(const std::function<bool()>& pred, std::uint32_t re
         } else if (wait > 10) {
             wait = 10;  // another thread may move the manual clock
         }
-        impl_->wait_once(static_cast<int>(wait));
+        polled = impl_->wait_once(static_cast<int>(wait));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -122,39 +123,102 @@ TEST_F(LoopFixture, PostsFromOtherThreadsWakeABlockingRun) {
     EXPECT_FALSE(other);
 }
 
-// With the real clock and no timers a run waits on descriptors alone, so a
-// post that lands while the loop is between its queue and its poll must still
-// wake it. Many quick round trips give that window plenty of chances.
-TEST(HeadlessLoopRealClock, APostRacingTheIdleCheckIsNeverLost) {
-    HeadlessLoop loop;
+// Asks another thread for `rounds` answers, one at a time; the thread gives
+// each with answer(round) at a point spread over the loop's pass (between
+// its queue, its predicate and its wait). Returns the first round whose
+// answer was not seen until the wait timed out (0: none was lost).
+int first_lost_answer(HeadlessLoop& loop, const std::function<int()>& answered, const std::function<void(int)>& answer,
+                      int rounds = 2000) {
     std::atomic<int> requested{0};
-    std::atomic<int> answered{0};
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         int seen = 0;
         while (!stop) {
             if (requested > seen) {
                 ++seen;
-                // Spread the post over the loop's pass.
                 for (int spin = (seen * 37) % 3000; spin > 0; --spin) {
                     std::atomic_signal_fence(std::memory_order_seq_cst);
                 }
-                loop.post([&] { ++answered; });
+                answer(seen);
             }
         }
     });
     int lost_at = 0;
-    for (int round = 1; round <= 2000 && lost_at == 0; ++round) {
+    for (int round = 1; round <= rounds && lost_at == 0; ++round) {
         requested = round;
         const auto start = std::chrono::steady_clock::now();
-        const bool seen = loop.run_until([&] { return answered == round; }, 3000);
+        const bool seen = loop.run_until([&] { return answered() == round; }, 3000);
         // A lost wake-up shows as a wait that lasts until the poll times out.
-        if (!seen || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000))
-            lost_at = round;
+        if (!seen || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000)) lost_at = round;
     }
     stop = true;
     worker.join();
-    EXPECT_EQ(lost_at, 0) << "a post was not seen until the wait timed out";
+    return lost_at;
+}
+
+// With the real clock and no timers a run waits on posts alone, so a post
+// that lands while the loop is between its queue and its sleep must still
+// wake it.
+TEST(HeadlessLoopRealClock, APostRacingTheIdleCheckIsNeverLost) {
+    HeadlessLoop loop;
+    std::atomic<int> answered{0};
+    EXPECT_EQ(first_lost_answer(
+                  loop, [&] { return answered.load(); }, [&](int) { loop.post([&] { ++answered; }); }),
+              0)
+        << "a post was not seen until the wait timed out";
+}
+
+// Answers that come on a watched descriptor and by posts are all seen
+// without waiting for the poll to time out.
+TEST(HeadlessLoopRealClock, AnAnswerRacingTheWaitOnDescriptorsIsNeverLost) {
+    HeadlessLoop loop;
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int answered = 0;
+    loop.watch(p[0], IoReadable, [&](unsigned) {
+        char buf[64];
+        const auto n = ::read(p[0], buf, sizeof buf);
+        if (n > 0) answered += static_cast<int>(n);
+    });
+    const auto answer = [&](int round) {
+        if (round % 3 == 0) {
+            loop.post([&] { ++answered; });
+        } else {
+            [[maybe_unused]] auto n = ::write(p[1], "a", 1);
+        }
+    };
+    EXPECT_EQ(first_lost_answer(
+                  loop, [&] { return answered; }, answer),
+              0)
+        << "an answer was not seen until the wait timed out";
+    ::close(p[0]);
+    ::close(p[1]);
+}
+
+// A run looks at its descriptors before it returns, also when its predicate
+// holds from the start, and asks a predicate that held no more (it may take
+// what it looks at); one that has to wait finds a descriptor that was ready
+// at its start at once, not when the wait times out.
+TEST_F(LoopFixture, ARunRunsReadyDescriptorsWhetherOrNotItWaits) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int reads = 0;
+    loop.watch(p[0], IoReadable, [&](unsigned) {
+        char buf[16];
+        if (::read(p[0], buf, sizeof buf) > 0) ++reads;
+    });
+    ASSERT_EQ(::write(p[1], "x", 1), 1);
+    int asked = 0;
+    EXPECT_TRUE(loop.run_until([&] { return ++asked == 1; }, 0));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(asked, 1);
+
+    ASSERT_EQ(::write(p[1], "y", 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loop.run_until([&] { return reads == 2; }, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    ::close(p[0]);
+    ::close(p[1]);
 }
 
 TEST_F(LoopFixture, WatchesReportReadabilityWritabilityAndHangUp) {

@@ -4,17 +4,22 @@
 // beside the same 112 bytes written and read back over a bare blocking
 // socket to the same peer. BM_LinkInterleaved takes both in turns of 200
 // round trips within each iteration, so that a busy machine weighs on both
-// alike; its link_per_bare counter is the figure. The /iterations:20000
-// runs have a fixed count for a system-call count (strace -f -c): the peer
-// makes 2 calls a round trip, the bare client 2.
+// alike; its link_per_bare counter is the figure. BM_LinkInterleavedWx does
+// the same on the GUI program's loop (the wxWidgets backend, its thread
+// asleep in the toolkit's wait between round trips); it needs a display
+// (xvfb-run). The /iterations:20000 runs have a fixed count for a
+// system-call count (strace -f -c): the peer makes 2 calls a round trip,
+// the bare client 2.
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/QelSockConnection.h"
 
 #include "qel/platform/loopback_echo.h"
 #include "qel/platform/mainloop.h"
+#include "qel/platform/wx_bench_loop.h"
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 using namespace quorvel;
@@ -25,27 +30,28 @@ constexpr std::size_t kBody = 100;
 constexpr std::size_t kFrame = kBody + 12;
 constexpr std::uint32_t kType = 4999;
 
+// Runs the installed main loop until pred() holds or timeout_ms passed.
+using TRunUntil = std::function<bool(const std::function<bool()>& pred, std::uint32_t timeout_ms)>;
+
 // The transport connected to the echo peer, one session that counts what
-// comes back.
+// comes back, on the process's main loop.
 struct Link {
-    qel::platform::testing::LoopbackEcho& echo;
-    qel::platform::HeadlessLoop loop;
-    qel::platform::ScopedMainLoop scope{loop};
+    TRunUntil runUntil;
     TQelMsgRouter router;
     TQelSession session;
     int back = 0;
     bool connected = false;
 
-    explicit Link(qel::platform::testing::LoopbackEcho& peer) : echo(peer) {
+    Link(qel::platform::testing::LoopbackEcho& peer, TRunUntil run) : runUntil(std::move(run)) {
         session.AddMessage(kType, [this](TQelMsg*) { ++back; });
         router.OnConnected = [this](TQelMsgRouter*) { connected = true; };
         router.SetConnection(TSockConnection::createClientSide("127.0.0.1", peer.port(), false, true));
         session.openSession(&router);
-        loop.run_until([&] { return connected; });
+        runUntil([&] { return connected; }, 5000);
     }
     ~Link() {
         router.ReleaseConnection();
-        loop.run_for(5);
+        runUntil([] { return false; }, 5);
     }
     bool roundTrip() {
         const int before = back;
@@ -53,9 +59,22 @@ struct Link {
         m->SetSize(kBody);
         session.sendMsg(m);
         m->release();
-        return loop.run_until([&] { return back > before; }, 10000);
+        return runUntil([&] { return back > before; }, 10000);
     }
 };
+
+// The headless loop of tests and console programs.
+struct HeadlessLink {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope{loop};
+    Link link;
+    explicit HeadlessLink(qel::platform::testing::LoopbackEcho& peer)
+        : link(peer, [this](const std::function<bool()>& pred, std::uint32_t ms) { return loop.run_until(pred, ms); }) {
+    }
+};
+
+// The GUI program's loop, started by main() when there is a display.
+bool wxStarted = false;
 
 void BM_BarePingPong(benchmark::State& state) {
     qel::platform::testing::LoopbackEcho echo;
@@ -66,7 +85,8 @@ void BM_BarePingPong(benchmark::State& state) {
 
 void BM_QuorvelLinkRoundTrip(benchmark::State& state) {
     qel::platform::testing::LoopbackEcho echo;
-    Link link(echo);
+    HeadlessLink headless(echo);
+    Link& link = headless.link;
     if (!link.connected) {
         state.SkipWithError("no connection");
         return;
@@ -78,7 +98,22 @@ void BM_QuorvelLinkRoundTrip(benchmark::State& state) {
 
 void BM_LinkInterleaved(benchmark::State& state) {
     qel::platform::testing::LoopbackEcho echo;
-    Link link(echo);
+    HeadlessLink headless(echo);
+    Link& link = headless.link;
+    if (!link.connected) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    qel::platform::testing::interleave_round_trips(state, echo, kFrame, [&] { link.roundTrip(); });
+}
+
+void BM_LinkInterleavedWx(benchmark::State& state) {
+    if (!wxStarted) {
+        state.SkipWithError("no display");
+        return;
+    }
+    qel::platform::testing::LoopbackEcho echo;
+    Link link(echo, qel::platform::testing::WxBenchLoop::run_until);
     if (!link.connected) {
         state.SkipWithError("no connection");
         return;
@@ -91,7 +126,18 @@ void BM_LinkInterleaved(benchmark::State& state) {
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_QuorvelLinkRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LinkInterleaved)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_LinkInterleavedWx)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_QuorvelLinkRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    {
+        qel::platform::testing::WxBenchLoop gui(argv[0]);
+        wxStarted = gui.started();
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

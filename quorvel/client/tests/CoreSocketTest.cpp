@@ -11,14 +11,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvel;
@@ -164,6 +168,51 @@ TEST_F(SocketFixture, MoreFramesThanTheQueueHoldsAllArriveInOrder) {
     ASSERT_TRUE(loop.run_until([&] { return got.size() == 400; }));
     for (int i = 0; i < 400; ++i)
         ASSERT_EQ(got[std::size_t(i)], std::to_string(100 + i % 3) + ":" + std::to_string(i % 7)) << i;
+}
+
+// Quick round trips with the peer echoing each frame and now and then
+// sending a second one a moment later, so that frames land while the main
+// thread drains the queue, between its drain and its sleep, and while it
+// sleeps: each is delivered without waiting for a time-out, in order.
+TEST_F(SocketFixture, AFrameArrivingWhileTheMainThreadDrainsIsNeverLost) {
+    connect(false);
+    const int one = 1;  // the second of two small frames goes without waiting for an acknowledgement
+    ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::thread echo([this] {
+        std::uint8_t header[12];
+        for (int round = 1;; ++round) {
+            std::size_t have = 0;
+            while (have < sizeof header) {
+                const ssize_t r = ::recv(peer, header + have, sizeof header - have, 0);
+                if (r <= 0) return;
+                have += static_cast<std::size_t>(r);
+            }
+            const std::uint32_t type = std::uint32_t(header[10]) << 8 | header[11];
+            peerSend(frame(1, type, {}));
+            if (round % 5 != 0) continue;
+            for (int spin = (round * 37) % 3000; spin > 0; --spin) {
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+            peerSend(frame(1, 102, {}));
+        }
+    });
+    std::vector<std::string> expected;
+    int lost_at = 0;
+    for (int round = 1; round <= 500 && lost_at == 0; ++round) {
+        const std::uint32_t type = 100 + std::uint32_t(round % 2);
+        expected.push_back(std::to_string(type) + ":0");
+        if (round % 5 == 0) expected.push_back("102:0");
+        TQelMsg* m = TQelMsg::createMsg(type);
+        session.sendMsg(m);
+        m->release();
+        const auto start = std::chrono::steady_clock::now();
+        const bool seen = loop.run_until([&] { return got.size() >= expected.size(); }, 3000);
+        if (!seen || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000)) lost_at = round;
+    }
+    ::shutdown(peer, SHUT_RDWR);
+    echo.join();
+    EXPECT_EQ(lost_at, 0) << "a frame was not delivered until the wait timed out";
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(SocketFixture, PauseHoldsDeliveryAndKeepsOrder) {

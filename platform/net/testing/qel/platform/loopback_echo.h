@@ -126,7 +126,7 @@ void interleave_round_trips(State& state, LoopbackEcho& echo, std::size_t bytes,
     using Clock = std::chrono::steady_clock;
     double bare_seconds = 0, link_seconds = 0;
     std::int64_t turns = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         auto started = Clock::now();
         for (int i = 0; i < turn; ++i) echo.bare_round_trip(bytes);
         bare_seconds += std::chrono::duration<double>(Clock::now() - started).count();
