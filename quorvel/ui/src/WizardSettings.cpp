@@ -1,6 +1,7 @@
 #include "quorvel/ui/WizardSettings.h"
 
 #include "PageTexts.h"
+#include "quorvel/netmap/QelDeviceOptions.h"
 
 #include <algorithm>
 
@@ -90,6 +91,72 @@ void TWizardControls::FillFromPath(const TComPath& path, bool editMode,
         break;
     case TComType::ctNx205: fill(NX205Address, path.NX205Address); break;
     default: break;
+    }
+}
+
+std::uint32_t FieldNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    std::uint64_t v = 0;
+    for (char c : text) v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c - '0'), 0xFFFFFFFFull);
+    return std::uint32_t(v);
+}
+
+void TWizardControls::FillComPath(TComPath& p, const TPathFillContext& ctx) const {
+    p.StationName = ctx.StationName;
+    p.StationType = ctx.LoggerType;
+    p.ComType = ctx.ComType;
+    p.BaudRate = BaudRate.Value;
+    p.SecurityCode = SecurityCode.Value;
+    p.TrellanEncryptionKey = EncryptionKey.Value;
+    p.TrellanID = FieldNumber(TrellanAddress.Value);
+    p.ExtraResponseTime = ExtraResponseTime.Value;
+    p.MaxTimeOnline = MaxTimeOnline.Value;
+    p.delayCommsAfterOpen = ComDelay.Value;
+    if (ctx.UseUpdateTableDefsDefault)
+        p.SetTableDefsPolicy(ctx.AutoUpdateTableDefs ? 2 : 1);
+    else if (TableDefsPolicy)
+        p.SetTableDefsPolicy(*TableDefsPolicy);
+    // The box shows friendly names; the path holds the port's name.
+    const std::string portName = ctx.PortName ? ctx.PortName(ComPort.Value) : std::string();
+    const std::string comPort = portName.empty() ? ComPort.Value : portName;
+    switch (p.ComType) {
+        case TComType::ctIP:
+            p.IPAddress = IPAddress.Value;
+            break;
+        case TComType::ctNX221:
+            p.ComPort = comPort;
+            p.RFRepeaterList = ctx.RepeaterList;
+            break;
+        case TComType::ctNX213:
+            p.ComPort = comPort;
+            p.NX213NetworkID = NX213Network.Value;
+            p.NX213RadioID = NX213Radio.Value;
+            break;
+        case TComType::ctPhoneModem:
+            p.ComPort = comPort;
+            p.Modem = Modem.Value;
+            p.PhoneNum = ModemPhoneNumber.Value;
+            p.PhoneExtraRespTime = ModemExtraResp.Value;
+            break;
+        case TComType::ctTAPI:
+            p.TapiLine = TapiLine.Value;
+            p.PhoneNum = TapiPhoneNumber.Value;
+            p.PhoneExtraRespTime = TapiExtraResp.Value;
+            p.UseTapiDialing = UseTapiDialing.Value;
+            try {
+                p.TapiCountry = TQelDeviceOptions::parseCountryItemText(TapiCountry.Value);
+            } catch (const std::exception&) {
+                // no country chosen: the path keeps its own
+            }
+            p.TapiAreaCode = TapiAreaCode.Value;
+            break;
+        case TComType::ctNx205:
+            p.ComPort = comPort;
+            p.NX205Address = NX205Address.Value;
+            break;
+        default:
+            p.ComPort = comPort;
+            break;
     }
 }
 

@@ -560,6 +560,125 @@ TEST(WizardConnectionPages, EditModeFillsAndMarksFromThePath) {
     EXPECT_FALSE(adding.ComPort.Marked);
 }
 
+// Filling the pages from a path and writing them back gives the path again,
+// for every connection type (the box shows the port's friendly name).
+TEST(WizardConnectionPages, PathFilledIntoThePagesComesBackTheSame) {
+    auto base = [](TComType type) {
+        TComPath p;
+        p.StationName = "Weir";
+        p.StationType = Dev(18);
+        p.ComType = type;
+        p.BaudRate = 38400;
+        p.TrellanID = 77;
+        p.SecurityCode = "1234";
+        p.TrellanEncryptionKey = "k3y";
+        p.ExtraResponseTime = 2000;
+        p.MaxTimeOnline = 600000;
+        return p;
+    };
+    std::vector<TComPath> paths;
+    {
+        TComPath p = base(TComType::ctDirect);
+        p.ComPort = "/dev/ttyS0";
+        p.delayCommsAfterOpen = 3000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctIP);
+        p.IPAddress = "192.168.1.5:6785";
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNX221);
+        p.ComPort = "/dev/ttyS1";
+        p.RFRepeaterList = {"5", "7"};
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNX213);
+        p.ComPort = "/dev/ttyS0";
+        p.NX213NetworkID = 9;
+        p.NX213RadioID = 700;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctPhoneModem);
+        p.ComPort = "/dev/ttyS0";
+        p.Modem = "Hayes";
+        p.PhoneNum = "555 1234";
+        p.PhoneExtraRespTime = 4000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctTAPI);
+        p.TapiLine = "Line 1";
+        p.PhoneNum = "555 1234";
+        p.UseTapiDialing = true;
+        p.TapiCountry.countryName = "Canada";
+        p.TapiCountry.countryCode = 107;
+        p.TapiAreaCode = "403";
+        p.PhoneExtraRespTime = 5000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNx205);
+        p.ComPort = "/dev/ttyS0";
+        p.NX205Address = 17;
+        paths.push_back(p);
+    }
+    const std::map<std::string, std::string> friendly = {{"/dev/ttyS0", "COM1"}, {"/dev/ttyS1", "COM2"}};
+    for (const TComPath& path : paths) {
+        SCOPED_TRACE(int(path.ComType));
+        TWizardControls c;
+        c.Reset();
+        c.FillFromPath(path, true, [&](const std::string& port) {
+            const auto at = friendly.find(port);
+            return at == friendly.end() ? port : at->second;
+        });
+        TPathFillContext ctx;
+        ctx.StationName = path.StationName;
+        ctx.LoggerType = path.StationType;
+        ctx.ComType = path.ComType;
+        ctx.RepeaterList = path.RFRepeaterList;
+        ctx.PortName = [&](const std::string& name) {
+            for (const auto& [port, shown] : friendly)
+                if (shown == name) return port;
+            return std::string();
+        };
+        TComPath back;
+        c.FillComPath(back, ctx);
+        auto fields = [](const TComPath& p) {
+            return std::make_tuple(
+                p.StationName, p.StationType, p.ComType, p.ComPort, p.BaudRate, p.TrellanID, p.SecurityCode,
+                p.TrellanEncryptionKey, p.ExtraResponseTime, p.MaxTimeOnline, p.TapiLine, p.PhoneNum, p.UseTapiDialing,
+                p.TapiCountry.countryName, p.TapiCountry.countryCode, p.TapiAreaCode, p.Modem, p.PhoneExtraRespTime,
+                p.IPAddress, p.NX205Address, p.NX213NetworkID, p.NX213RadioID, p.RFRepeaterList, p.delayCommsAfterOpen);
+        };
+        EXPECT_EQ(fields(back), fields(path));
+    }
+}
+
+TEST(WizardConnectionPages, TableDefinitionsPolicyOfThePath) {
+    struct Case {
+        bool useDefault, autoUpdate;
+        std::optional<std::uint32_t> serverDefault;
+        std::uint32_t policy;
+    };
+    const Case cases[] = {{true, true, 1, 2}, {true, false, 2, 1}, {false, true, 2, 2}, {false, false, {}, 0}};
+    for (const Case& k : cases) {
+        TWizardControls c;
+        c.Reset();
+        c.TableDefsPolicy = k.serverDefault;
+        TPathFillContext ctx;
+        ctx.ComType = TComType::ctDirect;
+        ctx.UseUpdateTableDefsDefault = k.useDefault;
+        ctx.AutoUpdateTableDefs = k.autoUpdate;
+        TComPath p;
+        c.FillComPath(p, ctx);
+        EXPECT_EQ(p.TableDefsPolicy(), k.policy);
+    }
+}
+
 // ---- server defaults ----------------------------------------------------------------------
 
 TEST(WizardDefaults, FillsOnlyUnmarkedControls) {

@@ -1712,56 +1712,15 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
 
 void TFormKiroWizard::FillComPath(TComPath& p) {
     SyncFromWidgets();
-    p.StationName = U(EditStationName->GetValue());
-    p.StationType = FLgrType;
-    p.ComType = ChosenComType();
-    p.BaudRate = Controls.BaudRate.Value;
-    p.SecurityCode = Controls.SecurityCode.Value;
-    p.TrellanEncryptionKey = Controls.EncryptionKey.Value;
-    p.TrellanID = UNumber(W(Controls.TrellanAddress.Value));
-    p.ExtraResponseTime = Controls.ExtraResponseTime.Value;
-    p.MaxTimeOnline = Controls.MaxTimeOnline.Value;
-    p.delayCommsAfterOpen = Controls.ComDelay.Value;
-    if (UseUpdateTableDefsDefault) p.SetTableDefsPolicy(AutoUpdateTableDefs ? 2 : 1);
-    else if (Controls.TableDefsPolicy) p.SetTableDefsPolicy(*Controls.TableDefsPolicy);
-    // The box shows friendly names; the path holds the port's name.
-    const std::string portName = DeviceOptions.GetComportName(Controls.ComPort.Value);
-    const std::string comPort = portName.empty() ? Controls.ComPort.Value : portName;
-    switch (p.ComType) {
-    case TComType::ctIP: p.IPAddress = Controls.IPAddress.Value; break;
-    case TComType::ctNX221:
-        p.ComPort = comPort;
-        p.RFRepeaterList = Repeaters.RepeaterList();
-        break;
-    case TComType::ctNX213:
-        p.ComPort = comPort;
-        p.NX213NetworkID = Controls.NX213Network.Value;
-        p.NX213RadioID = Controls.NX213Radio.Value;
-        break;
-    case TComType::ctPhoneModem:
-        p.ComPort = comPort;
-        p.Modem = Controls.Modem.Value;
-        p.PhoneNum = Controls.ModemPhoneNumber.Value;
-        p.PhoneExtraRespTime = Controls.ModemExtraResp.Value;
-        break;
-    case TComType::ctTAPI:
-        p.TapiLine = Controls.TapiLine.Value;
-        p.PhoneNum = Controls.TapiPhoneNumber.Value;
-        p.PhoneExtraRespTime = Controls.TapiExtraResp.Value;
-        p.UseTapiDialing = Controls.UseTapiDialing.Value;
-        try {
-            p.TapiCountry = TQelDeviceOptions::parseCountryItemText(Controls.TapiCountry.Value);
-        } catch (const std::exception&) {
-            // no country chosen: the path keeps its own
-        }
-        p.TapiAreaCode = Controls.TapiAreaCode.Value;
-        break;
-    case TComType::ctNx205:
-        p.ComPort = comPort;
-        p.NX205Address = Controls.NX205Address.Value;
-        break;
-    default: p.ComPort = comPort; break;
-    }
+    TPathFillContext ctx;
+    ctx.StationName = U(EditStationName->GetValue());
+    ctx.LoggerType = FLgrType;
+    ctx.ComType = ChosenComType();
+    ctx.RepeaterList = Repeaters.RepeaterList();
+    ctx.UseUpdateTableDefsDefault = UseUpdateTableDefsDefault;
+    ctx.AutoUpdateTableDefs = AutoUpdateTableDefs;
+    ctx.PortName = [this](const std::string& friendly) { return DeviceOptions.GetComportName(friendly); };
+    Controls.FillComPath(p, ctx);
 }
 
 TWizardRoute TFormKiroWizard::Route() const {
