@@ -5,6 +5,7 @@
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/ui/IntervalHolder.h"
 #include "quorvel/ui/LoggerList.h"
+#include "quorvel/ui/WizardCodes.h"
 
 #include "qel/platform/desktop.h"
 
@@ -430,15 +431,15 @@ std::optional<std::string> CheckStationName(const TNetmapDeviceList* map, const 
 std::vector<std::string> ConnectionTypeListFor(TOvsDevType loggerType, const TOvsDevTypeSet& parents) {
     const TNetMapSummary names(nullptr);
     std::vector<std::string> list;
-    const int lgr = TypeCode(loggerType);
-    auto allowed = [&](int code) { return parents.test(std::size_t(code)); };
-    if (allowed(11)) list.push_back(names.ComTypeToStr(TComType::ctDirect));
-    if (lgr == 60 || lgr == 64) return list;
-    if (allowed(25) || allowed(39)) list.push_back(names.ComTypeToStr(TComType::ctPhoneModem));
-    if (allowed(23)) list.push_back(names.ComTypeToStr(TComType::ctIP));
-    if (allowed(26) && lgr != 43) list.push_back(names.ComTypeToStr(TComType::ctNX221));
-    if (allowed(47)) list.push_back(names.ComTypeToStr(TComType::ctNX213));
-    if (allowed(27) && lgr != 43) list.push_back(names.ComTypeToStr(TComType::ctNx205));
+    auto allowed = [&](TWizardDeviceCode code) { return parents.test(std::size_t(code)); };
+    if (allowed(wdComPort)) list.push_back(names.ComTypeToStr(TComType::ctDirect));
+    if (IsPreprogrammed(loggerType)) return list;
+    if (allowed(wdPhoneModemRemote) || allowed(wdTapiRemote))
+        list.push_back(names.ComTypeToStr(TComType::ctPhoneModem));
+    if (allowed(wdIPPort)) list.push_back(names.ComTypeToStr(TComType::ctIP));
+    if (allowed(wdNX221Remote) && !IsLX105(loggerType)) list.push_back(names.ComTypeToStr(TComType::ctNX221));
+    if (allowed(wdNX213Remote)) list.push_back(names.ComTypeToStr(TComType::ctNX213));
+    if (allowed(wdNX205Remote) && !IsLX105(loggerType)) list.push_back(names.ComTypeToStr(TComType::ctNx205));
     return list;
 }
 
@@ -446,8 +447,8 @@ std::vector<std::string> ConnectionTypeList(TOvsDevType loggerType, const TDevic
     if (!relations || loggerType == TOvsDevType::ldiNull) return {};
     TOvsDevTypeSet parents;
     if (TOrvaneDevice::IsTrellanLogger(loggerType))
-        parents = relations->GetParentDeviceList(TOrvaneDevice::IntToDevType(36)) |
-                  relations->GetParentDeviceList(TOrvaneDevice::IntToDevType(50));
+        parents = relations->GetParentDeviceList(WizardDevice(wdTrellanPort)) |
+                  relations->GetParentDeviceList(WizardDevice(wdHighSpeedTrellanPort));
     else
         parents = relations->GetParentDeviceList(loggerType);
     return ConnectionTypeListFor(loggerType, parents);
@@ -607,10 +608,7 @@ std::string TWizardAreas::Check(int* failedIndex) const {
                          FItems[std::size_t(bad)].displayName);
 }
 
-bool ShowsFinalStorage2(TOvsDevType type) {
-    const int code = TypeCode(type);
-    return code != 2 && code != 3 && code != 5;
-}
+bool ShowsFinalStorage2(TOvsDevType type) { return !HasOneFinalStorageArea(type); }
 
 // ---- page 17 ----------------------------------------------------------------------------
 
@@ -706,7 +704,7 @@ std::string SendWarningText(const std::string& fileName, TOvsDevType type) {
                                     "WILL lead to an unstable state.\r\n"
                                     "\r\n"
                                     "Do you wish to proceed with sending the file?");
-    if (TypeCode(type) == 44)
+    if (SendDeletesCardData(type))
         return Kw("STR_LX104DataLostWarning", "Data for this station will be lost!\r\n"
                                               "All data files on the logger and its memory storage card will be "
                                               "deleted.") +
@@ -759,6 +757,7 @@ std::string WizardFileSentText(std::uint32_t code, const std::string& station, c
 }
 
 int WizardCompileHelpContext(TOvsDevType type) {
+    // LX117, LX111, LX104, LX109, LX116, LX113, LX108, LX104c; LX105.
     switch (TypeCode(type)) {
     case 7: case 8: case 44: case 52: case 54: case 63: case 66: case 67: return 296;
     case 43: return 293;

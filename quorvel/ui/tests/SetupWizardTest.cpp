@@ -4,6 +4,7 @@
 // grid, the ini files, and the clock, program and data-file rules.
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/IntervalHolder.h"
+#include "quorvel/ui/WizardCodes.h"
 #include "quorvel/ui/WizardSettings.h"
 
 #include "quorvel/netmap/QelNetworkMap.h"
@@ -676,6 +677,26 @@ TEST(WizardConnectionPages, TableDefinitionsPolicyOfThePath) {
         TComPath p;
         c.FillComPath(p, ctx);
         EXPECT_EQ(p.TableDefsPolicy(), k.policy);
+    }
+}
+
+// The models the wizard singles out, by their device-type codes.
+TEST(WizardCodes, ModelsWithPagesOfTheirOwn) {
+    struct Case {
+        int code;
+        bool preprogrammed, lx105, cardData, oneFinalStorage;
+    };
+    const Case cases[] = {{60, true, false, false, false}, {64, true, false, false, false},
+                          {43, false, true, false, false}, {44, false, false, true, false},
+                          {2, false, false, false, true},  {3, false, false, false, true},
+                          {5, false, false, false, true},  {18, false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(IsPreprogrammed(Dev(c.code)), c.preprogrammed);
+        EXPECT_EQ(IsLX105(Dev(c.code)), c.lx105);
+        EXPECT_EQ(SendDeletesCardData(Dev(c.code)), c.cardData);
+        EXPECT_EQ(HasOneFinalStorageArea(Dev(c.code)), c.oneFinalStorage);
+        EXPECT_EQ(ShowsFinalStorage2(Dev(c.code)), !c.oneFinalStorage);
     }
 }
 

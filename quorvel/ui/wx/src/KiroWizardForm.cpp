@@ -16,6 +16,7 @@
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/WizardCodes.h"
 
 #include <filesystem>
 #include <type_traits>
@@ -144,6 +145,14 @@ namespace {
 using namespace kiro_wizard_view;
 
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
+// The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
+constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
+constexpr int kAnswerYes = 6;
+// The clock timer ticks once a second while the wizard's link is up.
+constexpr int kClockTickMs = 1000;
+// File Control from the station-name warning has full control above this
+// access level of the logger.
+constexpr std::uint32_t kFileControlFullAccessAbove = 2000;
 
 }  // namespace
 
@@ -209,7 +218,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
             LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
             LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
         } else if (Connect.Connected()) {
-            if (code == 3 || code == 6) Connect.setConnected(false);
+            if (OutcomeEndsLink(std::uint32_t(code))) Connect.setConnected(false);
             const std::string text = ClockOutcomeText(std::uint32_t(code), s);
             if (!text.empty()) ShowMessage(text);
         }
@@ -230,7 +239,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
         if (station != MapEdit.FStationName) return;
         FSendProgress.Stop();
-        if (code == 3 || code == 6) Connect.setConnected(false);
+        if (OutcomeEndsLink(std::uint32_t(code))) Connect.setConnected(false);
         sendingProgram = false;
         EnableForm(true);
         const std::string text = WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station));
@@ -1487,7 +1496,7 @@ void TFormKiroWizard::ApplyReportedName() {
 }
 
 // File Control for the logger, from the station-name warning: full control
-// only above access level 2000.
+// only above access level kFileControlFullAccessAbove.
 void TFormKiroWizard::OpenFileControl() {
     if (!FFileControl) {
         FFileControl = std::make_unique<TFileControlDialog>();
@@ -1497,7 +1506,7 @@ void TFormKiroWizard::OpenFileControl() {
     const TDevSettings* settings = FSettings.GetSettingsForDevice(MapEdit.FStationName);
     IniFileApp.Open(FWorkDir);
     FFileControl->Execute(MapEdit.FStationName, static_cast<std::int32_t>(FLgrType),
-                          settings && settings->getAccessLevel() > 2000, IniFileApp.File());
+                          settings && settings->getAccessLevel() > kFileControlFullAccessAbove, IniFileApp.File());
     FFileControl->SetParentWorkDir(FWorkDir);
 }
 
@@ -1575,11 +1584,16 @@ TSettingLookup TFormKiroWizard::SettingLookup() const {
         const TDevSettings* s = FSettings.GetSettingsForDevice(device);
         if (!s) return std::nullopt;
         switch (id) {
-        case 12: return s->GetSwitchId();
-        case 55: return s->GetTrellanNodeIdentifier();
-        case 73: return s->GetNX213NetworkId();
-        case 74: return s->GetNX213RadioId();
-        default: return std::nullopt;
+            case wsSwitchId:
+                return s->GetSwitchId();
+            case wsTrellanNodeIdentifier:
+                return s->GetTrellanNodeIdentifier();
+            case wsNX213NetworkId:
+                return s->GetNX213NetworkId();
+            case wsNX213RadioId:
+                return s->GetNX213RadioId();
+            default:
+                return std::nullopt;
         }
     };
 }
@@ -1640,7 +1654,7 @@ void TFormKiroWizard::RequestDefaults() {
     if (kind == TComType::ctUndefined) return;
     Controls.SupportedSettingIds.reset();
     const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
-    const bool tapi = relations && relations->SupportedDeviceTypes().test(38);
+    const bool tapi = relations && relations->SupportedDeviceTypes().test(wdTapiPort);
     for (const auto& chain : DefaultSettingsChains(kind, FLgrType, tapi)) NTool.listDefaultSettings(chain);
 }
 
@@ -1737,7 +1751,7 @@ TWizardRoute TFormKiroWizard::Route() const {
 
 bool TFormKiroWizard::Ask(const std::string& question) {
     if (QuestionHook) return QuestionHook(question);
-    return ShowMessageBox(question, "Datalogger Setup", 0x34) == 6;
+    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
 }
 
 bool TFormKiroWizard::ValidatePage(int page, bool loud) {
@@ -2003,7 +2017,7 @@ void TFormKiroWizard::PageShown(int page) {
                             static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
             w->Show(StationNameRowShown());
         RefreshStationName();
-        const bool preprogrammed = static_cast<int>(FLgrType) == 60 || static_cast<int>(FLgrType) == 64;
+        const bool preprogrammed = IsPreprogrammed(FLgrType);
         BtnSendProgram->Enable(!preprogrammed);
         LabelSkip->Show(!preprogrammed);
         LabelSendText->SetLabel(
@@ -2108,7 +2122,7 @@ void TFormKiroWizard::EnableForm(bool enabled) {
 
 void TFormKiroWizard::ConnectedChanged(bool connected) {
     if (connected)
-        TimerClock->Start(1000);
+        TimerClock->Start(kClockTickMs);
     else
         TimerClock->Stop();
     rbTestYes->Enable(!connected);
@@ -2132,7 +2146,7 @@ void TFormKiroWizard::ShowMessage(const std::string& text) {
         MessageHook(text);
         return;
     }
-    ShowMessageBox(text, "Datalogger Setup", 0x40);
+    ShowMessageBox(text, "Datalogger Setup", kInformation);
 }
 
 void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
@@ -2208,7 +2222,11 @@ void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
 
 TObsMessages TFormKiroWizard::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {1u, 5u, 10u, 11u, 12u, 13u, 18u, 19u, 30u, 54u, 71u, 72u}) m.set(c);
+    for (std::uint32_t c : std::initializer_list<std::uint32_t>{
+             dsSettingsRead, dsAreaSettingsRead, doTapiLines, doCountries, doComPortNames, doModemNames,
+             doTranslatedDialString, nmAccessLevel, dsAreasChanged, doComPortFriendlyNames, dsDeviceAccessLevel,
+             nmRelationsRead})
+        m.set(c);
     return m;
 }
 
@@ -2218,29 +2236,29 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
         return;
     }
     if (!FActive) return;
-    if (code == 72) {
+    if (code == nmRelationsRead) {
         RebuildLoggerTypes();
         return;
     }
-    if (code == 1) {
+    if (code == dsSettingsRead) {
         if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
             FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
             RewriteSummary();
         return;
     }
-    if (code == 5 || code == 30) {
+    if (code == dsAreaSettingsRead || code == dsAreasChanged) {
         TDevSettings* logger = LoggerSettings();
         if (!logger || logger->Id() != std::uint32_t(tag)) return;
         const std::vector<TReportedArea> reported = ReportedAreas(*logger);
-        if (code == 5) Areas.Load(reported);
-        if (code == 30 && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
+        if (code == dsAreaSettingsRead) Areas.Load(reported);
+        if (code == dsAreasChanged && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
         if (Nav.ActivePage() == wpTables) RefillTables();
         if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
         return;
     }
     if (MapEdit.Task != TComPathTask::cpChange) return;
     const TDevSettings* s = LoggerSettings();
-    if (code == 71 && (!s || s->Id() != std::uint32_t(tag))) return;
+    if (code == dsDeviceAccessLevel && (!s || s->Id() != std::uint32_t(tag))) return;
     if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
         ApplyConnectionAccess();
         return;

@@ -395,6 +395,9 @@ void SetupMaxTimeOnlinePicker(TIntervalPickerModel& picker);
 // days, at most 4294967295 ms (the setting's 32 bits).
 inline constexpr std::int64_t kCollectionIntervalLimitMs = 4294967295LL;
 void SetupCollectionIntervalPicker(TIntervalPickerModel& picker);
+// Outcomes of a clock check or set and of a program send that end the
+// wizard's link: 3 (communication failed) and 6 (communication disabled).
+inline bool OutcomeEndsLink(std::uint32_t outcome) { return outcome == 3 || outcome == 6; }
 // The text of a clock check or set outcome (3 to 6); empty for others.
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station);
 // The station name from the values of "Status"."StationName": joined up to
