@@ -378,28 +378,39 @@ TEST(WizardConnectionPages, UDPResultAndComPortTexts) {
 
 // ---- pages 9 to 12: duplicate addresses ------------------------------------------------------
 
+// A map where the addresses of pages 9 to 12 are taken: the RF remote 5
+// above "Dam", the NX205 remote 9 above "Pond", the NX213 remote 3/100 above
+// "Lake" and the packet-network loggers "Weir" (20) and "Creek" (21).
+struct DuplicatesWorld {
+    std::unique_ptr<TNetmapDeviceList> map = MapTree({{11, u"ComA"},
+                                                      {13, u"RFBase", 1},
+                                                      {26, u"RFRemote", 2},
+                                                      {18, u"Dam", 3},
+                                                      {27, u"Drop", 1},
+                                                      {18, u"Pond", 2},
+                                                      {47, u"Radio", 1},
+                                                      {18, u"Lake", 2},
+                                                      {36, u"TPort", 0},
+                                                      {44, u"Weir", 1},
+                                                      {44, u"Creek", 1}});
+    std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> values = {
+        {{"RFRemote", 12}, 5}, {{"Drop", 12}, 9},  {{"Radio", 73}, 3},
+        {{"Radio", 74}, 100},  {{"Weir", 55}, 20}, {{"Creek", 55}, 21}};
+    TSettingLookup Setting() const {
+        return [this](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
+            const auto it = values.find({device, id});
+            if (it == values.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+};
+
 TEST(WizardDuplicates, AddressesOtherDevicesUse) {
-    auto map = MapTree({{11, u"ComA"},
-                        {13, u"RFBase", 1},
-                        {26, u"RFRemote", 2},
-                        {18, u"Dam", 3},
-                        {27, u"Drop", 1},
-                        {18, u"Pond", 2},
-                        {47, u"Radio", 1},
-                        {18, u"Lake", 2},
-                        {36, u"TPort", 0},
-                        {44, u"Weir", 1},
-                        {44, u"Creek", 1}});
+    DuplicatesWorld world;
+    const auto& map = world.map;
+    const TSettingLookup setting = world.Setting();
     ASSERT_NE(map->GetDeviceParent("Dam"), nullptr);
     ASSERT_EQ(map->GetDeviceParent("Dam")->name, "RFRemote");
-    const std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> values = {
-        {{"RFRemote", 12}, 5}, {{"Drop", 12}, 9}, {{"Radio", 73}, 3}, {{"Radio", 74}, 100},
-        {{"Weir", 55}, 20},    {{"Creek", 55}, 21}};
-    const TSettingLookup setting = [&](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
-        auto it = values.find({device, id});
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
     // RF: the parent of another logger; the logger's own parent does not count.
     EXPECT_EQ(RFAddressOwner(*map, "", 5, setting), "RFRemote");
     EXPECT_EQ(RFAddressOwner(*map, "Dam", 5, setting), "");
@@ -1021,6 +1032,195 @@ TEST(WizardDataFiles, AreasCheckAndEdits) {
     EXPECT_EQ(areas.Items().size(), 1u);
     EXPECT_FALSE(ShowsFinalStorage2(Dev(5)));
     EXPECT_TRUE(ShowsFinalStorage2(Dev(4)));
+}
+
+// ---- page checks --------------------------------------------------------------------------
+
+// The duplicates' map, with every page's inputs valid for a new logger.
+struct CheckWorld : DuplicatesWorld {
+    TRepeaterGrid repeaters;
+    TWizardAreas areas;
+
+    // Inputs with which every page passes.
+    TPageInputs Valid() {
+        TPageInputs in;
+        in.LoggerType = Dev(18);
+        in.StationName = "River";
+        in.Map = map.get();
+        in.ConnTypeSelected = true;
+        in.ComPort = "COM1";
+        in.ListModemChosen = true;
+        in.TapiLineSelected = true;
+        in.TapiPhone = in.ModemPhone = "555 1234";
+        in.ModemSelected = true;
+        in.IPAddress = "10.0.0.1";
+        repeaters.SetAddresses({"7"});
+        in.Repeaters = &repeaters;
+        in.NX213Network = "4";
+        in.NX213Radio = "100";
+        in.NX205Address = "8";
+        in.AddressShown = in.SecurityCodeShown = true;
+        in.TrellanAddress = "22";
+        in.SecurityCode = "0";
+        in.Setting = Setting();
+        in.StationApplied = in.InMap = true;
+        areas.Load({{"Public", 0, "/data/Public.dat", true, 2}, {"Hourly", 0, "/data/Hourly.dat", true, 2}});
+        in.Areas = &areas;
+        return in;
+    }
+};
+
+TEST(WizardPageChecks, EachPageAnswersAMessageOrAQuestion) {
+    using K = TPageCheck::TKind;
+    struct Case {
+        int page;
+        std::function<void(TPageInputs&, CheckWorld&)> change;
+        K kind;
+        std::string text;
+        TDuplicateWarning warning = TDuplicateWarning::None;
+    };
+    const std::string phone = "Enter the phone number.", modem = "Select the phone modem type.";
+    const Case cases[] = {
+        {wpSelectLogger, [](auto& in, auto&) { in.LoggerType = TOvsDevType::ldiNull; }, K::Message,
+         "Select a datalogger type."},
+        {wpSelectLogger, [](auto& in, auto&) { in.StationName = "dam"; }, K::Message,
+         "The datalogger name entered is already in use or is invalid."},
+        {wpSelectLogger, [](auto& in, auto&) { in.StationName = ""; }, K::Message, "Enter a datalogger name."},
+        // The rename query refuses: the page stays without a message.
+        {wpSelectLogger,
+         [](auto& in, auto&) {
+             in.NameInMap = "Dam";
+             in.RenameQuery = [](const std::string&, const std::string&) { return false; };
+         },
+         K::Message, ""},
+        {wpConnectionType, [](auto& in, auto&) { in.ConnTypeSelected = false; }, K::Message,
+         "Select the connection type."},
+        {wpConnectionType,
+         [](auto& in, auto&) {
+             in.ConnTypeSelected = false;
+             in.DirectConnectOnly = true;
+         },
+         K::Passes, ""},
+        {wpComPort, [](auto& in, auto&) { in.ComPort = "   "; }, K::Message, "Enter a COM Port"},
+        {wpPhoneModem, [](auto& in, auto&) { in.ListModemChosen = false; }, K::Message, "Select a modem setup."},
+        {wpTapiLine, [](auto& in, auto&) { in.TapiLineSelected = false; }, K::Message, modem},
+        {wpTapiSettings, [](auto& in, auto&) { in.TapiPhone.clear(); }, K::Message, phone},
+        {wpQelPhone, [](auto& in, auto&) { in.ModemSelected = false; }, K::Message, modem},
+        {wpQelPhone, [](auto& in, auto&) { in.ModemPhone.clear(); }, K::Message, phone},
+        {wpIPPort, [](auto& in, auto&) { in.IPAddress.clear(); }, K::Message, "Enter the IP address."},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"", "4"});
+         },
+         K::Message, "Enter An RF address for RF Remote 1."},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"7", "5"});
+         },
+         K::Question,
+         "The RF Address 5 is already in use by RFRemote.\r\nAre you sure you wish to use the same RF address?",
+         TDuplicateWarning::RFAddress},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"7", "7"});
+         },
+         K::Message,
+         "Duplicate RF Repeater addresses were entered.\r\nModify the RF Repeater addresses so they are all "
+         "unique."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Network.clear(); }, K::Message, "Enter the network address."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Radio.clear(); }, K::Message, "Enter the radio address."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Network = "3"; }, K::Question,
+         "The Entered network and radio addresses are already in use.\r\nAre you sure you wish to use the same "
+         "addresses?",
+         TDuplicateWarning::NX213},
+        {wpNX205, [](auto& in, auto&) { in.NX205Address.clear(); }, K::Message, "Enter the NX205 Address."},
+        {wpNX205, [](auto& in, auto&) { in.NX205Address = "9"; }, K::Question,
+         "The NX205 Address specified is already in use.\r\nAre you sure you wish to use the same NX205 address?",
+         TDuplicateWarning::NX205},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress.clear(); }, K::Message,
+         "Enter the datalogger's Trellan address."},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress = "0"; }, K::Message,
+         "0 is an invalid Trellan Address.\r\nEnter the datalogger's Trellan address."},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress = "20"; }, K::Question,
+         "The Trellan Address specified is already used by Weir.\r\nAre you sure you wish to use the same Trellan "
+         "Address?",
+         TDuplicateWarning::Trellan},
+        // Without the address field the page has nothing to check.
+        {wpSettings,
+         [](auto& in, auto&) {
+             in.AddressShown = false;
+             in.TrellanAddress.clear();
+         },
+         K::Passes, ""},
+        {wpSecurity, [](auto& in, auto&) { in.SecurityCode.clear(); }, K::Message, "Enter a datalogger security code."},
+        {wpSummary, [](auto& in, auto&) { in.StationApplied = false; }, K::Message, ""},
+        {wpSummary, [](auto& in, auto&) { in.InMap = false; }, K::Message, ""},
+        {wpTables, [](auto&, auto& w) { w.areas.Find("Public")->OutputFileName = "/data/"; }, K::Message,
+         "Invalid output filename entered for Public"},
+        {wpEstablish, [](auto& in, auto&) { in = TPageInputs(); }, K::Passes, ""},
+    };
+    for (int page = 0; page < kWizardPageCount; ++page) {
+        CheckWorld world;
+        EXPECT_TRUE(CheckPage(page, world.Valid(), TKiroSetupValues()).Passes()) << page;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + ": " + c.text);
+        CheckWorld world;
+        TPageInputs in = world.Valid();
+        c.change(in, world);
+        const TPageCheck check = CheckPage(c.page, in, TKiroSetupValues());
+        EXPECT_EQ(check.Kind, c.kind);
+        EXPECT_EQ(check.Text, c.text);
+        EXPECT_EQ(check.Warning, c.warning);
+        // A question is asked only while its warning is on.
+        if (c.kind == K::Question) {
+            TKiroSetupValues off;
+            WarningFlag(off, c.warning) = false;
+            EXPECT_TRUE(CheckPage(c.page, in, off).Passes());
+        }
+    }
+}
+
+TEST(WizardPageChecks, AreaWithoutFileNameIsNamed) {
+    CheckWorld world;
+    TPageInputs in = world.Valid();
+    world.areas.Find("Public")->OutputFileName = "";
+    const TPageCheck check = CheckPage(wpFSAreas, in, TKiroSetupValues());
+    EXPECT_EQ(check.FailedArea, 1);  // sorted: Hourly, Public
+}
+
+TEST(WizardPageChecks, RunningACheckShowsAsksAndRemembersTheAnswer) {
+    struct Case {
+        bool loud, yes;
+        bool passes, warnAfter;
+        int asked;
+    };
+    const Case cases[] = {{true, true, true, false, 1}, {true, false, false, true, 1}, {false, true, false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.loud) + std::to_string(c.yes));
+        CheckWorld world;
+        TPageInputs in = world.Valid();
+        // Both a question and, after Yes, the grid's own duplicate.
+        world.repeaters.SetAddresses({"5", "5"});
+        TKiroSetupValues warnings;
+        int asked = 0;
+        std::vector<std::string> shown;
+        const bool passes = RunPageCheck(
+            wpNX221, c.loud, in, warnings, [&](const std::string&) { return ++asked, c.yes; },
+            [&](const std::string& m) { shown.push_back(m); });
+        EXPECT_FALSE(passes);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(warnings.warnDuplicateRFAddress, c.warnAfter);
+        EXPECT_EQ(shown.size(), c.loud && c.yes ? 1u : 0u);
+        world.repeaters.SetAddresses({"7", "5"});
+        warnings = TKiroSetupValues();
+        asked = 0;
+        EXPECT_EQ(RunPageCheck(
+                      wpNX221, c.loud, in, warnings, [&](const std::string&) { return ++asked, c.yes; },
+                      [&](const std::string& m) { shown.push_back(m); }),
+                  c.passes);
+        EXPECT_EQ(warnings.warnDuplicateRFAddress, c.warnAfter);
+    }
 }
 
 }  // namespace quorvel

@@ -1754,126 +1754,53 @@ bool TFormKiroWizard::Ask(const std::string& question) {
     return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
 }
 
+TPageInputs TFormKiroWizard::PageInputs() const {
+    TPageInputs in;
+    in.LoggerType = FLgrType;
+    in.StationName = U(EditStationName->GetValue());
+    in.NameInMap = MapEdit.originalStationName;
+    in.Map = FMap.DeviceList();
+    in.RenameQuery = OnOkayToRenameStation;
+    in.DirectConnectOnly = DirectConnectOnly;
+    in.ConnTypeSelected = lbConnType->GetSelection() != wxNOT_FOUND;
+    in.ComPort = U(cbComPort->GetValue());
+    in.TapiChosen = rbTapi->GetValue();
+    in.ListModemChosen = rbQelModem->GetValue();
+    in.TapiLineSelected = lbTapiLines->GetSelection() != wxNOT_FOUND;
+    in.TapiPhone = U(EditTapiPhone->GetValue());
+    in.ModemSelected = lbModems->GetSelection() != wxNOT_FOUND;
+    in.ModemPhone = U(EditModemPhone->GetValue());
+    in.IPAddress = U(EditIPAddress->GetValue());
+    in.Repeaters = &Repeaters;
+    in.NX213Network = U(EditNX213Net->GetValue());
+    in.NX213Radio = U(EditNX213Radio->GetValue());
+    in.NX205Address = U(EditNX205->GetValue());
+    const TSettingsFields fields = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
+    in.AddressShown = fields.Address;
+    in.SecurityCodeShown = fields.SecurityCode;
+    in.TrellanAddress = U(EditTrellanAddr->GetValue());
+    in.SecurityCode = U(EditSecurityCode->GetValue());
+    in.Setting = SettingLookup();
+    in.StationApplied = MapEdit.stationApplied;
+    in.InMap = MapEdit.InMap();
+    in.Areas = &Areas;
+    return in;
+}
+
 bool TFormKiroWizard::ValidatePage(int page, bool loud) {
-    std::string message;
-    switch (page) {
-    case wpSelectLogger: {
-        if (FLgrType == TOvsDevType::ldiNull) {
-            message = GetTranslatedString("STR_SelectLoggerType", "KiroWizardForm", "Select a datalogger type.");
-            break;
-        }
-        const auto check = CheckStationName(FMap.DeviceList(), MapEdit.originalStationName,
-                                            U(EditStationName->GetValue()), OnOkayToRenameStation);
-        if (check) message = *check;
-        if (check && message.empty()) return false;  // refused by the rename query
-        break;
-    }
-    case wpConnectionType:
-        if (lbConnType->GetSelection() == wxNOT_FOUND && !DirectConnectOnly)
-            message = GetTranslatedString("STR_SelectConnType", "KiroWizardForm", "Select the connection type.");
-        break;
-    case wpComPort: {
-        std::string port = U(cbComPort->GetValue());
-        port.erase(0, port.find_first_not_of(' '));
-        if (port.find_first_not_of(' ') == std::string::npos)
-            message = GetTranslatedString("STR_EnterCOMPort", "KiroWizardForm", "Enter a COM Port");
-        break;
-    }
-    case wpPhoneModem:
-        if (!rbTapi->GetValue() && !rbQelModem->GetValue())
-            message = GetTranslatedString("STR_SelectModemSetup", "KiroWizardForm", "Select a modem setup.");
-        break;
-    case wpTapiLine:
-        if (lbTapiLines->GetSelection() == wxNOT_FOUND)
-            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
-        break;
-    case wpTapiSettings:
-        if (EditTapiPhone->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
-        break;
-    case wpQelPhone:
-        if (lbModems->GetSelection() == wxNOT_FOUND)
-            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
-        else if (EditModemPhone->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
-        break;
-    case wpIPPort:
-        if (EditIPAddress->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
-        break;
-    case wpNX221: {
-        message = Repeaters.CheckFilled();
-        if (!message.empty()) break;
-        const std::optional<std::uint32_t> closest = Repeaters.ClosestAddress();
-        const std::string owner =
-            closest && FMap.DeviceList() ? RFAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName, *closest,
-                                                          SettingLookup())
-                                         : std::string();
-        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateRFAddress, !owner.empty(), loud,
-                                     [&] { return Ask(RFUsedQuestion(*closest, owner)); }))
-            return false;
-        message = Repeaters.CheckUnique();
-        break;
-    }
-    case wpNX213:
-        SyncFromWidgets();
-        if (EditNX213Net->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterNetworkAddr", "KiroWizardForm", "Enter the network address.");
-        else if (EditNX213Radio->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterRadioAddr", "KiroWizardForm", "Enter the radio address.");
-        else if (!DuplicateQuestionPasses(
-                     SetupValues.warnDuplicateNX213,
-                     FMap.DeviceList() && NX213AddressesUsed(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                             Controls.NX213Network.Value, Controls.NX213Radio.Value,
-                                                             SettingLookup()),
-                     loud, [&] { return Ask(NX213UsedQuestion()); }))
-            return false;
-        break;
-    case wpNX205:
-        SyncFromWidgets();
-        if (EditNX205->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterNX205Addr", "KiroWizardForm", "Enter the NX205 Address.");
-        else if (!DuplicateQuestionPasses(
-                     SetupValues.warnDuplicateNX205,
-                     FMap.DeviceList() && NX205AddressUsed(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                           Controls.NX205Address.Value, SettingLookup()),
-                     loud, [&] { return Ask(NX205UsedQuestion()); }))
-            return false;
-        break;
-    case wpSettings: {
-        if (!SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address) break;
-        message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
-        if (!message.empty()) break;
-        const std::string owner =
-            FMap.DeviceList() ? TrellanAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                    UNumber(EditTrellanAddr->GetValue()), SettingLookup())
-                              : std::string();
-        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateTrellan, !owner.empty(), loud,
-                                     [&] { return Ask(TrellanUsedQuestion(owner)); }))
-            return false;
-        break;
-    }
-    case wpSecurity:
-        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityCode &&
-            EditSecurityCode->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterSecurityCode", "KiroWizardForm", "Enter a datalogger security code.");
-        break;
-    case wpSummary: return MapEdit.stationApplied && MapEdit.InMap();
-    case wpTables:
-    case wpFSAreas: {
-        int failed = -1;
-        message = Areas.Check(&failed);
-        if (failed >= 0 && page == wpTables) {
-            lbTables->SetSelection(failed);
+    SyncFromWidgets();
+    const TPageInputs inputs = PageInputs();
+    if (page == wpTables) {
+        // The area without a file name is selected, even by a silent check.
+        const TPageCheck check = CheckPage(page, inputs, SetupValues);
+        if (check.FailedArea >= 0) {
+            lbTables->SetSelection(check.FailedArea);
             ShowSelectedArea();
         }
-        break;
     }
-    default: break;
-    }
-    if (message.empty()) return true;
-    if (loud) ShowMessage(message);
-    return false;
+    return RunPageCheck(
+        page, loud, inputs, SetupValues, [this](const std::string& question) { return Ask(question); },
+        [this](const std::string& message) { ShowMessage(message); });
 }
 
 void TFormKiroWizard::CommitPage(int page) {

@@ -205,6 +205,8 @@ private:
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
+    // The pages' inputs as the widgets show them, for CheckPage.
+    TPageInputs PageInputs() const;
     void CommitPage(int page) override;
     bool ApplyConnection() override;
     bool Connected() const override { return Connect.Connected(); }
