@@ -167,110 +167,39 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
       MapEdit(manipulator, map) {
     SetMinClientSize(wxSize(kKiroClientWidth, kKiroClientHeight));
     SetSizeHints(wxSize(667, 418), wxSize(823, 527));
-    StnTool.SetServerConnection(&connection);
-    DeviceOptions.SetServerConnection(&connection);
-    DataCollector.SetServerConnection(&connection);
-    DataCollector.GetTableDefs = false;
-    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station,
-                                            const std::string&, const std::string& field, const std::string&,
-                                            const std::vector<TQelVariant>& values) {
-        if (station != MapEdit.FStationName || field != "StationName" || code != 1) return;
-        std::vector<std::string> texts;
-        for (const TQelVariant& v : values)
-            texts.push_back(std::visit(
-                [](const auto& x) -> std::string {
-                    using T = std::decay_t<decltype(x)>;
-                    if constexpr (std::is_same_v<T, std::string>) return x;
-                    else if constexpr (std::is_same_v<T, std::monostate>) return {};
-                    else if constexpr (std::is_same_v<T, bool>) return x ? "1" : "0";
-                    else return std::to_string(x);
-                },
-                v));
-        reportedStationName = ReportedStationNameOf(texts);
-        SetTextQuiet(EditReportedName, reportedStationName);
-        RefreshStationName();
-    };
-    DataCollector.OnVariableSet = [this](void*, const std::string& station, const std::string&,
-                                         const std::string& field, std::uint32_t code) {
-        if (station != MapEdit.FStationName || field.rfind("StationName", 0) != 0) return;
-        if (code == 1) {
-            reportedStationName = U(EditReportedName->GetValue());
-        } else {
-            SetTextQuiet(EditReportedName, reportedStationName);
-            ShowMessage("Error Setting StationName");
-        }
-        RefreshStationName();
-    };
-    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
-                                              std::uint32_t) {
-        if (station == MapEdit.FStationName && table == "Status" && Connect.Connected()) ReadStationName();
-    };
-    NTool.SetServerConnection(&connection);
-    StatTools.SetServerConnection(&connection);
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    FLink.Bind(Connect);
-    auto clock = [this](void*, const std::string& s, std::int64_t svr, std::int64_t lgr, std::int64_t, std::int32_t code) {
-        if (s != MapEdit.FStationName) return;
-        Connect.CheckingClock = false;
-        if (code == 1 || code == 2) {
-            LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
-            LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
-        } else if (Connect.Connected()) {
-            if (OutcomeEndsLink(std::uint32_t(code))) Connect.setConnected(false);
-            const std::string text = ClockOutcomeText(std::uint32_t(code), s);
-            if (!text.empty()) ShowMessage(text);
-        }
+    Session.OnReportedName = [this] {
+        SetTextQuiet(EditReportedName, Session.ReportedStationName());
+        RefreshStationName();
     };
-    StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
-        if (station != MapEdit.FStationName) return;
-        FSendProgress.Stop();
-        sendingProgram = false;  // refused: no send runs any more
-        ShowMessage(WizardSendFailedText(std::uint32_t(code)));
-        EnableForm(true);
+    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) {
+        LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
+        LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
     };
-    StnTool.OnSendingUpdate = [this](void*, const std::string& station, std::int32_t sent, std::int32_t total) {
-        if (station != MapEdit.FStationName || !FSendProgress.Visible()) return;
+    Session.OnSendEnded = [this] { FSendProgress.Stop(); };
+    Session.OnSendProgress = [this](std::int32_t sent, std::int32_t total) {
+        if (!FSendProgress.Visible()) return;
         const std::string compiling = WizardSendProgressText(sent, total);
         if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
         FSendProgress.updateProgress(sent, total);
     };
-    StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
-        if (station != MapEdit.FStationName) return;
-        FSendProgress.Stop();
-        if (OutcomeEndsLink(std::uint32_t(code))) Connect.setConnected(false);
-        sendingProgram = false;
-        EnableForm(true);
-        const std::string text = WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station));
-        if (code == 2)
-            ShowCompileFailed(text);
-        else
-            ShowMessage(text);
-        ShowCurrentProgram();
+    Session.OnCompileFailed = [this](const std::string& text) { ShowCompileFailed(text); };
+    Session.OnCurrentProgram = [this] {
+        if (LabelProgram) ShowCurrentProgram();
     };
-    StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
-        if (station == MapEdit.FStationName && LabelProgram) ShowCurrentProgram();
-    };
-    StnTool.OnClockChecked = clock;
-    StnTool.OnClockSet = clock;
-    NTool.OnDefaultSettings = [this](void*, TOvsDevType head, std::uint32_t outcome, TQelMsg* msg) {
-        if (!msg) return;
+    Session.OnDefaultSettings = [this](TOvsDevType head, std::uint32_t outcome, TQelMsg& msg) {
         SyncFromWidgets();
         TDefaultsContext ctx;
         ctx.LoggerType = FLgrType;
         ctx.IncludeMaxTimeOnline = IncludeMaxTimeOnline;
         ctx.ComType = ChosenComType();
         for (unsigned i = 0; i < cbComPort->GetCount(); ++i) ctx.ComPorts.push_back(U(cbComPort->GetString(i)));
-        ApplyDefaultSettings(Controls, head, *msg, outcome, ctx);
+        ApplyDefaultSettings(Controls, head, msg, outcome, ctx);
         PushToWidgets();
     };
-
-    // The server connection lost: nothing is undone, the wizard closes.
-    FConnectionFront.OnConnectionClosed = [this](void*, std::uint32_t, const std::string&) {
-        if (!FActive) return;
-        TimedMessage.OnMessageClose = nullptr;
-        TimedMessage.CloseNow(false);
+    Session.OnConnectionLost = [this] {
         ShowMessage(ConnectionLostText());
         CloseWizard();
     };
@@ -278,7 +207,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
     MapEdit.OnApplied = [this] {
-        DataCollector.LoadTableDefinitions(MapEdit.FStationName);
+        SyncedSession().LoadTableDefinitions();
         Nav.ApplyCompleted();
         RewriteSummary();
     };
@@ -297,21 +226,11 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
 }
 
 TFormKiroWizard::~TFormKiroWizard() {
-    FConnectionFront.OnConnectionClosed = nullptr;
+    Session.OnConnectionLost = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
-    FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
-    StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
-    StnTool.OnSendingUpdate = nullptr;
     FSendProgress.Stop();
-    DataCollector.OnVariableGotten = nullptr;
-    DataCollector.OnVariableSet = nullptr;
-    DataCollector.OnTableDefinitions = nullptr;
-    StnTool.OnCurrentProgram = nullptr;
-    StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
-    NTool.OnDefaultSettings = nullptr;
-    TimedMessage.CloseNow(false);
 }
 
 void TFormKiroWizard::BuildPages() {
@@ -820,7 +739,7 @@ void TFormKiroWizard::BuildPages() {
         });
         EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
             if (e.GetKeyCode() == WXK_ESCAPE) {
-                SetTextQuiet(EditReportedName, reportedStationName);
+                SetTextQuiet(EditReportedName, Session.ReportedStationName());
                 RefreshStationName();
                 return;
             }
@@ -1184,10 +1103,8 @@ void TFormKiroWizard::RedrawHeadings() {
 }
 
 void TFormKiroWizard::resetWizard() {
-    Connect.EndLink();
+    Session.Reset();
     FSendProgress.Stop();
-    sendingProgram = false;
-    programToSend.clear();
     Areas.Clear();
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
@@ -1255,7 +1172,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         SetLgrType(IniFileApp.LoggerType());
     }
     SetupValues.Read(iniDir, objectId);
-    if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
+    SyncedSession().LoadTableDefinitions();
     SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
     LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
     LabelEditMode->GetContainingSizer()->Layout();
@@ -1271,7 +1188,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         TQelSocketAdapters adapters;
         BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
     }
-    FActive = true;
+    Session.Active = true;
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
@@ -1296,7 +1213,7 @@ void TFormKiroWizard::ShowProgramText(const std::string& text) {
 }
 
 void TFormKiroWizard::ShowCurrentProgram() {
-    ShowProgramText(WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
+    ShowProgramText(WizardProgramText(SyncedSession().CurrentProgram(), FLgrType));
 }
 
 bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
@@ -1318,41 +1235,30 @@ void TFormKiroWizard::SendProgramClick() {
     std::string file;
     if (!ChooseProgramFile(false, file)) return;
     if (!Ask(SendWarningText(file, FLgrType))) return;
-    sendingProgram = true;
-    if (!Connect.Connected()) {
-        programToSend = file;
-        Connect.startConnect(TConnectTask::ctSendProgram);
-        return;
-    }
-    programToSend = file;
-    SendWaitingProgram();
+    SyncedSession().SendProgram(file);
 }
 
 void TFormKiroWizard::SendWaitingProgram() {
-    if (programToSend.empty()) return;
-    const std::string file = programToSend;
-    SetupValues.ProgName = file;
+    if (Session.ProgramToSend().empty()) return;
+    SetupValues.ProgName = Session.ProgramToSend();
     EnableForm(false);
     FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
     FSendProgress.FormCaption =
         GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
     FSendProgress.SetShowCancel(true);
-    FSendProgress.OnCancel = [this](void*) { StnTool.StopProgramSend(MapEdit.FStationName); };
+    FSendProgress.OnCancel = [this](void*) { SyncedSession().StopProgramSend(); };
     FSendProgress.Start(this);
-    if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+    if (!SyncedSession().SendWaitingProgram()) {
         FSendProgress.Stop();
         EnableForm(true);
-        sendingProgram = false;
-        return;
     }
-    programToSend.clear();  // kept for the next connect only while the link failed
 }
 
 void TFormKiroWizard::AssociateProgramClick() {
     std::string file;
     if (!ChooseProgramFile(true, file)) return;
     SetupValues.ProgName = file;
-    StnTool.AssociateProgamWithStation(MapEdit.FStationName, file, false);
+    SyncedSession().AssociateProgram(file);
 }
 
 void TFormKiroWizard::LoadAreas() {
@@ -1455,7 +1361,7 @@ void TFormKiroWizard::RefreshStationName() {
         LabelReportedNameHelp->SetLabel(
             W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
                                          "Enter a new name and press Apply to change it.")));
-        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != reportedStationName
+        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != Session.ReportedStationName()
                                                   ? wxColour(255, 255, 0)
                                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     } else {
@@ -1463,7 +1369,7 @@ void TFormKiroWizard::RefreshStationName() {
         LabelReportedNameHelp->SetLabel(
             W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
                                          "Press Get to retrieve the program name from the datalogger.")));
-        reportedStationName.clear();
+        Session.ClearReportedStationName();
         SetTextQuiet(EditReportedName, "");
         EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     }
@@ -1471,10 +1377,7 @@ void TFormKiroWizard::RefreshStationName() {
     EditReportedName->Refresh();
 }
 
-void TFormKiroWizard::ReadStationName() {
-    if (TOrvaneDevice::hasStatusStationName(FLgrType))
-        DataCollector.GetVariable(MapEdit.FStationName, "Status", "StationName", 1);
-}
+void TFormKiroWizard::ReadStationName() { SyncedSession().ReadStationName(); }
 
 void TFormKiroWizard::ApplyReportedName() {
     if (!Connect.Connected()) return;
@@ -1484,14 +1387,14 @@ void TFormKiroWizard::ApplyReportedName() {
         warning.OnFileControlClick = [this](TFormStationNameChange*) { OpenFileControl(); };
         const int answer = StationNameChangeHook ? StationNameChangeHook(warning) : warning.ShowModal();
         if (answer != wxID_OK) {
-            SetTextQuiet(EditReportedName, reportedStationName);
+            SetTextQuiet(EditReportedName, Session.ReportedStationName());
             RefreshStationName();
             BtnSendProgram->SetFocus();
             return;
         }
     }
     EditReportedName->Enable(false);
-    DataCollector.SetVariable(MapEdit.FStationName, "Status", "StationName", U(EditReportedName->GetValue()));
+    SyncedSession().WriteStationName(U(EditReportedName->GetValue()));
     BtnSendProgram->SetFocus();
 }
 
@@ -1598,6 +1501,11 @@ TSettingLookup TFormKiroWizard::SettingLookup() const {
     };
 }
 
+TWizardSession& TFormKiroWizard::SyncedSession() {
+    Session.SetStation(MapEdit.FStationName, FLgrType);
+    return Session;
+}
+
 TDevSettings* TFormKiroWizard::LoggerSettings() const {
     const std::string& name = MapEdit.originalStationName;
     return name.empty() ? nullptr : FSettings.GetSettingsForDevice(name);
@@ -1655,7 +1563,7 @@ void TFormKiroWizard::RequestDefaults() {
     Controls.SupportedSettingIds.reset();
     const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
     const bool tapi = relations && relations->SupportedDeviceTypes().test(wdTapiPort);
-    for (const auto& chain : DefaultSettingsChains(kind, FLgrType, tapi)) NTool.listDefaultSettings(chain);
+    Session.RequestDefaults(DefaultSettingsChains(kind, FLgrType, tapi));
 }
 
 void TFormKiroWizard::SyncFromWidgets() {
@@ -1867,8 +1775,7 @@ void TFormKiroWizard::PageShown(int page) {
     // width of its caption.
     BtnHelp->InvalidateBestSize();
     BtnHelp->GetContainingSizer()->Layout();
-    Connect.Station = MapEdit.FStationName;
-    Connect.LoggerType = FLgrType;
+    SyncedSession();
     switch (page) {
     case wpIntroduction: BtnNext->SetFocus(); break;
     case wpSelectLogger: EditStationName->SetFocus(); break;
@@ -1966,7 +1873,7 @@ void TFormKiroWizard::PageShown(int page) {
     }
     case wpTables: {
         RefillTables();
-        const std::optional<std::int64_t> state = FLink.Statistic(MapEdit.FStationName, "TableDefsState");
+        const std::optional<std::int64_t> state = SyncedSession().Statistic("TableDefsState");
         LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
         PageControl->GetPage(wpTables)->Layout();
         EditTableFile->SetFocus();
@@ -2016,9 +1923,9 @@ void TFormKiroWizard::BtnFinishClick() {
 void TFormKiroWizard::BtnCancelClick() { CloseWizard(); }
 
 void TFormKiroWizard::CloseWizard() {
-    if (!FActive) return;
+    if (!Session.Active) return;
     TimedMessage.CloseNow(false);
-    if (!MapEdit.FStationName.empty()) DataCollector.FreeTableDefinitions(MapEdit.FStationName);
+    SyncedSession().FreeTableDefinitions();
     const std::string name = MapEdit.Close(FConnection.Connected());
     if (MapEdit.CloseWritesLoggerIni()) {
         const TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(MapEdit.FStationName) : nullptr;
@@ -2028,7 +1935,7 @@ void TFormKiroWizard::CloseWizard() {
     FMap.UnSubscribe(this);
     FSettings.UnSubscribe(this);
     DeviceOptions.UnSubscribe(this);
-    FActive = false;
+    Session.Active = false;
     resetWizard();
     Hide();
     if (OnWizardClose) OnWizardClose(name, action);
@@ -2115,16 +2022,14 @@ void TFormKiroWizard::ShowFailurePage(const std::string& text) {
     Nav.showPage(wpFailed);
 }
 
-void TFormKiroWizard::CheckClock() {
-    Connect.CheckingClock = StnTool.CheckClock(MapEdit.FStationName);
-}
+void TFormKiroWizard::CheckClock() { SyncedSession().CheckClock(); }
 
 void TFormKiroWizard::SetClock() {
     if (TDevSettings* s = LoggerSettings()) {
         s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
         s->ApplyChanges();
     }
-    StnTool.SetClock(MapEdit.FStationName, 0);
+    SyncedSession().SetClock();
 }
 
 std::string TFormKiroWizard::ParentName() const {
@@ -2162,7 +2067,7 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
         DeviceOptionsChanged(code, tag);
         return;
     }
-    if (!FActive) return;
+    if (!Session.Active) return;
     if (code == nmRelationsRead) {
         RebuildLoggerTypes();
         return;
