@@ -246,6 +246,48 @@ private:
     TObsMessages GetSubscribedMessages() override;
 
     void BuildPages();
+    // The bottom row: connection time and the five buttons.
+    void BuildButtonRow(wxSizer* top);
+    // The progress box's headings and the arrow beside the current one.
+    void BuildProgressHeadings(wxWindow* progress);
+    // One function per page, in page order (each appends its page).
+    void BuildIntroductionPage();
+    void BuildSelectLoggerPage();
+    void BuildConnectionTypePage();
+    void BuildComPortPage();
+    void BuildPhoneModemPage();
+    void BuildTapiLinePage();
+    void BuildTapiSettingsPage();
+    void BuildQelPhonePage();
+    void BuildIPPortPage();
+    void BuildNX221Page();
+    void BuildNX213Page();
+    void BuildNX205Page();
+    void BuildSettingsPage();
+    void BuildSecurityPage();
+    void BuildSummaryPage();
+    void BuildEstablishPage();
+    void BuildSucceededPage();
+    void BuildFailedPage();
+    void BuildClockPage();
+    void BuildProgramPage();
+    void BuildTablesPage();
+    void BuildFSAreasPage();
+    void BuildSchedulePage();
+    void BuildRetriesPage();
+    void BuildCompletePage();
+    // A page with its group box; the page's caption from WizardPageInfo.
+    std::pair<wxPanel*, wxSizer*> AddPage(const char* group);
+    // Inputs under their captions (the caption kept in FFieldLabels).
+    wxTextCtrl* AddEdit(wxWindow* p, wxSizer* s, const std::string& caption);
+    TQelNumberEdit* AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max);
+    // An interval picker of whole seconds (0 to 59), or of the maximum time
+    // on-line.
+    TQelIntervalPicker* AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime);
+    // Pages 12 and 13: a field's row (caption over input on the left, its
+    // help text beside them) and its help text.
+    static std::pair<wxSizer*, wxSizer*> AddFieldRow(wxSizer* s);
+    void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
     void BuildHeadings();
     void RedrawHeadings();
     void RebuildLoggerTypes();
