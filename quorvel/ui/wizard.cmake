@@ -6,6 +6,7 @@ add_library(quorvel_wizard_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardConnect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WizardApply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WizardSession.cpp
 )
 target_include_directories(quorvel_wizard_core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(quorvel_wizard_core PUBLIC quorvel_main_core quorvel_discovery qel_mainloop)

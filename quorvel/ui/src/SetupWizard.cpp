@@ -5,6 +5,8 @@
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/ui/IntervalHolder.h"
 #include "quorvel/ui/LoggerList.h"
+#include "quorvel/ui/WizardCodes.h"
+#include "quorvel/ui/WizardSettings.h"
 
 #include "qel/platform/desktop.h"
 
@@ -430,15 +432,15 @@ std::optional<std::string> CheckStationName(const TNetmapDeviceList* map, const 
 std::vector<std::string> ConnectionTypeListFor(TOvsDevType loggerType, const TOvsDevTypeSet& parents) {
     const TNetMapSummary names(nullptr);
     std::vector<std::string> list;
-    const int lgr = TypeCode(loggerType);
-    auto allowed = [&](int code) { return parents.test(std::size_t(code)); };
-    if (allowed(11)) list.push_back(names.ComTypeToStr(TComType::ctDirect));
-    if (lgr == 60 || lgr == 64) return list;
-    if (allowed(25) || allowed(39)) list.push_back(names.ComTypeToStr(TComType::ctPhoneModem));
-    if (allowed(23)) list.push_back(names.ComTypeToStr(TComType::ctIP));
-    if (allowed(26) && lgr != 43) list.push_back(names.ComTypeToStr(TComType::ctNX221));
-    if (allowed(47)) list.push_back(names.ComTypeToStr(TComType::ctNX213));
-    if (allowed(27) && lgr != 43) list.push_back(names.ComTypeToStr(TComType::ctNx205));
+    auto allowed = [&](TWizardDeviceCode code) { return parents.test(std::size_t(code)); };
+    if (allowed(wdComPort)) list.push_back(names.ComTypeToStr(TComType::ctDirect));
+    if (IsPreprogrammed(loggerType)) return list;
+    if (allowed(wdPhoneModemRemote) || allowed(wdTapiRemote))
+        list.push_back(names.ComTypeToStr(TComType::ctPhoneModem));
+    if (allowed(wdIPPort)) list.push_back(names.ComTypeToStr(TComType::ctIP));
+    if (allowed(wdNX221Remote) && !IsLX105(loggerType)) list.push_back(names.ComTypeToStr(TComType::ctNX221));
+    if (allowed(wdNX213Remote)) list.push_back(names.ComTypeToStr(TComType::ctNX213));
+    if (allowed(wdNX205Remote) && !IsLX105(loggerType)) list.push_back(names.ComTypeToStr(TComType::ctNx205));
     return list;
 }
 
@@ -446,8 +448,8 @@ std::vector<std::string> ConnectionTypeList(TOvsDevType loggerType, const TDevic
     if (!relations || loggerType == TOvsDevType::ldiNull) return {};
     TOvsDevTypeSet parents;
     if (TOrvaneDevice::IsTrellanLogger(loggerType))
-        parents = relations->GetParentDeviceList(TOrvaneDevice::IntToDevType(36)) |
-                  relations->GetParentDeviceList(TOrvaneDevice::IntToDevType(50));
+        parents = relations->GetParentDeviceList(WizardDevice(wdTrellanPort)) |
+                  relations->GetParentDeviceList(WizardDevice(wdHighSpeedTrellanPort));
     else
         parents = relations->GetParentDeviceList(loggerType);
     return ConnectionTypeListFor(loggerType, parents);
@@ -607,10 +609,7 @@ std::string TWizardAreas::Check(int* failedIndex) const {
                          FItems[std::size_t(bad)].displayName);
 }
 
-bool ShowsFinalStorage2(TOvsDevType type) {
-    const int code = TypeCode(type);
-    return code != 2 && code != 3 && code != 5;
-}
+bool ShowsFinalStorage2(TOvsDevType type) { return !HasOneFinalStorageArea(type); }
 
 // ---- page 17 ----------------------------------------------------------------------------
 
@@ -706,7 +705,7 @@ std::string SendWarningText(const std::string& fileName, TOvsDevType type) {
                                     "WILL lead to an unstable state.\r\n"
                                     "\r\n"
                                     "Do you wish to proceed with sending the file?");
-    if (TypeCode(type) == 44)
+    if (SendDeletesCardData(type))
         return Kw("STR_LX104DataLostWarning", "Data for this station will be lost!\r\n"
                                               "All data files on the logger and its memory storage card will be "
                                               "deleted.") +
@@ -759,6 +758,7 @@ std::string WizardFileSentText(std::uint32_t code, const std::string& station, c
 }
 
 int WizardCompileHelpContext(TOvsDevType type) {
+    // LX117, LX111, LX104, LX109, LX116, LX113, LX108, LX104c; LX105.
     switch (TypeCode(type)) {
     case 7: case 8: case 44: case 52: case 54: case 63: case 66: case 67: return 296;
     case 43: return 293;
@@ -908,6 +908,157 @@ std::string TrellanUsedQuestion(const std::string& owner) {
     return pagetext::Arg(Kw("STR_TrellanUsed", "The Trellan Address specified is already used by %s.\r\n"
                                                "Are you sure you wish to use the same Trellan Address?"),
                          owner);
+}
+
+// ---- page checks ------------------------------------------------------------------------
+
+bool& WarningFlag(TKiroSetupValues& values, TDuplicateWarning warning) {
+    switch (warning) {
+        case TDuplicateWarning::RFAddress:
+            return values.warnDuplicateRFAddress;
+        case TDuplicateWarning::NX213:
+            return values.warnDuplicateNX213;
+        case TDuplicateWarning::NX205:
+            return values.warnDuplicateNX205;
+        default:
+            return values.warnDuplicateTrellan;
+    }
+}
+
+namespace {
+
+TPageCheck Message(const std::string& text) {
+    TPageCheck c;
+    c.Kind = TPageCheck::TKind::Message;
+    c.Text = text;
+    return c;
+}
+
+TPageCheck Question(const std::string& text, TDuplicateWarning warning) {
+    TPageCheck c;
+    c.Kind = TPageCheck::TKind::Question;
+    c.Text = text;
+    c.Warning = warning;
+    return c;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+TPageCheck CheckPage(int page, const TPageInputs& in, const TKiroSetupValues& warnings) {
+    switch (page) {
+        case wpSelectLogger: {
+            if (in.LoggerType == TOvsDevType::ldiNull)
+                return Message(Kw("STR_SelectLoggerType", "Select a datalogger type."));
+            const std::optional<std::string> name =
+                CheckStationName(in.Map, in.NameInMap, in.StationName, in.RenameQuery);
+            return name ? Message(*name) : TPageCheck();
+        }
+        case wpConnectionType:
+            if (!in.ConnTypeSelected && !in.DirectConnectOnly)
+                return Message(Kw("STR_SelectConnType", "Select the connection type."));
+            break;
+        case wpComPort:
+            if (Blank(in.ComPort)) return Message(Kw("STR_EnterCOMPort", "Enter a COM Port"));
+            break;
+        case wpPhoneModem:
+            if (!in.TapiChosen && !in.ListModemChosen)
+                return Message(Kw("STR_SelectModemSetup", "Select a modem setup."));
+            break;
+        case wpTapiLine:
+            if (!in.TapiLineSelected) return Message(Kw("STR_SelectPhoneModem", "Select the phone modem type."));
+            break;
+        case wpTapiSettings:
+            if (in.TapiPhone.empty()) return Message(Kw("STR_EnterPhoneNumber", "Enter the phone number."));
+            break;
+        case wpQelPhone:
+            if (!in.ModemSelected) return Message(Kw("STR_SelectPhoneModem", "Select the phone modem type."));
+            if (in.ModemPhone.empty()) return Message(Kw("STR_EnterPhoneNumber", "Enter the phone number."));
+            break;
+        case wpIPPort:
+            if (in.IPAddress.empty()) return Message(Kw("STR_EnterIPAddr", "Enter the IP address."));
+            break;
+        case wpNX221: {
+            if (!in.Repeaters) break;
+            const std::string filled = in.Repeaters->CheckFilled();
+            if (!filled.empty()) return Message(filled);
+            const std::optional<std::uint32_t> closest = in.Repeaters->ClosestAddress();
+            if (warnings.warnDuplicateRFAddress && closest && in.Map) {
+                const std::string owner = RFAddressOwner(*in.Map, in.NameInMap, *closest, in.Setting);
+                if (!owner.empty()) return Question(RFUsedQuestion(*closest, owner), TDuplicateWarning::RFAddress);
+            }
+            const std::string unique = in.Repeaters->CheckUnique();
+            if (!unique.empty()) return Message(unique);
+            break;
+        }
+        case wpNX213:
+            if (in.NX213Network.empty()) return Message(Kw("STR_EnterNetworkAddr", "Enter the network address."));
+            if (in.NX213Radio.empty()) return Message(Kw("STR_EnterRadioAddr", "Enter the radio address."));
+            if (warnings.warnDuplicateNX213 && in.Map &&
+                NX213AddressesUsed(*in.Map, in.NameInMap, FieldNumber(in.NX213Network), FieldNumber(in.NX213Radio),
+                                   in.Setting))
+                return Question(NX213UsedQuestion(), TDuplicateWarning::NX213);
+            break;
+        case wpNX205:
+            if (in.NX205Address.empty()) return Message(Kw("STR_EnterNX205Addr", "Enter the NX205 Address."));
+            if (warnings.warnDuplicateNX205 && in.Map &&
+                NX205AddressUsed(*in.Map, in.NameInMap, FieldNumber(in.NX205Address), in.Setting))
+                return Question(NX205UsedQuestion(), TDuplicateWarning::NX205);
+            break;
+        case wpSettings: {
+            if (!in.AddressShown) break;
+            const std::string address = TrellanAddressMessage(in.TrellanAddress);
+            if (!address.empty()) return Message(address);
+            if (warnings.warnDuplicateTrellan && in.Map) {
+                const std::string owner =
+                    TrellanAddressOwner(*in.Map, in.NameInMap, FieldNumber(in.TrellanAddress), in.Setting);
+                if (!owner.empty()) return Question(TrellanUsedQuestion(owner), TDuplicateWarning::Trellan);
+            }
+            break;
+        }
+        case wpSecurity:
+            if (in.SecurityCodeShown && in.SecurityCode.empty())
+                return Message(Kw("STR_EnterSecurityCode", "Enter a datalogger security code."));
+            break;
+        case wpSummary:
+            if (!in.StationApplied || !in.InMap) return Message("");
+            break;
+        case wpTables:
+        case wpFSAreas: {
+            if (!in.Areas) break;
+            TPageCheck c;
+            const std::string text = in.Areas->Check(&c.FailedArea);
+            if (text.empty()) break;
+            c.Kind = TPageCheck::TKind::Message;
+            c.Text = text;
+            return c;
+        }
+        default:
+            break;
+    }
+    return TPageCheck();
+}
+
+bool RunPageCheck(int page, bool loud, const TPageInputs& inputs, TKiroSetupValues& warnings,
+                  const std::function<bool(const std::string&)>& askYes,
+                  const std::function<void(const std::string&)>& show) {
+    for (;;) {
+        const TPageCheck check = CheckPage(page, inputs, warnings);
+        switch (check.Kind) {
+            case TPageCheck::TKind::Passes:
+                return true;
+            case TPageCheck::TKind::Question: {
+                bool& warn = WarningFlag(warnings, check.Warning);
+                if (!DuplicateQuestionPasses(warn, true, loud, [&] { return askYes && askYes(check.Text); }))
+                    return false;
+                break;  // Yes: the warning is off; check again
+            }
+            case TPageCheck::TKind::Message:
+                if (loud && !check.Text.empty() && show) show(check.Text);
+                return false;
+        }
+    }
 }
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "quorvel/ui/WizardSettings.h"
 
 #include "PageTexts.h"
+#include "quorvel/netmap/QelDeviceOptions.h"
+#include "quorvel/ui/WizardCodes.h"
 
 #include <algorithm>
 
@@ -15,7 +17,8 @@ bool Listed(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// Logger types whose maximum baud rate shows as 115200.
+// Logger types whose maximum baud rate shows as 115200: LX104, LX109, LX116,
+// LX119, LX113, LX122c, LX108, LX104c.
 bool Shows115200(TOvsDevType t) {
     switch (Code(t)) {
     case 44: case 52: case 54: case 60: case 63: case 64: case 66: case 67: return true;
@@ -93,6 +96,72 @@ void TWizardControls::FillFromPath(const TComPath& path, bool editMode,
     }
 }
 
+std::uint32_t FieldNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    std::uint64_t v = 0;
+    for (char c : text) v = std::min<std::uint64_t>(v * 10 + std::uint64_t(c - '0'), 0xFFFFFFFFull);
+    return std::uint32_t(v);
+}
+
+void TWizardControls::FillComPath(TComPath& p, const TPathFillContext& ctx) const {
+    p.StationName = ctx.StationName;
+    p.StationType = ctx.LoggerType;
+    p.ComType = ctx.ComType;
+    p.BaudRate = BaudRate.Value;
+    p.SecurityCode = SecurityCode.Value;
+    p.TrellanEncryptionKey = EncryptionKey.Value;
+    p.TrellanID = FieldNumber(TrellanAddress.Value);
+    p.ExtraResponseTime = ExtraResponseTime.Value;
+    p.MaxTimeOnline = MaxTimeOnline.Value;
+    p.delayCommsAfterOpen = ComDelay.Value;
+    if (ctx.UseUpdateTableDefsDefault)
+        p.SetTableDefsPolicy(ctx.AutoUpdateTableDefs ? 2 : 1);
+    else if (TableDefsPolicy)
+        p.SetTableDefsPolicy(*TableDefsPolicy);
+    // The box shows friendly names; the path holds the port's name.
+    const std::string portName = ctx.PortName ? ctx.PortName(ComPort.Value) : std::string();
+    const std::string comPort = portName.empty() ? ComPort.Value : portName;
+    switch (p.ComType) {
+        case TComType::ctIP:
+            p.IPAddress = IPAddress.Value;
+            break;
+        case TComType::ctNX221:
+            p.ComPort = comPort;
+            p.RFRepeaterList = ctx.RepeaterList;
+            break;
+        case TComType::ctNX213:
+            p.ComPort = comPort;
+            p.NX213NetworkID = NX213Network.Value;
+            p.NX213RadioID = NX213Radio.Value;
+            break;
+        case TComType::ctPhoneModem:
+            p.ComPort = comPort;
+            p.Modem = Modem.Value;
+            p.PhoneNum = ModemPhoneNumber.Value;
+            p.PhoneExtraRespTime = ModemExtraResp.Value;
+            break;
+        case TComType::ctTAPI:
+            p.TapiLine = TapiLine.Value;
+            p.PhoneNum = TapiPhoneNumber.Value;
+            p.PhoneExtraRespTime = TapiExtraResp.Value;
+            p.UseTapiDialing = UseTapiDialing.Value;
+            try {
+                p.TapiCountry = TQelDeviceOptions::parseCountryItemText(TapiCountry.Value);
+            } catch (const std::exception&) {
+                // no country chosen: the path keeps its own
+            }
+            p.TapiAreaCode = TapiAreaCode.Value;
+            break;
+        case TComType::ctNx205:
+            p.ComPort = comPort;
+            p.NX205Address = NX205Address.Value;
+            break;
+        default:
+            p.ComPort = comPort;
+            break;
+    }
+}
+
 bool ApplyDefaultSettings(TWizardControls& c, TOvsDevType head, TQelStream& reply, std::uint32_t outcome,
                           const TDefaultsContext& ctx) {
     using namespace wizardsettings_detail;
@@ -113,91 +182,106 @@ bool ApplyDefaultSettings(TWizardControls& c, TOvsDevType head, TQelStream& repl
         reply.SetPosition(reply.Position() + std::size_t(length));
         if (forLogger && id < 256) c.SupportedSettingIds.set(id);
         switch (id) {
-        case 2:
-            if (forLogger) c.MaxTimeOnline.Default(v.readUInt4(true));
-            if (!ctx.IncludeMaxTimeOnline) c.SupportedSettingIds.reset(2);
-            break;
-        case 4: {
-            const std::uint32_t ms = v.readUInt4(true);
-            if (forLogger) c.ExtraResponseTime.Default(ms);
-            if (headCode == 12 || headCode == 38) {
-                c.TapiExtraResp.Default(ms);
-                c.ModemExtraResp.Default(ms);
+            case wsMaxTimeOnline:
+                if (forLogger) c.MaxTimeOnline.Default(v.readUInt4(true));
+                if (!ctx.IncludeMaxTimeOnline) c.SupportedSettingIds.reset(wsMaxTimeOnline);
+                break;
+            case wsExtraRespTime: {
+                const std::uint32_t ms = v.readUInt4(true);
+                if (forLogger) c.ExtraResponseTime.Default(ms);
+                if (headCode == wdPhoneModem || headCode == wdTapiPort) {
+                    c.TapiExtraResp.Default(ms);
+                    c.ModemExtraResp.Default(ms);
+                }
+                break;
             }
-            break;
-        }
-        case 5: {
-            const bool on = v.readBool();
-            const std::int64_t base = v.readInt8();
-            const std::uint32_t interval = v.readUInt4(true), primary = v.readUInt4(true);
-            const std::uint32_t retries = v.readUInt31(), secondary = v.readUInt4(true);
-            c.ScheduleOn.Default(on);
-            c.ScheduleBase.Quiet(base);  // the base even into a marked picker
-            c.ScheduleInterval.Default(interval);
-            c.PrimaryInterval.Default(primary);
-            c.PrimaryRetries.Default(retries);
-            c.SecondaryInterval.Default(secondary);
-            break;
-        }
-        case 6:
-            if (forLogger) c.SecurityCode.Default(v.readAsciiString());
-            break;
-        case 12:
-            if (headCode == 27) c.NX205Address.Default(v.readByte());
-            break;
-        case 15: {
-            const std::string port = v.readAsciiString();
-            if (headCode == 11) {
-                const std::string name = ctx.FriendlyName ? ctx.FriendlyName(port) : port;
-                if (Listed(ctx.ComPorts, name)) c.ComPort.Default(name);
-            } else if (headCode == 38 && Listed(ctx.TapiLines, port)) {
-                c.TapiLine.Default(port);
+            case wsCollectSched: {
+                const bool on = v.readBool();
+                const std::int64_t base = v.readInt8();
+                const std::uint32_t interval = v.readUInt4(true), primary = v.readUInt4(true);
+                const std::uint32_t retries = v.readUInt31(), secondary = v.readUInt4(true);
+                c.ScheduleOn.Default(on);
+                c.ScheduleBase.Quiet(base);  // the base even into a marked picker
+                c.ScheduleInterval.Default(interval);
+                c.PrimaryInterval.Default(primary);
+                c.PrimaryRetries.Default(retries);
+                c.SecondaryInterval.Default(secondary);
+                break;
             }
-            break;
-        }
-        case 20: c.ClockOffset.Default(v.readInt4(true)); break;
-        case 25: {
-            const std::string modem = Utf16ToUtf8(v.readUnicodeString());
-            if (Listed(ctx.Modems, modem)) c.Modem.Default(modem);
-            break;
-        }
-        case 55: {
-            // A default the page's own check refuses (0 is no Trellan
-            // address) does not replace the field's valid starting value.
-            const std::uint16_t address = v.readUint2();
-            if (forLogger && address != 0) c.TrellanAddress.Default(std::to_string(address));
-            break;
-        }
-        case 63: c.UseTapiDialing.Default(v.readBool()); break;
-        case 64: {
-            const std::uint32_t code = v.readUInt31();
-            const std::string name = v.readAsciiString();
-            c.TapiCountry.Default(name + "=" + std::to_string(code));
-            break;
-        }
-        case 65: c.TapiAreaCode.Default(v.readAsciiString()); break;
-        case 67: c.SecondaryEnabled.Default(v.readBool()); break;
-        case 70: {
-            const std::uint32_t rate = v.readUInt4(true);
-            c.AllowedBauds &= getDeviceBaudMask(head);
-            if (forLogger) c.BaudRate.Default(Shows115200(ctx.LoggerType) ? 115200 : rate);
-            break;
-        }
-        case 73: c.NX213Network.Default(v.readByte()); break;
-        case 74: c.NX213Radio.Default(v.readUint2()); break;
-        case 78: c.TableDefsPolicy = v.readUInt4(true); break;
-        case 85: {
-            const std::uint32_t ms = v.readUInt4(true);
-            if (!c.ComDelay.Marked || ctx.ComType != TComType::ctDirect) c.ComDelay.Quiet(ms);
-            break;
-        }
-        case 130:
-            if (TOrvaneDevice::IsALogger(head))
-                c.EncryptionKey.Default(v.readAsciiString());
-            else
-                c.SupportedSettingIds.reset(130);
-            break;
-        default: break;
+            case wsSecurityCode:
+                if (forLogger) c.SecurityCode.Default(v.readAsciiString());
+                break;
+            case wsSwitchId:
+                if (headCode == wdNX205Remote) c.NX205Address.Default(v.readByte());
+                break;
+            case wsComPortId: {
+                const std::string port = v.readAsciiString();
+                if (headCode == wdComPort) {
+                    const std::string name = ctx.FriendlyName ? ctx.FriendlyName(port) : port;
+                    if (Listed(ctx.ComPorts, name)) c.ComPort.Default(name);
+                } else if (headCode == wdTapiPort && Listed(ctx.TapiLines, port)) {
+                    c.TapiLine.Default(port);
+                }
+                break;
+            }
+            case wsTimeZoneDiff:
+                c.ClockOffset.Default(v.readInt4(true));
+                break;
+            case wsPhoneModemType: {
+                const std::string modem = Utf16ToUtf8(v.readUnicodeString());
+                if (Listed(ctx.Modems, modem)) c.Modem.Default(modem);
+                break;
+            }
+            case wsTrellanNodeIdentifier: {
+                // A default the page's own check refuses (0 is no Trellan
+                // address) does not replace the field's valid starting value.
+                const std::uint16_t address = v.readUint2();
+                if (forLogger && address != 0) c.TrellanAddress.Default(std::to_string(address));
+                break;
+            }
+            case wsUseTapiDialingProperties:
+                c.UseTapiDialing.Default(v.readBool());
+                break;
+            case wsTapiCountryCode: {
+                const std::uint32_t code = v.readUInt31();
+                const std::string name = v.readAsciiString();
+                c.TapiCountry.Default(name + "=" + std::to_string(code));
+                break;
+            }
+            case wsTapiAreaCode:
+                c.TapiAreaCode.Default(v.readAsciiString());
+                break;
+            case wsSecondaryCollectScheduleEnabled:
+                c.SecondaryEnabled.Default(v.readBool());
+                break;
+            case wsMaxBaudRate: {
+                const std::uint32_t rate = v.readUInt4(true);
+                c.AllowedBauds &= getDeviceBaudMask(head);
+                if (forLogger) c.BaudRate.Default(Shows115200(ctx.LoggerType) ? 115200 : rate);
+                break;
+            }
+            case wsNX213NetworkId:
+                c.NX213Network.Default(v.readByte());
+                break;
+            case wsNX213RadioId:
+                c.NX213Radio.Default(v.readUint2());
+                break;
+            case wsTableDefsPolicy:
+                c.TableDefsPolicy = v.readUInt4(true);
+                break;
+            case wsDelayCommsAfterOpen: {
+                const std::uint32_t ms = v.readUInt4(true);
+                if (!c.ComDelay.Marked || ctx.ComType != TComType::ctDirect) c.ComDelay.Quiet(ms);
+                break;
+            }
+            case wsTrellanEncryptionKey:
+                if (TOrvaneDevice::IsALogger(head))
+                    c.EncryptionKey.Default(v.readAsciiString());
+                else
+                    c.SupportedSettingIds.reset(wsTrellanEncryptionKey);
+                break;
+            default:
+                break;
         }
     }
     return forLogger;
@@ -213,34 +297,45 @@ std::vector<std::vector<TOvsDevType>> DefaultSettingsChains(TComType comType, TO
         sent.push_back(chain);
     };
     switch (comType) {
-    case TComType::ctDirect: front(11); break;
-    case TComType::ctIP: front(23); break;
-    case TComType::ctNX221: front(11), front(13), front(26); break;
-    case TComType::ctNX213: front(11), front(46), front(47); break;
-    case TComType::ctNx205: front(11), front(14), front(27); break;
-    case TComType::ctPhoneModem:
-    case TComType::ctTAPI:
-        if (serverSupportsTapi) {
-            front(38), front(39);
-            chain.clear();
-        }
-        front(11), front(12);
-        break;
-    default: return sent;
+        case TComType::ctDirect:
+            front(wdComPort);
+            break;
+        case TComType::ctIP:
+            front(wdIPPort);
+            break;
+        case TComType::ctNX221:
+            front(wdComPort), front(wdNX221Base), front(wdNX221Remote);
+            break;
+        case TComType::ctNX213:
+            front(wdComPort), front(wdNX213Base), front(wdNX213Remote);
+            break;
+        case TComType::ctNx205:
+            front(wdComPort), front(wdNX205Base), front(wdNX205Remote);
+            break;
+        case TComType::ctPhoneModem:
+        case TComType::ctTAPI:
+            if (serverSupportsTapi) {
+                front(wdTapiPort), front(wdTapiRemote);
+                chain.clear();
+            }
+            front(wdComPort), front(wdPhoneModem);
+            break;
+        default:
+            return sent;
     }
-    if (TOrvaneDevice::IsTrellanLogger(loggerType)) front(36);
+    if (TOrvaneDevice::IsTrellanLogger(loggerType)) front(wdTrellanPort);
     if (loggerType != TOvsDevType::ldiNull) front(Code(loggerType));
     return sent;
 }
 
 TSettingsFields SettingsFieldsShown(const std::bitset<256>& ids, bool includeMaxTimeOnline) {
     TSettingsFields f;
-    f.BaudRate = ids.test(70);
-    f.Address = ids.test(55);
-    f.ExtraResponse = ids.test(4);
-    f.MaxTimeOnline = ids.test(2) && includeMaxTimeOnline;
-    f.SecurityCode = ids.test(6);
-    f.EncryptionKey = ids.test(130);
+    f.BaudRate = ids.test(wsMaxBaudRate);
+    f.Address = ids.test(wsTrellanNodeIdentifier);
+    f.ExtraResponse = ids.test(wsExtraRespTime);
+    f.MaxTimeOnline = ids.test(wsMaxTimeOnline) && includeMaxTimeOnline;
+    f.SecurityCode = ids.test(wsSecurityCode);
+    f.EncryptionKey = ids.test(wsTrellanEncryptionKey);
     return f;
 }
 
@@ -248,7 +343,7 @@ std::string BaudRateHelpText(TOvsDevType loggerType) {
     const std::string help = pagetext::Tr("STR_BaudRateHelp", "KiroWizardForm",
                                           "Select the baud rate that will be used in communicating with the "
                                           "datalogger. ");
-    if (wizardsettings_detail::Code(loggerType) == 43)
+    if (IsLX105(loggerType))
         return help + pagetext::Tr("STR_BaudRateHelp_LX105", "KiroWizardForm",
                                    "Note: If using NX214s in a transparent mode, set the baud rate here and in the "
                                    "radio to 38,400 bps.");

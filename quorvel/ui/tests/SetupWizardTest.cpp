@@ -4,6 +4,7 @@
 // grid, the ini files, and the clock, program and data-file rules.
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/IntervalHolder.h"
+#include "quorvel/ui/WizardCodes.h"
 #include "quorvel/ui/WizardSettings.h"
 
 #include "quorvel/netmap/QelNetworkMap.h"
@@ -377,28 +378,39 @@ TEST(WizardConnectionPages, UDPResultAndComPortTexts) {
 
 // ---- pages 9 to 12: duplicate addresses ------------------------------------------------------
 
+// A map where the addresses of pages 9 to 12 are taken: the RF remote 5
+// above "Dam", the NX205 remote 9 above "Pond", the NX213 remote 3/100 above
+// "Lake" and the packet-network loggers "Weir" (20) and "Creek" (21).
+struct DuplicatesWorld {
+    std::unique_ptr<TNetmapDeviceList> map = MapTree({{11, u"ComA"},
+                                                      {13, u"RFBase", 1},
+                                                      {26, u"RFRemote", 2},
+                                                      {18, u"Dam", 3},
+                                                      {27, u"Drop", 1},
+                                                      {18, u"Pond", 2},
+                                                      {47, u"Radio", 1},
+                                                      {18, u"Lake", 2},
+                                                      {36, u"TPort", 0},
+                                                      {44, u"Weir", 1},
+                                                      {44, u"Creek", 1}});
+    std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> values = {
+        {{"RFRemote", 12}, 5}, {{"Drop", 12}, 9},  {{"Radio", 73}, 3},
+        {{"Radio", 74}, 100},  {{"Weir", 55}, 20}, {{"Creek", 55}, 21}};
+    TSettingLookup Setting() const {
+        return [this](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
+            const auto it = values.find({device, id});
+            if (it == values.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+};
+
 TEST(WizardDuplicates, AddressesOtherDevicesUse) {
-    auto map = MapTree({{11, u"ComA"},
-                        {13, u"RFBase", 1},
-                        {26, u"RFRemote", 2},
-                        {18, u"Dam", 3},
-                        {27, u"Drop", 1},
-                        {18, u"Pond", 2},
-                        {47, u"Radio", 1},
-                        {18, u"Lake", 2},
-                        {36, u"TPort", 0},
-                        {44, u"Weir", 1},
-                        {44, u"Creek", 1}});
+    DuplicatesWorld world;
+    const auto& map = world.map;
+    const TSettingLookup setting = world.Setting();
     ASSERT_NE(map->GetDeviceParent("Dam"), nullptr);
     ASSERT_EQ(map->GetDeviceParent("Dam")->name, "RFRemote");
-    const std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> values = {
-        {{"RFRemote", 12}, 5}, {{"Drop", 12}, 9}, {{"Radio", 73}, 3}, {{"Radio", 74}, 100},
-        {{"Weir", 55}, 20},    {{"Creek", 55}, 21}};
-    const TSettingLookup setting = [&](const std::string& device, std::uint32_t id) -> std::optional<std::uint32_t> {
-        auto it = values.find({device, id});
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
     // RF: the parent of another logger; the logger's own parent does not count.
     EXPECT_EQ(RFAddressOwner(*map, "", 5, setting), "RFRemote");
     EXPECT_EQ(RFAddressOwner(*map, "Dam", 5, setting), "");
@@ -558,6 +570,145 @@ TEST(WizardConnectionPages, EditModeFillsAndMarksFromThePath) {
     adding.Reset();
     adding.FillFromPath(path, false, nullptr);
     EXPECT_FALSE(adding.ComPort.Marked);
+}
+
+// Filling the pages from a path and writing them back gives the path again,
+// for every connection type (the box shows the port's friendly name).
+TEST(WizardConnectionPages, PathFilledIntoThePagesComesBackTheSame) {
+    auto base = [](TComType type) {
+        TComPath p;
+        p.StationName = "Weir";
+        p.StationType = Dev(18);
+        p.ComType = type;
+        p.BaudRate = 38400;
+        p.TrellanID = 77;
+        p.SecurityCode = "1234";
+        p.TrellanEncryptionKey = "k3y";
+        p.ExtraResponseTime = 2000;
+        p.MaxTimeOnline = 600000;
+        return p;
+    };
+    std::vector<TComPath> paths;
+    {
+        TComPath p = base(TComType::ctDirect);
+        p.ComPort = "/dev/ttyS0";
+        p.delayCommsAfterOpen = 3000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctIP);
+        p.IPAddress = "192.168.1.5:6785";
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNX221);
+        p.ComPort = "/dev/ttyS1";
+        p.RFRepeaterList = {"5", "7"};
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNX213);
+        p.ComPort = "/dev/ttyS0";
+        p.NX213NetworkID = 9;
+        p.NX213RadioID = 700;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctPhoneModem);
+        p.ComPort = "/dev/ttyS0";
+        p.Modem = "Hayes";
+        p.PhoneNum = "555 1234";
+        p.PhoneExtraRespTime = 4000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctTAPI);
+        p.TapiLine = "Line 1";
+        p.PhoneNum = "555 1234";
+        p.UseTapiDialing = true;
+        p.TapiCountry.countryName = "Canada";
+        p.TapiCountry.countryCode = 107;
+        p.TapiAreaCode = "403";
+        p.PhoneExtraRespTime = 5000;
+        paths.push_back(p);
+    }
+    {
+        TComPath p = base(TComType::ctNx205);
+        p.ComPort = "/dev/ttyS0";
+        p.NX205Address = 17;
+        paths.push_back(p);
+    }
+    const std::map<std::string, std::string> friendly = {{"/dev/ttyS0", "COM1"}, {"/dev/ttyS1", "COM2"}};
+    for (const TComPath& path : paths) {
+        SCOPED_TRACE(int(path.ComType));
+        TWizardControls c;
+        c.Reset();
+        c.FillFromPath(path, true, [&](const std::string& port) {
+            const auto at = friendly.find(port);
+            return at == friendly.end() ? port : at->second;
+        });
+        TPathFillContext ctx;
+        ctx.StationName = path.StationName;
+        ctx.LoggerType = path.StationType;
+        ctx.ComType = path.ComType;
+        ctx.RepeaterList = path.RFRepeaterList;
+        ctx.PortName = [&](const std::string& name) {
+            for (const auto& [port, shown] : friendly)
+                if (shown == name) return port;
+            return std::string();
+        };
+        TComPath back;
+        c.FillComPath(back, ctx);
+        auto fields = [](const TComPath& p) {
+            return std::make_tuple(
+                p.StationName, p.StationType, p.ComType, p.ComPort, p.BaudRate, p.TrellanID, p.SecurityCode,
+                p.TrellanEncryptionKey, p.ExtraResponseTime, p.MaxTimeOnline, p.TapiLine, p.PhoneNum, p.UseTapiDialing,
+                p.TapiCountry.countryName, p.TapiCountry.countryCode, p.TapiAreaCode, p.Modem, p.PhoneExtraRespTime,
+                p.IPAddress, p.NX205Address, p.NX213NetworkID, p.NX213RadioID, p.RFRepeaterList, p.delayCommsAfterOpen);
+        };
+        EXPECT_EQ(fields(back), fields(path));
+    }
+}
+
+TEST(WizardConnectionPages, TableDefinitionsPolicyOfThePath) {
+    struct Case {
+        bool useDefault, autoUpdate;
+        std::optional<std::uint32_t> serverDefault;
+        std::uint32_t policy;
+    };
+    const Case cases[] = {{true, true, 1, 2}, {true, false, 2, 1}, {false, true, 2, 2}, {false, false, {}, 0}};
+    for (const Case& k : cases) {
+        TWizardControls c;
+        c.Reset();
+        c.TableDefsPolicy = k.serverDefault;
+        TPathFillContext ctx;
+        ctx.ComType = TComType::ctDirect;
+        ctx.UseUpdateTableDefsDefault = k.useDefault;
+        ctx.AutoUpdateTableDefs = k.autoUpdate;
+        TComPath p;
+        c.FillComPath(p, ctx);
+        EXPECT_EQ(p.TableDefsPolicy(), k.policy);
+    }
+}
+
+// The models the wizard singles out, by their device-type codes.
+TEST(WizardCodes, ModelsWithPagesOfTheirOwn) {
+    struct Case {
+        int code;
+        bool preprogrammed, lx105, cardData, oneFinalStorage;
+    };
+    const Case cases[] = {{60, true, false, false, false}, {64, true, false, false, false},
+                          {43, false, true, false, false}, {44, false, false, true, false},
+                          {2, false, false, false, true},  {3, false, false, false, true},
+                          {5, false, false, false, true},  {18, false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(IsPreprogrammed(Dev(c.code)), c.preprogrammed);
+        EXPECT_EQ(IsLX105(Dev(c.code)), c.lx105);
+        EXPECT_EQ(SendDeletesCardData(Dev(c.code)), c.cardData);
+        EXPECT_EQ(HasOneFinalStorageArea(Dev(c.code)), c.oneFinalStorage);
+        EXPECT_EQ(ShowsFinalStorage2(Dev(c.code)), !c.oneFinalStorage);
+    }
 }
 
 // ---- server defaults ----------------------------------------------------------------------
@@ -881,6 +1032,195 @@ TEST(WizardDataFiles, AreasCheckAndEdits) {
     EXPECT_EQ(areas.Items().size(), 1u);
     EXPECT_FALSE(ShowsFinalStorage2(Dev(5)));
     EXPECT_TRUE(ShowsFinalStorage2(Dev(4)));
+}
+
+// ---- page checks --------------------------------------------------------------------------
+
+// The duplicates' map, with every page's inputs valid for a new logger.
+struct CheckWorld : DuplicatesWorld {
+    TRepeaterGrid repeaters;
+    TWizardAreas areas;
+
+    // Inputs with which every page passes.
+    TPageInputs Valid() {
+        TPageInputs in;
+        in.LoggerType = Dev(18);
+        in.StationName = "River";
+        in.Map = map.get();
+        in.ConnTypeSelected = true;
+        in.ComPort = "COM1";
+        in.ListModemChosen = true;
+        in.TapiLineSelected = true;
+        in.TapiPhone = in.ModemPhone = "555 1234";
+        in.ModemSelected = true;
+        in.IPAddress = "10.0.0.1";
+        repeaters.SetAddresses({"7"});
+        in.Repeaters = &repeaters;
+        in.NX213Network = "4";
+        in.NX213Radio = "100";
+        in.NX205Address = "8";
+        in.AddressShown = in.SecurityCodeShown = true;
+        in.TrellanAddress = "22";
+        in.SecurityCode = "0";
+        in.Setting = Setting();
+        in.StationApplied = in.InMap = true;
+        areas.Load({{"Public", 0, "/data/Public.dat", true, 2}, {"Hourly", 0, "/data/Hourly.dat", true, 2}});
+        in.Areas = &areas;
+        return in;
+    }
+};
+
+TEST(WizardPageChecks, EachPageAnswersAMessageOrAQuestion) {
+    using K = TPageCheck::TKind;
+    struct Case {
+        int page;
+        std::function<void(TPageInputs&, CheckWorld&)> change;
+        K kind;
+        std::string text;
+        TDuplicateWarning warning = TDuplicateWarning::None;
+    };
+    const std::string phone = "Enter the phone number.", modem = "Select the phone modem type.";
+    const Case cases[] = {
+        {wpSelectLogger, [](auto& in, auto&) { in.LoggerType = TOvsDevType::ldiNull; }, K::Message,
+         "Select a datalogger type."},
+        {wpSelectLogger, [](auto& in, auto&) { in.StationName = "dam"; }, K::Message,
+         "The datalogger name entered is already in use or is invalid."},
+        {wpSelectLogger, [](auto& in, auto&) { in.StationName = ""; }, K::Message, "Enter a datalogger name."},
+        // The rename query refuses: the page stays without a message.
+        {wpSelectLogger,
+         [](auto& in, auto&) {
+             in.NameInMap = "Dam";
+             in.RenameQuery = [](const std::string&, const std::string&) { return false; };
+         },
+         K::Message, ""},
+        {wpConnectionType, [](auto& in, auto&) { in.ConnTypeSelected = false; }, K::Message,
+         "Select the connection type."},
+        {wpConnectionType,
+         [](auto& in, auto&) {
+             in.ConnTypeSelected = false;
+             in.DirectConnectOnly = true;
+         },
+         K::Passes, ""},
+        {wpComPort, [](auto& in, auto&) { in.ComPort = "   "; }, K::Message, "Enter a COM Port"},
+        {wpPhoneModem, [](auto& in, auto&) { in.ListModemChosen = false; }, K::Message, "Select a modem setup."},
+        {wpTapiLine, [](auto& in, auto&) { in.TapiLineSelected = false; }, K::Message, modem},
+        {wpTapiSettings, [](auto& in, auto&) { in.TapiPhone.clear(); }, K::Message, phone},
+        {wpQelPhone, [](auto& in, auto&) { in.ModemSelected = false; }, K::Message, modem},
+        {wpQelPhone, [](auto& in, auto&) { in.ModemPhone.clear(); }, K::Message, phone},
+        {wpIPPort, [](auto& in, auto&) { in.IPAddress.clear(); }, K::Message, "Enter the IP address."},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"", "4"});
+         },
+         K::Message, "Enter An RF address for RF Remote 1."},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"7", "5"});
+         },
+         K::Question,
+         "The RF Address 5 is already in use by RFRemote.\r\nAre you sure you wish to use the same RF address?",
+         TDuplicateWarning::RFAddress},
+        {wpNX221,
+         [](auto&, auto& w) {
+             w.repeaters.SetAddresses({"7", "7"});
+         },
+         K::Message,
+         "Duplicate RF Repeater addresses were entered.\r\nModify the RF Repeater addresses so they are all "
+         "unique."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Network.clear(); }, K::Message, "Enter the network address."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Radio.clear(); }, K::Message, "Enter the radio address."},
+        {wpNX213, [](auto& in, auto&) { in.NX213Network = "3"; }, K::Question,
+         "The Entered network and radio addresses are already in use.\r\nAre you sure you wish to use the same "
+         "addresses?",
+         TDuplicateWarning::NX213},
+        {wpNX205, [](auto& in, auto&) { in.NX205Address.clear(); }, K::Message, "Enter the NX205 Address."},
+        {wpNX205, [](auto& in, auto&) { in.NX205Address = "9"; }, K::Question,
+         "The NX205 Address specified is already in use.\r\nAre you sure you wish to use the same NX205 address?",
+         TDuplicateWarning::NX205},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress.clear(); }, K::Message,
+         "Enter the datalogger's Trellan address."},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress = "0"; }, K::Message,
+         "0 is an invalid Trellan Address.\r\nEnter the datalogger's Trellan address."},
+        {wpSettings, [](auto& in, auto&) { in.TrellanAddress = "20"; }, K::Question,
+         "The Trellan Address specified is already used by Weir.\r\nAre you sure you wish to use the same Trellan "
+         "Address?",
+         TDuplicateWarning::Trellan},
+        // Without the address field the page has nothing to check.
+        {wpSettings,
+         [](auto& in, auto&) {
+             in.AddressShown = false;
+             in.TrellanAddress.clear();
+         },
+         K::Passes, ""},
+        {wpSecurity, [](auto& in, auto&) { in.SecurityCode.clear(); }, K::Message, "Enter a datalogger security code."},
+        {wpSummary, [](auto& in, auto&) { in.StationApplied = false; }, K::Message, ""},
+        {wpSummary, [](auto& in, auto&) { in.InMap = false; }, K::Message, ""},
+        {wpTables, [](auto&, auto& w) { w.areas.Find("Public")->OutputFileName = "/data/"; }, K::Message,
+         "Invalid output filename entered for Public"},
+        {wpEstablish, [](auto& in, auto&) { in = TPageInputs(); }, K::Passes, ""},
+    };
+    for (int page = 0; page < kWizardPageCount; ++page) {
+        CheckWorld world;
+        EXPECT_TRUE(CheckPage(page, world.Valid(), TKiroSetupValues()).Passes()) << page;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + ": " + c.text);
+        CheckWorld world;
+        TPageInputs in = world.Valid();
+        c.change(in, world);
+        const TPageCheck check = CheckPage(c.page, in, TKiroSetupValues());
+        EXPECT_EQ(check.Kind, c.kind);
+        EXPECT_EQ(check.Text, c.text);
+        EXPECT_EQ(check.Warning, c.warning);
+        // A question is asked only while its warning is on.
+        if (c.kind == K::Question) {
+            TKiroSetupValues off;
+            WarningFlag(off, c.warning) = false;
+            EXPECT_TRUE(CheckPage(c.page, in, off).Passes());
+        }
+    }
+}
+
+TEST(WizardPageChecks, AreaWithoutFileNameIsNamed) {
+    CheckWorld world;
+    TPageInputs in = world.Valid();
+    world.areas.Find("Public")->OutputFileName = "";
+    const TPageCheck check = CheckPage(wpFSAreas, in, TKiroSetupValues());
+    EXPECT_EQ(check.FailedArea, 1);  // sorted: Hourly, Public
+}
+
+TEST(WizardPageChecks, RunningACheckShowsAsksAndRemembersTheAnswer) {
+    struct Case {
+        bool loud, yes;
+        bool passes, warnAfter;
+        int asked;
+    };
+    const Case cases[] = {{true, true, true, false, 1}, {true, false, false, true, 1}, {false, true, false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.loud) + std::to_string(c.yes));
+        CheckWorld world;
+        TPageInputs in = world.Valid();
+        // Both a question and, after Yes, the grid's own duplicate.
+        world.repeaters.SetAddresses({"5", "5"});
+        TKiroSetupValues warnings;
+        int asked = 0;
+        std::vector<std::string> shown;
+        const bool passes = RunPageCheck(
+            wpNX221, c.loud, in, warnings, [&](const std::string&) { return ++asked, c.yes; },
+            [&](const std::string& m) { shown.push_back(m); });
+        EXPECT_FALSE(passes);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(warnings.warnDuplicateRFAddress, c.warnAfter);
+        EXPECT_EQ(shown.size(), c.loud && c.yes ? 1u : 0u);
+        world.repeaters.SetAddresses({"7", "5"});
+        warnings = TKiroSetupValues();
+        asked = 0;
+        EXPECT_EQ(RunPageCheck(
+                      wpNX221, c.loud, in, warnings, [&](const std::string&) { return ++asked, c.yes; },
+                      [&](const std::string& m) { shown.push_back(m); }),
+                  c.passes);
+        EXPECT_EQ(warnings.warnDuplicateRFAddress, c.warnAfter);
+    }
 }
 
 }  // namespace quorvel

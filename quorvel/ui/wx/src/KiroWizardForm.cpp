@@ -16,6 +16,7 @@
 #include "quorvel/ui/QelFileDialogs.h"
 #include "quorvel/ui/QelInputControls.h"
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/WizardCodes.h"
 
 #include <filesystem>
 #include <type_traits>
@@ -144,6 +145,16 @@ namespace {
 using namespace kiro_wizard_view;
 
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
+// The data-file options of pages 20 and 21, in the order of their values.
+const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
+// The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
+constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
+constexpr int kAnswerYes = 6;
+// The clock timer ticks once a second while the wizard's link is up.
+constexpr int kClockTickMs = 1000;
+// File Control from the station-name warning has full control above this
+// access level of the logger.
+constexpr std::uint32_t kFileControlFullAccessAbove = 2000;
 
 }  // namespace
 
@@ -158,110 +169,39 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
       MapEdit(manipulator, map) {
     SetMinClientSize(wxSize(kKiroClientWidth, kKiroClientHeight));
     SetSizeHints(wxSize(667, 418), wxSize(823, 527));
-    StnTool.SetServerConnection(&connection);
-    DeviceOptions.SetServerConnection(&connection);
-    DataCollector.SetServerConnection(&connection);
-    DataCollector.GetTableDefs = false;
-    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station,
-                                            const std::string&, const std::string& field, const std::string&,
-                                            const std::vector<TQelVariant>& values) {
-        if (station != MapEdit.FStationName || field != "StationName" || code != 1) return;
-        std::vector<std::string> texts;
-        for (const TQelVariant& v : values)
-            texts.push_back(std::visit(
-                [](const auto& x) -> std::string {
-                    using T = std::decay_t<decltype(x)>;
-                    if constexpr (std::is_same_v<T, std::string>) return x;
-                    else if constexpr (std::is_same_v<T, std::monostate>) return {};
-                    else if constexpr (std::is_same_v<T, bool>) return x ? "1" : "0";
-                    else return std::to_string(x);
-                },
-                v));
-        reportedStationName = ReportedStationNameOf(texts);
-        SetTextQuiet(EditReportedName, reportedStationName);
-        RefreshStationName();
-    };
-    DataCollector.OnVariableSet = [this](void*, const std::string& station, const std::string&,
-                                         const std::string& field, std::uint32_t code) {
-        if (station != MapEdit.FStationName || field.rfind("StationName", 0) != 0) return;
-        if (code == 1) {
-            reportedStationName = U(EditReportedName->GetValue());
-        } else {
-            SetTextQuiet(EditReportedName, reportedStationName);
-            ShowMessage("Error Setting StationName");
-        }
-        RefreshStationName();
-    };
-    DataCollector.OnTableDefinitions = [this](void*, const std::string& station, const std::string& table,
-                                              std::uint32_t) {
-        if (station == MapEdit.FStationName && table == "Status" && Connect.Connected()) ReadStationName();
-    };
-    NTool.SetServerConnection(&connection);
-    StatTools.SetServerConnection(&connection);
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    FLink.Bind(Connect);
-    auto clock = [this](void*, const std::string& s, std::int64_t svr, std::int64_t lgr, std::int64_t, std::int32_t code) {
-        if (s != MapEdit.FStationName) return;
-        Connect.CheckingClock = false;
-        if (code == 1 || code == 2) {
-            LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
-            LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
-        } else if (Connect.Connected()) {
-            if (code == 3 || code == 6) Connect.setConnected(false);
-            const std::string text = ClockOutcomeText(std::uint32_t(code), s);
-            if (!text.empty()) ShowMessage(text);
-        }
+    Session.OnReportedName = [this] {
+        SetTextQuiet(EditReportedName, Session.ReportedStationName());
+        RefreshStationName();
     };
-    StnTool.OnFileSendFailed = [this](void*, const std::string& station, std::int32_t code) {
-        if (station != MapEdit.FStationName) return;
-        FSendProgress.Stop();
-        sendingProgram = false;  // refused: no send runs any more
-        ShowMessage(WizardSendFailedText(std::uint32_t(code)));
-        EnableForm(true);
+    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) {
+        LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
+        LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
     };
-    StnTool.OnSendingUpdate = [this](void*, const std::string& station, std::int32_t sent, std::int32_t total) {
-        if (station != MapEdit.FStationName || !FSendProgress.Visible()) return;
+    Session.OnSendEnded = [this] { FSendProgress.Stop(); };
+    Session.OnSendProgress = [this](std::int32_t sent, std::int32_t total) {
+        if (!FSendProgress.Visible()) return;
         const std::string compiling = WizardSendProgressText(sent, total);
         if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
         FSendProgress.updateProgress(sent, total);
     };
-    StnTool.OnFileSent = [this](void*, const std::string& station, std::int32_t code) {
-        if (station != MapEdit.FStationName) return;
-        FSendProgress.Stop();
-        if (code == 3 || code == 6) Connect.setConnected(false);
-        sendingProgram = false;
-        EnableForm(true);
-        const std::string text = WizardFileSentText(std::uint32_t(code), station, StnTool.GetCompileResults(station));
-        if (code == 2)
-            ShowCompileFailed(text);
-        else
-            ShowMessage(text);
-        ShowCurrentProgram();
+    Session.OnCompileFailed = [this](const std::string& text) { ShowCompileFailed(text); };
+    Session.OnCurrentProgram = [this] {
+        if (LabelProgram) ShowCurrentProgram();
     };
-    StnTool.OnCurrentProgram = [this](void*, const std::string& station, const std::string&) {
-        if (station == MapEdit.FStationName && LabelProgram) ShowCurrentProgram();
-    };
-    StnTool.OnClockChecked = clock;
-    StnTool.OnClockSet = clock;
-    NTool.OnDefaultSettings = [this](void*, TOvsDevType head, std::uint32_t outcome, TQelMsg* msg) {
-        if (!msg) return;
+    Session.OnDefaultSettings = [this](TOvsDevType head, std::uint32_t outcome, TQelMsg& msg) {
         SyncFromWidgets();
         TDefaultsContext ctx;
         ctx.LoggerType = FLgrType;
         ctx.IncludeMaxTimeOnline = IncludeMaxTimeOnline;
         ctx.ComType = ChosenComType();
         for (unsigned i = 0; i < cbComPort->GetCount(); ++i) ctx.ComPorts.push_back(U(cbComPort->GetString(i)));
-        ApplyDefaultSettings(Controls, head, *msg, outcome, ctx);
+        ApplyDefaultSettings(Controls, head, msg, outcome, ctx);
         PushToWidgets();
     };
-
-    // The server connection lost: nothing is undone, the wizard closes.
-    FConnectionFront.OnConnectionClosed = [this](void*, std::uint32_t, const std::string&) {
-        if (!FActive) return;
-        TimedMessage.OnMessageClose = nullptr;
-        TimedMessage.CloseNow(false);
+    Session.OnConnectionLost = [this] {
         ShowMessage(ConnectionLostText());
         CloseWizard();
     };
@@ -269,7 +209,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
     MapEdit.OnApplied = [this] {
-        DataCollector.LoadTableDefinitions(MapEdit.FStationName);
+        SyncedSession().LoadTableDefinitions();
         Nav.ApplyCompleted();
         RewriteSummary();
     };
@@ -288,21 +228,64 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
 }
 
 TFormKiroWizard::~TFormKiroWizard() {
-    FConnectionFront.OnConnectionClosed = nullptr;
+    Session.OnConnectionLost = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
-    FLink.Unbind();
     DeviceOptions.UnSubscribe(this);
-    StnTool.OnFileSendFailed = StnTool.OnFileSent = nullptr;
-    StnTool.OnSendingUpdate = nullptr;
     FSendProgress.Stop();
-    DataCollector.OnVariableGotten = nullptr;
-    DataCollector.OnVariableSet = nullptr;
-    DataCollector.OnTableDefinitions = nullptr;
-    StnTool.OnCurrentProgram = nullptr;
-    StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
-    NTool.OnDefaultSettings = nullptr;
-    TimedMessage.CloseNow(false);
+}
+
+std::pair<wxPanel*, wxSizer*> TFormKiroWizard::AddPage(const char* group) {
+    auto* p = new wxPanel(PageControl);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W(group));
+    p->SetSizer(box);
+    PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
+    return std::make_pair(p, static_cast<wxSizer*>(box));
+}
+
+wxTextCtrl* TFormKiroWizard::AddEdit(wxWindow* p, wxSizer* s, const std::string& caption) {
+    wxStaticText* label = Label(p, s, caption, 0);
+    auto* e = new wxTextCtrl(p, wxID_ANY);
+    FFieldLabels[e] = label;
+    s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    return e;
+}
+
+TQelNumberEdit* TFormKiroWizard::AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
+                                           double max) {
+    wxStaticText* label = Label(p, s, caption, 0);
+    auto* e = new TQelNumberEdit(p, name);
+    e->SetMinValue(0);
+    e->SetMaxValue(max);
+    FFieldLabels[e] = label;
+    s->Add(e, 0, wxLEFT | wxRIGHT, 4);
+    return e;
+}
+
+TQelIntervalPicker* TFormKiroWizard::AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
+                                               bool maxTime) {
+    wxStaticText* label = Label(p, s, caption, 0);
+    auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
+    if (maxTime)
+        SetupMaxTimeOnlinePicker(e->Model());
+    else
+        SetupSecondsPicker(e->Model());
+    FFieldLabels[e] = label;
+    s->Add(e, 0, wxLEFT, 4);
+    return e;
+}
+
+std::pair<wxSizer*, wxSizer*> TFormKiroWizard::AddFieldRow(wxSizer* s) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->SetMinSize(wxSize(190, -1));
+    row->Add(left, 0);
+    s->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
+    return std::make_pair(static_cast<wxSizer*>(row), static_cast<wxSizer*>(left));
+}
+
+void TFormKiroWizard::AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
+    FFieldHelp[control] = Label(p, row, text, 250);
 }
 
 void TFormKiroWizard::BuildPages() {
@@ -317,743 +300,36 @@ void TFormKiroWizard::BuildPages() {
     middle->Add(PageControl, 1, wxEXPAND | wxALL, 4);
     top->Add(middle, 1, wxEXPAND);
 
-    auto page = [this](const char* group) {
-        auto* p = new wxPanel(PageControl);
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W(group));
-        p->SetSizer(box);
-        PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
-        return std::make_pair(p, static_cast<wxSizer*>(box));
-    };
-    auto edit = [this](wxWindow* p, wxSizer* s, const std::string& caption) {
-        wxStaticText* label = Label(p, s, caption, 0);
-        auto* e = new wxTextCtrl(p, wxID_ANY);
-        FFieldLabels[e] = label;
-        s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-        return e;
-    };
-    auto number = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max) {
-        wxStaticText* label = Label(p, s, caption, 0);
-        auto* e = new TQelNumberEdit(p, name);
-        e->SetMinValue(0);
-        e->SetMaxValue(max);
-        FFieldLabels[e] = label;
-        s->Add(e, 0, wxLEFT | wxRIGHT, 4);
-        return e;
-    };
-    // An interval picker of whole seconds (0 to 59, "seconds"), or of the
-    // maximum time on-line, under its caption.
-    auto picker = [this](wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime) {
-        wxStaticText* label = Label(p, s, caption, 0);
-        auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
-        if (maxTime)
-            SetupMaxTimeOnlinePicker(e->Model());
-        else
-            SetupSecondsPicker(e->Model());
-        FFieldLabels[e] = label;
-        s->Add(e, 0, wxLEFT, 4);
-        return e;
-    };
+    BuildIntroductionPage();
+    BuildSelectLoggerPage();
+    BuildConnectionTypePage();
+    BuildComPortPage();
+    BuildPhoneModemPage();
+    BuildTapiLinePage();
+    BuildTapiSettingsPage();
+    BuildQelPhonePage();
+    BuildIPPortPage();
+    BuildNX221Page();
+    BuildNX213Page();
+    BuildNX205Page();
+    BuildSettingsPage();
+    BuildSecurityPage();
+    BuildSummaryPage();
+    BuildEstablishPage();
+    BuildSucceededPage();
+    BuildFailedPage();
+    BuildClockPage();
+    BuildProgramPage();
+    BuildTablesPage();
+    BuildFSAreasPage();
+    BuildSchedulePage();
+    BuildRetriesPage();
+    BuildCompletePage();
+    BuildButtonRow(top);
+    BuildProgressHeadings(progress);
+}
 
-    {  // 0
-        auto [p, s] = page("Introduction");
-        Label(p, s, "The KiroSetup wizard will guide you through the process of setting up your datalogger.  Follow "
-                    "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
-        Label(p, s, "Click Next to continue.");
-        LabelWelcome = Label(p, s, "Welcome to Tesklin.");
-        LabelEditMode = Label(p, s, "You are currently in Edit mode.  To jump to a specific screen, click the "
-                                    "progress headings to the left.");
-        LabelEditMode->SetName("LabelEditMode");
-        IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
-        IntroImage->SetName("IntroImage");
-        IntroImage->Hide();
-        s->Add(IntroImage, 0, wxALL, 4);
-    }
-    {  // 1
-        auto [p, s] = page("Datalogger Type and Name");
-        Label(p, s, "Select the datalogger type and enter a name for your datalogger.");
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        lbLgrType = new TLoggerTypeList(p, FLoggerTypes);
-        lbLgrType->SetName("lbLgrType");
-        row->Add(lbLgrType, 0, wxALL, 4);
-        EditStationName = new wxTextCtrl(p, wxID_ANY);
-        EditStationName->SetName("EditStationName");
-        EditStationName->SetToolTip("Enter a Datalogger Name");
-        row->Add(EditStationName, 1, wxALL, 4);
-        s->Add(row, 1, wxEXPAND);
-        lbLgrType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
-            const int n = e.GetSelection();
-            if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) SetLgrType(FLoggerTypes[std::size_t(n)].Type);
-        });
-        EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-        });
-        EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!FFillingName) StationNameEdited = true;
-            SetTitle(W(WizardCaption(FLgrType, U(EditStationName->GetValue()))));
-        });
-    }
-    {  // 2
-        auto [p, s] = page("Connection Type");
-        Label(p, s, "Select the mode of communication that will be used for this datalogger.");
-        lbConnType = new wxListBox(p, wxID_ANY);
-        lbConnType->SetName("lbConnType");
-        s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
-        LabelConnExplain = Label(p, s, "");
-        lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
-    }
-    {  // 3
-        auto [p, s] = page("COM Port Selection");
-        LabelComPortText = Label(p, s, "");
-        cbComPort = new wxComboBox(p, wxID_ANY);
-        cbComPort->SetName("cbComPort");
-        s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
-        cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-        });
-        cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-        cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-        BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
-        BtnUSBDriver->SetName("BtnUSBDriver");
-        s->Add(BtnUSBDriver, 0, wxALL, 4);
-        BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-            TUSBDriverDialog usb;
-            usb.Execute();
-        });
-        LabelComDelayNote = Label(p, s, "You may need to have a delay before communication is attempted on the COM port.  "
-                                        "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
-                                        "be enough)");
-        PickComDelay = picker(p, s, "COM Port Communication Delay", "PickComDelay", false);
-        PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
-    }
-    {  // 4
-        auto [p, s] = page("PC Phone Modem Setup Selection");
-        Label(p, s, "Which type of PC modem setup do you wish to use?");
-        rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition,
-                                   wxDefaultSize, wxRB_GROUP);
-        rbTapi->SetName("rbTapi");
-        s->Add(rbTapi, 0, wxALL, 4);
-        LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
-        rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
-        rbQelModem->SetName("rbQelModem");
-        s->Add(rbQelModem, 0, wxALL, 4);
-        Label(p, s, "The modem will be defined by Tarvell Software.");
-    }
-    {  // 5
-        auto [p, s] = page("TAPI Modem Selection");
-        Label(p, s, "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
-                    "and click Next to Continue.");
-        lbTapiLines = new wxListBox(p, wxID_ANY);
-        lbTapiLines->SetName("lbTapiLines");
-        s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
-        lbTapiLines->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-            Controls.TapiLine.User(U(lbTapiLines->GetStringSelection()));
-        });
-    }
-    {  // 6
-        auto [p, s] = page("TAPI Modem Settings");
-        EditTapiPhone = edit(p, s, "Phone Number");
-        EditTapiPhone->SetName("EditTapiPhone");
-        cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
-        s->Add(cbTapiDialing, 0, wxALL, 4);
-        Label(p, s, "Country Code", 0);
-        cbCountry = new wxChoice(p, wxID_ANY);
-        s->Add(cbCountry, 0, wxLEFT, 4);
-        EditAreaCode = edit(p, s, "Area Code");
-        EditDialString = edit(p, s, "Dial String: (Exact String to be Dialed)");
-        EditDialString->SetEditable(false);
-        PickTapiExtraResp = picker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
-        Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
-        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-        s->Add(voice, 0, wxALL, 4);
-        voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-        cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
-            UpdateDialString();
-        });
-        cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-            Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
-            UpdateDialString();
-        });
-        EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
-            UpdateDialString();
-        });
-    }
-    {  // 7
-        auto [p, s] = page("QEL Phone Modem Selection");
-        Label(p, s, "Select the Modem you wish to use from the list below.");
-        lbModems = new wxListBox(p, wxID_ANY);
-        lbModems->SetName("lbModems");
-        s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
-        lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
-        EditModemPhone = edit(p, s, "Phone Number");
-        EditModemPhone->SetName("EditModemPhone");
-        PickModemExtraResp = picker(p, s, "Extra Response Time", "PickModemExtraResp", false);
-        Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
-        auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
-        BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
-        modemButtons->Add(BtnModemDB, 0, wxALL, 4);
-        auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-        modemButtons->Add(voice, 0, wxALL, 4);
-        s->Add(modemButtons);
-        voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-        BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (lbModems->GetSelection() == wxNOT_FOUND) return;
-            std::string modem = U(lbModems->GetStringSelection());
-            TModemDataBaseDialog database;
-            database.Execute(DeviceOptions.ServerConnection(), modem, this);
-            Controls.Modem.User(modem);
-            const int at = lbModems->FindString(W(modem), true);
-            if (at != wxNOT_FOUND) lbModems->SetSelection(at);
-        });
-    }
-    for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
-        // Of the characters only the phone number's own and Backspace, Enter,
-        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
-        // Home, Delete, Tab) still move and edit.
-        phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
-        });
-        phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
-            Controls.UserPhoneNumber(U(phone->GetValue()));
-            SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
-            UpdateDialString();
-        });
-    }
-    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
-        extra->OnChange = [this, extra](void*) {
-            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
-            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
-        };
-    }
-    {  // 8
-        auto [p, s] = page("IP Port Settings");
-        Label(p, s, "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
-                    "is connected.");
-        EditIPAddress = edit(p, s, "Internet IP Address");
-        EditIPAddress->SetName("EditIPAddress");
-        Label(p, s, "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
-                    "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
-                    "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
-                    "be used. ");
-        Label(p, s, "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
-                    "of 045, and 6 instead of 006).");
-        BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
-        BtnUDPSearch->SetName("BtnUDPSearch");
-        s->Add(BtnUDPSearch, 0, wxALL, 4);
-        EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
-        BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
-    }
-    {  // 9
-        auto [p, s] = page("NX221 / NX212 Settings");
-        Label(p, s, "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
-                    "are 0 to 255.");
-        Label(p, s, "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
-                    "datalogger.");
-        GridRF = new wxGrid(p, wxID_ANY);
-        GridRF->SetName("GridRF");
-        GridRF->CreateGrid(1, 1);
-        GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
-        GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
-        GridRF->SetRowLabelSize(100);
-        GridRF->SetColSize(0, 100);
-        GridRF->SetDefaultRowSize(18);
-        GridRF->SetColLabelSize(18);
-        s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
-        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
-        BtnRFDelete = new wxButton(p, wxID_ANY, "Delete");
-        buttons->Add(BtnRFAdd, 0, wxALL, 4);
-        buttons->Add(BtnRFDelete, 0, wxALL, 4);
-        s->Add(buttons);
-        auto showGrid = [this] {
-            const int rows = Repeaters.RowCount();
-            if (GridRF->GetNumberRows() < rows) GridRF->AppendRows(rows - GridRF->GetNumberRows());
-            if (GridRF->GetNumberRows() > rows) GridRF->DeleteRows(rows, GridRF->GetNumberRows() - rows);
-            for (int r = 0; r < rows; ++r) {
-                GridRF->SetRowLabelValue(r, W(Repeaters.Label(r)));
-                GridRF->SetCellValue(r, 0, W(Repeaters.Address(r)));
-            }
-            GridRF->SetGridCursor(Repeaters.CurrentRow(), 0);
-            GridRF->SetFocus();
-        };
-        BtnRFAdd->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-            const std::string msg = Repeaters.Add();
-            if (!msg.empty()) ShowMessage(msg);
-            showGrid();
-        });
-        BtnRFDelete->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-            Repeaters.SetCurrentRow(GridRF->GetGridCursorRow());
-            Repeaters.Delete();
-            showGrid();
-        });
-        // Keys in the grid and in its cell editor: digits and Backspace type;
-        // Enter moves to the next row, and on the last row adds one.
-        auto repeaterChar = [](wxKeyEvent& e) {
-            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
-                RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-                e.Skip();
-        };
-        GridRF->Bind(wxEVT_CHAR, repeaterChar);
-        GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
-            e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
-            e.Skip();
-        });
-        GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
-            if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
-                e.Skip();
-                return;
-            }
-            if (GridRF->IsCellEditControlEnabled()) {
-                GridRF->SaveEditControlValue();
-                GridRF->HideCellEditControl();
-                GridRF->DisableCellEditControl();
-            }
-            const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
-            showGrid();
-            if (!msg.empty()) ShowMessage(msg);
-        });
-        GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
-            const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
-            showGrid();
-            if (!msg.empty()) ShowMessage(msg);
-        });
-    }
-    {  // 10
-        auto [p, s] = page("NX219 Settings");
-        Label(p, s, "Each NX219 network must have a unique network address.  Enter the address that was set on the "
-                    "remote NX219.");
-        EditNX213Net = number(p, s, "Network Address", "EditNX213Net", 63);
-        Label(p, s, "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
-                    "NX219.");
-        EditNX213Radio = number(p, s, "Radio Address", "EditNX213Radio", 1023);
-        Label(p, s, "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
-                    "Radio Addresses will probably work.");
-    }
-    {  // 11
-        auto [p, s] = page("NX205 Settings");
-        Label(p, s, "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
-                    "Remote Modem.");
-        EditNX205 = number(p, s, "Address", "EditNX205", 254);
-    }
-    // The radio addresses take digits and Backspace only (no fractions, no
-    // letters); keys that type nothing still move the caret.
-    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
-        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-                e.Skip();
-        });
-    // Pages 12 and 13: each field's caption over its input, its help text
-    // beside them; the three show and hide together.
-    auto fieldRow = [](wxSizer* s) {
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        auto* left = new wxBoxSizer(wxVERTICAL);
-        left->SetMinSize(wxSize(190, -1));
-        row->Add(left, 0);
-        s->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
-        return std::make_pair(static_cast<wxSizer*>(row), static_cast<wxSizer*>(left));
-    };
-    auto help = [this](wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
-        FFieldHelp[control] = Label(p, row, text, 250);
-    };
-    {  // 12
-        auto [p, s] = page("Datalogger Settings");
-        auto [baudRow, baudLeft] = fieldRow(s);
-        wxStaticText* baudLabel = Label(p, baudLeft, "Baud Rate", 0);
-        cbBaudRate = new wxChoice(p, wxID_ANY);
-        FFieldLabels[cbBaudRate] = baudLabel;
-        cbBaudRate->SetName("cbBaudRate");
-        baudLeft->Add(cbBaudRate, 0, wxLEFT, 4);
-        help(p, baudRow, cbBaudRate, "");
-        cbBaudRate->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-            Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection()));
-        });
-        auto [addrRow, addrLeft] = fieldRow(s);
-        EditTrellanAddr = number(p, addrLeft, "Trellan Address", "EditTrellanAddr", 4094);
-        help(p, addrRow, EditTrellanAddr,
-             "A unique Trellan address is used to identify the datalogger in the Trellan network.  Enter the Trellan "
-             "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
-        EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
-        auto [extraRow, extraLeft] = fieldRow(s);
-        PickExtraResp = picker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
-        PickExtraResp->OnChange = [this](void*) {
-            Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
-        };
-        help(p, extraRow, PickExtraResp,
-             "If the datalogger requires extra time to respond, enter the extra response time.");
-        auto [maxRow, maxLeft] = fieldRow(s);
-        PickMaxTime = picker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
-        PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
-        help(p, maxRow, PickMaxTime,
-             "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
-             "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
-    }
-    {  // 13
-        auto [p, s] = page("Datalogger Security Settings");
-        auto [codeRow, codeLeft] = fieldRow(s);
-        EditSecurityCode = number(p, codeLeft, "Security Code", "EditSecurityCode", 0);
-        help(p, codeRow, EditSecurityCode,
-             "If a security code is set on the datalogger, enter it here.  0 means security will not be used.");
-        auto [keyRow, keyLeft] = fieldRow(s);
-        EditEncryptionKey = edit(p, keyLeft, "Trellan Encryption Key");
-        help(p, keyRow, EditEncryptionKey,
-             "If the Trellan Encryption Key is set on the datalogger, enter it here.  Otherwise, you may leave this "
-             "field blank.");
-        EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
-    }
-    {  // 14
-        auto [p, s] = page("Communication Setup Summary");
-        Label(p, s, "The following is a summary of the datalogger setup.");
-        RichEditSummary = new wxRichTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRE_READONLY);
-        s->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
-        FSummaryTarget = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
-    }
-    {  // 15
-        auto [p, s] = page("Communication Test");
-        Label(p, s, "You now have the option of testing communication with the datalogger.  This will ensure that the "
-                    "datalogger has been set up correctly.  The connection will be kept online so that other setup "
-                    "tasks can be performed (i.e., check/set clock, program send).");
-        Label(p, s, "Test Communication?", 0);
-        rbTestYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-        rbTestNo = new wxRadioButton(p, wxID_ANY, "No");
-        s->Add(rbTestYes, 0, wxALL, 4);
-        s->Add(rbTestNo, 0, wxALL, 4);
-    }
-    {  // 16
-        auto [p, s] = page("Communication Test Succeeded");
-        Label(p, s, "Communication with the datalogger has been established.  Because other tasks in the wizard "
-                    "require communication with the datalogger, the link will be kept on-line until you finish the "
-                    "wizard.  The connection time is shown at the bottom of the wizard.");
-    }
-    {  // 17
-        auto [p, s] = page("Communication Test Failed");
-        LabelFailure = Label(p, s, "Failed to communicate with the datalogger.");
-        Label(p, s, "You can either attempt to communicate again, step back and check your datalogger setup, or "
-                    "continue in the setup process.");
-        Label(p, s, "Test communication again?", 0);
-        rbRetryYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-        rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
-        s->Add(rbRetryYes, 0, wxALL, 4);
-        s->Add(rbRetryNo, 0, wxALL, 4);
-        LabelQuindle = Label(p, s, "You may wish to run the Quindle at this point to help in the debugging process.  "
-                                   "Click the button to start the Quindle.");
-        BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
-        s->Add(BtnQuindle, 0, wxALL, 4);
-        BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            Quindle.ProgramFolder = ProgramFolder;
-            const std::string msg = Quindle.Run();
-            if (!msg.empty()) ShowMessage(msg);
-        });
-    }
-    {  // 18
-        auto [p, s] = page("Datalogger Clock");
-        Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
-        Label(p, s, "Note: Because there are delays in the communication link, when the clock is set there may be some "
-                    "difference between the datalogger and adjusted server clock.");
-        Label(p, s, "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
-                    "datalogger's clock.");
-        Label(p, s, "Time Zone Offset", 0);
-        PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
-        s->Add(PickTimeOffset, 0, wxLEFT, 4);
-        SetupClockOffsetPicker(PickTimeOffset->Model());
-        PickTimeOffset->OnChange = [this](void*) {
-            Controls.ClockOffset.User(PickTimeOffset->Interval());
-            if (TDevSettings* s = LoggerSettings()) {
-                s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
-                s->ApplyChanges();
-            }
-        };
-        BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
-        s->Add(BtnSetClock, 0, wxALL, 4);
-        // The two times in read-only fields of the window colour.
-        auto timeField = [&](const char* caption, const char* name) {
-            Label(p, s, caption, 0);
-            auto* field = new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1),
-                                           wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
-            field->SetName(name);
-            field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-            s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
-            return field;
-        };
-        LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
-        LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
-        BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
-        s->Add(BtnCheckClock, 0, wxALL, 4);
-        BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (Connect.Connected())
-                CheckClock();
-            else
-                Connect.startConnect(TConnectTask::ctCheckClock);
-        });
-        BtnSetClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (Connect.Connected())
-                SetClock();
-            else
-                Connect.startConnect(TConnectTask::ctSetClock);
-        });
-    }
-    {  // 19
-        auto [p, s] = page("Datalogger Program");
-        auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-        LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
-        nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-        EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
-        EditReportedName->SetName("EditReportedName");
-        nameRow->Add(EditReportedName, 0, wxALL, 4);
-        BtnReportedName = new wxButton(p, wxID_ANY, "Get");
-        BtnReportedName->SetName("BtnReportedName");
-        nameRow->Add(BtnReportedName, 0, wxALL, 4);
-        s->Add(nameRow);
-        LabelReportedNameHelp = Label(p, s, "");
-        EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-            RefreshStationName();
-            e.Skip();
-        });
-        EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-            if (e.GetKeyCode() == WXK_ESCAPE) {
-                SetTextQuiet(EditReportedName, reportedStationName);
-                RefreshStationName();
-                return;
-            }
-            e.Skip();
-        });
-        EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
-        BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (Connect.Connected())
-                ApplyReportedName();
-            else
-                Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
-                                                           : TConnectTask::ctGetStationName);
-        });
-        // The program box: the current program, then each button with its
-        // text beside it, then the skip text.
-        auto* current = new wxBoxSizer(wxHORIZONTAL);
-        current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-        auto* field = new wxBoxSizer(wxVERTICAL);
-        LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
-                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
-        LabelProgram->SetName("LabelProgram");
-        LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-        LabelProgram->SetToolTip("Name of program file associated with station");
-        field->Add(LabelProgram, 0, wxEXPAND);
-        field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
-        current->Add(field, 1);
-        s->Add(current, 0, wxEXPAND | wxALL, 4);
-        constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
-        auto buttonRow = [&](wxButton* button, wxStaticText* text) {
-            button->SetMinSize(wxSize(kProgramButtonWidth, -1));
-            text->Wrap(kProgramTextWrap);
-            auto* row = new wxBoxSizer(wxHORIZONTAL);
-            row->Add(button, 0, wxALIGN_TOP);
-            row->Add(text, 1, wxLEFT, 8);
-            s->Add(row, 0, wxEXPAND | wxALL, 4);
-        };
-        BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
-        BtnSendProgram->SetName("BtnSendProgram");
-        LabelSendText = new wxStaticText(p, wxID_ANY,
-                                         "If the datalogger does not have a program, you may wish to send one now.");
-        buttonRow(BtnSendProgram, LabelSendText);
-        BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
-        BtnAssociate->SetName("BtnAssociate");
-        LabelAssociateText = new wxStaticText(p, wxID_ANY,
-                                              "If the datalogger already has a running program, and the program "
-                                              "displayed is incorrect or empty, you may wish to associate the program.");
-        buttonRow(BtnAssociate, LabelAssociateText);
-        LabelSkip = Label(p, s, "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
-                                "program step.  Note: If there is no running program in the datalogger, data will not "
-                                "be stored by the datalogger.");
-        BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
-        BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
-    }
-    static const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
-    {  // 20
-        auto [p, s] = page("Datalogger Table Output Files");
-        Label(p, s, "For each table listed, select a file name to which data will be written, and check the box if "
-                    "you wish to have the table collected during scheduled collection.");
-        Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
-        LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
-        LabelTableDefsWarning->SetForegroundColour(*wxRED);
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
-        lbTables->SetName("lbTables");
-        row->Add(lbTables, 0, wxALL, 4);
-        auto* box = new wxBoxSizer(wxVERTICAL);
-        box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
-        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-        EditTableFile = new wxTextCtrl(p, wxID_ANY);
-        EditTableFile->SetName("EditTableFile");
-        fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
-        BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        BtnTableFile->SetName("BtnTableFile");
-        fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-        box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
-        box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
-        cbTableOption = new wxChoice(p, wxID_ANY);
-        for (const char* o : kOutputOptions) cbTableOption->Append(o);
-        box->Add(cbTableOption, 0, wxALL, 2);
-        cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
-        box->Add(cbTableCollected, 0, wxALL, 2);
-        row->Add(box, 1, wxEXPAND);
-        s->Add(row, 1, wxEXPAND);
-        BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
-        s->Add(BtnGetTableDefs, 0, wxALL, 4);
-        lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
-        lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
-            const int n = e.GetInt();
-            if (n >= 0 && std::size_t(n) < Areas.Items().size())
-                if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
-                    a->scheduled = lbTables->IsChecked(unsigned(n));
-                    a->edited = true;
-                }
-            ShowSelectedArea();
-        });
-        // A double click toggles the row's mark and the box with it.
-        lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-            const int n = lbTables->GetSelection();
-            if (n < 0) return;
-            const bool mark = !lbTables->IsChecked(unsigned(n));
-            lbTables->Check(unsigned(n), mark);
-            SetCheckedQuiet(cbTableCollected, mark);
-            StoreSelectedArea();
-        });
-        EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
-        cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
-        cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
-        BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
-        BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            std::string name = U(EditTableFile->GetValue());
-            if (!BrowseDataFile(name)) return;
-            SetTextQuiet(EditTableFile, name);
-            StoreSelectedArea();
-        });
-    }
-    {  // 21
-        auto [p, s] = page("Datalogger Final Storage Areas");
-        for (int i = 0; i < 2; ++i) {
-            const std::string n = std::to_string(i + 1);
-            auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
-            FSBoxes[i] = box->GetStaticBox();
-            auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                          W("Select a file name to which data will be written when Final Storage "
-                                            "Area " + n + " is collected."));
-            lead->Wrap(420);
-            box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
-            auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-            EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
-            EditFSFile[i]->SetName(W("EditFSFile" + n));
-            fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
-            BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-            BtnFSFile[i]->SetName(W("BtnFSFile" + n));
-            fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-            cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
-            for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
-            cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
-            // Caption and control side by side, so both boxes fit the page.
-            auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
-            fields->AddGrowableCol(1, 1);
-            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
-            fields->Add(fileRow, 1, wxEXPAND);
-            fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
-            fields->Add(cbFSOption[i], 0);
-            fields->AddSpacer(0);
-            fields->Add(cbFSScheduled[i], 0);
-            box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
-            auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                          W("If you wish to have Final Storage Area " + n +
-                                            " collected during scheduled collection, check the box."));
-            tail->Wrap(420);
-            box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
-            s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-            EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
-            cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
-            cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
-            BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
-                std::string name = U(EditFSFile[i]->GetValue());
-                if (!BrowseDataFile(name)) return;
-                SetTextQuiet(EditFSFile[i], name);
-                StoreFinalStorage();
-            });
-        }
-    }
-    {  // 22
-        auto [p, s] = page("Scheduled Collection");
-        cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
-        cbScheduleOn->SetName("cbScheduleOn");
-        s->Add(cbScheduleOn, 0, wxALL, 4);
-        cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
-        Label(p, s, "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
-                    "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
-                    "collection will be attempted  at 12:15, 1:15, etc.");
-        Label(p, s, "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
-                    "is in the past, data collection will be attempted immediately when the schedule is enabled.");
-        // Captions beside their pickers, so the box fits the page.
-        auto* when = new wxStaticBoxSizer(wxVERTICAL, p, "When to Collect");
-        wxWindow* wb = when->GetStaticBox();
-        auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
-        grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
-        PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
-        SetupCollectionIntervalPicker(PickScheduleInterval->Model());
-        grid->Add(PickScheduleInterval, 0);
-        grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
-        PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
-        grid->Add(PickScheduleBase, 0);
-        when->Add(grid, 0, wxALL, 2);
-        s->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-        PickScheduleInterval->OnChange = [this](void*) {
-            Controls.ScheduleInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
-        };
-        PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
-    }
-    {  // 23
-        auto [p, s] = page("Scheduled Collection Retries");
-        Label(p, s, "Enter the primary retry interval and the number of retries.");
-        Label(p, s, "If a scheduled data collection attempt fails, data will be collected on the primary retry "
-                    "interval.  When a call is successful, data collection will resume on the normal schedule.");
-        // The two boxes side by side, the explanation of secondary retries below.
-        auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-        auto* primary = new wxStaticBoxSizer(wxVERTICAL, p, "Primary Retries");
-        wxWindow* pb = primary->GetStaticBox();
-        Label(pb, primary, "Primary Retry Interval", 0);
-        PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
-        SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
-        primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
-        EditPrimaryRetries = number(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
-        boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
-        auto* secondary = new wxStaticBoxSizer(wxVERTICAL, p, "Secondary Retries");
-        wxWindow* sb = secondary->GetStaticBox();
-        Label(sb, secondary, "Secondary Retry Interval", 0);
-        PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
-        SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
-        secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
-        cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
-        secondary->Add(cbSecondaryOn, 0, wxALL, 4);
-        boxes->Add(secondary, 0, wxEXPAND);
-        s->Add(boxes, 0, wxEXPAND | wxALL, 4);
-        Label(p, s, "Check the box to enable secondary retries.  ");
-        Label(p, s, "If enabled, once primary retries have been exhausted, Secondary Retries will be tried. If disabled, "
-                    "once primary retries are exhausted, the next data collection attempt will be based on the "
-                    "original collection interval.");
-        PickPrimaryInterval->OnChange = [this](void*) {
-            Controls.PrimaryInterval.User(std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-        };
-        PickSecondaryInterval->OnChange = [this](void*) {
-            Controls.SecondaryInterval.User(
-                std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-        };
-        EditPrimaryRetries->OnChange = [this](void*) {
-            Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
-        };
-        cbSecondaryOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue());
-        });
-    }
-    {  // 24
-        auto [p, s] = page("Wizard Complete");
-        Label(p, s, "Datalogger setup is complete.  To create a program, you can use a program editor or generator "
-                    "installed with the application (e.g. Pellam, TalBasic Editor).");
-        Label(p, s, "Click Finish to close the wizard.");
-    }
-
+void TFormKiroWizard::BuildButtonRow(wxSizer* top) {
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     // The caption and the elapsed time on two lines: beside the five buttons
     // one line would wrap and lose the time.
@@ -1081,7 +357,9 @@ void TFormKiroWizard::BuildPages() {
     BtnFinish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnFinishClick(); });
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
+}
 
+void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
     {
         // The arrow beside the current heading: a filled triangle pointing right.
         wxBitmap arrow(12, 12, 24);
@@ -1127,6 +405,745 @@ void TFormKiroWizard::BuildPages() {
         });
         Headings.push_back(l);
     }
+}
+
+void TFormKiroWizard::BuildIntroductionPage() {
+    auto [p, s] = AddPage("Introduction");
+    Label(p, s,
+          "The KiroSetup wizard will guide you through the process of setting up your datalogger.  Follow "
+          "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
+    Label(p, s, "Click Next to continue.");
+    LabelWelcome = Label(p, s, "Welcome to Tesklin.");
+    LabelEditMode = Label(p, s,
+                          "You are currently in Edit mode.  To jump to a specific screen, click the "
+                          "progress headings to the left.");
+    LabelEditMode->SetName("LabelEditMode");
+    IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
+    IntroImage->SetName("IntroImage");
+    IntroImage->Hide();
+    s->Add(IntroImage, 0, wxALL, 4);
+}
+
+void TFormKiroWizard::BuildSelectLoggerPage() {
+    auto [p, s] = AddPage("Datalogger Type and Name");
+    Label(p, s, "Select the datalogger type and enter a name for your datalogger.");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    lbLgrType = new TLoggerTypeList(p, FLoggerTypes);
+    lbLgrType->SetName("lbLgrType");
+    row->Add(lbLgrType, 0, wxALL, 4);
+    EditStationName = new wxTextCtrl(p, wxID_ANY);
+    EditStationName->SetName("EditStationName");
+    EditStationName->SetToolTip("Enter a Datalogger Name");
+    row->Add(EditStationName, 1, wxALL, 4);
+    s->Add(row, 1, wxEXPAND);
+    lbLgrType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
+        const int n = e.GetSelection();
+        if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) SetLgrType(FLoggerTypes[std::size_t(n)].Type);
+    });
+    EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+        if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
+    });
+    EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!FFillingName) StationNameEdited = true;
+        SetTitle(W(WizardCaption(FLgrType, U(EditStationName->GetValue()))));
+    });
+}
+
+void TFormKiroWizard::BuildConnectionTypePage() {
+    auto [p, s] = AddPage("Connection Type");
+    Label(p, s, "Select the mode of communication that will be used for this datalogger.");
+    lbConnType = new wxListBox(p, wxID_ANY);
+    lbConnType->SetName("lbConnType");
+    s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
+    LabelConnExplain = Label(p, s, "");
+    lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
+}
+
+void TFormKiroWizard::BuildComPortPage() {
+    auto [p, s] = AddPage("COM Port Selection");
+    LabelComPortText = Label(p, s, "");
+    cbComPort = new wxComboBox(p, wxID_ANY);
+    cbComPort->SetName("cbComPort");
+    s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
+    cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+        if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
+    });
+    cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+    cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
+    BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
+    BtnUSBDriver->SetName("BtnUSBDriver");
+    s->Add(BtnUSBDriver, 0, wxALL, 4);
+    BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+        TUSBDriverDialog usb;
+        usb.Execute();
+    });
+    LabelComDelayNote = Label(p, s,
+                              "You may need to have a delay before communication is attempted on the COM port.  "
+                              "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
+                              "be enough)");
+    PickComDelay = AddPicker(p, s, "COM Port Communication Delay", "PickComDelay", false);
+    PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
+}
+
+void TFormKiroWizard::BuildPhoneModemPage() {
+    auto [p, s] = AddPage("PC Phone Modem Setup Selection");
+    Label(p, s, "Which type of PC modem setup do you wish to use?");
+    rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition, wxDefaultSize,
+                               wxRB_GROUP);
+    rbTapi->SetName("rbTapi");
+    s->Add(rbTapi, 0, wxALL, 4);
+    LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
+    rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
+    rbQelModem->SetName("rbQelModem");
+    s->Add(rbQelModem, 0, wxALL, 4);
+    Label(p, s, "The modem will be defined by Tarvell Software.");
+}
+
+void TFormKiroWizard::BuildTapiLinePage() {
+    auto [p, s] = AddPage("TAPI Modem Selection");
+    Label(p, s,
+          "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
+          "and click Next to Continue.");
+    lbTapiLines = new wxListBox(p, wxID_ANY);
+    lbTapiLines->SetName("lbTapiLines");
+    s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
+    lbTapiLines->Bind(wxEVT_LISTBOX,
+                      [this](wxCommandEvent&) { Controls.TapiLine.User(U(lbTapiLines->GetStringSelection())); });
+}
+
+void TFormKiroWizard::BuildTapiSettingsPage() {
+    auto [p, s] = AddPage("TAPI Modem Settings");
+    EditTapiPhone = AddEdit(p, s, "Phone Number");
+    EditTapiPhone->SetName("EditTapiPhone");
+    cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
+    s->Add(cbTapiDialing, 0, wxALL, 4);
+    Label(p, s, "Country Code", 0);
+    cbCountry = new wxChoice(p, wxID_ANY);
+    s->Add(cbCountry, 0, wxLEFT, 4);
+    EditAreaCode = AddEdit(p, s, "Area Code");
+    EditDialString = AddEdit(p, s, "Dial String: (Exact String to be Dialed)");
+    EditDialString->SetEditable(false);
+    PickTapiExtraResp = AddPicker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
+    Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
+    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+    s->Add(voice, 0, wxALL, 4);
+    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
+    cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
+        UpdateDialString();
+    });
+    cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
+        UpdateDialString();
+    });
+    EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
+        UpdateDialString();
+    });
+}
+
+void TFormKiroWizard::BuildQelPhonePage() {
+    auto [p, s] = AddPage("QEL Phone Modem Selection");
+    Label(p, s, "Select the Modem you wish to use from the list below.");
+    lbModems = new wxListBox(p, wxID_ANY);
+    lbModems->SetName("lbModems");
+    s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
+    lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
+    EditModemPhone = AddEdit(p, s, "Phone Number");
+    EditModemPhone->SetName("EditModemPhone");
+    PickModemExtraResp = AddPicker(p, s, "Extra Response Time", "PickModemExtraResp", false);
+    Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
+    auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
+    BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
+    modemButtons->Add(BtnModemDB, 0, wxALL, 4);
+    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
+    modemButtons->Add(voice, 0, wxALL, 4);
+    s->Add(modemButtons);
+    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
+    BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (lbModems->GetSelection() == wxNOT_FOUND) return;
+        std::string modem = U(lbModems->GetStringSelection());
+        TModemDataBaseDialog database;
+        database.Execute(DeviceOptions.ServerConnection(), modem, this);
+        Controls.Modem.User(modem);
+        const int at = lbModems->FindString(W(modem), true);
+        if (at != wxNOT_FOUND) lbModems->SetSelection(at);
+    });
+    // Pages 6 and 7 show one phone number and one extra response time.
+    for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
+        // Of the characters only the phone number's own and Backspace, Enter,
+        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
+        // Home, Delete, Tab) still move and edit.
+        phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
+        });
+        phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
+            Controls.UserPhoneNumber(U(phone->GetValue()));
+            SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
+            UpdateDialString();
+        });
+    }
+    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
+        extra->OnChange = [this, extra](void*) {
+            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
+            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
+        };
+    }
+}
+
+void TFormKiroWizard::BuildIPPortPage() {
+    auto [p, s] = AddPage("IP Port Settings");
+    Label(p, s,
+          "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
+          "is connected.");
+    EditIPAddress = AddEdit(p, s, "Internet IP Address");
+    EditIPAddress->SetName("EditIPAddress");
+    Label(p, s,
+          "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
+          "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
+          "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
+          "be used. ");
+    Label(p, s,
+          "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
+          "of 045, and 6 instead of 006).");
+    BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
+    BtnUDPSearch->SetName("BtnUDPSearch");
+    s->Add(BtnUDPSearch, 0, wxALL, 4);
+    EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
+    BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
+}
+
+void TFormKiroWizard::BuildNX221Page() {
+    auto [p, s] = AddPage("NX221 / NX212 Settings");
+    Label(p, s,
+          "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
+          "are 0 to 255.");
+    Label(p, s,
+          "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
+          "datalogger.");
+    GridRF = new wxGrid(p, wxID_ANY);
+    GridRF->SetName("GridRF");
+    GridRF->CreateGrid(1, 1);
+    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
+    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
+    GridRF->SetRowLabelSize(100);
+    GridRF->SetColSize(0, 100);
+    GridRF->SetDefaultRowSize(18);
+    GridRF->SetColLabelSize(18);
+    s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
+    BtnRFDelete = new wxButton(p, wxID_ANY, "Delete");
+    buttons->Add(BtnRFAdd, 0, wxALL, 4);
+    buttons->Add(BtnRFDelete, 0, wxALL, 4);
+    s->Add(buttons);
+    auto showGrid = [this] {
+        const int rows = Repeaters.RowCount();
+        if (GridRF->GetNumberRows() < rows) GridRF->AppendRows(rows - GridRF->GetNumberRows());
+        if (GridRF->GetNumberRows() > rows) GridRF->DeleteRows(rows, GridRF->GetNumberRows() - rows);
+        for (int r = 0; r < rows; ++r) {
+            GridRF->SetRowLabelValue(r, W(Repeaters.Label(r)));
+            GridRF->SetCellValue(r, 0, W(Repeaters.Address(r)));
+        }
+        GridRF->SetGridCursor(Repeaters.CurrentRow(), 0);
+        GridRF->SetFocus();
+    };
+    BtnRFAdd->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
+        const std::string msg = Repeaters.Add();
+        if (!msg.empty()) ShowMessage(msg);
+        showGrid();
+    });
+    BtnRFDelete->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
+        Repeaters.SetCurrentRow(GridRF->GetGridCursorRow());
+        Repeaters.Delete();
+        showGrid();
+    });
+    // Keys in the grid and in its cell editor: digits and Backspace type;
+    // Enter moves to the next row, and on the last row adds one.
+    auto repeaterChar = [](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
+            RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+            e.Skip();
+    };
+    GridRF->Bind(wxEVT_CHAR, repeaterChar);
+    GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
+        e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
+        e.Skip();
+    });
+    GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
+            e.Skip();
+            return;
+        }
+        if (GridRF->IsCellEditControlEnabled()) {
+            GridRF->SaveEditControlValue();
+            GridRF->HideCellEditControl();
+            GridRF->DisableCellEditControl();
+        }
+        const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
+        showGrid();
+        if (!msg.empty()) ShowMessage(msg);
+    });
+    GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
+        const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
+        showGrid();
+        if (!msg.empty()) ShowMessage(msg);
+    });
+}
+
+void TFormKiroWizard::BuildNX213Page() {
+    auto [p, s] = AddPage("NX219 Settings");
+    Label(p, s,
+          "Each NX219 network must have a unique network address.  Enter the address that was set on the "
+          "remote NX219.");
+    EditNX213Net = AddNumber(p, s, "Network Address", "EditNX213Net", 63);
+    Label(p, s,
+          "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
+          "NX219.");
+    EditNX213Radio = AddNumber(p, s, "Radio Address", "EditNX213Radio", 1023);
+    Label(p, s,
+          "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
+          "Radio Addresses will probably work.");
+}
+
+void TFormKiroWizard::BuildNX205Page() {
+    auto [p, s] = AddPage("NX205 Settings");
+    Label(p, s,
+          "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
+          "Remote Modem.");
+    EditNX205 = AddNumber(p, s, "Address", "EditNX205", 254);
+    // The radio addresses take digits and Backspace only (no fractions, no
+    // letters); keys that type nothing still move the caret.
+    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
+        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+                e.Skip();
+        });
+}
+
+void TFormKiroWizard::BuildSettingsPage() {
+    auto [p, s] = AddPage("Datalogger Settings");
+    auto [baudRow, baudLeft] = AddFieldRow(s);
+    wxStaticText* baudLabel = Label(p, baudLeft, "Baud Rate", 0);
+    cbBaudRate = new wxChoice(p, wxID_ANY);
+    FFieldLabels[cbBaudRate] = baudLabel;
+    cbBaudRate->SetName("cbBaudRate");
+    baudLeft->Add(cbBaudRate, 0, wxLEFT, 4);
+    AddFieldHelp(p, baudRow, cbBaudRate, "");
+    cbBaudRate->Bind(wxEVT_CHOICE,
+                     [this](wxCommandEvent&) { Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection())); });
+    auto [addrRow, addrLeft] = AddFieldRow(s);
+    EditTrellanAddr = AddNumber(p, addrLeft, "Trellan Address", "EditTrellanAddr", 4094);
+    AddFieldHelp(
+        p, addrRow, EditTrellanAddr,
+        "A unique Trellan address is used to identify the datalogger in the Trellan network.  Enter the Trellan "
+        "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
+    EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
+    auto [extraRow, extraLeft] = AddFieldRow(s);
+    PickExtraResp = AddPicker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
+    PickExtraResp->OnChange = [this](void*) {
+        Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
+    };
+    AddFieldHelp(p, extraRow, PickExtraResp,
+                 "If the datalogger requires extra time to respond, enter the extra response time.");
+    auto [maxRow, maxLeft] = AddFieldRow(s);
+    PickMaxTime = AddPicker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
+    PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
+    AddFieldHelp(p, maxRow, PickMaxTime,
+                 "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
+                 "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
+}
+
+void TFormKiroWizard::BuildSecurityPage() {
+    auto [p, s] = AddPage("Datalogger Security Settings");
+    auto [codeRow, codeLeft] = AddFieldRow(s);
+    EditSecurityCode = AddNumber(p, codeLeft, "Security Code", "EditSecurityCode", 0);
+    AddFieldHelp(p, codeRow, EditSecurityCode,
+                 "If a security code is set on the datalogger, enter it here.  0 means security will not be used.");
+    auto [keyRow, keyLeft] = AddFieldRow(s);
+    EditEncryptionKey = AddEdit(p, keyLeft, "Trellan Encryption Key");
+    AddFieldHelp(
+        p, keyRow, EditEncryptionKey,
+        "If the Trellan Encryption Key is set on the datalogger, enter it here.  Otherwise, you may leave this "
+        "field blank.");
+    EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
+}
+
+void TFormKiroWizard::BuildSummaryPage() {
+    auto [p, s] = AddPage("Communication Setup Summary");
+    Label(p, s, "The following is a summary of the datalogger setup.");
+    RichEditSummary = new wxRichTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRE_READONLY);
+    s->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
+    FSummaryTarget = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
+}
+
+void TFormKiroWizard::BuildEstablishPage() {
+    auto [p, s] = AddPage("Communication Test");
+    Label(p, s,
+          "You now have the option of testing communication with the datalogger.  This will ensure that the "
+          "datalogger has been set up correctly.  The connection will be kept online so that other setup "
+          "tasks can be performed (i.e., check/set clock, program send).");
+    Label(p, s, "Test Communication?", 0);
+    rbTestYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    rbTestNo = new wxRadioButton(p, wxID_ANY, "No");
+    s->Add(rbTestYes, 0, wxALL, 4);
+    s->Add(rbTestNo, 0, wxALL, 4);
+}
+
+void TFormKiroWizard::BuildSucceededPage() {
+    auto [p, s] = AddPage("Communication Test Succeeded");
+    Label(p, s,
+          "Communication with the datalogger has been established.  Because other tasks in the wizard "
+          "require communication with the datalogger, the link will be kept on-line until you finish the "
+          "wizard.  The connection time is shown at the bottom of the wizard.");
+}
+
+void TFormKiroWizard::BuildFailedPage() {
+    auto [p, s] = AddPage("Communication Test Failed");
+    LabelFailure = Label(p, s, "Failed to communicate with the datalogger.");
+    Label(p, s,
+          "You can either attempt to communicate again, step back and check your datalogger setup, or "
+          "continue in the setup process.");
+    Label(p, s, "Test communication again?", 0);
+    rbRetryYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
+    s->Add(rbRetryYes, 0, wxALL, 4);
+    s->Add(rbRetryNo, 0, wxALL, 4);
+    LabelQuindle = Label(p, s,
+                         "You may wish to run the Quindle at this point to help in the debugging process.  "
+                         "Click the button to start the Quindle.");
+    BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
+    s->Add(BtnQuindle, 0, wxALL, 4);
+    BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        Quindle.ProgramFolder = ProgramFolder;
+        const std::string msg = Quindle.Run();
+        if (!msg.empty()) ShowMessage(msg);
+    });
+}
+
+void TFormKiroWizard::BuildClockPage() {
+    auto [p, s] = AddPage("Datalogger Clock");
+    Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
+    Label(p, s,
+          "Note: Because there are delays in the communication link, when the clock is set there may be some "
+          "difference between the datalogger and adjusted server clock.");
+    Label(p, s,
+          "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
+          "datalogger's clock.");
+    Label(p, s, "Time Zone Offset", 0);
+    PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
+    s->Add(PickTimeOffset, 0, wxLEFT, 4);
+    SetupClockOffsetPicker(PickTimeOffset->Model());
+    PickTimeOffset->OnChange = [this](void*) {
+        Controls.ClockOffset.User(PickTimeOffset->Interval());
+        if (TDevSettings* s = LoggerSettings()) {
+            s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
+            s->ApplyChanges();
+        }
+    };
+    BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
+    s->Add(BtnSetClock, 0, wxALL, 4);
+    // The two times in read-only fields of the window colour.
+    auto timeField = [&](const char* caption, const char* name) {
+        Label(p, s, caption, 0);
+        auto* field =
+            new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
+        field->SetName(name);
+        field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        return field;
+    };
+    LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
+    LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
+    BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
+    s->Add(BtnCheckClock, 0, wxALL, 4);
+    BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (Connect.Connected())
+            CheckClock();
+        else
+            Connect.startConnect(TConnectTask::ctCheckClock);
+    });
+    BtnSetClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (Connect.Connected())
+            SetClock();
+        else
+            Connect.startConnect(TConnectTask::ctSetClock);
+    });
+}
+
+void TFormKiroWizard::BuildProgramPage() {
+    auto [p, s] = AddPage("Datalogger Program");
+    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+    LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
+    nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
+    EditReportedName->SetName("EditReportedName");
+    nameRow->Add(EditReportedName, 0, wxALL, 4);
+    BtnReportedName = new wxButton(p, wxID_ANY, "Get");
+    BtnReportedName->SetName("BtnReportedName");
+    nameRow->Add(BtnReportedName, 0, wxALL, 4);
+    s->Add(nameRow);
+    LabelReportedNameHelp = Label(p, s, "");
+    EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+        RefreshStationName();
+        e.Skip();
+    });
+    EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE) {
+            SetTextQuiet(EditReportedName, Session.ReportedStationName());
+            RefreshStationName();
+            return;
+        }
+        e.Skip();
+    });
+    EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
+    BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (Connect.Connected())
+            ApplyReportedName();
+        else
+            Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
+                                                       : TConnectTask::ctGetStationName);
+    });
+    // The program box: the current program, then each button with its
+    // text beside it, then the skip text.
+    auto* current = new wxBoxSizer(wxHORIZONTAL);
+    current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    auto* field = new wxBoxSizer(wxVERTICAL);
+    LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
+                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
+    LabelProgram->SetName("LabelProgram");
+    LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    LabelProgram->SetToolTip("Name of program file associated with station");
+    field->Add(LabelProgram, 0, wxEXPAND);
+    field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
+    current->Add(field, 1);
+    s->Add(current, 0, wxEXPAND | wxALL, 4);
+    constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
+    auto buttonRow = [&](wxButton* button, wxStaticText* text) {
+        button->SetMinSize(wxSize(kProgramButtonWidth, -1));
+        text->Wrap(kProgramTextWrap);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(button, 0, wxALIGN_TOP);
+        row->Add(text, 1, wxLEFT, 8);
+        s->Add(row, 0, wxEXPAND | wxALL, 4);
+    };
+    BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
+    BtnSendProgram->SetName("BtnSendProgram");
+    LabelSendText =
+        new wxStaticText(p, wxID_ANY, "If the datalogger does not have a program, you may wish to send one now.");
+    buttonRow(BtnSendProgram, LabelSendText);
+    BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
+    BtnAssociate->SetName("BtnAssociate");
+    LabelAssociateText = new wxStaticText(p, wxID_ANY,
+                                          "If the datalogger already has a running program, and the program "
+                                          "displayed is incorrect or empty, you may wish to associate the program.");
+    buttonRow(BtnAssociate, LabelAssociateText);
+    LabelSkip = Label(p, s,
+                      "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
+                      "program step.  Note: If there is no running program in the datalogger, data will not "
+                      "be stored by the datalogger.");
+    BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
+    BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
+}
+
+void TFormKiroWizard::BuildTablesPage() {
+    auto [p, s] = AddPage("Datalogger Table Output Files");
+    Label(p, s,
+          "For each table listed, select a file name to which data will be written, and check the box if "
+          "you wish to have the table collected during scheduled collection.");
+    Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
+    LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
+    LabelTableDefsWarning->SetForegroundColour(*wxRED);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
+    lbTables->SetName("lbTables");
+    row->Add(lbTables, 0, wxALL, 4);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
+    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    EditTableFile = new wxTextCtrl(p, wxID_ANY);
+    EditTableFile->SetName("EditTableFile");
+    fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
+    BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    BtnTableFile->SetName("BtnTableFile");
+    fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+    box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
+    box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
+    cbTableOption = new wxChoice(p, wxID_ANY);
+    for (const char* o : kOutputOptions) cbTableOption->Append(o);
+    box->Add(cbTableOption, 0, wxALL, 2);
+    cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
+    box->Add(cbTableCollected, 0, wxALL, 2);
+    row->Add(box, 1, wxEXPAND);
+    s->Add(row, 1, wxEXPAND);
+    BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
+    s->Add(BtnGetTableDefs, 0, wxALL, 4);
+    lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
+    lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
+        const int n = e.GetInt();
+        if (n >= 0 && std::size_t(n) < Areas.Items().size())
+            if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
+                a->scheduled = lbTables->IsChecked(unsigned(n));
+                a->edited = true;
+            }
+        ShowSelectedArea();
+    });
+    // A double click toggles the row's mark and the box with it.
+    lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+        const int n = lbTables->GetSelection();
+        if (n < 0) return;
+        const bool mark = !lbTables->IsChecked(unsigned(n));
+        lbTables->Check(unsigned(n), mark);
+        SetCheckedQuiet(cbTableCollected, mark);
+        StoreSelectedArea();
+    });
+    EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
+    cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
+    cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
+    BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
+    BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        std::string name = U(EditTableFile->GetValue());
+        if (!BrowseDataFile(name)) return;
+        SetTextQuiet(EditTableFile, name);
+        StoreSelectedArea();
+    });
+}
+
+void TFormKiroWizard::BuildFSAreasPage() {
+    auto [p, s] = AddPage("Datalogger Final Storage Areas");
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i + 1);
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
+        FSBoxes[i] = box->GetStaticBox();
+        auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                      W("Select a file name to which data will be written when Final Storage "
+                                        "Area " +
+                                        n + " is collected."));
+        lead->Wrap(420);
+        box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
+        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+        EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
+        EditFSFile[i]->SetName(W("EditFSFile" + n));
+        fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
+        BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        BtnFSFile[i]->SetName(W("BtnFSFile" + n));
+        fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+        cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
+        for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
+        cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
+        // Caption and control side by side, so both boxes fit the page.
+        auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
+        fields->AddGrowableCol(1, 1);
+        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
+        fields->Add(fileRow, 1, wxEXPAND);
+        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
+        fields->Add(cbFSOption[i], 0);
+        fields->AddSpacer(0);
+        fields->Add(cbFSScheduled[i], 0);
+        box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+        auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
+                                      W("If you wish to have Final Storage Area " + n +
+                                        " collected during scheduled collection, check the box."));
+        tail->Wrap(420);
+        box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
+        s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
+        cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
+        cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
+        BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
+            std::string name = U(EditFSFile[i]->GetValue());
+            if (!BrowseDataFile(name)) return;
+            SetTextQuiet(EditFSFile[i], name);
+            StoreFinalStorage();
+        });
+    }
+}
+
+void TFormKiroWizard::BuildSchedulePage() {
+    auto [p, s] = AddPage("Scheduled Collection");
+    cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
+    cbScheduleOn->SetName("cbScheduleOn");
+    s->Add(cbScheduleOn, 0, wxALL, 4);
+    cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
+    Label(p, s,
+          "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
+          "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
+          "collection will be attempted  at 12:15, 1:15, etc.");
+    Label(p, s,
+          "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
+          "is in the past, data collection will be attempted immediately when the schedule is enabled.");
+    // Captions beside their pickers, so the box fits the page.
+    auto* when = new wxStaticBoxSizer(wxVERTICAL, p, "When to Collect");
+    wxWindow* wb = when->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
+    grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
+    PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
+    SetupCollectionIntervalPicker(PickScheduleInterval->Model());
+    grid->Add(PickScheduleInterval, 0);
+    grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
+    PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
+    grid->Add(PickScheduleBase, 0);
+    when->Add(grid, 0, wxALL, 2);
+    s->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    PickScheduleInterval->OnChange = [this](void*) {
+        Controls.ScheduleInterval.User(
+            std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
+    };
+    PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
+}
+
+void TFormKiroWizard::BuildRetriesPage() {
+    auto [p, s] = AddPage("Scheduled Collection Retries");
+    Label(p, s, "Enter the primary retry interval and the number of retries.");
+    Label(p, s,
+          "If a scheduled data collection attempt fails, data will be collected on the primary retry "
+          "interval.  When a call is successful, data collection will resume on the normal schedule.");
+    // The two boxes side by side, the explanation of secondary retries below.
+    auto* boxes = new wxBoxSizer(wxHORIZONTAL);
+    auto* primary = new wxStaticBoxSizer(wxVERTICAL, p, "Primary Retries");
+    wxWindow* pb = primary->GetStaticBox();
+    Label(pb, primary, "Primary Retry Interval", 0);
+    PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
+    SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
+    primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
+    EditPrimaryRetries = AddNumber(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
+    boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
+    auto* secondary = new wxStaticBoxSizer(wxVERTICAL, p, "Secondary Retries");
+    wxWindow* sb = secondary->GetStaticBox();
+    Label(sb, secondary, "Secondary Retry Interval", 0);
+    PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
+    SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
+    secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
+    cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
+    secondary->Add(cbSecondaryOn, 0, wxALL, 4);
+    boxes->Add(secondary, 0, wxEXPAND);
+    s->Add(boxes, 0, wxEXPAND | wxALL, 4);
+    Label(p, s, "Check the box to enable secondary retries.  ");
+    Label(p, s,
+          "If enabled, once primary retries have been exhausted, Secondary Retries will be tried. If disabled, "
+          "once primary retries are exhausted, the next data collection attempt will be based on the "
+          "original collection interval.");
+    PickPrimaryInterval->OnChange = [this](void*) {
+        Controls.PrimaryInterval.User(
+            std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+    };
+    PickSecondaryInterval->OnChange = [this](void*) {
+        Controls.SecondaryInterval.User(
+            std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
+    };
+    EditPrimaryRetries->OnChange = [this](void*) {
+        Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
+    };
+    cbSecondaryOn->Bind(wxEVT_CHECKBOX,
+                        [this](wxCommandEvent&) { Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
+}
+
+void TFormKiroWizard::BuildCompletePage() {
+    auto [p, s] = AddPage("Wizard Complete");
+    Label(p, s,
+          "Datalogger setup is complete.  To create a program, you can use a program editor or generator "
+          "installed with the application (e.g. Pellam, TalBasic Editor).");
+    Label(p, s, "Click Finish to close the wizard.");
 }
 
 void TFormKiroWizard::BuildHeadings() {
@@ -1175,10 +1192,8 @@ void TFormKiroWizard::RedrawHeadings() {
 }
 
 void TFormKiroWizard::resetWizard() {
-    Connect.EndLink();
+    Session.Reset();
     FSendProgress.Stop();
-    sendingProgram = false;
-    programToSend.clear();
     Areas.Clear();
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
@@ -1246,7 +1261,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         SetLgrType(IniFileApp.LoggerType());
     }
     SetupValues.Read(iniDir, objectId);
-    if (!MapEdit.FStationName.empty()) DataCollector.LoadTableDefinitions(MapEdit.FStationName);
+    SyncedSession().LoadTableDefinitions();
     SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
     LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
     LabelEditMode->GetContainingSizer()->Layout();
@@ -1262,7 +1277,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         TQelSocketAdapters adapters;
         BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
     }
-    FActive = true;
+    Session.Active = true;
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
@@ -1287,7 +1302,7 @@ void TFormKiroWizard::ShowProgramText(const std::string& text) {
 }
 
 void TFormKiroWizard::ShowCurrentProgram() {
-    ShowProgramText(WizardProgramText(StnTool.GetCurrentProgram(MapEdit.FStationName), FLgrType));
+    ShowProgramText(WizardProgramText(SyncedSession().CurrentProgram(), FLgrType));
 }
 
 bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
@@ -1309,41 +1324,30 @@ void TFormKiroWizard::SendProgramClick() {
     std::string file;
     if (!ChooseProgramFile(false, file)) return;
     if (!Ask(SendWarningText(file, FLgrType))) return;
-    sendingProgram = true;
-    if (!Connect.Connected()) {
-        programToSend = file;
-        Connect.startConnect(TConnectTask::ctSendProgram);
-        return;
-    }
-    programToSend = file;
-    SendWaitingProgram();
+    SyncedSession().SendProgram(file);
 }
 
 void TFormKiroWizard::SendWaitingProgram() {
-    if (programToSend.empty()) return;
-    const std::string file = programToSend;
-    SetupValues.ProgName = file;
+    if (Session.ProgramToSend().empty()) return;
+    SetupValues.ProgName = Session.ProgramToSend();
     EnableForm(false);
     FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
     FSendProgress.FormCaption =
         GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
     FSendProgress.SetShowCancel(true);
-    FSendProgress.OnCancel = [this](void*) { StnTool.StopProgramSend(MapEdit.FStationName); };
+    FSendProgress.OnCancel = [this](void*) { SyncedSession().StopProgramSend(); };
     FSendProgress.Start(this);
-    if (!StnTool.SendProgramToStation(MapEdit.FStationName, file)) {
+    if (!SyncedSession().SendWaitingProgram()) {
         FSendProgress.Stop();
         EnableForm(true);
-        sendingProgram = false;
-        return;
     }
-    programToSend.clear();  // kept for the next connect only while the link failed
 }
 
 void TFormKiroWizard::AssociateProgramClick() {
     std::string file;
     if (!ChooseProgramFile(true, file)) return;
     SetupValues.ProgName = file;
-    StnTool.AssociateProgamWithStation(MapEdit.FStationName, file, false);
+    SyncedSession().AssociateProgram(file);
 }
 
 void TFormKiroWizard::LoadAreas() {
@@ -1446,7 +1450,7 @@ void TFormKiroWizard::RefreshStationName() {
         LabelReportedNameHelp->SetLabel(
             W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
                                          "Enter a new name and press Apply to change it.")));
-        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != reportedStationName
+        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != Session.ReportedStationName()
                                                   ? wxColour(255, 255, 0)
                                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     } else {
@@ -1454,7 +1458,7 @@ void TFormKiroWizard::RefreshStationName() {
         LabelReportedNameHelp->SetLabel(
             W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
                                          "Press Get to retrieve the program name from the datalogger.")));
-        reportedStationName.clear();
+        Session.ClearReportedStationName();
         SetTextQuiet(EditReportedName, "");
         EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     }
@@ -1462,10 +1466,7 @@ void TFormKiroWizard::RefreshStationName() {
     EditReportedName->Refresh();
 }
 
-void TFormKiroWizard::ReadStationName() {
-    if (TOrvaneDevice::hasStatusStationName(FLgrType))
-        DataCollector.GetVariable(MapEdit.FStationName, "Status", "StationName", 1);
-}
+void TFormKiroWizard::ReadStationName() { SyncedSession().ReadStationName(); }
 
 void TFormKiroWizard::ApplyReportedName() {
     if (!Connect.Connected()) return;
@@ -1475,19 +1476,19 @@ void TFormKiroWizard::ApplyReportedName() {
         warning.OnFileControlClick = [this](TFormStationNameChange*) { OpenFileControl(); };
         const int answer = StationNameChangeHook ? StationNameChangeHook(warning) : warning.ShowModal();
         if (answer != wxID_OK) {
-            SetTextQuiet(EditReportedName, reportedStationName);
+            SetTextQuiet(EditReportedName, Session.ReportedStationName());
             RefreshStationName();
             BtnSendProgram->SetFocus();
             return;
         }
     }
     EditReportedName->Enable(false);
-    DataCollector.SetVariable(MapEdit.FStationName, "Status", "StationName", U(EditReportedName->GetValue()));
+    SyncedSession().WriteStationName(U(EditReportedName->GetValue()));
     BtnSendProgram->SetFocus();
 }
 
 // File Control for the logger, from the station-name warning: full control
-// only above access level 2000.
+// only above access level kFileControlFullAccessAbove.
 void TFormKiroWizard::OpenFileControl() {
     if (!FFileControl) {
         FFileControl = std::make_unique<TFileControlDialog>();
@@ -1497,7 +1498,7 @@ void TFormKiroWizard::OpenFileControl() {
     const TDevSettings* settings = FSettings.GetSettingsForDevice(MapEdit.FStationName);
     IniFileApp.Open(FWorkDir);
     FFileControl->Execute(MapEdit.FStationName, static_cast<std::int32_t>(FLgrType),
-                          settings && settings->getAccessLevel() > 2000, IniFileApp.File());
+                          settings && settings->getAccessLevel() > kFileControlFullAccessAbove, IniFileApp.File());
     FFileControl->SetParentWorkDir(FWorkDir);
 }
 
@@ -1575,13 +1576,23 @@ TSettingLookup TFormKiroWizard::SettingLookup() const {
         const TDevSettings* s = FSettings.GetSettingsForDevice(device);
         if (!s) return std::nullopt;
         switch (id) {
-        case 12: return s->GetSwitchId();
-        case 55: return s->GetTrellanNodeIdentifier();
-        case 73: return s->GetNX213NetworkId();
-        case 74: return s->GetNX213RadioId();
-        default: return std::nullopt;
+            case wsSwitchId:
+                return s->GetSwitchId();
+            case wsTrellanNodeIdentifier:
+                return s->GetTrellanNodeIdentifier();
+            case wsNX213NetworkId:
+                return s->GetNX213NetworkId();
+            case wsNX213RadioId:
+                return s->GetNX213RadioId();
+            default:
+                return std::nullopt;
         }
     };
+}
+
+TWizardSession& TFormKiroWizard::SyncedSession() {
+    Session.SetStation(MapEdit.FStationName, FLgrType);
+    return Session;
 }
 
 TDevSettings* TFormKiroWizard::LoggerSettings() const {
@@ -1640,8 +1651,8 @@ void TFormKiroWizard::RequestDefaults() {
     if (kind == TComType::ctUndefined) return;
     Controls.SupportedSettingIds.reset();
     const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
-    const bool tapi = relations && relations->SupportedDeviceTypes().test(38);
-    for (const auto& chain : DefaultSettingsChains(kind, FLgrType, tapi)) NTool.listDefaultSettings(chain);
+    const bool tapi = relations && relations->SupportedDeviceTypes().test(wdTapiPort);
+    Session.RequestDefaults(DefaultSettingsChains(kind, FLgrType, tapi));
 }
 
 void TFormKiroWizard::SyncFromWidgets() {
@@ -1712,56 +1723,15 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
 
 void TFormKiroWizard::FillComPath(TComPath& p) {
     SyncFromWidgets();
-    p.StationName = U(EditStationName->GetValue());
-    p.StationType = FLgrType;
-    p.ComType = ChosenComType();
-    p.BaudRate = Controls.BaudRate.Value;
-    p.SecurityCode = Controls.SecurityCode.Value;
-    p.TrellanEncryptionKey = Controls.EncryptionKey.Value;
-    p.TrellanID = UNumber(W(Controls.TrellanAddress.Value));
-    p.ExtraResponseTime = Controls.ExtraResponseTime.Value;
-    p.MaxTimeOnline = Controls.MaxTimeOnline.Value;
-    p.delayCommsAfterOpen = Controls.ComDelay.Value;
-    if (UseUpdateTableDefsDefault) p.SetTableDefsPolicy(AutoUpdateTableDefs ? 2 : 1);
-    else if (Controls.TableDefsPolicy) p.SetTableDefsPolicy(*Controls.TableDefsPolicy);
-    // The box shows friendly names; the path holds the port's name.
-    const std::string portName = DeviceOptions.GetComportName(Controls.ComPort.Value);
-    const std::string comPort = portName.empty() ? Controls.ComPort.Value : portName;
-    switch (p.ComType) {
-    case TComType::ctIP: p.IPAddress = Controls.IPAddress.Value; break;
-    case TComType::ctNX221:
-        p.ComPort = comPort;
-        p.RFRepeaterList = Repeaters.RepeaterList();
-        break;
-    case TComType::ctNX213:
-        p.ComPort = comPort;
-        p.NX213NetworkID = Controls.NX213Network.Value;
-        p.NX213RadioID = Controls.NX213Radio.Value;
-        break;
-    case TComType::ctPhoneModem:
-        p.ComPort = comPort;
-        p.Modem = Controls.Modem.Value;
-        p.PhoneNum = Controls.ModemPhoneNumber.Value;
-        p.PhoneExtraRespTime = Controls.ModemExtraResp.Value;
-        break;
-    case TComType::ctTAPI:
-        p.TapiLine = Controls.TapiLine.Value;
-        p.PhoneNum = Controls.TapiPhoneNumber.Value;
-        p.PhoneExtraRespTime = Controls.TapiExtraResp.Value;
-        p.UseTapiDialing = Controls.UseTapiDialing.Value;
-        try {
-            p.TapiCountry = TQelDeviceOptions::parseCountryItemText(Controls.TapiCountry.Value);
-        } catch (const std::exception&) {
-            // no country chosen: the path keeps its own
-        }
-        p.TapiAreaCode = Controls.TapiAreaCode.Value;
-        break;
-    case TComType::ctNx205:
-        p.ComPort = comPort;
-        p.NX205Address = Controls.NX205Address.Value;
-        break;
-    default: p.ComPort = comPort; break;
-    }
+    TPathFillContext ctx;
+    ctx.StationName = U(EditStationName->GetValue());
+    ctx.LoggerType = FLgrType;
+    ctx.ComType = ChosenComType();
+    ctx.RepeaterList = Repeaters.RepeaterList();
+    ctx.UseUpdateTableDefsDefault = UseUpdateTableDefsDefault;
+    ctx.AutoUpdateTableDefs = AutoUpdateTableDefs;
+    ctx.PortName = [this](const std::string& friendly) { return DeviceOptions.GetComportName(friendly); };
+    Controls.FillComPath(p, ctx);
 }
 
 TWizardRoute TFormKiroWizard::Route() const {
@@ -1778,129 +1748,56 @@ TWizardRoute TFormKiroWizard::Route() const {
 
 bool TFormKiroWizard::Ask(const std::string& question) {
     if (QuestionHook) return QuestionHook(question);
-    return ShowMessageBox(question, "Datalogger Setup", 0x34) == 6;
+    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
+}
+
+TPageInputs TFormKiroWizard::PageInputs() const {
+    TPageInputs in;
+    in.LoggerType = FLgrType;
+    in.StationName = U(EditStationName->GetValue());
+    in.NameInMap = MapEdit.originalStationName;
+    in.Map = FMap.DeviceList();
+    in.RenameQuery = OnOkayToRenameStation;
+    in.DirectConnectOnly = DirectConnectOnly;
+    in.ConnTypeSelected = lbConnType->GetSelection() != wxNOT_FOUND;
+    in.ComPort = U(cbComPort->GetValue());
+    in.TapiChosen = rbTapi->GetValue();
+    in.ListModemChosen = rbQelModem->GetValue();
+    in.TapiLineSelected = lbTapiLines->GetSelection() != wxNOT_FOUND;
+    in.TapiPhone = U(EditTapiPhone->GetValue());
+    in.ModemSelected = lbModems->GetSelection() != wxNOT_FOUND;
+    in.ModemPhone = U(EditModemPhone->GetValue());
+    in.IPAddress = U(EditIPAddress->GetValue());
+    in.Repeaters = &Repeaters;
+    in.NX213Network = U(EditNX213Net->GetValue());
+    in.NX213Radio = U(EditNX213Radio->GetValue());
+    in.NX205Address = U(EditNX205->GetValue());
+    const TSettingsFields fields = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
+    in.AddressShown = fields.Address;
+    in.SecurityCodeShown = fields.SecurityCode;
+    in.TrellanAddress = U(EditTrellanAddr->GetValue());
+    in.SecurityCode = U(EditSecurityCode->GetValue());
+    in.Setting = SettingLookup();
+    in.StationApplied = MapEdit.stationApplied;
+    in.InMap = MapEdit.InMap();
+    in.Areas = &Areas;
+    return in;
 }
 
 bool TFormKiroWizard::ValidatePage(int page, bool loud) {
-    std::string message;
-    switch (page) {
-    case wpSelectLogger: {
-        if (FLgrType == TOvsDevType::ldiNull) {
-            message = GetTranslatedString("STR_SelectLoggerType", "KiroWizardForm", "Select a datalogger type.");
-            break;
-        }
-        const auto check = CheckStationName(FMap.DeviceList(), MapEdit.originalStationName,
-                                            U(EditStationName->GetValue()), OnOkayToRenameStation);
-        if (check) message = *check;
-        if (check && message.empty()) return false;  // refused by the rename query
-        break;
-    }
-    case wpConnectionType:
-        if (lbConnType->GetSelection() == wxNOT_FOUND && !DirectConnectOnly)
-            message = GetTranslatedString("STR_SelectConnType", "KiroWizardForm", "Select the connection type.");
-        break;
-    case wpComPort: {
-        std::string port = U(cbComPort->GetValue());
-        port.erase(0, port.find_first_not_of(' '));
-        if (port.find_first_not_of(' ') == std::string::npos)
-            message = GetTranslatedString("STR_EnterCOMPort", "KiroWizardForm", "Enter a COM Port");
-        break;
-    }
-    case wpPhoneModem:
-        if (!rbTapi->GetValue() && !rbQelModem->GetValue())
-            message = GetTranslatedString("STR_SelectModemSetup", "KiroWizardForm", "Select a modem setup.");
-        break;
-    case wpTapiLine:
-        if (lbTapiLines->GetSelection() == wxNOT_FOUND)
-            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
-        break;
-    case wpTapiSettings:
-        if (EditTapiPhone->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
-        break;
-    case wpQelPhone:
-        if (lbModems->GetSelection() == wxNOT_FOUND)
-            message = GetTranslatedString("STR_SelectPhoneModem", "KiroWizardForm", "Select the phone modem type.");
-        else if (EditModemPhone->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterPhoneNumber", "KiroWizardForm", "Enter the phone number.");
-        break;
-    case wpIPPort:
-        if (EditIPAddress->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterIPAddr", "KiroWizardForm", "Enter the IP address.");
-        break;
-    case wpNX221: {
-        message = Repeaters.CheckFilled();
-        if (!message.empty()) break;
-        const std::optional<std::uint32_t> closest = Repeaters.ClosestAddress();
-        const std::string owner =
-            closest && FMap.DeviceList() ? RFAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName, *closest,
-                                                          SettingLookup())
-                                         : std::string();
-        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateRFAddress, !owner.empty(), loud,
-                                     [&] { return Ask(RFUsedQuestion(*closest, owner)); }))
-            return false;
-        message = Repeaters.CheckUnique();
-        break;
-    }
-    case wpNX213:
-        SyncFromWidgets();
-        if (EditNX213Net->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterNetworkAddr", "KiroWizardForm", "Enter the network address.");
-        else if (EditNX213Radio->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterRadioAddr", "KiroWizardForm", "Enter the radio address.");
-        else if (!DuplicateQuestionPasses(
-                     SetupValues.warnDuplicateNX213,
-                     FMap.DeviceList() && NX213AddressesUsed(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                             Controls.NX213Network.Value, Controls.NX213Radio.Value,
-                                                             SettingLookup()),
-                     loud, [&] { return Ask(NX213UsedQuestion()); }))
-            return false;
-        break;
-    case wpNX205:
-        SyncFromWidgets();
-        if (EditNX205->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterNX205Addr", "KiroWizardForm", "Enter the NX205 Address.");
-        else if (!DuplicateQuestionPasses(
-                     SetupValues.warnDuplicateNX205,
-                     FMap.DeviceList() && NX205AddressUsed(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                           Controls.NX205Address.Value, SettingLookup()),
-                     loud, [&] { return Ask(NX205UsedQuestion()); }))
-            return false;
-        break;
-    case wpSettings: {
-        if (!SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).Address) break;
-        message = TrellanAddressMessage(U(EditTrellanAddr->GetValue()));
-        if (!message.empty()) break;
-        const std::string owner =
-            FMap.DeviceList() ? TrellanAddressOwner(*FMap.DeviceList(), MapEdit.originalStationName,
-                                                    UNumber(EditTrellanAddr->GetValue()), SettingLookup())
-                              : std::string();
-        if (!DuplicateQuestionPasses(SetupValues.warnDuplicateTrellan, !owner.empty(), loud,
-                                     [&] { return Ask(TrellanUsedQuestion(owner)); }))
-            return false;
-        break;
-    }
-    case wpSecurity:
-        if (SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityCode &&
-            EditSecurityCode->GetValue().IsEmpty())
-            message = GetTranslatedString("STR_EnterSecurityCode", "KiroWizardForm", "Enter a datalogger security code.");
-        break;
-    case wpSummary: return MapEdit.stationApplied && MapEdit.InMap();
-    case wpTables:
-    case wpFSAreas: {
-        int failed = -1;
-        message = Areas.Check(&failed);
-        if (failed >= 0 && page == wpTables) {
-            lbTables->SetSelection(failed);
+    SyncFromWidgets();
+    const TPageInputs inputs = PageInputs();
+    if (page == wpTables) {
+        // The area without a file name is selected, even by a silent check.
+        const TPageCheck check = CheckPage(page, inputs, SetupValues);
+        if (check.FailedArea >= 0) {
+            lbTables->SetSelection(check.FailedArea);
             ShowSelectedArea();
         }
-        break;
     }
-    default: break;
-    }
-    if (message.empty()) return true;
-    if (loud) ShowMessage(message);
-    return false;
+    return RunPageCheck(
+        page, loud, inputs, SetupValues, [this](const std::string& question) { return Ask(question); },
+        [this](const std::string& message) { ShowMessage(message); });
 }
 
 void TFormKiroWizard::CommitPage(int page) {
@@ -1967,8 +1864,7 @@ void TFormKiroWizard::PageShown(int page) {
     // width of its caption.
     BtnHelp->InvalidateBestSize();
     BtnHelp->GetContainingSizer()->Layout();
-    Connect.Station = MapEdit.FStationName;
-    Connect.LoggerType = FLgrType;
+    SyncedSession();
     switch (page) {
     case wpIntroduction: BtnNext->SetFocus(); break;
     case wpSelectLogger: EditStationName->SetFocus(); break;
@@ -2044,7 +1940,7 @@ void TFormKiroWizard::PageShown(int page) {
                             static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
             w->Show(StationNameRowShown());
         RefreshStationName();
-        const bool preprogrammed = static_cast<int>(FLgrType) == 60 || static_cast<int>(FLgrType) == 64;
+        const bool preprogrammed = IsPreprogrammed(FLgrType);
         BtnSendProgram->Enable(!preprogrammed);
         LabelSkip->Show(!preprogrammed);
         LabelSendText->SetLabel(
@@ -2066,7 +1962,7 @@ void TFormKiroWizard::PageShown(int page) {
     }
     case wpTables: {
         RefillTables();
-        const std::optional<std::int64_t> state = FLink.Statistic(MapEdit.FStationName, "TableDefsState");
+        const std::optional<std::int64_t> state = SyncedSession().Statistic("TableDefsState");
         LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
         PageControl->GetPage(wpTables)->Layout();
         EditTableFile->SetFocus();
@@ -2116,9 +2012,9 @@ void TFormKiroWizard::BtnFinishClick() {
 void TFormKiroWizard::BtnCancelClick() { CloseWizard(); }
 
 void TFormKiroWizard::CloseWizard() {
-    if (!FActive) return;
+    if (!Session.Active) return;
     TimedMessage.CloseNow(false);
-    if (!MapEdit.FStationName.empty()) DataCollector.FreeTableDefinitions(MapEdit.FStationName);
+    SyncedSession().FreeTableDefinitions();
     const std::string name = MapEdit.Close(FConnection.Connected());
     if (MapEdit.CloseWritesLoggerIni()) {
         const TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(MapEdit.FStationName) : nullptr;
@@ -2128,7 +2024,7 @@ void TFormKiroWizard::CloseWizard() {
     FMap.UnSubscribe(this);
     FSettings.UnSubscribe(this);
     DeviceOptions.UnSubscribe(this);
-    FActive = false;
+    Session.Active = false;
     resetWizard();
     Hide();
     if (OnWizardClose) OnWizardClose(name, action);
@@ -2149,7 +2045,7 @@ void TFormKiroWizard::EnableForm(bool enabled) {
 
 void TFormKiroWizard::ConnectedChanged(bool connected) {
     if (connected)
-        TimerClock->Start(1000);
+        TimerClock->Start(kClockTickMs);
     else
         TimerClock->Stop();
     rbTestYes->Enable(!connected);
@@ -2173,7 +2069,7 @@ void TFormKiroWizard::ShowMessage(const std::string& text) {
         MessageHook(text);
         return;
     }
-    ShowMessageBox(text, "Datalogger Setup", 0x40);
+    ShowMessageBox(text, "Datalogger Setup", kInformation);
 }
 
 void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
@@ -2215,16 +2111,14 @@ void TFormKiroWizard::ShowFailurePage(const std::string& text) {
     Nav.showPage(wpFailed);
 }
 
-void TFormKiroWizard::CheckClock() {
-    Connect.CheckingClock = StnTool.CheckClock(MapEdit.FStationName);
-}
+void TFormKiroWizard::CheckClock() { SyncedSession().CheckClock(); }
 
 void TFormKiroWizard::SetClock() {
     if (TDevSettings* s = LoggerSettings()) {
         s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
         s->ApplyChanges();
     }
-    StnTool.SetClock(MapEdit.FStationName, 0);
+    SyncedSession().SetClock();
 }
 
 std::string TFormKiroWizard::ParentName() const {
@@ -2249,7 +2143,11 @@ void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
 
 TObsMessages TFormKiroWizard::GetSubscribedMessages() {
     TObsMessages m;
-    for (std::uint32_t c : {1u, 5u, 10u, 11u, 12u, 13u, 18u, 19u, 30u, 54u, 71u, 72u}) m.set(c);
+    for (std::uint32_t c : std::initializer_list<std::uint32_t>{
+             dsSettingsRead, dsAreaSettingsRead, doTapiLines, doCountries, doComPortNames, doModemNames,
+             doTranslatedDialString, nmAccessLevel, dsAreasChanged, doComPortFriendlyNames, dsDeviceAccessLevel,
+             nmRelationsRead})
+        m.set(c);
     return m;
 }
 
@@ -2258,30 +2156,30 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
         DeviceOptionsChanged(code, tag);
         return;
     }
-    if (!FActive) return;
-    if (code == 72) {
+    if (!Session.Active) return;
+    if (code == nmRelationsRead) {
         RebuildLoggerTypes();
         return;
     }
-    if (code == 1) {
+    if (code == dsSettingsRead) {
         if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
             FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
             RewriteSummary();
         return;
     }
-    if (code == 5 || code == 30) {
+    if (code == dsAreaSettingsRead || code == dsAreasChanged) {
         TDevSettings* logger = LoggerSettings();
         if (!logger || logger->Id() != std::uint32_t(tag)) return;
         const std::vector<TReportedArea> reported = ReportedAreas(*logger);
-        if (code == 5) Areas.Load(reported);
-        if (code == 30 && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
+        if (code == dsAreaSettingsRead) Areas.Load(reported);
+        if (code == dsAreasChanged && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
         if (Nav.ActivePage() == wpTables) RefillTables();
         if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
         return;
     }
     if (MapEdit.Task != TComPathTask::cpChange) return;
     const TDevSettings* s = LoggerSettings();
-    if (code == 71 && (!s || s->Id() != std::uint32_t(tag))) return;
+    if (code == dsDeviceAccessLevel && (!s || s->Id() != std::uint32_t(tag))) return;
     if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
         ApplyConnectionAccess();
         return;

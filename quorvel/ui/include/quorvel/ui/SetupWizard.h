@@ -395,6 +395,9 @@ void SetupMaxTimeOnlinePicker(TIntervalPickerModel& picker);
 // days, at most 4294967295 ms (the setting's 32 bits).
 inline constexpr std::int64_t kCollectionIntervalLimitMs = 4294967295LL;
 void SetupCollectionIntervalPicker(TIntervalPickerModel& picker);
+// Outcomes of a clock check or set and of a program send that end the
+// wizard's link: 3 (communication failed) and 6 (communication disabled).
+inline bool OutcomeEndsLink(std::uint32_t outcome) { return outcome == 3 || outcome == 6; }
 // The text of a clock check or set outcome (3 to 6); empty for others.
 std::string ClockOutcomeText(std::uint32_t outcome, const std::string& station);
 // The station name from the values of "Status"."StationName": joined up to
@@ -415,5 +418,66 @@ std::string WizardFileSentText(std::uint32_t code, const std::string& station, c
 // compiling the program." when sent equals total and is 1 or 2 (the logger's
 // own states after the bytes), else empty (the window's "sent of total").
 std::string WizardSendProgressText(std::int32_t sent, std::int32_t total);
+
+// ---- page checks ------------------------------------------------------------------------
+
+// The pages' inputs as the window shows them, for their checks.
+struct TPageInputs {
+    // Page 1.
+    TOvsDevType LoggerType = TOvsDevType::ldiNull;
+    std::string StationName;  // the name field
+    std::string NameInMap;    // the logger's name in the map; empty while adding
+    const TNetmapDeviceList* Map = nullptr;
+    TRenameQuery RenameQuery;
+    // Pages 2 to 8.
+    bool DirectConnectOnly = false;
+    bool ConnTypeSelected = false;
+    std::string ComPort;
+    bool TapiChosen = false, ListModemChosen = false;
+    bool TapiLineSelected = false;
+    std::string TapiPhone;
+    bool ModemSelected = false;
+    std::string ModemPhone;
+    std::string IPAddress;
+    // Pages 9 to 11; the address fields' texts.
+    const TRepeaterGrid* Repeaters = nullptr;
+    std::string NX213Network, NX213Radio, NX205Address;
+    // Pages 12 and 13: which fields show, and their texts.
+    bool AddressShown = false, SecurityCodeShown = false;
+    std::string TrellanAddress, SecurityCode;
+    // The settings of the map's devices, for the duplicate questions.
+    TSettingLookup Setting;
+    // Page 14: the path was applied in this run and the logger is in the map.
+    bool StationApplied = false, InMap = false;
+    // Pages 20 and 21.
+    const TWizardAreas* Areas = nullptr;
+};
+
+// The duplicate-address question a check asks: the warning of the logger's
+// wizard ini file that Yes turns off.
+enum class TDuplicateWarning { None, RFAddress, NX213, NX205, Trellan };
+bool& WarningFlag(TKiroSetupValues& values, TDuplicateWarning warning);
+
+// What a page's check answers: it passes; or a message keeps the user on
+// the page (an empty one fails without a word: the rename query refused);
+// or a question, whose Yes turns its warning off before the page is
+// checked again.
+struct TPageCheck {
+    enum class TKind { Passes, Message, Question };
+    TKind Kind = TKind::Passes;
+    std::string Text;
+    TDuplicateWarning Warning = TDuplicateWarning::None;
+    // Pages 20 and 21: the first area without a file name; -1 when none.
+    int FailedArea = -1;
+    bool Passes() const { return Kind == TKind::Passes; }
+};
+// The check of a page; pages without one pass.
+TPageCheck CheckPage(int page, const TPageInputs& inputs, const TKiroSetupValues& warnings);
+// The check as Next, Finish and the jumps run it: a silent check only
+// answers; a loud one shows its message or asks its question, and Yes turns
+// the warning off and checks again.
+bool RunPageCheck(int page, bool loud, const TPageInputs& inputs, TKiroSetupValues& warnings,
+                  const std::function<bool(const std::string& question)>& askYes,
+                  const std::function<void(const std::string& message)>& show);
 
 }  // namespace quorvel

@@ -39,6 +39,8 @@ struct TMarked {
     }
 };
 
+struct TPathFillContext;
+
 struct TWizardControls {
     // Page 3.
     TMarked<std::string> ComPort;  // the box's text (friendly name)
@@ -82,7 +84,29 @@ struct TWizardControls {
     // marked.
     void FillFromPath(const TComPath& path, bool editMode,
                       const std::function<std::string(const std::string&)>& friendlyName);
+    // Writes the pages into the path before it is applied: the common fields,
+    // then those of the connection type. The inverse of FillFromPath.
+    void FillComPath(TComPath& path, const TPathFillContext& context) const;
 };
+
+// What FillComPath needs beside the controls.
+struct TPathFillContext {
+    std::string StationName;  // the name field
+    TOvsDevType LoggerType = TOvsDevType::ldiNull;
+    TComType ComType = TComType::ctUndefined;  // the chosen type
+    // The repeater grid's addresses in row order (page 9).
+    std::vector<std::string> RepeaterList;
+    // With UseUpdateTableDefsDefault the policy is 2 when AutoUpdateTableDefs
+    // is set, else 1; without it the server's default (setting 78), if any.
+    bool UseUpdateTableDefsDefault = false;
+    bool AutoUpdateTableDefs = false;
+    // The port's name for the box's friendly name; empty when unknown (the
+    // box's text is taken as it is).
+    std::function<std::string(const std::string&)> PortName;
+};
+// The number of a numeric field's text (the Trellan address); 0 unless the
+// text is all digits, saturated at 32 bits.
+std::uint32_t FieldNumber(const std::string& text);
 
 // What the defaults reply needs to know beside the controls.
 struct TDefaultsContext {

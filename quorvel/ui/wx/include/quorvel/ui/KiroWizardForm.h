@@ -4,11 +4,6 @@
 // wxGrid, the logger pictures drawn in code.
 #pragma once
 
-#include "quorvel/collect/DataCollector.h"
-#include "quorvel/collect/StatisticTools.h"
-#include "quorvel/netmap/QelDeviceOptions.h"
-#include "quorvel/netmap/StationTools.h"
-#include "quorvel/netmap/TrellanTool.h"
 #include "quorvel/ui/CommFailedForm.h"
 #include "quorvel/ui/ProgressDialogs.h"
 #include "quorvel/ui/QelForms.h"
@@ -16,6 +11,7 @@
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/WizardApply.h"
 #include "quorvel/ui/WizardConnect.h"
+#include "quorvel/ui/WizardSession.h"
 #include "quorvel/ui/WizardSettings.h"
 
 #include <functional>
@@ -106,7 +102,7 @@ public:
     // The introduction page's picture from a file; nothing happens when the
     // file does not exist or is no picture.
     void setIntroPicture(const std::string& fileName);
-    bool active() const { return FActive; }
+    bool active() const { return Session.Active; }
     // After the form is shown: the headings drawn for the current page.
     void FormShown() { RedrawHeadings(); }
     std::uint32_t ConnectTime() const { return Connect.ConnectTime(); }
@@ -171,7 +167,7 @@ public:
     wxStaticText *LabelReportedName = nullptr, *LabelReportedNameHelp = nullptr;
     wxTextCtrl* EditReportedName = nullptr;
     wxButton* BtnReportedName = nullptr;
-    const std::string& ReportedStationName() const { return reportedStationName; }
+    const std::string& ReportedStationName() const { return Session.ReportedStationName(); }
     wxCheckBox* cbScheduleOn = nullptr;
     // Pages 20 to 23.
     wxStaticText* LabelTableDefsWarning = nullptr;
@@ -205,6 +201,8 @@ private:
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
+    // The pages' inputs as the widgets show them, for CheckPage.
+    TPageInputs PageInputs() const;
     void CommitPage(int page) override;
     bool ApplyConnection() override;
     bool Connected() const override { return Connect.Connected(); }
@@ -235,7 +233,7 @@ private:
     void CheckClock() override;
     void SetClock() override;
     void SendWaitingProgram() override;
-    bool SendingProgram() const override { return sendingProgram; }
+    bool SendingProgram() const override { return Session.SendingProgram(); }
     void ReadStationName() override;
     void RefreshStationName() override;
     std::string ParentName() const override;
@@ -248,6 +246,48 @@ private:
     TObsMessages GetSubscribedMessages() override;
 
     void BuildPages();
+    // The bottom row: connection time and the five buttons.
+    void BuildButtonRow(wxSizer* top);
+    // The progress box's headings and the arrow beside the current one.
+    void BuildProgressHeadings(wxWindow* progress);
+    // One function per page, in page order (each appends its page).
+    void BuildIntroductionPage();
+    void BuildSelectLoggerPage();
+    void BuildConnectionTypePage();
+    void BuildComPortPage();
+    void BuildPhoneModemPage();
+    void BuildTapiLinePage();
+    void BuildTapiSettingsPage();
+    void BuildQelPhonePage();
+    void BuildIPPortPage();
+    void BuildNX221Page();
+    void BuildNX213Page();
+    void BuildNX205Page();
+    void BuildSettingsPage();
+    void BuildSecurityPage();
+    void BuildSummaryPage();
+    void BuildEstablishPage();
+    void BuildSucceededPage();
+    void BuildFailedPage();
+    void BuildClockPage();
+    void BuildProgramPage();
+    void BuildTablesPage();
+    void BuildFSAreasPage();
+    void BuildSchedulePage();
+    void BuildRetriesPage();
+    void BuildCompletePage();
+    // A page with its group box; the page's caption from WizardPageInfo.
+    std::pair<wxPanel*, wxSizer*> AddPage(const char* group);
+    // Inputs under their captions (the caption kept in FFieldLabels).
+    wxTextCtrl* AddEdit(wxWindow* p, wxSizer* s, const std::string& caption);
+    TQelNumberEdit* AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max);
+    // An interval picker of whole seconds (0 to 59), or of the maximum time
+    // on-line.
+    TQelIntervalPicker* AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime);
+    // Pages 12 and 13: a field's row (caption over input on the left, its
+    // help text beside them) and its help text.
+    static std::pair<wxSizer*, wxSizer*> AddFieldRow(wxSizer* s);
+    void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
     void BuildHeadings();
     void RedrawHeadings();
     void RebuildLoggerTypes();
@@ -293,13 +333,14 @@ private:
     TQelNetworkMap& FMap;
     TQelDeviceSettings& FSettings;
     TNetMapManipulator& FManipulator;
-    TServerConnection FConnectionFront;  // its connection-closed event
-    TStationTools StnTool;
-    TTrellanTool NTool;
-    TStatisticTools StatTools;
-    TWizardStationLink FLink{StnTool, NTool, StatTools};
-    TTimedMessage TimedMessage;
-    TWizardConnect Connect{FLink, *this, TimedMessage};
+    // The wizard's server clients and its own link; the window shows what
+    // their events carry.
+    TWizardSession Session{FConnection, *this};
+    TWizardConnect& Connect = Session.Link();
+    TTimedMessage& TimedMessage = Session.Message();
+    TQelDeviceOptions& DeviceOptions = Session.DeviceOptions();
+    // The session for the station and logger type the pages hold now.
+    TWizardSession& SyncedSession();
     TWizardMapEdit MapEdit;
     TWizardNavigator Nav{*this};
     TWizardControls Controls;
@@ -308,10 +349,7 @@ private:
     TKiroSetupValues SetupValues;
     TQuindleLauncher Quindle;
     TCommFailedDialog CommFailed;
-    TQelDeviceOptions DeviceOptions;
     TWizardAreas Areas;
-    TDataCollector DataCollector;
-    std::string reportedStationName;
     std::unique_ptr<TFileControlDialog> FFileControl;
     bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
@@ -319,11 +357,8 @@ private:
     std::vector<TLoggerTypeItem> FLoggerTypes;
     TOvsDevType FLgrType = TOvsDevType::ldiNull;
     std::string FWorkDir, FIniDir;
-    bool FActive = false;
     bool StationNameEdited = false;
     bool FFillingName = false;
-    bool sendingProgram = false;
-    std::string programToSend;  // waits for the link  // the device options' lists are being refilled
     TProgressDialog FSendProgress{this};
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
