@@ -2,7 +2,7 @@
 
 #include "quorvel/monitor/MonitorSelections.h"
 
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "quorvel/monitor/MonitorForm.h"
 
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>

@@ -10,8 +10,8 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/ui/MainForm.h"
-#include "quorvel/ui/QelIniFile.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/shm.h"

@@ -9,7 +9,7 @@
 
 #include "quorvel/client/StringLoader.h"
 
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "WxTestSupport.h"
 

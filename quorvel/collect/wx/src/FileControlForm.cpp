@@ -4,7 +4,7 @@
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/collect/DataTables.h"
 #include "quorvel/collect/TableFill.h"
-#include "quorvel/ui/RunOptionsForms.h"
+#include "quorvel/frame/RunOptionsForms.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -2,7 +2,7 @@
 
 #include "quorvel/collect/StatusTableForm.h"
 
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "quorvel/client/StringLoader.h"
 

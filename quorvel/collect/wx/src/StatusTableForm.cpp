@@ -2,7 +2,7 @@
 
 #include "quorvel/collect/StatusSummary.h"
 
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"

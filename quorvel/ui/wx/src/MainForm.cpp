@@ -14,7 +14,7 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
 #include "quorvel/ui/PageForms.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"

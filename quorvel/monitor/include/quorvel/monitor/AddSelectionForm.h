@@ -11,8 +11,8 @@
 #include "quorvel/monitor/MonitorSelections.h"
 
 #include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelTimer.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

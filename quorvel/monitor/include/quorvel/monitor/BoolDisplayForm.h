@@ -8,7 +8,7 @@
 #include "quorvel/monitor/AddSelectionForm.h"
 #include "quorvel/monitor/BoolDisplay.h"
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>

@@ -3,7 +3,7 @@
 // the chosen numbers are read through Chosen() (ParseInLocIds).
 #pragma once
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>

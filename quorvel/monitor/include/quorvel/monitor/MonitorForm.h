@@ -13,9 +13,9 @@
 #include "quorvel/monitor/ViewValueDialog.h"
 
 #include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelInputControls.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelInputControls.h"
+#include "quorvel/frame/TimedMessage.h"
 
 #include <wx/button.h>
 #include <wx/menu.h>

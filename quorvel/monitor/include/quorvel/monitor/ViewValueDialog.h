@@ -4,7 +4,7 @@
 // nothing to the logger itself.
 #pragma once
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/button.h>
 #include <wx/statbox.h>

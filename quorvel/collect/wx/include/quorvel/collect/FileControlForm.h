@@ -10,8 +10,8 @@
 #include "quorvel/collect/FileManager.h"
 #include "quorvel/netmap/ServerSettings.h"
 #include "quorvel/netmap/StationTools.h"
-#include "quorvel/ui/ProgressDialogs.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/ProgressDialogs.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <memory>

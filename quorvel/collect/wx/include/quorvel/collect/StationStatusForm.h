@@ -7,7 +7,7 @@
 
 #include "quorvel/collect/StationStatus.h"
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>

@@ -10,7 +10,7 @@
 #include "quorvel/monitor/FastData.h"
 #include "quorvel/monitor/ViewValueDialog.h"
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/panel.h>
 #include <wx/print.h>
