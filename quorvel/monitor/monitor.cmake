@@ -20,17 +20,7 @@ qel_fuzzer(quorvel_fast_data_fuzzer SOURCES fuzz/libfuzzer_fast_data.cpp
   LIBS quorvel_monitor_live_fuzz CORPUS quorvel/monitor/tests/fast_data_corpus)
 
 # The wx views of the live values (quorvel_monitor_wx).
-add_library(quorvel_monitor_wx STATIC
-  src/ValueCellsView.cpp
-  src/ViewValueDialog.cpp
-  src/MonitorForm.cpp
-  src/InLocsSelectionForm.cpp
-  src/AddSelectionForm.cpp
-  src/BoolDisplayForm.cpp
-)
-target_include_directories(quorvel_monitor_wx PUBLIC include)
-target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_frame_wx)
-qel_wx_target(quorvel_monitor_wx)
+include(${CMAKE_CURRENT_SOURCE_DIR}/wx/monitor_wx.cmake)
 
 # The decoders beside memcpy of their bytes.
 qel_benchmark(quorvel_monitor_fastdata_bench
