@@ -433,5 +433,11 @@ bool TStatusTablePrintout::OnPrintPage(int page) {
     return true;
 }
 
+wxWindow* MakeStatusTablePage(wxWindow* parent, TServerConnection* conn, const std::string& logger, bool,
+                              TMemIniFile* ini, std::function<void(const std::string&, const std::string&)>) {
+    auto* page = new TFormStatusTable(parent);
+    page->Execute(conn, logger, ini);
+    return page;
+}
 
 }  // namespace quorvel

@@ -39,6 +39,13 @@ namespace {
 using namespace quorvel;
 using netmaptest::Rig;
 
+// The program's "Status Table" page, installed as the main window does, for
+// one test.
+struct StatusTablePageInstalled {
+    StatusTablePageInstalled() { TFormStatus::StatusTablePageFactory = MakeStatusTablePage; }
+    ~StatusTablePageInstalled() { TFormStatus::StatusTablePageFactory = nullptr; }
+};
+
 // The value of a row of the status table page ("-": no such row).
 std::string StatusRowValue(TFormStatusTable* table, const std::string& name) {
     for (long i = 0; i < table->lvStatus->GetItemCount(); ++i)
@@ -66,6 +73,7 @@ std::string StatusWindowRigUp(Rig& rig) {
 
 TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     Rig rig;
+    StatusTablePageInstalled statusTablePage;
     const std::string base = StatusWindowRigUp(rig);
     ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "Battery", 10.5));
     ASSERT_TRUE(qel::mirex::set_table_value(rig.stand(), "Weir", "Status", "WatchdogErrors", 2));
@@ -219,6 +227,7 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
 // alone, and Apply writing the value to the logger.
 TEST(StationStatusWindow, StatusTablePageFollowsAnUpdateSortsAndSetsValues) {
     Rig rig;
+    StatusTablePageInstalled statusTablePage;
     const std::string base = StatusWindowRigUp(rig);
     ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
     TMemIniFile ini(base + "/Weir.ini");

@@ -2,6 +2,7 @@
 
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/collect/StatusTableForm.h"
 #include "quorvel/collect/TableFillForm.h"
 #include "quorvel/monitor/MonitorForm.h"
 #include "quorvel/monitor/ArraySplitWindow.h"
@@ -787,6 +788,8 @@ TStatusDialog& TFormMain::StatusDialog() {
             page->Execute(conn, logger, allowReset);
             return page;
         };
+        // Its "Status Table" page is the logger's status table.
+        TFormStatus::StatusTablePageFactory = MakeStatusTablePage;
         auto left = FLogic->Loggers.OnCurrentLeft;
         FLogic->Loggers.OnCurrentLeft = [this, left](const std::string& name) {
             FStatusDialog.reset();

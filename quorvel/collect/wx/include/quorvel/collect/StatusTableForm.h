@@ -10,6 +10,7 @@
 #include "quorvel/monitor/FastData.h"
 #include "quorvel/monitor/ViewValueDialog.h"
 
+#include "quorvel/collect/StationStatusForm.h"
 #include "quorvel/frame/QelForms.h"
 
 #include <wx/panel.h>
@@ -56,15 +57,15 @@ public:
     void OkClick();
 };
 
-class TFormStatusTable : public wxPanel {
+class TFormStatusTable : public wxPanel, public TStatusTablePage {
 public:
     explicit TFormStatusTable(wxWindow* parent);
     ~TFormStatusTable() override;
 
     void Execute(TServerConnection* conn, const std::string& station, TMemIniFile* myIniFile);
     void FieldsSelected(const std::vector<std::string>& selected);
-    void SaveStatus();
-    void PrintStatus();
+    void SaveStatus() override;
+    void PrintStatus() override;
     // The list as a printout (the print dialog's printer, a preview, or the
     // pages drawn on any DC through PrintPages).
     std::unique_ptr<wxPrintout> MakePrintout() const;
@@ -73,8 +74,9 @@ public:
     void SelectFieldsClick();
     void ViewValueClick();
     // Stops the advise and stores the settings (the window's close).
-    void CloseForm();
+    void CloseForm() override;
     bool OperationPending = false;
+    bool Busy() const override { return OperationPending; }
 
     wxListCtrl* lvStatus = nullptr;
     wxButton* btnSelectFields = nullptr;
@@ -107,5 +109,10 @@ private:
     int viewIndex = -1;
     std::uint32_t FAccessLevel = 0;
 };
+
+// The station status window's "Status Table" page, a TFormStatusTable
+// showing the logger's status table (for TFormStatus::StatusTablePageFactory).
+wxWindow* MakeStatusTablePage(wxWindow* parent, TServerConnection* conn, const std::string& logger, bool allowReset,
+                              TMemIniFile* ini, std::function<void(const std::string&, const std::string&)> onReset);
 
 }  // namespace quorvel
