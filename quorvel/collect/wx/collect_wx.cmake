@@ -7,8 +7,8 @@ add_library(quorvel_collect_wx STATIC ${_qcw_dir}/src/FileControlForm.cpp ${_qcw
 target_include_directories(quorvel_collect_wx PUBLIC ${_qcw_dir}/include)
 target_link_libraries(quorvel_collect_wx PUBLIC quorvel_frame_wx quorvel_collect qel_chart_wx quorvel_netmap_components
   quorvel_server_settings)
-target_sources(quorvel_collect_wx PRIVATE ${_qcw_dir}/src/StationStatusForm.cpp ${_qcw_dir}/src/StatusTableForm.cpp)
-target_link_libraries(quorvel_collect_wx PUBLIC quorvel_station_status quorvel_monitor_wx)
+target_sources(quorvel_collect_wx PRIVATE ${_qcw_dir}/src/StationStatusForm.cpp)
+target_link_libraries(quorvel_collect_wx PUBLIC quorvel_station_status)
 qel_wx_target(quorvel_collect_wx)
 
 # The file dialog showing 10,000 listed elements beside a bare list control (needs a display).

@@ -1,6 +1,6 @@
 # The wx views of the live values (quorvel_monitor_wx): the grid, the
-# value window, the Monitor tab's form, the selection windows and the ports
-# and flags.
+# value window, the Monitor tab's form, the selection windows, the ports
+# and flags, and the station status window's "Status Table" page.
 
 set(_qmonwx_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_monitor_wx STATIC
@@ -10,7 +10,8 @@ add_library(quorvel_monitor_wx STATIC
   ${_qmonwx_dir}/src/InLocsSelectionForm.cpp
   ${_qmonwx_dir}/src/AddSelectionForm.cpp
   ${_qmonwx_dir}/src/BoolDisplayForm.cpp
+  ${_qmonwx_dir}/src/StatusTableForm.cpp
 )
 target_include_directories(quorvel_monitor_wx PUBLIC ${_qmonwx_dir}/include)
-target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_frame_wx)
+target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_frame_wx quorvel_collect_wx)
 qel_wx_target(quorvel_monitor_wx)

@@ -1,7 +1,5 @@
 #include "quorvel/collect/StationStatusForm.h"
 
-#include "quorvel/collect/StatusTableForm.h"
-
 #include "quorvel/frame/QelMessageDialog.h"
 
 #include "quorvel/client/StringLoader.h"

@@ -2,9 +2,9 @@
 
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
-#include "quorvel/collect/StatusTableForm.h"
 #include "quorvel/collect/TableFillForm.h"
 #include "quorvel/monitor/MonitorForm.h"
+#include "quorvel/monitor/StatusTableForm.h"
 #include "quorvel/monitor/ArraySplitWindow.h"
 #include "quorvel/monitor/TerminalWindow.h"
 

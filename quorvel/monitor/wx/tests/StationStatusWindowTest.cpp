@@ -2,7 +2,7 @@
 // stand-in: Weir's "Status" values in the summary, a value crossing its
 // limit in red, a reset through its button, save and print, the pages.
 #include "quorvel/collect/StationStatusForm.h"
-#include "quorvel/collect/StatusTableForm.h"
+#include "quorvel/monitor/StatusTableForm.h"
 
 #include "NetmapRig.h"
 #include "WxTestSupport.h"

@@ -1,4 +1,4 @@
-#include "quorvel/collect/StatusTableForm.h"
+#include "quorvel/monitor/StatusTableForm.h"
 
 #include "quorvel/collect/StatusSummary.h"
 
