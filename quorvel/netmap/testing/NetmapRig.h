@@ -13,7 +13,7 @@
 #include "qel/platform/os.h"
 
 // The stand-in's start-up, shared with quorvel/client's in-process tests.
-#include "../../client/tests/HostedStandIn.h"
+#include "HostedStandIn.h"
 
 #include <gtest/gtest.h>
 
