@@ -106,10 +106,10 @@ qel_unity_skip(quorvel_netmap_components
   quorvel/netmap/src/QelDeviceSettings.cpp
   quorvel/netmap/src/StationTools.cpp
 )
-qel_unity_skip(quorvel_ui_wx
-  quorvel/ui/wx/src/ProgressDialogs.cpp
-  quorvel/ui/wx/src/QelControlUtils.cpp
-  quorvel/ui/wx/src/QelFileDialogs.cpp
-  quorvel/ui/wx/src/QelInputControls.cpp
-  quorvel/ui/wx/src/RunOptionsForms.cpp
+qel_unity_skip(quorvel_frame_wx
+  quorvel/frame/wx/src/ProgressDialogs.cpp
+  quorvel/frame/wx/src/QelControlUtils.cpp
+  quorvel/frame/wx/src/QelFileDialogs.cpp
+  quorvel/frame/wx/src/QelInputControls.cpp
+  quorvel/frame/wx/src/RunOptionsForms.cpp
 )

@@ -11,7 +11,7 @@ add_library(quorvel_monitor_live STATIC
   src/BoolDisplay.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
-target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_ui_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
+target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_frame_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)
 
 add_library(quorvel_monitor_live_fuzz STATIC fuzz/fast_data_fuzz.cpp)
 target_include_directories(quorvel_monitor_live_fuzz PUBLIC fuzz)
@@ -20,22 +20,9 @@ qel_fuzzer(quorvel_fast_data_fuzzer SOURCES fuzz/libfuzzer_fast_data.cpp
   LIBS quorvel_monitor_live_fuzz CORPUS quorvel/monitor/tests/fast_data_corpus)
 
 # The wx views of the live values (quorvel_monitor_wx).
-add_library(quorvel_monitor_wx STATIC
-  src/ValueCellsView.cpp
-  src/ViewValueDialog.cpp
-  src/MonitorForm.cpp
-  src/InLocsSelectionForm.cpp
-  src/AddSelectionForm.cpp
-  src/BoolDisplayForm.cpp
-)
-target_include_directories(quorvel_monitor_wx PUBLIC include)
-target_link_libraries(quorvel_monitor_wx PUBLIC quorvel_monitor_live quorvel_ui_wx)
-qel_wx_target(quorvel_monitor_wx)
+include(${CMAKE_CURRENT_SOURCE_DIR}/wx/monitor_wx.cmake)
 
 # The decoders beside memcpy of their bytes.
 qel_benchmark(quorvel_monitor_fastdata_bench
   SOURCES bench/fast_data_bench.cpp
   LIBS quorvel_monitor_live)
-
-# The main window docks the Monitor tab's form.
-target_link_libraries(quorvel_main_wx PUBLIC quorvel_monitor_wx)

@@ -11,7 +11,7 @@ add_library(quorvel_send_core STATIC
   ${_qsc_dir}/src/SendSummary.cpp
 )
 target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
-target_link_libraries(quorvel_send_core PUBLIC quorvel_ui_core quorvel_client_app quorvel_client_locale qel_files)
+target_link_libraries(quorvel_send_core PUBLIC quorvel_frame_core quorvel_client_app quorvel_client_locale qel_files)
 
 # Fuzz entry points of the login file, the address parser and the program
 # files sent and compressed; the tests replay their corpora

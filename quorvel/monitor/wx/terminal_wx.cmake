@@ -7,10 +7,8 @@ add_library(quorvel_terminal_wx STATIC
   ${_qtermwx_dir}/src/ArraySplitWindow.cpp
 )
 target_include_directories(quorvel_terminal_wx PUBLIC ${_qtermwx_dir}/include)
-target_link_libraries(quorvel_terminal_wx PUBLIC quorvel_terminal quorvel_ui_wx)
+target_link_libraries(quorvel_terminal_wx PUBLIC quorvel_terminal quorvel_frame_wx)
 qel_wx_target(quorvel_terminal_wx)
-# The main window's Terminal Emulator and Split commands open them.
-target_link_libraries(quorvel_main_wx PUBLIC quorvel_terminal_wx)
 
 # A full repaint of an 80 x 50 console view beside plain row drawing (run under Xvfb).
 qel_benchmark(quorvel_terminal_wx_bench

@@ -195,7 +195,7 @@ bool CompressProgramFile(const std::string& fileName, std::string* compressedNam
 
 }  // namespace quorvel
 
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 namespace quorvel {
 

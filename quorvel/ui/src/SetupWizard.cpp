@@ -3,7 +3,7 @@
 #include "WizardTexts.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "quorvel/netmap/QelUDP.h"
-#include "quorvel/ui/IntervalHolder.h"
+#include "quorvel/frame/IntervalHolder.h"
 #include "quorvel/ui/LoggerList.h"
 #include "quorvel/ui/WizardCodes.h"
 #include "quorvel/ui/WizardSettings.h"

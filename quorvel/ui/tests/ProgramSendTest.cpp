@@ -1,6 +1,6 @@
 // The send dialog's tables, destinations, routes and file compression.
 #include "quorvel/ui/ProgramSend.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // defaults from replies written by hand, the connection pages' lists and
 // grid, the ini files, and the clock, program and data-file rules.
 #include "quorvel/ui/SetupWizard.h"
-#include "quorvel/ui/IntervalHolder.h"
+#include "quorvel/frame/IntervalHolder.h"
 #include "quorvel/ui/WizardCodes.h"
 #include "quorvel/ui/WizardSettings.h"
 

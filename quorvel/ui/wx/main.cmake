@@ -7,6 +7,11 @@ target_link_libraries(quorvel_main_wx PUBLIC quorvel_main_core quorvel_commfaile
 qel_wx_target(quorvel_main_wx)
 # The send and backup windows the main window opens (quorvel/ui/wx/send.cmake).
 target_link_libraries(quorvel_main_wx PUBLIC quorvel_send_wx)
+# The about box (Help), File Control and Station Status
+# (quorvel/collect/wx), the Monitor Data page, the terminal and the split
+# (quorvel/monitor).
+target_link_libraries(quorvel_main_wx PUBLIC quorvel_about_wx quorvel_collect_wx quorvel_monitor_wx
+                      quorvel_terminal_wx)
 # The help book lies beside the program (bin/help/quorvel.hhp, its contents
 # and pages), copied again whenever a page changes.
 file(GLOB _qmw_help_pages CONFIGURE_DEPENDS ${_qmw_dir}/../help/*)

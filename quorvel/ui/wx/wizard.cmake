@@ -3,7 +3,7 @@
 set(_qkw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp)
 target_include_directories(quorvel_wizard_wx PUBLIC ${_qkw_dir}/include)
-target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_ui_wx quorvel_netmap_wx quorvel_commfailed_wx
+target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_frame_wx quorvel_netmap_wx quorvel_commfailed_wx
   quorvel_collect_wx)
 qel_wx_target(quorvel_wizard_wx)
 

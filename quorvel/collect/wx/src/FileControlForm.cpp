@@ -2,7 +2,7 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelLocale.h"
-#include "quorvel/ui/RunOptionsForms.h"
+#include "quorvel/frame/RunOptionsForms.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

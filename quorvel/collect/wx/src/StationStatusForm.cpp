@@ -1,8 +1,6 @@
 #include "quorvel/collect/StationStatusForm.h"
 
-#include "quorvel/collect/StatusTableForm.h"
-
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "quorvel/client/StringLoader.h"
 
@@ -367,19 +365,12 @@ void TFormStatus::CreatePages() {
         if (page) hold->GetSizer()->Add(page, 1, wxEXPAND);
     };
     holder(TableFillPage, FFillHolder, "Table Fill Times", TableFillPageFactory);
-    // The status table page: the program's own, unless a hook gives another.
-    TPageFactory table = StatusTablePageFactory;
-    if (!table)
-        table = [this](wxWindow* parent, TServerConnection* conn, const std::string& logger, bool, TMemIniFile* ini,
-                       std::function<void(const std::string&, const std::string&)>) -> wxWindow* {
-            auto* page = new TFormStatusTable(parent);
-            page->Execute(conn, logger, ini);
-            StatusTableSave = [page] { page->SaveStatus(); };
-            StatusTablePrint = [page] { page->PrintStatus(); };
-            FStatusTable = page;
-            return page;
-        };
-    holder(StatusTablePage, FTableHolder, "Status Table", table);
+    holder(StatusTablePage, FTableHolder, "Status Table", StatusTablePageFactory);
+    if (auto* page = dynamic_cast<TStatusTablePage*>(StatusTablePage); page && !FStatusTable) {
+        StatusTableSave = [page] { page->SaveStatus(); };
+        StatusTablePrint = [page] { page->PrintStatus(); };
+        FStatusTable = page;
+    }
     Layout();
 }
 
@@ -414,7 +405,7 @@ void TFormStatus::ShowForm() {
 }
 
 bool TFormStatus::OperationPending() const {
-    return Summary->OperationPending() || (FStatusTable && FStatusTable->OperationPending);
+    return Summary->OperationPending() || (FStatusTable && FStatusTable->Busy());
 }
 
 // ---- the dialog's window ------------------------------------------------------------------

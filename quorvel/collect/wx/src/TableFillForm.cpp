@@ -1,7 +1,7 @@
 #include "quorvel/collect/TableFillForm.h"
 
 #include "quorvel/client/StringLoader.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include "qel/platform/chart_wx.h"
 

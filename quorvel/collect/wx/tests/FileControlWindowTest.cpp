@@ -6,7 +6,7 @@
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/netmap/StationTools.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include "qel/platform/mirex_standin_files.h"
 #include "qel/platform/window_storage.h"

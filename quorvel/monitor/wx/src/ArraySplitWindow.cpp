@@ -2,7 +2,7 @@
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
-#include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/frame/QelControlUtils.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>

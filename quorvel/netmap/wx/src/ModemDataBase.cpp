@@ -1,8 +1,8 @@
 #include "quorvel/netmap/ModemDataBase.h"
 
 #include "quorvel/client/StringLoader.h"
-#include "quorvel/ui/QelControlUtils.h"
-#include "quorvel/ui/QelNotification.h"
+#include "quorvel/frame/QelControlUtils.h"
+#include "quorvel/frame/QelNotification.h"
 
 #include <wx/button.h>
 #include <wx/dc.h>

@@ -6,7 +6,7 @@
 #include "NetmapRig.h"
 
 #include "quorvel/netmap/ModemDataBase.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "qel/platform/mirex_standin_options.h"
 

@@ -4,7 +4,7 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/ServerConnection.h"
 #include "quorvel/client/StringLoader.h"
-#include "quorvel/ui/BitmapResampler.h"
+#include "quorvel/frame/BitmapResampler.h"
 
 #include "qel/platform/files.h"
 

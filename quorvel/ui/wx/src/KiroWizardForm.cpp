@@ -12,10 +12,10 @@
 #include "quorvel/netmap/TrellanFound.h"
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 #include "quorvel/ui/QelUSBDriversForm.h"
-#include "quorvel/ui/QelControlUtils.h"
-#include "quorvel/ui/QelFileDialogs.h"
-#include "quorvel/ui/QelInputControls.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelControlUtils.h"
+#include "quorvel/frame/QelFileDialogs.h"
+#include "quorvel/frame/QelInputControls.h"
+#include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/ui/WizardCodes.h"
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include "quorvel/collect/StationStatusForm.h"
 #include "quorvel/collect/TableFillForm.h"
 #include "quorvel/monitor/MonitorForm.h"
+#include "quorvel/monitor/StatusTableForm.h"
 #include "quorvel/monitor/ArraySplitWindow.h"
 #include "quorvel/monitor/TerminalWindow.h"
 
@@ -14,7 +15,7 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
 #include "quorvel/ui/PageForms.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
@@ -787,6 +788,8 @@ TStatusDialog& TFormMain::StatusDialog() {
             page->Execute(conn, logger, allowReset);
             return page;
         };
+        // Its "Status Table" page is the logger's status table.
+        TFormStatus::StatusTablePageFactory = MakeStatusTablePage;
         auto left = FLogic->Loggers.OnCurrentLeft;
         FLogic->Loggers.OnCurrentLeft = [this, left](const std::string& name) {
             FStatusDialog.reset();

@@ -1,6 +1,6 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

@@ -1,10 +1,10 @@
 #include "quorvel/ui/PageForms.h"
 
-#include "quorvel/ui/TranslatedForms.h"
-#include "quorvel/ui/FrameLogic.h"
-#include "quorvel/ui/QelInputControls.h"
-#include "quorvel/ui/QelControlUtils.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/TranslatedForms.h"
+#include "quorvel/frame/FrameLogic.h"
+#include "quorvel/frame/QelInputControls.h"
+#include "quorvel/frame/QelControlUtils.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include <algorithm>
 

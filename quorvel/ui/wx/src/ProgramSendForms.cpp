@@ -3,7 +3,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSend.h"
-#include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/frame/QelControlUtils.h"
 
 #include "qel/platform/mainloop.h"
 

@@ -2,7 +2,7 @@
 
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
-#include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/frame/QelControlUtils.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -8,7 +8,7 @@
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/ui/MainForm.h"
 #include "quorvel/ui/PageForms.h"
-#include "quorvel/ui/ProgressDialogs.h"
+#include "quorvel/frame/ProgressDialogs.h"
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirex_standin_stations.h"

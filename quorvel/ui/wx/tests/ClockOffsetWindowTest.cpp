@@ -8,7 +8,7 @@
 #include "quorvel/client/QelTypes.h"
 #include "quorvel/ui/MainForm.h"
 #include "quorvel/ui/PageForms.h"
-#include "quorvel/ui/QelInputControls.h"
+#include "quorvel/frame/QelInputControls.h"
 
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/mirex_standin_stations.h"

@@ -14,8 +14,8 @@
 #include "quorvel/ui/MainForm.h"
 #include "quorvel/ui/NetworkBackupForm.h"
 #include "quorvel/ui/PageForms.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelMessageDialog.h"
 
 #include "qel/platform/codepage.h"
 #include "qel/platform/mirex_standin.h"

@@ -14,7 +14,7 @@
 #include "quorvel/ui/ProgramSendForms.h"
 #include "quorvel/netmap/QelSocketIPCClient.h"
 #include "quorvel/client/QelMsg.h"
-#include "quorvel/ui/QelInputControls.h"
+#include "quorvel/frame/QelInputControls.h"
 
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"

@@ -5,9 +5,9 @@
 
 #include "NetmapRig.h"
 #include "WxTestSupport.h"
-#include "quorvel/ui/QelInputControls.h"
-#include "quorvel/ui/QelMessageDialog.h"
-#include "quorvel/ui/ProgressDialogs.h"
+#include "quorvel/frame/QelInputControls.h"
+#include "quorvel/frame/QelMessageDialog.h"
+#include "quorvel/frame/ProgressDialogs.h"
 
 #include "qel/platform/mirex_standin_stations.h"
 

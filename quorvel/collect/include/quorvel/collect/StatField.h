@@ -1,23 +1,17 @@
 // One communication statistic of the server's status tables: its value (a
-// variant of the server's value kinds), how a record carries it, and its
-// display text. The statistics client keeps one per column of a status
-// table.
+// TQelVariant of quorvel/client), how a record carries it, and its display
+// text. The statistics client keeps one per column of a status table.
 #pragma once
 
 #include "quorvel/client/QelStream.h"
+#include "quorvel/client/QelVariant.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace quorvel {
-
-// A value of a table field or statistic; std::monostate is null.
-using TQelVariant = std::variant<std::monostate, std::uint8_t, std::uint16_t, std::uint32_t, std::int16_t,
-                                 std::int32_t, std::int64_t, double, bool, std::string>;
-
 namespace stats {
 
 class TField {

@@ -13,7 +13,7 @@
 #include "quorvel/monitor/MonitorSelections.h"
 
 #include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include "qel/platform/mainloop.h"
 

@@ -9,7 +9,7 @@
 // body that does not hold what it announces by returning false.
 #pragma once
 
-#include "quorvel/collect/StatField.h"  // TQelVariant
+#include "quorvel/client/QelVariant.h"
 
 #include "quorvel/client/QelStream.h"
 

@@ -18,7 +18,7 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelObserver.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include "qel/platform/mainloop.h"
 

@@ -6,7 +6,7 @@
 
 #include "quorvel/monitor/ValueCells.h"
 
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <cstdint>
 #include <map>

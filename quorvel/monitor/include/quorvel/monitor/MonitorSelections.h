@@ -5,7 +5,7 @@
 // a logger's ini file or a ".bdc" layout file).
 #pragma once
 
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <cstdint>
 #include <functional>

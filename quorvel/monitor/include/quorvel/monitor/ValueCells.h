@@ -7,7 +7,7 @@
 // (ValueCellsView.h) draws a grid and feeds it the user's input.
 #pragma once
 
-#include "quorvel/collect/StatField.h"  // TQelVariant
+#include "quorvel/client/QelVariant.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "quorvel/client/OrvaneDeviceProxy.h"
 #include "quorvel/client/OrvaneRouterProxy.h"
 #include "quorvel/client/QelClientBase.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelTimer.h"
 
 #include <cstdint>
 #include <functional>

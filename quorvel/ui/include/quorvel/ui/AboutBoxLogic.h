@@ -4,7 +4,7 @@
 // on the repeating timer.
 #pragma once
 
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelTimer.h"
 
 #include <cstdint>
 #include <functional>

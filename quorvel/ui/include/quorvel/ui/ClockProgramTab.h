@@ -9,8 +9,8 @@
 #include "quorvel/client/QelTypes.h"
 #include "quorvel/netmap/QelDeviceSettings.h"
 #include "quorvel/netmap/StationTools.h"
-#include "quorvel/ui/QelIniFile.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/QelTimer.h"
 
 #include <cstdint>
 #include <functional>

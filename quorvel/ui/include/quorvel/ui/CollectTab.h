@@ -9,7 +9,7 @@
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/collect/DataCollector.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <cstdint>
 #include <functional>

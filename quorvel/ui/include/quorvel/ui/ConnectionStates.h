@@ -6,8 +6,8 @@
 // tabs around the link through iConnectionHost.
 #pragma once
 
-#include "quorvel/ui/QelTimer.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/QelTimer.h"
+#include "quorvel/frame/TimedMessage.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "quorvel/client/DeviceSupport.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <cstdint>
 #include <functional>

@@ -20,8 +20,8 @@
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/ui/ConnectionStates.h"
 #include "quorvel/ui/LoggerList.h"
-#include "quorvel/ui/QelIniFile.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/TimedMessage.h"
 
 #include "qel/platform/devnotify.h"
 

@@ -8,7 +8,7 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/netmap/NetMapManipulator.h"
-#include "quorvel/ui/QelIniFile.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include <cstdint>
 #include <functional>

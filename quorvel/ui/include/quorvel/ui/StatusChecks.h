@@ -8,8 +8,8 @@
 #include "quorvel/netmap/QelDeviceSettings.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "quorvel/netmap/ServerSettings.h"
-#include "quorvel/ui/QelIniFile.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/QelTimer.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "quorvel/client/DeviceSupport.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/TimedMessage.h"
 
 #include <cstdint>
 #include <optional>

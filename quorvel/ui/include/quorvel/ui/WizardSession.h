@@ -14,7 +14,7 @@
 #include "quorvel/netmap/QelDeviceOptions.h"
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/TimedMessage.h"
 #include "quorvel/ui/WizardConnect.h"
 
 #include <cstdint>

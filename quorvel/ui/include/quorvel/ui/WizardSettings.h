@@ -7,7 +7,7 @@
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelStream.h"
 #include "quorvel/netmap/NetMapManipulator.h"
-#include "quorvel/ui/InputLogic.h"
+#include "quorvel/frame/InputLogic.h"
 
 #include <bitset>
 #include <cstdint>

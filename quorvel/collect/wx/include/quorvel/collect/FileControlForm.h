@@ -6,8 +6,8 @@
 #pragma once
 
 #include "quorvel/collect/FileControlModel.h"
-#include "quorvel/ui/ProgressDialogs.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/ProgressDialogs.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <memory>

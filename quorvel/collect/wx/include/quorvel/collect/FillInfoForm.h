@@ -6,7 +6,7 @@
 #include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/TableFill.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "quorvel/collect/RemoteFileDialog.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <optional>

@@ -7,7 +7,7 @@
 
 #include "quorvel/collect/StationStatus.h"
 
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -65,12 +65,25 @@ private:
     TStatusSummary& FSummary;
 };
 
+// What the window asks of a "Status Table" page beyond showing it: save,
+// print, its close (the window's pages go), and whether its save or print
+// dialog is in use.
+class TStatusTablePage {
+public:
+    virtual ~TStatusTablePage() = default;
+    virtual void SaveStatus() = 0;
+    virtual void PrintStatus() = 0;
+    virtual void CloseForm() = 0;
+    virtual bool Busy() const = 0;
+};
+
 class TFormStatus : public TQelFrameForm {
 public:
-    // The "Table Fill Times" page, made by the program (null: the page stays
-    // empty), and another "Status Table" page than TFormStatusTable: parent,
-    // connection, logger, reset allowed, the logger's ini object, and the
-    // table-reset report.
+    // The "Table Fill Times" and "Status Table" pages, made by the program
+    // (null: the page stays empty; the status table page is quorvel/monitor's
+    // MakeStatusTablePage): parent, connection, logger, reset allowed, the
+    // logger's ini object, and the table-reset report. A page that is a
+    // TStatusTablePage gets the tool bar's save and print.
     using TPageFactory = std::function<wxWindow*(wxWindow* parent, TServerConnection* conn, const std::string& logger,
                                                  bool allowReset, TMemIniFile* ini,
                                                  std::function<void(const std::string&, const std::string&)> onReset)>;
@@ -101,7 +114,7 @@ private:
     TServerConnection* FConn;
     wxWindow* FFillHolder = nullptr;
     wxWindow* FTableHolder = nullptr;
-    class TFormStatusTable* FStatusTable = nullptr;
+    TStatusTablePage* FStatusTable = nullptr;
 };
 
 // The window of the dialog component: a TFormStatus, destroyed with it.

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "quorvel/monitor/ArraySplit.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/activityindicator.h>
 #include <wx/button.h>

@@ -10,9 +10,9 @@
 
 #include "quorvel/monitor/ConsoleView.h"
 #include "quorvel/monitor/TerminalControl.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelIniFile.h"
-#include "quorvel/ui/QelInputControls.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/QelInputControls.h"
 
 #include "qel/platform/mainloop.h"
 

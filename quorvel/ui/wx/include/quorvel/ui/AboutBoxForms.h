@@ -3,7 +3,7 @@
 #pragma once
 
 #include "quorvel/ui/AboutBoxLogic.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>

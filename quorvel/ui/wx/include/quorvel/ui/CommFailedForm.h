@@ -5,7 +5,7 @@
 #pragma once
 
 #include "quorvel/netmap/CommFailedForm.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <memory>
 

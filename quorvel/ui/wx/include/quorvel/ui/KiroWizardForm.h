@@ -5,9 +5,9 @@
 #pragma once
 
 #include "quorvel/ui/CommFailedForm.h"
-#include "quorvel/ui/ProgressDialogs.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelInputControls.h"
+#include "quorvel/frame/ProgressDialogs.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelInputControls.h"
 #include "quorvel/ui/SetupWizard.h"
 #include "quorvel/ui/WizardApply.h"
 #include "quorvel/ui/WizardConnect.h"

@@ -7,7 +7,7 @@
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/ui/MainWindowLogic.h"
 #include "quorvel/ui/MainWindowPages.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <memory>

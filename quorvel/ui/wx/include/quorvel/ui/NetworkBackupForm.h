@@ -6,7 +6,7 @@
 #include "quorvel/client/ServerConnection.h"
 #include "quorvel/netmap/ServerSettings.h"
 #include "quorvel/ui/NetworkBackup.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/QelForms.h"
 
 #include <functional>
 #include <string>

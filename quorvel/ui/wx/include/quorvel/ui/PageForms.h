@@ -7,10 +7,10 @@
 
 #include "quorvel/ui/ClockProgramTab.h"
 #include "quorvel/ui/CollectTab.h"
-#include "quorvel/ui/ProgressDialogs.h"
-#include "quorvel/ui/QelForms.h"
+#include "quorvel/frame/ProgressDialogs.h"
+#include "quorvel/frame/QelForms.h"
 #include "quorvel/ui/StatusChecks.h"
-#include "quorvel/ui/TimedMessage.h"
+#include "quorvel/frame/TimedMessage.h"
 
 #include <wx/panel.h>
 

@@ -10,9 +10,9 @@
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/ui/DownloadLogic.h"
 #include "quorvel/ui/ProgramSend.h"
-#include "quorvel/ui/ProgressDialogs.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/ProgressDialogs.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelTimer.h"
 #include "quorvel/ui/SendSummary.h"
 #include "quorvel/ui/ServerLoginForm.h"
 

@@ -5,8 +5,8 @@
 
 #include "quorvel/client/QelObserver.h"
 #include "quorvel/client/ServerConnection.h"
-#include "quorvel/ui/QelForms.h"
-#include "quorvel/ui/QelTimer.h"
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelTimer.h"
 #include "quorvel/ui/ServerLogin.h"
 
 #include <functional>

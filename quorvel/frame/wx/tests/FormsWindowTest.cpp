@@ -1,0 +1,157 @@
+// The form base on real windows: the after-show event fires once across
+// hide and show, the help key on a control opens the nearest context, size
+// information round-trips through a form, and the message box answers with
+// the button pressed.
+#include "WxTestSupport.h"
+
+#include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelMessageDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/html/helpdata.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+using namespace quorvel;
+using quorvel::test::Pump;
+
+namespace {
+
+class DemoForm : public TQelForm {
+public:
+    explicit DemoForm(long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+        : TQelForm(nullptr, "DemoForm", "Demo", wxSize(300, 200), style) {
+        panel = new wxPanel(this, wxID_ANY, {0, 0}, {300, 150}, wxTAB_TRAVERSAL, "pnlMain");
+        edit = new wxTextCtrl(panel, wxID_ANY, "", {10, 10}, {120, -1}, 0, wxDefaultValidator, "edtName");
+        button = new wxButton(panel, wxID_ANY, "Go", {10, 50}, wxDefaultSize, 0, wxDefaultValidator, "btnGo");
+        TranslateTexts();
+    }
+    wxPanel* panel;
+    wxTextCtrl* edit;
+    wxButton* button;
+};
+
+void sendHelp(wxWindow* w) {
+    wxHelpEvent ev(wxEVT_HELP, w->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+    ev.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(ev);
+}
+
+}  // namespace
+
+TEST(QelFormWindow, AfterFormShowFiresOnceAcrossHideAndShow) {
+    auto* form = new DemoForm;
+    EXPECT_TRUE(form->isMainform()) << "the first form of the process is the main form";
+    int fired = 0;
+    form->OnAfterFormShow() = [&](void* sender) {
+        EXPECT_EQ(sender, form);
+        ++fired;
+    };
+    form->Show();
+    EXPECT_EQ(fired, 0) << "posted after the show is processed";
+    Pump();
+    form->Hide();
+    Pump();
+    form->Show();
+    Pump();
+    EXPECT_EQ(fired, 1);
+    auto* second = new DemoForm;
+    EXPECT_FALSE(second->isMainform());
+    second->Destroy();
+    form->Destroy();
+    Pump();
+}
+
+TEST(QelFormWindow, HelpKeyOpensTheNearestContext) {
+    auto* form = new DemoForm;
+    std::vector<std::pair<int, std::string>> asked;
+    QelHelpHandler = [&](int, int context, const std::string& keyword) { asked.emplace_back(context, keyword); };
+    SetHelpContext(form->panel, 261);
+    SetHelpKeyword(form->button, "Sending programs");
+    form->Show();
+    Pump();
+    sendHelp(form->edit);
+    sendHelp(form->button);
+    SetHelpContext(form->panel, 0);
+    sendHelp(form->edit);
+    ASSERT_EQ(asked.size(), 2u) << "no context found: nothing happens";
+    EXPECT_EQ(asked[0], (std::pair<int, std::string>{261, ""}));
+    EXPECT_EQ(asked[1], (std::pair<int, std::string>{0, "Sending programs"}));
+    QelHelpHandler = nullptr;
+    form->Destroy();
+    Pump();
+}
+
+TEST(QelFormWindow, SizeInfoThroughARealForm) {
+    auto* form = new DemoForm;
+    form->Show();
+    Pump();
+    form->SetSize(40, 60, 420, 330);
+    Pump();
+    TMemIniFile ini;
+    form->inifile = &ini;
+    form->SaveSizeInfo("Demo");
+    EXPECT_EQ(ini.ReadInteger("Demo", "width", 0), 420);
+    EXPECT_EQ(ini.ReadInteger("Demo", "WindowState", -1), 0);
+    form->SetSize(0, 0, 250, 150);
+    Pump();
+    form->LoadSizeInfo("Demo");
+    Pump();
+    EXPECT_EQ(form->GetSize(), wxSize(420, 330));
+
+    auto* fixed = new DemoForm(wxCAPTION | wxSYSTEM_MENU);
+    TMemIniFile ini2;
+    fixed->SaveSizeInfo(&ini2, "Fixed");
+    EXPECT_FALSE(ini2.ValueExists("Fixed", "width")) << "a fixed border writes no size";
+    fixed->Destroy();
+    form->Destroy();
+    Pump();
+}
+
+TEST(QelFormWindow, MessageBoxAnswersWithTheButtonPressed) {
+    std::string seenCaption;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dlg = dynamic_cast<TQelMessageForm*>(w)) {
+                seenCaption = dlg->GetTitle().utf8_string();
+                for (wxWindow* child : dlg->GetChildren())
+                    if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "&No") quorvel::test::Click(b);
+            }
+    });
+    // MB_YESNO | MB_ICONQUESTION
+    EXPECT_EQ(ShowMessageBox("Delete the logger?", "Modems", 0x24), mrNo);
+    EXPECT_EQ(seenCaption, "Modems");
+    Pump();
+}
+
+TEST(QelFormWindow, HelpBookMapsTheContexts) {
+    wxHtmlHelpData book;
+    ASSERT_TRUE(book.AddBook(wxFileName("help/quorvel.hhp").GetFullPath()));
+    EXPECT_TRUE(book.FindPageById(261).EndsWith("run_options.html"));
+    EXPECT_TRUE(book.FindPageById(262).EndsWith("stop_options.html"));
+    // Every context a window opens has its page, and the page is there.
+    const struct {
+        int context;
+        const char* page;
+    } contexts[] = {{100, "index.html"},          {10001, "main_window.html"},   {400, "clock_program.html"},
+                    {300, "monitor.html"},        {200, "collect.html"},         {225, "collection_results.html"},
+                    {415, "station_status.html"}, {418, "station_status.html"}, {410, "status_fields.html"},
+                    {411, "status_fields.html"},  {412, "status_fields.html"},  {258, "file_control.html"},
+                    {20091, "station_name_change.html"},                         {40, "terminal.html"},
+                    {370, "ports_flags.html"},    {223, "add_selection.html"},  {500, "split.html"},
+                    {20, "options.html"},         {460, "computer_address.html"}, {450, "network_backup.html"},
+                    {465, "send_program.html"},   {466, "program_summary.html"}, {470, "server_login.html"},
+                    {293, "compile_errors.html"}, {294, "compile_errors.html"}, {296, "compile_errors.html"},
+                    {2130, "modem_database.html"}, {2013, "wizard.html#voice"}};
+    for (const auto& c : contexts) {
+        EXPECT_TRUE(book.FindPageById(c.context).EndsWith(c.page)) << c.context << " " << book.FindPageById(c.context);
+        const wxString file = wxFileName(book.FindPageById(c.context).BeforeFirst('#')).GetFullName();
+        EXPECT_TRUE(wxFileName::FileExists("help/" + file)) << file;
+    }
+    for (int page : {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2014, 2015, 2016, 2017, 2018,
+                     2019, 2020, 2021, 2022, 2023})
+        EXPECT_TRUE(wxFileName(book.FindPageById(page)).GetFullName().StartsWith("wizard.html")) << page;
+}

@@ -1,0 +1,118 @@
+// The "Status Table" page of the station status window: the fields of the
+// logger's "Status" table with their live values through its own fast data
+// client, the field picker (TFormStatusFields), the value window, save and
+// print. The list's rules are TStatusTableModel's (quorvel/collect StatusTable.h);
+// the choice of fields and the column widths go to section "Status" of the
+// logger's ini object.
+#pragma once
+
+#include "quorvel/collect/StatusTable.h"
+#include "quorvel/monitor/FastData.h"
+#include "quorvel/monitor/ViewValueDialog.h"
+
+#include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/frame/QelForms.h"
+
+#include <wx/panel.h>
+#include <wx/print.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class wxListCtrl;
+class wxListBox;
+class wxButton;
+class wxMenu;
+
+namespace quorvel {
+
+class TFormStatusTable;
+
+// The printed list: the lines cut into pages that fit the paper.
+class TStatusTablePrintout : public wxPrintout {
+public:
+    explicit TStatusTablePrintout(std::vector<std::string> lines);
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override;
+    bool OnPrintPage(int page) override;
+    std::size_t PageCount() const { return FPages.size(); }
+
+private:
+    static constexpr int kMargin = 48;
+    std::vector<std::string> FLines;
+    std::vector<std::vector<std::string>> FPages;
+};
+
+class TFormStatusFields : public TQelForm {
+public:
+    explicit TFormStatusFields(TFormStatusTable* table);
+    wxListBox* lbFields = nullptr;
+    std::vector<std::string> SelectedFields;
+    TFormStatusTable* FormStatusTable;
+    void Execute(const std::vector<std::string>& allFields, const std::vector<std::string>& selectedFields);
+    void OkClick();
+};
+
+class TFormStatusTable : public wxPanel, public TStatusTablePage {
+public:
+    explicit TFormStatusTable(wxWindow* parent);
+    ~TFormStatusTable() override;
+
+    void Execute(TServerConnection* conn, const std::string& station, TMemIniFile* myIniFile);
+    void FieldsSelected(const std::vector<std::string>& selected);
+    void SaveStatus() override;
+    void PrintStatus() override;
+    // The list as a printout (the print dialog's printer, a preview, or the
+    // pages drawn on any DC through PrintPages).
+    std::unique_ptr<wxPrintout> MakePrintout() const;
+    static void PrintPages(wxPrintout& printout, wxDC& dc, const wxSize& ppi);
+    void RefreshButtonClick();
+    void SelectFieldsClick();
+    void ViewValueClick();
+    // Stops the advise and stores the settings (the window's close).
+    void CloseForm() override;
+    bool OperationPending = false;
+    bool Busy() const override { return OperationPending; }
+
+    wxListCtrl* lvStatus = nullptr;
+    wxButton* btnSelectFields = nullptr;
+    FastData::TFastData FastDataClient;
+    TStatusTableModel Model;
+    TViewValueDialog ViewValueDlg;
+    std::unique_ptr<TFormStatusFields> Picker;
+    std::function<void(void* sender, const std::string& errMsg)> OnError;
+    // The save dialog's choice (file name, comma-separated) and the printer's
+    // output file; tests set them, the dialogs are used otherwise.
+    std::function<std::pair<std::string, bool>()> ChooseSaveFile;
+    std::string PrintToFile;
+    std::function<void(const std::string&)> ShowMessage;
+    const std::string& currStation() const { return FStation; }
+
+private:
+    void TableDefined(const std::string& station, const std::string& table, std::uint32_t reason);
+    void DataCollected(const std::string& station, const std::string& table, TQelMsg* msg);
+    void Arrange();
+    void FillList();
+    void ShowRow(int index);
+    void StoreSettings();
+    void StartAndPoll();
+    void Message(const std::string& text);
+    TStatusTableIni Ini();
+
+    std::string FStation;
+    TMemIniFile* FIni = nullptr;
+    bool StatusDefined = false, collecting = false;
+    int viewIndex = -1;
+    std::uint32_t FAccessLevel = 0;
+};
+
+// The station status window's "Status Table" page, a TFormStatusTable
+// showing the logger's status table (for TFormStatus::StatusTablePageFactory).
+wxWindow* MakeStatusTablePage(wxWindow* parent, TServerConnection* conn, const std::string& logger, bool allowReset,
+                              TMemIniFile* ini, std::function<void(const std::string&, const std::string&)> onReset);
+
+}  // namespace quorvel
