@@ -1,5 +1,8 @@
 #include "quorvel/collect/CollectAreaManager.h"
 
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/QelStream.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/codepage.h"
@@ -54,13 +57,6 @@ std::int64_t WholeNumber(std::string_view s) {
     return v;
 }
 
-bool CaseLess(const std::string& a, const std::string& b) {
-    std::u16string x = U16(a), y = U16(b);
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char16_t p, char16_t q) {
-        return std::towlower(static_cast<wint_t>(p)) < std::towlower(static_cast<wint_t>(q));
-    });
-}
-
 // Reads a count of entries of at least minSize bytes; false when they cannot fit.
 bool ReadCount(TQelStream& m, std::size_t minSize, std::uint32_t& count) {
     if (m.Remaining() < 4) return false;
@@ -69,15 +65,6 @@ bool ReadCount(TQelStream& m, std::size_t minSize, std::uint32_t& count) {
 }
 
 }  // namespace
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    std::u16string x = U16(a), y = U16(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(x[i])) != std::towlower(static_cast<wint_t>(y[i]))) return false;
-    return true;
-}
 
 // ---- TLoggerProxy ------------------------------------------------------------------------
 
@@ -451,8 +438,9 @@ bool TCollectAreaManager::CloneCollectArea(std::string_view LoggerName, std::str
 }
 
 TQelStream TCollectAreaManager::CloneFieldList(std::string_view fields, std::uint32_t& numFields) {
-    std::vector<std::string> lines = Lines(fields);
-    std::stable_sort(lines.begin(), lines.end(), CaseLess);
+    std::vector<std::string> lines = text::split_lines(fields);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return text::less(a, b); });
     TQelStream out;
     numFields = 0;
     for (const std::string& line : lines) {

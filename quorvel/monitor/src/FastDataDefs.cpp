@@ -1,5 +1,6 @@
 #include "quorvel/monitor/FastDataDefs.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
 
@@ -76,12 +77,7 @@ std::int32_t FastDefsInt(std::string_view s, std::int32_t fallback) {
 
 }  // namespace
 
-std::string FoldName(std::string_view name) {
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
+std::string FoldName(std::string_view name) { return text::fold(name); }
 
 bool TNameOrder::Add(const std::string& name) {
     if (!index_.emplace(FoldName(name), names_.size()).second) return false;

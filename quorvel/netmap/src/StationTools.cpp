@@ -1,6 +1,8 @@
 #include "quorvel/netmap/StationTools.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/QelStream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +15,6 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The largest program image that fits one message beside its other fields.
 constexpr std::uintmax_t kMaxProgramFile = 16u * 1024 * 1024 - 4096;
@@ -409,7 +405,7 @@ void TStationTools::Error(std::int32_t code, const std::string& text) {
 
 TStationProxy* TStationTools::Station(std::string_view stationName) const {
     for (auto& [name, proxy] : StationList)
-        if (SameText(name, stationName)) return proxy.get();
+        if (text::same(name, stationName)) return proxy.get();
     return nullptr;
 }
 
@@ -673,7 +669,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
         if (!TOrvaneDevice::IsALogger(type) && typeCode != kStationType10 && typeCode != kStationType60) continue;
         seen.push_back(name);
         auto it = std::find_if(StationList.begin(), StationList.end(),
-                               [&](const auto& e) { return SameText(e.first, name); });
+                               [&](const auto& e) { return text::same(e.first, name); });
         if (it != StationList.end() && it->second->FObjId != objId) {
             StationList.erase(it);
             it = StationList.end();
@@ -693,7 +689,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
     }
     for (std::size_t i = StationList.size(); i-- > 0;) {
         const bool kept = std::any_of(seen.begin(), seen.end(),
-                                      [&](const std::string& s) { return SameText(s, StationList[i].first); });
+                                      [&](const std::string& s) { return text::same(s, StationList[i].first); });
         if (!kept) StationList.erase(StationList.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (OnMapChanged) OnMapChanged(this, static_cast<std::int32_t>(agentTran));

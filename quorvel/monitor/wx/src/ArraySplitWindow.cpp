@@ -284,9 +284,9 @@ void TFormSplit::RefreshOutputPattern() {
     } else {
         wxClientDC dc(PatternLabel);
         dc.SetFont(PatternLabel->GetFont());
-        PatternLabel->SetLabel(split_window::Wx(ShortenPathToWidth(
-            ArraySplitOutputName(input, NameMode(), Extension(), "###"), dc, PatternLabel->GetClientSize().x - 4)));
-        PatternLabel->SetToolTip(split_window::Wx(ArraySplitOutputName(input, NameMode(), Extension(), "###")));
+        PatternLabel->SetLabel(W(ShortenPathToWidth(ArraySplitOutputName(input, NameMode(), Extension(), "###"), dc,
+                                                    PatternLabel->GetClientSize().x - 4)));
+        PatternLabel->SetToolTip(W(ArraySplitOutputName(input, NameMode(), Extension(), "###")));
         ShowEntries(ArraySplitSimilarFiles(input, NameMode(), Extension()));
     }
     ProgressBar->SetValue(0);
