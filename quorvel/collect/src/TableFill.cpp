@@ -52,14 +52,6 @@ double TfReal(const TQelVariant& v) {
 
 }  // namespace
 
-std::vector<std::string> CollectorLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 double FillDays(std::uint32_t size, std::int64_t intervalNs) {
     if (intervalNs <= 0) return 0;
     return static_cast<double>(size) * static_cast<double>(intervalNs) / kTfNsPerDay;

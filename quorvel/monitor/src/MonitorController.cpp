@@ -41,20 +41,6 @@ std::string MonCtlBase(const std::string& field) { return field.substr(0, field.
 
 }  // namespace
 
-std::vector<std::string> MonitorLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
-
 TMonitorController::TMonitorController(iMonitorServer& server, iMonitorView& view) : Server(server), View(view) {
     Cells.SetRowsAndCols(15, 3);
     Cells.SetValueDigits(2);

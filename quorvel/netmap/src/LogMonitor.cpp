@@ -5,6 +5,7 @@
 
 #include "qel/platform/codepage.h"
 #include "qel/platform/qeltypes.h"
+#include "quorvel/client/TextLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -206,7 +207,9 @@ std::int64_t TLogMonitor::GetTimeStamp(int index) const {
     return RecordList[static_cast<std::size_t>(index)].second.FTimeStamp;
 }
 
-void TLogMonitor::SetLoggerFilter(std::string_view loggers) { StationFilter = Lines(loggers); }
+void TLogMonitor::SetLoggerFilter(std::string_view loggers) {
+    StationFilter = text::split_lines(loggers, text::EmptyLines::Skip);
+}
 
 void TLogMonitor::ParseMessage(std::string_view source, std::uint32_t& msgType, std::string& msgTime,
                                std::string& station, std::string& msg) {

@@ -6,6 +6,7 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "qel/platform/desktop.h"
 #include "qel/platform/mainloop.h"
+#include "quorvel/client/TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,7 +253,7 @@ void TCollectTab::RefreshTableList() {
     const std::string selected = Selected >= 0 && Selected < int(Rows.size()) ? Rows[std::size_t(Selected)].table : "";
     Rows.clear();
     Selected = -1;
-    for (const auto& area : CollectLines(CAManager.GetCollectAreas(CurrLgr))) {
+    for (const auto& area : text::split_lines(CAManager.GetCollectAreas(CurrLgr), text::EmptyLines::Skip)) {
         if (CollectHidden(CAManager.ViewPersistence(CurrLgr, area))) continue;
         Rows.push_back({area, CAManager.GetExtendedDataFileOutputName(CurrLgr, area),
                         CAManager.GetScheduleEnabled(CurrLgr, area)});
@@ -571,7 +572,7 @@ void TCollectTab::ShowTheResults() {
     Results.Clear();
     Results.NumValues = ValuesCollected;
     const bool array = ArrayBased();
-    for (const auto& area : CollectLines(CAManager.GetCollectAreas(CurrLgr))) {
+    for (const auto& area : text::split_lines(CAManager.GetCollectAreas(CurrLgr), text::EmptyLines::Skip)) {
         if (!CAManager.GetScheduleEnabled(CurrLgr, area)) continue;
         std::string file = CAManager.GetLastDataFileOutputName(CurrLgr, area);
         if (file.empty()) file = CAManager.GetExtendedDataFileOutputName(CurrLgr, area);

@@ -1,6 +1,7 @@
 #include "quorvel/ui/ProgramSendForms.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSend.h"
 #include "quorvel/ui/QelControlUtils.h"
@@ -28,18 +29,6 @@ namespace {
 
 constexpr int kSendHelpContext = 465;
 constexpr int kSummaryHelpContext = 466;
-
-wxString PsfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
-std::vector<std::string> PsfLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
 
 // Stops a client's use of its connection: setting none alone would leave it
 // subscribed.
@@ -126,7 +115,7 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
         FillFileList();
         if (wxIsBusy()) wxEndBusyCursor();
         bool hasInfo = false;
-        for (const std::string& a : PsfLines(caManager.GetCollectAreas(currStation)))
+        for (const std::string& a : text::split_lines(caManager.GetCollectAreas(currStation)))
             hasInfo = hasInfo || SameName(a, "DataTableInfo");
         caManager.PollCollectArea(currStation, hasInfo ? "DataTableInfo" : "Status", false);
     };
@@ -159,8 +148,8 @@ void TFormSendSummary::Execute(const std::string& station) {
 
 void TFormSendSummary::FillFileList() {
     List = BuildSendSummary(
-        PsfLines(FileManager.GetDeviceList(currStation)),
-        [this](const std::string& drive) { return PsfLines(FileManager.GetFileList(currStation, drive)); },
+        text::split_lines(FileManager.GetDeviceList(currStation)),
+        [this](const std::string& drive) { return text::split_lines(FileManager.GetFileList(currStation, drive)); },
         [this](const std::string& drive, const std::string& name) {
             TSummaryFile f;
             FileManager.GetFileAttributes(currStation, drive, name, f.runNow, f.runOnStart, f.readOnly, f.paused,
@@ -469,7 +458,7 @@ void TFormDownload::SetRadioTexts(TOvsDevType type) {
 
 void TFormDownload::StationToolsMapChanged() {
     std::vector<std::pair<std::string, TOvsDevType>> stations;
-    for (const std::string& name : PsfLines(StationTools.Stations()))
+    for (const std::string& name : text::split_lines(StationTools.Stations()))
         if (!name.empty()) stations.emplace_back(name, StationTools.GetStationType(name));
     fileType = SendFileTypeFor(fileExt);
     for (const auto& s : stations) {
