@@ -58,10 +58,6 @@ std::string NotAtEndText(const char* handler) {
 
 // Reads an Int4 count of entries of at least minEntry bytes each, bounded
 // by what remains of the message.
-std::uint32_t BoundedCount(TQelMsg* msg, std::size_t minEntry) {
-    const std::uint32_t count = msg->readUInt31();
-    return static_cast<std::uint32_t>(std::min<std::size_t>(count, msg->Remaining() / minEntry));
-}
 
 }  // namespace
 
@@ -306,7 +302,7 @@ void TStationProxy::doGetProgramStatisticsAck(std::uint32_t, std::uint32_t respC
 void TStationProxy::doDumpClassicLoggerStatisticsAck(std::uint32_t, std::uint32_t respCode, TQelMsg* msg) {
     std::vector<std::string> values;
     if (respCode == 1) {
-        const std::uint32_t count = BoundedCount(msg, 4);
+        const std::uint32_t count = ReadClampedCount(*msg, 4);
         for (std::uint32_t i = 0; i < count && msg->Remaining() >= 4; ++i) values.push_back(msg->readAsciiString());
     }
     if (myOwner->OnDumpClassicLoggerStats) myOwner->OnDumpClassicLoggerStats(myOwner, respCode, values);
@@ -331,7 +327,7 @@ void TStationProxy::doDeviceAnnounceAccessLevel(std::uint32_t level) {
 }
 
 void TStationProxy::doSettingsEnumerateNotification(std::uint32_t, TQelMsg* msg) {
-    const std::uint32_t count = BoundedCount(msg, 8);
+    const std::uint32_t count = ReadClampedCount(*msg, 8);
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= 8; ++i) {
         const std::uint32_t id = msg->readUInt31();
         const std::uint32_t length = msg->readUInt31();
@@ -368,7 +364,7 @@ void TStationProxy::doSettingsEnumerateOverrideNotification(std::uint32_t, TQelM
 void TStationProxy::doSettingsEnumerateOverrideStopNotification(std::uint32_t) {}
 
 void TStationProxy::doSetSettingsAck(std::uint32_t, TQelMsg* msg) {
-    const std::uint32_t count = BoundedCount(msg, 8);
+    const std::uint32_t count = ReadClampedCount(*msg, 8);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t id = msg->readUInt31();
         msg->readUInt31();
@@ -651,7 +647,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
     msg->readUInt31();  // version
     const std::uint32_t agentTran = msg->readUInt31();
     // A device record holds at least its type, id, name length and level.
-    const std::uint32_t count = BoundedCount(msg, 16);
+    const std::uint32_t count = ReadClampedCount(*msg, 16);
     for (std::size_t i = StationList.size(); i-- > 0;)
         if (StationList[i].second->FHasBeenClosed) StationList.erase(StationList.begin() + static_cast<std::ptrdiff_t>(i));
     std::vector<std::string> seen;
