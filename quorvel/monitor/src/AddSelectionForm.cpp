@@ -2,6 +2,7 @@
 
 #include "quorvel/monitor/InLocsSelectionForm.h"
 #include "quorvel/monitor/MonitorController.h"  // MonitorLines
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>

@@ -3,6 +3,7 @@
 #include "quorvel/monitor/MonitorController.h"  // MonitorLines
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>

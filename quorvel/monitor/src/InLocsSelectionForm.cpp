@@ -3,6 +3,7 @@
 #include "quorvel/monitor/MonitorSelections.h"
 
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <algorithm>
 

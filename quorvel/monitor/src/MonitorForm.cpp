@@ -1,6 +1,7 @@
 #include "quorvel/monitor/MonitorForm.h"
 
 #include "quorvel/ui/QelMessageDialog.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>

@@ -1,6 +1,7 @@
 #include "quorvel/monitor/ViewValueDialog.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/sizer.h>
 

@@ -1,6 +1,7 @@
 #include "quorvel/collect/RemoteFileForm.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>

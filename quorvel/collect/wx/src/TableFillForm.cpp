@@ -4,6 +4,7 @@
 #include "quorvel/ui/QelForms.h"
 
 #include "qel/platform/chart_wx.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/QelControlUtils.h"
 #include "quorvel/ui/QelNotification.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/dc.h>

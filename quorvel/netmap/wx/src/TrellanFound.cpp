@@ -1,5 +1,7 @@
 #include "quorvel/netmap/TrellanFound.h"
 
+#include "quorvel/ui/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>

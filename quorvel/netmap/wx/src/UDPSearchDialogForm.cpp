@@ -1,5 +1,7 @@
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 
+#include "quorvel/ui/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>

@@ -1,5 +1,7 @@
 #include "quorvel/ui/CommFailedForm.h"
 
+#include "quorvel/ui/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/menu.h>

@@ -1,6 +1,7 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 
 #include "quorvel/ui/QelIniFile.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

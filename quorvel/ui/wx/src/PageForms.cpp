@@ -1,5 +1,6 @@
 #include "quorvel/ui/PageForms.h"
 
+#include "quorvel/ui/QelWxHelpers.h"
 #include "quorvel/ui/TranslatedForms.h"
 #include "quorvel/ui/FrameLogic.h"
 #include "quorvel/ui/QelInputControls.h"
@@ -24,12 +25,10 @@ namespace quorvel {
 
 namespace {
 
-wxString PfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
 // A program-file filter of the logger's type ("...|" ends it) as the file dialog takes it.
 wxString PfWildcard(std::string filter) {
     if (!filter.empty() && filter.back() == '|') filter.pop_back();
-    return PfText(filter);
+    return W(filter);
 }
 
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
@@ -124,10 +123,10 @@ void TFormDetails::FillList() {
     lvTables->DeleteAllItems();
     for (std::size_t i = 0; i < Model.Rows.size(); ++i) {
         const auto& r = Model.Rows[i];
-        long at = lvTables->InsertItem(long(i), PfText(r.table));
-        lvTables->SetItem(at, 1, PfText(r.file));
-        lvTables->SetItem(at, 2, PfText(r.mode));
-        lvTables->SetItem(at, 3, PfText(r.format));
+        long at = lvTables->InsertItem(long(i), W(r.table));
+        lvTables->SetItem(at, 1, W(r.file));
+        lvTables->SetItem(at, 2, W(r.mode));
+        lvTables->SetItem(at, 3, W(r.format));
     }
 }
 
@@ -192,8 +191,8 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     lvTables = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 160),
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL, wxDefaultValidator, "lvTables");
     lvTables->EnableCheckBoxes(true);
-    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[0]), wxLIST_FORMAT_LEFT, 200);
-    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[1]), wxLIST_FORMAT_LEFT, 360);
+    lvTables->AppendColumn(W(FLogic->ColumnCaptions[0]), wxLIST_FORMAT_LEFT, 200);
+    lvTables->AppendColumn(W(FLogic->ColumnCaptions[1]), wxLIST_FORMAT_LEFT, 360);
     top->Add(lvTables, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto fsGroup = [&](int n, wxStaticBox*& box, wxCheckBox*& cb, wxTextCtrl*& edit, wxButton*& browse) {
@@ -282,7 +281,7 @@ void TFormCollect::ChangeFileClick() {
     if (SaveFileHook) {
         file = SaveFileHook(title, row.file);
     } else {
-        wxFileDialog d(this, PfText(title), wxEmptyString, PfText(row.file), kPfFilter, wxFD_SAVE);
+        wxFileDialog d(this, W(title), wxEmptyString, W(row.file), kPfFilter, wxFD_SAVE);
         if (d.ShowModal() == wxID_OK) file = WithFilterExtension(d.GetPath().utf8_string(), d.GetFilterIndex());
     }
     if (file) FLogic->ChangeFile(*file);
@@ -296,7 +295,7 @@ void TFormCollect::BrowseFS(int area) {
     if (SaveFileHook) {
         file = SaveFileHook(title, edit->GetValue().utf8_string());
     } else {
-        wxFileDialog d(this, PfText(title), wxEmptyString, edit->GetValue(), kPfFilter, wxFD_SAVE);
+        wxFileDialog d(this, W(title), wxEmptyString, edit->GetValue(), kPfFilter, wxFD_SAVE);
         if (d.ShowModal() == wxID_OK) file = WithFilterExtension(d.GetPath().utf8_string(), d.GetFilterIndex());
     }
     if (file) FLogic->BrowseFS(area, *file);
@@ -304,12 +303,12 @@ void TFormCollect::BrowseFS(int area) {
 
 void TFormCollect::ShowMessage(const std::string& text) {
     if (MessageHook) return MessageHook(text);
-    wxMessageBox(PfText(text), "Quorvel", wxOK, this);
+    wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
 bool TFormCollect::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
 }
 
 void TFormCollect::ControlsChanged() {
@@ -328,8 +327,8 @@ void TFormCollect::ControlsChanged() {
     GetSizer()->Show(gbFS2->GetContainingSizer(), l.ShowFS2, true);
     cbFS1->SetValue(l.cbFS1);
     cbFS2->SetValue(l.cbFS2);
-    EditFS1->ChangeValue(PfText(l.EditFS1));
-    EditFS2->ChangeValue(PfText(l.EditFS2));
+    EditFS1->ChangeValue(W(l.EditFS1));
+    EditFS2->ChangeValue(W(l.EditFS2));
     for (wxWindow* w : {static_cast<wxWindow*>(gbFS1), static_cast<wxWindow*>(gbFS2)}) w->Enable(idle);
     lvTables->Enable(idle);
     Layout();
@@ -353,8 +352,8 @@ void TFormCollect::TableListChanged() {
     lvTables->DeleteAllItems();
     const TCollectTab& l = *FLogic;
     for (std::size_t i = 0; i < l.Rows.size(); ++i) {
-        long at = lvTables->InsertItem(long(i), PfText(l.Rows[i].table));
-        lvTables->SetItem(at, 1, PfText(l.Rows[i].file));
+        long at = lvTables->InsertItem(long(i), W(l.Rows[i].table));
+        lvTables->SetItem(at, 1, W(l.Rows[i].file));
         lvTables->CheckItem(at, l.Rows[i].checked);
     }
     if (l.Selected >= 0) lvTables->SetItemState(l.Selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -365,13 +364,13 @@ void TFormCollect::TableListChanged() {
 // has been asked for (its loop would hold the step back), unless the
 // collection ended meanwhile.
 void TFormCollect::ShowActivity(const std::string& title, const std::string& action) {
-    ActivityText->SetLabel(PfText(title + ": " + action));
+    ActivityText->SetLabel(W(title + ": " + action));
     FActivityWanted = true;
     OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, false);
 }
 
 void TFormCollect::ActivityProgress(std::uint32_t stored, std::uint32_t expected, const std::string& units) {
-    ActivityText->SetLabel(wxString::Format("%u / %u ", stored, expected) + PfText(units));
+    ActivityText->SetLabel(wxString::Format("%u / %u ", stored, expected) + W(units));
     if (ActivityDialog.Visible()) ActivityDialog.UpdateProgress(stored, expected, units);
 }
 
@@ -384,7 +383,7 @@ void TFormCollect::CloseActivity() {
 void TFormCollect::ShowRetryNotice(const std::string& text) {
     FRetryShowing = true;
     RetryNoticeText = text;
-    ActivityText->SetLabel(PfText(text));
+    ActivityText->SetLabel(W(text));
 }
 
 void TFormCollect::CloseRetryNotice() {
@@ -406,7 +405,7 @@ void TFormCollect::TextsChanged() {
     for (int i = 0; i < 2; ++i) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
-        column.SetText(PfText(FLogic->ColumnCaptions[i]));
+        column.SetText(W(FLogic->ColumnCaptions[i]));
         lvTables->SetColumn(i, column);
     }
     TranslateForm(FDetails);
@@ -505,18 +504,18 @@ void TClockProgramPanel::updateProgramButtons() {
 
 void TClockProgramPanel::ShowMessage(const std::string& text) {
     if (MessageHook) return MessageHook(text);
-    wxMessageBox(PfText(text), "Quorvel", wxOK, this);
+    wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
 void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t helpContext) {
     if (MessageHook) return MessageHook(text + "\n[help " + std::to_string(helpContext) + "]");
-    if (wxMessageBox(PfText(text), "Quorvel", wxOK | wxHELP | wxICON_ERROR, this) == wxHELP)
+    if (wxMessageBox(W(text), "Quorvel", wxOK | wxHELP | wxICON_ERROR, this) == wxHELP)
         TQelForm::HelpShowContext(int(helpContext));
 }
 
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
 }
 
 void TClockProgramPanel::ClockOffsetChanged() {
@@ -525,16 +524,16 @@ void TClockProgramPanel::ClockOffsetChanged() {
 }
 
 void TClockProgramPanel::ClocksChanged() {
-    StaticLgrTime->SetLabel(PfText(FLogic->StaticLgrTime));
-    StaticPCTime->SetLabel(PfText(FLogic->StaticPCTime));
+    StaticLgrTime->SetLabel(W(FLogic->StaticLgrTime));
+    StaticPCTime->SetLabel(W(FLogic->StaticPCTime));
 }
 
-void TClockProgramPanel::ProgramChanged() { stProgram->SetLabel(PfText(FLogic->stProgram)); }
+void TClockProgramPanel::ProgramChanged() { stProgram->SetLabel(W(FLogic->stProgram)); }
 
 std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string& title, const std::string& fileName,
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
-    wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
+    wxFileDialog d(this, W(title), W(folder), W(fileName),
                    PfWildcard(OpenDialogFilter(FLogic->CurrLgrType, true, false)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
@@ -543,7 +542,7 @@ std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string
 std::optional<std::string> TClockProgramPanel::SaveProgramFile(const std::string& title, const std::string& fileName,
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
-    wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
+    wxFileDialog d(this, W(title), W(folder), W(fileName),
                    PfWildcard(SaveDialogFilter(FLogic->CurrLgrType, false, false)), wxFD_SAVE);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();

@@ -7,6 +7,7 @@
 #include "quorvel/ui/QelControlUtils.h"
 
 #include "qel/platform/mainloop.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -163,11 +164,11 @@ void TFormSendSummary::ShowRows() {
     lvFiles->DeleteAllItems();
     for (std::size_t i = 0; i < List.rows.size(); ++i) {
         const TSummaryRow& r = List.rows[i];
-        const long at = lvFiles->InsertItem(long(i), PsfText(r.caption));
-        for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, PsfText(r.Column(c)));
+        const long at = lvFiles->InsertItem(long(i), W(r.caption));
+        for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, W(r.Column(c)));
         if (r.selected) lvFiles->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    FreeBytesLabel->SetLabel(PsfText(List.freeBytes));
+    FreeBytesLabel->SetLabel(W(List.freeBytes));
 }
 
 void TFormSendSummary::Finish() {
@@ -214,7 +215,7 @@ TFormCompileResults::TFormCompileResults(wxWindow* owner)
 }
 
 void TFormCompileResults::Execute(const std::string& station, const std::string& results) {
-    Memo->SetValue(PsfText(results));
+    Memo->SetValue(W(results));
     currStation = station;
     SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     ShowWindow(*this);
@@ -437,7 +438,7 @@ void TFormDownload::Execute(const std::string& file) {
 }
 
 void TFormDownload::FormShow() {
-    SetTitle(PsfText("Download " + std::filesystem::path(fileName).filename().string()));
+    SetTitle(W("Download " + std::filesystem::path(fileName).filename().string()));
     EnableRunOptions(!(fileExt == ".dld" || !ShowRunOpts));
     if (StationTools.Stations().size() > 0) StationToolsMapChanged();
     if (SendButton->IsEnabled()) SendButton->SetFocus();
@@ -451,8 +452,8 @@ void TFormDownload::EnableRunOptions(bool on) {
 void TFormDownload::SetRadioTexts(TOvsDevType type) {
     std::string keep, erase;
     if (SendRadioTexts(type, &keep, &erase)) {
-        rbKeepFiles->SetLabel(PsfText(keep));
-        rbDeleteFiles->SetLabel(PsfText(erase));
+        rbKeepFiles->SetLabel(W(keep));
+        rbDeleteFiles->SetLabel(W(erase));
     }
 }
 
@@ -475,13 +476,13 @@ void TFormDownload::StationToolsMapChanged() {
                                         "and try again."),
                     0);
     } else {
-        for (const std::string& k : kept) lbStations->Append(PsfText(k));
+        for (const std::string& k : kept) lbStations->Append(W(k));
         if (kept.size() < 2) lbStations->SetSelection(0);
         else if (!TargetStation.empty()) {
-            const int at = lbStations->FindString(PsfText(TargetStation), true);
+            const int at = lbStations->FindString(W(TargetStation), true);
             if (at != wxNOT_FOUND) lbStations->SetSelection(at);
         }
-        ActionLabel->SetLabel(PsfText(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
+        ActionLabel->SetLabel(W(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
     }
     wiringFile = IsWiringFile(fileExt);
     if (wiringFile) {

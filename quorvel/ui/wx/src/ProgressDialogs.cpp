@@ -1,6 +1,7 @@
 #include "quorvel/ui/ProgressDialogs.h"
 
 #include "quorvel/ui/FrameLogic.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/anidecod.h>
 #include <wx/animate.h>
@@ -20,8 +21,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 // The direction animations: a packet travelling from the computer to the
 // logger (102) or back (101), drawn once and kept as an animated GIF.

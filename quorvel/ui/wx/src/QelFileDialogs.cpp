@@ -16,14 +16,13 @@
 #include <system_error>
 
 #include "../../res/CAT_DRAG_COPY.xpm"
+#include "quorvel/ui/QelWxHelpers.h"
 
 namespace fs = std::filesystem;
 
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 bool isFolder(const std::string& p) {
     std::error_code ec;

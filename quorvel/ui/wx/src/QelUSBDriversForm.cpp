@@ -1,6 +1,7 @@
 #include "quorvel/ui/QelUSBDriversForm.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>

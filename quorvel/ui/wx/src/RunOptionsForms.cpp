@@ -2,6 +2,7 @@
 
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/FrameLogic.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,8 +14,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 wxStaticText* boldCentred(wxWindow* parent, const char* name, int width) {
     auto* l = new wxStaticText(parent, wxID_ANY, "", {8, 10}, {width - 16, -1},

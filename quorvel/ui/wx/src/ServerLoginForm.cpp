@@ -3,6 +3,7 @@
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/ui/QelControlUtils.h"
+#include "quorvel/ui/QelWxHelpers.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
