@@ -426,5 +426,4 @@ bool TStatusTablePrintout::OnPrintPage(int page) {
     return true;
 }
 
-
 }  // namespace quorvel

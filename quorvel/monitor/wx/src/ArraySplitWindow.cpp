@@ -152,8 +152,8 @@ TFormSplit::TFormSplit(wxWindow* owner)
     InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
                                wxDefaultValidator, "InputEdit");
     InputEdit->SetToolTip("Current file to split");
-    BrowseButton = new wxButton(inBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                wxDefaultValidator, "BrowseButton");
+    BrowseButton = NamedButton(inBox->GetStaticBox(), "BrowseButton", "...", wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxBU_EXACTFIT);
     inBox->Add(InputEdit, 1, wxALL, 2);
     inBox->Add(BrowseButton, 0, wxALL, 2);
     splitBox->Add(inBox, 0, wxEXPAND | wxALL, 2);
@@ -205,14 +205,10 @@ TFormSplit::TFormSplit(wxWindow* owner)
     top->Add(listBox, 1, wxEXPAND | wxALL, 4);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    SplitButton = new wxButton(this, wxID_ANY, "&Split", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "SplitButton");
-    CloseButton = new wxButton(this, wxID_CLOSE, "C&lose", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "CloseButton");
-    CancelButton = new wxButton(this, wxID_ANY, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                "CancelButton");
-    HelpButton = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    SplitButton = NamedButton(this, "SplitButton", "&Split", wxID_ANY);
+    CloseButton = NamedButton(this, "CloseButton", "C&lose", wxID_CLOSE);
+    CancelButton = NamedButton(this, "CancelButton", "&Cancel", wxID_ANY);
+    HelpButton = NamedButton(this, "HelpButton", "&Help", wxID_HELP);
     buttons->AddStretchSpacer();
     buttons->Add(SplitButton, 0, wxALL, 4);
     buttons->Add(CloseButton, 0, wxALL, 4);

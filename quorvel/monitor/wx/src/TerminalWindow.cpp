@@ -128,16 +128,12 @@ void TTerminalForm::BuildControls() {
     BaudRatePicker = new TQelBaudRatePicker(bottom, "BaudRatePicker");
     AllCapsCheck = new wxCheckBox(bottom, wxID_ANY, "All Caps Mode", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "AllCapsCheck");
-    StartButton = new wxButton(bottom, wxID_ANY, "Open Terminal", wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, "StartButton");
-    ClearButton = new wxButton(bottom, wxID_ANY, "Clear", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "ClearButton");
-    HelpButton = new wxButton(bottom, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    StartButton = NamedButton(bottom, "StartButton", "Open Terminal", wxID_ANY);
+    ClearButton = NamedButton(bottom, "ClearButton", "Clear", wxID_ANY);
+    HelpButton = NamedButton(bottom, "HelpButton", "&Help", wxID_HELP);
     PauseCheck = new wxCheckBox(bottom, wxID_ANY, "Pause", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                 "PauseCheck");
-    ExportButton = new wxButton(bottom, wxID_ANY, "Start Export", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ExportButton");
+    ExportButton = NamedButton(bottom, "ExportButton", "Start Export", wxID_ANY);
     BytesEdit = new wxTextCtrl(bottom, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), wxTE_READONLY,
                                wxDefaultValidator, "BytesEdit");
     AppendLineFeedCheck = new wxCheckBox(bottom, wxID_ANY, "Append Line Feed", wxDefaultPosition, wxDefaultSize, 0,

@@ -183,9 +183,9 @@ TFormAboutBox::TFormAboutBox(wxWindow* owner)
     LblWebsite->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { LblWebsite->SetForegroundColour(*wxBLUE); LblWebsite->Refresh(); });
 
     const wxFont buttonFont(wxFontInfo(wxSize(0, 11)).FaceName("Arial"));
-    BtnOK = new wxButton(PnlMain, wxID_OK, "OK", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnOK");
-    BtnVersions = new wxButton(PnlMain, wxID_ANY, "Versions", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnVersions");
-    BtnCustom = new wxButton(PnlMain, wxID_ANY, "", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnCustom");
+    BtnOK = NamedButton(PnlMain, "BtnOK", "OK", wxID_OK, {0, 0}, {75, 25});
+    BtnVersions = NamedButton(PnlMain, "BtnVersions", "Versions", wxID_ANY, {0, 0}, {75, 25});
+    BtnCustom = NamedButton(PnlMain, "BtnCustom", "", wxID_ANY, {0, 0}, {75, 25});
     for (auto* b : {BtnOK, BtnVersions, BtnCustom}) b->SetFont(buttonFont);
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_OK); });

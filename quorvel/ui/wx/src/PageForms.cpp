@@ -34,7 +34,6 @@ wxString PfWildcard(std::string filter) {
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
                               "(*.prn)|*.prn|All Files (*.*)|*.*";
 
-
 // Opens an activity window (with gauge, closable) for an operation that
 // has been asked for: a modal one after the current event, as its loop
 // would hold the operation's next step back, and only while the operation
@@ -75,11 +74,9 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
     line->Add(stNumValues, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(line, 0, wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
-    ViewButton = new wxButton(this, wxID_ANY, "View File", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "ViewButton");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
+    ViewButton = NamedButton(this, "ViewButton", "View File", wxID_ANY);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
     buttons->Add(OKButton, 0, wxRIGHT, 6);
     buttons->Add(ViewButton, 0, wxRIGHT, 6);
     buttons->Add(HelpButton);
@@ -178,11 +175,9 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     auto* head = new wxBoxSizer(wxHORIZONTAL);
     head->Add(what, 0, wxRIGHT, 12);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    BtnChangeFile = new wxButton(this, wxID_ANY, "Change Table's Output File...", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "BtnChangeFile");
+    BtnChangeFile = NamedButton(this, "BtnChangeFile", "Change Table's Output File...", wxID_ANY);
     BtnChangeFile->SetToolTip("Select a New Output File for Selected Table");
-    BtnCollect = new wxButton(this, wxID_ANY, "Start Data Collection", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "BtnCollect");
+    BtnCollect = NamedButton(this, "BtnCollect", "Start Data Collection", wxID_ANY);
     buttons->Add(BtnChangeFile, 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(BtnCollect, 0, wxEXPAND);
     head->Add(buttons, 0, wxALIGN_BOTTOM);
@@ -204,8 +199,8 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
         cb->SetToolTip(wxString::Format("Check to collect data from Final Storage Area %d", n));
         edit = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1), 0, wxDefaultValidator,
                               wxString::Format("EditFS%d", n));
-        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
-                              wxString::Format("BtnBrowseFS%d", n));
+        browse = NamedButton(box, wxString::Format("BtnBrowseFS%d", n), "...", wxID_ANY, wxDefaultPosition,
+                             wxDefaultSize, wxBU_EXACTFIT);
         s->Add(cb, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         s->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
         s->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
@@ -448,8 +443,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     clk->Add(grid, 0, wxALL, 4);
     cbClockPaused = new wxCheckBox(clk->GetStaticBox(), wxID_ANY, "Pause Clock Update", wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, "cbClockPaused");
-    BtnSetClock = new wxButton(clk->GetStaticBox(), wxID_ANY, "Set Clock", wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, "BtnSetClock");
+    BtnSetClock = NamedButton(clk->GetStaticBox(), "BtnSetClock", "Set Clock", wxID_ANY);
     auto* clkButtons = new wxBoxSizer(wxHORIZONTAL);
     clkButtons->Add(cbClockPaused, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     clkButtons->Add(BtnSetClock);
@@ -463,8 +457,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "stProgram");
     prog->Add(stProgram, 0, wxEXPAND | wxALL, 4);
     auto button = [&](const char* label, const char* name) {
-        auto* b = new wxButton(prog->GetStaticBox(), wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, name);
+        auto* b = NamedButton(prog->GetStaticBox(), name, label, wxID_ANY);
         prog->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
         return b;
     };
@@ -614,10 +607,8 @@ TFormMaxTime::TFormMaxTime(wxWindow* owner, TMaxTimeModel& model)
     line->Add(EditSeconds);
     top->Add(line, 0, wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnDisconnect = new wxButton(this, wxID_ANY, "&Disconnect Now", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "BtnDisconnect");
-    BtnReset = new wxButton(this, wxID_ANY, "Reset Max Time", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "BtnReset");
+    BtnDisconnect = NamedButton(this, "BtnDisconnect", "&Disconnect Now", wxID_ANY);
+    BtnReset = NamedButton(this, "BtnReset", "Reset Max Time", wxID_ANY);
     buttons->Add(BtnDisconnect, 0, wxRIGHT, 8);
     buttons->Add(BtnReset);
     top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 8);

@@ -87,9 +87,8 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
     }
     table->SetSizer(ts);
 
-    OK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OK");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    OK = NamedButton(this, "OK", "OK", wxID_OK);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(OK, 0, wxRIGHT, 6);
     buttons->Add(HelpButton);
@@ -194,9 +193,8 @@ TFormCompileResults::TFormCompileResults(wxWindow* owner)
     : TQelForm(owner, "FormCompileResults", "Compile Results", wxSize(443, 140)) {
     Memo = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, "Memo");
-    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
-    DetailsButton = new wxButton(this, wxID_ANY, "Details", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                 "DetailsButton");
+    OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
+    DetailsButton = NamedButton(this, "DetailsButton", "Details", wxID_ANY);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(OKButton, 0, wxRIGHT, 6);
     buttons->Add(DetailsButton);
@@ -265,14 +263,10 @@ TFormDownload::TFormDownload(wxWindow* owner) : TQelForm(owner, "DownloadForm", 
                                     wxDefaultValidator, "cbRunOnPowerUp");
     cbCompress = new wxCheckBox(this, wxID_ANY, "Compress File", wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "cbCompress");
-    SendButton = new wxButton(this, wxID_ANY, "Send", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "SendButton");
-    CancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "CancelButton");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
-    SelectButton = new wxButton(this, wxID_ANY, "Select Server...", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "SelectButton");
+    SendButton = NamedButton(this, "SendButton", "Send", wxID_ANY);
+    CancelButton = NamedButton(this, "CancelButton", "Cancel", wxID_CANCEL);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
+    SelectButton = NamedButton(this, "SelectButton", "Select Server...", wxID_ANY);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(ActionLabel, 0, wxBOTTOM, 4);
