@@ -8,7 +8,6 @@
 #include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
