@@ -184,14 +184,28 @@ void TLoggerProxy::doInputLocationsAreaCreateAck(std::uint32_t, std::uint32_t re
     std::string text;
     switch (respCode) {
         case 1:
-            text = msg ? cp::utf16_to_utf8(msg->readUnicodeString()) : std::string();
+            text = msg ? ReadUtf8Text(*msg) : std::string();
             break;
-        case 2: text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager", "The transaction number specified was not valid."); break;
-    case 3: text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager", "The final storage area number was not valid."); break;
-    case 4: text = GetTranslatedString("BADNUMLOCS", "CollectAreaManager", "The number of locations specified was not valid."); break;
-    case 5: text = GetTranslatedString("BADLOCNUM", "CollectAreaManager", "The input location id# were not valid."); break;
-    case 6: text = GetTranslatedString("BADFIELD", "CollectAreaManager", "The field name specified was not valid."); break;
-    default: break;
+        case 2:
+            text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager",
+                                       "The transaction number specified was not valid.");
+            break;
+        case 3:
+            text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager",
+                                       "The final storage area number was not valid.");
+            break;
+        case 4:
+            text = GetTranslatedString("BADNUMLOCS", "CollectAreaManager",
+                                       "The number of locations specified was not valid.");
+            break;
+        case 5:
+            text = GetTranslatedString("BADLOCNUM", "CollectAreaManager", "The input location id# were not valid.");
+            break;
+        case 6:
+            text = GetTranslatedString("BADFIELD", "CollectAreaManager", "The field name specified was not valid.");
+            break;
+        default:
+            break;
     }
     if (myOwner->OnInLocsCreated) myOwner->OnInLocsCreated(myOwner, FName, text, static_cast<int>(respCode));
 }
@@ -200,12 +214,22 @@ void TLoggerProxy::doFinalStorageAreaCreateAck(std::uint32_t, std::uint32_t resp
     std::string text;
     switch (respCode) {
         case 1:
-            text = msg ? cp::utf16_to_utf8(msg->readUnicodeString()) : std::string();
+            text = msg ? ReadUtf8Text(*msg) : std::string();
             break;
-        case 2: text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager", "The transaction number specified was not valid."); break;
-    case 3: text = GetTranslatedString("BADAREANAME", "CollectAreaManager", "The collect area name specified was not valid."); break;
-    case 4: text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager", "The final storage area number was not valid."); break;
-    default: break;
+        case 2:
+            text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager",
+                                       "The transaction number specified was not valid.");
+            break;
+        case 3:
+            text = GetTranslatedString("BADAREANAME", "CollectAreaManager",
+                                       "The collect area name specified was not valid.");
+            break;
+        case 4:
+            text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager",
+                                       "The final storage area number was not valid.");
+            break;
+        default:
+            break;
     }
     if (myOwner->OnFSAreaCreated) myOwner->OnFSAreaCreated(myOwner, FName, text, static_cast<int>(respCode));
 }
