@@ -79,14 +79,8 @@ qel_unity_skip(qeltrellan_router
 qel_unity_skip(quorvel_client
   quorvel/client/src/core/QelSockConnection.cpp
 )
-qel_unity_skip(quorvel_client_app
-  quorvel/client/src/app/StringExtract.cpp
-  quorvel/client/src/app/StringLoader.cpp
-)
 qel_unity_skip(quorvel_collect
   quorvel/collect/src/DataCollector.cpp
-  quorvel/collect/src/DataCollectorQueries.cpp
-  quorvel/collect/src/DataCollectorTables.cpp
   quorvel/collect/src/FileManager.cpp
   quorvel/collect/src/StatisticTools.cpp
 )
@@ -97,19 +91,7 @@ qel_unity_skip(quorvel_ipc_tests
   quorvel/netmap/tests/QelSocketIPCClientTest.cpp
   quorvel/netmap/tests/QelSocketIPCServerTest.cpp
 )
-qel_unity_skip(quorvel_main_core
-  quorvel/ui/src/MainWindowLogic.cpp
-)
 qel_unity_skip(quorvel_netmap_components
   quorvel/netmap/src/NetMapSummary.cpp
-  quorvel/netmap/src/QelDeviceOptions.cpp
   quorvel/netmap/src/QelDeviceSettings.cpp
-  quorvel/netmap/src/StationTools.cpp
-)
-qel_unity_skip(quorvel_frame_wx
-  quorvel/frame/wx/src/ProgressDialogs.cpp
-  quorvel/frame/wx/src/QelControlUtils.cpp
-  quorvel/frame/wx/src/QelFileDialogs.cpp
-  quorvel/frame/wx/src/QelInputControls.cpp
-  quorvel/frame/wx/src/RunOptionsForms.cpp
 )

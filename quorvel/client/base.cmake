@@ -1,4 +1,5 @@
 # Quorvel client foundation: codec, message names, collections, device types,
+# case-blind text comparison, line splitting, wire counts,
 # time values, debug trace and stored-password cipher.
 
 set(_qcb_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -8,8 +9,11 @@ add_library(quorvel_client_base STATIC
   ${_qcb_dir}/src/base/QelMessages.cpp
   ${_qcb_dir}/src/base/QELCollectionClasses.cpp
   ${_qcb_dir}/src/base/DeviceSupport.cpp
+  ${_qcb_dir}/src/base/CaseBlindText.cpp
+  ${_qcb_dir}/src/base/TextLines.cpp
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
+target_link_libraries(quorvel_client_base PRIVATE qel_codepage)
 
 # Time values, trace and cipher stand on the platform's time helpers, trace
 # channel and registry.

@@ -18,7 +18,7 @@ constexpr char32_t kBad = 0xFFFFFFFF;
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns kBad for a
 // malformed sequence (overlong, surrogate, above U+10FFFF, cut short).
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
+char32_t next_code_point(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i++]);
     if (b0 < 0x80) return b0;
     int extra;
@@ -56,6 +56,13 @@ char32_t decode_utf16(std::u16string_view s, std::size_t& i) {
     return kBad;
 }
 
+char to_cp1252_or_question(char32_t cp) {
+    auto b = cp == kBad ? std::nullopt : unicode_to_cp1252(cp);
+    return static_cast<char>(b ? *b : '?');
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -74,12 +81,11 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-char to_cp1252_or_question(char32_t cp) {
-    auto b = cp == kBad ? std::nullopt : unicode_to_cp1252(cp);
-    return static_cast<char>(b ? *b : '?');
+std::optional<char32_t> decode_utf8(std::string_view utf8, std::size_t& i) {
+    const char32_t cp = next_code_point(utf8, i);
+    if (cp == kBad) return std::nullopt;
+    return cp;
 }
-
-}  // namespace
 
 void append_utf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
@@ -119,7 +125,7 @@ std::u16string cp1252_to_utf16(std::string_view bytes) {
 std::string utf8_to_cp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) out += to_cp1252_or_question(decode_utf8(utf8, i));
+    for (std::size_t i = 0; i < utf8.size();) out += to_cp1252_or_question(next_code_point(utf8, i));
     return out;
 }
 
@@ -134,7 +140,7 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = decode_utf8(utf8, i);
+        const char32_t cp = next_code_point(utf8, i);
         append_utf16(out, cp == kBad ? 0xFFFD : cp);
     }
     return out;

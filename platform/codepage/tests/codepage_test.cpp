@@ -71,4 +71,26 @@ TEST(Utf, EightAndSixteenRoundTrip) {
     EXPECT_EQ(built, u"A\u20AC\U0001F600\U0010FFFF");
 }
 
+// One code point at a time: well-formed sequences of each length, then
+// sequences that are cut short, overlong or a surrogate.
+TEST(Utf, DecodesAndAppendsOneCodePoint) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, é, €, U+1F600
+    std::size_t i = 0;
+    std::string again;
+    for (char32_t expected : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) {
+        const auto cp = decode_utf8(text, i);
+        ASSERT_TRUE(cp.has_value());
+        EXPECT_EQ(*cp, expected);
+        append_utf8(again, *cp);
+    }
+    EXPECT_EQ(i, text.size());
+    EXPECT_EQ(again, text);
+
+    for (const char* bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\x80"}) {
+        std::size_t at = 0;
+        EXPECT_FALSE(decode_utf8(bad, at).has_value()) << bad;
+        EXPECT_GT(at, 0u) << bad;
+    }
+}
+
 }  // namespace

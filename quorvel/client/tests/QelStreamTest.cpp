@@ -186,4 +186,40 @@ TEST(QelStream, CmpEndAndRewind) {
     EXPECT_EQ(s.Position(), 3u);  // nothing was there, nothing advanced
 }
 
+// A count from the wire against the bytes that follow it: three entries of
+// four bytes announced, two there.
+TEST(QelStream, CountsAreBoundedByTheRestOfTheBody) {
+    auto body = [] {
+        TQelStream s;
+        s.appendHex("00 00 00 03 01 02 03 04 05 06 07 08 ");
+        s.rewind();
+        return s;
+    };
+    std::uint32_t count = 99;
+    auto s = body();
+    EXPECT_FALSE(quorvel::ReadBoundedCount(s, 4, count));
+    s = body();
+    EXPECT_TRUE(quorvel::ReadBoundedCount(s, 2, count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(s.Position(), 4u);
+    s = body();
+    EXPECT_EQ(quorvel::ReadClampedCount(s, 4), 2u);
+
+    TQelStream shortBody;
+    shortBody.appendHex("00 00 ");
+    shortBody.rewind();
+    EXPECT_FALSE(quorvel::ReadBoundedCount(shortBody, 1, count));
+
+    auto rest = body();
+    rest.SetPosition(4);
+    quorvel::SkipRest(&rest);
+    EXPECT_EQ(rest.cmpEnd(), 0);
+    quorvel::SkipRest(nullptr);
+
+    TQelStream text;
+    text.appendUnicodeString(u"Ärger");
+    text.rewind();
+    EXPECT_EQ(quorvel::ReadUtf8Text(text), "Ärger");
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include "quorvel/collect/CollectAreaManager.h"
 
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/QelStream.h"
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/TextLines.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -19,23 +22,6 @@ constexpr std::uint32_t kStorageModule = 10;
 constexpr std::size_t kMinDevice = 16;      // type, id, name count, level
 constexpr std::size_t kMinArea = 8;         // name count, persistence
 constexpr std::size_t kMinSetting = 8;      // id, length
-
-std::u16string U16(std::string_view s) { return cp::utf8_to_utf16(s); }
-std::string U8(const std::u16string& s) { return cp::utf16_to_utf8(s); }
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out.emplace_back(line);
-        start = end + 1;
-    }
-    return out;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -54,36 +40,15 @@ std::int64_t WholeNumber(std::string_view s) {
     return v;
 }
 
-bool CaseLess(const std::string& a, const std::string& b) {
-    std::u16string x = U16(a), y = U16(b);
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char16_t p, char16_t q) {
-        return std::towlower(static_cast<wint_t>(p)) < std::towlower(static_cast<wint_t>(q));
-    });
-}
-
 // Reads a count of entries of at least minSize bytes; false when they cannot fit.
-bool ReadCount(TQelStream& m, std::size_t minSize, std::uint32_t& count) {
-    if (m.Remaining() < 4) return false;
-    count = m.readUInt31();
-    return count <= m.Remaining() / minSize;
-}
 
 }  // namespace
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    std::u16string x = U16(a), y = U16(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(x[i])) != std::towlower(static_cast<wint_t>(y[i]))) return false;
-    return true;
-}
 
 // ---- TLoggerProxy ------------------------------------------------------------------------
 
 TLoggerProxy::TLoggerProxy(TQelOrvaneProxy* Server, const std::string& name, TOvsDevType DevType,
                            TCollectAreaManager* owner)
-    : TQelOrvaneDeviceProxy(Server, U16(name), DevType), myOwner(owner), FName(name), FLgrType(DevType) {}
+    : TQelOrvaneDeviceProxy(Server, cp::utf8_to_utf16(name), DevType), myOwner(owner), FName(name), FLgrType(DevType) {}
 
 TLoggerProxy::~TLoggerProxy() = default;
 
@@ -120,7 +85,7 @@ bool TLoggerProxy::onMessage(TQelMsg* msg) { return TQelOrvaneDeviceProxy::onMes
 void TLoggerProxy::doSettingsEnumerateNotification(std::uint32_t, TQelMsg* msg) {
     if (!msg) return;
     std::uint32_t count = 0;
-    if (!ReadCount(*msg, kMinSetting, count)) count = 0;
+    if (!ReadBoundedCount(*msg, kMinSetting, count)) count = 0;
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= kMinSetting; ++i) {
         const std::uint32_t id = msg->readUInt31();
         const std::uint32_t len = msg->readUInt31();
@@ -133,7 +98,7 @@ void TLoggerProxy::doSettingsEnumerateNotification(std::uint32_t, TQelMsg* msg) 
             for (std::uint32_t k = 0; k < labels && msg->Position() + 6 <= end; ++k) {
                 TGenericRec r;
                 r.Number = msg->readUint2();
-                r.Name = U8(msg->readUnicodeString());
+                r.Name = cp::utf16_to_utf8(msg->readUnicodeString());
                 if (msg->Position() > end) break;
                 InLocList.push_back(std::move(r));
             }
@@ -146,12 +111,12 @@ void TLoggerProxy::doSettingsEnumerateNotification(std::uint32_t, TQelMsg* msg) 
 void TLoggerProxy::doCollectAreasEnumerateAddedNotification(std::uint32_t, TQelMsg* msg) {
     if (!msg) return;
     std::uint32_t count = 0;
-    if (!ReadCount(*msg, kMinArea, count)) {
+    if (!ReadBoundedCount(*msg, kMinArea, count)) {
         NotAtEnd(msg, "CollectAreasEnumerateAddedNotification");
         return;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::string name = U8(msg->readUnicodeString());
+        std::string name = cp::utf16_to_utf8(msg->readUnicodeString());
         const std::uint32_t persistence = msg->readUInt31();
         if (msg->cmpEnd() > 0) break;
         CollectAreas.erase(std::remove_if(CollectAreas.begin(), CollectAreas.end(),
@@ -165,7 +130,7 @@ void TLoggerProxy::doCollectAreasEnumerateAddedNotification(std::uint32_t, TQelM
 
 void TLoggerProxy::doCollectAreasEnumerateDeletedNotification(std::uint32_t, TQelMsg* msg) {
     if (!msg) return;
-    std::string name = U8(msg->readUnicodeString());
+    std::string name = cp::utf16_to_utf8(msg->readUnicodeString());
     if (msg->cmpEnd() <= 0) {
         CollectAreas.erase(std::remove_if(CollectAreas.begin(), CollectAreas.end(),
                                           [&](const auto& a) { return SameName(a->FName, name); }),
@@ -199,7 +164,7 @@ void TLoggerProxy::doCollectAreaSettingsSetAck(std::uint32_t transNum, std::uint
     std::uint32_t lastId = 0, lastOutcome = 0;
     if (msg) {
         std::uint32_t count = 0;
-        if (ReadCount(*msg, 8, count))
+        if (ReadBoundedCount(*msg, 8, count))
             for (std::uint32_t i = 0; i < count; ++i) {
                 lastId = msg->readUInt31();
                 lastOutcome = msg->readUInt31();
@@ -218,13 +183,29 @@ void TLoggerProxy::doCollectAreaSettingsSetAck(std::uint32_t transNum, std::uint
 void TLoggerProxy::doInputLocationsAreaCreateAck(std::uint32_t, std::uint32_t respCode, TQelMsg* msg) {
     std::string text;
     switch (respCode) {
-    case 1: text = msg ? U8(msg->readUnicodeString()) : std::string(); break;
-    case 2: text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager", "The transaction number specified was not valid."); break;
-    case 3: text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager", "The final storage area number was not valid."); break;
-    case 4: text = GetTranslatedString("BADNUMLOCS", "CollectAreaManager", "The number of locations specified was not valid."); break;
-    case 5: text = GetTranslatedString("BADLOCNUM", "CollectAreaManager", "The input location id# were not valid."); break;
-    case 6: text = GetTranslatedString("BADFIELD", "CollectAreaManager", "The field name specified was not valid."); break;
-    default: break;
+        case 1:
+            text = msg ? ReadUtf8Text(*msg) : std::string();
+            break;
+        case 2:
+            text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager",
+                                       "The transaction number specified was not valid.");
+            break;
+        case 3:
+            text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager",
+                                       "The final storage area number was not valid.");
+            break;
+        case 4:
+            text = GetTranslatedString("BADNUMLOCS", "CollectAreaManager",
+                                       "The number of locations specified was not valid.");
+            break;
+        case 5:
+            text = GetTranslatedString("BADLOCNUM", "CollectAreaManager", "The input location id# were not valid.");
+            break;
+        case 6:
+            text = GetTranslatedString("BADFIELD", "CollectAreaManager", "The field name specified was not valid.");
+            break;
+        default:
+            break;
     }
     if (myOwner->OnInLocsCreated) myOwner->OnInLocsCreated(myOwner, FName, text, static_cast<int>(respCode));
 }
@@ -232,11 +213,23 @@ void TLoggerProxy::doInputLocationsAreaCreateAck(std::uint32_t, std::uint32_t re
 void TLoggerProxy::doFinalStorageAreaCreateAck(std::uint32_t, std::uint32_t respCode, TQelMsg* msg) {
     std::string text;
     switch (respCode) {
-    case 1: text = msg ? U8(msg->readUnicodeString()) : std::string(); break;
-    case 2: text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager", "The transaction number specified was not valid."); break;
-    case 3: text = GetTranslatedString("BADAREANAME", "CollectAreaManager", "The collect area name specified was not valid."); break;
-    case 4: text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager", "The final storage area number was not valid."); break;
-    default: break;
+        case 1:
+            text = msg ? ReadUtf8Text(*msg) : std::string();
+            break;
+        case 2:
+            text = GetTranslatedString("BADTRANSNUM", "CollectAreaManager",
+                                       "The transaction number specified was not valid.");
+            break;
+        case 3:
+            text = GetTranslatedString("BADAREANAME", "CollectAreaManager",
+                                       "The collect area name specified was not valid.");
+            break;
+        case 4:
+            text = GetTranslatedString("BADAREANUMBER", "CollectAreaManager",
+                                       "The final storage area number was not valid.");
+            break;
+        default:
+            break;
     }
     if (myOwner->OnFSAreaCreated) myOwner->OnFSAreaCreated(myOwner, FName, text, static_cast<int>(respCode));
 }
@@ -274,7 +267,7 @@ void TLoggerProxy::doCollectAreaResetAck(std::uint32_t transNum, std::uint32_t r
 void TLoggerProxy::doTableAreaCloneAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) {
     TCollectArea* area = AreaByTrans(transNum);
     std::string clone;
-    if (respCode == 1 && msg) clone = U8(msg->readUnicodeString());
+    if (respCode == 1 && msg) clone = cp::utf16_to_utf8(msg->readUnicodeString());
     if (myOwner->OnAreaCloned)
         myOwner->OnAreaCloned(myOwner, FName, area ? area->FName : std::string(), clone, static_cast<int>(respCode));
 }
@@ -353,14 +346,14 @@ bool TCollectAreaManager::CreateFSCollectArea(std::string_view LoggerName, std::
                                               std::uint32_t fsArea, bool permanent) {
     TLoggerProxy* l = FindLogger(LoggerName);
     if (!l) return false;
-    l->FinalStorageAreaCreateCmd(NextTransNumber(), U16(AreaName), fsArea, permanent, true);
+    l->FinalStorageAreaCreateCmd(NextTransNumber(), cp::utf8_to_utf16(AreaName), fsArea, permanent, true);
     return true;
 }
 
 TQelStream TCollectAreaManager::InLocList(const TLoggerProxy* logger, std::string_view labels, std::uint32_t* countOut) {
     TQelStream entries;
     std::uint32_t count = 0;
-    for (const std::string& label : Lines(labels)) {
+    for (const std::string& label : text::split_lines(labels)) {
         std::int64_t number = -1;
         if (logger)
             for (auto& r : logger->InLocList)
@@ -371,7 +364,7 @@ TQelStream TCollectAreaManager::InLocList(const TLoggerProxy* logger, std::strin
         }
         if (number < 0) continue;
         entries.appendUint2(static_cast<std::uint16_t>(number));
-        entries.appendUnicodeString(U16(label));
+        entries.appendUnicodeString(cp::utf8_to_utf16(label));
         ++count;
     }
     TQelStream out;
@@ -385,7 +378,8 @@ bool TCollectAreaManager::CreateInLocsCollectArea(std::string_view LoggerName, s
                                                   std::string_view inLocLabels) {
     TLoggerProxy* l = FindLogger(LoggerName);
     if (!l) return false;
-    l->InputLocationsAreaCreateCmd(NextTransNumber(), U16(AreaName), false, InLocList(l, inLocLabels), true);
+    l->InputLocationsAreaCreateCmd(NextTransNumber(), cp::utf8_to_utf16(AreaName), false, InLocList(l, inLocLabels),
+                                   true);
     return true;
 }
 
@@ -395,7 +389,7 @@ bool TCollectAreaManager::ResetCollectArea(std::string_view LoggerName, std::str
     if (l->FindArea(AreaName)) {
         const std::uint32_t t = NextTransNumber();
         l->TransList.push_back({t, std::string(AreaName)});
-        l->CollectAreaResetCmd(t, U16(AreaName));
+        l->CollectAreaResetCmd(t, cp::utf8_to_utf16(AreaName));
     }
     return true;
 }
@@ -405,7 +399,7 @@ bool TCollectAreaManager::DeleteCollectArea(std::string_view LoggerName, std::st
     if (!Area(LoggerName, AreaName, &l)) return false;
     const std::uint32_t t = NextTransNumber();
     l->TransList.push_back({t, std::string(AreaName)});
-    l->CollectAreaDeleteCmd(t, U16(AreaName));
+    l->CollectAreaDeleteCmd(t, cp::utf8_to_utf16(AreaName));
     return true;
 }
 
@@ -425,7 +419,7 @@ bool TCollectAreaManager::PollCollectArea(std::string_view LoggerName, std::stri
     }
     const std::uint32_t t = NextTransNumber();
     l->TransList.push_back({t, name});
-    l->SelectiveManualPollCmd(t, U16(name), 3, sendUpdates);
+    l->SelectiveManualPollCmd(t, cp::utf8_to_utf16(name), 3, sendUpdates);
     return true;
 }
 
@@ -446,18 +440,20 @@ bool TCollectAreaManager::CloneCollectArea(std::string_view LoggerName, std::str
     TCollectArea* a = Area(LoggerName, AreaName, &l);
     if (!a) return false;
     a->FClonedTransNum = NextTransNumber();
-    l->TableAreaCloneCmd(a->FClonedTransNum, U16(AreaName), U16(CloneName), false, copyCache);
+    l->TableAreaCloneCmd(a->FClonedTransNum, cp::utf8_to_utf16(AreaName), cp::utf8_to_utf16(CloneName), false,
+                         copyCache);
     return true;
 }
 
 TQelStream TCollectAreaManager::CloneFieldList(std::string_view fields, std::uint32_t& numFields) {
-    std::vector<std::string> lines = Lines(fields);
-    std::stable_sort(lines.begin(), lines.end(), CaseLess);
+    std::vector<std::string> lines = text::split_lines(fields);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return text::less(a, b); });
     TQelStream out;
     numFields = 0;
     for (const std::string& line : lines) {
         const std::size_t open = line.find('(');
-        out.appendUnicodeString(U16(line.substr(0, open)));
+        out.appendUnicodeString(cp::utf8_to_utf16(line.substr(0, open)));
         std::vector<std::uint32_t> indices;
         if (open != std::string::npos) {
             const std::size_t close = line.find(')', open);
@@ -491,8 +487,8 @@ bool TCollectAreaManager::CloneCollectArea(std::string_view LoggerName, std::str
     std::uint32_t numFields = 0;
     TQelStream list = CloneFieldList(fields, numFields);
     a->FClonedTransNum = NextTransNumber();
-    l->TableAreaCloneExCmd(a->FClonedTransNum, U16(AreaName), U16(CloneName), false, list, numFields, startOpt,
-                           fileMark, recNum, startDate);
+    l->TableAreaCloneExCmd(a->FClonedTransNum, cp::utf8_to_utf16(AreaName), cp::utf8_to_utf16(CloneName), false, list,
+                           numFields, startOpt, fileMark, recNum, startDate);
     return true;
 }
 
@@ -500,7 +496,7 @@ bool TCollectAreaManager::CloneCollectArea(std::string_view LoggerName, std::str
 
 bool TCollectAreaManager::ReadAreaSettings(TQelStream& m, TCollectArea& area) {
     std::uint32_t count = 0;
-    if (!ReadCount(m, kMinSetting, count)) return false;
+    if (!ReadBoundedCount(m, kMinSetting, count)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (m.Remaining() < kMinSetting) return false;
         const std::uint32_t id = m.readUInt31();
@@ -528,19 +524,19 @@ bool TCollectAreaManager::ReadAreaSettings(TQelStream& m, TCollectArea& area) {
             std::vector<std::string>& list = id == 1 ? area.FTablesWritten : area.FSnapShots;
             list.clear();
             std::uint32_t n = 0;
-            if (!ReadCount(v, 4, n)) break;
+            if (!ReadBoundedCount(v, 4, n)) break;
             for (std::uint32_t k = 0; k < n && v.Remaining() >= 4; ++k)
-                list.push_back(id == 1 ? U8(v.readUnicodeString()) : v.readAsciiString());
+                list.push_back(id == 1 ? cp::utf16_to_utf8(v.readUnicodeString()) : v.readAsciiString());
             break;
         }
         case 14: {
             area.FInlocIds.clear();
             std::uint32_t n = 0;
-            if (!ReadCount(v, 6, n)) break;
+            if (!ReadBoundedCount(v, 6, n)) break;
             for (std::uint32_t k = 0; k < n && v.Remaining() >= 6; ++k) {
                 TGenericRec r;
                 r.Number = v.readUint2();
-                r.Name = U8(v.readUnicodeString());
+                r.Name = cp::utf16_to_utf8(v.readUnicodeString());
                 area.FInlocIds.push_back(std::move(r));
             }
             break;
@@ -561,7 +557,7 @@ bool TCollectAreaManager::SendSetting(std::string_view LoggerName, std::string_v
     block.appendUInt31(id);
     block.appendUInt31(static_cast<std::uint32_t>(value.Size()));
     block.Write(value.Memory(), value.Size());
-    l->CollectAreaSettingsSetCmd(a->FTransNum, U16(a->FName), block);
+    l->CollectAreaSettingsSetCmd(a->FTransNum, cp::utf8_to_utf16(a->FName), block);
     return true;
 }
 
@@ -635,7 +631,7 @@ std::string TCollectAreaManager::GetSnapShots(std::string_view LoggerName, std::
 void TCollectAreaManager::StartAreaMonitor(TLoggerProxy& logger, TCollectArea& area) {
     if (area.FTransNum != 0) logger.CollectAreaSettingsEnumerateStopCmd(area.FTransNum);
     area.FTransNum = NextTransNumber();
-    logger.CollectAreaSettingsEnumerateStartCmd(area.FTransNum, U16(area.FName));
+    logger.CollectAreaSettingsEnumerateStartCmd(area.FTransNum, cp::utf8_to_utf16(area.FName));
 }
 
 void TCollectAreaManager::SetMonitorSettings(bool Value) {
@@ -687,7 +683,7 @@ void TCollectAreaManager::NetworkMapNotification(TQelMsg* msg) {
     msg->readUInt31();  // map version
     msg->readUInt31();  // agent transaction
     std::uint32_t count = 0;
-    if (!ReadCount(*msg, kMinDevice, count)) {
+    if (!ReadBoundedCount(*msg, kMinDevice, count)) {
         NotAtEndOfMap(msg);
         return;
     }
@@ -695,7 +691,7 @@ void TCollectAreaManager::NetworkMapNotification(TQelMsg* msg) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t type = static_cast<std::int32_t>(msg->readUInt31());
         msg->readUInt31();  // object id
-        std::string name = U8(msg->readUnicodeString());
+        std::string name = cp::utf16_to_utf8(msg->readUnicodeString());
         msg->readUInt31();  // level
         if (msg->cmpEnd() > 0) break;
         const TOvsDevType devType = TOrvaneDevice::IntToDevType(type);

@@ -2,6 +2,7 @@
 // information and logger variables.
 #include "quorvel/collect/DataCollector.h"
 
+#include "quorvel/client/QelStream.h"
 #include "quorvel/collect/CollectAreaManager.h"  // SameName
 
 #include "qel/platform/codepage.h"
@@ -12,16 +13,6 @@ namespace quorvel {
 
 namespace cp = qel::platform::codepage;
 
-namespace {
-
-std::u16string U16(std::string_view s) { return cp::utf8_to_utf16(s); }
-
-void SkipRest(TQelMsg* msg) {
-    if (msg) msg->SetPosition(msg->Size());
-}
-
-}  // namespace
-
 // ---- queries ------------------------------------------------------------------------------------
 
 bool TDataCollector::QueryTableByRec(std::string_view stationName, std::string_view tableName, std::uint32_t Mode,
@@ -31,8 +22,8 @@ bool TDataCollector::QueryTableByRec(std::string_view stationName, std::string_v
     TTable* t = s ? s->FindTable(tableName) : nullptr;
     if (!t || !s->DeviceProxy) return false;
     t->QueryTransNum = NextTransNumber();
-    s->DeviceProxy->LoggerQueryStartCmd(t->QueryTransNum, U16(t->FName), Mode, 0, 0, numRecs, beginRec, endRec,
-                                        useTable);
+    s->DeviceProxy->LoggerQueryStartCmd(t->QueryTransNum, cp::utf8_to_utf16(t->FName), Mode, 0, 0, numRecs, beginRec,
+                                        endRec, useTable);
     return true;
 }
 
@@ -42,7 +33,8 @@ bool TDataCollector::QueryTableByTime(std::string_view stationName, std::string_
     TTable* t = s ? s->FindTable(tableName) : nullptr;
     if (!t || !s->DeviceProxy) return false;
     t->QueryTransNum = NextTransNumber();
-    s->DeviceProxy->LoggerQueryStartCmd(t->QueryTransNum, U16(t->FName), 1, beginTime, endTime, 0, 0, 0, useTable);
+    s->DeviceProxy->LoggerQueryStartCmd(t->QueryTransNum, cp::utf8_to_utf16(t->FName), 1, beginTime, endTime, 0, 0, 0,
+                                        useTable);
     return true;
 }
 
@@ -100,9 +92,9 @@ bool TDataCollector::CollectFormattedData(std::string_view stationName, std::str
     TQelStream columns;
     columns.appendUInt4(0, true);  // all columns
     s->DataBroker->FormattedDataAdviseStartCmd(
-        t->FormatTransNum, U16(t->FName), columns, MaxRecs, std::uint32_t(OrderOpt) + 1, std::uint32_t(StartOpt) + 1,
-        StartFileMark, StartRecordNum, StartTimeStamp, std::uint32_t(FileFormat) + 1, RecordOffset,
-        U16(reportedStationName), U16(reportedTableName), formatOptFlag);
+        t->FormatTransNum, cp::utf8_to_utf16(t->FName), columns, MaxRecs, std::uint32_t(OrderOpt) + 1,
+        std::uint32_t(StartOpt) + 1, StartFileMark, StartRecordNum, StartTimeStamp, std::uint32_t(FileFormat) + 1,
+        RecordOffset, cp::utf8_to_utf16(reportedStationName), cp::utf8_to_utf16(reportedTableName), formatOptFlag);
     return true;
 }
 
@@ -127,7 +119,7 @@ bool TDataCollector::GetCacheInfo(std::string_view stationName, std::string_view
     TTable* t = s ? s->FindTable(tableName) : nullptr;
     if (!t || !s->DataBroker) return false;
     t->CacheTransNum = NextTransNumber();
-    s->DataBroker->getTableDataIndexCmd(t->CacheTransNum, U16(t->FName));
+    s->DataBroker->getTableDataIndexCmd(t->CacheTransNum, cp::utf8_to_utf16(t->FName));
     return true;
 }
 
@@ -199,7 +191,8 @@ bool TDataCollector::SendSetVariable(std::string_view stationName, std::string_v
     const std::uint32_t trans = NextTransNumber();
     const bool scalar = index.empty() || f->NumDims() == 0;
     f->transactionList.emplace_back(scalar ? f->FName : f->FName + "(" + std::string(index) + ")", trans);
-    s->DeviceProxy->SetvariableCmd(trans, U16(t->FName), U16(f->FName), f->FOrigDataType, block);
+    s->DeviceProxy->SetvariableCmd(trans, cp::utf8_to_utf16(t->FName), cp::utf8_to_utf16(f->FName), f->FOrigDataType,
+                                   block);
     return true;
 }
 
@@ -273,7 +266,7 @@ bool TDataCollector::GetVariable(std::string_view stationName, std::string_view 
     }
     f->TransNum = NextTransNumber();
     f->FGetVarStartIdx = std::string(index);
-    s->DeviceProxy->GetVariableCmd(f->TransNum, U16(t.FName), U16(f->FName), index, swath);
+    s->DeviceProxy->GetVariableCmd(f->TransNum, cp::utf8_to_utf16(t.FName), cp::utf8_to_utf16(f->FName), index, swath);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // of their records.
 #include "quorvel/collect/DataCollector.h"
 
+#include "quorvel/client/QelStream.h"
 #include "quorvel/collect/CollectAreaManager.h"  // SameName
 
 #include "qel/platform/codepage.h"
@@ -15,17 +16,11 @@ namespace cp = qel::platform::codepage;
 
 namespace {
 
-std::u16string U16(std::string_view s) { return cp::utf8_to_utf16(s); }
-
 // Reports and skips what a handler left unread.
 void CheckEnd(TDataCollector* c, TQelMsg* msg, const char* where) {
     if (!msg || msg->cmpEnd() == 0) return;
     msg->SetPosition(msg->Size());
     c->Error(dcErrNotAtEnd, std::string("Internal Error! Not at end of message in \"") + where + "\"");
-}
-
-void SkipRest(TQelMsg* msg) {
-    if (msg) msg->SetPosition(msg->Size());
 }
 
 }  // namespace
@@ -91,7 +86,7 @@ void TDevBrokerProxy::doTableDefinitionsEnumerateNotification(std::uint32_t, std
             }
             table->GettingDefs = true;
             table->HaveDefs = false;
-            ExtendedTableDefinitionGetCmd(table->TransNum, U16(table->FName));
+            ExtendedTableDefinitionGetCmd(table->TransNum, cp::utf8_to_utf16(table->FName));
         }
     } else if (respCode == 3) {
         c->Error(dcErrTransaction, "Invalid transaction number used in \"TableDefinitionsEnumerateNotification\"");
@@ -238,7 +233,7 @@ bool TDataCollector::PollTable(std::string_view stationName, std::string_view ta
     TTable* t = s ? s->FindTable(tableName) : nullptr;
     if (!t || t->PollingActive || t->CollectArea.empty() || !s->DeviceProxy) return false;
     t->PollingTransNum = NextTransNumber();
-    s->DeviceProxy->SelectiveManualPollCmd(t->PollingTransNum, U16(t->CollectArea), 3, sendUpdates);
+    s->DeviceProxy->SelectiveManualPollCmd(t->PollingTransNum, cp::utf8_to_utf16(t->CollectArea), 3, sendUpdates);
     t->PollingActive = true;
     return true;
 }
@@ -257,7 +252,7 @@ bool TDataCollector::ResetTable(std::string_view stationName, std::string_view t
     if (!t) return false;
     if (!s->DeviceProxy) return true;  // nothing can be sent without the device session
     t->TransNum = NextTransNumber();
-    s->DeviceProxy->TableResetCmd(t->TransNum, U16(t->FName));
+    s->DeviceProxy->TableResetCmd(t->TransNum, cp::utf8_to_utf16(t->FName));
     return true;
 }
 
@@ -311,9 +306,9 @@ bool TDataCollector::StartDataAdvise(std::string_view stationName, std::string_v
     TQelStream columns;
     AppendColumnList(columns, fields);
     t->TransNum = NextTransNumber();
-    s->DataBroker->DataAdviseStartCmd(t->TransNum, U16(t->FName), columns, MaxRecs, std::uint32_t(OrderOpt) + 1, true,
-                                      std::uint32_t(StartOpt) + 1, StartFileMark, StartRecordNum, StartTimeStamp,
-                                      false, false);
+    s->DataBroker->DataAdviseStartCmd(t->TransNum, cp::utf8_to_utf16(t->FName), columns, MaxRecs,
+                                      std::uint32_t(OrderOpt) + 1, true, std::uint32_t(StartOpt) + 1, StartFileMark,
+                                      StartRecordNum, StartTimeStamp, false, false);
     return true;
 }
 

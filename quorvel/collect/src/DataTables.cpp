@@ -1,5 +1,6 @@
 #include "quorvel/collect/DataTables.h"
 
+#include "quorvel/client/QelStream.h"
 #include "quorvel/collect/CollectAreaManager.h"  // SameName
 
 #include "quorvel/client/QelLocale.h"
@@ -28,16 +29,7 @@ constexpr std::uint64_t kMaxSlots = 4u << 20;
 // Most texts a string field keeps.
 constexpr std::int32_t kMaxTexts = 1 << 16;
 
-std::string ReadText(TQelStream& m) { return cp::utf16_to_utf8(m.readUnicodeString()); }
-
 // A count read as Int4 that must fit the bytes left at minBytes each.
-bool BoundedCount(TQelStream& m, std::size_t minBytes, std::uint32_t& out) {
-    const std::int32_t n = m.readInt4(true);
-    if (m.cmpEnd() > 0 || n < 0) return false;
-    if (std::uint64_t(n) * minBytes > m.Remaining()) return false;
-    out = std::uint32_t(n);
-    return true;
-}
 
 std::string JoinLines(const std::vector<std::int32_t>& v) {
     std::string s;
@@ -293,37 +285,37 @@ bool TTable::StoreDefinition(TQelStream& m) {
     }
     std::uint32_t columns = 0;
     // name, description, type, command, units, process, dimension, piece and alias counts
-    if (!BoundedCount(m, 36, columns)) return false;
+    if (!ReadBoundedCount(m, 36, columns)) return false;
     for (std::uint32_t c = 0; c < columns; ++c) {
-        TField& f = AddField(ReadText(m));
-        f.Description = ReadText(m);
+        TField& f = AddField(ReadUtf8Text(m));
+        f.Description = ReadUtf8Text(m);
         f.FDataType = f.FOrigDataType = m.readUInt31();
         f.FModifyingCmd = m.readUInt31();
-        f.Units = ReadText(m);
-        f.Process = ReadText(m);
+        f.Units = ReadUtf8Text(m);
+        f.Process = ReadUtf8Text(m);
         std::uint32_t n = 0;
-        if (!BoundedCount(m, 4, n)) return false;
+        if (!ReadBoundedCount(m, 4, n)) return false;
         f.FDimSize.assign(n, 0);
         for (auto& d : f.FDimSize) d = m.readInt4(true);
-        if (!BoundedCount(m, 8, n)) return false;
+        if (!ReadBoundedCount(m, 8, n)) return false;
         f.FPieceSize.clear();
         f.FPieceStartIdx.clear();
         for (std::uint32_t p = 0; p < n; ++p) {
             f.FPieceSize.push_back(m.readInt4(true));
             std::uint32_t subs = 0;
-            if (!BoundedCount(m, 4, subs)) return false;
+            if (!ReadBoundedCount(m, 4, subs)) return false;
             std::vector<std::int32_t> start(subs);
             for (auto& s : start) s = m.readInt4(true);
             f.FPieceStartIdx.push_back(JoinLines(start));
         }
-        if (!BoundedCount(m, 12, n)) return false;
+        if (!ReadBoundedCount(m, 12, n)) return false;
         f.FAliasName.clear();
         f.FAliasStartIdx.clear();
         f.FAliasSize.clear();
         for (std::uint32_t a = 0; a < n; ++a) {
-            f.FAliasName.push_back(ReadText(m));
+            f.FAliasName.push_back(ReadUtf8Text(m));
             std::uint32_t subs = 0;
-            if (!BoundedCount(m, 4, subs)) return false;
+            if (!ReadBoundedCount(m, 4, subs)) return false;
             std::vector<std::int32_t> start(subs);
             for (auto& s : start) s = m.readInt4(true);
             f.FAliasStartIdx.push_back(JoinLines(start));
@@ -339,10 +331,10 @@ bool TTable::StoreDefinition(TQelStream& m) {
 bool TTable::ReadAdviseAck(TQelStream& m) {
     std::uint32_t columns = 0;
     // name, type, command, units, process, subscript count
-    if (!BoundedCount(m, 24, columns)) return false;
+    if (!ReadBoundedCount(m, 24, columns)) return false;
     std::vector<std::string> names;
     for (std::uint32_t c = 0; c < columns; ++c) {
-        const std::string name = ReadText(m);
+        const std::string name = ReadUtf8Text(m);
         TField& f = AddField(name);
         if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); })) {
             names.push_back(f.FName);
@@ -350,10 +342,10 @@ bool TTable::ReadAdviseAck(TQelStream& m) {
         }
         f.FDataType = m.readUInt31();
         f.FModifyingCmd = m.readUInt31();
-        f.Units = ReadText(m);
-        f.Process = ReadText(m);
+        f.Units = ReadUtf8Text(m);
+        f.Process = ReadUtf8Text(m);
         std::uint32_t n = 0;
-        if (!BoundedCount(m, 4, n)) return false;
+        if (!ReadBoundedCount(m, 4, n)) return false;
         std::string index;
         for (std::uint32_t i = 0; i < n; ++i) index += (i ? "," : "") + std::to_string(m.readInt4(true));
         f.AddData(n == 0 ? "0" : index);
@@ -443,7 +435,7 @@ bool ReadTableChanges(TQelStream& m, std::vector<std::pair<std::string, std::int
     std::uint32_t count = m.readUInt31();
     if (m.cmpEnd() > 0 || count > m.Remaining() / 8) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::string name = ReadText(m);
+        std::string name = ReadUtf8Text(m);
         const std::int32_t change = m.readInt4(true);
         if (m.cmpEnd() > 0) return false;
         out.emplace_back(std::move(name), change);

@@ -1,5 +1,6 @@
 #include "quorvel/collect/FileControlOps.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/collect/FileManager.h"
 
 #include "quorvel/client/QelLocale.h"
@@ -23,11 +24,6 @@ std::string FcSendFailedText() { return FcText("SENDFAILED", kFcSendFailed); }
 std::string FcStoppingText() { return FcText("STOPPINGPROGRAM", "Stopping the running program"); }
 std::string FcChangingText() { return FcText("CHANGINGATTRIBUTE", "Changing the file's run options"); }
 std::string FcFormatFailedText() { return FcText("FORMATFAILED", "The attempt to format the device has failed."); }
-
-std::string FcLower(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
 
 std::string FcExtension(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -96,7 +92,7 @@ std::string FcReasonText(TFcReply reply, std::uint32_t outcome, const std::strin
 }
 
 bool FcIsProgramFile(const std::string& name) {
-    const std::string ext = FcLower(FcExtension(name));
+    const std::string ext = text::fold(FcExtension(name));
     return std::any_of(std::begin(kFcProgramExtensions), std::end(kFcProgramExtensions),
                        [&](const char* e) { return ext == e; });
 }
@@ -157,7 +153,7 @@ std::vector<TFcFileInfo> TFileManagerPort::Files(const std::string& device) cons
     const auto* station = FFm.FindStation(FStation);
     if (!station) return out;
     for (auto& f : station->Files) {
-        if (f->Name.empty() || FcLower(f->Device) != FcLower(device)) continue;
+        if (f->Name.empty() || !text::same(f->Device, device)) continue;
         out.push_back({f->Name, f->RunNow, f->RunOnStart, f->Read_Only, f->Paused, f->FileSize});
     }
     return out;
@@ -224,7 +220,7 @@ void TFileControlOps::StartSend() {
     if (RunOnSend && filesToSend.size() == 1) {
         const std::string name = FcBaseName(filesToSend.front());
         if (!FcIsProgramFile(name)) {
-            isOBJ = FcLower(FcExtension(name)) == ".obj";
+            isOBJ = text::fold(FcExtension(name)) == ".obj";
             if (isOBJ) {
                 const std::string warning =
                     FDevType == 64
@@ -587,10 +583,9 @@ void TFileControlOps::OnFileDeleted(std::uint32_t outcome) {
 // ---- rename and move -----------------------------------------------------------------------------------
 
 bool TFileControlOps::RenameInPlace(const std::string& oldName, const std::string& newName) {
-    const auto sameText = [](const std::string& a, const std::string& b) { return FcLower(a) == FcLower(b); };
     bool unique = !newName.empty() && newName != oldName;
     for (auto& f : FPort.Files(currDevice))
-        if (sameText(f.name, newName)) unique = false;
+        if (text::same(f.name, newName)) unique = false;
     if (!unique) {
         if (FUi.ShowMessage)
             FUi.ShowMessage("Unable to rename the file because the name is not unique. Please try again.");

@@ -1,5 +1,6 @@
 #include "quorvel/collect/RemoteFileDialog.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -18,13 +19,6 @@ namespace {
 
 constexpr std::size_t kRfMinElement = 12;   // name count, type, attribute count
 constexpr std::size_t kRfMinDisc = 24;      // name count, type, two sizes
-
-std::string RfUpper(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-bool RfSameText(const std::string& a, const std::string& b) { return RfUpper(a) == RfUpper(b); }
 
 std::string RfTrim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -130,10 +124,10 @@ bool TRemoteFileModel::ReadElements(TQelStream& msg, std::vector<TElementRecord>
     return true;
 }
 
-bool TRemoteFileModel::PassesFilter(const std::string& name, const std::string& upperPattern) {
-    if (upperPattern == "*.*") return true;
-    const std::string ext = RfUpper(TRemotePathSyntax::Extension(name));
-    return !ext.empty() && upperPattern.find(ext) != std::string::npos;
+bool TRemoteFileModel::PassesFilter(const std::string& name, const std::string& pattern) {
+    if (pattern == "*.*") return true;
+    const std::string ext = text::fold(TRemotePathSyntax::Extension(name));
+    return !ext.empty() && text::fold(pattern).find(ext) != std::string::npos;
 }
 
 // ---- the session ---------------------------------------------------------------------------------------
@@ -165,8 +159,9 @@ void TRemoteFileModel::Start(TServerConnection& connection) {
         FilterDescriptions.push_back(parts[i]);
         filters.push_back(parts[i + 1]);
     }
-    currFilter = FilterIndex >= 0 && std::size_t(FilterIndex) < filters.size() ? RfUpper(filters[std::size_t(FilterIndex)])
-                                                                                 : "*.*";
+    currFilter = FilterIndex >= 0 && std::size_t(FilterIndex) < filters.size()
+                     ? text::fold(filters[std::size_t(FilterIndex)])
+                     : "*.*";
     const std::string first = FileName.substr(0, FileName.find_first_of("\r\n"));
     auto cut = first.rfind('\\');
     if (cut == std::string::npos) cut = first.rfind('/');
@@ -228,7 +223,7 @@ void TRemoteFileModel::RebuildFolderBox() {
     FolderBoxSelected = -1;
     for (auto& d : DriveList) {
         FolderBox.push_back({d.rootPath, 0, 0});
-        if (parts.empty() || RfUpper(d.rootPath) != RfUpper(parts[0]) + sep) continue;
+        if (parts.empty() || text::fold(d.rootPath) != text::fold(parts[0]) + sep) continue;
         FolderBoxSelected = static_cast<int>(FolderBox.size()) - 1;
         int depth = 1;
         for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -251,7 +246,7 @@ void TRemoteFileModel::OnListing(std::uint32_t outcome, TQelMsg* msg) {
             for (auto& e : elements) {
                 if (e.elemType != 2) continue;
                 for (auto& chosen : FilesSelected)
-                    if (RfSameText(dir + e.elemName, chosen)) FilesThatExist.push_back(chosen);
+                    if (text::same(dir + e.elemName, chosen)) FilesThatExist.push_back(chosen);
             }
         }
         Closed = ClosedOk = true;
@@ -288,8 +283,8 @@ void TRemoteFileModel::OnListing(std::uint32_t outcome, TQelMsg* msg) {
             if (e.elemType == 1 || PassesFilter(e.elemName, currFilter)) Rows.push_back(std::move(e));
         }
         std::stable_sort(Rows.begin(), Rows.end(), [this](const TElementRecord& a, const TElementRecord& b) {
-            const bool less = RfUpper(a.elemName) < RfUpper(b.elemName);
-            return sortForward ? less : RfUpper(b.elemName) < RfUpper(a.elemName);
+            const bool less = text::less(a.elemName, b.elemName);
+            return sortForward ? less : text::less(b.elemName, a.elemName);
         });
     } else if (!testPath.empty()) {
         // The typed path is no folder: it names the file.
@@ -376,7 +371,7 @@ void TRemoteFileModel::EnterFolder(const std::string& text) { List(text); }
 void TRemoteFileModel::ChooseFilter(int index) {
     if (index < 0 || std::size_t(index) >= filters.size()) return;
     FilterIndex = index;
-    currFilter = RfUpper(filters[std::size_t(index)]);
+    currFilter = text::fold(filters[std::size_t(index)]);
     List(CurrDir);
 }
 
@@ -458,10 +453,10 @@ void TRemoteFileModel::SortBy(int column) {
         if (column == 0 && !a.fileSize.empty() && !b.fileSize.empty())
             less = a.size < b.size;
         else
-            less = RfUpper(key(a)) < RfUpper(key(b));
+            less = text::less(key(a), key(b));
         if (!sortForward) {
             if (column == 0 && !a.fileSize.empty() && !b.fileSize.empty()) return b.size < a.size;
-            return RfUpper(key(b)) < RfUpper(key(a));
+            return text::less(key(b), key(a));
         }
         return less;
     });

@@ -1,5 +1,6 @@
 #include "quorvel/collect/StatField.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
 
@@ -12,14 +13,6 @@
 namespace quorvel::stats {
 
 namespace {
-
-bool SameAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<unsigned char>(a[i])) != std::towlower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool IsNull(const TQelVariant& v) {
     if (std::holds_alternative<std::monostate>(v)) return true;
@@ -80,7 +73,7 @@ TField::TField(std::string name, std::int32_t fieldType, std::string description
 
 void TField::SetProcess(std::string_view process) {
     FProcess = process;
-    if (SameAscii(FUnits, "enum")) enumeratedStrings = EnumerationTexts(process);
+    if (text::same(FUnits, "enum")) enumeratedStrings = EnumerationTexts(process);
 }
 
 void TField::ReadValue(TQelStream& r) {
@@ -106,7 +99,7 @@ void TField::ReadValue(TQelStream& r) {
 
 std::string TField::ToString() const {
     if (IsNull(FStatValue)) return {};
-    if (SameAscii(FUnits, "enum")) {
+    if (text::same(FUnits, "enum")) {
         const std::int64_t v = AsInt(FStatValue);
         if (v > static_cast<std::int64_t>(enumeratedStrings.size()) || enumeratedStrings.empty()) return {};
         return enumeratedStrings[v < 1 ? 0 : std::size_t(v - 1)];
@@ -116,14 +109,14 @@ std::string TField::ToString() const {
         const std::int64_t v = AsInt(FStatValue);
         if (v == 4294967295LL || v == -1) return {};
         std::string s = FormatNumber("%.0n", double(v));
-        if (SameAscii(FName, "Link Time Remaining")) s += " s";
+        if (text::same(FName, "Link Time Remaining")) s += " s";
         return s;
     }
     case 7: case 8: case 9: case 15: case 18: case 24: case 25: case 26: case 27: {
         const double v = AsDouble(FStatValue);
         if (std::isnan(v) || std::isinf(v)) return {};
         // The server names the error rate "Avg Err Rate"; both spellings show percent.
-        if (SameAscii(FName, "Avg Error Rate") || SameAscii(FName, "Avg Err Rate"))
+        if (text::same(FName, "Avg Error Rate") || text::same(FName, "Avg Err Rate"))
             return FormatNumber("%.2n", v * 100) + "%";
         std::string s = FormatNumber("%.3n", v);
         return s.find("NAN") != std::string::npos ? std::string() : s;

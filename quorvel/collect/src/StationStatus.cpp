@@ -1,5 +1,6 @@
 #include "quorvel/collect/StationStatus.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
 
@@ -11,17 +12,6 @@ namespace {
 
 constexpr const char* kStatusGroup = "Status";
 constexpr std::uint32_t kStatusRetryMs = 500;
-
-bool SsSameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string SsText(const char* key, const char* english) { return GetTranslatedString(key, kStatusGroup, english); }
 
@@ -89,7 +79,7 @@ TStationStatus::TStationStatus() : FValues(DataCollector, &Statistics, std::stri
     DataCollector.OnDataAdviseFailed = stopped;
     DataCollector.OnVariableSet = [this](void*, const std::string& s, const std::string& t, const std::string& f,
                                          std::uint32_t code) {
-        if (SsSameText(s, FLgrName)) Summary.DataCollectorVariableSet(t, f, code);
+        if (text::same(s, FLgrName)) Summary.DataCollectorVariableSet(t, f, code);
     };
     StnTool.OnTablesUpdated = [this](void*, const std::string& s, std::int32_t code) { TablesUpdated(s, code); };
     StnTool.OnClassicSendA = [this](void*, std::int32_t code) { ClassicAnswer(code); };
@@ -122,7 +112,7 @@ void TStationStatus::SetLgrName(const std::string& name) {
 bool TStationStatus::HasTable(const std::string& table) const {
     std::istringstream lines(DataCollector.GetTables(FLgrName));
     for (std::string line; std::getline(lines, line);)
-        if (SsSameText(line, table)) return true;
+        if (text::same(line, table)) return true;
     return false;
 }
 
@@ -154,7 +144,7 @@ void TStationStatus::MapChanged() {
 }
 
 void TStationStatus::StationDefined(const std::string& station) {
-    if (!SsSameText(station, FLgrName)) return;
+    if (!text::same(station, FLgrName)) return;
     Trace("Station Defined");
     FTableDefState = (FTableDefState == TTableDefState::tdUpdating || FTableDefState == TTableDefState::tdUpdated)
                          ? TTableDefState::tdUpdated
@@ -176,7 +166,7 @@ void TStationStatus::StationDefined(const std::string& station) {
 void TStationStatus::TablesUpdated(const std::string& station, std::int32_t code) {
     Trace("Tables Updated");
     FTableDefState = TTableDefState::tdUpdated;
-    if (!SsSameText(station, FLgrName)) return;
+    if (!text::same(station, FLgrName)) return;
     if (code == 1) {
         if (!RetryTimerRunning()) collectData();
     } else {
@@ -238,7 +228,7 @@ void TStationStatus::collectData() {
 }
 
 void TStationStatus::Data(const std::string& station, const std::string& table) {
-    if (!SsSameText(station, FLgrName)) {
+    if (!text::same(station, FLgrName)) {
         DataCollector.StopDataAdvise(station, table);
         return;
     }
@@ -253,10 +243,10 @@ void TStationStatus::Data(const std::string& station, const std::string& table) 
 }
 
 void TStationStatus::TablePolled(const std::string& station, const std::string& table, std::uint32_t code) {
-    if (!SsSameText(station, FLgrName)) return;
+    if (!text::same(station, FLgrName)) return;
     Trace("DataCollectorTablePolled");
     FPolling = false;
-    if (SsSameText(table, "Status")) {
+    if (text::same(table, "Status")) {
         if (code == 1) return;
         if (code == 10 && FPollCount <= 2) {
             Trace("Poll Failed.  Trying again.");
@@ -264,7 +254,7 @@ void TStationStatus::TablePolled(const std::string& station, const std::string& 
             return;
         }
         Summary.showError(SsPollError() + "\r\n" + StatusPollCodeText(code));
-    } else if (SsSameText(table, "DataTableInfo") && code > 1) {
+    } else if (text::same(table, "DataTableInfo") && code > 1) {
         ++FNumTablesCollected;
     }
 }
@@ -297,7 +287,7 @@ void TStationStatus::Refresh() {
 }
 
 void TStationStatus::DeviceReady(const std::string& device, bool historical) {
-    if (historical || !SsSameText(device, FLgrName)) return;
+    if (historical || !text::same(device, FLgrName)) return;
     FStatDeviceReady = true;
     StartStatistics();
 }
@@ -325,7 +315,7 @@ void TStationStatus::ClassicAnswer(std::int32_t code) {
 }
 
 void TStationStatus::Statistic(const std::string& device) {
-    if (!FLoadOnNextStatistic || !SsSameText(device, FLgrName)) return;
+    if (!FLoadOnNextStatistic || !text::same(device, FLgrName)) return;
     FLoadOnNextStatistic = false;
     Summary.updateData();
     CheckForErrors();

@@ -1,5 +1,6 @@
 #include "quorvel/collect/StatisticTools.h"
 
+#include "quorvel/client/QelStream.h"
 #include "quorvel/collect/CollectAreaManager.h"  // SameName
 #include "quorvel/collect/DataTables.h"          // AppendColumnList
 
@@ -75,13 +76,6 @@ std::string Lines(const std::vector<std::string>& v) {
     for (auto& x : v) s += x + "\n";
     return s;
 }
-
-
-void SkipRest(TQelMsg* msg) {
-    if (msg) msg->SetPosition(msg->Size());
-}
-
-std::string Text(TQelMsg* m) { return cp::utf16_to_utf8(m->readUnicodeString()); }
 
 }  // namespace
 
@@ -580,7 +574,7 @@ void TStatisticTools::NetworkMapNotification(TQelMsg* msg) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t type = static_cast<std::int32_t>(msg->readUInt31());
         const std::uint32_t objId = msg->readUInt31();
-        std::string name = Text(msg);
+        std::string name = ReadUtf8Text(*msg);
         const std::int32_t level = static_cast<std::int32_t>(msg->readUInt31());
         if (msg->cmpEnd() > 0) break;
         try {
@@ -611,7 +605,7 @@ void TStatisticTools::DataBrokersEnumerateNotification(std::uint32_t, std::uint3
         msg->readUInt31();
         msg->readUInt31();
         const std::uint32_t type = msg->readUInt31();
-        std::string name = Text(msg);
+        std::string name = ReadUtf8Text(*msg);
         if (msg->cmpEnd() > 0) break;
         if (type != 4) continue;
         statDevice.reset();

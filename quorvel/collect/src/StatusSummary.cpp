@@ -1,5 +1,6 @@
 #include "quorvel/collect/StatusSummary.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/StatisticTools.h"
 
@@ -23,12 +24,6 @@ std::string SumTrim(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
     return std::string(s);
-}
-
-std::string SumLower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // The number of a value: whole numbers, reals and Booleans; none for null and texts.
@@ -427,7 +422,7 @@ void TStatusSummary::ResetClick(const summary::TStatusField& field, const std::s
         if (const auto def = Values->FieldDef(field.table, name)) {
             const std::uint32_t t = def->dataType;
             if (t == 10 || t == 17 || t == 30 || t == 31) {
-                sent = Values->SetBool(field.table, name, index, SumLower(field.resetValue) == "true");
+                sent = Values->SetBool(field.table, name, index, text::fold(field.resetValue) == "true");
             } else if (t == 11) {
                 sent = Values->SetText(field.table, field.fieldName, field.resetValue);
             } else {

@@ -1,5 +1,6 @@
 #include "quorvel/collect/StatusSummaryDefs.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/registry.h"
@@ -22,17 +23,6 @@ struct SsdConversionError {
     std::ptrdiff_t offset;
     std::string text;
 };
-
-bool SsdSameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view SsdTrim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -65,8 +55,8 @@ std::int32_t SsdParseTypeId(const pugi::xml_node& node) {
 
 bool SsdParseBool(const pugi::xml_node& node) {
     const std::string_view text = SsdTrim(node.child_value());
-    if (SsdSameName(text, "true")) return true;
-    if (SsdSameName(text, "false")) return false;
+    if (text::same(text, "true")) return true;
+    if (text::same(text, "false")) return false;
     double v = 0;
     if (SsdParseNumber(text, v)) return v != 0;
     throw SsdConversionError{node.offset_debug(),
@@ -74,17 +64,17 @@ bool SsdParseBool(const pugi::xml_node& node) {
 }
 
 TSummaryColor SsdColor(std::string_view name) {
-    if (SsdSameName(name, "red")) return clSummaryRed;
-    if (SsdSameName(name, "blue")) return clSummaryBlue;
-    if (SsdSameName(name, "green")) return clSummaryGreen;
-    if (SsdSameName(name, "purple")) return clSummaryPurple;
-    if (SsdSameName(name, "black")) return clSummaryBlack;
+    if (text::same(name, "red")) return clSummaryRed;
+    if (text::same(name, "blue")) return clSummaryBlue;
+    if (text::same(name, "green")) return clSummaryGreen;
+    if (text::same(name, "purple")) return clSummaryPurple;
+    if (text::same(name, "black")) return clSummaryBlack;
     return clWindowText;
 }
 
 pugi::xml_node SsdChild(const pugi::xml_node& node, std::string_view name) {
     for (auto c : node.children())
-        if (c.type() == pugi::node_element && SsdSameName(c.name(), name)) return c;
+        if (c.type() == pugi::node_element && text::same(c.name(), name)) return c;
     return {};
 }
 
@@ -109,26 +99,26 @@ std::unique_ptr<TStatusField> SsdReadField(const pugi::xml_node& node) {
     for (auto c : node.children()) {
         if (c.type() != pugi::node_element) continue;
         const std::string_view n = c.name();
-        if (SsdSameName(n, "displayrule")) {
-            f->DisplayRule = SsdSameName(SsdTrim(c.child_value()), "CONDITIONAL") ? TDisplayRule::drSpecialCondition
-                                                                                    : TDisplayRule::drAlways;
-        } else if (SsdSameName(n, "case")) {
+        if (text::same(n, "displayrule")) {
+            f->DisplayRule = text::same(SsdTrim(c.child_value()), "CONDITIONAL") ? TDisplayRule::drSpecialCondition
+                                                                                 : TDisplayRule::drAlways;
+        } else if (text::same(n, "case")) {
             f->cases.push_back(SsdReadCase(c));
-        } else if (SsdSameName(n, "low")) {
+        } else if (text::same(n, "low")) {
             f->low = std::make_unique<TCase>(SsdReadCase(c));
-        } else if (SsdSameName(n, "high")) {
+        } else if (text::same(n, "high")) {
             f->high = std::make_unique<TCase>(SsdReadCase(c));
-        } else if (SsdSameName(n, "reset")) {
+        } else if (text::same(n, "reset")) {
             f->canBeReset = true;
             f->resetValue = c.attribute("value").value();
             const std::string_view cmd = SsdTrim(c.attribute("use_a_command").value());
             double number = 0;
-            f->useACommand = SsdSameName(cmd, "true") || (SsdParseNumber(cmd, number) && number != 0);
-        } else if (SsdSameName(n, "fieldrelation")) {
+            f->useACommand = text::same(cmd, "true") || (SsdParseNumber(cmd, number) && number != 0);
+        } else if (text::same(n, "fieldrelation")) {
             f->fieldRelation = true;
             f->RelatedTable = c.attribute("table").value();
             f->RelatedField = c.attribute("fieldname").value();
-        } else if (SsdSameName(n, "text")) {
+        } else if (text::same(n, "text")) {
             f->extraText = c.child_value();
         }
     }
@@ -139,12 +129,12 @@ void SsdReadItems(const pugi::xml_node& node, std::vector<std::unique_ptr<TSumma
     if (depth > 64) throw SsdConversionError{node.offset_debug(), "groups are nested too deeply"};
     for (auto c : node.children()) {
         if (c.type() != pugi::node_element) continue;
-        if (SsdSameName(c.name(), "group")) {
+        if (text::same(c.name(), "group")) {
             auto g = std::make_unique<TGroup>();
             g->name = c.attribute("name").value();
             SsdReadItems(c, g->fields, depth + 1);
             out.push_back(std::move(g));
-        } else if (SsdSameName(c.name(), "field")) {
+        } else if (text::same(c.name(), "field")) {
             out.push_back(SsdReadField(c));
         }
     }
@@ -233,7 +223,7 @@ bool TStatusFieldsMap::LoadFromText(std::string_view text, const std::string& fi
     try {
         std::vector<std::pair<std::string, std::unique_ptr<TDevice>>> built;
         for (auto d : doc.document_element().children()) {
-            if (d.type() != pugi::node_element || !SsdSameName(d.name(), "device")) continue;
+            if (d.type() != pugi::node_element || !text::same(d.name(), "device")) continue;
             auto dev = std::make_unique<TDevice>();
             dev->devtype = static_cast<TOvsDevType>(SsdParseTypeId(d));
             dev->name = d.attribute("type").value();
@@ -250,7 +240,7 @@ bool TStatusFieldsMap::LoadFromText(std::string_view text, const std::string& fi
 const TDevice* TStatusFieldsMap::getDevice(TOvsDevType code) const {
     const std::string name = TOrvaneDevice::GetDeviceTypeName(code);
     for (auto& [key, dev] : devices)
-        if (SsdSameName(key, name)) return dev.get();
+        if (text::same(key, name)) return dev.get();
     return nullptr;
 }
 

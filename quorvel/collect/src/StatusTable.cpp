@@ -1,5 +1,6 @@
 #include "quorvel/collect/StatusTable.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/files.h"
@@ -11,16 +12,8 @@ namespace quorvel {
 
 namespace {
 
-std::string StLower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool StSame(const std::string& a, const std::string& b) { return StLower(a) == StLower(b); }
-
 bool StOwnKey(const std::string& key) {
-    const std::string k = StLower(key);
+    const std::string k = text::fold(key);
     return k.rfind("colwidth_", 0) == 0 || k == "numfields" || k.rfind("field_", 0) == 0;
 }
 
@@ -41,7 +34,7 @@ void TStatusTableModel::SetStatusFields(const std::string& expandedFields) {
     std::istringstream lines(expandedFields);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && !StSame(line, "FileMark")) FStatusFields.push_back(line);
+        if (!line.empty() && !text::same(line, "FileMark")) FStatusFields.push_back(line);
     }
 }
 
@@ -81,7 +74,7 @@ void TStatusTableModel::SetRows(const std::vector<std::string>& names) {
     for (auto& n : names) {
         TRow row{n, {}};
         for (auto& o : old)
-            if (StSame(o.name, n)) row.value = o.value;
+            if (text::same(o.name, n)) row.value = o.value;
         FRows.push_back(row);
     }
 }
@@ -95,7 +88,7 @@ std::string TStatusTableModel::OneLine(const std::string& text) {
 
 int TStatusTableModel::ShowValue(const std::string& name, const std::string& text) {
     for (std::size_t i = 0; i < FRows.size(); ++i) {
-        if (!StSame(FRows[i].name, name)) continue;
+        if (!text::same(FRows[i].name, name)) continue;
         FRows[i].name = name;
         FRows[i].value = OneLine(text);
         return static_cast<int>(i);
@@ -111,7 +104,7 @@ void TStatusTableModel::StoreSettings(TStatusTableIni& ini, std::int32_t width0,
     ini.Write("ColWidth_1", std::to_string(width1));
     std::vector<std::string> hidden;
     for (auto& f : FStatusFields)
-        if (std::none_of(FRows.begin(), FRows.end(), [&](const TRow& r) { return StSame(r.name, f); }))
+        if (std::none_of(FRows.begin(), FRows.end(), [&](const TRow& r) { return text::same(r.name, f); }))
             hidden.push_back(f);
     ini.Write("NumFields", std::to_string(hidden.size()));
     for (std::size_t i = 0; i < hidden.size(); ++i) ini.Write("Field_" + std::to_string(i), hidden[i]);
@@ -128,7 +121,7 @@ void TStatusTableModel::ColumnClick(int column) {
     FLastColumn = column;
     const bool descending = FDescending;
     std::stable_sort(FRows.begin(), FRows.end(), [descending](const TRow& a, const TRow& b) {
-        return descending ? StLower(b.name) < StLower(a.name) : StLower(a.name) < StLower(b.name);
+        return descending ? text::less(b.name, a.name) : text::less(a.name, b.name);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "quorvel/collect/TableFill.h"
 
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/collect/DataCollector.h"
 
 #include "quorvel/client/DeviceSupport.h"
@@ -48,27 +50,7 @@ double TfReal(const TQelVariant& v) {
     return d;
 }
 
-bool TfSameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::towlower(static_cast<unsigned char>(x)) == std::towlower(static_cast<unsigned char>(y));
-           });
-}
-
-bool TfLessText(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::towlower(static_cast<unsigned char>(x)) < std::towlower(static_cast<unsigned char>(y));
-    });
-}
-
 }  // namespace
-
-std::vector<std::string> CollectorLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
 
 double FillDays(std::uint32_t size, std::int64_t intervalNs) {
     if (intervalNs <= 0) return 0;
@@ -199,8 +181,8 @@ void TTableFillModel::ShowStatusInfo(std::int32_t devType, const TDataCollector&
 }
 
 void TTableFillModel::RemoveTable(const std::string& table) {
-    auto it = std::find_if(FRows.begin(), FRows.end(),
-                           [&](const TRow& r) { return TfSameText(r.info.tableName, table); });
+    auto it =
+        std::find_if(FRows.begin(), FRows.end(), [&](const TRow& r) { return text::same(r.info.tableName, table); });
     if (it != FRows.end()) FRows.erase(it);
 }
 
@@ -218,7 +200,8 @@ void TTableFillModel::SortBy(int column) {
         switch (column) {
         case 1: return a.info.numRecs < b.info.numRecs;
         case 2: return a.info.fillTime < b.info.fillTime;
-        default: return TfLessText(a.info.tableName, b.info.tableName);
+        default:
+            return text::less(a.info.tableName, b.info.tableName);
         }
     };
     if (FAscending)

@@ -1,6 +1,7 @@
 #include "quorvel/frame/QelIniFile.h"
 
 #include "qel/platform/files.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -11,17 +12,6 @@
 namespace quorvel {
 
 namespace {
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -91,13 +81,13 @@ bool TMemIniFile::UpdateFile() const {
 
 TMemIniFile::Section* TMemIniFile::find(std::string_view name) {
     for (auto& s : FSections)
-        if (sameNoCase(s.name, name)) return &s;
+        if (text::same(s.name, name)) return &s;
     return nullptr;
 }
 
 const TMemIniFile::Section* TMemIniFile::find(std::string_view name) const {
     for (const auto& s : FSections)
-        if (sameNoCase(s.name, name)) return &s;
+        if (text::same(s.name, name)) return &s;
     return nullptr;
 }
 
@@ -106,14 +96,14 @@ bool TMemIniFile::SectionExists(std::string_view section) const { return find(se
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
     if (const Section* s = find(section))
         for (const auto& kv : s->values)
-            if (sameNoCase(kv.first, key)) return true;
+            if (text::same(kv.first, key)) return true;
     return false;
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
     if (const Section* s = find(section))
         for (const auto& kv : s->values)
-            if (sameNoCase(kv.first, key)) return kv.second;
+            if (text::same(kv.first, key)) return kv.second;
     return def;
 }
 
@@ -146,7 +136,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
         s = &FSections.back();
     }
     for (auto& kv : s->values)
-        if (sameNoCase(kv.first, key)) {
+        if (text::same(kv.first, key)) {
             kv.second = std::string(value);
             return;
         }
@@ -164,7 +154,7 @@ void TMemIniFile::WriteBool(std::string_view section, std::string_view key, bool
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
     if (Section* s = find(section))
         for (auto it = s->values.begin(); it != s->values.end(); ++it)
-            if (sameNoCase(it->first, key)) {
+            if (text::same(it->first, key)) {
                 s->values.erase(it);
                 return;
             }
@@ -172,7 +162,7 @@ void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
 
 void TMemIniFile::EraseSection(std::string_view section) {
     for (auto it = FSections.begin(); it != FSections.end(); ++it)
-        if (sameNoCase(it->name, section)) {
+        if (text::same(it->name, section)) {
             FSections.erase(it);
             return;
         }

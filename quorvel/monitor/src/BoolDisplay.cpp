@@ -1,5 +1,6 @@
 #include "quorvel/monitor/BoolDisplay.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/monitor/MonitorController.h"  // MonitorLines
 
 #include "quorvel/client/StringLoader.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr const char* kBoolDispSection = "BoolDisplay";
 constexpr const char* kBoolDispGroup = "BoolDisplayForm";
-
-bool BoolDispSame(const std::string& a, const std::string& b) { return FastData::FoldName(a) == FastData::FoldName(b); }
 
 std::string BoolDispJoin(const std::vector<std::string>& names) {
     std::string out;
@@ -51,7 +50,7 @@ bool BoolDisplayValue(const TQelVariant& v) {
 }
 
 void TBoolTable::AddField(const std::string& name) {
-    if (std::none_of(Fields.begin(), Fields.end(), [&](const std::string& f) { return BoolDispSame(f, name); }))
+    if (std::none_of(Fields.begin(), Fields.end(), [&](const std::string& f) { return text::same(f, name); }))
         Fields.push_back(name);
 }
 
@@ -94,7 +93,7 @@ void TBoolDisplayModel::SetServerConn(TServerConnection* connection) {
 }
 
 bool TBoolDisplayModel::IsCurrent(const std::string& station) const {
-    return !FStation.empty() && BoolDispSame(station, FStation);
+    return !FStation.empty() && text::same(station, FStation);
 }
 
 bool TBoolDisplayModel::Configurable() const { return TOrvaneDevice::IsConfigurableBoolLogger(FType); }
@@ -107,7 +106,7 @@ std::string TBoolDisplayModel::Caption() const {
 
 TBoolTable* TBoolDisplayModel::Table(const std::string& name) {
     for (TBoolTable& t : FTables)
-        if (BoolDispSame(t.TableName, name) || (!t.CloneName.empty() && BoolDispSame(t.CloneName, name))) return &t;
+        if (text::same(t.TableName, name) || (!t.CloneName.empty() && text::same(t.CloneName, name))) return &t;
     return nullptr;
 }
 
@@ -117,7 +116,7 @@ const TBoolTable* TBoolDisplayModel::FindTable(const std::string& name) const {
 
 bool TBoolDisplayModel::ShowsTable(const TBoolDisplay& d, const TBoolTable& t) const {
     if (d.FieldName.empty()) return false;
-    return BoolDispSame(d.TableName, t.TableName) || (!t.CloneName.empty() && BoolDispSame(d.TableName, t.CloneName));
+    return text::same(d.TableName, t.TableName) || (!t.CloneName.empty() && text::same(d.TableName, t.CloneName));
 }
 
 void TBoolDisplayModel::Changed() {
@@ -327,7 +326,7 @@ void TBoolDisplayModel::StartCollection(TBoolTable& t) {
     }
     const std::vector<std::string> expanded = MonitorLines(FastData.GetExpandedFields(FStation, t.TableName));
     auto exists = [&](const std::string& f) {
-        return std::any_of(expanded.begin(), expanded.end(), [&](const std::string& e) { return BoolDispSame(e, f); });
+        return std::any_of(expanded.begin(), expanded.end(), [&](const std::string& e) { return text::same(e, f); });
     };
     t.Fields.clear();
     for (const TBoolDisplay& d : FDisplays)
@@ -383,7 +382,7 @@ void TBoolDisplayModel::DropUnused() {
         bool used = false;
         for (const TBoolDisplay& d : FDisplays)
             if (ShowsTable(d, t) && std::any_of(expanded.begin(), expanded.end(),
-                                                 [&](const std::string& e) { return BoolDispSame(e, d.FieldName); }))
+                                                [&](const std::string& e) { return text::same(e, d.FieldName); }))
                 used = true;
         if (used) continue;
         FreeTable(t);
@@ -400,7 +399,7 @@ void TBoolDisplayModel::AreaCloned(const std::string& lgr, const std::string& ar
     }
     TBoolTable* t = nullptr;
     for (TBoolTable& x : FTables)
-        if (BoolDispSame(x.TableName, area)) t = &x;
+        if (text::same(x.TableName, area)) t = &x;
     if (!t) {
         if (code == 1) CaManager.DeleteCollectArea(lgr, clone);
         return;
@@ -412,7 +411,7 @@ void TBoolDisplayModel::AreaCloned(const std::string& lgr, const std::string& ar
     }
     t->CloneName = clone;
     for (TBoolDisplay& d : FDisplays)
-        if (BoolDispSame(d.TableName, area)) d.CloneName = clone;
+        if (text::same(d.TableName, area)) d.CloneName = clone;
     CaManager.SetScheduleEnabled(lgr, clone, false);
     CaManager.SetCacheData(lgr, clone, true);
     CaManager.SetDataFileOption(lgr, clone, 1);
@@ -429,13 +428,13 @@ void TBoolDisplayModel::AreaCloned(const std::string& lgr, const std::string& ar
 void TBoolDisplayModel::AreaDeleted(const std::string& lgr, const std::string& area) {
     if (!IsCurrent(lgr)) return;
     for (TBoolTable& t : FTables) {
-        if (t.CloneName.empty() || !BoolDispSame(t.CloneName, area)) continue;
+        if (t.CloneName.empty() || !text::same(t.CloneName, area)) continue;
         if (t.ClonePending) return;  // the old clone's report: the new one is on its way
         t.CloneName.clear();
         t.CloneDefined = false;
         t.Collecting = false;
         for (TBoolDisplay& d : FDisplays)
-            if (BoolDispSame(d.CloneName, area)) d.CloneName.clear();
+            if (text::same(d.CloneName, area)) d.CloneName.clear();
         if (t.RestartCollection) {
             t.RestartCollection = false;
             StartCollection(t);
@@ -448,9 +447,9 @@ void TBoolDisplayModel::TableDefined(const std::string& station, const std::stri
     if (!IsCurrent(station)) return;
     TBoolTable* t = Table(table);
     if (!t) return;
-    if (!t->CloneName.empty() && BoolDispSame(t->CloneName, table)) t->CloneDefined = true;
+    if (!t->CloneName.empty() && text::same(t->CloneName, table)) t->CloneDefined = true;
     const std::int64_t persistence = CaManager.ViewPersistence(FStation, table);
-    if (persistence == 1 || persistence == 2 || BoolDispSame(table, "ports_and_flags")) return;
+    if (persistence == 1 || persistence == 2 || text::same(table, "ports_and_flags")) return;
     StartCollection(*t);  // a running collection is stopped and started again on the new definition
 }
 
@@ -529,7 +528,7 @@ void TBoolDisplayModel::DataCollected(const std::string& station, const std::str
             if (msg.Remaining() == 0) break;
             const bool value = BoolDisplayValue(FastData.ReadData(FStation, table, f, msg));
             for (TBoolDisplay& d : FDisplays)
-                if (ShowsTable(d, *t) && BoolDispSame(d.FieldName, f)) {
+                if (ShowsTable(d, *t) && text::same(d.FieldName, f)) {
                     d.BoolValue = value;
                     d.ValueShown = true;
                 }
@@ -547,7 +546,7 @@ void TBoolDisplayModel::LightClick(std::int32_t index) {
     if (d.FieldName.empty()) return;
     const TBoolTable* t = Table(d.TableName);
     const bool known = t && std::any_of(t->Fields.begin(), t->Fields.end(),
-                                        [&](const std::string& f) { return BoolDispSame(f, d.FieldName); });
+                                        [&](const std::string& f) { return text::same(f, d.FieldName); });
     if (!known) {
         if (OnMessage)
             OnMessage(d.TableName + "." + d.FieldName + ": " +

@@ -1,6 +1,7 @@
 #include "quorvel/monitor/FastData.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelStream.h"
 #include "quorvel/collect/DataTables.h"  // AppendColumnList
 
 #include "qel/platform/codepage.h"
@@ -23,21 +24,16 @@ constexpr std::uint32_t kFastRenameDevice = 110;
 // Bytes a map entry takes at least: type, id, name count, level.
 constexpr std::size_t kFastMapEntryBytes = 16;
 
-std::u16string FastU16(std::string_view s) { return fdccp::utf8_to_utf16(s); }
-
 std::string FastQuoted(const char* text, const char* reply) { return std::string(text) + "\"" + reply + "\""; }
 
 // Keeps the remaining bytes of a message from being read again.
-void FastSkipRest(TQelMsg* msg) {
-    if (msg) msg->SetPosition(msg->Size());
-}
 
 }  // namespace
 
 // ---- data-broker session --------------------------------------------------------------------
 
 TDevBrokerProxy::TDevBrokerProxy(TQelOrvaneProxy* Server, const std::string& myName, TStation* aOwner)
-    : TQelDataBrokerProxy(Server, FastU16(myName)), myOwner(aOwner) {}
+    : TQelDataBrokerProxy(Server, fdccp::utf8_to_utf16(myName)), myOwner(aOwner) {}
 
 void TDevBrokerProxy::doMessageRejected(std::uint32_t, const std::string&, TQelMsg*) {}
 
@@ -81,7 +77,7 @@ void TDevBrokerProxy::doTableDefinitionsEnumerateNotification(std::uint32_t, std
             const std::uint32_t trans = owner->NextTransNumber();
             s->TableList.Add(name, std::make_unique<TDataTable>(name, trans));
             definitionsInFlight[trans] = name;
-            ExtendedTableDefinitionGetCmd(trans, FastU16(name));
+            ExtendedTableDefinitionGetCmd(trans, fdccp::utf8_to_utf16(name));
         } else if (change == 2 || change == 3) {
             auto pending = inFlight(name);
             if (pending != definitionsInFlight.end()) pending->second.clear();  // answered into nothing
@@ -188,7 +184,7 @@ void TDevBrokerProxy::doTableResizeAck(std::uint32_t transNum, std::uint32_t res
 
 TDevDeviceProxy::TDevDeviceProxy(TQelOrvaneProxy* Server, const std::string& myName, TOvsDevType DevType,
                                  TStation* owner)
-    : TQelOrvaneDeviceProxy(Server, FastU16(myName), DevType), myOwner(owner), stationName(myName) {}
+    : TQelOrvaneDeviceProxy(Server, fdccp::utf8_to_utf16(myName), DevType), myOwner(owner), stationName(myName) {}
 
 void TDevDeviceProxy::doMessageRejected(std::uint32_t, const std::string&, TQelMsg*) {}
 
@@ -196,7 +192,7 @@ void TDevDeviceProxy::doSessionClosed(std::uint32_t Code, const std::string&) {
     if (Code == 3) myOwner->FSessionWasLost = true;
 }
 
-void TDevDeviceProxy::doSetSettingsAck(std::uint32_t, TQelMsg* msg) { FastSkipRest(msg); }
+void TDevDeviceProxy::doSetSettingsAck(std::uint32_t, TQelMsg* msg) { SkipRest(msg); }
 
 void TDevDeviceProxy::doSetVariableAck(std::uint32_t transNum, std::uint32_t respCode) {
     TFastData* owner = myOwner->myOwner;
@@ -208,7 +204,7 @@ void TDevDeviceProxy::doGetVariableAck(std::uint32_t transNum, std::uint32_t res
     TFastData* owner = myOwner->myOwner;
     TDataTable* t = myOwner->TableByTrans(transNum);
     if (respCode != 1 || !t || !msg) {
-        FastSkipRest(msg);
+        SkipRest(msg);
         return;
     }
     TDataField* field = nullptr;
@@ -217,10 +213,10 @@ void TDevDeviceProxy::doGetVariableAck(std::uint32_t transNum, std::uint32_t res
     TQelVariant value;
     if (!ReadVariableReply(*msg, value)) {
         owner->Error(3, "Malformed message in \"GetVariableAck\"");
-        FastSkipRest(msg);
+        SkipRest(msg);
         return;
     }
-    FastSkipRest(msg);
+    SkipRest(msg);
     if (owner->OnVariableGotten)
         owner->OnVariableGotten(owner, myOwner->FName, t->FName, field ? field->FName : std::string(), value);
 }
@@ -237,12 +233,12 @@ void TDevDeviceProxy::doSelectiveManualPollStatusNotification(std::uint32_t tran
     TDataTable* t = myOwner->TableByTrans(transNum);
     if (!t) {
         owner->Error(2, FastQuoted("Table was not found for ", "SelectiveManualPollStatusNotification"));
-        FastSkipRest(msg);
+        SkipRest(msg);
         return;
     }
     if (!msg || msg->Remaining() < 8) {
         owner->Error(3, "Malformed message in \"SelectiveManualPollStatusNotification\"");
-        FastSkipRest(msg);
+        SkipRest(msg);
         return;
     }
     const std::int32_t expected = msg->readInt4(true);
@@ -273,7 +269,7 @@ void TDevDeviceProxy::doDataMonitorNotification(std::uint32_t transNum, TQelMsg*
     if (!t) {
         owner->Error(2, FastQuoted("Unable to find the table in ", "DataMonitorNotification"));
         DataMonitorStopCmd(transNum);
-        FastSkipRest(msg);
+        SkipRest(msg);
         return;
     }
     if (!msg || msg->Remaining() < 4) {
@@ -358,8 +354,8 @@ void TFastData::LogOnAck(std::uint32_t, bool Status, bool) {
     }
 }
 
-void TFastData::SettingsNotification(TQelMsg* msg) { FastSkipRest(msg); }
-void TFastData::SetSettingsAck(std::uint32_t, TQelMsg* msg) { FastSkipRest(msg); }
+void TFastData::SettingsNotification(TQelMsg* msg) { SkipRest(msg); }
+void TFastData::SetSettingsAck(std::uint32_t, TQelMsg* msg) { SkipRest(msg); }
 
 void TFastData::AnnounceAccessLevel(std::uint32_t level) {
     if (OnAccessLevel) OnAccessLevel(this, level);
@@ -389,7 +385,7 @@ void TFastData::NetworkMapNotification(TQelMsg* msg) {
         }
         if (TOrvaneDevice::IsALogger(e.type)) loggers.push_back(std::move(e));
     }
-    FastSkipRest(msg);
+    SkipRest(msg);
     if (agent == kFastRenameDevice) {
         for (auto& e : loggers)
             for (std::size_t i = 0; i < StationList.Count(); ++i) {
@@ -520,7 +516,7 @@ bool TFastData::ResizeTable(std::string_view stationName, std::string_view table
     TDataTable* t = s ? s->TableList.Find(table) : nullptr;
     if (!t || !s->DataBroker) return false;
     t->FTempTransNum = NextTransNumber();
-    s->DataBroker->TableResizeCmd(t->FTempTransNum, FastU16(t->FName), numRecs);
+    s->DataBroker->TableResizeCmd(t->FTempTransNum, fdccp::utf8_to_utf16(t->FName), numRecs);
     return true;
 }
 
@@ -529,7 +525,7 @@ bool TFastData::PollTable(std::string_view stationName, std::string_view tableNa
     if (!s || !s->DeviceProxy) return false;
     const std::uint32_t trans = NextTransNumber();
     if (TDataTable* t = s->TableList.Find(tableName)) t->FPollTransNum = trans;
-    s->DeviceProxy->SelectiveManualPollCmd(trans, FastU16(tableName), 3, sendUpdates);
+    s->DeviceProxy->SelectiveManualPollCmd(trans, fdccp::utf8_to_utf16(tableName), 3, sendUpdates);
     return true;
 }
 
@@ -538,7 +534,7 @@ bool TFastData::StartMonitoring(std::string_view stationName, std::string_view t
     TDataTable* t = s ? s->TableList.Find(tableName) : nullptr;
     if (!t || !s->DeviceProxy) return false;
     t->FTransNum = NextTransNumber();
-    s->DeviceProxy->DataMonitorStartCmd(t->FTransNum, FastU16(t->FName), true);
+    s->DeviceProxy->DataMonitorStartCmd(t->FTransNum, fdccp::utf8_to_utf16(t->FName), true);
     return true;
 }
 
@@ -552,7 +548,7 @@ bool TFastData::StopMonitoring(std::string_view stationName, std::string_view ta
 
 bool TFastData::StartAdvise(TStation* s, TDataTable* t, const TQelStream& columns, bool saveSpace) {
     t->FTransNum = NextTransNumber();
-    s->DataBroker->DataAdviseStartCmd(t->FTransNum, FastU16(t->FName), columns, MaxRecs,
+    s->DataBroker->DataAdviseStartCmd(t->FTransNum, fdccp::utf8_to_utf16(t->FName), columns, MaxRecs,
                                       std::uint32_t(OrderOpt) + 1, true, std::uint32_t(StartOpt) + 1, StartFileMark,
                                       StartRecNum, StartTimeStamp, true, saveSpace);
     return true;
@@ -720,7 +716,8 @@ bool TFastData::SetVariable(std::string_view stationName, std::string_view table
         else block.appendIeee4(float(number));
     }
     t->FVarTransNum = NextTransNumber();
-    s->DeviceProxy->SetvariableCmd(t->FVarTransNum, FastU16(t->FName), FastU16(base), std::uint32_t(type), block);
+    s->DeviceProxy->SetvariableCmd(t->FVarTransNum, fdccp::utf8_to_utf16(t->FName), fdccp::utf8_to_utf16(base),
+                                   std::uint32_t(type), block);
     return true;
 }
 
@@ -736,7 +733,7 @@ bool TFastData::GetVariable(std::string_view stationName, std::string_view table
     const std::uint32_t trans = NextTransNumber();
     f->FVarTransNum = trans;
     t->FVarTransNum = trans;
-    s->DeviceProxy->GetVariableCmd(trans, FastU16(t->FName), FastU16(base), index, 1);
+    s->DeviceProxy->GetVariableCmd(trans, fdccp::utf8_to_utf16(t->FName), fdccp::utf8_to_utf16(base), index, 1);
     return true;
 }
 

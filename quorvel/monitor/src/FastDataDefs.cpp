@@ -1,6 +1,8 @@
 #include "quorvel/monitor/FastDataDefs.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelStream.h"
 #include "quorvel/client/QelTypes.h"
 
 #include "qel/platform/codepage.h"
@@ -21,8 +23,6 @@ namespace fdcp = qel::platform::codepage;
 // cut there.
 constexpr std::uint64_t kFastDefsMaxElements = 1u << 16;
 
-std::string FastDefsReadText(TQelStream& m) { return fdcp::utf16_to_utf8(m.readUnicodeString()); }
-
 // A count that must fit the bytes left at minBytes each.
 bool FastDefsCount(TQelStream& m, std::size_t minBytes, std::uint32_t& out) {
     const std::uint32_t n = m.readUInt31();
@@ -41,12 +41,12 @@ struct FastDefsColumnHead {
     std::string units, process, description;
 
     void Read(TQelStream& m) {
-        name = FastDefsReadText(m);
+        name = ReadUtf8Text(m);
         type = std::int32_t(m.readUInt31());
         cmd = m.readUInt31();
-        units = FastDefsReadText(m);
-        process = FastDefsReadText(m);
-        description = FastDefsReadText(m);
+        units = ReadUtf8Text(m);
+        process = ReadUtf8Text(m);
+        description = ReadUtf8Text(m);
     }
     // Gives a field the description's current type, command, units,
     // process and description (its original type stays).
@@ -76,12 +76,7 @@ std::int32_t FastDefsInt(std::string_view s, std::int32_t fallback) {
 
 }  // namespace
 
-std::string FoldName(std::string_view name) {
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
+std::string FoldName(std::string_view name) { return text::fold(name); }
 
 bool TNameOrder::Add(const std::string& name) {
     if (!index_.emplace(FoldName(name), names_.size()).second) return false;
@@ -243,13 +238,13 @@ TDataField::TDataField(std::string fldName, std::int32_t fldType)
     : FDataType(fldType), FName(std::move(fldName)), NumPieces(1), PieceSize{1}, PieceStartIdx{std::string()} {}
 
 bool TDataField::Read(TQelStream& m) {
-    FName = FastDefsReadText(m);
-    FDescription = FastDefsReadText(m);
+    FName = ReadUtf8Text(m);
+    FDescription = ReadUtf8Text(m);
     FDataType = std::int32_t(m.readUInt31());
     FOrigDataType = FDataType;
     FModifyingCmd = m.readUInt31();
-    FUnits = FastDefsReadText(m);
-    SetProcess(FastDefsReadText(m));
+    FUnits = ReadUtf8Text(m);
+    SetProcess(ReadUtf8Text(m));
     std::uint32_t n = 0;
     if (!FastDefsCount(m, 4, n)) return false;
     FDimSize.resize(n);

@@ -1,5 +1,7 @@
 #include "quorvel/monitor/MonitorController.h"
 
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/monitor/FastData.h"
 
 #include "quorvel/client/StringLoader.h"
@@ -17,8 +19,6 @@ constexpr const char* kMonCtlGroup = "Monitor";
 constexpr const char* kMonCtlAllColumnsArea = "MonInLocs";
 constexpr const char* kMonCtlInLocPrefix = "InputLocation_";
 
-bool MonCtlSame(std::string_view a, std::string_view b) { return FastData::FoldName(a) == FastData::FoldName(b); }
-
 std::string MonCtlJoin(const std::vector<std::string>& items) {
     std::string s;
     for (auto& i : items) s += i + "\n";
@@ -28,7 +28,7 @@ std::string MonCtlJoin(const std::vector<std::string>& items) {
 // The number after "InputLocation_", -1 when the caption is not one.
 std::int32_t MonCtlInLocNumber(const std::string& caption) {
     const std::string prefix = kMonCtlInLocPrefix;
-    if (caption.size() <= prefix.size() || !MonCtlSame(caption.substr(0, prefix.size()), prefix)) return -1;
+    if (caption.size() <= prefix.size() || !text::same(caption.substr(0, prefix.size()), prefix)) return -1;
     std::int64_t n = 0;
     for (std::size_t i = prefix.size(); i < caption.size(); ++i) {
         if (caption[i] < '0' || caption[i] > '9' || n > 100000000) return -1;
@@ -40,20 +40,6 @@ std::int32_t MonCtlInLocNumber(const std::string& caption) {
 std::string MonCtlBase(const std::string& field) { return field.substr(0, field.find('(')); }
 
 }  // namespace
-
-std::vector<std::string> MonitorLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
 
 TMonitorController::TMonitorController(iMonitorServer& server, iMonitorView& view) : Server(server), View(view) {
     Cells.SetRowsAndCols(15, 3);
@@ -76,11 +62,13 @@ TMonitorController::~TMonitorController() {
     if (FTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FTimer);
 }
 
-bool TMonitorController::IsCurrent(const std::string& lgr) const { return !currLgr.empty() && MonCtlSame(lgr, currLgr); }
+bool TMonitorController::IsCurrent(const std::string& lgr) const {
+    return !currLgr.empty() && text::same(lgr, currLgr);
+}
 
 const TArea* TMonitorController::FindArea(const std::string& name) const {
     for (auto& a : CollectAreas)
-        if (MonCtlSame(a.AreaName, name)) return &a;
+        if (text::same(a.AreaName, name)) return &a;
     return nullptr;
 }
 
@@ -88,7 +76,7 @@ TArea* TMonitorController::Area(const std::string& name) { return const_cast<TAr
 
 TArea* TMonitorController::AreaOfClone(const std::string& name) {
     for (auto& a : CollectAreas)
-        if (!a.CloneName.empty() && MonCtlSame(a.CloneName, name)) return &a;
+        if (!a.CloneName.empty() && text::same(a.CloneName, name)) return &a;
     return Area(name);
 }
 
@@ -101,7 +89,7 @@ std::string TMonitorController::CellTableOf(const std::string& area) {
 bool TMonitorController::CellUsesTable(const std::string& table) const {
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         const TQelDataCell* c = Cells.GetDataCell(i);
-        if (!c->Caption.empty() && MonCtlSame(c->TableName, table)) return true;
+        if (!c->Caption.empty() && text::same(c->TableName, table)) return true;
     }
     return false;
 }
@@ -110,9 +98,9 @@ std::string TMonitorController::FieldsOf(const std::string& table) {
     std::vector<std::string> fields;
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         const TQelDataCell* c = Cells.GetDataCell(i);
-        if (c->FieldName.empty() || !MonCtlSame(c->TableName, table)) continue;
+        if (c->FieldName.empty() || !text::same(c->TableName, table)) continue;
         if (!Server.IsFieldDefined(currLgr, table, c->FieldName)) continue;
-        if (std::none_of(fields.begin(), fields.end(), [&](auto& f) { return MonCtlSame(f, c->FieldName); }))
+        if (std::none_of(fields.begin(), fields.end(), [&](auto& f) { return text::same(f, c->FieldName); }))
             fields.push_back(c->FieldName);
     }
     return MonCtlJoin(fields);
@@ -219,8 +207,8 @@ void TMonitorController::Start() {
     std::vector<std::string> tables;
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         const TQelDataCell* c = Cells.GetDataCell(i);
-        if (c->TableName.empty() || MonCtlSame(c->TableName, kInLocsTable)) continue;
-        if (std::none_of(tables.begin(), tables.end(), [&](auto& t) { return MonCtlSame(t, c->TableName); }))
+        if (c->TableName.empty() || text::same(c->TableName, kInLocsTable)) continue;
+        if (std::none_of(tables.begin(), tables.end(), [&](auto& t) { return text::same(t, c->TableName); }))
             tables.push_back(c->TableName);
     }
     std::sort(tables.begin(), tables.end());
@@ -294,7 +282,7 @@ void TMonitorController::StartArea(const std::string& area) {
     if (isTableOS) {
         const std::int64_t p = Server.ViewPersistence(currLgr, area);
         const TArea* owner = AreaOfClone(area);
-        if (p == 3 || p == 4 || (owner && !MonCtlSame(owner->AreaName, area)))
+        if (p == 3 || p == 4 || (owner && !text::same(owner->AreaName, area)))
             Advise(area);
         else
             CloneArea(area);
@@ -317,11 +305,11 @@ void TMonitorController::CloneArea(const std::string& area) {
 }
 
 void TMonitorController::Advise(const std::string& area) {
-    if (std::any_of(DataAdviseAreas.begin(), DataAdviseAreas.end(), [&](auto& a) { return MonCtlSame(a, area); }))
+    if (std::any_of(DataAdviseAreas.begin(), DataAdviseAreas.end(), [&](auto& a) { return text::same(a, area); }))
         return;
     const std::string table = CellTableOf(area);
     const std::string fields = FieldsOf(table);
-    const bool all = MonCtlSame(area, kMonCtlAllColumnsArea);
+    const bool all = text::same(area, kMonCtlAllColumnsArea);
     if (!Server.StartDataAdvise(currLgr, area, fields, all)) return;
     DataAdviseAreas.push_back(area);
     AddAreaIfNew(table, isTableOS ? "" : area);
@@ -356,7 +344,7 @@ void TMonitorController::TimerTick() {
 }
 
 void TMonitorController::Poll(const std::string& area) {
-    if (std::any_of(PollingAreas.begin(), PollingAreas.end(), [&](auto& a) { return MonCtlSame(a, area); })) return;
+    if (std::any_of(PollingAreas.begin(), PollingAreas.end(), [&](auto& a) { return text::same(a, area); })) return;
     if (Server.PollCollectArea(currLgr, area)) PollingAreas.push_back(area);
 }
 
@@ -365,8 +353,8 @@ void TMonitorController::SendInLocList() {
         std::vector<std::string> labels;
         for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
             const TQelDataCell* c = Cells.GetDataCell(i);
-            if (c->Caption.empty() || !MonCtlSame(c->TableName, kInLocsTable)) continue;
-            if (std::any_of(labels.begin(), labels.end(), [&](auto& l) { return MonCtlSame(l, c->Caption); })) continue;
+            if (c->Caption.empty() || !text::same(c->TableName, kInLocsTable)) continue;
+            if (std::any_of(labels.begin(), labels.end(), [&](auto& l) { return text::same(l, c->Caption); })) continue;
             std::int32_t n = Server.ViewInLocLabelId(currLgr, c->Caption);
             if (n < 0) n = MonCtlInLocNumber(c->Caption);
             if (n >= 0) labels.push_back(c->Caption);
@@ -394,7 +382,7 @@ void TMonitorController::MarkTable(const std::string& table, bool na) {
     const std::string naText = GetTranslatedString("STR_NA", kMonCtlGroup, "N/A");
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         TQelDataCell* c = Cells.GetDataCell(i);
-        if (c->Caption.empty() || !MonCtlSame(c->TableName, table)) continue;
+        if (c->Caption.empty() || !text::same(c->TableName, table)) continue;
         if (na)
             c->SetDataValue(naText);
         else if (std::holds_alternative<std::string>(c->DataValue()) &&
@@ -407,8 +395,8 @@ void TMonitorController::MarkTable(const std::string& table, bool na) {
 // ---- user actions ---------------------------------------------------------------------------------
 
 void TMonitorController::AddSelection(const std::string& table, const std::vector<std::string>& fields) {
-    auto running = std::find_if(DataAdviseAreas.begin(), DataAdviseAreas.end(),
-                                [&](auto& a) { return MonCtlSame(a, table); });
+    auto running =
+        std::find_if(DataAdviseAreas.begin(), DataAdviseAreas.end(), [&](auto& a) { return text::same(a, table); });
     if (running != DataAdviseAreas.end()) {
         Server.StopDataAdvise(currLgr, *running);
         DataAdviseAreas.erase(running);
@@ -427,7 +415,7 @@ void TMonitorController::AddSelection(const std::string& table, const std::vecto
     AssignMonitorFields(Cells, start, assigned);
     View.CellsChanged();
     if (!FMonitoring) return;
-    if (!isTableOS && MonCtlSame(table, kInLocsTable))
+    if (!isTableOS && text::same(table, kInLocsTable))
         SendInLocList();
     else
         StartArea(table);
@@ -440,7 +428,7 @@ void TMonitorController::DeleteSelectedCells() {
         const std::string table = CellTableOf(area);
         if (CellUsesTable(table)) continue;
         TArea* a = AreaOfClone(area);
-        if (!a || !a->Cloned || !MonCtlSame(a->CloneName, area)) {
+        if (!a || !a->Cloned || !text::same(a->CloneName, area)) {
             // An advise of the table itself.
             Server.StopDataAdvise(currLgr, area);
             DataAdviseAreas.erase(DataAdviseAreas.begin() + std::ptrdiff_t(k));
@@ -457,7 +445,7 @@ void TMonitorController::SetCellValue(std::int32_t index, const TQelVariant& val
     const TQelDataCell* c = Cells.GetDataCell(index);
     if (!c || c->Caption.empty()) return;
     const std::string field = c->Caption;
-    const std::string table = MonCtlSame(c->TableName, kInLocsTable) ? FInLocsName : c->TableName;
+    const std::string table = text::same(c->TableName, kInLocsTable) ? FInLocsName : c->TableName;
     if (SetValueNeedsConfirmation(field)) {
         const std::string text =
             "Changing the Trellan address will cause the communication with the\n"
@@ -530,13 +518,13 @@ void TMonitorController::StationDefined(const std::string& lgr) {
     for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
         TQelDataCell* c = Cells.GetDataCell(i);
         // Input-location cells name labels of the input-locations area, not fields of a table.
-        if (c->Caption.empty() || MonCtlSame(c->TableName, kInLocsTable)) continue;
+        if (c->Caption.empty() || text::same(c->TableName, kInLocsTable)) continue;
         const std::string table = CellTableOf(c->TableName);
-        bool known = std::any_of(tables.begin(), tables.end(), [&](auto& t) { return MonCtlSame(t, table); });
+        bool known = std::any_of(tables.begin(), tables.end(), [&](auto& t) { return text::same(t, table); });
         if (known) {
             const std::vector<std::string> fields = Server.GetFields(currLgr, table);
             const std::string base = MonCtlBase(c->Caption);
-            known = std::any_of(fields.begin(), fields.end(), [&](auto& f) { return MonCtlSame(f, base); });
+            known = std::any_of(fields.begin(), fields.end(), [&](auto& f) { return text::same(f, base); });
         }
         if (!known) c->SetDataValue(naText);
     }
@@ -564,9 +552,9 @@ void TMonitorController::TableDefined(const std::string& lgr, const std::string&
     } else {
         const std::int64_t p = Server.ViewPersistence(currLgr, table);
         const TArea* owner = AreaOfClone(table);
-        if (p != 3 && p != 4 && !(owner && !MonCtlSame(owner->AreaName, table))) AddAreaIfNew(table, "");
+        if (p != 3 && p != 4 && !(owner && !text::same(owner->AreaName, table))) AddAreaIfNew(table, "");
         for (auto& a : CollectAreas)
-            if (!a.CloneName.empty() && MonCtlSame(a.CloneName, table) && CellUsesTable(a.AreaName)) {
+            if (!a.CloneName.empty() && text::same(a.CloneName, table) && CellUsesTable(a.AreaName)) {
                 if (FMonitoring) StartArea(table);
                 break;
             }
@@ -577,7 +565,7 @@ void TMonitorController::TableDefined(const std::string& lgr, const std::string&
 void TMonitorController::TableDeleted(const std::string& lgr, const std::string& table, std::uint32_t reason) {
     if (!IsCurrent(lgr) || reason != 2 || IsInLocsArea(table, FInLocsName)) return;
     // A deleted clone leaves its table's cells as they are: the clone comes again.
-    if (const TArea* a = AreaOfClone(table); a && !MonCtlSame(a->AreaName, table)) return;
+    if (const TArea* a = AreaOfClone(table); a && !text::same(a->AreaName, table)) return;
     MarkTable(table, true);
 }
 
@@ -587,9 +575,9 @@ void TMonitorController::DataCollected(const std::string& lgr, const std::string
     const std::string cellTable = CellTableOf(table);
     TArea* a = AreaOfClone(table);
     std::vector<std::string> names;
-    if (MonCtlSame(table, kMonCtlAllColumnsArea)) {
+    if (text::same(table, kMonCtlAllColumnsArea)) {
         for (auto& f : Server.GetExpandedFields(currLgr, table))
-            if (!MonCtlSame(f, "TimeStamp") && !MonCtlSame(f, "RecNum")) names.push_back(f);
+            if (!text::same(f, "TimeStamp") && !text::same(f, "RecNum")) names.push_back(f);
     } else if (a) {
         names = MonitorLines(a->SelectedFields);
     }
@@ -605,17 +593,17 @@ void TMonitorController::DataCollected(const std::string& lgr, const std::string
         }
         for (std::int32_t i = 0; i < Cells.CellCount(); ++i) {
             TQelDataCell* c = Cells.GetDataCell(i);
-            if (c->FieldName.empty() || !MonCtlSame(c->TableName, cellTable)) continue;
+            if (c->FieldName.empty() || !text::same(c->TableName, cellTable)) continue;
             bool changed = false;
-            if (MonCtlSame(c->FieldName, "TimeStamp")) {
+            if (text::same(c->FieldName, "TimeStamp")) {
                 c->SetDataValue(stamp);
                 changed = true;
-            } else if (MonCtlSame(c->FieldName, "RecNum")) {
+            } else if (text::same(c->FieldName, "RecNum")) {
                 c->SetDataValue(recNum);
                 changed = true;
             } else {
                 for (std::size_t k = 0; k < values.size(); ++k)
-                    if (MonCtlSame(c->FieldName, names[k])) {
+                    if (text::same(c->FieldName, names[k])) {
                         c->SetDataValue(values[k]);
                         changed = true;
                         break;
@@ -631,13 +619,13 @@ void TMonitorController::DataCollected(const std::string& lgr, const std::string
 
 void TMonitorController::CollectionFailed(const std::string& lgr, const std::string& table) {
     if (!IsCurrent(lgr)) return;
-    std::erase_if(DataAdviseAreas, [&](auto& a) { return MonCtlSame(a, table); });
+    std::erase_if(DataAdviseAreas, [&](auto& a) { return text::same(a, table); });
     View.ShowMessage("The data collection was not started for " + currLgr + "." + table);
 }
 
 void TMonitorController::CollectionStopped(const std::string& lgr, const std::string& table) {
     if (!IsCurrent(lgr)) return;
-    std::erase_if(DataAdviseAreas, [&](auto& a) { return MonCtlSame(a, table); });
+    std::erase_if(DataAdviseAreas, [&](auto& a) { return text::same(a, table); });
 }
 
 void TMonitorController::SettingsReceived(const std::string& lgr, const std::string& area) {
@@ -669,15 +657,15 @@ void TMonitorController::InLocsCreated(const std::string& lgr, const std::string
 void TMonitorController::AreaDeleted(const std::string& lgr, const std::string& area, int) {
     if (!IsCurrent(lgr)) return;
     if (!isTableOS && IsInLocsArea(area, FInLocsName)) inLocsCreated = false;
-    std::erase_if(DataAdviseAreas, [&](auto& a) { return MonCtlSame(a, area); });
-    std::erase_if(PollingAreas, [&](auto& a) { return MonCtlSame(a, area); });
-    auto known = std::find_if(CollectAreas.begin(), CollectAreas.end(),
-                              [&](auto& a) { return MonCtlSame(a.AreaName, area); });
+    std::erase_if(DataAdviseAreas, [&](auto& a) { return text::same(a, area); });
+    std::erase_if(PollingAreas, [&](auto& a) { return text::same(a, area); });
+    auto known =
+        std::find_if(CollectAreas.begin(), CollectAreas.end(), [&](auto& a) { return text::same(a.AreaName, area); });
     if (known != CollectAreas.end()) {
         CollectAreas.erase(known);
     } else {
         for (auto& a : CollectAreas)
-            if (!a.CloneName.empty() && MonCtlSame(a.CloneName, area)) {
+            if (!a.CloneName.empty() && text::same(a.CloneName, area)) {
                 a.Cloned = false;
                 a.CloneName.clear();
             }
@@ -689,9 +677,9 @@ void TMonitorController::AreaDeleted(const std::string& lgr, const std::string& 
 }
 
 void TMonitorController::AreaPolled(const std::string& lgr, const std::string& area, int code) {
-    if (View.RetryNoticeShowing() && MonCtlSame(area, retryTable)) View.CloseRetryNotice();
+    if (View.RetryNoticeShowing() && text::same(area, retryTable)) View.CloseRetryNotice();
     if (!IsCurrent(lgr)) return;
-    std::erase_if(PollingAreas, [&](auto& a) { return MonCtlSame(a, area); });
+    std::erase_if(PollingAreas, [&](auto& a) { return text::same(a, area); });
     // Results that come after monitoring stopped change nothing.
     if (!FMonitoring) return;
     const TPollAnswer answer = FRetries.Result(area, std::uint32_t(code), UpdatingTableDefs);
@@ -710,8 +698,8 @@ void TMonitorController::AreaPolled(const std::string& lgr, const std::string& a
 void TMonitorController::AreaCloned(const std::string& lgr, const std::string& area, const std::string& clone,
                                     int code) {
     if (!IsCurrent(lgr)) return;
-    auto it = std::find_if(CollectAreas.begin(), CollectAreas.end(),
-                           [&](auto& a) { return MonCtlSame(a.AreaName, area); });
+    auto it =
+        std::find_if(CollectAreas.begin(), CollectAreas.end(), [&](auto& a) { return text::same(a.AreaName, area); });
     if (it == CollectAreas.end()) return;
     if (code == 1) {
         Server.SetTableCollectAllOnFirstPoll(currLgr, clone, false);
@@ -720,7 +708,7 @@ void TMonitorController::AreaCloned(const std::string& lgr, const std::string& a
         it->CloneName = clone;
         // The clone's definition may have come before this reply.
         const std::vector<std::string> tables = Server.GetTables(currLgr);
-        if (FMonitoring && std::any_of(tables.begin(), tables.end(), [&](auto& t) { return MonCtlSame(t, clone); }))
+        if (FMonitoring && std::any_of(tables.begin(), tables.end(), [&](auto& t) { return text::same(t, clone); }))
             StartArea(clone);
     } else if (code == 2) {
         Server.CloneCollectArea(currLgr, it->AreaName, it->AreaName + kCloneSuffix, FieldsOf(it->AreaName));

@@ -5,6 +5,7 @@
 
 #include "qel/platform/os.h"
 #include "qel/platform/shm.h"
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelStream.h"
 
@@ -240,14 +241,7 @@ void EncodeQueryServerAck(TQelStream& s, std::u16string_view name, std::u16strin
 
 // ---- registration names ----------------------------------------------------
 
-bool SameClientName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool SameClientName(std::string_view a, std::string_view b) { return text::same(a, b); }
 
 std::string UniqueClientName(std::string_view name, const std::vector<std::string>& taken,
                              const std::function<unsigned()>& digit) {

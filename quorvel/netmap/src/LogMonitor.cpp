@@ -1,9 +1,11 @@
 #include "quorvel/netmap/LogMonitor.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/DeviceSupport.h"
 
 #include "qel/platform/codepage.h"
 #include "qel/platform/qeltypes.h"
+#include "quorvel/client/TextLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,26 +18,6 @@ namespace {
 
 constexpr std::size_t kMinLogRecord = 12;      // Int8 time + AsciiString length
 constexpr std::size_t kMinLowLevelRecord = 13; // Int8 time + Bool + Int4 count
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) out.emplace_back(line);
-        start = end + 1;
-    }
-    return out;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -140,7 +122,7 @@ void TLogMonitor::Error(std::int32_t code, const std::string& text) {
 
 TLogMonitor::TDeviceEntry* TLogMonitor::Find(std::vector<TDeviceEntry>& list, std::string_view name) {
     for (auto& e : list)
-        if (SameText(e.first, name)) return &e;
+        if (text::same(e.first, name)) return &e;
     return nullptr;
 }
 
@@ -156,7 +138,7 @@ TLowLogDevice* TLogMonitor::FindOrOpenDevice(std::string_view devName) {
     if (auto* e = Find(LinkDeviceList, devName)) return e->second.get();
     if (!Server()) return nullptr;
     for (const auto& [name, type] : FMapDevices)
-        if (SameText(name, devName))
+        if (text::same(name, devName))
             return LinkDeviceList.emplace_back(name, std::make_unique<TLowLogDevice>(Server(), name, type, this))
                 .second.get();
     return nullptr;
@@ -225,7 +207,9 @@ std::int64_t TLogMonitor::GetTimeStamp(int index) const {
     return RecordList[static_cast<std::size_t>(index)].second.FTimeStamp;
 }
 
-void TLogMonitor::SetLoggerFilter(std::string_view loggers) { StationFilter = Lines(loggers); }
+void TLogMonitor::SetLoggerFilter(std::string_view loggers) {
+    StationFilter = text::split_lines(loggers, text::EmptyLines::Skip);
+}
 
 void TLogMonitor::ParseMessage(std::string_view source, std::uint32_t& msgType, std::string& msgTime,
                                std::string& station, std::string& msg) {
@@ -258,7 +242,7 @@ std::string TLogMonitor::GetFilteredMessages() {
         std::string time, station, msg;
         ParseMessage(RecordList[i].first, type, time, station, msg);
         const bool stationKept = std::any_of(StationFilter.begin(), StationFilter.end(),
-                                             [&](const std::string& s) { return SameText(s, station); });
+                                             [&](const std::string& s) { return text::same(s, station); });
         const bool typeKept = std::find(MsgFilter.begin(), MsgFilter.end(), type) != MsgFilter.end();
         const bool keep = (MsgFilter.empty() && StationFilter.empty()) || (MsgFilter.empty() && stationKept) ||
                           (typeKept && (StationFilter.empty() || stationKept));
@@ -365,7 +349,7 @@ void TLogMonitor::NetworkMapNotification(TQelMsg* msg) {
     }
     for (std::size_t i = DeviceList.size(); i-- > 0;) {
         const bool kept = std::any_of(seen.begin(), seen.end(),
-                                      [&](const std::string& s) { return SameText(s, DeviceList[i].first); });
+                                      [&](const std::string& s) { return text::same(s, DeviceList[i].first); });
         if (!kept) DeviceList.erase(DeviceList.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (OnNetworkMap) OnNetworkMap(this, agentTran);

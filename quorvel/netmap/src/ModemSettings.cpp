@@ -1,6 +1,7 @@
 #include "quorvel/netmap/ModemSettings.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,13 +12,6 @@ namespace {
 
 using qel::platform::codepage::utf16_to_utf8;
 using qel::platform::codepage::utf8_to_utf16;
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 // Acknowledgement outcome -> error code, by command; 1 is success.
 std::uint32_t ErrorOf(std::uint32_t respCode, std::initializer_list<std::uint32_t> codes) {
@@ -55,7 +49,7 @@ void TModemSettings::DeleteModem(const std::string& name) {
 
 int TModemSettings::GetIndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < ModemList.size(); ++i)
-        if (SameText(ModemList[i].first, name)) return static_cast<int>(i);
+        if (text::same(ModemList[i].first, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -2,6 +2,7 @@
 // classifying it, and the tasks that write an edited connection back.
 #include "quorvel/netmap/NetMapManipulator.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/ServerConnection.h"
 
@@ -18,12 +19,6 @@ using T = TOvsDevType;
 bool Is(const TNetMapDevice* d, TOvsDevType t) { return d && d->DeviceType == t; }
 
 constexpr const char* kChannel = "NetMapManipulator";
-
-bool SameAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A repeater entry as its switch id; text that is no number counts as 0.
 std::uint32_t EntryValue(const std::string& entry) {
@@ -287,7 +282,7 @@ TNetMapDevice* TNetMapManipulator::FirstChild(const std::string& anchor, TOvsDev
     TNetmapDeviceList* l = List();
     if (!l) return nullptr;
     for (TNetMapDevice* d : l->GetAllDevices()) {
-        if (d->DeviceType != type || !SameAscii(d->ParentName, anchor)) continue;
+        if (d->DeviceType != type || !text::same_ascii(d->ParentName, anchor)) continue;
         if (anchor.empty() && d->Level != 0) continue;
         TDevSettings* s = SettingsOf(d);
         if (s && matches(*s)) return d;
@@ -349,23 +344,29 @@ std::string TNetMapManipulator::BuildPath() {
     const auto enabled = [](TDevSettings& s) { return s.GetCommEnabled(); };
     std::string anchor;
     auto serialPort = [&] {
-        anchor = Step("", T::ldiComPort, FirstInMap(T::ldiComPort, [&](TDevSettings& s) {
-                          return SameAscii(s.GetComPortID(), p.ComPort) &&
-                                 s.getDelayCommsAfterOpen() == p.delayCommsAfterOpen && s.GetCommEnabled();
-                      }),
+        anchor = Step("", T::ldiComPort,
+                      FirstInMap(T::ldiComPort,
+                                 [&](TDevSettings& s) {
+                                     return text::same_ascii(s.GetComPortID(), p.ComPort) &&
+                                            s.getDelayCommsAfterOpen() == p.delayCommsAfterOpen && s.GetCommEnabled();
+                                 }),
                       &kComPortTrace);
     };
     auto phone = [&] {
-        anchor = Step(anchor, T::ldiPHModem, FirstChild(anchor, T::ldiPHModem, [&](TDevSettings& s) {
-                          return SameAscii(s.GetPhoneModemType(), p.Modem) && s.GetCommEnabled();
-                      }),
+        anchor = Step(anchor, T::ldiPHModem,
+                      FirstChild(anchor, T::ldiPHModem,
+                                 [&](TDevSettings& s) {
+                                     return text::same_ascii(s.GetPhoneModemType(), p.Modem) && s.GetCommEnabled();
+                                 }),
                       &kPhoneBaseTrace);
         anchor = Step(anchor, T::ldiPHModemPass, nullptr, &kPhoneRemoteTrace);
     };
     auto tapi = [&] {
-        anchor = Step("", T::ldiTapiPort, FirstInMap(T::ldiTapiPort, [&](TDevSettings& s) {
-                          return SameAscii(s.GetComPortID(), p.TapiLine) && s.GetCommEnabled();
-                      }),
+        anchor = Step("", T::ldiTapiPort,
+                      FirstInMap(T::ldiTapiPort,
+                                 [&](TDevSettings& s) {
+                                     return text::same_ascii(s.GetComPortID(), p.TapiLine) && s.GetCommEnabled();
+                                 }),
                       nullptr);
         anchor = Step(anchor, T::ldiTapiRemote, nullptr, nullptr);
     };

@@ -1,6 +1,7 @@
 #include "quorvel/netmap/QelDeviceOptions.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/QelStream.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -23,10 +24,6 @@ void AddSorted(std::vector<std::string>& list, const std::string& entry) {
 // A count from the wire, cut to how many entries of at least entrySize bytes
 // the rest of the message can hold; the loops also stop where the message
 // ends.
-std::uint32_t BoundedCount(TQelMsg* msg, std::size_t entrySize) {
-    std::uint32_t count = msg->readUInt31();
-    return static_cast<std::uint32_t>(std::min<std::size_t>(count, msg->Remaining() / entrySize));
-}
 
 std::string Lines(const std::vector<std::string>& list) {
     std::string out;
@@ -116,7 +113,7 @@ void TDeviceOptionsSingleton::LogOnAck(std::uint32_t, bool, bool) {
 
 void TDeviceOptionsSingleton::ListComPortsAck(std::uint32_t, std::uint32_t, TQelMsg* msg) {
     bool pairs = ServerConnection() && ServerConnection()->ServerVersion() > kFriendlyNamesAfter;
-    std::uint32_t count = BoundedCount(msg, pairs ? 8 : 4);
+    std::uint32_t count = ReadClampedCount(*msg, pairs ? 8 : 4);
     FComPortNames.clear();
     FComPortFriendlyNames.clear();
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= (pairs ? 8u : 4u); ++i) {
@@ -129,7 +126,7 @@ void TDeviceOptionsSingleton::ListComPortsAck(std::uint32_t, std::uint32_t, TQel
 
 void TDeviceOptionsSingleton::EnumerateCountriesAck(std::uint32_t, std::uint32_t, TQelMsg* msg) {
     FCountriesList.clear();
-    std::uint32_t count = BoundedCount(msg, 8);
+    std::uint32_t count = ReadClampedCount(*msg, 8);
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= 8; ++i) {
         std::uint32_t code = msg->readUInt31();
         AddSorted(FCountriesList, msg->readAsciiString() + "=" + std::to_string(code));
@@ -155,7 +152,7 @@ void TDeviceOptionsSingleton::EnumerateTAPILinesLineRemovedNotification(std::uin
 
 void TDeviceOptionsSingleton::ModemEnumerateAck(std::uint32_t, TQelMsg* msg) {
     FModemNames.clear();
-    std::uint32_t count = BoundedCount(msg, 4);
+    std::uint32_t count = ReadClampedCount(*msg, 4);
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= 4; ++i) {
         std::u16string name = msg->readUnicodeString();
         FModemNames.push_back(qel::platform::codepage::utf16_to_utf8(name));

@@ -1,6 +1,7 @@
 // Device settings: the per-device objects with their device sessions, the
 // typed accessors and the component that follows the network map.
 #include "quorvel/netmap/QelDeviceSettings.h"
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/netmap/QelDeviceSettingsEdits.h"
 
 #include "quorvel/client/QelDebug.h"
@@ -19,24 +20,6 @@ namespace quorvel {
 namespace {
 
 const char* const kGroup = "QelDeviceSettings";
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool LessText(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto l = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return static_cast<unsigned char>(l(x)) < static_cast<unsigned char>(l(y));
-    });
-}
 
 std::string& SchemaFolder() {
     static std::string folder;
@@ -248,7 +231,7 @@ void TDevSettings::BindEvents() {
         const std::string name = Utf16ToUtf8(m->readUnicodeString());
         if (m->cmpEnd() > 0) return;
         for (auto it = FCollectAreas.begin(); it != FCollectAreas.end(); ++it)
-            if (SameText((*it)->Name, name)) {
+            if (text::same((*it)->Name, name)) {
                 FCollectAreas.erase(it);
                 FOwner->NotifySubscribers(this, dsAreasChanged, FId);
                 return;
@@ -430,7 +413,7 @@ SettingRef TDevSettings::GetSettingById(std::uint32_t SettingId) const {
 
 TCollectAreaSettings* TDevSettings::GetCollectAreaSettings(std::string_view AreaName) const {
     for (const auto& a : FCollectAreas)
-        if (SameText(a->Name, AreaName)) return a.get();
+        if (text::same(a->Name, AreaName)) return a.get();
     return nullptr;
 }
 
@@ -461,7 +444,7 @@ bool TDevSettings::AddCollectArea(std::unique_ptr<TCollectAreaSettings> Area) {
     if (GetCollectAreaSettings(Area->Name)) return false;
     Area->Owner = this;
     auto at = std::upper_bound(FCollectAreas.begin(), FCollectAreas.end(), Area->Name,
-                               [](const std::string& n, const auto& a) { return LessText(n, a->Name); });
+                               [](const std::string& n, const auto& a) { return text::less(n, a->Name); });
     FCollectAreas.insert(at, std::move(Area));
     return true;
 }
@@ -813,7 +796,7 @@ TDevSettings* TQelDeviceSettings::GetSettingsForDevice(std::uint32_t DevObjId) c
 
 TDevSettings* TQelDeviceSettings::GetSettingsForDevice(std::string_view Name) const {
     for (std::uint32_t id : FOrder)
-        if (TDevSettings* s = GetSettingsForDevice(id); s && SameText(s->Name(), Name)) return s;
+        if (TDevSettings* s = GetSettingsForDevice(id); s && text::same(s->Name(), Name)) return s;
     return nullptr;
 }
 
@@ -994,7 +977,7 @@ void TQelDeviceSettings::MapRead(std::uint32_t code, std::intptr_t tag) {
                 s->SetVirtualDevice(!d->InServer);
             }
             if (s->FClosed) s->SetVirtualDevice(!d->InServer);
-            if (!SameText(s->Name(), d->name)) s->SetName(d->name);
+            if (!text::same(s->Name(), d->name)) s->SetName(d->name);
             DebugTraceChannel("DeviceSettings",
                               "DevSettings already exist for " + d->name + "#" + std::to_string(d->DevObjID));
             continue;

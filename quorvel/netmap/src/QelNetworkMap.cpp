@@ -2,6 +2,7 @@
 
 #include "qel/platform/codepage.h"
 #include "qel/platform/mainloop.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,52 +16,6 @@ namespace {
 
 // Smallest device record on the wire: type, id, name length, level.
 constexpr std::size_t kMinDeviceRecord = 16;
-
-std::u32string ToUtf32(std::string_view s) {
-    std::u32string out;
-    std::u16string u = qel::platform::codepage::utf8_to_utf16(s);
-    for (std::size_t i = 0; i < u.size(); ++i) {
-        char32_t c = u[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-// Case-insensitive comparison under the user's locale.
-bool IsAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && a == b) return true;
-    if (IsAscii(a) && IsAscii(b)) {
-        // One code point a byte: compare in place.
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-                return false;
-        return true;
-    }
-    std::u32string x = ToUtf32(a), y = ToUtf32(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(x[i])) != std::towlower(static_cast<wint_t>(y[i])))
-            return false;
-    return true;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (low(a[i]) != low(b[i])) return false;
-    }
-    return true;
-}
 
 // Level arithmetic that cannot overflow, whatever levels a map came with.
 int ShiftedLevel(std::int64_t level, std::int64_t delta) {
@@ -231,7 +186,7 @@ int TNetmapDeviceList::IndexOf(const TNetMapDevice* Device) const {
 
 int TNetmapDeviceList::IndexOf(std::string_view Name) const {
     for (int i = 0; i < Count(); ++i)
-        if (SameText(FList[i]->name, Name)) return i;
+        if (text::same(FList[i]->name, Name)) return i;
     return -1;
 }
 
@@ -272,7 +227,7 @@ TNetMapDevice* TNetmapDeviceList::GetDeviceParent(std::uint32_t Id) const {
 
 void TNetmapDeviceList::GetChildList(std::string_view Name, TNetmapDeviceList& List) const {
     for (TNetMapDevice* d : FList)
-        if (SameText(d->ParentName, Name)) List.Add(d);
+        if (text::same(d->ParentName, Name)) List.Add(d);
 }
 
 void TNetmapDeviceList::GetChildList(std::uint32_t Id, TNetmapDeviceList& List) const {
@@ -399,10 +354,10 @@ bool TNetmapDeviceList::IsValidDeviceName(std::string_view Name) {
 
 bool TNetmapDeviceList::IsValidStationName(std::string_view Name) {
     for (std::string_view reserved : {"CON", "PRN", "AUX", "NUL"})
-        if (SameAsciiText(Name, reserved)) return false;
+        if (text::same_ascii(Name, reserved)) return false;
     if (Name.size() == 4 &&
-        (SameAsciiText(Name.substr(0, 3), "COM") || SameAsciiText(Name.substr(0, 3), "LPT")) &&
-        Name[3] >= '1' && Name[3] <= '9')
+        (text::same_ascii(Name.substr(0, 3), "COM") || text::same_ascii(Name.substr(0, 3), "LPT")) && Name[3] >= '1' &&
+        Name[3] <= '9')
         return false;
     return IsValidDeviceName(Name);
 }

@@ -1,5 +1,6 @@
 #include "quorvel/netmap/QelUSBDrivers.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
 
 #include "qel/platform/desktop.h"
@@ -16,12 +17,6 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -103,7 +98,7 @@ std::string TUSBDrivers::getModelList() const {
     std::vector<std::string> seen;
     std::string out;
     for (const auto& e : FDriverList) {
-        if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return SameText(s, e.model); }))
+        if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return text::same(s, e.model); }))
             continue;
         seen.push_back(e.model);
         out += e.model + "\n";
@@ -114,14 +109,14 @@ std::string TUSBDrivers::getModelList() const {
 std::string TUSBDrivers::getInfFile(const std::string& ModelName) const {
     std::string inf;
     for (const auto& e : FDriverList)
-        if (SameText(e.model, ModelName) && !e.inf_file.empty()) inf = e.inf_file;
+        if (text::same(e.model, ModelName) && !e.inf_file.empty()) inf = e.inf_file;
     return FDevorraLibDir + "/" + inf;
 }
 
 std::vector<std::string> TUSBDrivers::getInfFiles(const std::string& ModelName) const {
     std::vector<std::string> out;
     for (const auto& e : FDriverList)
-        if (SameText(e.model, ModelName) && !e.inf_file.empty()) out.push_back(FDevorraLibDir + "/" + e.inf_file);
+        if (text::same(e.model, ModelName) && !e.inf_file.empty()) out.push_back(FDevorraLibDir + "/" + e.inf_file);
     return out;
 }
 
@@ -134,7 +129,7 @@ std::vector<std::string> TUSBDrivers::DriverFolders(const std::string& ModelName
     std::vector<std::string> folders;
     for (const std::string& inf : getInfFiles(ModelName)) {
         const std::string folder = fs::path(inf).parent_path().string() + "/";
-        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return SameText(f, folder); }))
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return text::same(f, folder); }))
             folders.push_back(folder);
     }
     return folders;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 
 namespace quorvel {
@@ -35,20 +36,6 @@ std::size_t FixedSize(TVarType k) {
         default:
             return 0;
     }
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-template <class S>
-bool SameIgnoringAsciiCase(const S& a, const S& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-        if (x != y) return false;
-    }
-    return true;
 }
 
 void PutU32(std::string& s, std::uint32_t v) {
@@ -146,9 +133,7 @@ TQelValue StrToQelValue(std::string_view Text, TVarType Kind) {
         case TVarType::vt_WideString:
             return TQelValue::Str(Utf8ToUtf16(Text), Kind);
         case TVarType::vt_Boolean: {
-            std::string l;
-            for (char c : Text) l += AsciiLower(c);
-            if (l == "true") return TQelValue::Bool(true);
+            if (text::same_ascii(Text, "true")) return TQelValue::Bool(true);
             return TQelValue::Bool(ParseInt(Text) != 0);
         }
         case TVarType::vt_Double:
@@ -239,7 +224,7 @@ bool SameQelValue(const TQelValue& A, const TQelValue& B) {
     switch (A.Kind) {
         case TVarType::vt_String:
         case TVarType::vt_WideString:
-            return SameIgnoringAsciiCase(A.Text, B.Text);
+            return text::same_ascii(Utf16ToUtf8(A.Text), Utf16ToUtf8(B.Text));
         case TVarType::vt_Int64:
             return A.AsInt64 == B.AsInt64;
         case TVarType::vt_Integer:
@@ -361,7 +346,7 @@ void TSetting::Clear() {
 bool TSetting::GetField(std::string_view Name, TQelValue& Value) const {
     if (Name.empty()) return false;
     for (auto& r : Records())
-        if (SameIgnoringAsciiCase(std::string_view(r.name), Name)) {
+        if (text::same_ascii(r.name, Name)) {
             Value = r.value;
             return true;
         }
@@ -371,7 +356,7 @@ bool TSetting::GetField(std::string_view Name, TQelValue& Value) const {
 void TSetting::RemoveField(std::string_view Name) {
     if (Name.empty()) return;
     for (auto& r : Records())
-        if (SameIgnoringAsciiCase(std::string_view(r.name), Name)) {
+        if (text::same_ascii(r.name, Name)) {
             FSettingData.erase(r.begin, r.end - r.begin);
             --FNumberOfFields;
             return;
@@ -382,7 +367,7 @@ void TSetting::SetField(std::string_view Name, const TQelValue& Value) {
     std::string rec = EncodeRecord(Name, Value);
     if (!Name.empty())
         for (auto& r : Records())
-            if (SameIgnoringAsciiCase(std::string_view(r.name), Name)) {
+            if (text::same_ascii(r.name, Name)) {
                 FSettingData.replace(r.begin, r.end - r.begin, rec);
                 return;
             }

@@ -15,21 +15,11 @@ namespace {
 
 const char kBuiltIn[] =
 #include "SettingsDef.inc"
+#include "quorvel/client/CaseBlindText.h"
     ;
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 TSettingsLibrary* gShared = nullptr;
 int gRefs = 0;
@@ -59,7 +49,7 @@ TVarType VarTypeFromName(std::string_view w) {
         {"IEEE8", "vt_Extended", nullptr, TVarType::vt_Extended},
     };
     for (const auto& e : words)
-        if (SameWord(w, e.a) || SameWord(w, e.b) || (e.c && SameWord(w, e.c))) return e.k;
+        if (text::same_ascii(w, e.a) || text::same_ascii(w, e.b) || (e.c && text::same_ascii(w, e.c))) return e.k;
     return TVarType::vt_Cardinal;
 }
 
@@ -80,12 +70,12 @@ public:
                 continue;
             }
             std::string w = Word();
-            if (SameWord(w, "End")) return;
-            TSettingDefinitionList* list = SameWord(w, "Setting") ? &lib_.FSettingDefinitions
-                                           : SameWord(w, "collectAreaSetting")
+            if (text::same_ascii(w, "End")) return;
+            TSettingDefinitionList* list = text::same_ascii(w, "Setting") ? &lib_.FSettingDefinitions
+                                           : text::same_ascii(w, "collectAreaSetting")
                                                ? &lib_.FCollectAreaSettingDefinitions
-                                           : SameWord(w, "orvaneSetting") ? &lib_.FOrvaneSettingDefinitions
-                                                                          : nullptr;
+                                           : text::same_ascii(w, "orvaneSetting") ? &lib_.FOrvaneSettingDefinitions
+                                                                                  : nullptr;
             if (!list) continue;
             recovering_ = false;
             if (!Entry(*list)) recovering_ = true;
@@ -211,7 +201,7 @@ private:
         if (Optional(',')) {
             std::string d;
             bool got = f.Kind == TVarType::vt_String ? Quoted(d) : ValueWord(d, false);
-            if (got && !SameWord(d, "ignore")) f.DefaultValue = StrToQelValue(d, f.Kind);
+            if (got && !text::same_ascii(d, "ignore")) f.DefaultValue = StrToQelValue(d, f.Kind);
             if (Optional(',')) {
                 std::string m;
                 if (ValueWord(m, true)) {
@@ -255,14 +245,14 @@ private:
                 continue;
             }
             std::string kw = Word();
-            if (SameWord(kw, "Id")) {
+            if (text::same_ascii(kw, "Id")) {
                 if (!Expect('=', "'=' Expected")) return false;
                 Cardinal(def.SettingId);
                 Optional(';');
-            } else if (SameWord(kw, "ReadOnly")) {
+            } else if (text::same_ascii(kw, "ReadOnly")) {
                 def.ReadOnly_ = true;
                 Optional(';');
-            } else if (SameWord(kw, "Unique")) {
+            } else if (text::same_ascii(kw, "Unique")) {
                 def.Unique = true;
                 def.UniqueEntries.emplace_back();
                 if (Optional('(')) {
@@ -274,19 +264,19 @@ private:
                     if (Optional(',')) {
                         std::string w;
                         if (!Name(w)) return false;
-                        u.Immediate = SameWord(w, "Immediate");
+                        u.Immediate = text::same_ascii(w, "Immediate");
                     }
                     if (!Expect(')', "')' Expected")) return false;
                 }
                 Optional(';');
-            } else if (SameWord(kw, "UniqueRootException")) {
+            } else if (text::same_ascii(kw, "UniqueRootException")) {
                 std::uint32_t id = 0;
                 bool value = false;
                 if (!Expect('(', "'(' Expected") || !Cardinal(id)) return false;
                 if (Optional(',')) {
                     std::string w;
                     if (!Name(w)) return false;
-                    value = SameWord(w, "True");
+                    value = text::same_ascii(w, "True");
                 }
                 if (!Expect(')', "')' Expected")) return false;
                 if (def.UniqueEntries.empty()) {
@@ -296,16 +286,16 @@ private:
                 def.UniqueEntries.back().RootExceptionSetting = id;
                 def.UniqueEntries.back().RootExceptionValue = value;
                 Optional(';');
-            } else if (SameWord(kw, "UniqueException")) {
+            } else if (text::same_ascii(kw, "UniqueException")) {
                 std::string model;
                 if (!Expect('(', "'(' Expected") || !Name(model) || !Expect(')', "')' Expected"))
                     return false;
                 auto t = static_cast<std::size_t>(TOrvaneDevice::ModelToDevType(model));
                 if (t < def.UniqueExceptions.size()) def.UniqueExceptions.set(t);
                 Optional(';');
-            } else if (SameWord(kw, "Field")) {
+            } else if (text::same_ascii(kw, "Field")) {
                 FieldSpec(def, false);
-            } else if (SameWord(kw, "IndexField")) {
+            } else if (text::same_ascii(kw, "IndexField")) {
                 bool added = FieldSpec(def, true);
                 std::size_t at = def.Fields.size() - 1;
                 if (!Optional('[')) {
@@ -333,7 +323,7 @@ private:
                 ++p_;
                 continue;
             }
-            if (SameWord(Word(), "Field") && FieldSpec(def, false) && indexAt != SIZE_MAX)
+            if (text::same_ascii(Word(), "Field") && FieldSpec(def, false) && indexAt != SIZE_MAX)
                 ++def.Fields[indexAt].nIndexedFields;
         }
     }

@@ -1,6 +1,8 @@
 #include "quorvel/netmap/StationTools.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/QelStream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +15,6 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The largest program image that fits one message beside its other fields.
 constexpr std::uintmax_t kMaxProgramFile = 16u * 1024 * 1024 - 4096;
@@ -62,10 +58,6 @@ std::string NotAtEndText(const char* handler) {
 
 // Reads an Int4 count of entries of at least minEntry bytes each, bounded
 // by what remains of the message.
-std::uint32_t BoundedCount(TQelMsg* msg, std::size_t minEntry) {
-    const std::uint32_t count = msg->readUInt31();
-    return static_cast<std::uint32_t>(std::min<std::size_t>(count, msg->Remaining() / minEntry));
-}
 
 }  // namespace
 
@@ -310,7 +302,7 @@ void TStationProxy::doGetProgramStatisticsAck(std::uint32_t, std::uint32_t respC
 void TStationProxy::doDumpClassicLoggerStatisticsAck(std::uint32_t, std::uint32_t respCode, TQelMsg* msg) {
     std::vector<std::string> values;
     if (respCode == 1) {
-        const std::uint32_t count = BoundedCount(msg, 4);
+        const std::uint32_t count = ReadClampedCount(*msg, 4);
         for (std::uint32_t i = 0; i < count && msg->Remaining() >= 4; ++i) values.push_back(msg->readAsciiString());
     }
     if (myOwner->OnDumpClassicLoggerStats) myOwner->OnDumpClassicLoggerStats(myOwner, respCode, values);
@@ -335,7 +327,7 @@ void TStationProxy::doDeviceAnnounceAccessLevel(std::uint32_t level) {
 }
 
 void TStationProxy::doSettingsEnumerateNotification(std::uint32_t, TQelMsg* msg) {
-    const std::uint32_t count = BoundedCount(msg, 8);
+    const std::uint32_t count = ReadClampedCount(*msg, 8);
     for (std::uint32_t i = 0; i < count && msg->Remaining() >= 8; ++i) {
         const std::uint32_t id = msg->readUInt31();
         const std::uint32_t length = msg->readUInt31();
@@ -372,7 +364,7 @@ void TStationProxy::doSettingsEnumerateOverrideNotification(std::uint32_t, TQelM
 void TStationProxy::doSettingsEnumerateOverrideStopNotification(std::uint32_t) {}
 
 void TStationProxy::doSetSettingsAck(std::uint32_t, TQelMsg* msg) {
-    const std::uint32_t count = BoundedCount(msg, 8);
+    const std::uint32_t count = ReadClampedCount(*msg, 8);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t id = msg->readUInt31();
         msg->readUInt31();
@@ -409,7 +401,7 @@ void TStationTools::Error(std::int32_t code, const std::string& text) {
 
 TStationProxy* TStationTools::Station(std::string_view stationName) const {
     for (auto& [name, proxy] : StationList)
-        if (SameText(name, stationName)) return proxy.get();
+        if (text::same(name, stationName)) return proxy.get();
     return nullptr;
 }
 
@@ -655,7 +647,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
     msg->readUInt31();  // version
     const std::uint32_t agentTran = msg->readUInt31();
     // A device record holds at least its type, id, name length and level.
-    const std::uint32_t count = BoundedCount(msg, 16);
+    const std::uint32_t count = ReadClampedCount(*msg, 16);
     for (std::size_t i = StationList.size(); i-- > 0;)
         if (StationList[i].second->FHasBeenClosed) StationList.erase(StationList.begin() + static_cast<std::ptrdiff_t>(i));
     std::vector<std::string> seen;
@@ -673,7 +665,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
         if (!TOrvaneDevice::IsALogger(type) && typeCode != kStationType10 && typeCode != kStationType60) continue;
         seen.push_back(name);
         auto it = std::find_if(StationList.begin(), StationList.end(),
-                               [&](const auto& e) { return SameText(e.first, name); });
+                               [&](const auto& e) { return text::same(e.first, name); });
         if (it != StationList.end() && it->second->FObjId != objId) {
             StationList.erase(it);
             it = StationList.end();
@@ -693,7 +685,7 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
     }
     for (std::size_t i = StationList.size(); i-- > 0;) {
         const bool kept = std::any_of(seen.begin(), seen.end(),
-                                      [&](const std::string& s) { return SameText(s, StationList[i].first); });
+                                      [&](const std::string& s) { return text::same(s, StationList[i].first); });
         if (!kept) StationList.erase(StationList.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (OnMapChanged) OnMapChanged(this, static_cast<std::int32_t>(agentTran));

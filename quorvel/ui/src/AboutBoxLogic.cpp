@@ -2,6 +2,7 @@
 // geometry and the splash components' close rules.
 #include "quorvel/ui/AboutBoxLogic.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -20,11 +21,6 @@ namespace quorvel {
 namespace about_detail {
 
 namespace fs = std::filesystem;
-
-std::string LowerAscii(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string TrimBlanks(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
@@ -149,7 +145,7 @@ int AboutBackgroundHeight(int panelWidth, int pictureWidth, int pictureHeight) {
 // ---- module list -------------------------------------------------------------
 
 bool IsDevelopmentProgram(const std::string& fileName) {
-    const std::string name = about_detail::LowerAscii(fileName);
+    const std::string name = text::fold(fileName);
     auto endsWith = [&](std::string_view end) {
         return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
@@ -163,9 +159,9 @@ bool IsModuleFile(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path p(path);
     if (IsDevelopmentProgram(p.filename().string())) return false;
-    const std::string ext = about_detail::LowerAscii(p.extension().string());
+    const std::string ext = text::fold(p.extension().string());
     if (ext == ".dll" || ext == ".exe" || ext == ".ocx" || ext == ".so") return true;
-    if (about_detail::LowerAscii(p.filename().string()).find(".so.") != std::string::npos) return true;
+    if (text::fold(p.filename().string()).find(".so.") != std::string::npos) return true;
     std::error_code ec;
     const auto perms = fs::status(p, ec).permissions();
     return !ec && fs::is_regular_file(p, ec) && (perms & fs::perms::owner_exec) != fs::perms::none;
@@ -178,8 +174,7 @@ std::vector<std::string> ScanModules(std::vector<std::string> folders, const std
     for (const auto& f : extraFiles)
         if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        return about_detail::LowerAscii(std::filesystem::path(a).filename().string()) <
-               about_detail::LowerAscii(std::filesystem::path(b).filename().string());
+        return text::less(std::filesystem::path(a).filename().string(), std::filesystem::path(b).filename().string());
     });
     return files;
 }

@@ -2,6 +2,7 @@
 
 #include "PageTexts.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/collect/CollectAreaManager.h"
 #include "qel/platform/desktop.h"
@@ -23,9 +24,7 @@ std::string CpStrip(const std::string& program) {
     std::string out;
     for (std::size_t i = 0; i < program.size();) {
         if (i + 4 <= program.size()) {
-            std::string four = program.substr(i, 4);
-            for (auto& c : four) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (four == "cpu:") {
+            if (text::same(std::string_view(program).substr(i, 4), "cpu:")) {
                 i += 4;
                 continue;
             }
@@ -291,9 +290,7 @@ void TClockProgramTab::BtnSendClick() {
     const std::string prog = ProgName();
     auto file = View.OpenProgramFile(CpMain("STR_DataloggerProgFiles", "DataLogger Program Files"), prog, FolderOf(prog));
     if (!file) return;
-    std::string ext = std::filesystem::path(*file).extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".obj" &&
+    if (text::same(std::filesystem::path(*file).extension().string(), ".obj") &&
         !View.Confirm(CpMain("STR_OBJWarning",
                              "The logger will take a few minutes to compile\r\nthe Operating System.  This may reset "
                              "many of\r\nyour datalogger's settings, resulting in\r\ncommunication problems. This may "

@@ -2,9 +2,11 @@
 
 #include "PageTexts.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "qel/platform/desktop.h"
 #include "qel/platform/mainloop.h"
+#include "quorvel/client/TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,19 +19,6 @@ using pagetext::Arg;
 using pagetext::Tr;
 
 namespace {
-
-std::vector<std::string> CollectLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
-std::string CollectLower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool CollectHidden(std::int64_t persistence) { return persistence == 3 || persistence == 4 || persistence == -1; }
 
@@ -142,10 +131,14 @@ void TCollectResults::ColumnClick(int column) {
     ColumnToSort = column;
     auto key = [column](const TResultRow& r) {
         switch (column) {
-        case 0: return CollectLower(r.table);
-        case 1: return CollectLower(r.file);
-        case 2: return CollectLower(r.mode);
-        default: return CollectLower(r.format);
+            case 0:
+                return text::fold(r.table);
+            case 1:
+                return text::fold(r.file);
+            case 2:
+                return text::fold(r.mode);
+            default:
+                return text::fold(r.format);
         }
     };
     const bool reverse = sameColumn;
@@ -260,7 +253,7 @@ void TCollectTab::RefreshTableList() {
     const std::string selected = Selected >= 0 && Selected < int(Rows.size()) ? Rows[std::size_t(Selected)].table : "";
     Rows.clear();
     Selected = -1;
-    for (const auto& area : CollectLines(CAManager.GetCollectAreas(CurrLgr))) {
+    for (const auto& area : text::split_lines(CAManager.GetCollectAreas(CurrLgr), text::EmptyLines::Skip)) {
         if (CollectHidden(CAManager.ViewPersistence(CurrLgr, area))) continue;
         Rows.push_back({area, CAManager.GetExtendedDataFileOutputName(CurrLgr, area),
                         CAManager.GetScheduleEnabled(CurrLgr, area)});
@@ -274,7 +267,7 @@ void TCollectTab::RefreshTableList() {
 void TCollectTab::SortBy(int column) {
     std::string selected = Selected >= 0 && Selected < int(Rows.size()) ? Rows[std::size_t(Selected)].table : "";
     std::stable_sort(Rows.begin(), Rows.end(), [column](const TCollectRow& a, const TCollectRow& b) {
-        return column == 0 ? CollectLower(a.table) < CollectLower(b.table) : CollectLower(a.file) < CollectLower(b.file);
+        return column == 0 ? text::less(a.table, b.table) : text::less(a.file, b.file);
     });
     for (std::size_t i = 0; i < Rows.size(); ++i)
         if (!selected.empty() && Rows[i].table == selected) Selected = int(i);
@@ -579,7 +572,7 @@ void TCollectTab::ShowTheResults() {
     Results.Clear();
     Results.NumValues = ValuesCollected;
     const bool array = ArrayBased();
-    for (const auto& area : CollectLines(CAManager.GetCollectAreas(CurrLgr))) {
+    for (const auto& area : text::split_lines(CAManager.GetCollectAreas(CurrLgr), text::EmptyLines::Skip)) {
         if (!CAManager.GetScheduleEnabled(CurrLgr, area)) continue;
         std::string file = CAManager.GetLastDataFileOutputName(CurrLgr, area);
         if (file.empty()) file = CAManager.GetExtendedDataFileOutputName(CurrLgr, area);

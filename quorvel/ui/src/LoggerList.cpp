@@ -1,5 +1,6 @@
 #include "quorvel/ui/LoggerList.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 
@@ -11,18 +12,6 @@
 namespace quorvel {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string LlLower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool LlSameText(std::string_view a, std::string_view b) { return LlLower(a) == LlLower(b); }
-
-}  // namespace
 
 std::string LoggerIniPath(const std::string& iniDir, const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos ||
@@ -76,7 +65,7 @@ std::vector<std::string> DataFilePathLines(const std::vector<TDataFileArea>& are
 
 int TLoggerList::IndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < FEntries.size(); ++i)
-        if (LlSameText(FEntries[i]->Name, name)) return int(i);
+        if (text::same(FEntries[i]->Name, name)) return int(i);
     return -1;
 }
 
@@ -92,7 +81,7 @@ bool TLoggerList::RebuildLoggerList(const TNetmapDeviceList* map) {
     if (map) {
         for (int i = 0; i < map->Count(); ++i) {
             const TNetMapDevice* d = map->GetItem(i);
-            if (d && TOrvaneDevice::IsALogger(d->DeviceType)) loggers.emplace(LlLower(d->name), d);
+            if (d && TOrvaneDevice::IsALogger(d->DeviceType)) loggers.emplace(text::fold(d->name), d);
         }
     }
     bool changed = loggers.size() != FEntries.size();
@@ -102,13 +91,13 @@ bool TLoggerList::RebuildLoggerList(const TNetmapDeviceList* map) {
         if (!path.empty()) fs::remove(path, ec);
     };
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-        if (loggers.count(LlLower((*it)->Name))) continue;
+        if (loggers.count(text::fold((*it)->Name))) continue;
         removeIniFile((*it)->Name);
         changed = true;
     }
     // The lines deleted here left the list before the map showed them gone.
     for (const std::string& name : FDeletedNames)
-        if (map && !loggers.count(LlLower(name))) removeIniFile(name);
+        if (map && !loggers.count(text::fold(name))) removeIniFile(name);
     if (map) FDeletedNames.clear();
     if (changed) {
         const std::string current = CurrLgrName();

@@ -2,6 +2,7 @@
 
 #include "PageTexts.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/Settings.h"
@@ -16,12 +17,6 @@
 namespace quorvel {
 
 namespace {
-
-bool MwpSame(const char* a, const std::string& b) {
-    const std::string s(a);
-    return s.size() == b.size() &&
-           std::equal(s.begin(), s.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 // The program generator's argument for the current logger's type.
 std::vector<std::string> MwpGeneratorParams(TOvsDevType type) {
@@ -350,7 +345,7 @@ void TMainWindowPages::RelaunchClient(const std::string& clientName) {
         return;
     }
     for (const auto& t : ToolTable())
-        if (MwpSame(t.clientName, clientName) && *t.clientName) {
+        if (text::same(t.clientName, clientName) && *t.clientName) {
             ToolClick(t.command);
             return;
         }

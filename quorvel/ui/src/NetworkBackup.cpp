@@ -1,6 +1,7 @@
 #include "quorvel/ui/NetworkBackup.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/TextLines.h"
 
 #include <filesystem>
 #include <sstream>
@@ -16,17 +17,6 @@ std::string BkFill(std::string text, const std::string& value) {
     const auto at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
-}
-
-std::vector<std::string> BkLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 }  // namespace
@@ -61,8 +51,8 @@ TBackupOutcome RestoreOutcome(std::uint32_t outcome, const std::string& files, c
     case 2: {
         std::string text = BkText("STR_NetworkLoadedFilesNotRestored",
                                   "The network was loaded, but the following files could not be restored.");
-        const auto names = BkLines(files);
-        const auto texts = BkLines(errors);
+        const auto names = text::split_lines(files);
+        const auto texts = text::split_lines(errors);
         for (std::size_t i = 0; i < names.size() && i < texts.size(); ++i)
             if (!texts[i].empty()) text += "\r\n" + names[i] + ": " + texts[i];
         return {text, TBackupClose::CloseOk, false};

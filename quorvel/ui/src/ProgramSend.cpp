@@ -1,5 +1,6 @@
 #include "quorvel/ui/ProgramSend.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/StringLoader.h"
 
@@ -16,12 +17,6 @@ namespace quorvel {
 
 namespace {
 
-std::string PsLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string PsEdit(const char* key, const char* def) { return GetTranslatedString(key, "Edit", def); }
 
 std::string PsFill(std::string text, const std::string& value) {
@@ -34,7 +29,7 @@ std::string PsFill(std::string text, const std::string& value) {
 
 TSendFileType SendFileTypeFor(std::string_view extension) {
     using T = TOvsDevType;
-    const std::string ext = PsLower(extension);
+    const std::string ext = text::fold(extension);
     if (ext == ".qpa") return {T::ldiLX104, T::ldiNull};
     if (ext == ".qpd" || ext == ".qzd") return {T::ldiLX111, T::ldiNull};
     if (ext == ".qpg" || ext == ".qzg") return {TOvsDevType(53), T::ldiLX117};
@@ -50,7 +45,7 @@ TSendFileType SendFileTypeFor(std::string_view extension) {
 }
 
 bool IsWiringFile(std::string_view extension) {
-    const std::string ext = PsLower(extension);
+    const std::string ext = text::fold(extension);
     return ext == ".qzd" || ext == ".qzg";
 }
 

@@ -1,5 +1,6 @@
 #include "quorvel/ui/SendSummary.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/StringLoader.h"
 
@@ -11,16 +12,6 @@ namespace quorvel {
 namespace {
 
 std::string SsText(const char* key, const char* def) { return GetTranslatedString(key, "FileControlForm", def); }
-
-int SsCompareNoCase(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 }  // namespace
 
@@ -73,7 +64,7 @@ void TSummarySort::ColumnClick(int column, std::vector<TSummaryRow>& rows) {
     ColumnToSort = column;
     const bool descending = sameColumn;
     std::stable_sort(rows.begin(), rows.end(), [&](const TSummaryRow& a, const TSummaryRow& b) {
-        const int c = SsCompareNoCase(a.Column(column), b.Column(column));
+        const int c = text::compare(a.Column(column), b.Column(column));
         return descending ? c > 0 : c < 0;
     });
     sameColumn = column == lastColumn ? !sameColumn : false;

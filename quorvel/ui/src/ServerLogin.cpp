@@ -1,5 +1,6 @@
 #include "quorvel/ui/ServerLogin.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/QelEncryption.h"
 #include "quorvel/client/StringLoader.h"
@@ -17,12 +18,6 @@
 namespace quorvel {
 
 namespace {
-
-bool LoginSameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool LoginIsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -258,7 +253,7 @@ void TLoginServers::loadLoginText(std::string_view xml, const std::string& fileN
 
 void TLoginServers::ApplyLocalhostRules() {
     auto local = std::find_if(Servers.begin(), Servers.end(),
-                              [](const TServer& s) { return LoginSameText(s.Host(), "localhost"); });
+                              [](const TServer& s) { return text::same(s.Host(), "localhost"); });
     if (Servers.empty() || (ForceLocalHost && local == Servers.end())) {
         TServer server;
         server.SetHost("localhost");
@@ -324,7 +319,7 @@ void TLoginServers::setServerInfo(const std::string& host, std::int32_t port, co
 
 int TLoginServers::Find(std::string_view text) const {
     for (std::size_t i = 0; i < Servers.size(); ++i)
-        if (LoginSameText(Servers[i].serverName(), text)) return static_cast<int>(i);
+        if (text::same(Servers[i].serverName(), text)) return static_cast<int>(i);
     return -1;
 }
 

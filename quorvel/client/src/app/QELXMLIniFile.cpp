@@ -1,6 +1,7 @@
 #include "quorvel/client/QELXMLIniFile.h"
 
 #include "qel/platform/files.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -32,12 +33,6 @@ std::string fromSingle(float v) {
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, p) : std::string("0");
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ TXMLInifile::Node TXMLInifile::findNode(std::string path, bool createIfNotExist)
 }
 
 bool TXMLInifile::XMLStrToBool(const std::string& value) {
-    const std::string v = lower(value);
+    const std::string v = text::fold(value);
     return !(v == "0" || v == "false" || v == "f");
 }
 

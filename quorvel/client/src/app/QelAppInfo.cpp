@@ -1,12 +1,12 @@
 #include "quorvel/client/QelAppInfo.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/client/QelLocale.h"
 
 #include "qel/platform/desktop.h"
 #include "qel/platform/os.h"
 #include "qel/platform/registry.h"
-
 
 #include <algorithm>
 #include <cerrno>
@@ -68,15 +68,6 @@ std::string defaultRoot() {
     if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d) return withSlash(d) + "Tarvell/";
     if (const char* h = std::getenv("HOME"); h && *h) return withSlash(h) + ".local/share/Tarvell/";
     return "/tmp/Tarvell/";
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 std::string firstOf(const char* name1, const char* name2) {
@@ -274,7 +265,7 @@ std::string TQelAppInfo::GetCommandLineSwitch(std::string_view name) {
             s.remove_prefix(1);
         const auto eq = s.find('=');
         if (eq == std::string_view::npos) continue;
-        if (iequal(s.substr(0, eq), name)) return std::string(s.substr(eq + 1));
+        if (text::same_ascii(s.substr(0, eq), name)) return std::string(s.substr(eq + 1));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,17 +20,6 @@ std::string trim(std::string_view s) {
 }
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Reads an expression; stops at a ";" or "//" outside quotes. Reports
 // whether the ";" was reached and the text of a "//" comment.
@@ -127,11 +117,11 @@ bool TStringLoader::readDFMStrings(const std::string& path, std::string& groupNa
             stack.push_back(name);
             continue;
         }
-        if (iequal(line, "item")) {
+        if (text::same(line, "item")) {
             stack.push_back("ignoreitem");
             continue;
         }
-        if (iequal(line, "end") || iequal(line, "end>")) {
+        if (text::same(line, "end") || text::same(line, "end>")) {
             if (!stack.empty()) stack.pop_back();
             continue;
         }
@@ -140,8 +130,8 @@ bool TStringLoader::readDFMStrings(const std::string& path, std::string& groupNa
         std::string value;
         if (std::string_view(property) == "Columns.Captions") {
             std::string l;
-            if (!next(l) || !iequal(l, "item")) {
-                if (iequal(l, "end") || iequal(l, "end>")) stack.pop_back();
+            if (!next(l) || !text::same(l, "item")) {
+                if (text::same(l, "end") || text::same(l, "end>")) stack.pop_back();
                 continue;
             }
             std::string joined;
@@ -193,7 +183,7 @@ bool TStringLoader::readPasStrings(const std::string& path, TGroupList& target) 
     while (std::getline(in, raw)) {
         line = trim(raw);
         if (!inSection) {
-            inSection = iequal(line, "resourcestring");
+            inSection = text::same(line, "resourcestring");
             continue;
         }
         if (line.empty() || startsWith(line, "//")) continue;

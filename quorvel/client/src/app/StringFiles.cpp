@@ -2,6 +2,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include "qel/platform/files.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,17 +21,6 @@ struct LoaderUse {
     ~LoaderUse() { TStringLoader::Free(); }
     TStringLoader* operator->() const { return loader; }
 };
-
-bool endsWithI(const std::string& s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i], b = suffix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-        if (a != b) return false;
-    }
-    return true;
-}
 
 // A name taken from a file that becomes a folder or file name: no
 // separators, no "." or "..".
@@ -241,7 +231,11 @@ bool TStringLoader::writeStrings(pugi::xml_node element, const std::string& prod
     return true;
 }
 
-bool TStringLoader::isProjectFile(const std::string& path) { return endsWithI(path, ".PROJSTR"); }
+bool TStringLoader::isProjectFile(const std::string& path) {
+    constexpr std::string_view kExtension = ".PROJSTR";
+    return path.size() >= kExtension.size() &&
+           text::same(std::string_view(path).substr(path.size() - kExtension.size()), kExtension);
+}
 
 std::unique_ptr<TLanguageFile> TStringLoader::createLanguageFile(const std::string& path) {
     std::unique_ptr<TLanguageFile> f;

@@ -1,5 +1,6 @@
 #include "quorvel/client/StringLoader.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/QelDebug.h"
 
@@ -17,20 +18,6 @@ namespace quorvel {
 namespace fs = std::filesystem;
 
 namespace {
-
-char lowerc(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerc(a[i]) != lowerc(b[i])) return false;
-    return true;
-}
-
-bool iless(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return lowerc(x) < lowerc(y); });
-}
 
 // A decimal number, the whole text.
 bool decimal(std::string_view s, std::uint32_t& out) {
@@ -61,13 +48,13 @@ int g_useCount = 0;
 
 const TTransString* TStringGroup::find(std::string_view id) const {
     for (const auto& s : strings)
-        if (iequal(s->ID, id)) return s.get();
+        if (text::same(s->ID, id)) return s.get();
     return nullptr;
 }
 
 TStringGroup* TGroupList::find(std::string_view name) const {
     for (const auto& g : FGroups)
-        if (iequal(g->name, name)) return g.get();
+        if (text::same(g->name, name)) return g.get();
     return nullptr;
 }
 
@@ -149,7 +136,7 @@ std::uint32_t SystemDefaultLangID() {
     if (!env) return 1033;
     std::string tag(env);
     tag = tag.substr(0, tag.find_first_of(".@"));
-    for (auto& c : tag) c = c == '_' ? '-' : lowerc(c);
+    for (auto& c : tag) c = c == '_' ? '-' : text::lower_ascii(c);
     // The tag table gives primary and sub ids; the first exact match wins,
     // else the language alone.
     for (const auto& row : TStringLoader::XMLLangs())
@@ -230,14 +217,14 @@ bool TStringLoader::loadLanguages() {
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string ext = it->path().extension().string();
-            if (iequal(ext, ".STR") && it->is_regular_file(ec)) entries.push_back(it->path());
+            if (text::same(ext, ".STR") && it->is_regular_file(ec)) entries.push_back(it->path());
         }
         std::sort(entries.begin(), entries.end());  // a fixed order, whatever the file system gives
         for (const auto& path : entries) {
             std::string hp, hv;
             std::uint32_t id = 0;
             if (!readHeader(path.string(), hp, id, hv)) continue;
-            if (!iequal(hp, product.name) || hv != product.version) continue;
+            if (!text::same(hp, product.name) || hv != product.version) continue;
             auto f = std::make_unique<TStringFile>();
             f->filename = path.string();
             f->ProductName = hp;
@@ -252,8 +239,8 @@ bool TStringLoader::loadLanguages() {
 std::string TStringLoader::availableLangs() const {
     std::vector<std::string> names;
     for (const auto& f : FStringFiles) names.push_back(f->languageName);
-    std::stable_sort(names.begin(), names.end(), iless);
-    names.erase(std::unique(names.begin(), names.end(), [](auto& a, auto& b) { return iequal(a, b); }),
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return text::less(a, b); });
+    names.erase(std::unique(names.begin(), names.end(), [](auto& a, auto& b) { return text::same(a, b); }),
                 names.end());
     std::string out;
     for (const auto& n : names) out += n + "\r\n";

@@ -1,5 +1,7 @@
 #include "quorvel/client/DeviceSupport.h"
 
+#include "quorvel/client/CaseBlindText.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -141,16 +143,10 @@ const TypeRow* Row(TOvsDevType id) {
     return c >= 0 && c < DevTypeCount ? &kTypes[c] : &kTypes[0];
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 template <class Field>
 TOvsDevType FirstMatch(std::string_view text, Field field) {
     for (int c = 0; c < DevTypeCount; ++c)
-        if (EqualsNoCase(kTypes[c].*field, text)) return static_cast<TOvsDevType>(c);
+        if (text::same_ascii(kTypes[c].*field, text)) return static_cast<TOvsDevType>(c);
     return TOvsDevType::ldiNull;
 }
 

@@ -1,5 +1,7 @@
 #include "quorvel/client/QelStream.h"
 
+#include "qel/platform/codepage.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -212,5 +214,22 @@ int TQelStream::cmpEnd() const {
     if (pos_ < buf_.size()) return -1;
     return pos_ == buf_.size() ? 0 : 1;
 }
+
+bool ReadBoundedCount(TQelStream& m, std::size_t minEntry, std::uint32_t& count) {
+    if (m.Remaining() < 4) return false;
+    count = m.readUInt31();
+    return count <= m.Remaining() / minEntry;
+}
+
+std::uint32_t ReadClampedCount(TQelStream& m, std::size_t minEntry) {
+    const std::uint32_t count = m.readUInt31();
+    return static_cast<std::uint32_t>(std::min<std::size_t>(count, m.Remaining() / minEntry));
+}
+
+void SkipRest(TQelStream* m) {
+    if (m) m->SetPosition(m->Size());
+}
+
+std::string ReadUtf8Text(TQelStream& m) { return qel::platform::codepage::utf16_to_utf8(m.readUnicodeString()); }
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #include "quorvel/client/QelLocale.h"
 
+#include "quorvel/client/CaseBlindText.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
@@ -53,15 +55,11 @@ std::string pad(int v, int width) {
     return s;
 }
 
-// The date patterns' letters are ASCII: lowering only A-Z gives the same
-// matches as the C library's tolower without a call per character.
-char localeAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether s has the lower-case ASCII word at 'at', in any case.
 bool localeStartsWithLower(std::string_view s, std::size_t at, std::string_view lowerWord) {
     if (s.size() - at < lowerWord.size()) return false;
     for (std::size_t i = 0; i < lowerWord.size(); ++i)
-        if (localeAsciiLower(s[at + i]) != lowerWord[i]) return false;
+        if (text::lower_ascii(s[at + i]) != lowerWord[i]) return false;
     return true;
 }
 
@@ -302,11 +300,11 @@ void localeAppendDateTime(std::string& out, std::string_view p, const TDateTimeP
     }();
     auto count = [&](std::size_t i, char c) {
         std::size_t n = 0;
-        while (i + n < p.size() && localeAsciiLower(p[i + n]) == c) ++n;
+        while (i + n < p.size() && text::lower_ascii(p[i + n]) == c) ++n;
         return n;
     };
     for (std::size_t i = 0; i < p.size();) {
-        const char c = localeAsciiLower(p[i]);
+        const char c = text::lower_ascii(p[i]);
         if (p[i] == '"' || p[i] == '\'') {
             const char q = p[i];
             const auto close = p.find(q, i + 1);

@@ -1,6 +1,7 @@
 #include "quorvel/collect/RemoteFileForm.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -75,7 +76,7 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(wxWindow* owner)
                               wxDefaultValidator, "cbLookIn");
     top->Add(cbLookIn, 1, wxALIGN_CENTER_VERTICAL);
     auto tool = [&](const char* name, const wxArtID& art, const std::string& hint) {
-        auto* b = new wxButton(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, name);
+        auto* b = NamedButton(this, name, "", wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         b->SetBitmap(wxArtProvider::GetBitmap(art, wxART_BUTTON));
         b->SetToolTip(wxString::FromUTF8(hint));
         top->Add(b, 0, wxLEFT, 2);
@@ -104,14 +105,13 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(wxWindow* owner)
     grid->Add(new wxStaticText(this, wxID_ANY, "File Name:"), 0, wxALIGN_CENTER_VERTICAL);
     EditFileName = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "EditFileName");
     grid->Add(EditFileName, 1, wxEXPAND);
-    BtnOpen = new wxButton(this, wxID_ANY, wxString::FromUTF8(RffText("STR_Open", "&Open")), wxDefaultPosition,
-                           wxDefaultSize, 0, wxDefaultValidator, "BtnOpen");
+    BtnOpen = NamedButton(this, "BtnOpen", wxString::FromUTF8(RffText("STR_Open", "&Open")), wxID_ANY);
     BtnOpen->SetDefault();
     grid->Add(BtnOpen, 0);
     grid->Add(new wxStaticText(this, wxID_ANY, "Files of type:"), 0, wxALIGN_CENTER_VERTICAL);
     cbFilter = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, "cbFilter");
     grid->Add(cbFilter, 1, wxEXPAND);
-    BtnCancel = new wxButton(this, wxID_CANCEL, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnCancel");
+    BtnCancel = NamedButton(this, "BtnCancel", "&Cancel", wxID_CANCEL);
     grid->Add(BtnCancel, 0);
     root->Add(grid, 0, wxEXPAND | wxALL, 6);
     SetSizer(root);

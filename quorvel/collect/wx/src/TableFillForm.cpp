@@ -4,6 +4,7 @@
 #include "quorvel/frame/QelForms.h"
 
 #include "qel/platform/chart_wx.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-
 
 namespace quorvel {
 
@@ -45,8 +45,8 @@ TFormTableFill::TFormTableFill(wxWindow* parent)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     cbSelectAll = new wxCheckBox(box->GetStaticBox(), wxID_ANY, wxString::FromUTF8(TffText("cbSelectAll.Caption", "Select All")),
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "cbSelectAll");
-    btnReset = new wxButton(box->GetStaticBox(), wxID_ANY, wxString::FromUTF8(TffText("btnReset.Caption", "Reset &Tables")),
-                            wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "btnReset");
+    btnReset = NamedButton(box->GetStaticBox(), "btnReset",
+                           wxString::FromUTF8(TffText("btnReset.Caption", "Reset &Tables")), wxID_ANY);
     row->Add(cbSelectAll, 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer();
     row->Add(btnReset, 0);

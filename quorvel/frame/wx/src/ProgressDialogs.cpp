@@ -1,6 +1,7 @@
 #include "quorvel/frame/ProgressDialogs.h"
 
 #include "quorvel/frame/FrameLogic.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/anidecod.h>
 #include <wx/animate.h>
@@ -20,8 +21,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 // The direction animations: a packet travelling from the computer to the
 // logger (102) or back (101), drawn once and kept as an animated GIF.
@@ -86,7 +85,7 @@ TFormProgressDialog::TFormProgressDialog(wxWindow* owner)
                wxCAPTION | wxSTAY_ON_TOP) {
     UpdateLabel = new wxStaticText(this, wxID_ANY, "0 bytes have been sent", {8, 8}, {362, -1}, 0, "UpdateLabel");
     ProgressBar = new wxGauge(this, wxID_ANY, 100, {8, 30}, {362, 18}, wxGA_HORIZONTAL, wxDefaultValidator, "ProgressBar");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", {150, 58}, {78, 26}, 0, wxDefaultValidator, "BtnCancel");
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL, {150, 58}, {78, 26});
     BtnCancel->Hide();
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         Canceled = true;
@@ -207,7 +206,7 @@ TFormActivity::TFormActivity(wxWindow* owner)
     wxFont small = ProgressLabel->GetFont();
     small.SetPixelSize({0, 11});
     ProgressLabel->SetFont(small);
-    CancelButton = new wxButton(this, wxID_CANCEL, "Cancel", {249, 144}, {80, 26}, 0, wxDefaultValidator, "CancelButton");
+    CancelButton = NamedButton(this, "CancelButton", "Cancel", wxID_CANCEL, {249, 144}, {80, 26});
     StatusBar = new wxStatusBar(this, wxID_ANY, 0, "StatusBar");
     const int widths[4] = {95, 90, 185, 200};
     StatusBar->SetFieldsCount(4, widths);

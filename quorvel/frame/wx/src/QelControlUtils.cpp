@@ -4,6 +4,7 @@
 #include "quorvel/frame/QelInputControls.h"
 
 #include "qel/platform/desktop.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
@@ -25,8 +26,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 // Runs change with the handler out of the way and puts it back after.
 template <class Handler, class Change>

@@ -16,14 +16,13 @@
 #include <system_error>
 
 #include "../../res/CAT_DRAG_COPY.xpm"
+#include "quorvel/frame/QelWxHelpers.h"
 
 namespace fs = std::filesystem;
 
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 bool isFolder(const std::string& p) {
     std::error_code ec;
@@ -99,10 +98,10 @@ TFormDirectorydialog::TFormDirectorydialog(wxWindow* owner)
         new wxStaticText(this, wxID_ANY, "Current Directory:", {16, 8}, wxDefaultSize, wxST_ELLIPSIZE_END,
                          "LblCurrentDirectory");
     PnlBottom = new wxPanel(this, wxID_ANY, {0, 412 - 44}, {372, 44}, wxTAB_TRAVERSAL, "PnlBottom");
-    BtnNewFolder = new wxButton(PnlBottom, wxID_ANY, "New Folder", {8, 9}, {84, 26}, 0, wxDefaultValidator, "BtnNewFolder");
-    BtnRefresh = new wxButton(PnlBottom, wxID_ANY, "Refresh", {98, 9}, {84, 26}, 0, wxDefaultValidator, "BtnRefresh");
-    BtnOK = new wxButton(PnlBottom, wxID_OK, "OK", {188, 9}, {84, 26}, 0, wxDefaultValidator, "BtnOK");
-    BtnCancel = new wxButton(PnlBottom, wxID_CANCEL, "Cancel", {278, 9}, {84, 26}, 0, wxDefaultValidator, "BtnCancel");
+    BtnNewFolder = NamedButton(PnlBottom, "BtnNewFolder", "New Folder", wxID_ANY, {8, 9}, {84, 26});
+    BtnRefresh = NamedButton(PnlBottom, "BtnRefresh", "Refresh", wxID_ANY, {98, 9}, {84, 26});
+    BtnOK = NamedButton(PnlBottom, "BtnOK", "OK", wxID_OK, {188, 9}, {84, 26});
+    BtnCancel = NamedButton(PnlBottom, "BtnCancel", "Cancel", wxID_CANCEL, {278, 9}, {84, 26});
     ShellTreeView = new wxGenericDirCtrl(this, wxID_ANY, wxDirDialogDefaultFolderStr, {16, 30}, {340, 300},
                                          wxDIRCTRL_DIR_ONLY | wxDIRCTRL_EDIT_LABELS, wxEmptyString, 0, "ShellTreeView");
     auto* popup = new wxMenu;

@@ -2,6 +2,7 @@
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/dateevt.h>
 #include <wx/datectrl.h>
@@ -20,8 +21,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 wxDateTime toWx(TDateTime t) {
     const TDateTimeParts p = DecodeDateTime(t);

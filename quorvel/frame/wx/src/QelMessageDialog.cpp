@@ -1,6 +1,7 @@
 #include "quorvel/frame/QelMessageDialog.h"
 
 #include "quorvel/frame/QelForms.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -22,8 +23,6 @@ namespace {
 std::array<int, kQelMsgDlgBtnCount> g_buttonWidths{};
 
 constexpr int kButtonIdBase = wxID_HIGHEST + 600;
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 wxArtID iconOf(TQelMsgDlgType t) {
     switch (t) {

@@ -2,6 +2,7 @@
 
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/frame/FrameLogic.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,8 +14,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 wxStaticText* boldCentred(wxWindow* parent, const char* name, int width) {
     auto* l = new wxStaticText(parent, wxID_ANY, "", {8, 10}, {width - 16, -1},
@@ -30,9 +29,9 @@ TOptionsForm::TOptionsForm(wxWindow* owner, const wxString& name, const wxString
     : TQelForm(owner, name, caption, client, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
     const int y = client.y - 36;
     const int x = (client.x - 3 * 80 - 2 * 8) / 2;
-    BtnOK = new wxButton(this, wxID_OK, "OK", {x, y}, {80, 26}, 0, wxDefaultValidator, "BtnOK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", {x + 88, y}, {80, 26}, 0, wxDefaultValidator, "BtnCancel");
-    BtnHelp = new wxButton(this, wxID_HELP, "Help", {x + 176, y}, {80, 26}, 0, wxDefaultValidator, "BtnHelp");
+    BtnOK = NamedButton(this, "BtnOK", "OK", wxID_OK, {x, y}, {80, 26});
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL, {x + 88, y}, {80, 26});
+    BtnHelp = NamedButton(this, "BtnHelp", "Help", wxID_HELP, {x + 176, y}, {80, 26});
     BtnOK->SetDefault();
     SetHelpContext(this, helpContext);
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OKClick(); });

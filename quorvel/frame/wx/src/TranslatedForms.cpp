@@ -1,5 +1,8 @@
 #include "quorvel/frame/TranslatedForms.h"
 
+#include "quorvel/client/TextLines.h"
+#include "quorvel/frame/QelWxHelpers.h"
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,29 +26,9 @@ TStringLoaderFillHook StringLoaderFillHook = [](wxWindow*, const std::string&, s
 
 namespace {
 
-wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
-// Lines separated by CR LF, CR or LF; a last empty line is dropped.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
-
 wxArrayString items(const std::string& text) {
     wxArrayString a;
-    for (const auto& l : lines(text)) a.Add(wx(l));
+    for (const auto& l : text::split_lines(text)) a.Add(W(l));
     return a;
 }
 
@@ -54,21 +37,21 @@ bool isGrid(wxWindow* w) { return w->GetClassInfo()->GetClassName() == wxString(
 
 bool setCaption(wxWindow* w, const std::string& text) {
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(w)) {
-        top->SetTitle(wx(text));
+        top->SetTitle(W(text));
         return true;
     }
     // A page of a notebook: its tab.
     if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent())) {
         const int page = book->FindPage(w);
         if (page != wxNOT_FOUND) {
-            book->SetPageText(static_cast<size_t>(page), wx(text));
+            book->SetPageText(static_cast<size_t>(page), W(text));
             return true;
         }
     }
     if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxButton*>(w) || dynamic_cast<wxCheckBox*>(w) ||
         dynamic_cast<wxRadioButton*>(w) || dynamic_cast<wxStaticBox*>(w) || dynamic_cast<wxToggleButton*>(w) ||
         dynamic_cast<wxRadioBox*>(w)) {
-        w->SetLabel(wx(text));
+        w->SetLabel(W(text));
         return true;
     }
     return false;
@@ -76,9 +59,9 @@ bool setCaption(wxWindow* w, const std::string& text) {
 
 void setText(wxWindow* w, const std::string& text) {
     if (auto* t = dynamic_cast<wxTextCtrl*>(w))
-        t->ChangeValue(wx(text));
+        t->ChangeValue(W(text));
     else if (auto* c = dynamic_cast<wxComboBox*>(w))
-        c->SetValue(wx(text));
+        c->SetValue(W(text));
 }
 
 bool setStrings(wxWindow* w, const std::string& text) {
@@ -115,12 +98,12 @@ bool setStrings(wxWindow* w, const std::string& text) {
 void setColumns(wxWindow* w, const std::string& text) {
     auto* view = dynamic_cast<wxListCtrl*>(w);
     if (!view || !view->InReportView()) return;
-    const auto captions = lines(text);
+    const auto captions = text::split_lines(text);
     if (static_cast<int>(captions.size()) != view->GetColumnCount()) return;
     for (int i = 0; i < view->GetColumnCount(); ++i) {
         wxListItem col;
         col.SetMask(wxLIST_MASK_TEXT);
-        col.SetText(wx(captions[static_cast<size_t>(i)]));
+        col.SetText(W(captions[static_cast<size_t>(i)]));
         view->SetColumn(i, col);
     }
 }
@@ -138,7 +121,7 @@ void collect(wxWindow* w, std::vector<wxWindow*>& out) {
 void fillComponent(const TStringLoader& loader, wxWindow* control, const std::string& keyPrefix,
                    const std::string& group) {
     auto lookup = [&](const char* property) { return loader.getString(keyPrefix + "." + property, group); };
-    if (std::string hint = lookup("Hint"); !hint.empty()) control->SetToolTip(wx(hint));
+    if (std::string hint = lookup("Hint"); !hint.empty()) control->SetToolTip(W(hint));
     if (auto* self = dynamic_cast<iStringLoaderFillable*>(control)) {
         self->StringLoaderFill(group, loader.CharSet());
         return;

@@ -2,6 +2,7 @@
 
 #include "quorvel/monitor/InLocsSelectionForm.h"
 #include "quorvel/monitor/MonitorController.h"  // MonitorLines
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -126,10 +127,9 @@ TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connect
     checks->Add(cbAlphabetical);
     top->Add(checks, 0, wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnInLocs = new wxButton(this, wxID_ANY, "&Input Location IDs...", wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "BtnInLocs");
-    BtnPaste = new wxButton(this, wxID_ANY, "&Paste", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnPaste");
-    BtnClose = new wxButton(this, wxID_ANY, "C&lose", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnClose");
+    BtnInLocs = NamedButton(this, "BtnInLocs", "&Input Location IDs...", wxID_ANY);
+    BtnPaste = NamedButton(this, "BtnPaste", "&Paste", wxID_ANY);
+    BtnClose = NamedButton(this, "BtnClose", "C&lose", wxID_ANY);
     buttons->Add(BtnInLocs, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(BtnPaste, 0, wxRIGHT, 6);

@@ -3,6 +3,7 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/frame/QelControlUtils.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -21,7 +22,6 @@ namespace quorvel {
 namespace split_window {
 
 std::string SplitWinText(const char* id, const char* english) { return GetTranslatedString(id, "Split", english); }
-wxString Wx(const std::string& s) { return wxString::FromUTF8(s); }
 
 std::vector<std::string> Columns(const std::string& entry) {
     std::vector<std::string> out;
@@ -51,11 +51,11 @@ protected:
         dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
         if (cols.size() == 1) {
             dc.SetFont(font.Italic());
-            dc.DrawText(split_window::Wx(cols[0]), rect.x + FOwner->SectionLeft(0) + 2, y);
+            dc.DrawText(W(cols[0]), rect.x + FOwner->SectionLeft(0) + 2, y);
             return;
         }
         for (std::size_t c = 0; c < cols.size() && c < 4; ++c) {
-            wxString text = split_window::Wx(cols[c]);
+            wxString text = W(cols[c]);
             dc.SetFont(font);
             dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
             if (c == 0 && cols[c].size() == 1) {
@@ -135,7 +135,6 @@ void TSplitFileList::SetEntries(const std::vector<std::string>& entries) {
 
 TFormSplit::TFormSplit(wxWindow* owner)
     : TQelForm(owner, "FormSplit", "Split Arrays", wxSize(635, 272), wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU) {
-    using split_window::Wx;
     MessageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
         return ShowMessageBox(text, caption, flags);
     };
@@ -153,8 +152,8 @@ TFormSplit::TFormSplit(wxWindow* owner)
     InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
                                wxDefaultValidator, "InputEdit");
     InputEdit->SetToolTip("Current file to split");
-    BrowseButton = new wxButton(inBox->GetStaticBox(), wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                wxDefaultValidator, "BrowseButton");
+    BrowseButton = NamedButton(inBox->GetStaticBox(), "BrowseButton", "...", wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxBU_EXACTFIT);
     inBox->Add(InputEdit, 1, wxALL, 2);
     inBox->Add(BrowseButton, 0, wxALL, 2);
     splitBox->Add(inBox, 0, wxEXPAND | wxALL, 2);
@@ -206,14 +205,10 @@ TFormSplit::TFormSplit(wxWindow* owner)
     top->Add(listBox, 1, wxEXPAND | wxALL, 4);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    SplitButton = new wxButton(this, wxID_ANY, "&Split", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "SplitButton");
-    CloseButton = new wxButton(this, wxID_CLOSE, "C&lose", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "CloseButton");
-    CancelButton = new wxButton(this, wxID_ANY, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                "CancelButton");
-    HelpButton = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    SplitButton = NamedButton(this, "SplitButton", "&Split", wxID_ANY);
+    CloseButton = NamedButton(this, "CloseButton", "C&lose", wxID_CLOSE);
+    CancelButton = NamedButton(this, "CancelButton", "&Cancel", wxID_ANY);
+    HelpButton = NamedButton(this, "HelpButton", "&Help", wxID_HELP);
     buttons->AddStretchSpacer();
     buttons->Add(SplitButton, 0, wxALL, 4);
     buttons->Add(CloseButton, 0, wxALL, 4);
@@ -262,9 +257,8 @@ TFormSplit::TFormSplit(wxWindow* owner)
 
 void TFormSplit::SetListTitles() {
     using split_window::SplitWinText;
-    using split_window::Wx;
-    FileList->SetColumnTitles(Wx(SplitWinText("STR_Array", "Array")), Wx(SplitWinText("STR_Filename", "Filename")),
-                              Wx(SplitWinText("STR_Status", "Status")));
+    FileList->SetColumnTitles(W(SplitWinText("STR_Array", "Array")), W(SplitWinText("STR_Filename", "Filename")),
+                              W(SplitWinText("STR_Status", "Status")));
 }
 
 TSplitNameMode TFormSplit::NameMode() const {
@@ -284,13 +278,13 @@ void TFormSplit::RefreshOutputPattern() {
     } else {
         wxClientDC dc(PatternLabel);
         dc.SetFont(PatternLabel->GetFont());
-        PatternLabel->SetLabel(split_window::Wx(ShortenPathToWidth(
-            ArraySplitOutputName(input, NameMode(), Extension(), "###"), dc, PatternLabel->GetClientSize().x - 4)));
-        PatternLabel->SetToolTip(split_window::Wx(ArraySplitOutputName(input, NameMode(), Extension(), "###")));
+        PatternLabel->SetLabel(W(ShortenPathToWidth(ArraySplitOutputName(input, NameMode(), Extension(), "###"), dc,
+                                                    PatternLabel->GetClientSize().x - 4)));
+        PatternLabel->SetToolTip(W(ArraySplitOutputName(input, NameMode(), Extension(), "###")));
         ShowEntries(ArraySplitSimilarFiles(input, NameMode(), Extension()));
     }
     ProgressBar->SetValue(0);
-    ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
+    ProgressLabel->SetLabel(W(split_window::SplitWinText("STR_Progress", "Progress")));
     SplitButton->Enable(!input.empty() && !Splitting);
 }
 
@@ -315,7 +309,7 @@ void TFormSplit::ChooseInput(const std::string& path) {
                    "", 0x40);
         return;
     case TSplitInputCheck::Ok:
-        InputEdit->SetValue(split_window::Wx(path));  // refreshes through its change event
+        InputEdit->SetValue(W(path));  // refreshes through its change event
         return;
     }
 }
@@ -347,8 +341,8 @@ void TFormSplit::SplitClick() {
     CancelButton->Show();
     Layout();
     ShowEntries({});
-    ProgressLabel->SetLabel(split_window::Wx(SplitWinText("STR_ReadingFrom", "Reading From: ") +
-                                             std::filesystem::path(input).filename().string()));
+    ProgressLabel->SetLabel(
+        W(SplitWinText("STR_ReadingFrom", "Reading From: ") + std::filesystem::path(input).filename().string()));
     Scissors->Start();
     TArraySplitter split(input, NameMode(), Extension());
     if (SplitClock) split.Clock = SplitClock;
@@ -372,7 +366,7 @@ void TFormSplit::EndSplit() {
     Splitting = false;
     Scissors->Stop();
     ProgressBar->SetValue(0);
-    ProgressLabel->SetLabel(split_window::Wx(split_window::SplitWinText("STR_Progress", "Progress")));
+    ProgressLabel->SetLabel(W(split_window::SplitWinText("STR_Progress", "Progress")));
     SplitGroup->Enable();
     CancelButton->Hide();
     CloseButton->Show();

@@ -3,6 +3,7 @@
 #include "quorvel/monitor/MonitorController.h"  // MonitorLines
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -46,10 +47,9 @@ TFormBoolDisplay::TFormBoolDisplay(wxWindow* owner, bool useDesktopParent)
       FFalse(BoolFormLight(wxColour(0, 96, 0))),
       FGrey(BoolFormLight(wxColour(160, 160, 160))) {
     SetHelpContext(this, kBoolFormHelp);
-    BtnAdd = new wxButton(this, wxID_ANY, "&Add...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnAdd");
-    BtnDefaults = new wxButton(this, wxID_ANY, "&Defaults", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "BtnDefaults");
-    BtnHelp = new wxButton(this, wxID_ANY, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnHelp");
+    BtnAdd = NamedButton(this, "BtnAdd", "&Add...", wxID_ANY);
+    BtnDefaults = NamedButton(this, "BtnDefaults", "&Defaults", wxID_ANY);
+    BtnHelp = NamedButton(this, "BtnHelp", "&Help", wxID_ANY);
     TranslateTexts();
     AddDialog.SetBoolsOnly(true);
     AddDialog.SetShowFileMark(false);

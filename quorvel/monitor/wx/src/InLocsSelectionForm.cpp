@@ -3,6 +3,7 @@
 #include "quorvel/monitor/MonitorSelections.h"
 
 #include "quorvel/frame/QelMessageDialog.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <algorithm>
 
@@ -34,9 +35,8 @@ TFormInLocsSelection::TFormInLocsSelection(wxWindow* owner)
     box->Add(Edit, 0, wxEXPAND | wxALL, 4);
     top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnOK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnCancel");
+    BtnOK = NamedButton(this, "BtnOK", "OK", wxID_OK);
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL);
     buttons->Add(BtnOK, 0, wxRIGHT, 6);
     buttons->Add(BtnCancel);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);

@@ -1,6 +1,7 @@
 #include "quorvel/monitor/MonitorForm.h"
 
 #include "quorvel/frame/QelMessageDialog.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -45,9 +46,8 @@ TFormMonitorOptions::TFormMonitorOptions(wxWindow* owner)
                                "seNumCols");
     grid->Add(seNumCols);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnOK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnCancel");
+    BtnOK = NamedButton(this, "BtnOK", "OK", wxID_OK);
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL);
     buttons->Add(BtnOK, 0, wxRIGHT, 6);
     buttons->Add(BtnCancel);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -101,8 +101,7 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
 
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     auto tool = [&](const char* caption, const char* hint, const char* name) {
-        auto* b = new wxButton(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                               wxDefaultValidator, name);
+        auto* b = NamedButton(this, name, caption, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         if (*hint) b->SetToolTip(hint);
         bar->Add(b, 0, wxRIGHT, 2);
         return b;

@@ -1,5 +1,6 @@
 #include "quorvel/monitor/StatusTableForm.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/collect/StatusSummary.h"
 
 #include "quorvel/frame/QelMessageDialog.h"
@@ -26,14 +27,6 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kStfGroup = "StatusTableForm";
-
-bool StfSame(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -76,7 +69,7 @@ void TFormStatusFields::Execute(const std::vector<std::string>& allFields,
     lbFields->Clear();
     int first = -1;
     for (auto& f : allFields) {
-        if (StfSame(f, "FileMark")) continue;
+        if (text::same(f, "FileMark")) continue;
         const int at = lbFields->Append(wxString::FromUTF8(f));
         for (auto& s : selectedFields)
             if (s == f) {
@@ -125,7 +118,7 @@ TFormStatusTable::TFormStatusTable(wxWindow* parent)
     FastDataClient.OnDataCollected = [this](void*, const std::string& s, const std::string& t, std::uint32_t,
                                             TQelMsg* msg) { DataCollected(s, t, msg); };
     FastDataClient.OnCollectionStopped = [this](void*, const std::string& s, const std::string& t, std::uint32_t) {
-        if (StfSame(s, FStation) && StfSame(t, "Status")) {
+        if (text::same(s, FStation) && text::same(t, "Status")) {
             collecting = false;
             lvStatus->DeleteAllItems();
         }
@@ -208,7 +201,7 @@ void TFormStatusTable::Execute(TServerConnection* conn, const std::string& stati
 }
 
 void TFormStatusTable::TableDefined(const std::string& station, const std::string& table, std::uint32_t reason) {
-    if (reason != 0 || !StfSame(table, "Status") || !StfSame(station, FStation)) return;
+    if (reason != 0 || !text::same(table, "Status") || !text::same(station, FStation)) return;
     Model.SetStatusFields(FastDataClient.GetExpandedFields(FStation, table));
     StatusDefined = true;
     Arrange();
@@ -243,7 +236,7 @@ void TFormStatusTable::ShowRow(int index) {
 }
 
 void TFormStatusTable::DataCollected(const std::string& station, const std::string& table, TQelMsg* msg) {
-    if (!StfSame(station, FStation)) {
+    if (!text::same(station, FStation)) {
         FastDataClient.StopDataAdvise(station, table);
         return;
     }
@@ -284,7 +277,7 @@ void TFormStatusTable::RefreshButtonClick() { StartAndPoll(); }
 void TFormStatusTable::SelectFieldsClick() {
     bool hasStatus = false;
     std::istringstream tables(FastDataClient.GetTables(FStation));
-    for (std::string t; std::getline(tables, t);) hasStatus = hasStatus || StfSame(t, "Status");
+    for (std::string t; std::getline(tables, t);) hasStatus = hasStatus || text::same(t, "Status");
     if (!hasStatus) {
         Message(GetTranslatedString("NOSTATUSTABLE", kStfGroup,
                                     "No Status table was found in the table definitions.\rPlease update the table "

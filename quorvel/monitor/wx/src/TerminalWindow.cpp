@@ -3,6 +3,7 @@
 #include "quorvel/collect/CollectAreaManager.h"
 
 #include "qel/platform/codepage.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -26,9 +27,6 @@ constexpr int kFontSizeCount = 8;
 constexpr const char* kSection = "TerminalEmulator";
 constexpr int kIdCopy = wxID_HIGHEST + 401;
 constexpr int kIdPaste = wxID_HIGHEST + 402;
-
-std::u16string U16(const std::string& s) { return qel::platform::codepage::utf8_to_utf16(s); }
-wxString Wx(const std::string& s) { return wxString::FromUTF8(s); }
 
 }  // namespace terminal_window
 
@@ -54,8 +52,7 @@ TTerminalForm::TTerminalForm(wxWindow* owner)
     Memo.UpperCase = true;
     SetActiveLabel(false);
     Memo.OnBytesExported = [this](void*, std::uint32_t bytes) {
-        BytesEdit->ChangeValue(terminal_window::Wx(TerminalText("STR_BYTESRECEIVED", "Bytes Received: ") +
-                                                   std::to_string(bytes)));
+        BytesEdit->ChangeValue(W(TerminalText("STR_BYTESRECEIVED", "Bytes Received: ") + std::to_string(bytes)));
     };
     Memo.OnControlsChanged = [this] { SyncControls(); };
     Memo.OnEnabledChanged = [this](bool on) {
@@ -65,7 +62,7 @@ TTerminalForm::TTerminalForm(wxWindow* owner)
     Memo.OnEmulationStopped = [this](void*) { Stopped(); };
     Memo.OnEmulationFailed = [this](void*, std::uint32_t code) { Failed(code); };
     Memo.OnEmulatorError = [this](void*, std::int32_t, const std::string& text) {
-        Memo.WriteLine(terminal_window::U16(text));
+        Memo.WriteLine(qel::platform::codepage::utf8_to_utf16(text));
         StartButton->Enable();
     };
     Memo.OnMapChanged = [this](void*, std::uint32_t) {
@@ -89,10 +86,9 @@ TTerminalForm::~TTerminalForm() {
 }
 
 void TTerminalForm::BuildControls() {
-    using terminal_window::Wx;
     // The menu bar: "Edit" with the commands of the console's pop-up menu.
     auto item = [](const char* name, const char* english) {
-        return Wx(GetTranslatedString(std::string(name) + ".Caption", "TerminalForm", english));
+        return W(GetTranslatedString(std::string(name) + ".Caption", "TerminalForm", english));
     };
     auto* edit = new wxMenu;
     edit->Append(terminal_window::kIdCopy, item("Copy1", "Copy"));
@@ -132,16 +128,12 @@ void TTerminalForm::BuildControls() {
     BaudRatePicker = new TQelBaudRatePicker(bottom, "BaudRatePicker");
     AllCapsCheck = new wxCheckBox(bottom, wxID_ANY, "All Caps Mode", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "AllCapsCheck");
-    StartButton = new wxButton(bottom, wxID_ANY, "Open Terminal", wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, "StartButton");
-    ClearButton = new wxButton(bottom, wxID_ANY, "Clear", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "ClearButton");
-    HelpButton = new wxButton(bottom, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    StartButton = NamedButton(bottom, "StartButton", "Open Terminal", wxID_ANY);
+    ClearButton = NamedButton(bottom, "ClearButton", "Clear", wxID_ANY);
+    HelpButton = NamedButton(bottom, "HelpButton", "&Help", wxID_HELP);
     PauseCheck = new wxCheckBox(bottom, wxID_ANY, "Pause", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                 "PauseCheck");
-    ExportButton = new wxButton(bottom, wxID_ANY, "Start Export", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ExportButton");
+    ExportButton = NamedButton(bottom, "ExportButton", "Start Export", wxID_ANY);
     BytesEdit = new wxTextCtrl(bottom, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), wxTE_READONLY,
                                wxDefaultValidator, "BytesEdit");
     AppendLineFeedCheck = new wxCheckBox(bottom, wxID_ANY, "Append Line Feed", wxDefaultPosition, wxDefaultSize, 0,
@@ -211,7 +203,7 @@ void TTerminalForm::BuildControls() {
 void TTerminalForm::SyncControls() {
     FSyncing = true;
     wxArrayString items;
-    for (auto& d : Memo.DeviceItems) items.Add(terminal_window::Wx(d));
+    for (auto& d : Memo.DeviceItems) items.Add(W(d));
     if (PortComboBox->GetStrings() != items) PortComboBox->Set(items);
     PortComboBox->SetSelection(Memo.DeviceIndex);
     if (Memo.PickerRate) BaudRatePicker->SetBaudRate(Memo.PickerRate);
@@ -225,8 +217,8 @@ void TTerminalForm::ApplyFontSize() {
 }
 
 void TTerminalForm::SetActiveLabel(bool open) {
-    ActiveLabel->SetLabel(terminal_window::Wx(open ? TerminalText("STR_ACTIVE", "Terminal Open")
-                                                   : TerminalText("STR_NOTACTIVE", "Terminal Closed")));
+    ActiveLabel->SetLabel(
+        W(open ? TerminalText("STR_ACTIVE", "Terminal Open") : TerminalText("STR_NOTACTIVE", "Terminal Closed")));
     ActiveLabel->SetForegroundColour(open ? wxColour(0, 255, 0) : *wxRED);
     ActiveLabel->Refresh();
 }
@@ -280,7 +272,7 @@ void TTerminalForm::CloseTerminal() {
     if (FRestartTimer) qel::platform::main_loop().cancel(FRestartTimer);
     FRestartTimer = 0;
     Memo.StopTerminalEmulation(true);
-    StartButton->SetLabel(terminal_window::Wx(TerminalText("STR_OPENTERMINAL", "Open Terminal")));
+    StartButton->SetLabel(W(TerminalText("STR_OPENTERMINAL", "Open Terminal")));
     EmulatorActive = false;
     SetActiveLabel(false);
 }
@@ -294,12 +286,12 @@ void TTerminalForm::Started() {
     BaudRatePicker->Disable();
     EmulatorActive = true;
     SetActiveLabel(true);
-    StartButton->SetLabel(terminal_window::Wx(TerminalText("STR_CLOSETERMINAL", "Close Terminal")));
+    StartButton->SetLabel(W(TerminalText("STR_CLOSETERMINAL", "Close Terminal")));
     AllCapsCheck->Enable();
 }
 
 void TTerminalForm::Stopped() {
-    StartButton->SetLabel(terminal_window::Wx(TerminalText("STR_OPENTERMINAL", "Open Terminal")));
+    StartButton->SetLabel(W(TerminalText("STR_OPENTERMINAL", "Open Terminal")));
     EmulatorActive = false;
     SetActiveLabel(false);
     AllCapsCheck->Disable();
@@ -308,7 +300,7 @@ void TTerminalForm::Stopped() {
 void TTerminalForm::Failed(std::uint32_t) {
     const std::string inactive = TerminalText("STR_EMULATIONINACTIVE", "Terminal Emulation Inactive.");
     if (qel::platform::codepage::utf16_to_utf8(Memo.GetLastRowOfData()).find(inactive) == std::string::npos)
-        Memo.WriteLine(terminal_window::U16("\r\n" + inactive));
+        Memo.WriteLine(qel::platform::codepage::utf8_to_utf16("\r\n" + inactive));
     Memo.StopTerminalEmulation(false);
     EmulatorActive = false;
     StartButton->Enable();
@@ -350,14 +342,14 @@ void TTerminalForm::ExportClick() {
     if (!ExportActive) {
         std::string path;
         if (!ChooseExportFile(path)) return;
-        ExportButton->SetLabel(terminal_window::Wx(TerminalText("STR_ENDEXPORT", "End Export")));
-        BytesEdit->ChangeValue(terminal_window::Wx(TerminalText("STR_BYTESRECEIVED", "Bytes Received: ") + "0"));
+        ExportButton->SetLabel(W(TerminalText("STR_ENDEXPORT", "End Export")));
+        BytesEdit->ChangeValue(W(TerminalText("STR_BYTESRECEIVED", "Bytes Received: ") + "0"));
         ExportActive = true;
         Memo.ExportToFile = true;
         Memo.ExportPath = path;
         return;
     }
-    ExportButton->SetLabel(terminal_window::Wx(TerminalText("STR_STARTEXPORT", "Start Export")));
+    ExportButton->SetLabel(W(TerminalText("STR_STARTEXPORT", "Start Export")));
     ExportActive = false;
     Memo.ExportToFile = false;
     Memo.ResetExport();
@@ -385,7 +377,7 @@ void TTerminalForm::PasteText() {
         out += text.substr(at, end - at) + "\r\n";
         at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
     }
-    Memo.Writestring(terminal_window::U16(out));
+    Memo.Writestring(qel::platform::codepage::utf8_to_utf16(out));
 }
 
 // ---- TTerminalEmulatorDialog ---------------------------------------------------------------

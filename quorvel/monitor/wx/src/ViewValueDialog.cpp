@@ -1,6 +1,7 @@
 #include "quorvel/monitor/ViewValueDialog.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/sizer.h>
 
@@ -19,9 +20,8 @@ TFormViewValue::TFormViewValue(wxWindow* owner)
     wxFont memoFont = GetFont();
     memoFont.SetPixelSize(wxSize(0, 16));
     Memo->SetFont(memoFont);
-    BtnApply = new wxButton(this, wxID_APPLY, "Apply", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnApply");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnCancel");
+    BtnApply = NamedButton(this, "BtnApply", "Apply", wxID_APPLY);
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL);
     BtnApply->Disable();
     auto* box = new wxStaticBoxSizer(gbSelection, wxVERTICAL);
     box->Add(Memo, 1, wxEXPAND | wxALL, 4);

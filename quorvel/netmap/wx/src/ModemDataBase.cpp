@@ -3,6 +3,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelNotification.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/dc.h>
@@ -75,7 +76,7 @@ TFormModemDataBase::TFormModemDataBase(wxWindow* owner)
     ShowMessage = [](const std::string& text) { ShowMessageBox(text, "", 0); };
 
     auto button = [](wxWindow* parent, const char* name, const char* caption, const char* hint) {
-        auto* b = new wxButton(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+        auto* b = NamedButton(parent, name, caption, wxID_ANY);
         if (hint) b->SetToolTip(hint);
         return b;
     };

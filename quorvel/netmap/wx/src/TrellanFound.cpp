@@ -1,5 +1,7 @@
 #include "quorvel/netmap/TrellanFound.h"
 
+#include "quorvel/frame/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
@@ -24,10 +26,8 @@ TFormTrellanFound::TFormTrellanFound(wxWindow* owner)
     lblAddress = label("lblAddress", "Trellan Address:", wxALIGN_RIGHT);
     cbTrellan = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(120, -1), 0, nullptr, 0, wxDefaultValidator,
                              "cbTrellan");
-    BtnApply = new wxButton(this, wxID_ANY, "&Apply Address", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "BtnApply");
-    Button1 = new wxButton(this, wxID_ANY, "Do Not Apply Address", wxDefaultPosition, wxDefaultSize, 0,
-                           wxDefaultValidator, "Button1");
+    BtnApply = NamedButton(this, "BtnApply", "&Apply Address", wxID_ANY);
+    Button1 = NamedButton(this, "Button1", "Do Not Apply Address", wxID_ANY);
 
     auto* address = new wxBoxSizer(wxHORIZONTAL);
     address->Add(lblAddress, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);

@@ -1,5 +1,7 @@
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 
+#include "quorvel/frame/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
@@ -17,10 +19,8 @@ TUDPSearchForm::TUDPSearchForm(wxWindow* owner)
     StringGrid1->SetColLabelValue(0, "Station Name");
     StringGrid1->SetColLabelValue(1, "Device Type");
     StringGrid1->SetColLabelValue(2, "IP Address");
-    AddButton = new wxButton(this, wxID_ANY, "Add Selected", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "AddButton");
-    CancelButton = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                "CancelButton");
+    AddButton = NamedButton(this, "AddButton", "Add Selected", wxID_ANY);
+    CancelButton = NamedButton(this, "CancelButton", "Cancel", wxID_ANY);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(AddButton, 0, wxRIGHT, 8);

@@ -7,6 +7,7 @@
 #include "quorvel/frame/BitmapResampler.h"
 
 #include "qel/platform/files.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -30,8 +31,6 @@
 namespace quorvel {
 
 namespace about_forms {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 enum : int { ID_AboutSelectAll = wxID_HIGHEST + 3101, ID_AboutCopy, ID_AboutSave };
 
@@ -146,8 +145,8 @@ wxBitmap AboutProgramIcon(int size) {
 // ---- TFormAboutBox -----------------------------------------------------------
 
 TFormAboutBox::TFormAboutBox(wxWindow* owner)
-    : TQelForm(owner, "FormAboutBox", "About", wxSize(529, 432), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
-    using about_forms::W;
+    : TQelForm(owner, "FormAboutBox", "About", wxSize(529, 432),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW) {
     PnlMain = new wxPanel(this, wxID_ANY, {0, 0}, {529, 432}, wxTAB_TRAVERSAL, "PnlMain");
     PnlMain->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPanelPaint(); });
     BackgroundImage = about_forms::AboutBackground();
@@ -184,9 +183,9 @@ TFormAboutBox::TFormAboutBox(wxWindow* owner)
     LblWebsite->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { LblWebsite->SetForegroundColour(*wxBLUE); LblWebsite->Refresh(); });
 
     const wxFont buttonFont(wxFontInfo(wxSize(0, 11)).FaceName("Arial"));
-    BtnOK = new wxButton(PnlMain, wxID_OK, "OK", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnOK");
-    BtnVersions = new wxButton(PnlMain, wxID_ANY, "Versions", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnVersions");
-    BtnCustom = new wxButton(PnlMain, wxID_ANY, "", {0, 0}, {75, 25}, 0, wxDefaultValidator, "BtnCustom");
+    BtnOK = NamedButton(PnlMain, "BtnOK", "OK", wxID_OK, {0, 0}, {75, 25});
+    BtnVersions = NamedButton(PnlMain, "BtnVersions", "Versions", wxID_ANY, {0, 0}, {75, 25});
+    BtnCustom = NamedButton(PnlMain, "BtnCustom", "", wxID_ANY, {0, 0}, {75, 25});
     for (auto* b : {BtnOK, BtnVersions, BtnCustom}) b->SetFont(buttonFont);
     BtnOK->SetDefault();
     BtnOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_OK); });
@@ -243,26 +242,26 @@ void TFormAboutBox::SetIncludeCustomButton(bool value) {
 }
 
 void TFormAboutBox::SetCustomButtonCaption(const std::string& caption) {
-    BtnCustom->SetLabel(about_forms::W(caption));
+    BtnCustom->SetLabel(W(caption));
     TAboutLayout l;
     ReadLayout(l);
     LayoutAboutVertical(l);  // the top margin
-    BtnCustom->SetSize(AboutCustomButtonWidth(l, BtnCustom->GetTextExtent(about_forms::W(caption)).x), BtnOK->GetSize().y);
+    BtnCustom->SetSize(AboutCustomButtonWidth(l, BtnCustom->GetTextExtent(W(caption)).x), BtnOK->GetSize().y);
     LayoutAll();
 }
 
 void TFormAboutBox::SetServer(const std::string& text) {
-    LblServerVersion->SetLabel(about_forms::W(text));
+    LblServerVersion->SetLabel(W(text));
     LayoutAll();
 }
 
 void TFormAboutBox::loadAppInfo() {
     TQelAppInfo info;
-    LblProduct->SetLabel(about_forms::W(ProductTextOverride.empty() ? about_forms::ProductLine(info) : ProductTextOverride));
-    LblFileVersion->SetLabel(about_forms::W(about_forms::BuildLine(info)));
-    LblCopyright->SetLabel(about_forms::W(info.GetByIndex(TQelAppInfo::LegalCopyright)));
+    LblProduct->SetLabel(W(ProductTextOverride.empty() ? about_forms::ProductLine(info) : ProductTextOverride));
+    LblFileVersion->SetLabel(W(about_forms::BuildLine(info)));
+    LblCopyright->SetLabel(W(info.GetByIndex(TQelAppInfo::LegalCopyright)));
     LblAdditional->SetLabel("");
-    LblWebsite->SetLabel(about_forms::W(webSiteAddress));
+    LblWebsite->SetLabel(W(webSiteAddress));
     LayoutAll();
 }
 
@@ -361,14 +360,14 @@ void TFormAboutBox::BuildModuleList() {
     for (const auto& f : files) {
         FRows.push_back(ModuleRow(f, notAvailable));
         const TModuleRow& r = FRows.back();
-        const long i = ListVersions->InsertItem(ListVersions->GetItemCount(), about_forms::W(r.caption));
-        ListVersions->SetItem(i, 1, about_forms::W(r.version));
-        ListVersions->SetItem(i, 2, about_forms::W(r.dateTime));
-        ListVersions->SetItem(i, 3, about_forms::W(r.path));
-        maxNameLength = std::max(maxNameLength, GetTextExtent(about_forms::W(r.caption)).x);
-        maxVersionLength = std::max(maxVersionLength, GetTextExtent(about_forms::W(r.version)).x);
-        maxDateTimeLength = std::max(maxDateTimeLength, GetTextExtent(about_forms::W(r.dateTime)).x);
-        maxPathLength = std::max(maxPathLength, GetTextExtent(about_forms::W(r.path)).x);
+        const long i = ListVersions->InsertItem(ListVersions->GetItemCount(), W(r.caption));
+        ListVersions->SetItem(i, 1, W(r.version));
+        ListVersions->SetItem(i, 2, W(r.dateTime));
+        ListVersions->SetItem(i, 3, W(r.path));
+        maxNameLength = std::max(maxNameLength, GetTextExtent(W(r.caption)).x);
+        maxVersionLength = std::max(maxVersionLength, GetTextExtent(W(r.version)).x);
+        maxDateTimeLength = std::max(maxDateTimeLength, GetTextExtent(W(r.dateTime)).x);
+        maxPathLength = std::max(maxPathLength, GetTextExtent(W(r.path)).x);
     }
     ListVersions->SetColumnWidth(0, AboutColumnWidth(maxNameLength));
     ListVersions->SetColumnWidth(1, AboutColumnWidth(maxVersionLength));
@@ -390,7 +389,7 @@ void TFormAboutBox::SelectAll() {
 
 void TFormAboutBox::CopySelectedToClipboard() {
     if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(about_forms::W(SelectedRowsText())));
+        wxTheClipboard->SetData(new wxTextDataObject(W(SelectedRowsText())));
         wxTheClipboard->Close();
     }
 }
@@ -401,7 +400,7 @@ bool TFormAboutBox::SaveSelectedToFile() {
     if (SaveDialogHook) {
         chosen = SaveDialogHook(proposed);
     } else {
-        wxFileDialog dlg(this, "Save", "", about_forms::W(proposed), "Text files (*.txt)|*.txt|All files|*",
+        wxFileDialog dlg(this, "Save", "", W(proposed), "Text files (*.txt)|*.txt|All files|*",
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dlg.ShowModal() == wxID_OK) chosen = dlg.GetPath().utf8_string();
     }
@@ -550,7 +549,7 @@ void TFormSplash::DrawSplash() {
     const wxColour textColour(240, 240, 240);
     const auto draw = [&](const std::string& text, const TSplashText& at) {
         gc->SetFont(gc->CreateFont(at.size, "Arial", wxFONTFLAG_DEFAULT, textColour));
-        gc->DrawText(about_forms::W(text), at.x, at.y);
+        gc->DrawText(W(text), at.x, at.y);
     };
     draw(ProductText, FGeometry.product);
     draw(BuildText, FGeometry.build);

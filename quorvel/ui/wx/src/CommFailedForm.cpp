@@ -1,5 +1,7 @@
 #include "quorvel/ui/CommFailedForm.h"
 
+#include "quorvel/frame/QelWxHelpers.h"
+
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
@@ -41,9 +43,8 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
     top->Add(reMessages, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    QuindleButton = new wxButton(this, wxID_ANY, "Quindle...", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "QuindleButton");
-    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
+    QuindleButton = NamedButton(this, "QuindleButton", "Quindle...", wxID_ANY);
+    OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
     buttons->Add(QuindleButton, 0, wxRIGHT, 8);
     buttons->Add(OKButton, 0);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);

@@ -16,6 +16,7 @@
 #include "quorvel/ui/ProgramSendForms.h"
 #include "quorvel/ui/PageForms.h"
 #include "quorvel/frame/QelMessageDialog.h"
+#include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
@@ -44,8 +45,6 @@
 namespace quorvel {
 
 namespace {
-
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
 // The link's coloured box at the right of the status bar.
 constexpr int kLinkBoxWidth = 250;

@@ -1,6 +1,7 @@
 #include "quorvel/ui/NetworkBackupForm.h"
 
 #include "quorvel/frame/QelIniFile.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -33,20 +34,15 @@ TFormBackup::TFormBackup(wxWindow* owner)
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     EditFilename = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                   "EditFilename");
-    BtnBrowse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
-                             "BtnBrowse");
+    BtnBrowse = NamedButton(this, "BtnBrowse", "...", wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     line->Add(EditFilename, 1, wxRIGHT, 4);
     line->Add(BtnBrowse);
     top->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnBackup = new wxButton(this, wxID_ANY, "&Backup", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnBackup");
-    BtnRestore = new wxButton(this, wxID_ANY, "&Restore", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "BtnRestore");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnCancel");
-    BtnHelp = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                           "BtnHelp");
+    BtnBackup = NamedButton(this, "BtnBackup", "&Backup", wxID_ANY);
+    BtnRestore = NamedButton(this, "BtnRestore", "&Restore", wxID_ANY);
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL);
+    BtnHelp = NamedButton(this, "BtnHelp", "Help", wxID_HELP);
     for (wxButton* b : {BtnBackup, BtnRestore, BtnCancel}) buttons->Add(b, 0, wxRIGHT, 6);
     buttons->Add(BtnHelp);
     top->AddStretchSpacer();

@@ -1,5 +1,6 @@
 #include "quorvel/ui/PageForms.h"
 
+#include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/TranslatedForms.h"
 #include "quorvel/frame/FrameLogic.h"
 #include "quorvel/frame/QelInputControls.h"
@@ -24,17 +25,14 @@ namespace quorvel {
 
 namespace {
 
-wxString PfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
 // A program-file filter of the logger's type ("...|" ends it) as the file dialog takes it.
 wxString PfWildcard(std::string filter) {
     if (!filter.empty() && filter.back() == '|') filter.pop_back();
-    return PfText(filter);
+    return W(filter);
 }
 
 const char* const kPfFilter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|PRN File "
                               "(*.prn)|*.prn|All Files (*.*)|*.*";
-
 
 // Opens an activity window (with gauge, closable) for an operation that
 // has been asked for: a modal one after the current event, as its loop
@@ -76,11 +74,9 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
     line->Add(stNumValues, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(line, 0, wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
-    ViewButton = new wxButton(this, wxID_ANY, "View File", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "ViewButton");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
+    ViewButton = NamedButton(this, "ViewButton", "View File", wxID_ANY);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
     buttons->Add(OKButton, 0, wxRIGHT, 6);
     buttons->Add(ViewButton, 0, wxRIGHT, 6);
     buttons->Add(HelpButton);
@@ -124,10 +120,10 @@ void TFormDetails::FillList() {
     lvTables->DeleteAllItems();
     for (std::size_t i = 0; i < Model.Rows.size(); ++i) {
         const auto& r = Model.Rows[i];
-        long at = lvTables->InsertItem(long(i), PfText(r.table));
-        lvTables->SetItem(at, 1, PfText(r.file));
-        lvTables->SetItem(at, 2, PfText(r.mode));
-        lvTables->SetItem(at, 3, PfText(r.format));
+        long at = lvTables->InsertItem(long(i), W(r.table));
+        lvTables->SetItem(at, 1, W(r.file));
+        lvTables->SetItem(at, 2, W(r.mode));
+        lvTables->SetItem(at, 3, W(r.format));
     }
 }
 
@@ -179,11 +175,9 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     auto* head = new wxBoxSizer(wxHORIZONTAL);
     head->Add(what, 0, wxRIGHT, 12);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    BtnChangeFile = new wxButton(this, wxID_ANY, "Change Table's Output File...", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "BtnChangeFile");
+    BtnChangeFile = NamedButton(this, "BtnChangeFile", "Change Table's Output File...", wxID_ANY);
     BtnChangeFile->SetToolTip("Select a New Output File for Selected Table");
-    BtnCollect = new wxButton(this, wxID_ANY, "Start Data Collection", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "BtnCollect");
+    BtnCollect = NamedButton(this, "BtnCollect", "Start Data Collection", wxID_ANY);
     buttons->Add(BtnChangeFile, 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(BtnCollect, 0, wxEXPAND);
     head->Add(buttons, 0, wxALIGN_BOTTOM);
@@ -192,8 +186,8 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
     lvTables = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 160),
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL, wxDefaultValidator, "lvTables");
     lvTables->EnableCheckBoxes(true);
-    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[0]), wxLIST_FORMAT_LEFT, 200);
-    lvTables->AppendColumn(PfText(FLogic->ColumnCaptions[1]), wxLIST_FORMAT_LEFT, 360);
+    lvTables->AppendColumn(W(FLogic->ColumnCaptions[0]), wxLIST_FORMAT_LEFT, 200);
+    lvTables->AppendColumn(W(FLogic->ColumnCaptions[1]), wxLIST_FORMAT_LEFT, 360);
     top->Add(lvTables, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto fsGroup = [&](int n, wxStaticBox*& box, wxCheckBox*& cb, wxTextCtrl*& edit, wxButton*& browse) {
@@ -205,8 +199,8 @@ TFormCollect::TFormCollect(wxWindow* parent, TCollectAreaManager& manager, TData
         cb->SetToolTip(wxString::Format("Check to collect data from Final Storage Area %d", n));
         edit = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1), 0, wxDefaultValidator,
                               wxString::Format("EditFS%d", n));
-        browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
-                              wxString::Format("BtnBrowseFS%d", n));
+        browse = NamedButton(box, wxString::Format("BtnBrowseFS%d", n), "...", wxID_ANY, wxDefaultPosition,
+                             wxDefaultSize, wxBU_EXACTFIT);
         s->Add(cb, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         s->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
         s->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
@@ -282,7 +276,7 @@ void TFormCollect::ChangeFileClick() {
     if (SaveFileHook) {
         file = SaveFileHook(title, row.file);
     } else {
-        wxFileDialog d(this, PfText(title), wxEmptyString, PfText(row.file), kPfFilter, wxFD_SAVE);
+        wxFileDialog d(this, W(title), wxEmptyString, W(row.file), kPfFilter, wxFD_SAVE);
         if (d.ShowModal() == wxID_OK) file = WithFilterExtension(d.GetPath().utf8_string(), d.GetFilterIndex());
     }
     if (file) FLogic->ChangeFile(*file);
@@ -296,7 +290,7 @@ void TFormCollect::BrowseFS(int area) {
     if (SaveFileHook) {
         file = SaveFileHook(title, edit->GetValue().utf8_string());
     } else {
-        wxFileDialog d(this, PfText(title), wxEmptyString, edit->GetValue(), kPfFilter, wxFD_SAVE);
+        wxFileDialog d(this, W(title), wxEmptyString, edit->GetValue(), kPfFilter, wxFD_SAVE);
         if (d.ShowModal() == wxID_OK) file = WithFilterExtension(d.GetPath().utf8_string(), d.GetFilterIndex());
     }
     if (file) FLogic->BrowseFS(area, *file);
@@ -304,12 +298,12 @@ void TFormCollect::BrowseFS(int area) {
 
 void TFormCollect::ShowMessage(const std::string& text) {
     if (MessageHook) return MessageHook(text);
-    wxMessageBox(PfText(text), "Quorvel", wxOK, this);
+    wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
 bool TFormCollect::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
 }
 
 void TFormCollect::ControlsChanged() {
@@ -328,8 +322,8 @@ void TFormCollect::ControlsChanged() {
     GetSizer()->Show(gbFS2->GetContainingSizer(), l.ShowFS2, true);
     cbFS1->SetValue(l.cbFS1);
     cbFS2->SetValue(l.cbFS2);
-    EditFS1->ChangeValue(PfText(l.EditFS1));
-    EditFS2->ChangeValue(PfText(l.EditFS2));
+    EditFS1->ChangeValue(W(l.EditFS1));
+    EditFS2->ChangeValue(W(l.EditFS2));
     for (wxWindow* w : {static_cast<wxWindow*>(gbFS1), static_cast<wxWindow*>(gbFS2)}) w->Enable(idle);
     lvTables->Enable(idle);
     Layout();
@@ -353,8 +347,8 @@ void TFormCollect::TableListChanged() {
     lvTables->DeleteAllItems();
     const TCollectTab& l = *FLogic;
     for (std::size_t i = 0; i < l.Rows.size(); ++i) {
-        long at = lvTables->InsertItem(long(i), PfText(l.Rows[i].table));
-        lvTables->SetItem(at, 1, PfText(l.Rows[i].file));
+        long at = lvTables->InsertItem(long(i), W(l.Rows[i].table));
+        lvTables->SetItem(at, 1, W(l.Rows[i].file));
         lvTables->CheckItem(at, l.Rows[i].checked);
     }
     if (l.Selected >= 0) lvTables->SetItemState(l.Selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -365,13 +359,13 @@ void TFormCollect::TableListChanged() {
 // has been asked for (its loop would hold the step back), unless the
 // collection ended meanwhile.
 void TFormCollect::ShowActivity(const std::string& title, const std::string& action) {
-    ActivityText->SetLabel(PfText(title + ": " + action));
+    ActivityText->SetLabel(W(title + ": " + action));
     FActivityWanted = true;
     OpenActivityWindow(this, ActivityDialog, FActivityWanted, ModalActivity, title, action, false);
 }
 
 void TFormCollect::ActivityProgress(std::uint32_t stored, std::uint32_t expected, const std::string& units) {
-    ActivityText->SetLabel(wxString::Format("%u / %u ", stored, expected) + PfText(units));
+    ActivityText->SetLabel(wxString::Format("%u / %u ", stored, expected) + W(units));
     if (ActivityDialog.Visible()) ActivityDialog.UpdateProgress(stored, expected, units);
 }
 
@@ -384,7 +378,7 @@ void TFormCollect::CloseActivity() {
 void TFormCollect::ShowRetryNotice(const std::string& text) {
     FRetryShowing = true;
     RetryNoticeText = text;
-    ActivityText->SetLabel(PfText(text));
+    ActivityText->SetLabel(W(text));
 }
 
 void TFormCollect::CloseRetryNotice() {
@@ -406,7 +400,7 @@ void TFormCollect::TextsChanged() {
     for (int i = 0; i < 2; ++i) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
-        column.SetText(PfText(FLogic->ColumnCaptions[i]));
+        column.SetText(W(FLogic->ColumnCaptions[i]));
         lvTables->SetColumn(i, column);
     }
     TranslateForm(FDetails);
@@ -449,8 +443,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     clk->Add(grid, 0, wxALL, 4);
     cbClockPaused = new wxCheckBox(clk->GetStaticBox(), wxID_ANY, "Pause Clock Update", wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, "cbClockPaused");
-    BtnSetClock = new wxButton(clk->GetStaticBox(), wxID_ANY, "Set Clock", wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, "BtnSetClock");
+    BtnSetClock = NamedButton(clk->GetStaticBox(), "BtnSetClock", "Set Clock", wxID_ANY);
     auto* clkButtons = new wxBoxSizer(wxHORIZONTAL);
     clkButtons->Add(cbClockPaused, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     clkButtons->Add(BtnSetClock);
@@ -464,8 +457,7 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "stProgram");
     prog->Add(stProgram, 0, wxEXPAND | wxALL, 4);
     auto button = [&](const char* label, const char* name) {
-        auto* b = new wxButton(prog->GetStaticBox(), wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
-                               wxDefaultValidator, name);
+        auto* b = NamedButton(prog->GetStaticBox(), name, label, wxID_ANY);
         prog->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
         return b;
     };
@@ -505,18 +497,18 @@ void TClockProgramPanel::updateProgramButtons() {
 
 void TClockProgramPanel::ShowMessage(const std::string& text) {
     if (MessageHook) return MessageHook(text);
-    wxMessageBox(PfText(text), "Quorvel", wxOK, this);
+    wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
 void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t helpContext) {
     if (MessageHook) return MessageHook(text + "\n[help " + std::to_string(helpContext) + "]");
-    if (wxMessageBox(PfText(text), "Quorvel", wxOK | wxHELP | wxICON_ERROR, this) == wxHELP)
+    if (wxMessageBox(W(text), "Quorvel", wxOK | wxHELP | wxICON_ERROR, this) == wxHELP)
         TQelForm::HelpShowContext(int(helpContext));
 }
 
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(PfText(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
 }
 
 void TClockProgramPanel::ClockOffsetChanged() {
@@ -525,16 +517,16 @@ void TClockProgramPanel::ClockOffsetChanged() {
 }
 
 void TClockProgramPanel::ClocksChanged() {
-    StaticLgrTime->SetLabel(PfText(FLogic->StaticLgrTime));
-    StaticPCTime->SetLabel(PfText(FLogic->StaticPCTime));
+    StaticLgrTime->SetLabel(W(FLogic->StaticLgrTime));
+    StaticPCTime->SetLabel(W(FLogic->StaticPCTime));
 }
 
-void TClockProgramPanel::ProgramChanged() { stProgram->SetLabel(PfText(FLogic->stProgram)); }
+void TClockProgramPanel::ProgramChanged() { stProgram->SetLabel(W(FLogic->stProgram)); }
 
 std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string& title, const std::string& fileName,
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
-    wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
+    wxFileDialog d(this, W(title), W(folder), W(fileName),
                    PfWildcard(OpenDialogFilter(FLogic->CurrLgrType, true, false)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
@@ -543,7 +535,7 @@ std::optional<std::string> TClockProgramPanel::OpenProgramFile(const std::string
 std::optional<std::string> TClockProgramPanel::SaveProgramFile(const std::string& title, const std::string& fileName,
                                                                const std::string& folder) {
     if (FileHook) return FileHook(title, fileName);
-    wxFileDialog d(this, PfText(title), PfText(folder), PfText(fileName),
+    wxFileDialog d(this, W(title), W(folder), W(fileName),
                    PfWildcard(SaveDialogFilter(FLogic->CurrLgrType, false, false)), wxFD_SAVE);
     if (d.ShowModal() != wxID_OK) return std::nullopt;
     return d.GetPath().utf8_string();
@@ -615,10 +607,8 @@ TFormMaxTime::TFormMaxTime(wxWindow* owner, TMaxTimeModel& model)
     line->Add(EditSeconds);
     top->Add(line, 0, wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnDisconnect = new wxButton(this, wxID_ANY, "&Disconnect Now", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "BtnDisconnect");
-    BtnReset = new wxButton(this, wxID_ANY, "Reset Max Time", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "BtnReset");
+    BtnDisconnect = NamedButton(this, "BtnDisconnect", "&Disconnect Now", wxID_ANY);
+    BtnReset = NamedButton(this, "BtnReset", "Reset Max Time", wxID_ANY);
     buttons->Add(BtnDisconnect, 0, wxRIGHT, 8);
     buttons->Add(BtnReset);
     top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 8);

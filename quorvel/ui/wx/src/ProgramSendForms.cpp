@@ -1,11 +1,13 @@
 #include "quorvel/ui/ProgramSendForms.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSend.h"
 #include "quorvel/frame/QelControlUtils.h"
 
 #include "qel/platform/mainloop.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -28,18 +30,6 @@ namespace {
 
 constexpr int kSendHelpContext = 465;
 constexpr int kSummaryHelpContext = 466;
-
-wxString PsfText(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
-std::vector<std::string> PsfLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
 
 // Stops a client's use of its connection: setting none alone would leave it
 // subscribed.
@@ -97,9 +87,8 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
     }
     table->SetSizer(ts);
 
-    OK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OK");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
+    OK = NamedButton(this, "OK", "OK", wxID_OK);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(OK, 0, wxRIGHT, 6);
     buttons->Add(HelpButton);
@@ -126,7 +115,7 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
         FillFileList();
         if (wxIsBusy()) wxEndBusyCursor();
         bool hasInfo = false;
-        for (const std::string& a : PsfLines(caManager.GetCollectAreas(currStation)))
+        for (const std::string& a : text::split_lines(caManager.GetCollectAreas(currStation)))
             hasInfo = hasInfo || SameName(a, "DataTableInfo");
         caManager.PollCollectArea(currStation, hasInfo ? "DataTableInfo" : "Status", false);
     };
@@ -159,8 +148,8 @@ void TFormSendSummary::Execute(const std::string& station) {
 
 void TFormSendSummary::FillFileList() {
     List = BuildSendSummary(
-        PsfLines(FileManager.GetDeviceList(currStation)),
-        [this](const std::string& drive) { return PsfLines(FileManager.GetFileList(currStation, drive)); },
+        text::split_lines(FileManager.GetDeviceList(currStation)),
+        [this](const std::string& drive) { return text::split_lines(FileManager.GetFileList(currStation, drive)); },
         [this](const std::string& drive, const std::string& name) {
             TSummaryFile f;
             FileManager.GetFileAttributes(currStation, drive, name, f.runNow, f.runOnStart, f.readOnly, f.paused,
@@ -174,11 +163,11 @@ void TFormSendSummary::ShowRows() {
     lvFiles->DeleteAllItems();
     for (std::size_t i = 0; i < List.rows.size(); ++i) {
         const TSummaryRow& r = List.rows[i];
-        const long at = lvFiles->InsertItem(long(i), PsfText(r.caption));
-        for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, PsfText(r.Column(c)));
+        const long at = lvFiles->InsertItem(long(i), W(r.caption));
+        for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, W(r.Column(c)));
         if (r.selected) lvFiles->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    FreeBytesLabel->SetLabel(PsfText(List.freeBytes));
+    FreeBytesLabel->SetLabel(W(List.freeBytes));
 }
 
 void TFormSendSummary::Finish() {
@@ -204,9 +193,8 @@ TFormCompileResults::TFormCompileResults(wxWindow* owner)
     : TQelForm(owner, "FormCompileResults", "Compile Results", wxSize(443, 140)) {
     Memo = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, "Memo");
-    OKButton = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "OKButton");
-    DetailsButton = new wxButton(this, wxID_ANY, "Details", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                 "DetailsButton");
+    OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
+    DetailsButton = NamedButton(this, "DetailsButton", "Details", wxID_ANY);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(OKButton, 0, wxRIGHT, 6);
     buttons->Add(DetailsButton);
@@ -225,7 +213,7 @@ TFormCompileResults::TFormCompileResults(wxWindow* owner)
 }
 
 void TFormCompileResults::Execute(const std::string& station, const std::string& results) {
-    Memo->SetValue(PsfText(results));
+    Memo->SetValue(W(results));
     currStation = station;
     SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     ShowWindow(*this);
@@ -275,14 +263,10 @@ TFormDownload::TFormDownload(wxWindow* owner) : TQelForm(owner, "DownloadForm", 
                                     wxDefaultValidator, "cbRunOnPowerUp");
     cbCompress = new wxCheckBox(this, wxID_ANY, "Compress File", wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "cbCompress");
-    SendButton = new wxButton(this, wxID_ANY, "Send", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "SendButton");
-    CancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "CancelButton");
-    HelpButton = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "HelpButton");
-    SelectButton = new wxButton(this, wxID_ANY, "Select Server...", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "SelectButton");
+    SendButton = NamedButton(this, "SendButton", "Send", wxID_ANY);
+    CancelButton = NamedButton(this, "CancelButton", "Cancel", wxID_CANCEL);
+    HelpButton = NamedButton(this, "HelpButton", "Help", wxID_HELP);
+    SelectButton = NamedButton(this, "SelectButton", "Select Server...", wxID_ANY);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(ActionLabel, 0, wxBOTTOM, 4);
@@ -448,7 +432,7 @@ void TFormDownload::Execute(const std::string& file) {
 }
 
 void TFormDownload::FormShow() {
-    SetTitle(PsfText("Download " + std::filesystem::path(fileName).filename().string()));
+    SetTitle(W("Download " + std::filesystem::path(fileName).filename().string()));
     EnableRunOptions(!(fileExt == ".dld" || !ShowRunOpts));
     if (StationTools.Stations().size() > 0) StationToolsMapChanged();
     if (SendButton->IsEnabled()) SendButton->SetFocus();
@@ -462,14 +446,14 @@ void TFormDownload::EnableRunOptions(bool on) {
 void TFormDownload::SetRadioTexts(TOvsDevType type) {
     std::string keep, erase;
     if (SendRadioTexts(type, &keep, &erase)) {
-        rbKeepFiles->SetLabel(PsfText(keep));
-        rbDeleteFiles->SetLabel(PsfText(erase));
+        rbKeepFiles->SetLabel(W(keep));
+        rbDeleteFiles->SetLabel(W(erase));
     }
 }
 
 void TFormDownload::StationToolsMapChanged() {
     std::vector<std::pair<std::string, TOvsDevType>> stations;
-    for (const std::string& name : PsfLines(StationTools.Stations()))
+    for (const std::string& name : text::split_lines(StationTools.Stations()))
         if (!name.empty()) stations.emplace_back(name, StationTools.GetStationType(name));
     fileType = SendFileTypeFor(fileExt);
     for (const auto& s : stations) {
@@ -486,13 +470,13 @@ void TFormDownload::StationToolsMapChanged() {
                                         "and try again."),
                     0);
     } else {
-        for (const std::string& k : kept) lbStations->Append(PsfText(k));
+        for (const std::string& k : kept) lbStations->Append(W(k));
         if (kept.size() < 2) lbStations->SetSelection(0);
         else if (!TargetStation.empty()) {
-            const int at = lbStations->FindString(PsfText(TargetStation), true);
+            const int at = lbStations->FindString(W(TargetStation), true);
             if (at != wxNOT_FOUND) lbStations->SetSelection(at);
         }
-        ActionLabel->SetLabel(PsfText(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
+        ActionLabel->SetLabel(W(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
     }
     wiringFile = IsWiringFile(fileExt);
     if (wiringFile) {

@@ -1,6 +1,7 @@
 #include "quorvel/ui/QelUSBDriversForm.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -17,10 +18,8 @@ TUSBDriverForm::TUSBDriverForm(wxWindow* owner, std::unique_ptr<TUSBDrivers> dri
     top->Add(DriverListBox, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    InstallButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                 "InstallButton");
-    CancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "CancelButton");
+    InstallButton = NamedButton(this, "InstallButton", "Install", wxID_ANY);
+    CancelButton = NamedButton(this, "CancelButton", "Cancel", wxID_CANCEL);
     buttons->Add(InstallButton, 0, wxRIGHT, 8);
     buttons->Add(CancelButton, 0);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);

@@ -3,6 +3,7 @@
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/frame/QelControlUtils.h"
+#include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -83,11 +84,9 @@ TFormSecurityDialog::TFormSecurityDialog(wxWindow* owner)
     group->Add(LblNoSecurity, 0, wxALL, 6);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnOK = new wxButton(this, wxID_OK, "&OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnOK");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                             "BtnCancel");
-    BtnHelp = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                           "BtnHelp");
+    BtnOK = NamedButton(this, "BtnOK", "&OK", wxID_OK);
+    BtnCancel = NamedButton(this, "BtnCancel", "&Cancel", wxID_CANCEL);
+    BtnHelp = NamedButton(this, "BtnHelp", "&Help", wxID_HELP);
     buttons->Add(BtnOK, 0, wxRIGHT, 6);
     buttons->Add(BtnCancel, 0, wxRIGHT, 6);
     buttons->Add(BtnHelp);

@@ -5,6 +5,7 @@
 // Windows does. A character the code page cannot hold becomes '?'.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,11 @@ std::string utf16_to_utf8(std::u16string_view utf16);
 // Appends one code point (up to U+10FFFF): one unit, or the surrogate pair
 // of a code point above U+FFFF.
 void append_utf16(std::u16string& out, char32_t code_point);
+
+// Decodes the code point at utf8[i] and moves i past it; nullopt for a
+// malformed sequence (i then stands after the bytes looked at).
+std::optional<char32_t> decode_utf8(std::string_view utf8, std::size_t& i);
+// Appends one code point (up to U+10FFFF) as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace qel::platform::codepage

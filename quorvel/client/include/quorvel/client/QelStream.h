@@ -116,4 +116,19 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Reading helpers the replies of every server client share.
+
+// A count of entries of at least minEntry bytes each (minEntry > 0): false
+// when the body ends before the count or the rest of the body cannot hold
+// that many entries, so nothing is allocated for a count from outside that
+// the message does not carry.
+bool ReadBoundedCount(TQelStream& m, std::size_t minEntry, std::uint32_t& count);
+// A count cut to the entries of at least minEntry bytes the rest of the
+// body can hold.
+std::uint32_t ReadClampedCount(TQelStream& m, std::size_t minEntry);
+// Leaves what a reply carries beyond what its reader takes unread for good.
+void SkipRest(TQelStream* m);
+// A UnicodeString field as UTF-8.
+std::string ReadUtf8Text(TQelStream& m);
+
 }  // namespace quorvel

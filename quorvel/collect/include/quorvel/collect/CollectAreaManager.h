@@ -5,6 +5,7 @@
 // setting commands whose answers it reports as events.
 #pragma once
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/OrvaneDeviceProxy.h"
 #include "quorvel/client/QelClientBase.h"
 
@@ -20,8 +21,8 @@ namespace quorvel {
 class TCollectAreaManager;
 class TLoggerProxy;
 
-// Compares names without regard to letter case.
-bool SameName(std::string_view a, std::string_view b);
+// Compares names without regard to letter case (the client's one rule).
+inline bool SameName(std::string_view a, std::string_view b) { return text::same(a, b); }
 
 // A transaction and the area it is for, or an input-location number and
 // its label.

@@ -65,9 +65,9 @@ public:
     // attribute ends the listing after it. False when the message does not
     // hold what its counts promise (the elements read so far are kept).
     static bool ReadElements(TQelStream& msg, std::vector<TElementRecord>& out);
-    // "*.DAT" lists B.DA and not A.DATA: the extension in upper case must
-    // occur in the pattern.
-    static bool PassesFilter(const std::string& name, const std::string& upperPattern);
+    // "*.DAT" lists B.DA and not A.DATA: the extension must occur in the
+    // pattern, both without regard to case.
+    static bool PassesFilter(const std::string& name, const std::string& pattern);
 
     // ---- the window's inputs ---------------------------------------------------------
     std::string FileName, Filter, ForcedExtension;

@@ -5,6 +5,7 @@
 // check marks and the reset texts. Plain data: the windows show it.
 #pragma once
 
+#include "quorvel/client/TextLines.h"
 #include "quorvel/collect/StatField.h"
 
 #include <cstdint>
@@ -35,7 +36,9 @@ TFillTexts TranslatedFillTexts(const char* group);
 
 // The names of a list the data collector gives as text, one per line
 // (empty lines skipped).
-std::vector<std::string> CollectorLines(const std::string& text);
+inline std::vector<std::string> CollectorLines(const std::string& list) {
+    return text::split_lines(list, text::EmptyLines::Skip);
+}
 
 // Days a table of size records stored every intervalNs nanoseconds takes to
 // fill; 0 when the interval is not known (negative). Computed in floating

@@ -18,6 +18,7 @@
 
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelObserver.h"
+#include "quorvel/client/TextLines.h"
 #include "quorvel/frame/QelIniFile.h"
 
 #include "qel/platform/mainloop.h"
@@ -273,6 +274,8 @@ private:
 };
 
 // Lines of a text, one per line, without empty lines.
-std::vector<std::string> MonitorLines(const std::string& text);
+inline std::vector<std::string> MonitorLines(const std::string& list) {
+    return text::split_lines(list, text::EmptyLines::Skip);
+}
 
 }  // namespace quorvel
