@@ -7,6 +7,7 @@
 #pragma once
 
 #include "qel/core/types.h"
+#include "qel/platform/codepage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,16 @@ class BadAllocation : public std::bad_alloc {
 public:
   const char* what() const noexcept override { return "bad allocation"; }
 };
+
+// Case-blind comparison of UTF-8 and UTF-16 text: the one rule of the tools
+// (and of StrAsc and StrUni), independent of the locale; see
+// qel/platform/codepage.h. A tool never folds case itself.
+using qel::platform::codepage::compare_ignoring_case;
+using qel::platform::codepage::contains_ignoring_case;
+using qel::platform::codepage::ends_with_ignoring_case;
+using qel::platform::codepage::fold_case;
+using qel::platform::codepage::same_ignoring_case;
+using qel::platform::codepage::starts_with_ignoring_case;
 
 }  // namespace Qel
 
@@ -368,7 +379,7 @@ public:
   StrAsc& operator+=(const char* text) { return append(text); }
   StrAsc& operator+=(const StrAsc& other) { return append(other); }
 
-  // -1, 0 or 1; ignoring case folds both sides with toupper.
+  // -1, 0 or 1; ignoring case compares by Qel::compare_ignoring_case.
   int compare(const char* text, uint32 length, bool case_sensitive) const;
   int compare(const StrAsc& other, bool case_sensitive = false) const {
     return compare(other.storage(), other.length(), case_sensitive);
