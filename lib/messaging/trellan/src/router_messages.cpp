@@ -2,6 +2,7 @@
 // failures, the node commands, dispatch by protocol, encrypted envelopes and
 // the debug report.
 #include "qel/core/process.h"
+#include "qel/core/strings.h"
 #include "qel/core/signature.h"
 #include "qel/trellan/router.h"
 #include "qel/trellan/transaction.h"
@@ -428,7 +429,7 @@ void Router::on_send_hello_request_cmd(const message_handle& message) {
     uint8 result = 1;
     for (PortBase* port : ports_) {
       const StrAsc port_name = port->get_name();
-      if (port_name.length() == name.size() && strncasecmp(port_name.c_str(), name.c_str(), name.size()) == 0) {
+      if (Qel::same_ignoring_case(port_name.c_str(), name)) {
         message_handle request(new TrelCtrlMessage);
         static_cast<TrelCtrlMessage&>(*request).set_message_type(TrelCtrlMessage::type_hello_request);
         request->destination = Message::broadcast_address;

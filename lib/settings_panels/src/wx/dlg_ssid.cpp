@@ -1,4 +1,5 @@
 #include "qel/settings_panels/wx/dlg_ssid.h"
+#include "qel/core/strings.h"
 
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/wx_text.h"
@@ -252,7 +253,7 @@ void DlgDevorraSsid::merge() {
     grid->SetCellValue(k, 0, to_wx(networks[size_t(k)]->ssid));
     grid->SetCellRenderer(k, 1, new ServiceCellRenderer(this));
     grid->SetCellRenderer(k, 2, new ServiceCellRenderer(this));
-    if (same_name(networks[size_t(k)]->ssid, selected_ssid)) grid->SelectRow(k);
+    if (Qel::same_ignoring_case(networks[size_t(k)]->ssid, selected_ssid)) grid->SelectRow(k);
   }
   updating = false;
   grid->EndBatch();

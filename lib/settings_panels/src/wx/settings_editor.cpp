@@ -1,4 +1,5 @@
 #include "qel/settings_panels/wx/settings_editor.h"
+#include "qel/core/strings.h"
 
 #include "qel/html/html.h"
 #include "qel/settings_panels/browser_history.h"
@@ -673,7 +674,7 @@ void SettingsEditor::create_editors() {
         std::string tab = e->get_setting()->get_desc()->tab_name;
         if (tab.empty()) tab = text8(38);
         for (SettingsPanel* p : panels)
-          if (same_ignoring_case(p->get_tab_name(), tab)) {
+          if (Qel::same_ignoring_case(p->get_tab_name(), tab)) {
             page = p;
             break;
           }

@@ -539,6 +539,14 @@ std::ostream& operator<<(std::ostream& out, const wchar_t* text);
 // Reads one white-space-delimited word; bytes below 0x80 become elements.
 std::istream& operator>>(std::istream& in, StrUni& text);
 
+namespace Qel {
+// For two StrAsc only, so that a literal still takes the string_view form.
+template <class A, class B>
+requires(std::is_same_v<A, StrAsc>&& std::is_same_v<B, StrAsc>) bool same_ignoring_case(const A& a, const B& b) {
+  return same_ignoring_case(a.view(), b.view());
+}
+}  // namespace Qel
+
 // Bytes, with no terminator.
 class StrBin : public DynBuff<uint8> {
 public:
