@@ -9,7 +9,11 @@
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::about_banner_image;
+using Qel::Panels::about_strings;
+using Qel::Panels::common_strings;
+using Qel::Panels::format_version_line;
+using Qel::Panels::to_wx;
 
 AboutBox::AboutBox(const std::string& product_name, const Qel::VersionNumber& version, const std::string& notice,
                    const wxBitmap& icon_in, const wxString& extra_line, wxWindow* parent)

@@ -14,7 +14,12 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::common_strings;
+using Qel::Panels::login_strings;
+using Qel::Panels::LoginController;
+using Qel::Panels::to_u16;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 namespace {
 wxString text(uint32 id) { return to_wx(login_strings()[id].c_str()); }

@@ -7,7 +7,16 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::box_place;
+using Qel::Panels::BoxFill;
+using Qel::Panels::BoxPlace;
+using Qel::Panels::common_strings;
+using Qel::Panels::connection_text;
+using Qel::Panels::state_look;
+using Qel::Panels::StateLook;
+using Qel::Panels::to_u16;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 MyStatusBarConnection::MyStatusBarConnection(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel") {
