@@ -13,6 +13,7 @@
 #include "qel/settings_panels/wx/art.h"
 #include "qel/settings_panels/wx/controls.h"
 #include "qel/settings_panels/wx/dlg_login.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "trellangraph/component_list.h"
 #include "trellangraph/frame_logic.h"
 #include "trellangraph/my_node.h"
@@ -290,10 +291,8 @@ void MyFrame::build_log_pane() {
   auto* buttons = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                               "panel");
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  save_log_button = new wxButton(buttons, id_save_log, frame_text(35), wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "button");
-  clear_log_button = new wxButton(buttons, id_clear_log, frame_text(36), wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "button");
+  save_log_button = Qel::Panels::NamedButton(buttons, "button", frame_text(35), id_save_log);
+  clear_log_button = Qel::Panels::NamedButton(buttons, "button", frame_text(36), id_clear_log);
   pause_check = new MyCheckBox(buttons, id_pause, frame_text(37));
   for (wxWindow* w : std::initializer_list<wxWindow*>{save_log_button, clear_log_button, pause_check})
     row->Add(w, 0, wxALIGN_CENTER | wxALL, 5);

@@ -2,6 +2,7 @@
 
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <exception>
@@ -30,7 +31,7 @@ void summary_dlg_print(wxHtmlEasyPrinting* printer, const std::string& html) {
 
 // A 10 x 10 spacer, then the button.
 MyButton* summary_dlg_button(wxWindow* parent, wxSizer* row, int id, const wxString& label) {
-  auto* button = new MyButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  auto* button = Qel::Panels::NamedButton<MyButton>(parent, "button", label, id);
   row->Add(10, 10);
   row->Add(button);
   return button;

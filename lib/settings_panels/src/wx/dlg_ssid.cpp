@@ -2,6 +2,7 @@
 #include "qel/core/strings.h"
 
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <array>
@@ -159,8 +160,7 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   auto* main = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   top->AddStretchSpacer(10);
-  refresh = new wxButton(this, id_refresh, common(36), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                         "button");
+  refresh = Qel::Panels::NamedButton(this, "button", common(36), id_refresh);
   top->Add(refresh);
   main->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   grid = new MyGrid(this, id_grid, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxWANTS_CHARS, "panel");
@@ -174,13 +174,12 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   main->Add(grid, 1, wxEXPAND | wxALL, 10);
   main->Add(10, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  ok = Qel::Panels::NamedButton(this, "button", common(1), wxID_OK);
   ok->SetDefault();
   ok->Disable();
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", common(2), wxID_CANCEL));
   main->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_RETURN, wxID_OK}, {wxACCEL_NORMAL, WXK_ESCAPE, wxID_CANCEL}};
   SetAcceleratorTable(wxAcceleratorTable(2, keys));

@@ -5,6 +5,7 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/summary_compare.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <cmath>
@@ -182,23 +183,21 @@ DlgRepeatingLevels::DlgRepeatingLevels(wxWindow* parent, SettingHandle setting_i
                                 wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
   main->Add(help, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  auto* ok = Qel::Panels::NamedButton(this, "button", common(1), wxID_OK);
   ok->SetDefault();
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", common(2), wxID_CANCEL));
   row->Add(10, 10);
   row->AddStretchSpacer(1);
-  edit = new wxButton(this, id_edit, common(39), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  edit = Qel::Panels::NamedButton(this, "button", common(39), id_edit);
   row->Add(edit);
   row->Add(10, 10);
   if (can_add_delete()) {
-    add = new wxButton(this, id_add, common(37), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    add = Qel::Panels::NamedButton(this, "button", common(37), id_add);
     row->Add(add);
     row->Add(10, 10);
-    remove = new wxButton(this, id_delete, common(38), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                          "button");
+    remove = Qel::Panels::NamedButton(this, "button", common(38), id_delete);
     row->Add(remove);
   }
   main->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
@@ -321,11 +320,10 @@ DlgRepeatLevel::DlgRepeatLevel(wxWindow* parent, SettingHandle level_in, int col
                                 wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
   main->Add(help, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  ok = Qel::Panels::NamedButton(this, "button", common(1), wxID_OK);
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", common(2), wxID_CANCEL));
   main->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(main);
   if (column >= 0 && size_t(column) < editors.size() && uint32_t(column) < level->size())
