@@ -65,8 +65,6 @@ qel_unity_skip(qelmessaging_tests
   lib/messaging/tests/socket_test.cpp
 )
 qel_unity_skip(qelpanels_wx
-  lib/settings_panels/src/wx/dlg_ssid.cpp
-  lib/settings_panels/src/wx/repeating.cpp
   lib/settings_panels/src/wx/settings_editor.cpp
 )
 qel_unity_skip(qelpanels_wx_tests

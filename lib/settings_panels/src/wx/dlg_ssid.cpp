@@ -4,6 +4,7 @@
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <array>
 #include <cmath>
@@ -21,8 +22,6 @@ using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
 
 namespace {
-
-wxString common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
 
 void put(wxImage& image, int x, int y, const wxColour& c) {
   image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
@@ -160,7 +159,7 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   auto* main = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   top->AddStretchSpacer(10);
-  refresh = Qel::Panels::NamedButton(this, "button", common(36), id_refresh);
+  refresh = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(36), id_refresh);
   top->Add(refresh);
   main->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   grid = new MyGrid(this, id_grid, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxWANTS_CHARS, "panel");
@@ -174,12 +173,12 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   main->Add(grid, 1, wxEXPAND | wxALL, 10);
   main->Add(10, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  ok = Qel::Panels::NamedButton(this, "button", common(1), wxID_OK);
+  ok = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(1), wxID_OK);
   ok->SetDefault();
   ok->Disable();
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(Qel::Panels::NamedButton(this, "button", common(2), wxID_CANCEL));
+  row->Add(Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(2), wxID_CANCEL));
   main->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_RETURN, wxID_OK}, {wxACCEL_NORMAL, WXK_ESCAPE, wxID_CANCEL}};
   SetAcceleratorTable(wxAcceleratorTable(2, keys));

@@ -12,6 +12,7 @@
 #include "qel/settings_panels/wx/events.h"
 #include "qel/settings_panels/wx/repeating.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,6 @@ public:
 
 wxString text(uint32_t id) { return to_wx(Qel::Panels::settings_editor_strings()[id].to_string()); }
 std::string text8(uint32_t id) { return Qel::Panels::settings_editor_strings()[id].to_string(); }
-wxString common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
 
 // An error or progress text as a page: escaped, line breaks kept.
 std::string escaped(const std::string& text) {
@@ -223,8 +223,8 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
       int id;
       wxString label;
     };
-    const Def defs[] = {{&apply_button, id_apply, common(7)},
-                        {&cancel_button, id_cancel, common(2)},
+    const Def defs[] = {{&apply_button, id_apply, Qel::Panels::common_text(7)},
+                        {&cancel_button, id_cancel, Qel::Panels::common_text(2)},
                         {&defaults_button, id_defaults, text(1)},
                         {&load_button, id_load, text(2)},
                         {&summary_button, id_summary, text(3)}};
