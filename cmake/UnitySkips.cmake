@@ -2,9 +2,6 @@
 # each defines file-local names that another source of the same target
 # also defines. Drop a line here once its names are made distinct.
 
-qel_unity_skip(lumacomp_core
-  lumacomp/src/parser.cpp
-)
 qel_unity_skip(mirexlib3_core
   platform/mirexlib3/src/device_world.cpp
   platform/mirexlib3/src/handlers_classic_stats.cpp
