@@ -67,10 +67,6 @@ qel_unity_skip(qelpanels_wx
 qel_unity_skip(qelpanels_wx_tests
   lib/settings_panels/tests/repeating_test.cpp
 )
-qel_unity_skip(qeltrellan_router
-  lib/messaging/trellan/src/router_transactions.cpp
-  lib/messaging/trellan/src/transaction.cpp
-)
 qel_unity_skip(quorvel_client
   quorvel/client/src/core/QelSockConnection.cpp
 )
