@@ -50,8 +50,8 @@ uint8 Message::body_byte(uint32 offset) const {
 bool Message::format(std::ostream& out) const {
   static const char* const names[] = {"TrelCtrl", "BLP5", "datagram", "encrypted"};
   const IMessage& bytes = storage();  // throws without storage
-  out << "src: " << source << log_separator << "dest: " << destination << log_separator << "proto: "
-      << (protocol >= 0 && protocol < 4 ? names[protocol] : "unknown");
+  out << "src: " << source << log_separator << "dest: " << destination << log_separator
+      << "proto: " << (protocol >= 0 && protocol < 4 ? names[protocol] : "unknown");
   if (protocol != protocol_trelctrl && protocol != protocol_blp5) return false;
   out << log_separator;
   if (bytes.length() <= 1) {

@@ -183,7 +183,10 @@ void Router::on_delivery_failure_message(const message_handle& message) {
 }
 
 void Router::on_delivery_failure(uint32 code, Message& message) {
-  log_comms(2, StrAsc((std::string("delivery failure received") + log_separator + failure_text(code, message.protocol)).c_str()));
+  log_comms(
+      2,
+      StrAsc(
+          (std::string("delivery failure received") + log_separator + failure_text(code, message.protocol)).c_str()));
   if (!is_ctrl_or_blp5(message) || message.bytes_stored() < 2) return;
   auto found = transactions_.find(key_of(stored_byte(message, 1), message.destination));
   if (found == transactions_.end()) return;
@@ -611,9 +614,10 @@ void Router::log_debug_report() {
   log_debug("Qel::Trellan::Router", "start debug report");
   for (PortBase* port : ports_) {
     std::ostringstream text;
-    text << port->get_name().c_str() << log_separator << (port->link_is_active() ? "active" : "offline") << log_separator
-         << "beacon: " << port->get_beacon_interval() << log_separator << "verify: " << port->get_verify_interval()
-         << log_separator << "response: " << port->get_worst_case_response() << log_separator
+    text << port->get_name().c_str() << log_separator << (port->link_is_active() ? "active" : "offline")
+         << log_separator << "beacon: " << port->get_beacon_interval() << log_separator
+         << "verify: " << port->get_verify_interval() << log_separator
+         << "response: " << port->get_worst_case_response() << log_separator
          << "waiting: " << count_waiting_messages(port, 0);
     log_debug("Qel::Trellan::Router Port", StrAsc(text.str().c_str()));
   }

@@ -85,8 +85,8 @@ void TrellanTran::on_sending_message(const Qel::SharedPtr<Message>& message) {
   awaiting_response_ = true;
   if (round_trip_time_ != 0) {
     watchdog_ = timer_->arm(this, interval);
-    log("arm transaction watchdog", format_text() + log_separator + std::to_string(interval) + log_separator +
-                                        std::to_string(watchdog_));
+    log("arm transaction watchdog",
+        format_text() + log_separator + std::to_string(interval) + log_separator + std::to_string(watchdog_));
     if (report_handle_ >= 0) router_->report_watchdog(report_handle_, interval);
   }
 }
