@@ -2,9 +2,6 @@
 # each defines file-local names that another source of the same target
 # also defines. Drop a line here once its names are made distinct.
 
-qel_unity_skip(lumacomp_core
-  lumacomp/src/parser.cpp
-)
 qel_unity_skip(mirexlib3_core
   platform/mirexlib3/src/device_world.cpp
   platform/mirexlib3/src/handlers_classic_stats.cpp
@@ -65,16 +62,10 @@ qel_unity_skip(qelmessaging_tests
   lib/messaging/tests/socket_test.cpp
 )
 qel_unity_skip(qelpanels_wx
-  lib/settings_panels/src/wx/dlg_ssid.cpp
-  lib/settings_panels/src/wx/repeating.cpp
   lib/settings_panels/src/wx/settings_editor.cpp
 )
 qel_unity_skip(qelpanels_wx_tests
   lib/settings_panels/tests/repeating_test.cpp
-)
-qel_unity_skip(qeltrellan_router
-  lib/messaging/trellan/src/router_transactions.cpp
-  lib/messaging/trellan/src/transaction.cpp
 )
 qel_unity_skip(quorvel_client
   quorvel/client/src/core/QelSockConnection.cpp

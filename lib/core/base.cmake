@@ -19,7 +19,7 @@ add_library(qelcore_base STATIC
 )
 target_include_directories(qelcore_base PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(qelcore_base PUBLIC Threads::Threads PRIVATE Boost::headers)
-target_link_libraries(qelcore_base PRIVATE qel_mbedcrypto qel_codepage qel_crt qel_registry qel_os)
+target_link_libraries(qelcore_base PUBLIC qel_codepage PRIVATE qel_mbedcrypto qel_crt qel_registry qel_os)
 
 qel_benchmark(qelcore_base_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/base/base_benchmark.cpp

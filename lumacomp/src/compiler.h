@@ -35,6 +35,7 @@ constexpr uint32_t kArrayFlag = 1u << 30;
 constexpr uint32_t kErrorValueBits = 0xFF8F8F8Fu;
 constexpr int kVarLocations = 254;
 constexpr int kMaxLineNumber = 4095;  // the statement head holds 12 bits
+constexpr std::size_t kNameLimit = 16;  // characters of a variable or table name
 
 // One field of a table record (also the first part of a variable).
 struct FieldRec {

@@ -14,7 +14,6 @@ constexpr std::size_t kMaxTableFields = 16;
 constexpr uint32_t kMaxRecordSize = 256;
 constexpr int kMaxPublic = 128;
 constexpr int64_t kTableBudget = 8388352;
-constexpr std::size_t kNameLimit = 16;
 }  // namespace
 
 int Compiler::findVariable(const std::string& name) const {

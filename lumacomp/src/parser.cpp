@@ -13,7 +13,6 @@ namespace lumacomp {
 
 namespace {
 constexpr std::size_t kLineBuffer = 512;
-constexpr std::size_t kNameLimit = 16;
 constexpr std::size_t kAliasedLimit = 21;
 constexpr uint32_t kMaxRecordWords = 1023;
 const char* const kDelimiters = ",:() =\n\r\t>";

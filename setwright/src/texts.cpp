@@ -1,5 +1,7 @@
 #include "setwright/texts.h"
 
+#include "qel/messaging/clients/device_comm_resource.h"
+
 namespace Setwright {
 
 namespace {
@@ -33,14 +35,6 @@ const TextRow dlg_session_table[] = {
     {7, "Station \"%1%\" does not have a valid Trellan address.", nullptr, false},
     {0, nullptr, nullptr, false}};
 
-const TextRow comm_resource_table[] = {
-    {5, "the device has been shut down", nullptr, false},
-    {6, "communication has been disabled", nullptr, false},
-    {7, "this transaction is not supported for the device", nullptr, false},
-    {8, "the device cannot be reached", nullptr, false},
-    {9, "maximum time on-line has been exceeded", nullptr, false},
-    {0, nullptr, nullptr, false}};
-
 }  // namespace
 
 const Qel::LocalStringLoader& my_app_strings() {
@@ -53,16 +47,10 @@ const Qel::LocalStringLoader& dlg_session_strings() {
   return strings;
 }
 
-const Qel::LocalStringLoader& comm_resource_strings() {
-  static const Qel::LocalStringLoader strings(texts_product, texts_version, "Mirex::Device::CommResourceManager",
-                                              comm_resource_table);
-  return strings;
-}
-
 void register_strings() {
   my_app_strings();
   dlg_session_strings();
-  comm_resource_strings();
+  Mirex::Device::CommResourceManager::failure_strings();
 }
 
 }  // namespace Setwright

@@ -1,4 +1,5 @@
 #include "trellangraph/frame_logic.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/command_line.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 const char* const start_option_names[] = {"Server", "WorkDir", "User", "Password", "write-strings"};
 
-bool start_name_is(const std::string& name, const char* wanted) {
-  if (name.size() != std::strlen(wanted)) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(wanted[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 StartOptions parse_start_options(const std::string& command_line) {
@@ -44,7 +37,7 @@ StartOptions parse_start_options(const std::string& command_line) {
     if (end == std::string::npos) end = command_line.size();
     std::string name = command_line.substr(i + 2, end - i - 2);
     for (const char* known : start_option_names)
-      if (start_name_is(name, known)) name = known;
+      if (Qel::same_ignoring_case(name, known)) name = known;
     line += "--" + name;
     i = end;
   }

@@ -2,6 +2,7 @@
 
 #include "qel/core/file_utils.h"
 #include "qel/core/program_runner.h"
+#include "qel/core/text_lines.h"
 #include "qel/platform/desktop.h"
 #include "qel/platform/files.h"
 
@@ -165,12 +166,10 @@ std::vector<std::string> split_plain_line(std::string_view line) {
 PlainGraph read_plain(std::string_view text) {
   PlainGraph graph;
   if (text.size() > max_plain_bytes) text = text.substr(0, max_plain_bytes);
-  while (true) {
-    const auto end = text.find('\n');
-    if (end == std::string_view::npos) break;  // a last line without a line feed
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  bool complete = false;
+  while (Qel::next_line(text, line, &complete)) {
+    if (!complete) break;  // a last line without a line feed
     if (line == "stop") break;
     const std::vector<std::string> t = split_plain_line(line);
     if (t.empty()) continue;

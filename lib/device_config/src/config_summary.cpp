@@ -1,5 +1,6 @@
 // Configuration summaries: XML file, HTML rendering, reading and applying.
 #include "qel/device_config/config_summary.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/languages.h"
@@ -96,7 +97,7 @@ ConfigSummary::ConfigSummary(const std::string& file_name, const LibraryHandle& 
 }
 
 void ConfigSummary::read_xml(Xml::Element& element) {
-  if (!Detail::iequals(element.get_name().to_utf8().to_string(), "device-config"))
+  if (!Qel::same_ignoring_case(element.get_name().to_utf8().to_string(), "device-config"))
     throw std::invalid_argument("Invalid tag type");
   model_no = element.get_attr_str("model-no").to_string();
   if (element.has_attribute("serial-no")) serial_no = element.get_attr_str("serial-no").to_string();
@@ -115,7 +116,7 @@ void ConfigSummary::read_xml(Xml::Element& element) {
   catalog = catalog_of(*device_desc, major_version);
   errors.clear();
   for (auto& child : element) {
-    if (!Detail::iequals(child->get_name().to_utf8().to_string(), "setting")) continue;
+    if (!Qel::same_ignoring_case(child->get_name().to_utf8().to_string(), "setting")) continue;
     const uint16_t id = child->get_attr_uint2("id");
     auto desc = catalog->find_by_id(id);
     if (desc == catalog->end() || (*desc)->ignore_summary) continue;

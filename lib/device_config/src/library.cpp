@@ -1,4 +1,5 @@
 #include "qel/device_config/library.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/file_system.h"
@@ -45,14 +46,14 @@ std::string with_separator(std::string folder) {
 const char* const excluded_models[] = {"SX310", "SX317", "NX209", "LX105f", "LX114", ""};
 
 bool is_element(const Xml::EventParser& parser, const char* name) {
-  return Detail::iequals(Detail::utf8(parser.get_elem_name()), name);
+  return Qel::same_ignoring_case(Detail::utf8(parser.get_elem_name()), name);
 }
 
 }  // namespace
 
 bool is_model_excluded(const std::string& model_name) {
   for (const char* const* name = excluded_models; **name != 0; ++name)
-    if (Detail::iequals(model_name, *name)) return true;
+    if (Qel::same_ignoring_case(model_name, *name)) return true;
   return false;
 }
 
@@ -80,7 +81,7 @@ std::string DeviceDesc::joined(const std::string& text) const { return with_sepa
 
 void DeviceDesc::root_attribute(const std::string& name, const Xml::EventParser& p) {
   const std::string text = Detail::utf8(p.get_value());
-  const auto is = [&](const char* n) { return Detail::iequals(name, n); };
+  const auto is = [&](const char* n) { return Qel::same_ignoring_case(name, n); };
   if (is("model-no")) model_no = text;
   else if (is("present-model-no")) present_model_no = text;
   else if (is("device-type")) device_type = p.parse_uint2();
@@ -92,7 +93,7 @@ void DeviceDesc::root_attribute(const std::string& name, const Xml::EventParser&
   else if (is("config-protocol")) {
     static const char* const keywords[] = {"devorra", "trellan", "nx226", "at-commands", "none"};
     for (int32_t i = 0; i < 5; ++i)
-      if (Detail::iequals(text, keywords[i])) config_protocol = i + 1;
+      if (Qel::same_ignoring_case(text, keywords[i])) config_protocol = i + 1;
   } else if (is("at-command-map")) at_command_map = joined(text);
   else if (is("refresh-interval")) refresh_interval = p.parse_uint4();
   else if (is("session-start-retries")) session_start_retries = p.parse_uint4();
@@ -118,7 +119,7 @@ void DeviceDesc::root_attribute(const std::string& name, const Xml::EventParser&
 
 void DeviceDesc::os_attribute(const std::string& name, const Xml::EventParser& p) {
   const std::string text = Detail::utf8(p.get_value());
-  const auto is = [&](const char* n) { return Detail::iequals(name, n); };
+  const auto is = [&](const char* n) { return Qel::same_ignoring_case(name, n); };
   if (is("protocol")) {
     static const struct {
       const char* keyword;
@@ -126,7 +127,7 @@ void DeviceDesc::os_attribute(const std::string& name, const Xml::EventParser& p
     } keywords[] = {{"qelterm", 1}, {"qelos", 2},       {"srecord", 3}, {"simplified-srecord", 4},
                     {"devorra", 5}, {"srecord+usb", 7}, {"sx323", 8}};
     for (const auto& k : keywords)
-      if (Detail::iequals(text, k.keyword)) os_protocol = k.value;
+      if (Qel::same_ignoring_case(text, k.keyword)) os_protocol = k.value;
   } else if (is("baud-rate")) os_baud_rate = p.parse_uint4();
   else if (is("instructions-url")) os_instructions_url = joined(text);
   else if (is("file-name-image")) os_file_name_image = text;
@@ -134,7 +135,7 @@ void DeviceDesc::os_attribute(const std::string& name, const Xml::EventParser& p
 }
 
 void DeviceDesc::srecord_attribute(const std::string& name, const Xml::EventParser& p) {
-  const auto is = [&](const char* n) { return Detail::iequals(name, n); };
+  const auto is = [&](const char* n) { return Qel::same_ignoring_case(name, n); };
   if (is("model-no")) srecord_model_no = Detail::utf8(p.get_value());
   else if (is("model-address")) model_address = p.parse_uint4();
   else if (is("os-sig-address")) os_sig_address = p.parse_uint4();
@@ -204,7 +205,7 @@ void DeviceDesc::read_header(std::istream& in) {
         }
         break;
       case 6:
-        if (event == Xml::EventParser::attribute && Detail::iequals(attr, "inf"))
+        if (event == Xml::EventParser::attribute && Qel::same_ignoring_case(attr, "inf"))
           usb_drivers.push_back(Detail::utf8(parser.get_value()));
         else if (event == Xml::EventParser::end_of_element) state = 2;
         break;
@@ -219,8 +220,10 @@ void DeviceDesc::read_header(std::istream& in) {
         break;
       case 8:
         if (event == Xml::EventParser::attribute) {
-          if (Detail::iequals(attr, "file")) alternative_file = joined(Detail::utf8(parser.get_value()));
-          else if (Detail::iequals(attr, "description")) alternative_description = Detail::utf8(parser.get_value());
+          if (Qel::same_ignoring_case(attr, "file"))
+            alternative_file = joined(Detail::utf8(parser.get_value()));
+          else if (Qel::same_ignoring_case(attr, "description"))
+            alternative_description = Detail::utf8(parser.get_value());
         } else if (event == Xml::EventParser::end_of_element) {
           if (Qel::file_exists(Qel::native_path(alternative_file.c_str()).c_str()))
             summaries.push_back({alternative_file, alternative_description});
@@ -306,7 +309,7 @@ std::vector<std::string> DeviceDesc::usb_driver_folders() const {
     std::replace(path.begin(), path.end(), '/', '\\');
     std::string folder = path.substr(0, path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\'));
     const bool known = std::any_of(folders.begin(), folders.end(),
-                                   [&](const std::string& f) { return Detail::iequals(f, folder); });
+                                   [&](const std::string& f) { return Qel::same_ignoring_case(f, folder); });
     if (!known) folders.push_back(folder);
   }
   return folders;
@@ -337,7 +340,7 @@ LibraryManager::LibraryManager(const void* buffer, uint32_t length, const std::s
 LibraryManager::iterator LibraryManager::find_by_model(const std::string& model) {
   return std::find_if(descriptions.begin(), descriptions.end(), [&](const DeviceDescHandle& d) {
     const std::string& presented = d->present_model_no.empty() ? d->model_no : d->present_model_no;
-    return Detail::iequals(model, presented) || Detail::iequals(model, d->model_no);
+    return Qel::same_ignoring_case(model, presented) || Qel::same_ignoring_case(model, d->model_no);
   });
 }
 

@@ -1,6 +1,7 @@
 // The server-routed Trellan session: pass-through of the commands as
 // TrelCtrl messages, or emulation over the device's Trellan settings.
 #include "qel/device_config/mirex_trellan_session.h"
+#include "qel/core/strings.h"
 
 #include "text_util.h"
 
@@ -19,7 +20,6 @@ const uint32 event_command_complete::event_id =
 }  // namespace MirexTrellanSessionHelpers
 
 using namespace MirexTrellanSessionHelpers;
-using Detail::iequals;
 
 namespace {
 
@@ -76,9 +76,9 @@ bool MirexTrellanSession::supports_defaults() {
 
 void MirexTrellanSession::map_model_name(std::string& model) {
   if (model.find("PC:") != std::string::npos) model = "mirexlib3.dll";
-  if (iequals(model, "LX105f") || iequals(model, "LX105c")) model = "LX105 Series";
-  if (iequals(model, "LX116")) model = "LX116 Series";
-  if (iequals(model, "SX326c")) model = "SX326 Series";
+  if (Qel::same_ignoring_case(model, "LX105f") || Qel::same_ignoring_case(model, "LX105c")) model = "LX105 Series";
+  if (Qel::same_ignoring_case(model, "LX116")) model = "LX116 Series";
+  if (Qel::same_ignoring_case(model, "SX326c")) model = "SX326 Series";
 }
 
 void MirexTrellanSession::receive(Qel::SharedPtr<Qel::Event>& event) {
@@ -134,9 +134,9 @@ void MirexTrellanSession::read_settings(const Mirex::TnRouter::SettingPairs& set
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& [name, value] : settings) pairs.emplace_back(name.to_string(), value.to_string());
   for (const auto& [name, value] : pairs) {
-    if (iequals(name, "TrelCtrlCodes") && value.find(" 15 ") != std::string::npos) {
+    if (Qel::same_ignoring_case(name, "TrelCtrlCodes") && value.find(" 15 ") != std::string::npos) {
       pass_through = true;
-    } else if (iequals(name, "Model") && !device_desc) {
+    } else if (Qel::same_ignoring_case(name, "Model") && !device_desc) {
       std::string model = value;
       map_model_name(model);
       auto found = library->find_by_model(model);
@@ -163,7 +163,7 @@ void MirexTrellanSession::read_settings(const Mirex::TnRouter::SettingPairs& set
     for (const auto& desc : catalog->settings) {
       if (desc->ignore_not_present) continue;
       bool reported = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
-        return pair.first.size() == desc->name.size() && iequals(pair.first, desc->name);
+        return pair.first.size() == desc->name.size() && Qel::same_ignoring_case(pair.first, desc->name);
       });
       if (reported) continue;
       CacheEntry entry;
@@ -242,7 +242,7 @@ void MirexTrellanSession::answer(TransactionHandle& tran, MessageHandle& reply) 
 
 bool MirexTrellanSession::security_refused(uint16_t code) const {
   for (const auto& entry : cache) {
-    if (!iequals(entry.setting->get_desc()->name, security_code_setting)) continue;
+    if (!Qel::same_ignoring_case(entry.setting->get_desc()->name, security_code_setting)) continue;
     int32_t device_code = 0;
     try {
       device_code = entry.setting->get_comp_int4(0);

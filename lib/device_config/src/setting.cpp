@@ -1,4 +1,5 @@
 #include "qel/device_config/setting.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/languages.h"
@@ -33,11 +34,6 @@ const Qel::LocalStringLoader& strings() {
 
 [[noreturn]] void fail_text(uint32_t id, std::initializer_list<StrAsc> arguments) {
   throw Qel::MsgExcept(strings().format(id, arguments));
-}
-
-bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  return Detail::iequals(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
 }  // namespace
@@ -358,7 +354,7 @@ void Setting::input(std::istream& in, bool translate) {
               const int ch = in.get();
               if (ch == eof) break;
               text += char(ch);
-              if (ends_with_ignoring_case(text, postfix)) {
+              if (Qel::ends_with_ignoring_case(text, postfix)) {
                 text.resize(text.size() - postfix.size());
                 found = true;
                 break;

@@ -1,4 +1,5 @@
 #include "qel/device_config/setting_catalog.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/file_utils.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool is_true_text(Xml::Element& element, const char* name) {
   const std::string text = Detail::attr_text(element, name);
-  return Detail::iequals(text, "1") || Detail::iequals(text, "true");
+  return Qel::same_ignoring_case(text, "1") || Qel::same_ignoring_case(text, "true");
 }
 
 // Leading blanks skipped, digits up to the first other character; no digit
@@ -64,7 +65,7 @@ void SettingDesc::read(Xml::Element& element, const std::string& directory) {
   multi_line_height = element.has_attribute("multi-line-height") ? element.get_attr_int4("multi-line-height") : -1;
   factory_write = Detail::attr_bool(element, "factory-write", false);
   fixed_repeat = Detail::attr_bool(element, "fixed-repeat", false);
-  grid = Detail::iequals(Detail::attr_text(element, "repeat-presentation"), "grid");
+  grid = Qel::same_ignoring_case(Detail::attr_text(element, "repeat-presentation"), "grid");
 
   SettingComp::FactoryHandle factory = SettingComp::get_factory();
   if (!factory) {
@@ -88,7 +89,7 @@ const SettingComp::DescBase& SettingDesc::component(const std::string& component
   if (!components.empty()) {
     if (component_name.empty()) return *components.front().operator->();
     for (const auto& c : components)
-      if (Detail::iequals(c->name, component_name)) return *c.operator->();
+      if (Qel::same_ignoring_case(c->name, component_name)) return *c.operator->();
   }
   throw std::invalid_argument("Invalid component name");
 }
@@ -150,7 +151,7 @@ SettingCatalog::iterator SettingCatalog::find_by_id(uint16_t id) {
 
 SettingCatalog::iterator SettingCatalog::find_by_name(const std::string& setting_name) {
   for (auto it = settings.begin(); it != settings.end(); ++it)
-    if (Detail::iequals((*it)->name, setting_name)) return it;
+    if (Qel::same_ignoring_case((*it)->name, setting_name)) return it;
   return settings.end();
 }
 

@@ -1,4 +1,5 @@
 #include "qel/device_config/settings_manager.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/string_context.h"
@@ -43,10 +44,6 @@ const Qel::LocalStringLoader& strings() {
   };
   static const Qel::LocalStringLoader loader("mirextools", "1.23", "Qel::Devorra::SettingsManager", table);
   return loader;
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && Detail::iequals(a, b);
 }
 
 template <class T>
@@ -472,7 +469,7 @@ Setting* SettingsManager::get_setting_copy(uint16_t id) const { return new Setti
 
 Setting* SettingsManager::get_setting_copy(const std::string& name) const {
   for (const SettingHandle& s : settings)
-    if (same_name(s->get_desc()->name, name)) return new Setting(*s);
+    if (Qel::same_ignoring_case(s->get_desc()->name, name)) return new Setting(*s);
   throw std::invalid_argument("Invalid setting name");
 }
 
@@ -490,18 +487,20 @@ std::deque<SettingHandle>::iterator SettingsManager::find_setting(uint16_t id) {
 
 std::deque<SettingHandle>::iterator SettingsManager::find_setting_by_name(const std::string& name) {
   return std::find_if(settings.begin(), settings.end(),
-                      [&](const SettingHandle& s) { return same_name(s->get_desc()->name, name); });
+                      [&](const SettingHandle& s) { return Qel::same_ignoring_case(s->get_desc()->name, name); });
 }
 
 std::deque<SettingHandle>::iterator SettingsManager::find_setting_by_common_name(const std::string& name) {
-  return std::find_if(settings.begin(), settings.end(),
-                      [&](const SettingHandle& s) { return same_name(s->get_desc()->common_name, name); });
+  return std::find_if(settings.begin(), settings.end(), [&](const SettingHandle& s) {
+    return Qel::same_ignoring_case(s->get_desc()->common_name, name);
+  });
 }
 
 const std::string& SettingsManager::get_comp_description(const std::string& setting_name,
                                                          const std::string& component_name) const {
   for (const SettingHandle& s : settings)
-    if (same_name(s->get_desc()->name, setting_name)) return s->get_desc()->comp_description(component_name);
+    if (Qel::same_ignoring_case(s->get_desc()->name, setting_name))
+      return s->get_desc()->comp_description(component_name);
   throw std::invalid_argument("Invalid setting name");
 }
 

@@ -2,6 +2,7 @@
 
 #include "qel/core/languages.h"
 #include "qel/core/streams.h"
+#include "qel/core/strings.h"
 #include "qel/xml/element.h"
 
 #include <cctype>
@@ -19,24 +20,6 @@ std::locale user_locale() {
 
 
 std::string utf8(const StrUni& text) { return text.to_utf8().to_string(); }
-
-static char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  const auto ascii = [](std::string_view t) {
-    for (char c : t)
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-  };
-  if (!ascii(a) || !ascii(b)) {
-    // Other texts compare by the library's UTF-16 rule, unit by unit.
-    return StrUni(StrAsc(a.data(), uint32_t(a.size())), true) == StrUni(StrAsc(b.data(), uint32_t(b.size())), true);
-  }
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 std::string html_escape(std::string_view text) {
   std::string out;
@@ -211,9 +194,9 @@ Extract extract_double(std::istream& in, double& out) {
       word += char(c);
       b->sbumpc();
     }
-    if (iequals(word, "nan")) {
+    if (Qel::same_ignoring_case(word, "nan")) {
       out = std::numeric_limits<double>::quiet_NaN();
-    } else if (iequals(word, "inf")) {
+    } else if (Qel::same_ignoring_case(word, "inf")) {
       out = negative ? -std::numeric_limits<double>::infinity()
                      : std::numeric_limits<double>::infinity();
     } else {

@@ -17,9 +17,6 @@ class Element;
 namespace Qel::Devorra::Detail {
 
 std::string utf8(const StrUni& text);
-// Texts compared without case: ASCII letters directly, other texts by
-// their UTF-16 units (the library's rule for wide texts).
-bool iequals(std::string_view a, std::string_view b);
 // "&", "<", ">" and the double quote as entities.
 std::string html_escape(std::string_view text);
 // The rest of the current line; the line feed is consumed, carriage returns dropped.

@@ -2,6 +2,7 @@
 // descriptions, compiled with a token factory that adds SettingVal,
 // CompValue and ValidWepPassword to the expression language.
 #include "qel/core/lgr_date.h"
+#include "qel/core/strings.h"
 #include "qel/core/utils.h"
 #include "qel/device_config/settings_manager.h"
 #include "qel/expression/factory.h"
@@ -110,25 +111,16 @@ public:
   const char16_t* get_argument_name(int32_t) const override { return u"password"; }
 };
 
-bool iequals16(const std::u16string& a, const char16_t* b) {
-  const std::u16string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (lower(a[i]) != lower(other[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 class ValidateFactory : public Expression::TokenFactory {
 public:
   explicit ValidateFactory(SettingsManager* manager) : manager(manager) {}
   TokenPtr make_token(const TokenPtr& prev, const std::u16string& text, uint32_t position) override {
-    if (iequals16(text, u"SettingVal") || iequals16(text, u"SettingValue"))
+    if (Qel::same_ignoring_case(text, u"SettingVal") || Qel::same_ignoring_case(text, u"SettingValue"))
       return std::make_shared<SettingValFunction>(manager);
-    if (iequals16(text, u"CompValue") || iequals16(text, u"CompVal")) return std::make_shared<CompValFunction>(manager);
+    if (Qel::same_ignoring_case(text, u"CompValue") || Qel::same_ignoring_case(text, u"CompVal"))
+      return std::make_shared<CompValFunction>(manager);
     if (text == u"ValidWepPassword") return std::make_shared<ValidWepFunction>();
     return TokenFactory::make_token(prev, text, position);
   }
@@ -180,7 +172,7 @@ bool SettingsManager::validate(std::list<std::string>& list) {
         if (!handler) break;
         try {
           for (auto& [name, variable] : handler->variables())
-            if (iequals16(name, u"value"))
+            if (Qel::same_ignoring_case(name, u"value"))
               if (auto* operand = dynamic_cast<Operand*>(variable.get())) set_component_value(*operand, component);
           TokenPtr result = handler->evaluate();
           if (result == nullptr) throw Qel::SharedPtrException<Operand>();

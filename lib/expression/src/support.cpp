@@ -1,4 +1,5 @@
 #include "support.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/lgr_date.h"
@@ -18,41 +19,15 @@
 
 namespace Qel::Expression {
 
-int compare_names(std::u16string_view a, std::u16string_view b) {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<std::uint16_t>(std::towupper(a[i]));
-    const auto cb = static_cast<std::uint16_t>(std::towupper(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+int compare_names(std::u16string_view a, std::u16string_view b) { return Qel::compare_ignoring_case(a, b); }
 
-bool names_equal(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && compare_names(a, b) == 0;
-}
+bool names_equal(std::u16string_view a, std::u16string_view b) { return Qel::same_ignoring_case(a, b); }
 
 namespace detail {
 
 namespace {
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool contains_nocase(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < word.size()) {
-      char c = text[i + j];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != word[j]) break;
-      ++j;
-    }
-    if (j == word.size()) return true;
-  }
-  return false;
-}
 
 double classic_strtod(const std::string& text) {
   static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -110,8 +85,8 @@ double text_to_double(std::string_view text, bool* ok) {
     return classic_strtod(number);
   }
   if (ok) *ok = false;
-  if (contains_nocase(text, "-inf")) return -std::numeric_limits<double>::infinity();
-  if (contains_nocase(text, "inf")) return std::numeric_limits<double>::infinity();
+  if (Qel::contains_ignoring_case(text, "-inf")) return -std::numeric_limits<double>::infinity();
+  if (Qel::contains_ignoring_case(text, "inf")) return std::numeric_limits<double>::infinity();
   return std::numeric_limits<double>::quiet_NaN();
 }
 

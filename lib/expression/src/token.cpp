@@ -1,4 +1,5 @@
 #include "qel/expression/token.h"
+#include "qel/core/strings.h"
 
 #include <limits>
 #include <sstream>
@@ -180,9 +181,7 @@ void Constant::read_literal(const std::string& text) {
     bool ok = false;
     const double value = text_to_double(text, &ok);
     if (!ok) {
-      std::string lower;
-      for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      if (lower.find("inf") == std::string::npos && lower.find("nan") == std::string::npos)
+      if (!Qel::contains_ignoring_case(text, "inf") && !Qel::contains_ignoring_case(text, "nan"))
         throw std::invalid_argument("invalid floating point conversion");
     }
     value_.kind = kind_double;

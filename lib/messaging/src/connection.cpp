@@ -3,7 +3,7 @@
 #include "qel/messaging/router.h"
 #include "qel/platform/mainloop.h"
 
-#include <strings.h>
+#include "qel/core/strings.h"
 
 namespace Qel::Messaging {
 
@@ -44,7 +44,7 @@ bool Connection::is_remote() const {
   std::string address = get_peer_address();
   const auto colon = address.rfind(':');
   if (colon != std::string::npos) address.resize(colon);
-  return strcasecmp(address.c_str(), "127.0.0.1") != 0 && strcasecmp(address.c_str(), "[::1]") != 0;
+  return !Qel::same_ignoring_case(address, "127.0.0.1") && !Qel::same_ignoring_case(address, "[::1]");
 }
 
 void Connection::deliver(Message& message) {

@@ -1,4 +1,5 @@
 #include "panels_fuzz.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/streams.h"
 #include "qel/settings_panels/address_text.h"
@@ -107,10 +108,10 @@ int panels_text_rules_one_input(const uint8_t* data, size_t size) {
     std::deque<DlgDevorraSsidHelpers::ServiceHandle> list;
     DlgDevorraSsidHelpers::merge(list, *records);
     for (size_t i = 0; i < list.size(); ++i)
-      for (size_t j = i + 1; j < list.size(); ++j) require(!DlgDevorraSsidHelpers::same_name(list[i]->ssid, list[j]->ssid));
+      for (size_t j = i + 1; j < list.size(); ++j) require(!Qel::same_ignoring_case(list[i]->ssid, list[j]->ssid));
     for (const auto& r : *records) {
       bool found = false;
-      for (const auto& n : list) found = found || DlgDevorraSsidHelpers::same_name(n->ssid, r.name);
+      for (const auto& n : list) found = found || Qel::same_ignoring_case(n->ssid, r.name);
       require(found);
     }
   }

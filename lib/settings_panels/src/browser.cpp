@@ -1,4 +1,5 @@
 #include "qel/settings_panels/browser.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/program_runner.h"
 
@@ -7,12 +8,6 @@
 namespace Qel::Panels {
 
 namespace {
-bool starts_nocase(const std::string& text, const char* prefix) {
-  for (std::size_t i = 0; prefix[i] != 0; ++i)
-    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 bool run_xdg_open(const std::string& url) {
   // One quoted argument; blanks, quotes and control characters are escaped
   // so that the runner's splitting keeps the address whole.
@@ -44,7 +39,7 @@ BrowserLauncher& browser_launcher() {
 }
 
 bool open_in_browser(const std::string& url) {
-  if (!starts_nocase(url, "http://") && !starts_nocase(url, "https://")) return false;
+  if (!Qel::starts_with_ignoring_case(url, "http://") && !Qel::starts_with_ignoring_case(url, "https://")) return false;
   return browser_launcher() && browser_launcher()(url);
 }
 

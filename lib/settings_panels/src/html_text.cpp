@@ -1,4 +1,5 @@
 #include "qel/settings_panels/html_text.h"
+#include "qel/core/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,18 +8,8 @@
 namespace Qel::Panels {
 
 namespace {
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-
 std::string meta_tag(std::string_view charset) {
   return "<meta http-equiv=\"content-type\" content=\"text/html; charset=" + std::string(charset) + "\">";
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix;
 }
 
 bool inside(const std::filesystem::path& root, const std::filesystem::path& file) {
@@ -35,10 +26,10 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& file
 const char* page_charset() { return "UTF-8"; }
 
 std::string frame_html_page(std::string_view source, std::string_view charset) {
-  const std::string low = lower(source);
-  const std::size_t html = low.find("<html>");
+  const std::string folded = Qel::fold_case(source);  // keeps every position
+  const std::size_t html = folded.find("<HTML>");
   if (html != std::string::npos) {
-    const std::size_t head = low.find("<head>", html);
+    const std::size_t head = folded.find("<HEAD>", html);
     if (head == std::string::npos) return std::string(source);
     std::string out(source);
     out.insert(head + 6, "\n" + meta_tag(charset) + "\n");
@@ -53,7 +44,7 @@ std::string frame_html_page(std::string_view source, std::string_view charset) {
 LinkRoute route_help_link(std::string_view href, std::string_view page_folder, std::string_view help_folder) {
   if (!href.empty() && (href.front() == '#' || href.front() == '?'))
     return {LinkAction::inside, std::string(href)};
-  if (starts_with_nocase(href, "http://") || starts_with_nocase(href, "https://"))
+  if (Qel::starts_with_ignoring_case(href, "http://") || Qel::starts_with_ignoring_case(href, "https://"))
     return {LinkAction::browser, std::string(href)};
   if (href.empty() || page_folder.empty() || href.find(':') != std::string_view::npos)
     return {};
@@ -69,15 +60,17 @@ LinkRoute route_help_link(std::string_view href, std::string_view page_folder, s
   if (const auto cut = relative.find_first_of("#?"); cut != std::string::npos) relative.resize(cut);
   const fs::path file = fs::weakly_canonical(folder / relative, error);
   if (error || !inside(root, file)) return {};
-  const std::string extension = lower(file.extension().string());
-  if (extension != ".htm" && extension != ".html") return {};
+  const std::string extension = file.extension().string();
+  if (!Qel::same_ignoring_case(extension, ".htm") && !Qel::same_ignoring_case(extension, ".html")) return {};
   return {LinkAction::show, file.string()};
 }
 
 std::string folder_of(std::string_view path) {
   std::string text(path);
-  if (starts_with_nocase(text, "file://")) text.erase(0, 7);
-  else if (starts_with_nocase(text, "file:")) text.erase(0, 5);
+  if (Qel::starts_with_ignoring_case(text, "file://"))
+    text.erase(0, 7);
+  else if (Qel::starts_with_ignoring_case(text, "file:"))
+    text.erase(0, 5);
   const std::size_t slash = text.find_last_of("/\\");
   if (slash == std::string::npos) return {};
   return text.substr(0, slash + 1);

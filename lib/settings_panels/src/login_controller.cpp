@@ -1,4 +1,5 @@
 #include "qel/settings_panels/login_controller.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/utils.h"
 #include "qel/messaging/router.h"
@@ -17,14 +18,6 @@ std::u16string u16(const std::string& utf8) {
   return u16(out);
 }
 std::string str(const LocalStringLoader& table, uint32 id) { return table[id].c_str(); }
-
-bool same_nocase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 }  // namespace
 
 LoginController::LoginController(SharedPtr<LoginManager> store, ConnectionStatusSink* status,
@@ -91,7 +84,7 @@ void LoginController::text_changed(Field field, const std::string& utf8_text) {
   if (field == field_server) {
     const Remembered* found = nullptr;
     for (const Remembered& login : remembered)
-      if (same_nocase(login.server, server_text)) {
+      if (Qel::same_ignoring_case(login.server, server_text)) {
         found = &login;
         break;
       }

@@ -1,4 +1,5 @@
 #include "qel/settings_panels/panel_rules.h"
+#include "qel/core/strings.h"
 
 #include "qel/device_config/components/bitfield.h"
 #include "qel/device_config/settings_manager.h"
@@ -44,18 +45,10 @@ EditorKind choose_editor(const Qel::Devorra::Setting& setting, const SC::CompBas
   return editor_for_type(component->get_comp_type(), setting.get_read_only() || component->is_read_only());
 }
 
-namespace {
-std::string lower(const std::string& text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-}  // namespace
-
 int approximate_distance(const std::string& name_in, const std::string& text_in) {
   if (name_in.empty()) return -1;
-  const std::string name = lower(name_in);
-  const std::string text = lower(text_in);
+  const std::string name = Qel::fold_case(name_in);
+  const std::string text = Qel::fold_case(text_in);
   if (text.size() < 2) return name.find(text) != std::string::npos ? 0 : int(name.size());
   // Rows over the name's positions; the first row is all zeros so that the
   // match may start anywhere in the name.
@@ -71,8 +64,6 @@ int approximate_distance(const std::string& name_in, const std::string& text_in)
   return *std::min_element(row.begin(), row.end());
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
 bool search_matches(const std::string& name, bool enabled, const std::string& text) {
   return enabled && approximate_distance(name, text) < 2;
 }
@@ -82,7 +73,7 @@ std::string insert_error_block(const std::string& help, const std::list<std::str
   std::string block = "<font color=\"red\"><hr>";
   for (const std::string& m : messages) block += m + "<br>";
   block += "<hr></font><br>";
-  const size_t at = lower(help).find("<body>");
+  const size_t at = Qel::fold_case(help).find("<BODY>");
   std::string out(help);
   out.insert(at == std::string::npos ? 0 : at + 6, block);
   return out;

@@ -1,4 +1,5 @@
 #include "qel/settings_panels/ssid_list.h"
+#include "qel/core/strings.h"
 
 #include "qel/settings_panels/panel_rules.h"
 
@@ -33,8 +34,6 @@ std::optional<std::vector<SsidRecord>> read_records(const Qel::Devorra::Setting&
   return records;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return PanelSettingsEditor2::same_ignoring_case(a, b); }
-
 void merge(std::deque<ServiceHandle>& list, const std::vector<SsidRecord>& records) {
   for (ServiceHandle& s : list) {
     s->seen = false;
@@ -43,7 +42,7 @@ void merge(std::deque<ServiceHandle>& list, const std::vector<SsidRecord>& recor
   for (const SsidRecord& r : records) {
     ServiceHandle found;
     for (ServiceHandle& s : list)
-      if (same_name(s->ssid, r.name)) {
+      if (Qel::same_ignoring_case(s->ssid, r.name)) {
         found = s;
         break;
       }

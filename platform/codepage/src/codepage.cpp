@@ -156,4 +156,121 @@ std::string utf16_to_utf8(std::u16string_view utf16) {
     return out;
 }
 
+namespace {
+
+// Capital letters of the blocks where lower and capital letters alternate.
+constexpr bool odd_is_small(char32_t c) {
+    return (c >= 0x0101 && c <= 0x012F) || (c >= 0x0133 && c <= 0x0137) || (c >= 0x014B && c <= 0x0177) ||
+           (c >= 0x0461 && c <= 0x0481) || (c >= 0x048B && c <= 0x04BF) || (c >= 0x04D1 && c <= 0x052F) ||
+           (c >= 0x1E01 && c <= 0x1E95) || (c >= 0x1EA1 && c <= 0x1EFF);
+}
+constexpr bool even_is_small(char32_t c) {
+    return (c >= 0x013A && c <= 0x0148) || (c >= 0x017A && c <= 0x017E) || (c >= 0x04C2 && c <= 0x04CE);
+}
+
+// One folded unit of a text: a code point, or a malformed byte after them all.
+char32_t next_folded(std::string_view s, std::size_t& i) {
+    const std::size_t at = i;
+    const char32_t cp = decode_utf8(s, i);
+    if (cp != kBad) return fold_case(cp);
+    i = at + 1;
+    return 0x110000 + static_cast<unsigned char>(s[at]);
+}
+
+char32_t next_folded(std::u16string_view s, std::size_t& i) {
+    const std::size_t at = i;
+    const char32_t cp = decode_utf16(s, i);
+    return cp != kBad ? fold_case(cp) : 0x110000 + s[at];
+}
+
+template <class View>
+int compare_folded(View a, View b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = next_folded(a, i);
+        const char32_t y = next_folded(b, j);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+// True when `word` matches `text` from `at` on; `end` is where the match ends.
+bool matches_at(std::string_view text, std::size_t at, std::string_view word, std::size_t& end) {
+    std::size_t j = 0;
+    while (j < word.size()) {
+        if (at >= text.size() || next_folded(text, at) != next_folded(word, j)) return false;
+    }
+    end = at;
+    return true;
+}
+
+}  // namespace
+
+char32_t fold_case(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x0178;
+    if (c == 0xB5) return 0x039C;
+    if (odd_is_small(c) && (c & 1) != 0) return c - 1;
+    if (even_is_small(c) && (c & 1) == 0) return c - 1;
+    if ((c >= 0x03B1 && c <= 0x03CB && c != 0x03C2)) return c - 0x20;
+    if (c == 0x03C2) return 0x03A3;
+    if (c == 0x03AC) return 0x0386;
+    if (c >= 0x03AD && c <= 0x03AF) return c - 0x25;
+    if (c == 0x03CC) return 0x038C;
+    if (c == 0x03CD || c == 0x03CE) return c - 0x3F;
+    if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
+    if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
+    if (c == 0x04CF) return 0x04C0;
+    if (c >= 0x0561 && c <= 0x0586) return c - 0x30;
+    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
+    return c;
+}
+
+int compare_ignoring_case(std::string_view a, std::string_view b) { return compare_folded(a, b); }
+int compare_ignoring_case(std::u16string_view a, std::u16string_view b) { return compare_folded(a, b); }
+bool same_ignoring_case(std::string_view a, std::string_view b) { return compare_folded(a, b) == 0; }
+bool same_ignoring_case(std::u16string_view a, std::u16string_view b) { return compare_folded(a, b) == 0; }
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    std::size_t end = 0;
+    return matches_at(text, 0, prefix, end);
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+    // A capital and its small letter may differ in length: try every start
+    // on a character boundary.
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        std::size_t end = 0;
+        if (matches_at(text, at, suffix, end) && end == text.size()) return true;
+    }
+    return false;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        std::size_t end = 0;
+        if (matches_at(text, at, word, end)) return true;
+    }
+    return false;
+}
+
+std::string fold_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t cp = decode_utf8(text, i);
+        if (cp == kBad) {
+            i = at + 1;
+            out += text[at];
+        } else {
+            append_utf8(out, fold_case(cp));
+        }
+    }
+    return out;
+}
+
 }  // namespace qel::platform::codepage

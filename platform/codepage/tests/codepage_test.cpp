@@ -93,4 +93,30 @@ TEST(Utf, DecodesAndAppendsOneCodePoint) {
     }
 }
 
+TEST(CaseBlind, FoldsLettersOfEveryScriptByOneTable) {
+    const std::pair<char32_t, char32_t> small_capital[] = {
+        {U'a', U'A'}, {U'z', U'Z'}, {U'ä', U'Ä'}, {U'þ', U'Þ'}, {U'ÿ', U'Ÿ'}, {U'ā', U'Ā'},
+        {U'ł', U'Ł'}, {U'ž', U'Ž'}, {U'ω', U'Ω'}, {U'ς', U'Σ'}, {U'ά', U'Ά'}, {U'ώ', U'Ώ'},
+        {U'я', U'Я'}, {U'ё', U'Ё'}, {U'ґ', U'Ґ'}, {U'ա', U'Ա'}, {U'ạ', U'Ạ'}, {U'ｚ', U'Ｚ'},
+    };
+    for (const auto& [small, capital] : small_capital) {
+        SCOPED_TRACE(int(small));
+        EXPECT_EQ(fold_case(small), capital);
+        EXPECT_EQ(fold_case(capital), capital);
+    }
+    // Nothing folds onto ASCII, nothing that is no letter moves.
+    for (char32_t c : {U'ı', U'ſ', U'K', U'ß', U'÷', U'×', U'1', U'_', U'€', char32_t(0xD800)})
+        EXPECT_EQ(fold_case(c), c) << int(c);
+}
+
+TEST(CaseBlind, ComparesUtf8AndUtf16AlikeAndMalformedBytesAsTheyAre) {
+    EXPECT_TRUE(same_ignoring_case("Station Ö", "STATION ö"));
+    EXPECT_TRUE(same_ignoring_case(u"Station Ö", u"STATION ö"));
+    EXPECT_FALSE(same_ignoring_case("\xC3", "\xE3"));
+    EXPECT_TRUE(same_ignoring_case("a\xFF", "A\xFF"));
+    EXPECT_GT(compare_ignoring_case("\xC3", "\xF4\x8F\xBF\xBF"), 0);  // after every code point
+    EXPECT_FALSE(same_ignoring_case(u"\xD800", u"\xDC00"));
+    EXPECT_EQ(fold_case("straße \xC3 grün"), "STRAßE \xC3 GRÜN");
+}
+
 }  // namespace

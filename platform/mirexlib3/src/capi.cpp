@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/codepage.h"
 #include "qel/platform/mirexlib3.h"
 #include "qel/platform/socket.h"
 #include "lx105_compiler.h"
@@ -59,9 +60,7 @@ std::int32_t copy_out(const std::string& text, char* buffer, std::uint32_t capac
 
 bool valid_bind_address(const char* text) {
     std::string s = text;
-    std::string low;
-    for (char c : s) low.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-    if (s.empty() || low == "localhost") return true;
+    if (s.empty() || qel::platform::codepage::same_ignoring_case(s, "localhost")) return true;
     return qel::platform::is_numeric_address(text);
 }
 

@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "qel/platform/codepage.h"
 #include "logger_tables.h"
 #include "trellan.h"
 
@@ -39,11 +40,6 @@ constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps
 constexpr int kLongestSleepMs = 30000;
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -643,7 +639,8 @@ bool Engine::open_listeners(const EngineConfig& cfg, std::string& error) {
         return false;
     }
     std::vector<std::string> hosts;
-    bool loopback = cfg.bind_address.empty() || lower(cfg.bind_address) == "localhost";
+    bool loopback =
+        cfg.bind_address.empty() || qel::platform::codepage::same_ignoring_case(cfg.bind_address, "localhost");
     if (loopback) {
         hosts.push_back("127.0.0.1");
         if (cfg.ipv6) hosts.push_back("::1");

@@ -40,6 +40,7 @@
 #include <tuple>
 
 #include "handlers_station.h"
+#include "qel/platform/codepage.h"
 #include "logger_tables.h"
 #include "qel/platform/mirex_standin_files.h"
 #include "trellan.h"
@@ -102,11 +103,6 @@ bool lf_card_type(std::uint32_t type) {
     static const std::uint32_t no_card[] = {54, 60, 64, 65, 66};
     return !is_array_based_type(type) &&
            std::find(std::begin(no_card), std::end(no_card), type) == std::end(no_card);
-}
-
-std::string lf_upper(std::string s) {
-    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
 }
 
 LoggerFiles& lf_files(World& w) {
@@ -191,7 +187,7 @@ std::pair<std::string, std::string> lf_split(const std::string& path) {
     auto colon = path.find(':');
     if (colon == std::string::npos) return {"CPU", path};
     std::string drive = path.substr(0, colon);
-    return {drive.empty() ? "CPU" : lf_upper(drive), path.substr(colon + 1)};
+    return {drive.empty() ? "CPU" : qel::platform::codepage::fold_case(drive), path.substr(colon + 1)};
 }
 
 bool lf_has_drive(const LoggerFileSystem& fs, const std::string& drive) {
@@ -442,7 +438,7 @@ void lf_erase_data(LoggerFileSystem& fs, const LoggerFile* keep = nullptr) {
     fs.files.erase(std::remove_if(fs.files.begin(), fs.files.end(),
                                   [keep](const LoggerFile& f) {
                                       return &f != keep && !f.run_now &&
-                                             lf_upper(f.name).find(".DAT") != std::string::npos;
+                                             qel::platform::codepage::contains_ignoring_case(f.name, ".DAT");
                                   }),
                    fs.files.end());
 }
@@ -496,7 +492,7 @@ std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std:
             fs.files.erase(fs.files.begin() + (f - fs.files.data()));
             return kLfDone;
         case 5: {
-            std::string dev = lf_upper(argument.substr(0, argument.find(':')));
+            std::string dev = qel::platform::codepage::fold_case(argument.substr(0, argument.find(':')));
             if (!lf_has_drive(fs, dev)) return kLfNoFile;
             for (auto& other : fs.files)
                 if (same_name(other.drive, dev) && other.run_now) return kLfRefused;
@@ -592,7 +588,8 @@ bool put_logger_file(StandInServer& server, const std::string& device, const std
                      const std::vector<std::uint8_t>& bytes, const LoggerFileFlags& flags) {
     return lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
         auto colon = path.find(':');
-        std::string drive = colon == std::string::npos ? "CPU" : lf_upper(path.substr(0, colon));
+        std::string drive =
+            colon == std::string::npos ? "CPU" : qel::platform::codepage::fold_case(path.substr(0, colon));
         std::string name = colon == std::string::npos ? path : path.substr(colon + 1);
         if (!lf_has_drive(fs, drive)) {
             fs.drives.push_back(drive);
@@ -637,8 +634,9 @@ std::vector<LoggerFileEntry> logger_files(StandInServer& server, const std::stri
 bool set_drive_capacity(StandInServer& server, const std::string& device, const std::string& drive,
                         std::uint64_t bytes) {
     return lf_on_logger(server, device, [&](World&, const Device&, LoggerFileSystem& fs) {
-        if (!lf_has_drive(fs, lf_upper(drive))) fs.drives.push_back(lf_upper(drive));
-        fs.capacity[lf_upper(drive)] = bytes;
+        if (!lf_has_drive(fs, qel::platform::codepage::fold_case(drive)))
+            fs.drives.push_back(qel::platform::codepage::fold_case(drive));
+        fs.capacity[qel::platform::codepage::fold_case(drive)] = bytes;
     });
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine.h"
+#include "qel/platform/codepage.h"
 #include "handlers_station.h"
 #include "trellan.h"
 #include "qel/platform/mirex_standin_terminal.h"
@@ -103,11 +104,6 @@ std::string term_clock_text(std::int64_t ns_1990) {
     return text;
 }
 
-std::string term_upper(std::string s) {
-    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 void term_drop_data_lines(TerminalState& t) {
     t.data_runs.clear();
     t.data_next = 1;
@@ -134,7 +130,7 @@ std::uint32_t term_queue_data_lines(TerminalState& t, std::uint32_t n, std::uint
 
 // Runs the line typed so far; false when the command ended the terminal.
 bool term_run(Context& c, TerminalState& t, const Device& d) {
-    std::string cmd = term_upper(t.line);
+    std::string cmd = qel::platform::codepage::fold_case(t.line);
     t.line.clear();
     while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
     std::string out;

@@ -5,12 +5,12 @@
 // settings panel then drives. The dialog is its view.
 #pragma once
 
-#include "setwright/comm_resource_manager.h"
 #include "setwright/session.h"
 
 #include "qel/device_config/library.h"
 #include "qel/device_config/settings_manager.h"
 #include "qel/messaging/clients/device_clients.h"
+#include "qel/messaging/clients/device_comm_resource.h"
 #include "qel/messaging/toolbar_communicator.h"
 
 #include <string>

@@ -8,8 +8,8 @@ namespace Setwright {
 
 const Qel::LocalStringLoader& my_app_strings();       // component "MyApp"
 const Qel::LocalStringLoader& dlg_session_strings();  // component "DlgSession"
-const Qel::LocalStringLoader& comm_resource_strings(); // "Mirex::Device::CommResourceManager"
-// Registers all of the above (before the write-strings mode writes them).
+// Registers all of the above and the failure texts of
+// Mirex::Device::CommResourceManager (before the write-strings mode writes them).
 void register_strings();
 
 }  // namespace Setwright

@@ -3,6 +3,7 @@
 #include "setwright/texts.h"
 
 #include "qel/html/html.h"
+#include "qel/core/text_lines.h"
 #include "qel/platform/instance.h"
 #include "qel/settings_panels/wx/settings_editor.h"
 #include "qel/settings_panels/wx/wx_text.h"
@@ -64,13 +65,12 @@ void SessionHost::take_hand_over_file() {
   std::optional<std::string> content =
       qel::platform::take_private_file(config->sessions_file_name.to_string(), dlg_hand_over_limit);
   if (!content) content.emplace();
-  std::istringstream in(*content);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string_view text = *content;
+  std::string_view line;
+  while (Qel::next_line(text, line)) {
     if (line.empty()) continue;
     try {
-      open_line(line, Session::Form::hand_over);
+      open_line(std::string(line), Session::Form::hand_over);
     } catch (const std::exception&) {
       // A line that cannot be used is skipped without a message.
     }

@@ -131,7 +131,7 @@ void ComponentList::refresh(MyCanvas* from) {
   rows = TrellanGraph::make_node_list(inputs, sort_by_name);
   long index = 0;
   for (const auto& row : rows) {
-    const long item = InsertItem(index++, make_wxString(row.label), picture_of(row.picture));
+    const long item = InsertItem(index++, Qel::Panels::to_wx(row.label), picture_of(row.picture));
     SetItemData(item, row.address);
   }
 }

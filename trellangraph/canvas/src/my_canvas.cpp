@@ -23,7 +23,7 @@ const uint32 ConnectEvent::event_id = TrellanGraph::EventIds::connect;
 
 namespace {
 
-wxString canvas_text(uint32 id) { return make_wxString(TrellanGraph::my_canvas_strings()[id]); }
+wxString canvas_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::my_canvas_strings()[id]); }
 
 }  // namespace
 
@@ -43,7 +43,8 @@ MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, G
   try {
     Qel::create_nested_dir(work_dir.c_str());
   } catch (const std::exception& e) {
-    show_error_box(canvas_text(1) + make_wxString(work_dir) + canvas_text(2) + "\n" + make_wxString(std::string(e.what())),
+    show_error_box(canvas_text(1) + Qel::Panels::to_wx(work_dir) + canvas_text(2) + "\n" +
+                       Qel::Panels::to_wx(std::string(e.what())),
                    canvas_text(3));
     throw;
   }
@@ -111,14 +112,14 @@ void MyCanvas::mark_closing() {
 
 wxString MyCanvas::server_label() const {
   try {
-    wxString label = make_wxString(login_manager->get_server_address());
+    wxString label = Qel::Panels::to_wx(login_manager->get_server_address());
     const uint16 port = login_manager->get_server_port();
     if (port != default_port) label << ":" << unsigned(port);
     return label;
   } catch (const std::exception&) {
     // A server whose port cannot be read (from the command line or a login
     // file) is named as it was written; the canvas stays disconnected.
-    return login_manager->get_logins().empty() ? wxString() : make_wxString(login_manager->get_server());
+    return login_manager->get_logins().empty() ? wxString() : Qel::Panels::to_wx(login_manager->get_server());
   }
 }
 
@@ -165,12 +166,12 @@ void MyCanvas::connect_or_ask() {
     connect(Qel::SharedPtr<Mirex::ClientBase>());
     return;
   }
-  set_state(2, make_wxString(login_manager->get_server()));
+  set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
   Qel::SharedPtr<Mirex::ClientBase> client;
   if (run_login_dialog(client))
     connect(client);
   else
-    set_state(2, make_wxString(login_manager->get_server()));
+    set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
 }
 
 void MyCanvas::connect(Qel::SharedPtr<Mirex::ClientBase> client) {
@@ -211,7 +212,7 @@ void MyCanvas::open_connection() {
     set_busy(false);
     disarm_connect_timers();
     if (login_manager->get_automatic()) {
-      set_state(2, make_wxString(login_manager->get_server()));
+      set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
       arm(connect_timer, retry_ms, &MyCanvas::connect_or_ask);
     } else {
       connect_or_ask();
@@ -229,11 +230,11 @@ void MyCanvas::receive(Qel::SharedPtr<Qel::Event>& event) {
 }
 
 void MyCanvas::on_router_added(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
-  frame->add_router(make_wxString(name.to_utf8()));
+  frame->add_router(Qel::Panels::to_wx(name.to_utf8()));
 }
 
 void MyCanvas::on_router_deleted(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
-  frame->remove_router(make_wxString(name.to_utf8()));
+  frame->remove_router(Qel::Panels::to_wx(name.to_utf8()));
 }
 
 void MyCanvas::on_started(Mirex::Orvane::TrellanRoutersEnumerator*) {
@@ -260,7 +261,7 @@ void MyCanvas::on_failure(Mirex::Orvane::TrellanRoutersEnumerator*, uint32 reaso
   const uint32 code = logon_failure_code(reason);
   add_log_message(Qel::Panels::login_strings()[Qel::Panels::LoginController::failure_text_no(code)].c_str());
   if (code == Mirex::ClientBase::failure_invalid_logon && !tracked_once) {
-    show_error_box(make_wxString(Qel::Panels::LoginController::failure_message(code)), server_label());
+    show_error_box(Qel::Panels::to_wx(Qel::Panels::LoginController::failure_message(code)), server_label());
     login_manager->automatic = false;
     run_password = StrUni();
   }
@@ -418,14 +419,14 @@ void MyCanvas::node_shape_added(const TrellanGraph::GraphNode& node, bool green)
   Shapes::ShapePtr shared(shape);
   shape->set_border_colour(*wxBLACK);
   shape->set_fill_colour(green ? *wxGREEN : *wxWHITE);
-  shape->set_label(make_wxString(node.label));
+  shape->set_label(Qel::Panels::to_wx(node.label));
   add_shape(shared);
 }
 
 void MyCanvas::node_shape_changed(const TrellanGraph::GraphNode& node) {
   if (MyNode* shape = find_node(node.record.address)) {
     shape->set_info(node.record);
-    shape->set_label(make_wxString(node.label));
+    shape->set_label(Qel::Panels::to_wx(node.label));
   }
 }
 
@@ -464,11 +465,11 @@ bool MyCanvas::node_dialog_shown(uint16 address) {
 }
 
 void MyCanvas::add_log_message(const std::string& text) {
-  frame->add_log_message_at(Qel::LgrDate::now(), make_wxString(text));
+  frame->add_log_message_at(Qel::LgrDate::now(), Qel::Panels::to_wx(text));
 }
 
 void MyCanvas::notify_nodes(const std::string& label, uint16 address, bool present) {
-  const wxString text = make_wxString(label);
+  const wxString text = Qel::Panels::to_wx(label);
   for (const auto& shape : get_shapes())
     if (auto* node = dynamic_cast<MyNode*>(shape.get_rep())) node->update_relay_choice(text, address, present);
 }
@@ -598,7 +599,7 @@ void MyCanvas::place_layout(const std::vector<TrellanGraph::DotNode>& nodes, con
   for (const auto& edge : placement.edges)
     if (edge.tail >= 0 && edge.tail <= 65535 && edge.head >= 0 && edge.head <= 65535)
       if (MyLink* link = find_link(uint16(edge.tail), uint16(edge.head))) {
-        link->set_label(make_wxString(edge.label));
+        link->set_label(Qel::Panels::to_wx(edge.label));
         // dot places the labels clear of each other and of the boxes.
         Shapes::LabelPlace place;
         if (TrellanGraph::edge_label_place(placement, edge, link->start_address, link->end_address, place))

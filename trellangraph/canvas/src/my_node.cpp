@@ -12,15 +12,6 @@ StrAsc make_StrAsc(const wxString& text) { return StrAsc(text.utf8_string().c_st
 
 StrUni make_StrUni(const wxString& text) { return StrUni(text.utf8_string().c_str(), true); }
 
-wxString make_wxString(const std::string& text) {
-  wxString result = wxString::FromUTF8(text.data(), text.size());
-  // Text that is not UTF-8 is taken in the local character set.
-  if (result.empty() && !text.empty()) result = wxString(text.data(), wxConvLocal, text.size());
-  return result;
-}
-
-wxString make_wxString(const StrAsc& text) { return make_wxString(text.to_string()); }
-
 // ---- node ------------------------------------------------------------------
 
 MyNode::MyNode(const TrellanGraph::TrackerNode& record, MyCanvas* canvas)
@@ -36,7 +27,7 @@ MyNode::MyNode(const TrellanGraph::TrackerNode& record, MyCanvas* canvas)
   actions->on_ping_log = [this](const std::string& stamp, const std::string& text) {
     if (ping_dialog == nullptr) return;
     try {
-      (new PingLogEvent(ping_dialog, StrAsc(stamp.c_str()), make_wxString(text)))->post(true);
+      (new PingLogEvent(ping_dialog, StrAsc(stamp.c_str()), Qel::Panels::to_wx(text)))->post(true);
     } catch (const std::exception&) {
     }
   };
@@ -76,7 +67,7 @@ wxString MyNode::get_description() const {
   TrellanGraph::TrackerNode record;
   record.address = address;
   record.device = device;
-  return make_wxString(TrellanGraph::node_label(record));
+  return Qel::Panels::to_wx(TrellanGraph::node_label(record));
 }
 
 bool MyNode::dialog_shown() const {
@@ -165,7 +156,7 @@ std::u16string MyNode::get_router_name() { return make_StrUni(my_canvas->get_rou
 Mirex::ClientBase* MyNode::get_session_client() { return my_canvas->get_routers_enumerator().get_rep(); }
 
 std::string MyNode::add_log_message_at(const Qel::LgrDate& time, const std::string& text) {
-  return my_canvas->get_frame()->add_log_message_at(time, make_wxString(text));
+  return my_canvas->get_frame()->add_log_message_at(time, Qel::Panels::to_wx(text));
 }
 
 // ---- link ------------------------------------------------------------------

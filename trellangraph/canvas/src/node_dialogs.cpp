@@ -21,8 +21,8 @@
 
 namespace {
 
-wxString ping_text(uint32 id) { return make_wxString(TrellanGraph::ping_dialog_strings()[id]); }
-wxString finder_text(uint32 id) { return make_wxString(TrellanGraph::node_finder_dialog_strings()[id]); }
+wxString ping_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::ping_dialog_strings()[id]); }
+wxString finder_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::node_finder_dialog_strings()[id]); }
 
 // A node's stored value, or the fallback when the configuration holds none.
 int32 dialog_node_int(TrellanGraph::AppConfig& config, uint16 address, const char* key, int32 fallback) {
@@ -62,7 +62,7 @@ void append_dialog_log_row(wxGrid* grid, const std::string& time, const wxString
   if (grid->GetNumberRows() > 1000) grid->DeleteRows(0, 100);
   grid->AppendRows(1);
   const int row = grid->GetNumberRows() - 1;
-  grid->SetRowLabelValue(row, make_wxString(time));
+  grid->SetRowLabelValue(row, Qel::Panels::to_wx(time));
   grid->SetCellValue(row, 0, message);
   if (log_needs_refit(message.utf8_string(), longest)) {
     grid->SetRowLabelSize(wxGRID_AUTOSIZE);
@@ -263,9 +263,10 @@ NodeFinderDialog::NodeFinderDialog(Qel::SharedPtr<TrellanGraph::AppConfig> confi
   port_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                             wxDefaultValidator, "listBox");
   if (router_name == StrUni(u"__global__")) {
-    for (const StrUni& port : canvas->get_frame()->get_port_names()) port_list->Append(make_wxString(port.to_utf8()));
+    for (const StrUni& port : canvas->get_frame()->get_port_names())
+      port_list->Append(Qel::Panels::to_wx(port.to_utf8()));
   } else {
-    port_list->Append(make_wxString(router_name.to_utf8()));
+    port_list->Append(Qel::Panels::to_wx(router_name.to_utf8()));
   }
   if (port_list->GetCount() > 0) port_list->SetSelection(0);
   start_button = new wxButton(this, 5100, finder_text(3));
@@ -337,7 +338,7 @@ void NodeFinderDialog::on_start(wxCommandEvent&) {
       finder->start(this, session);
       finders.push_back(finder);
     } catch (const std::exception& e) {
-      add_log_line(finder_text(6) + port + ": " + make_wxString(std::string(e.what())));
+      add_log_line(finder_text(6) + port + ": " + Qel::Panels::to_wx(std::string(e.what())));
     }
   }
   if (!finders.empty()) {
@@ -350,12 +351,12 @@ void NodeFinderDialog::on_start(wxCommandEvent&) {
 void NodeFinderDialog::on_stop(wxCommandEvent&) {
   set_idle(true);
   for (const auto& finder : finders)
-    add_log_line(finder_text(7) + make_wxString(StrUni(finder->get_device_name()).to_utf8()));
+    add_log_line(finder_text(7) + Qel::Panels::to_wx(StrUni(finder->get_device_name()).to_utf8()));
   finders.clear();
 }
 
 void NodeFinderDialog::on_started(Mirex::Device::TrellanNeighbourFinder* finder) {
-  add_log_line(finder_text(8) + make_wxString(StrUni(finder->get_device_name()).to_utf8()));
+  add_log_line(finder_text(8) + Qel::Panels::to_wx(StrUni(finder->get_device_name()).to_utf8()));
 }
 
 void NodeFinderDialog::on_failure(Mirex::Device::TrellanNeighbourFinder* finder, uint32 code) {
@@ -369,7 +370,7 @@ void NodeFinderDialog::on_failure(Mirex::Device::TrellanNeighbourFinder* finder,
     case 7: reason = finder_text(14); break;
     default: break;
   }
-  add_log_line(finder_text(6) + make_wxString(StrUni(finder->get_device_name()).to_utf8()) + ": " + reason);
+  add_log_line(finder_text(6) + Qel::Panels::to_wx(StrUni(finder->get_device_name()).to_utf8()) + ": " + reason);
 }
 
 void NodeFinderDialog::on_timer() {
@@ -377,7 +378,7 @@ void NodeFinderDialog::on_timer() {
   if (idle) return;
   wxString line = finder_text(18);
   if (!finders.empty())
-    line += finder_text(19) + make_wxString(StrUni(finders.front()->get_device_name()).to_utf8()) + " ... ";
+    line += finder_text(19) + Qel::Panels::to_wx(StrUni(finders.front()->get_device_name()).to_utf8()) + " ... ";
   add_log_line(line);
   timer_id = qel::platform::main_loop().schedule(continuing_ms, [this] { on_timer(); });
 }
@@ -423,7 +424,7 @@ void MyNode::show_search_dialog() {
 
 namespace {
 
-wxString settings_text(uint32 id) { return make_wxString(TrellanGraph::settings_dialog_strings()[id]); }
+wxString settings_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::settings_dialog_strings()[id]); }
 
 }  // namespace
 
@@ -516,7 +517,7 @@ void SettingsDialog::notify_node_closed() { dialog_post_to_node(node, TrellanGra
 
 void SettingsDialog::update_title() {
   wxString title = settings_text(5) + wxString::Format("%u", unsigned(node_address)) + "] ";
-  if (node->get_device()) title += make_wxString(StrUni(node->get_device()->get_name()).to_utf8()) + " ";
+  if (node->get_device()) title += Qel::Panels::to_wx(StrUni(node->get_device()->get_name()).to_utf8()) + " ";
   SetTitle(title);
 }
 
@@ -594,9 +595,9 @@ void SettingsDialog::receive(Qel::SharedPtr<Qel::Event>& event) {
       int32 code = security_code;
       bool confirmed = false;
       if (ask_security_code) {
-        confirmed = ask_security_code(make_wxString(ended->message), security_code, code);
+        confirmed = ask_security_code(Qel::Panels::to_wx(ended->message), security_code, code);
       } else {
-        IntEntryDialog prompt(nullptr, settings_text(6), make_wxString(ended->message), security_code, 0, 65535);
+        IntEntryDialog prompt(nullptr, settings_text(6), Qel::Panels::to_wx(ended->message), security_code, 0, 65535);
         confirmed = prompt.ShowModal() == wxID_OK;
         code = prompt.get_value();
       }

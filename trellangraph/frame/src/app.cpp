@@ -33,7 +33,7 @@ void tg_app_box(const wxString& text, const wxString& caption) {
   wxMessageBox(text, caption, wxOK | wxICON_ERROR);
 }
 
-wxString tg_app_text(uint32 id) { return make_wxString(TrellanGraph::my_app_strings()[id]); }
+wxString tg_app_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::my_app_strings()[id]); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ bool MyApp::OnInit() {
     Qel::LgrDate::set_clock_setting(2);
     services_started = true;
   } catch (const std::exception& e) {
-    tg_app_box(tg_app_text(1) + make_wxString(std::string(e.what())), tg_app_text(2));
+    tg_app_box(tg_app_text(1) + Qel::Panels::to_wx(std::string(e.what())), tg_app_text(2));
     return false;
   }
   Qel::SharedPtr<Qel::LoginManager> logins(new Qel::LoginManager("Orvane", "4.5"));
@@ -90,7 +90,7 @@ bool MyApp::OnInit() {
                         !options.password_given);
     }
   } catch (const std::exception& e) {
-    tg_app_box(tg_app_text(7) + make_wxString(std::string(e.what())), tg_app_text(2));
+    tg_app_box(tg_app_text(7) + Qel::Panels::to_wx(std::string(e.what())), tg_app_text(2));
     return false;
   }
   try {
@@ -107,7 +107,7 @@ bool MyApp::OnInit() {
     std::fill(options.password.begin(), options.password.end(), 'x');
     SetTopWindow(frame);
   } catch (const std::exception& e) {
-    tg_app_box(make_wxString(std::string(e.what())), tg_app_text(3));
+    tg_app_box(Qel::Panels::to_wx(std::string(e.what())), tg_app_text(3));
     return false;
   }
   if (config->maximized) frame->Maximize(true);
@@ -117,7 +117,7 @@ bool MyApp::OnInit() {
     Qel::Devorra::require_library_folder(folder);
     library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(folder));
   } catch (const std::exception& e) {
-    tg_app_box(tg_app_text(4) + "\"" + make_wxString(std::string(e.what())) + "\"\n\n" + tg_app_text(5),
+    tg_app_box(tg_app_text(4) + "\"" + Qel::Panels::to_wx(std::string(e.what())) + "\"\n\n" + tg_app_text(5),
                tg_app_text(6));
     library.clear();
   }

@@ -13,6 +13,7 @@
 #include "qel/settings_panels/wx/art.h"
 #include "qel/settings_panels/wx/controls.h"
 #include "qel/settings_panels/wx/dlg_login.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "trellangraph/component_list.h"
 #include "trellangraph/frame_logic.h"
 #include "trellangraph/my_node.h"
@@ -42,7 +43,7 @@ std::function<void()> MyFrame::on_frame_destroyed;
 
 namespace {
 
-wxString frame_text(uint32 id) { return make_wxString(TrellanGraph::my_frame_strings()[id]); }
+wxString frame_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::my_frame_strings()[id]); }
 
 const char* const pane_canvas = "canvas";
 const char* const pane_toolbar = "toolbar";
@@ -112,7 +113,7 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
   default_perspective = aui_manager.SavePerspective();
   SetBackgroundColour(toolbar->GetBackgroundColour());
   if (!config->update_last_language() && !config->internal_layout.empty())
-    aui_manager.LoadPerspective(make_wxString(config->internal_layout), true);
+    aui_manager.LoadPerspective(Qel::Panels::to_wx(config->internal_layout), true);
   canvas->show_navigation(config->show_nav_window);
   canvas->show_pan_buttons(config->show_pan_btns);
   show_log_check->SetValue(pane_shown(pane_log));
@@ -290,10 +291,8 @@ void MyFrame::build_log_pane() {
   auto* buttons = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                               "panel");
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  save_log_button = new wxButton(buttons, id_save_log, frame_text(35), wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "button");
-  clear_log_button = new wxButton(buttons, id_clear_log, frame_text(36), wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "button");
+  save_log_button = Qel::Panels::NamedButton(buttons, "button", frame_text(35), id_save_log);
+  clear_log_button = Qel::Panels::NamedButton(buttons, "button", frame_text(36), id_clear_log);
   pause_check = new MyCheckBox(buttons, id_pause, frame_text(37));
   for (wxWindow* w : std::initializer_list<wxWindow*>{save_log_button, clear_log_button, pause_check})
     row->Add(w, 0, wxALIGN_CENTER | wxALL, 5);
@@ -411,7 +410,7 @@ void MyFrame::apply_server_config() {
     Maximize(false);
   else if (!IsMaximized() && config->maximized)
     Maximize(true);
-  if (!config->internal_layout.empty()) aui_manager.LoadPerspective(make_wxString(config->internal_layout), true);
+  if (!config->internal_layout.empty()) aui_manager.LoadPerspective(Qel::Panels::to_wx(config->internal_layout), true);
   SendSizeEvent(wxSEND_EVENT_POST);
   aui_manager.Update();
   fit_toolbar_width();
@@ -487,7 +486,7 @@ void MyFrame::fit_log_grid() {
 void MyFrame::add_log_row(const std::string& time, const wxString& message) {
   log_grid->AppendRows(1);
   const int row = log_grid->GetNumberRows() - 1;
-  log_grid->SetRowLabelValue(row, make_wxString(time));
+  log_grid->SetRowLabelValue(row, Qel::Panels::to_wx(time));
   log_grid->SetCellValue(row, 0, message);
 }
 
@@ -517,7 +516,7 @@ void MyFrame::on_pause_log(wxCommandEvent&) {
 }
 
 void MyFrame::on_save_log(wxCommandEvent&) {
-  const wxString folder = make_wxString(config->last_log_file_dir);
+  const wxString folder = Qel::Panels::to_wx(config->last_log_file_dir);
   wxString path;
   if (choose_log_file) {
     path = choose_log_file(folder);
@@ -543,7 +542,7 @@ void MyFrame::on_save_log(wxCommandEvent&) {
                                            log_grid->GetCellValue(row, 0).utf8_string());
   std::string error;
   if (!qel::platform::write_file_atomically(path.utf8_string(), content, 0644, &error)) {
-    const wxString text = wxString::Format("The log could not be written to %s: %s", path, make_wxString(error));
+    const wxString text = wxString::Format("The log could not be written to %s: %s", path, Qel::Panels::to_wx(error));
     if (show_message)
       show_message(text);
     else
@@ -578,7 +577,7 @@ void MyFrame::add_router(const wxString& name) {
 bool MyFrame::select_router(const wxString& name) {
   if (name.empty()) return false;
   for (unsigned i = 0; i < router_choice->GetCount(); ++i)
-    if (router_choice->GetString(i).CmpNoCase(name) == 0) {
+    if (Qel::same_ignoring_case(Qel::Panels::to_utf8(router_choice->GetString(i)), Qel::Panels::to_utf8(name))) {
       router_choice->SetSelection(int(i));
       wxCommandEvent choice(wxEVT_CHOICE, id_router_choice);
       on_router_choice(choice);
@@ -589,7 +588,8 @@ bool MyFrame::select_router(const wxString& name) {
 
 void MyFrame::remove_router(const wxString& name) {
   for (unsigned i = 0; i < router_choice->GetCount(); ++i) {
-    if (router_choice->GetString(i).CmpNoCase(name) != 0) continue;
+    if (!Qel::same_ignoring_case(Qel::Panels::to_utf8(router_choice->GetString(i)), Qel::Panels::to_utf8(name)))
+      continue;
     if (router_choice->GetSelection() == int(i)) router_choice->SetSelection(0);
     router_choice->Delete(i);
     if (router_choice->GetCount() == 1) router_choice->SetSelection(0);
@@ -622,9 +622,9 @@ void MyFrame::rebuild_network_menu() {
   const unsigned count = router_choice->GetCount();
   const unsigned most = unsigned(TrellanGraph::network_item_last_id - TrellanGraph::network_item_first_id + 1);
   for (unsigned n = 0; n < count && n < most; ++n) {
-    wxMenuItem* item = network_menu->AppendCheckItem(TrellanGraph::network_item_first_id + int(n),
-                                                     make_wxString(TrellanGraph::menu_label(
-                                                         router_choice->GetString(n).utf8_string())));
+    wxMenuItem* item = network_menu->AppendCheckItem(
+        TrellanGraph::network_item_first_id + int(n),
+        Qel::Panels::to_wx(TrellanGraph::menu_label(router_choice->GetString(n).utf8_string())));
     item->Check(int(n) == selection);
   }
   GetMenuBar()->EnableTop(2, count > 0);
@@ -652,7 +652,7 @@ void MyFrame::on_network_item(wxCommandEvent& event) {
 
 void MyFrame::on_routers_listed() {
   routers_listed = true;
-  wanted_router = make_wxString(config->router_selection);
+  wanted_router = Qel::Panels::to_wx(config->router_selection);
   select_router(wanted_router);
   try {
     network_mapper = Qel::SharedPtr<Mirex::Orvane::NetworkMapper>(new Mirex::Orvane::NetworkMapper);
@@ -756,7 +756,7 @@ void MyFrame::on_help(wxCommandEvent&) {
 void MyFrame::on_about(wxCommandEvent&) {
   wxString extra;
   if (auto enumerator = canvas->get_routers_enumerator())
-    extra = make_wxString(StrUni(enumerator->get_server_name()).to_utf8());
+    extra = Qel::Panels::to_wx(StrUni(enumerator->get_server_name()).to_utf8());
   AboutBox box(title_text, Qel::VersionNumber("2.16.02"), "Copyright (c) Tarvell Inc. All rights reserved.",
                wxArtProvider::GetBitmap(art_id_connect, wxART_OTHER, wxSize(32, 32)), extra);
   box.ShowModal();
@@ -773,7 +773,7 @@ void MyFrame::on_zoom_text(wxCommandEvent&) {
 }
 
 void MyFrame::show_zoom(double scale) {
-  if (zoom_box != nullptr) zoom_box->SetValue(make_wxString(TrellanGraph::zoom_text(scale)));
+  if (zoom_box != nullptr) zoom_box->SetValue(Qel::Panels::to_wx(TrellanGraph::zoom_text(scale)));
 }
 
 void MyFrame::on_sort_by_name(wxCommandEvent& event) {

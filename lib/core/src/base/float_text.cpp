@@ -1,4 +1,5 @@
 #include "qel/core/float_text.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/streams.h"
 
@@ -127,11 +128,10 @@ double str_to_double(const char* text, const std::locale& locale, bool strict) {
   in.imbue(locale);
   double value = 0.0;
   if (in >> value) return value;
-  std::string lower(text, length);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.find("-inf") != std::string::npos) return -std::numeric_limits<double>::infinity();
-  if (lower.find("inf") != std::string::npos) return std::numeric_limits<double>::infinity();
-  if (strict && lower.find("nan") == std::string::npos)
+  const std::string_view all(text, length);
+  if (Qel::contains_ignoring_case(all, "-inf")) return -std::numeric_limits<double>::infinity();
+  if (Qel::contains_ignoring_case(all, "inf")) return std::numeric_limits<double>::infinity();
+  if (strict && !Qel::contains_ignoring_case(all, "nan"))
     throw std::invalid_argument("invalid floating point conversion");
   return std::numeric_limits<double>::quiet_NaN();
 }

@@ -1,4 +1,5 @@
 #include "qel/core/lgr_date.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/exceptions.h"
 #include "qel/core/float_text.h"
@@ -71,21 +72,12 @@ bool numeric(const std::string& piece) {
   return true;
 }
 
-bool equals_nocase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // 1 to 12 for a three-letter month name, 0 otherwise.
 uint32 month_from_name(const std::string& piece) {
   static const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                 "jul", "aug", "sep", "oct", "nov", "dec"};
   for (uint32 i = 0; i < 12; ++i)
-    if (equals_nocase(piece, names[i])) return i + 1;
+    if (Qel::same_ignoring_case(piece, names[i])) return i + 1;
   return 0;
 }
 
@@ -152,7 +144,7 @@ TimeOfDay read_time(const SplitText& split, std::size_t first, bool with_fractio
   t.second = uint32(piece_int(split.optional(first + 2)));
   if (with_fraction) {
     t.nsec = fraction_to_nsec(split.optional(first + 3));
-    if (equals_nocase(split.optional(first + 4), "PM")) t.hour += 12;
+    if (Qel::same_ignoring_case(split.optional(first + 4), "PM")) t.hour += 12;
   }
   return t;
 }

@@ -13,14 +13,21 @@
 
 namespace {
 
-inline int fold_narrow(char c, bool case_sensitive) {
-  if (case_sensitive) return static_cast<signed char>(c);
-  return static_cast<signed char>(std::toupper(static_cast<unsigned char>(c)));
-}
+namespace codepage = qel::platform::codepage;
 
+inline int narrow(char c) { return static_cast<signed char>(c); }
+
+// The suite's case-blind rule folds every UTF-16 unit outside the surrogates
+// to a unit and leaves the surrogates alone.
 inline uint32 fold_wide(char16_t c, bool case_sensitive) {
   if (case_sensitive) return c;
-  return static_cast<char16_t>(std::towupper(static_cast<std::wint_t>(c)));
+  return static_cast<char16_t>(codepage::fold_case(c));
+}
+
+// Case-blind searches in UTF-8 search the folded texts: folding keeps every
+// byte position.
+std::string folded(const char* text, uint32 count) {
+  return codepage::fold_case(std::string_view(text == nullptr ? "" : text, text == nullptr ? 0 : count));
 }
 
 template <class C, class Fold>
@@ -177,8 +184,8 @@ StrAsc& StrAsc::append(const char* text) {
 
 int StrAsc::compare(const char* text, uint32 len, bool case_sensitive) const {
   if (text == nullptr) len = 0;
-  return compare_units(storage(), length(), text, len,
-                       [case_sensitive](char c) { return fold_narrow(c, case_sensitive); });
+  if (!case_sensitive) return codepage::compare_ignoring_case(std::string_view(storage(), length()), {text, len});
+  return compare_units(storage(), length(), text, len, narrow);
 }
 
 int StrAsc::compare(const char* text, bool case_sensitive) const {
@@ -186,13 +193,15 @@ int StrAsc::compare(const char* text, bool case_sensitive) const {
 }
 
 uint32 StrAsc::find(const char* text, uint32 count, uint32 start, bool case_sensitive) const {
-  return find_units(storage(), length(), text, count, start,
-                    [case_sensitive](char c) { return fold_narrow(c, case_sensitive); });
+  if (case_sensitive || text == nullptr) return find_units(storage(), length(), text, count, start, narrow);
+  const std::string hay = folded(storage(), length()), needle = folded(text, count);
+  return find_units(hay.data(), length(), needle.data(), count, start, narrow);
 }
 
 uint32 StrAsc::rfind(const char* text, uint32 count, uint32 start, bool case_sensitive) const {
-  return rfind_units(storage(), length(), text, count, start,
-                     [case_sensitive](char c) { return fold_narrow(c, case_sensitive); });
+  if (case_sensitive || text == nullptr) return rfind_units(storage(), length(), text, count, start, narrow);
+  const std::string hay = folded(storage(), length()), needle = folded(text, count);
+  return rfind_units(hay.data(), length(), needle.data(), count, start, narrow);
 }
 
 int StrAsc::replace(const char* search, const char* replacement, uint32 start, int32 max_count,

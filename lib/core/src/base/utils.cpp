@@ -1,4 +1,5 @@
 #include "qel/core/utils.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/signature.h"
 #include "qel/platform/crt.h"
@@ -158,9 +159,11 @@ std::pair<StrAsc, StrAsc> get_mime_type(const StrAsc& file_name) {
 }
 
 bool wildcard_match(const StrAsc& text, const StrAsc& pattern) {
-  auto up = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
-  const char* t = text.storage();
-  const char* p = pattern.storage();
+  // Folding keeps every byte position.
+  const std::string folded_text = Qel::fold_case(text.view());
+  const std::string folded_pattern = Qel::fold_case(pattern.view());
+  const char* t = folded_text.data();
+  const char* p = folded_pattern.data();
   const uint32 tn = text.length();
   const uint32 pn = pattern.length();
   uint32 i = 0;
@@ -174,13 +177,13 @@ bool wildcard_match(const StrAsc& text, const StrAsc& pattern) {
         j = pn;
         break;
       }
-      if (up(t[i]) == up(p[j + 1])) {
+      if (t[i] == p[j + 1]) {
         star = j;
         star_remembered = true;
         j += 2;
       }
       ++i;
-    } else if (p[j] == '?' || up(p[j]) == up(t[i])) {
+    } else if (p[j] == '?' || p[j] == t[i]) {
       ++i;
       ++j;
     } else if (star_remembered) {

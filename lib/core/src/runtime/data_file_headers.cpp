@@ -1,4 +1,5 @@
 #include "qel/core/data_file_headers.h"
+#include "qel/core/strings.h"
 
 #include "qel/core/csv.h"
 #include "qel/core/exceptions.h"
@@ -66,8 +67,6 @@ private:
   int32 outcome_ = 1;
 };
 
-bool same(const StrAsc& a, const StrAsc& b) { return a.compare(b, false) == 0; }
-
 template <class Compare>
 int32 guarded(StrAsc* message, Compare compare) {
   try {
@@ -94,7 +93,7 @@ void compare_names(HeaderLines& lines, CsvRec& existing, CsvRec& wanted) {
   lines.read(existing, wanted);
   if (existing.size() != wanted.size()) fail(text_column_count);
   for (size_t i = 0; i < existing.size(); ++i)
-    if (!same(existing[i], wanted[i])) fail(text_column_names);
+    if (!Qel::same_ignoring_case(existing[i], wanted[i])) fail(text_column_names);
 }
 
 // Units or process strings, one per column.
@@ -106,10 +105,10 @@ void compare_per_column(HeaderLines& lines, const CsvRec& names, Outcome& outcom
   if (existing.size() != wanted.size()) fail(count_text);
   if (existing.size() != names.size()) fail(columns_text);
   for (size_t i = 0; i < names.size(); ++i) {
-    if (skip_record_columns && (same(names[i], StrAsc("TIMESTAMP")) ||
-                                same(names[i], StrAsc("RECORD"))))
+    if (skip_record_columns &&
+        (Qel::same_ignoring_case(names[i], StrAsc("TIMESTAMP")) || Qel::same_ignoring_case(names[i], StrAsc("RECORD"))))
       continue;
-    if (!same(existing[i], wanted[i]))
+    if (!Qel::same_ignoring_case(existing[i], wanted[i]))
       outcome.differ(3, utils_strings().format(field_text, {names[i]}));
   }
 }
@@ -122,14 +121,14 @@ int32 compare_table_header(std::FILE* file, const void* target, uint32 length, S
     CsvRec existing, wanted;
     lines.read(existing, wanted);
     if (existing.size() < 8 || wanted.size() < 8) fail(text_environment_fields);
-    if (!same(existing[0], StrAsc(format)) || !same(wanted[0], StrAsc(format)))
+    if (!Qel::same_ignoring_case(existing[0], StrAsc(format)) || !Qel::same_ignoring_case(wanted[0], StrAsc(format)))
       fail(text_file_type);
     const uint32 identity[] = {text_model, text_serial, text_os, text_program_name,
                                text_program_signature};
     for (uint32 i = 0; i < 5; ++i)
-      if (!same(existing[2 + i], wanted[2 + i])) outcome.differ(2, text(identity[i]));
-    if (!same(existing[1], wanted[1])) outcome.differ(3, text(text_station));
-    if (!same(existing[7], wanted[7])) outcome.differ(3, text(text_table));
+      if (!Qel::same_ignoring_case(existing[2 + i], wanted[2 + i])) outcome.differ(2, text(identity[i]));
+    if (!Qel::same_ignoring_case(existing[1], wanted[1])) outcome.differ(3, text(text_station));
+    if (!Qel::same_ignoring_case(existing[7], wanted[7])) outcome.differ(3, text(text_table));
     CsvRec names, target_names;
     compare_names(lines, names, target_names);
     compare_per_column(lines, names, outcome, text_units_count, text_units_columns,
@@ -141,7 +140,7 @@ int32 compare_table_header(std::FILE* file, const void* target, uint32 length, S
       lines.read(types, target_types);
       if (types.size() != target_types.size()) fail(text_type_count);
       for (size_t i = 0; i < types.size(); ++i)
-        if (!same(types[i], target_types[i])) fail(text_types);
+        if (!Qel::same_ignoring_case(types[i], target_types[i])) fail(text_types);
     }
     return outcome.value();
   });
@@ -165,7 +164,7 @@ bool child_text(StrAsc& out, const Xml::ElementPtr& parent, const char16_t* name
 void compare_optional(Outcome& outcome, bool in_existing, const StrAsc& existing,
                       bool in_wanted, const StrAsc& wanted, int32 value, const StrAsc& what) {
   if (!in_existing && !in_wanted) return;
-  if (in_existing != in_wanted || !same(existing, wanted)) outcome.differ(value, what);
+  if (in_existing != in_wanted || !Qel::same_ignoring_case(existing, wanted)) outcome.differ(value, what);
 }
 
 }  // namespace
@@ -235,10 +234,11 @@ int32 compare_tqaci1_header(std::FILE* file, const void* target, uint32 length,
     CsvRec existing, wanted;
     lines.read(existing, wanted);
     if (existing.size() < 3 || wanted.size() < 3) fail(text_environment_fields);
-    if (!same(existing[0], StrAsc("TQACI1")) || !same(wanted[0], StrAsc("TQACI1")))
+    if (!Qel::same_ignoring_case(existing[0], StrAsc("TQACI1")) ||
+        !Qel::same_ignoring_case(wanted[0], StrAsc("TQACI1")))
       fail(text_file_type);
-    if (!same(existing[1], wanted[1])) outcome.differ(3, text(text_station));
-    if (!same(existing[2], wanted[2])) outcome.differ(3, text(text_table));
+    if (!Qel::same_ignoring_case(existing[1], wanted[1])) outcome.differ(3, text(text_station));
+    if (!Qel::same_ignoring_case(existing[2], wanted[2])) outcome.differ(3, text(text_table));
     CsvRec names, target_names;
     compare_names(lines, names, target_names);
     return outcome.value();
@@ -332,11 +332,11 @@ int32 compare_qelxml_header(std::FILE* file, const void* target, uint32 length,
 
     const Xml::ElementPtr env = existing->find_elem(u"environment");
     const Xml::ElementPtr target_env = wanted->find_elem(u"environment");
-    if (!same(env->find_elem(u"station-name")->get_cdata_str(),
-              target_env->find_elem(u"station-name")->get_cdata_str()))
+    if (!Qel::same_ignoring_case(env->find_elem(u"station-name")->get_cdata_str(),
+                                 target_env->find_elem(u"station-name")->get_cdata_str()))
       outcome.differ(3, text(text_station));
-    if (!same(env->find_elem(u"table-name")->get_cdata_str(),
-              target_env->find_elem(u"table-name")->get_cdata_str()))
+    if (!Qel::same_ignoring_case(env->find_elem(u"table-name")->get_cdata_str(),
+                                 target_env->find_elem(u"table-name")->get_cdata_str()))
       outcome.differ(3, text(text_table));
     struct Identity {
       const char16_t* name;
@@ -360,9 +360,8 @@ int32 compare_qelxml_header(std::FILE* file, const void* target, uint32 length,
     for (const Xml::ElementPtr& field : *fields) {
       const Xml::ElementPtr& wanted_field = *other++;
       const StrAsc name = field->get_attr_str(u"name");
-      if (!same(name, wanted_field->get_attr_str(u"name"))) fail(text_column_names);
-      if (!same(field->get_attr_str(u"type"), wanted_field->get_attr_str(u"type")))
-        fail(text_types);
+      if (!Qel::same_ignoring_case(name, wanted_field->get_attr_str(u"name"))) fail(text_column_names);
+      if (!Qel::same_ignoring_case(field->get_attr_str(u"type"), wanted_field->get_attr_str(u"type"))) fail(text_types);
       for (const auto& [attribute, text_id] :
            {std::pair{u"units", text_units_field}, std::pair{u"process", text_process_field}}) {
         const bool in_a = field->has_attribute(attribute);

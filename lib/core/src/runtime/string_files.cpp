@@ -1,5 +1,6 @@
 // Loading translations from string files and writing the English ones.
 #include "qel/core/file_system.h"
+#include "qel/core/strings.h"
 #include "qel/core/file_utils.h"
 #include "qel/core/languages.h"
 #include "qel/core/string_context.h"
@@ -19,17 +20,14 @@ namespace {
 
 using Contexts = std::vector<LocalStringLoader*>;
 
-bool same_text(const StrAsc& a, const StrAsc& b) { return a.compare(b, false) == 0; }
-
 // Runs of consecutive contexts whose key (product or context name) is equal.
 std::vector<Contexts> runs(const Contexts& contexts, bool by_product) {
   std::vector<Contexts> result;
   for (LocalStringLoader* context : contexts) {
     const StrAsc& key = by_product ? context->get_product_name() : context->get_context_name();
     if (result.empty() ||
-        !same_text(by_product ? result.back().front()->get_product_name()
-                              : result.back().front()->get_context_name(),
-                   key))
+        !Qel::same_ignoring_case(
+            by_product ? result.back().front()->get_product_name() : result.back().front()->get_context_name(), key))
       result.emplace_back();
     result.back().push_back(context);
   }
@@ -89,7 +87,7 @@ void apply_file(const Contexts& run, const char* bytes, uint32 length, uint32 la
     const StrAsc group_name = group->get_attr_str(u"name");
     const Contexts* targets = nullptr;
     for (const Contexts& name_run : name_runs)
-      if (same_text(name_run.front()->get_context_name(), group_name)) targets = &name_run;
+      if (Qel::same_ignoring_case(name_run.front()->get_context_name(), group_name)) targets = &name_run;
     if (targets == nullptr) continue;
     for (const Xml::ElementPtr& string : *group) {
       auto translated = string->find_elem_iter(u"translated");
@@ -184,7 +182,7 @@ void LocalStringLoader::load_string_files(const StrAsc& base_folder, uint32 want
       const uint32 language = header.language_id;
       if (language != wanted && (language & 0x3FF) != (wanted & 0x3FF)) return;
       if (!language_id_matches(wanted, language, first->get_context_language_id())) return;
-      if (!same_text(header.version_text, first->get_version_text())) return;
+      if (!Qel::same_ignoring_case(header.version_text, first->get_version_text())) return;
       apply_file(run, bytes, length, language);
     });
   }
@@ -221,8 +219,8 @@ void LocalStringLoader::list_languages(std::list<uint32>& languages, const StrAs
         for (uint32 known : languages)
           if (known == header.language_id) return;
         for (LocalStringLoader* context : all) {
-          if (!same_text(context->get_product_name(), header.product_name)) continue;
-          if (same_text(context->get_version_text(), header.version_text))
+          if (!Qel::same_ignoring_case(context->get_product_name(), header.product_name)) continue;
+          if (Qel::same_ignoring_case(context->get_version_text(), header.version_text))
             languages.push_back(header.language_id);
           return;
         }

@@ -9,24 +9,7 @@ namespace Qel::Xml {
 
 using XmlDetail::names_equal;
 
-bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
-  const char16_t* p = a.storage();
-  const char16_t* q = b.storage();
-  const uint32_t n = a.length() < b.length() ? a.length() : b.length();
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t x = p[i], y = q[i];
-    if (x == y) continue;
-    if (x < 0x80 && y < 0x80) {
-      if (x >= 'a' && x <= 'z') x -= 32;
-      if (y >= 'a' && y <= 'z') y -= 32;
-    } else {
-      x = uint32_t(std::towupper(wint_t(x))) & 0xFFFF;
-      y = uint32_t(std::towupper(wint_t(y))) & 0xFFFF;
-    }
-    if (x != y) return x < y;
-  }
-  return a.length() < b.length();
-}
+bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept { return a.compare(b, false) < 0; }
 
 // ---- AttributeMap
 

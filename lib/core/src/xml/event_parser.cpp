@@ -1,4 +1,5 @@
 #include "qel/xml/event_parser.h"
+#include "qel/core/strings.h"
 
 #include <limits>
 #include <stdexcept>
@@ -15,16 +16,7 @@ namespace {
 StrUni utf8(const std::string& bytes) { return XmlDetail::from_utf8(bytes); }
 StrUni utf8(const StrAsc& bytes) { return XmlDetail::from_utf8({bytes.storage(), bytes.length()}); }
 
-bool is_xmlns(const char* p, size_t n) {
-  static const char word[] = "xmlns";
-  if (n != 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = p[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
+bool is_xmlns(const char* p, size_t n) { return Qel::same_ignoring_case(std::string_view(p, n), "xmlns"); }
 
 }  // namespace
 

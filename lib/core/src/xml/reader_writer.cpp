@@ -15,6 +15,7 @@
 #endif
 
 #include "qel/xml/element.h"
+#include "qel/core/strings.h"
 #include "text_util.h"
 
 namespace Qel::Xml {
@@ -37,13 +38,7 @@ inline int hex_value(char c) {
 }
 
 bool ascii_iequal(const char* p, uint32_t n, const char* word) {
-  uint32_t i = 0;
-  for (; i < n && word[i] != 0; ++i) {
-    char c = p[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return i == n && word[i] == 0;
+  return Qel::same_ignoring_case(std::string_view(p, n), word);
 }
 
 // Decodes one reference name (the text between '&' and ';') into a code

@@ -1,4 +1,5 @@
 #include "text_util.h"
+#include "qel/core/strings.h"
 
 #include <charconv>
 #include <cmath>
@@ -152,21 +153,7 @@ std::u16string to_u16(const StrUni& text) {
   return std::u16string(text.storage(), text.length());
 }
 
-bool names_equal(const StrUni& a, const StrUni& b) {
-  if (a.length() != b.length()) return false;
-  const char16_t* p = a.storage();
-  const char16_t* q = b.storage();
-  for (uint32_t i = 0; i < a.length(); ++i) {
-    uint32_t x = p[i], y = q[i];
-    if (x == y) continue;
-    if (x < 0x80 && y < 0x80) {
-      if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
-    } else if (char16_t(std::towupper(wint_t(x))) != char16_t(std::towupper(wint_t(y)))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool names_equal(const StrUni& a, const StrUni& b) { return a == b; }
 
 std::string format_specials(double value, bool quoted) {
   std::string word = std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
@@ -265,11 +252,10 @@ std::optional<double> read_double(std::u16string_view text) {
 double text_to_double(std::u16string_view text) {
   if (text.empty()) return 0;
   if (auto v = read_double(text)) return *v;
-  std::u16string lower;
-  for (char16_t c : text) lower += (c < 0x80) ? char16_t(std::tolower(c)) : c;
-  if (lower.find(u"-inf") != std::u16string::npos) return -std::numeric_limits<double>::infinity();
-  if (lower.find(u"inf") != std::u16string::npos) return std::numeric_limits<double>::infinity();
-  if (lower.find(u"nan") != std::u16string::npos) return std::numeric_limits<double>::quiet_NaN();
+  const std::string utf8 = qel::platform::codepage::utf16_to_utf8(text);
+  if (Qel::contains_ignoring_case(utf8, "-inf")) return -std::numeric_limits<double>::infinity();
+  if (Qel::contains_ignoring_case(utf8, "inf")) return std::numeric_limits<double>::infinity();
+  if (Qel::contains_ignoring_case(utf8, "nan")) return std::numeric_limits<double>::quiet_NaN();
   throw std::invalid_argument("invalid floating point conversion");
 }
 

@@ -180,6 +180,52 @@ TEST(StrAscTest, Compare) {
   EXPECT_EQ(options[StrAsc("server")], 2);
 }
 
+// One case-blind rule for every text of the tools, whatever the locale:
+// names with letters beyond ASCII match in every comparison.
+TEST(CaseBlindText, NonAsciiNamesMatchTheSameEverywhere) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Ä", "ä", true},
+      {"Station Ö", "station ö", true},
+      {"STATION ÖSTERÅS", "station österås", true},
+      {"Łódź", "ŁÓDŹ", true},
+      {"Ωμέγα", "ΩΜΈΓΑ", true},
+      {"Москва", "МОСКВА", true},
+      {"Ｓｔａｔｉｏｎ", "ｓｔａｔｉｏｎ", true},
+      {"Ä", "A", false},  // no accent is dropped
+      {"ı", "I", false},  // nothing beyond ASCII folds onto ASCII
+      {"ſ", "s", false},
+      {"Station Ö", "Station Ö2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(Qel::same_ignoring_case(c.a, c.b), c.same);
+    EXPECT_EQ(Qel::compare_ignoring_case(c.a, c.b) == 0, c.same);
+    EXPECT_EQ(StrAsc(c.a) == StrAsc(c.b), c.same);
+    const StrUni wa(StrAsc(c.a), true), wb(StrAsc(c.b), true);
+    EXPECT_EQ(wa == wb, c.same);
+    EXPECT_EQ(Qel::same_ignoring_case(wa.to_u16string(), wb.to_u16string()), c.same);
+    EXPECT_EQ(Qel::fold_case(c.a) == Qel::fold_case(c.b), c.same);
+  }
+  // Ordering follows the capital letters, as the string classes always had.
+  EXPECT_LT(Qel::compare_ignoring_case("a", "_"), 0);
+  EXPECT_LT(Qel::compare_ignoring_case("Station", "station ä"), 0);
+  EXPECT_GT(Qel::compare_ignoring_case("ä", "Z"), 0);
+
+  EXPECT_TRUE(Qel::starts_with_ignoring_case("Änderung.txt", "äNDER"));
+  EXPECT_FALSE(Qel::starts_with_ignoring_case("Än", "änderung"));
+  EXPECT_TRUE(Qel::ends_with_ignoring_case("Bericht.ÄUSSERST", ".äusserst"));
+  EXPECT_FALSE(Qel::ends_with_ignoring_case("st", "Ost"));
+  EXPECT_TRUE(Qel::contains_ignoring_case("Die Station ÖSTERÅS", "österås"));
+  EXPECT_FALSE(Qel::contains_ignoring_case("Station", "Stationen"));
+  EXPECT_EQ(StrAsc("über Über").find("ÜBER", 1, false), 6u);
+  EXPECT_EQ(StrAsc("über Über").rfind("ÜBER", 5, 100, false), 6u);
+}
+
 TEST(StrAscTest, FindRfindReplace) {
   EXPECT_EQ(StrAsc("abc").find("x"), 3u);
   EXPECT_EQ(StrAsc("abc").find(""), 3u);

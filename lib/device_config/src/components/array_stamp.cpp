@@ -1,4 +1,5 @@
 #include "qel/device_config/components/array_stamp.h"
+#include "qel/core/strings.h"
 
 #include "../text_util.h"
 #include "qel/core/float_text.h"
@@ -158,8 +159,10 @@ CompHandle TimeStampDesc::make_component(DescHandle& self, CompHandle&) {
 void TimeStampDesc::read(Xml::Element& element, const std::string& folder) {
   DescBase::read(element, folder);
   const std::string text = Detail::attr_text(element, "representation");
-  if (Detail::iequals(text, "sec")) representation = rep_sec;
-  else if (Detail::iequals(text, "nsec")) representation = rep_nsec;
+  if (Qel::same_ignoring_case(text, "sec"))
+    representation = rep_sec;
+  else if (Qel::same_ignoring_case(text, "nsec"))
+    representation = rep_nsec;
   else throw std::invalid_argument("invalid time stamp representation specified");
 }
 

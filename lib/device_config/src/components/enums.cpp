@@ -1,4 +1,5 @@
 #include "qel/device_config/components/enums.h"
+#include "qel/core/strings.h"
 
 #include "../text_util.h"
 #include "qel/core/exceptions.h"
@@ -79,7 +80,7 @@ void EnumDescT<T>::input_value(std::istream& in, T& value, bool translate, uint8
   if (translate) {
     const std::string text = Detail::trim(Detail::read_line(in));
     for (const auto& item : items) {
-      if (case_sensitive ? item.name == text : Detail::iequals(item.name, text)) {
+      if (case_sensitive ? item.name == text : Qel::same_ignoring_case(item.name, text)) {
         found = &item;
         break;
       }

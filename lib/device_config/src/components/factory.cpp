@@ -1,4 +1,5 @@
 #include "qel/device_config/components/address.h"
+#include "qel/core/strings.h"
 #include "qel/device_config/components/array_stamp.h"
 #include "qel/device_config/components/bitfield.h"
 #include "qel/device_config/components/enums.h"
@@ -62,7 +63,7 @@ FactoryHandle& the_factory() {
 DescBase* Factory::make_description(const StrUni& type_name) {
   const std::string name = Detail::utf8(type_name);
   for (int32_t code = 1; code <= 24; ++code) {
-    if (!Detail::iequals(name, type_names[code - 1])) continue;
+    if (!Qel::same_ignoring_case(name, type_names[code - 1])) continue;
     try {
       DescBase* description = make_by_code(code);
       description->type_code = code;

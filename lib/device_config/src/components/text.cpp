@@ -1,4 +1,5 @@
 #include "qel/device_config/components/text.h"
+#include "qel/core/strings.h"
 
 #include "../text_util.h"
 #include "qel/core/float_text.h"
@@ -145,7 +146,7 @@ void ChoiceCompDesc::read(Xml::Element& element, const std::string& folder) {
 
 void ChoiceCompDesc::format_value(std::ostream& out, const std::string& text, bool translate) {
   for (const auto& item : items) {
-    if (Detail::iequals(item.value, text)) {
+    if (Qel::same_ignoring_case(item.value, text)) {
       out << (translate ? item.name : item.value);
       return;
     }
@@ -156,7 +157,7 @@ void ChoiceCompDesc::format_value(std::ostream& out, const std::string& text, bo
 void ChoiceCompDesc::input_value(std::istream& in, std::string& text, bool translate) {
   const std::string line = Detail::read_line(in);
   for (const auto& item : items) {
-    if (Detail::iequals(translate ? item.name : item.value, line)) {
+    if (Qel::same_ignoring_case(translate ? item.name : item.value, line)) {
       text = item.value;
       return;
     }
@@ -260,7 +261,7 @@ void CompSsid::input(std::istream& in, bool) {
 }
 
 void CompSsid::set_str(const std::string& text, bool check) {
-  if (Detail::iequals(text, value)) return;
+  if (Qel::same_ignoring_case(text, value)) return;
   if (check && text.size() > CompSsidDesc::max_length) throw std::invalid_argument("too long");
   value = text;
   changed = true;

@@ -1,4 +1,5 @@
 #include "qel/device_config/components/tls.h"
+#include "qel/core/strings.h"
 
 #include "../text_util.h"
 #include "qel/core/base64.h"
@@ -107,7 +108,7 @@ void TlsKey::input(std::istream& in, bool) {
     boundary += char(c);
   }
   for (const KeyLabel& l : key_labels)
-    if (Detail::iequals(boundary, l.begin)) label = &l;
+    if (Qel::same_ignoring_case(boundary, l.begin)) label = &l;
   if (label == nullptr) fail();
   // Body up to a hyphen at the start of a line.
   char last = key.back();
@@ -130,7 +131,7 @@ void TlsKey::input(std::istream& in, bool) {
     if (c == '\r' || c == '\n') break;
     boundary += char(c);
   }
-  if (!Detail::iequals(boundary, label->end)) fail();
+  if (!Qel::same_ignoring_case(boundary, label->end)) fail();
   value = std::move(key);
   changed = true;
 }

@@ -5,7 +5,6 @@
 #include "setting_text.h"
 
 #include <ostream>
-#include <strings.h>
 
 namespace Mirex {
 
@@ -29,7 +28,7 @@ bool SettingEnumeration::read(Message& message) {
 bool SettingEnumeration::parse(const char* text) {
   if (text == nullptr) return false;
   for (const auto& [value, keyword] : keywords_) {
-    if (strcasecmp(text, keyword.c_str()) == 0) {
+    if (Qel::same_ignoring_case(text, keyword.c_str())) {
       value_ = value;
       return true;
     }

@@ -3,7 +3,7 @@
 #include "qel/messaging/message.h"
 
 #include <cctype>
-#include <strings.h>
+#include "qel/core/strings.h"
 
 namespace Mirex::Detail {
 
@@ -39,11 +39,11 @@ bool parse_integer(const char* text, int64 min, uint64 max, int64& out) {
 
 bool parse_bool_word(const char* text, bool& value) {
   if (text == nullptr) return false;
-  if (strcasecmp(text, "true") == 0 || std::string_view(text) == "1") {
+  if (Qel::same_ignoring_case(text, "true") || std::string_view(text) == "1") {
     value = true;
     return true;
   }
-  if (strcasecmp(text, "false") == 0 || std::string_view(text) == "0") {
+  if (Qel::same_ignoring_case(text, "false") || std::string_view(text) == "0") {
     value = false;
     return true;
   }

@@ -1,4 +1,5 @@
 #include "qel/trellan/message.h"
+#include "log_text.h"
 
 #include "qel/core/number_formats.h"
 #include "qel/core/process.h"
@@ -48,12 +49,11 @@ uint8 Message::body_byte(uint32 offset) const {
 
 bool Message::format(std::ostream& out) const {
   static const char* const names[] = {"TrelCtrl", "BLP5", "datagram", "encrypted"};
-  static const char* const separator = "\",\"";
   const IMessage& bytes = storage();  // throws without storage
-  out << "src: " << source << separator << "dest: " << destination << separator << "proto: "
-      << (protocol >= 0 && protocol < 4 ? names[protocol] : "unknown");
+  out << "src: " << source << log_separator << "dest: " << destination << log_separator
+      << "proto: " << (protocol >= 0 && protocol < 4 ? names[protocol] : "unknown");
   if (protocol != protocol_trelctrl && protocol != protocol_blp5) return false;
-  out << separator;
+  out << log_separator;
   if (bytes.length() <= 1) {
     out << "empty";
     return false;
@@ -65,7 +65,7 @@ bool Message::format(std::ostream& out) const {
   out << "type: 0x" << std::hex << std::nouppercase << std::setw(2) << std::setfill('0') << unsigned(type);
   out.flags(flags);
   out.fill(fill);
-  out << separator << "tran: " << unsigned(transaction);
+  out << log_separator << "tran: " << unsigned(transaction);
   return protocol == protocol_blp5 && type == 0xA1;
 }
 

@@ -2,6 +2,8 @@
 // failures, the node commands, dispatch by protocol, encrypted envelopes and
 // the debug report.
 #include "qel/core/process.h"
+#include "log_text.h"
+#include "qel/core/strings.h"
 #include "qel/core/signature.h"
 #include "qel/trellan/router.h"
 #include "qel/trellan/transaction.h"
@@ -13,7 +15,6 @@
 namespace Qel::Trellan {
 
 namespace {
-const char* const separator = "\",\"";
 
 bool is_ctrl_or_blp5(const Message& m) {
   return m.protocol == Message::protocol_trelctrl || m.protocol == Message::protocol_blp5;
@@ -182,7 +183,10 @@ void Router::on_delivery_failure_message(const message_handle& message) {
 }
 
 void Router::on_delivery_failure(uint32 code, Message& message) {
-  log_comms(2, StrAsc((std::string("delivery failure received") + separator + failure_text(code, message.protocol)).c_str()));
+  log_comms(
+      2,
+      StrAsc(
+          (std::string("delivery failure received") + log_separator + failure_text(code, message.protocol)).c_str()));
   if (!is_ctrl_or_blp5(message) || message.bytes_stored() < 2) return;
   auto found = transactions_.find(key_of(stored_byte(message, 1), message.destination));
   if (found == transactions_.end()) return;
@@ -428,7 +432,7 @@ void Router::on_send_hello_request_cmd(const message_handle& message) {
     uint8 result = 1;
     for (PortBase* port : ports_) {
       const StrAsc port_name = port->get_name();
-      if (port_name.length() == name.size() && strncasecmp(port_name.c_str(), name.c_str(), name.size()) == 0) {
+      if (Qel::same_ignoring_case(port_name.c_str(), name)) {
         message_handle request(new TrelCtrlMessage);
         static_cast<TrelCtrlMessage&>(*request).set_message_type(TrelCtrlMessage::type_hello_request);
         request->destination = Message::broadcast_address;
@@ -593,7 +597,7 @@ bool Router::on_encrypted_message(const message_handle& message) {
     inner->encrypted = true;
     return on_message(inner);
   } catch (const std::exception& e) {
-    log_comms(2, StrAsc((std::string("encrypted message decode failed") + separator + e.what() + "\"").c_str()));
+    log_comms(2, StrAsc((std::string("encrypted message decode failed") + log_separator + e.what() + "\"").c_str()));
     return true;
   }
 }
@@ -602,7 +606,7 @@ bool Router::on_encrypted_message(const message_handle& message) {
 
 void Router::write_transaction_text(std::ostream& out, TrellanTran& transaction) const {
   transaction.format(out);
-  out << separator << "dest: " << transaction.get_destination() << separator
+  out << log_separator << "dest: " << transaction.get_destination() << log_separator
       << "tran: " << unsigned(transaction.get_transaction_number());
 }
 
@@ -610,9 +614,10 @@ void Router::log_debug_report() {
   log_debug("Qel::Trellan::Router", "start debug report");
   for (PortBase* port : ports_) {
     std::ostringstream text;
-    text << port->get_name().c_str() << separator << (port->link_is_active() ? "active" : "offline") << separator
-         << "beacon: " << port->get_beacon_interval() << separator << "verify: " << port->get_verify_interval()
-         << separator << "response: " << port->get_worst_case_response() << separator
+    text << port->get_name().c_str() << log_separator << (port->link_is_active() ? "active" : "offline")
+         << log_separator << "beacon: " << port->get_beacon_interval() << log_separator
+         << "verify: " << port->get_verify_interval() << log_separator
+         << "response: " << port->get_worst_case_response() << log_separator
          << "waiting: " << count_waiting_messages(port, 0);
     log_debug("Qel::Trellan::Router Port", StrAsc(text.str().c_str()));
   }
@@ -624,7 +629,7 @@ void Router::log_debug_report() {
   for (const auto& [key, transaction] : transactions_) {
     std::ostringstream text;
     write_transaction_text(text, *transaction);
-    text << separator << "timeout: " << transaction->watchdog_interval() << separator
+    text << log_separator << "timeout: " << transaction->watchdog_interval() << log_separator
          << "sent: " << transaction->get_last_sent();
     log_debug("Qel::Trellan::Router Transaction", StrAsc(text.str().c_str()));
   }

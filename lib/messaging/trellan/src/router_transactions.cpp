@@ -1,6 +1,7 @@
 // The node's transactions: numbering, the table, closing, and the
 // transaction focus that lets one of them use the network at a time.
 #include "qel/core/exceptions.h"
+#include "log_text.h"
 #include "qel/core/process.h"
 #include "qel/trellan/router.h"
 #include "qel/trellan/transaction.h"
@@ -10,11 +11,10 @@
 namespace Qel::Trellan {
 
 namespace {
-const char* const separator = "\",\"";
 
 StrAsc describe(const TrellanTran& transaction, bool with_number) {
   std::string text = transaction.format_text();
-  if (with_number) text += separator + std::to_string(transaction.get_transaction_number());
+  if (with_number) text += log_separator + std::to_string(transaction.get_transaction_number());
   return StrAsc(text.c_str());
 }
 }  // namespace

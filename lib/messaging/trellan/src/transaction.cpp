@@ -1,4 +1,5 @@
 #include "qel/trellan/transaction.h"
+#include "log_text.h"
 
 #include "qel/core/process.h"
 #include "qel/core/signature.h"
@@ -9,7 +10,6 @@
 namespace Qel::Trellan {
 
 namespace {
-const char* const separator = "\",\"";
 constexpr uint32 closing_delay_ms = 10;
 constexpr uint32 unroutable_delay_ms = 50;
 constexpr uint32 control_round_trip_ms = 1000;
@@ -43,7 +43,7 @@ void TrellanTran::status(const char* text) {
 
 void TrellanTran::onOneShotFired(uint32 timer_id) {
   if (router_ == nullptr) return;
-  const std::string text = format_text() + separator + std::to_string(transaction_number_);
+  const std::string text = format_text() + log_separator + std::to_string(transaction_number_);
   if (timer_id == watchdog_ && watchdog_ != 0) {
     log("TrellanTran timeout", text);
     awaiting_response_ = false;
@@ -85,8 +85,8 @@ void TrellanTran::on_sending_message(const Qel::SharedPtr<Message>& message) {
   awaiting_response_ = true;
   if (round_trip_time_ != 0) {
     watchdog_ = timer_->arm(this, interval);
-    log("arm transaction watchdog", format_text() + separator + std::to_string(interval) + separator +
-                                        std::to_string(watchdog_));
+    log("arm transaction watchdog",
+        format_text() + log_separator + std::to_string(interval) + log_separator + std::to_string(watchdog_));
     if (report_handle_ >= 0) router_->report_watchdog(report_handle_, interval);
   }
 }
@@ -127,7 +127,7 @@ void TrellanTran::request_focus() {
 void TrellanTran::release_focus() {
   if (router_ == nullptr) return;
   if (watchdog_ != 0) {
-    log("TrellanTran release focus", format_text() + separator + std::to_string(watchdog_));
+    log("TrellanTran release focus", format_text() + log_separator + std::to_string(watchdog_));
     timer_->disarm(watchdog_);
   }
   router_->release_transaction_focus(destination_, transaction_number_);
@@ -180,7 +180,7 @@ HelloTran::HelloTran(Router* router, const Qel::SharedPtr<OneShot>& timer, const
       on_behalf_(on_behalf),
       parent_(parent) {}
 
-void HelloTran::format(std::ostream& out) const { out << "TrelCtrl::Hello" << separator << neighbour_->address; }
+void HelloTran::format(std::ostream& out) const { out << "TrelCtrl::Hello" << log_separator << neighbour_->address; }
 
 bool HelloTran::port_alive() const { return Qel::InstanceValidator::is_valid<PortBase>(neighbour_->port); }
 
@@ -259,7 +259,7 @@ GetNeighboursTran::GetNeighboursTran(Router* router, const Qel::SharedPtr<OneSho
     : TrellanTran(router, timer, 3, record->address), record_(record) {}
 
 void GetNeighboursTran::format(std::ostream& out) const {
-  out << "TrelCtrl::GetNeighbours" << separator << record_->address;
+  out << "TrelCtrl::GetNeighbours" << log_separator << record_->address;
 }
 
 void GetNeighboursTran::on_opened() {
@@ -315,7 +315,7 @@ SendNeighboursTran::SendNeighboursTran(Router* router, const Qel::SharedPtr<OneS
     : GetNeighboursTran(router, timer, record) {}
 
 void SendNeighboursTran::format(std::ostream& out) const {
-  out << "TrelCtrl::SendNeighbours" << separator << record_->address;
+  out << "TrelCtrl::SendNeighbours" << log_separator << record_->address;
 }
 
 void SendNeighboursTran::on_opened() {
@@ -396,7 +396,7 @@ void TerminateTran::on_focus_start() {
   close();
 }
 
-void TerminateTran::format(std::ostream& out) const { out << "Terminate" << separator << destination_; }
+void TerminateTran::format(std::ostream& out) const { out << "Terminate" << log_separator << destination_; }
 
 }  // namespace RouterHelpers
 

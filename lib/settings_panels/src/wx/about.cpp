@@ -4,12 +4,17 @@
 #include "qel/settings_panels/version_line.h"
 #include "qel/settings_panels/wx/art.h"
 #include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::about_banner_image;
+using Qel::Panels::about_strings;
+using Qel::Panels::common_strings;
+using Qel::Panels::format_version_line;
+using Qel::Panels::to_wx;
 
 AboutBox::AboutBox(const std::string& product_name, const Qel::VersionNumber& version, const std::string& notice,
                    const wxBitmap& icon_in, const wxString& extra_line, wxWindow* parent)
@@ -46,8 +51,7 @@ AboutBox::AboutBox(const std::string& product_name, const Qel::VersionNumber& ve
   wxFont link_font = text_font;
   link_font.SetUnderlined(true);
   link->SetFont(link_font);
-  auto* ok = new wxButton(this, 5100, to_wx(common_strings()[1].c_str()), wxDefaultPosition, wxDefaultSize, 0,
-                          wxDefaultValidator, "button");
+  auto* ok = Qel::Panels::NamedButton(this, "button", to_wx(common_strings()[1].c_str()), 5100);
   ok->SetDefault();
   SetAffirmativeId(5100);
 

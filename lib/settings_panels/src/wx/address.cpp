@@ -13,7 +13,22 @@
 #include <wx/utils.h>
 #include <wx/valtext.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::check_time_field;
+using Qel::Panels::clock_format_for;
+using Qel::Panels::complete_ipv4_text;
+using Qel::Panels::complete_ipv6_text;
+using Qel::Panels::FieldCheck;
+using Qel::Panels::hour_field_maximum;
+using Qel::Panels::HourDisplay;
+using Qel::Panels::ipv4_text_to_uint;
+using Qel::Panels::ipv4_uint_to_text;
+using Qel::Panels::is_valid_ipv4_text;
+using Qel::Panels::is_valid_ipv6_text;
+using Qel::Panels::join_hour;
+using Qel::Panels::leading_number;
+using Qel::Panels::split_hour;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 namespace {
 // Focus loss of an address field: complete the text or beep, then tell the

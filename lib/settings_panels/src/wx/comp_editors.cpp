@@ -6,6 +6,7 @@
 #include "qel/settings_panels/editor_values.h"
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <sstream>
 
@@ -16,10 +17,6 @@ namespace PanelSettingsEditor2 {
 namespace SC = Qel::Devorra::SettingComp;
 using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
-
-namespace {
-wxString common_text(uint32_t id) { return to_wx(std::string(Qel::Panels::common_strings()[id].c_str())); }
-}  // namespace
 
 // ---- base
 
@@ -74,8 +71,8 @@ void BoolEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
 }
 
 void BoolEditor::fill() {
-  control->append_value(common_text(33), 0);
-  control->append_value(common_text(32), 1);
+  control->append_value(Qel::Panels::common_text(33), 0);
+  control->append_value(Qel::Panels::common_text(32), 1);
 }
 
 void BoolEditor::show_value() {

@@ -2,7 +2,9 @@
 
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <exception>
 
@@ -22,15 +24,13 @@ namespace {
 using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
 
-wxString summary_dlg_common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
-
 void summary_dlg_print(wxHtmlEasyPrinting* printer, const std::string& html) {
   if (printer && !html.empty()) html_print_hook()(printer, to_wx(html));
 }
 
 // A 10 x 10 spacer, then the button.
 MyButton* summary_dlg_button(wxWindow* parent, wxSizer* row, int id, const wxString& label) {
-  auto* button = new MyButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  auto* button = Qel::Panels::NamedButton<MyButton>(parent, "button", label, id);
   row->Add(10, 10);
   row->Add(button);
   return button;
@@ -114,10 +114,10 @@ DlgConfigSummary::DlgConfigSummary(wxWindow* parent, const wxString& title, Conf
   column->SetItemMinSize(html, 400, 300);
   column->Add(10, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  summary_dlg_button(this, row, wxID_OK, summary_dlg_common(1));
-  summary_dlg_button(this, row, id_save, summary_dlg_common(6));
-  if (printer) summary_dlg_button(this, row, id_print, summary_dlg_common(3));
-  summary_dlg_button(this, row, id_compare, summary_dlg_common(30));
+  summary_dlg_button(this, row, wxID_OK, Qel::Panels::common_text(1));
+  summary_dlg_button(this, row, id_save, Qel::Panels::common_text(6));
+  if (printer) summary_dlg_button(this, row, id_print, Qel::Panels::common_text(3));
+  summary_dlg_button(this, row, id_compare, Qel::Panels::common_text(30));
   column->Add(row);
   column->Add(10, 10);
   SetSizerAndFit(column);
@@ -150,7 +150,7 @@ void DlgConfigSummary::on_print(wxCommandEvent&) {
 
 void DlgConfigSummary::on_compare(wxCommandEvent&) {
   try {
-    const auto path = summary_file_picker()(this, summary_dlg_common(31), folder, std::string(), false);
+    const auto path = summary_file_picker()(this, Qel::Panels::common_text(31), folder, std::string(), false);
     if (!path) return;
     DlgConfigCompare compare(this, summary->library, summary, ConfigSummaryHandle(), std::string(), *path, printer);
     compare.Centre();
@@ -176,18 +176,18 @@ DlgConfigBrowser::DlgConfigBrowser(wxWindow* parent, const wxString& title, Qel:
   preview = new MyHtmlWindow(this, id_preview, wxDefaultPosition, wxDefaultSize,
                              wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new MyButton(this, wxID_OK, summary_dlg_common(1));
+  auto* ok = new MyButton(this, wxID_OK, Qel::Panels::common_text(1));
   ok->SetDefault();
   buttons->Add(ok);
   if (pick_mode) {
-    summary_dlg_button(this, buttons, wxID_CANCEL, summary_dlg_common(2));
+    summary_dlg_button(this, buttons, wxID_CANCEL, Qel::Panels::common_text(2));
     ok->Disable();
   } else if (printer) {
-    summary_dlg_button(this, buttons, id_print, summary_dlg_common(3))->Disable();
+    summary_dlg_button(this, buttons, id_print, Qel::Panels::common_text(3))->Disable();
   }
-  summary_dlg_button(this, buttons, id_back, summary_dlg_common(5))->Disable();
-  summary_dlg_button(this, buttons, id_forward, summary_dlg_common(4))->Disable();
-  summary_dlg_button(this, buttons, id_compare, summary_dlg_common(30))->Disable();
+  summary_dlg_button(this, buttons, id_back, Qel::Panels::common_text(5))->Disable();
+  summary_dlg_button(this, buttons, id_forward, Qel::Panels::common_text(4))->Disable();
+  summary_dlg_button(this, buttons, id_compare, Qel::Panels::common_text(30))->Disable();
 
   auto* main = new wxBoxSizer(wxVERTICAL);
   main->Add(dir, 0, wxEXPAND | wxALL, 10);
@@ -295,7 +295,7 @@ void DlgConfigBrowser::on_forward(wxCommandEvent&) {
 
 void DlgConfigBrowser::on_compare(wxCommandEvent&) {
   try {
-    const auto path = summary_file_picker()(this, summary_dlg_common(31), get_directory(), std::string(), false);
+    const auto path = summary_file_picker()(this, Qel::Panels::common_text(31), get_directory(), std::string(), false);
     if (!path) return;
     DlgConfigCompare compare(this, library, ConfigSummaryHandle(), ConfigSummaryHandle(), get_selected_file(), *path,
                              printer);
@@ -331,10 +331,10 @@ DlgConfigCompare::DlgConfigCompare(wxWindow* parent, Qel::Devorra::LibraryHandle
   column->Add(html, 1, wxEXPAND | wxALL, 10);
   column->SetItemMinSize(html, 400, 300);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new MyButton(this, wxID_OK, summary_dlg_common(1));
+  auto* ok = new MyButton(this, wxID_OK, Qel::Panels::common_text(1));
   ok->SetDefault();
   row->Add(ok);
-  if (printer) summary_dlg_button(this, row, id_print, summary_dlg_common(3));
+  if (printer) summary_dlg_button(this, row, id_print, Qel::Panels::common_text(3));
   column->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(column);
   Bind(wxEVT_BUTTON, &DlgConfigCompare::on_print, this, id_print);

@@ -8,7 +8,15 @@
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::cut_selection;
+using Qel::Panels::EditResult;
+using Qel::Panels::forward_focus;
+using Qel::Panels::from_u32;
+using Qel::Panels::open_in_browser;
+using Qel::Panels::search_glass_bitmap;
+using Qel::Panels::splice_paste;
+using Qel::Panels::to_u32;
+using Qel::Panels::to_utf8;
 
 namespace {
 template <class W>

@@ -3,6 +3,7 @@
 #include "qel/core/file_utils.h"
 #include "qel/core/registry_manager.h"
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/status_bar.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
@@ -14,7 +15,12 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::common_strings;
+using Qel::Panels::login_strings;
+using Qel::Panels::LoginController;
+using Qel::Panels::to_u16;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 namespace {
 wxString text(uint32 id) { return to_wx(login_strings()[id].c_str()); }
@@ -62,12 +68,9 @@ DlgLogin::DlgLogin(MyStatusBar* status_bar, Qel::SharedPtr<Qel::LoginManager> st
   grid->SetMinSize(350, -1);
   box->Add(grid, 1, wxEXPAND | wxALL, 10);
 
-  ok = new wxButton(this, 5100, to_wx(common[1].c_str()), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                    "button");
-  auto* cancel = new wxButton(this, 5101, to_wx(common[2].c_str()), wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "button");
-  auto* help = new wxButton(this, id_help, text(16), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "button");
+  ok = Qel::Panels::NamedButton(this, "button", to_wx(common[1].c_str()), 5100);
+  auto* cancel = Qel::Panels::NamedButton(this, "button", to_wx(common[2].c_str()), 5101);
+  auto* help = Qel::Panels::NamedButton(this, "button", text(16), id_help);
   ok->SetDefault();
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   for (wxButton* b : {ok, cancel, help}) {

@@ -1,7 +1,10 @@
 #include "qel/settings_panels/wx/dlg_ssid.h"
+#include "qel/core/strings.h"
 
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <array>
 #include <cmath>
@@ -19,8 +22,6 @@ using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
 
 namespace {
-
-wxString common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
 
 void put(wxImage& image, int x, int y, const wxColour& c) {
   image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
@@ -158,8 +159,7 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   auto* main = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   top->AddStretchSpacer(10);
-  refresh = new wxButton(this, id_refresh, common(36), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                         "button");
+  refresh = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(36), id_refresh);
   top->Add(refresh);
   main->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   grid = new MyGrid(this, id_grid, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxWANTS_CHARS, "panel");
@@ -173,13 +173,12 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   main->Add(grid, 1, wxEXPAND | wxALL, 10);
   main->Add(10, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  ok = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(1), wxID_OK);
   ok->SetDefault();
   ok->Disable();
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(2), wxID_CANCEL));
   main->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_RETURN, wxID_OK}, {wxACCEL_NORMAL, WXK_ESCAPE, wxID_CANCEL}};
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
@@ -252,7 +251,7 @@ void DlgDevorraSsid::merge() {
     grid->SetCellValue(k, 0, to_wx(networks[size_t(k)]->ssid));
     grid->SetCellRenderer(k, 1, new ServiceCellRenderer(this));
     grid->SetCellRenderer(k, 2, new ServiceCellRenderer(this));
-    if (same_name(networks[size_t(k)]->ssid, selected_ssid)) grid->SelectRow(k);
+    if (Qel::same_ignoring_case(networks[size_t(k)]->ssid, selected_ssid)) grid->SelectRow(k);
   }
   updating = false;
   grid->EndBatch();

@@ -34,6 +34,12 @@ void forward_focus(wxWindow* control, wxFocusEvent& event, bool gained) {
   event.Skip();
 }
 
+wxString to_wx(const std::string& utf8) {
+  wxString result = wxString::FromUTF8(utf8.data(), utf8.size());
+  if (result.empty() && !utf8.empty()) result = wxString(utf8.data(), wxConvLocal, utf8.size());
+  return result;
+}
+
 wxString to_wx(const std::u16string& text) {
   wxString out;
   for (std::size_t i = 0; i < text.size(); ++i) {

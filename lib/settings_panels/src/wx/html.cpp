@@ -13,7 +13,20 @@
 #include <wx/filesys.h>
 #include <wx/sizer.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::common_strings;
+using Qel::Panels::folder_of;
+using Qel::Panels::forward_focus;
+using Qel::Panels::frame_html_page;
+using Qel::Panels::LinkAction;
+using Qel::Panels::LinkRoute;
+using Qel::Panels::message_buttons;
+using Qel::Panels::MessageButtons;
+using Qel::Panels::open_in_browser;
+using Qel::Panels::page_charset;
+using Qel::Panels::redirect_relative_url;
+using Qel::Panels::route_help_link;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 MyHtmlWindow::MyHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                            const wxString& name)

@@ -5,7 +5,9 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/summary_compare.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <cmath>
 #include <locale>
@@ -19,8 +21,6 @@ using Qel::Panels::to_utf8;
 using Qel::Panels::to_wx;
 
 namespace {
-
-wxString common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
 
 std::string component_text(Qel::Devorra::Setting& setting, uint32_t index) {
   std::ostringstream out;
@@ -85,7 +85,7 @@ void RepeatingEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   }
   if (!setting->get_read_only()) {
     row->Add(3, 3);
-    edit = new MyButton(parent, wxID_ANY, common(40));
+    edit = new MyButton(parent, wxID_ANY, Qel::Panels::common_text(40));
     row->Add(edit, 0, 0, 0);
   }
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -182,23 +182,21 @@ DlgRepeatingLevels::DlgRepeatingLevels(wxWindow* parent, SettingHandle setting_i
                                 wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
   main->Add(help, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  auto* ok = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(1), wxID_OK);
   ok->SetDefault();
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(2), wxID_CANCEL));
   row->Add(10, 10);
   row->AddStretchSpacer(1);
-  edit = new wxButton(this, id_edit, common(39), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  edit = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(39), id_edit);
   row->Add(edit);
   row->Add(10, 10);
   if (can_add_delete()) {
-    add = new wxButton(this, id_add, common(37), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    add = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(37), id_add);
     row->Add(add);
     row->Add(10, 10);
-    remove = new wxButton(this, id_delete, common(38), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                          "button");
+    remove = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(38), id_delete);
     row->Add(remove);
   }
   main->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
@@ -321,11 +319,10 @@ DlgRepeatLevel::DlgRepeatLevel(wxWindow* parent, SettingHandle level_in, int col
                                 wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
   main->Add(help, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  ok = new wxButton(this, wxID_OK, common(1), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  ok = Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(1), wxID_OK);
   row->Add(ok);
   row->Add(10, 10);
-  row->Add(new wxButton(this, wxID_CANCEL, common(2), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button"));
+  row->Add(Qel::Panels::NamedButton(this, "button", Qel::Panels::common_text(2), wxID_CANCEL));
   main->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(main);
   if (column >= 0 && size_t(column) < editors.size() && uint32_t(column) < level->size())

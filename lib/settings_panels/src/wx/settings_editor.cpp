@@ -1,4 +1,5 @@
 #include "qel/settings_panels/wx/settings_editor.h"
+#include "qel/core/strings.h"
 
 #include "qel/html/html.h"
 #include "qel/settings_panels/browser_history.h"
@@ -11,6 +12,7 @@
 #include "qel/settings_panels/wx/events.h"
 #include "qel/settings_panels/wx/repeating.h"
 #include "qel/settings_panels/wx/wx_text.h"
+#include "qel/settings_panels/wx/common_text.h"
 
 #include <fstream>
 #include <iterator>
@@ -40,7 +42,6 @@ public:
 
 wxString text(uint32_t id) { return to_wx(Qel::Panels::settings_editor_strings()[id].to_string()); }
 std::string text8(uint32_t id) { return Qel::Panels::settings_editor_strings()[id].to_string(); }
-wxString common(uint32_t id) { return to_wx(Qel::Panels::common_strings()[id].to_string()); }
 
 // An error or progress text as a page: escaped, line breaks kept.
 std::string escaped(const std::string& text) {
@@ -222,8 +223,8 @@ SettingsEditor::SettingsEditor(wxWindow* parent, ManagerHandle manager_in, Qel::
       int id;
       wxString label;
     };
-    const Def defs[] = {{&apply_button, id_apply, common(7)},
-                        {&cancel_button, id_cancel, common(2)},
+    const Def defs[] = {{&apply_button, id_apply, Qel::Panels::common_text(7)},
+                        {&cancel_button, id_cancel, Qel::Panels::common_text(2)},
                         {&defaults_button, id_defaults, text(1)},
                         {&load_button, id_load, text(2)},
                         {&summary_button, id_summary, text(3)}};
@@ -673,7 +674,7 @@ void SettingsEditor::create_editors() {
         std::string tab = e->get_setting()->get_desc()->tab_name;
         if (tab.empty()) tab = text8(38);
         for (SettingsPanel* p : panels)
-          if (same_ignoring_case(p->get_tab_name(), tab)) {
+          if (Qel::same_ignoring_case(p->get_tab_name(), tab)) {
             page = p;
             break;
           }

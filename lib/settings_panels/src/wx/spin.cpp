@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <limits>
 
-using namespace Qel::Panels;
+using Qel::Panels::forward_focus;
+using Qel::Panels::SpinModel;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
+using Qel::Panels::whole_number;
 
 class MySpinCtrl::CustomTextCtrl : public MyTextCtrl {
 public:

@@ -1,13 +1,23 @@
 #include "qel/settings_panels/wx/status_bar.h"
 
 #include "qel/settings_panels/strings.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-using namespace Qel::Panels;
+using Qel::Panels::box_place;
+using Qel::Panels::BoxFill;
+using Qel::Panels::BoxPlace;
+using Qel::Panels::common_strings;
+using Qel::Panels::connection_text;
+using Qel::Panels::state_look;
+using Qel::Panels::StateLook;
+using Qel::Panels::to_u16;
+using Qel::Panels::to_utf8;
+using Qel::Panels::to_wx;
 
 MyStatusBarConnection::MyStatusBarConnection(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel") {
@@ -88,10 +98,8 @@ IntEntryDialog::IntEntryDialog(wxWindow* parent, const wxString& title, const wx
   auto* label = new wxStaticText(this, wxID_ANY, prompt, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   spin = new MySpinCtrl(this, 1, minimum, maximum, value);
   const Qel::LocalStringLoader& common = common_strings();
-  ok = new wxButton(this, 2, to_wx(common[1].c_str()), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                    "button");
-  cancel = new wxButton(this, 3, to_wx(common[2].c_str()), wxDefaultPosition, wxDefaultSize, 0,
-                        wxDefaultValidator, "button");
+  ok = Qel::Panels::NamedButton(this, "button", to_wx(common[1].c_str()), 2);
+  cancel = Qel::Panels::NamedButton(this, "button", to_wx(common[2].c_str()), 3);
   ok->SetDefault();
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 10);

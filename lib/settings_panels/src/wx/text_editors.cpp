@@ -4,6 +4,7 @@
 #include "qel/settings_panels/nesting_guard.h"
 #include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/comp_editors.h"
+#include "qel/settings_panels/wx/named_button.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   if (multi_line && setting->get_desc()->multi_line_height > 0)
     control->SetMinSize(wxSize(-1, setting->get_desc()->multi_line_height));
   if (with_browse) {
-    browse = new MyButton(parent, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    browse = Qel::Panels::NamedButton<MyButton>(parent, "button", "...", wxID_ANY);
     row->Add(3, 3);
     row->Add(browse, 0, 0, 0);
   }
@@ -246,7 +247,7 @@ void SsidEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
                            "text");
   control->SetMaxLength(SC::CompSsidDesc::max_length);
   row->Add(control, 1, wxEXPAND | wxBOTTOM, 10);
-  browse = new MyButton(parent, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+  browse = Qel::Panels::NamedButton<MyButton>(parent, "button", "...", wxID_ANY);
   row->Add(3, 3);
   row->Add(browse, 0, 0, 0);
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -422,12 +423,10 @@ void TlsFileEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   if (load) return;
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   create_label(parent, sizer);
-  load = new MyButton(parent, wxID_ANY, to_wx(text(load_text)), wxDefaultPosition, wxDefaultSize, 0,
-                      wxDefaultValidator, "button");
+  load = Qel::Panels::NamedButton<MyButton>(parent, "button", to_wx(text(load_text)), wxID_ANY);
   row->Add(load, 0, 0, 0);
   row->Add(10, 10);
-  clear = new MyButton(parent, wxID_ANY, to_wx(text(43)), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                       "button");
+  clear = Qel::Panels::NamedButton<MyButton>(parent, "button", to_wx(text(43)), wxID_ANY);
   row->Add(clear, 0, 0, 0);
   sizer->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 }

@@ -6,6 +6,7 @@
 
 #include "qel/core/events.h"
 #include "qel/core/strings.h"
+#include "qel/settings_panels/wx/wx_text.h"
 #include "shapes/shapes.h"
 #include "trellangraph/app_config.h"
 #include "trellangraph/graph_model.h"
@@ -23,8 +24,6 @@ class SettingsDialog;
 // The toolkit's text as the library's narrow (UTF-8) and wide strings, and back.
 StrAsc make_StrAsc(const wxString& text);
 StrUni make_StrUni(const wxString& text);
-wxString make_wxString(const StrAsc& text);
-wxString make_wxString(const std::string& text);
 
 // One ping log line for the node's ping dialog.
 class PingLogEvent : public Qel::Event {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "qel/core/types.h"
+#include "qel/platform/codepage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,16 @@ class BadAllocation : public std::bad_alloc {
 public:
   const char* what() const noexcept override { return "bad allocation"; }
 };
+
+// Case-blind comparison of UTF-8 and UTF-16 text: the one rule of the tools
+// (and of StrAsc and StrUni), independent of the locale; see
+// qel/platform/codepage.h. A tool never folds case itself.
+using qel::platform::codepage::compare_ignoring_case;
+using qel::platform::codepage::contains_ignoring_case;
+using qel::platform::codepage::ends_with_ignoring_case;
+using qel::platform::codepage::fold_case;
+using qel::platform::codepage::same_ignoring_case;
+using qel::platform::codepage::starts_with_ignoring_case;
 
 }  // namespace Qel
 
@@ -368,7 +379,7 @@ public:
   StrAsc& operator+=(const char* text) { return append(text); }
   StrAsc& operator+=(const StrAsc& other) { return append(other); }
 
-  // -1, 0 or 1; ignoring case folds both sides with toupper.
+  // -1, 0 or 1; ignoring case compares by Qel::compare_ignoring_case.
   int compare(const char* text, uint32 length, bool case_sensitive) const;
   int compare(const StrAsc& other, bool case_sensitive = false) const {
     return compare(other.storage(), other.length(), case_sensitive);
@@ -527,6 +538,14 @@ std::ostream& operator<<(std::ostream& out, const char16_t* text);
 std::ostream& operator<<(std::ostream& out, const wchar_t* text);
 // Reads one white-space-delimited word; bytes below 0x80 become elements.
 std::istream& operator>>(std::istream& in, StrUni& text);
+
+namespace Qel {
+// For two StrAsc only, so that a literal still takes the string_view form.
+template <class A, class B>
+requires(std::is_same_v<A, StrAsc>&& std::is_same_v<B, StrAsc>) bool same_ignoring_case(const A& a, const B& b) {
+  return same_ignoring_case(a.view(), b.view());
+}
+}  // namespace Qel
 
 // Bytes, with no terminator.
 class StrBin : public DynBuff<uint8> {

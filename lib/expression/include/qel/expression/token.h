@@ -254,8 +254,9 @@ class Variable : public Operand {
 };
 
 // Names of variables and of the factory's table compare without regard to
-// case: each UTF-16 unit is folded by towupper, then compared as a number;
-// a name that begins another sorts first.
+// case by the tools' one rule (Qel::compare_ignoring_case: code points
+// folded to capitals, then compared as numbers); a name that begins another
+// sorts first.
 int compare_names(std::u16string_view a, std::u16string_view b);
 bool names_equal(std::u16string_view a, std::u16string_view b);
 struct NameLess {

@@ -39,8 +39,6 @@ EditorKind editor_for_type(int32_t type_code, bool read_only);
 // substring of name, ignoring case; -1 for an empty name; for a text of one
 // character 0 when the name holds it, else the name's length.
 int approximate_distance(const std::string& name, const std::string& text);
-// Equal length and equal letters, case ignored (tab names, network names).
-bool same_ignoring_case(const std::string& a, const std::string& b);
 
 // The search's rule: an enabled editor whose name is within distance 1.
 bool search_matches(const std::string& name, bool enabled, const std::string& text);

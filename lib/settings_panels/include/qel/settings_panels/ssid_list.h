@@ -57,7 +57,6 @@ void merge(std::deque<ServiceHandle>& list, const std::vector<SsidRecord>& recor
 int signal_arcs(float dbm);
 // The level as the list shows it ("-67 dBm").
 std::string level_text(float dbm);
-bool same_name(const std::string& a, const std::string& b);
 
 // The picker's timing and its two outstanding commands.
 class PickerSchedule {

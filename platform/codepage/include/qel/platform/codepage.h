@@ -33,5 +33,27 @@ void append_utf16(std::u16string& out, char32_t code_point);
 std::optional<char32_t> decode_utf8(std::string_view utf8, std::size_t& i);
 // Appends one code point (up to U+10FFFF) as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
+// Case-blind comparison, one rule for every caller. Each code point is
+// folded to its capital letter by a fixed table (Latin, Greek, Cyrillic,
+// Armenian, full-width Latin), whatever the process's locale, so "Ä" equals
+// "ä" and "Station Ö" equals "station ö" in every window and every test.
+// A letter outside ASCII never folds onto an ASCII one (the dotless i, the
+// long s and the Kelvin sign stay as they are): ASCII keywords match ASCII
+// text only. Nothing folds to two letters or changes its length in UTF-8
+// or UTF-16 ("ß" stays "ß"), so a folded text keeps every position.
+// Malformed UTF-8 bytes compare byte by byte, after every code point.
+char32_t fold_case(char32_t code_point);
+// -1, 0 or 1, code point by code point after folding; a text ordered before
+// every longer text it begins.
+int compare_ignoring_case(std::string_view a, std::string_view b);
+int compare_ignoring_case(std::u16string_view a, std::u16string_view b);
+bool same_ignoring_case(std::string_view a, std::string_view b);
+bool same_ignoring_case(std::u16string_view a, std::u16string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix);
+bool contains_ignoring_case(std::string_view text, std::string_view word);
+// The text with every code point folded (malformed bytes kept): a key under
+// which texts that differ in case only are one.
+std::string fold_case(std::string_view text);
 
 }  // namespace qel::platform::codepage

@@ -4,10 +4,18 @@
 #include <wx/string.h>
 
 #include <string>
+#include <type_traits>
+
+class StrAsc;
 
 namespace Qel::Panels {
 
-inline wxString to_wx(const std::string& utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
+// UTF-8 text; text that is not UTF-8 is taken in the local character set
+// rather than shown empty.
+wxString to_wx(const std::string& utf8);
+// For a StrAsc only, so that a literal still takes the std::string form.
+template <class T>
+requires std::is_same_v<T, StrAsc> wxString to_wx(const T& utf8) { return to_wx(utf8.to_string()); }
 // UTF-16 text: surrogate pairs become one character.
 wxString to_wx(const std::u16string& text);
 inline std::string to_utf8(const wxString& text) {

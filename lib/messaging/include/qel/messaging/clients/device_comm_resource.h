@@ -1,4 +1,5 @@
-// Setwright's own server clients: the communication-resource client, which
+// The device-session clients that hold a station's communication resource:
+// the communication-resource client, which
 // holds a station's communication resource for as long as it runs (message
 // 356 from server interface 1.3.1 on, else the connection-management
 // transaction), and the connection-manager client it runs on older servers
@@ -7,6 +8,7 @@
 #pragma once
 
 #include "qel/core/events.h"
+#include "qel/core/string_context.h"
 #include "qel/messaging/clients/device_base.h"
 
 #include <iosfwd>
@@ -93,6 +95,9 @@ public:
   const Qel::SharedPtr<ConnectionManager>& get_connection_manager() const { return connection_manager_; }
 
   static void format_failure(std::ostream& out, uint32 code);
+  // The texts of the failures the server names (codes 5 to 9), kept in
+  // Setwright's string files.
+  static const Qel::LocalStringLoader& failure_strings();
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 

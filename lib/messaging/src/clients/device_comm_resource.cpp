@@ -1,6 +1,4 @@
-#include "setwright/comm_resource_manager.h"
-
-#include "setwright/texts.h"
+#include "qel/messaging/clients/device_comm_resource.h"
 
 #include "guarded_start.h"
 
@@ -216,8 +214,7 @@ void CommResourceManager::start(CommResourceManagerClient* client, Qel::SharedPt
   if (resource_state_ != resource_standby || state_ != state_standby) throw exc_invalid_state();
   if (!Qel::InstanceValidator::is_valid<CommResourceManagerClient>(client))
     throw std::invalid_argument("Invalid client pointer");
-  Mirex::Detail::guarded_start(client_, resource_state_, client, resource_started,
-                               [&] { DeviceBase::start(router); });
+  Mirex::Detail::guarded_start(client_, resource_state_, client, resource_started, [&] { DeviceBase::start(router); });
 }
 
 void CommResourceManager::finish() {
@@ -299,11 +296,24 @@ void CommResourceManager::receive(Qel::SharedPtr<Qel::Event>& event) {
 
 void CommResourceManager::format_failure(std::ostream& out, uint32 code) {
   if (code >= 5 && code <= 9) {
-    out << Setwright::comm_resource_strings()[code];
+    out << failure_strings()[code];
     return;
   }
   static const uint32 device_codes[] = {0, 2, 1, 5, 3};
   DeviceBase::format_failure(out, code < std::size(device_codes) ? device_codes[code] : 0);
+}
+
+const Qel::LocalStringLoader& CommResourceManager::failure_strings() {
+  static const Qel::LocalStringLoader::DefaultString table[] = {
+      {5, "the device has been shut down", nullptr, false},
+      {6, "communication has been disabled", nullptr, false},
+      {7, "this transaction is not supported for the device", nullptr, false},
+      {8, "the device cannot be reached", nullptr, false},
+      {9, "maximum time on-line has been exceeded", nullptr, false},
+      {0, nullptr, nullptr, false}};
+  // Setwright's string files carry these texts.
+  static const Qel::LocalStringLoader strings("Setwright", "1.11", "Mirex::Device::CommResourceManager", table);
+  return strings;
 }
 
 }  // namespace Mirex::Device

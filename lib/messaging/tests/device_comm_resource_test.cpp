@@ -1,7 +1,7 @@
 // The communication-resource and connection-manager clients against the
 // stand-in server over TCP: the path by server version, the stop reasons,
 // the connection manager's outcomes, late messages, dead clients, misuse.
-#include "setwright/comm_resource_manager.h"
+#include "qel/messaging/clients/device_comm_resource.h"
 
 #include "qel/platform/mirex_standin_stations.h"
 #include "qel/messaging/testing/recording_clients.h"
@@ -107,11 +107,15 @@ TEST_F(CommResourceTest, StopReasonsBecomeTheirFailures) {
 }
 
 TEST_F(CommResourceTest, FailureTexts) {
-  const char* texts[] = {"An unrecognized failure has occurred", "Communication with the server has been lost",
+  const char* texts[] = {"An unrecognized failure has occurred",
+                         "Communication with the server has been lost",
                          "Invalid logon information supplied to the server",
-                         "The Orvane account does not have enough access", "Specified device is not defined",
-                         "the device has been shut down", "communication has been disabled",
-                         "this transaction is not supported for the device", "the device cannot be reached",
+                         "The Orvane account does not have enough access",
+                         "Specified device is not defined",
+                         "the device has been shut down",
+                         "communication has been disabled",
+                         "this transaction is not supported for the device",
+                         "the device cannot be reached",
                          "maximum time on-line has been exceeded"};
   for (uint32 code = 0; code < 10; ++code) {
     std::ostringstream out;
