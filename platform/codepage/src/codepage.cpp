@@ -171,7 +171,7 @@ constexpr bool even_is_small(char32_t c) {
 // One folded unit of a text: a code point, or a malformed byte after them all.
 char32_t next_folded(std::string_view s, std::size_t& i) {
     const std::size_t at = i;
-    const char32_t cp = decode_utf8(s, i);
+    const char32_t cp = next_code_point(s, i);
     if (cp != kBad) return fold_case(cp);
     i = at + 1;
     return 0x110000 + static_cast<unsigned char>(s[at]);
@@ -262,7 +262,7 @@ std::string fold_case(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
-        const char32_t cp = decode_utf8(text, i);
+        const char32_t cp = next_code_point(text, i);
         if (cp == kBad) {
             i = at + 1;
             out += text[at];
