@@ -82,11 +82,21 @@ function(qel_test_code_options target)
   endif()
 endfunction()
 
+# Window code is compiled without optimisation in the sanitizer build, with
+# both sanitizers: its tests wait on the toolkit, on timers and on servers,
+# not on it, and a window library compiles in well under half the time. The
+# models the windows show live in plain libraries and keep the build's level.
+function(qel_window_code_options target)
+  if(QEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # Shared precompiled headers: each is built once and used by every target
 # of its kind (a header precompiled per target costs as much as it saves in
 # a target of one or two batches). A kind is what the compiler requires to
 # match: position-independent code for libraries or executables, the
-# optimisation of libraries or of test code, and the headers.
+# optimisation of libraries, window libraries or test code, and the headers.
 # qel_shared_pch(<name> LIBRARY|PROGRAM|TEST <header>... [LIBS <target>...])
 function(qel_shared_pch name kind)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
@@ -112,6 +122,7 @@ endfunction()
 
 if(TARGET qel_wx)
   qel_shared_pch(qel_pch_wx_library LIBRARY <wx/wx.h> LIBS qel::wx)
+  qel_window_code_options(qel_pch_wx_library)
   qel_shared_pch(qel_pch_wx_program PROGRAM <wx/wx.h> LIBS qel::wx)
 endif()
 if(QEL_BUILD_TESTS)
@@ -123,12 +134,14 @@ if(QEL_BUILD_TESTS)
 endif()
 
 # qel_wx_target(<target>): links wxWidgets and uses its precompiled headers.
+# A window library is compiled as window code (qel_window_code_options).
 function(qel_wx_target target)
   target_link_libraries(${target} PUBLIC qel::wx)
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "EXECUTABLE")
     target_precompile_headers(${target} REUSE_FROM qel_pch_wx_program)
   else()
+    qel_window_code_options(${target})
     target_precompile_headers(${target} REUSE_FROM qel_pch_wx_library)
   endif()
 endfunction()
