@@ -1,6 +1,7 @@
 #include "quorvel/ui/SetupWizard.h"
 
 #include "WizardTexts.h"
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/frame/IntervalHolder.h"
@@ -32,10 +33,7 @@ std::optional<std::uint32_t> RepeaterNumber(const std::string& text) {
     return v;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string LowerAscii(std::string_view s) { return quorvel::text::lower_ascii(s); }
 
 }  // namespace setupwizard_texts
 
@@ -386,7 +384,7 @@ std::vector<TLoggerTypeItem> LoggerTypeList(const TOvsDevTypeSet& supported, con
         items.push_back({TOrvaneDevice::GetDeviceTypeName(type), type});
     }
     std::stable_sort(items.begin(), items.end(), [](const TLoggerTypeItem& a, const TLoggerTypeItem& b) {
-        return setupwizard_texts::LowerAscii(a.Text) < setupwizard_texts::LowerAscii(b.Text);
+        return quorvel::text::less(a.Text, b.Text);
     });
     return items;
 }
@@ -814,9 +812,7 @@ constexpr std::uint32_t kSwitchIdSetting = 12, kTrellanAddressSetting = 55;
 constexpr std::uint32_t kNX213NetworkSetting = 73, kNX213RadioSetting = 74;
 constexpr int kNX205RemoteType = 27, kNX213RemoteType = 47, kTrellanPortType = 36, kTrellanHighSpeedPortType = 50;
 
-bool SameText(const std::string& a, const std::string& b) {
-    return setupwizard_texts::LowerAscii(a) == setupwizard_texts::LowerAscii(b);
-}
+bool SameText(const std::string& a, const std::string& b) { return quorvel::text::same(a, b); }
 
 bool IsType(const TNetMapDevice* d, int type) { return d && static_cast<int>(d->DeviceType) == type; }
 

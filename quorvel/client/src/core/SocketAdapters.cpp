@@ -1,4 +1,5 @@
 #include "quorvel/client/SocketAdapters.h"
+#include "quorvel/client/CaseBlindText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +11,8 @@ namespace quorvel {
 
 namespace {
 
-bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+// Host names and addresses are ASCII.
+bool sameText(const std::string& a, const std::string& b) { return text::same_ascii(a, b); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "quorvel/collect/FileControlForm.h"
 
 #include "quorvel/client/DeviceSupport.h"
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/RunOptionsForms.h"
 
 #include <wx/button.h>
@@ -41,11 +43,6 @@ std::string FcReplaceFirst(std::string text, const std::string& value) {
     const auto at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
-}
-
-std::string FcfLower(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
 }
 
 // Files dropped from the desktop are sent to the device shown.
@@ -128,8 +125,7 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     auto* right = new wxBoxSizer(wxVERTICAL);
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     auto button = [&](const char* name, const char* caption) {
-        auto* b = new wxButton(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                               wxDefaultValidator, name);
+        auto* b = NamedButton(this, name, caption, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         bar->Add(b, 0, wxRIGHT, 2);
         return b;
     };
@@ -575,7 +571,7 @@ void TFormFileControl::SortFiles(int column) {
         const auto& x = FSameColumn ? b : a;
         const auto& y = FSameColumn ? a : b;
         if (column == 2) return FcfSizeOf(x[2]) < FcfSizeOf(y[2]);
-        return FcfLower(x[std::size_t(column)]) < FcfLower(y[std::size_t(column)]);
+        return text::less(x[std::size_t(column)], y[std::size_t(column)]);
     });
     lvFiles->DeleteAllItems();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -600,11 +596,10 @@ TFormStationNameChange::TFormStationNameChange(wxWindow* owner)
           "name.");
     label("Failing to stop the program will result in unusable data on the card or the name change will fail.");
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnContinue = new wxButton(this, wxID_OK, "Continue", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnContinue");
-    BtnFileControl = new wxButton(this, wxID_ANY, "File Control...", wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "BtnFileControl");
-    BtnCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnCancel");
-    BtnHelp = new wxButton(this, wxID_HELP, "Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "BtnHelp");
+    BtnContinue = NamedButton(this, "BtnContinue", "Continue", wxID_OK);
+    BtnFileControl = NamedButton(this, "BtnFileControl", "File Control...", wxID_ANY);
+    BtnCancel = NamedButton(this, "BtnCancel", "Cancel", wxID_CANCEL);
+    BtnHelp = NamedButton(this, "BtnHelp", "Help", wxID_HELP);
     for (wxButton* b : {BtnContinue, BtnFileControl, BtnCancel, BtnHelp}) buttons->Add(b, 0, wxALL, 4);
     root->Add(buttons, 0, wxALIGN_CENTER | wxALL, 4);
     SetSizer(root);

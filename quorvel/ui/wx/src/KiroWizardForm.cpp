@@ -12,6 +12,7 @@
 #include "quorvel/netmap/TrellanFound.h"
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 #include "quorvel/ui/QelUSBDriversForm.h"
+#include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelFileDialogs.h"
 #include "quorvel/frame/QelInputControls.h"
@@ -52,7 +53,6 @@ namespace quorvel {
 
 namespace kiro_wizard_view {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 std::string U(const wxString& s) { return s.utf8_string(); }
 
 std::uint32_t UNumber(const wxString& text) {
@@ -107,7 +107,6 @@ bool KeyTypesNothing(const wxKeyEvent& e) {
 
 using kiro_wizard_view::KeyTypesNothing;
 using kiro_wizard_view::U;
-using kiro_wizard_view::W;
 
 wxBitmap LoggerPicture(int index) {
     // An enclosure with a front panel, a terminal strip and a model-coloured
