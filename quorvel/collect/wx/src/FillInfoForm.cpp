@@ -91,6 +91,8 @@ TFormFillInfo::TFormFillInfo(wxWindow* owner)
 
 TFormFillInfo::~TFormFillInfo() = default;
 
+// A table-information logger's tables come from "DataTableInfo" when it has
+// that table, else from "Status"; other loggers get per-table fill times.
 void TFormFillInfo::ChooseTableInfo() {
     const auto tables = CollectorLines(DataCollector.GetTables(currStation));
     const bool info = std::any_of(tables.begin(), tables.end(),
