@@ -268,8 +268,31 @@ std::string find_dot_program(const std::string& program_dir) {
   return "dot";
 }
 
+void DotStop::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopped_ = true;
+  if (runner_) runner_->request_stop();
+}
+
+bool DotStop::stopped() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
+}
+
+bool DotStop::attach(Qel::Win32::ProgramRunner* runner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopped_) return false;
+  runner_ = runner;
+  return true;
+}
+
+void DotStop::detach() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  runner_ = nullptr;
+}
+
 DotRun run_dot(const std::string& program, const std::string& dot_text, const std::string& base_folder,
-               uint32 time_limit_ms) {
+               uint32 time_limit_ms, DotStop* stop) {
   DotRun run;
   // A fresh folder of our own: names inside it cannot be taken over.
   std::string error;
@@ -287,8 +310,12 @@ DotRun run_dot(const std::string& program, const std::string& dot_text, const st
     Qel::Win32::ProgramRunner runner(nullptr, program.c_str(), "-Tplain -o temp.tng temp.dot",
                                      time_limit_ms, 0, false, false, "open");
     runner.set_working_directory(folder.c_str());
-    runner.start();
-    if (runner.get_outcome() == Qel::Win32::ProgramRunner::outcome_start_failed) {
+    const bool go = !stop || stop->attach(&runner);
+    if (go) runner.start();
+    if (stop) stop->detach();
+    if (!go || (stop && stop->stopped())) {
+      run.error = "the layout was stopped";
+    } else if (runner.get_outcome() == Qel::Win32::ProgramRunner::outcome_start_failed) {
       run.error = "dot could not be started (" + program + ")";
     } else if (runner.get_outcome() != Qel::Win32::ProgramRunner::outcome_ended) {
       run.error = "dot did not end within " + std::to_string(time_limit_ms / 1000) + " s";
@@ -347,6 +374,7 @@ LayoutWorker::LayoutWorker(std::function<void()> rerun) : rerun_(std::move(rerun
 
 LayoutWorker::~LayoutWorker() {
   *alive_ = false;
+  stop_.stop();
   if (thread_.joinable()) thread_.join();
 }
 

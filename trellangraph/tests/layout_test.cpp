@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
-
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+#include <signal.h>
 
 using namespace TrellanGraph;
 
@@ -276,6 +281,49 @@ TEST(LayoutWorker, DestroyedDuringARunDropsTheResult) {
   loop.run_until([] { return false; }, 200);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(reruns, 0);
+}
+
+// Closing the window while dot lays out a large network ends dot rather
+// than waiting for its time limit; a stop made before dot starts runs
+// nothing.
+TEST(LayoutWorker, DestroyingItEndsARunningDot) {
+  auto clock = std::make_shared<qel::platform::ManualClock>(0);
+  qel::platform::HeadlessLoop loop(clock);
+  qel::platform::ScopedMainLoop scope(loop);
+  tgtest::TempFolder folder("dotstop");
+  const std::string slow = folder.path() + "slow";
+  const std::string pid_file = folder.path() + "pid";
+  tgtest::write_file(slow, "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 60\n");
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+
+  DotStop early;
+  early.stop();
+  const DotRun never = run_dot(slow, "graph \"g\" {}\r\n", folder.path(), 120000, &early);
+  EXPECT_FALSE(never.ok);
+  EXPECT_NE(never.error.find("stopped"), std::string::npos) << never.error;
+  EXPECT_FALSE(std::filesystem::exists(pid_file));
+
+  std::atomic<bool> ended{false};
+  auto worker = std::make_unique<LayoutWorker>(nullptr);
+  ASSERT_TRUE(worker->start(
+      [&, stop = &worker->stopper()] {
+        DotRun run = run_dot(slow, "graph \"g\" {}\r\n", folder.path(), 120000, stop);
+        ended = true;
+        return run;
+      },
+      [](DotRun) { ADD_FAILURE() << "a dropped result was delivered"; }));
+  for (int i = 0; i < 1000 && !std::filesystem::exists(pid_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(pid_file)) << "dot did not start";
+  const auto before = std::chrono::steady_clock::now();
+  worker.reset();
+  EXPECT_TRUE(ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "the worker waited for dot";
+  int pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid, 0), 0) << "dot still runs";
+  loop.run_until([] { return false; }, 100);
 }
 
 TEST(DotRun, RealDotMovesEveryUnlockedNodeAndNoLockedOne) {

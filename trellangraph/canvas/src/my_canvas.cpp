@@ -557,14 +557,14 @@ void MyCanvas::run_layout() {
   }
   if (nodes.empty()) return;
   // dot runs on the worker's thread; the window stays responsive meanwhile.
-  const bool started =
-      layout_worker.start([program = TrellanGraph::find_dot_program(Qel::get_program_dir().to_string()),
-                           text = TrellanGraph::write_dot(dot_attributes, nodes, links),
-                           folder = work_dir] { return TrellanGraph::run_dot(program, text, folder); },
-                          [this, nodes](TrellanGraph::DotRun run) {
-                            show_layout_state();
-                            if (!closing) place_layout(nodes, run);
-                          });
+  const bool started = layout_worker.start(
+      [program = TrellanGraph::find_dot_program(Qel::get_program_dir().to_string()),
+       text = TrellanGraph::write_dot(dot_attributes, nodes, links), folder = work_dir,
+       stop = &layout_worker.stopper()] { return TrellanGraph::run_dot(program, text, folder, 30000, stop); },
+      [this, nodes](TrellanGraph::DotRun run) {
+        show_layout_state();
+        if (!closing) place_layout(nodes, run);
+      });
   if (started) show_layout_state();
 }
 

@@ -11,11 +11,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace Qel::Win32 {
+class ProgramRunner;
+}
 
 namespace TrellanGraph {
 
@@ -136,12 +141,29 @@ struct DotRun {
 // `dot` beside the program when it is there, else "dot" looked up on PATH.
 std::string find_dot_program(const std::string& program_dir);
 
+// Ends a dot run from another thread: the window closing while a large
+// network is laid out does not wait for dot.
+class DotStop {
+public:
+  void stop();
+  bool stopped();
+  // For run_dot: false when the stop came first.
+  bool attach(Qel::Win32::ProgramRunner* runner);
+  void detach();
+
+private:
+  std::mutex mutex_;
+  bool stopped_ = false;
+  Qel::Win32::ProgramRunner* runner_ = nullptr;
+};
+
 // Writes the DOT text as temp.dot into a new private folder made under
 // base_folder, runs `dot -Tplain -o temp.tng temp.dot` there (an argument
-// vector, no shell), ends it after time_limit_ms, and reads temp.tng only
-// when dot exited with status 0. The folder is removed afterwards.
+// vector, no shell), ends it after time_limit_ms or when `stop` is stopped,
+// and reads temp.tng only when dot exited with status 0. The folder is
+// removed afterwards.
 DotRun run_dot(const std::string& program, const std::string& dot_text, const std::string& base_folder,
-               uint32 time_limit_ms = 30000);
+               uint32 time_limit_ms = 30000, DotStop* stop = nullptr);
 
 // ---- scheduling ----------------------------------------------------------
 
@@ -177,8 +199,9 @@ private:
 // stays responsive while dot works, and hands the result to the main loop.
 // A start while a run is under way is remembered; however many came, one
 // more run follows (through `rerun`, on the main loop) after the result.
-// Destroying the worker waits for a running layout's thread and drops its
-// result. Everything but the work itself happens on the main thread.
+// Destroying the worker stops a dot run through `stopper()`, waits for the
+// layout's thread and drops its result. Everything but the work itself
+// happens on the main thread.
 class LayoutWorker {
 public:
   using Work = std::function<DotRun()>;
@@ -195,6 +218,8 @@ public:
   bool start(Work work, Done done);
   bool is_running() const { return running_; }
   bool has_pending() const { return pending_; }
+  // The work passes it to run_dot, so that destroying the worker ends dot.
+  DotStop& stopper() { return stop_; }
 
 private:
   void finish(DotRun result);
@@ -205,6 +230,7 @@ private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool running_ = false;
   bool pending_ = false;
+  DotStop stop_;
 };
 
 }  // namespace TrellanGraph

@@ -124,7 +124,7 @@ void ProgramRunner::execute() {
       const uint32 started = get_tick_count();
       bool reaped = false;
       int exit_code = 0;
-      while (!stop_) {
+      while (!stop_ && !stop_requested_) {
         uint32 step = wait_step_ms;
         if (time_limit_ != no_limit) {
           const uint32 elapsed = elapsed_ticks(started);
@@ -132,7 +132,7 @@ void ProgramRunner::execute() {
           if (time_limit_ - elapsed < step) step = time_limit_ - elapsed;
         }
         // Wait up to one second (or the rest of the limit), noticing the end at once.
-        for (uint32 waited = 0; waited < step && !stop_; waited += poll_ms) {
+        for (uint32 waited = 0; waited < step && !stop_ && !stop_requested_; waited += poll_ms) {
           if (qel::platform::poll_process_exit(pid, exit_code) != 0) {
             reaped = true;
             break;

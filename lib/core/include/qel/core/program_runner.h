@@ -48,6 +48,9 @@ public:
   // Asks a running wait to stop (the program is then terminated) and waits
   // for the runner's thread.
   void wait_for_end() override;
+  // Asks the wait to stop from any thread without waiting for it; made
+  // before start(), the wait ends as soon as the program has started.
+  void request_stop() { stop_requested_ = true; }
 
   void set_working_directory(const char* directory) { working_directory_ = directory; }
   void set_terminate_on_timeout(bool terminate) { terminate_on_timeout_ = terminate; }
@@ -68,6 +71,7 @@ private:
   [[maybe_unused]] int32 show_command_;
   StrAsc verb_;
   std::atomic<bool> stop_;
+  std::atomic<bool> stop_requested_{false};
   bool run_on_thread_;
   bool no_wait_;
   bool terminate_on_timeout_;
