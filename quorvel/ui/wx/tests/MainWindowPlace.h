@@ -22,8 +22,10 @@
 
 namespace maintest {
 
-// A work folder, IPC block names and settings folder of the test's own,
-// removed at the end.
+// A work folder, IPC block names and settings folders of the test's own
+// (the machine's and the user's: a language another test program chooses
+// meanwhile must not reach this one, nor the user's own settings), removed
+// at the end.
 struct MainWindowPlace {
     explicit MainWindowPlace(const std::string& tag)
         : work(std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(::getpid()))),
@@ -32,15 +34,22 @@ struct MainWindowPlace {
         std::filesystem::remove_all(work);
         quorvel::TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(FreePort())});
         ::setenv("QEL_CONFIG_DIR", (work / "config").c_str(), 1);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) savedUserConfig = old;
+        ::setenv("XDG_CONFIG_HOME", (work / "user-config").c_str(), 1);
     }
     ~MainWindowPlace() {
         qel::platform::SharedMemory::remove(g);
         qel::platform::SharedMemory::remove(l);
         ::unsetenv("QEL_CONFIG_DIR");
+        if (savedUserConfig.empty())
+            ::unsetenv("XDG_CONFIG_HOME");
+        else
+            ::setenv("XDG_CONFIG_HOME", savedUserConfig.c_str(), 1);
         std::filesystem::remove_all(work);
     }
     const std::filesystem::path work;
     const std::string g, l;
+    std::string savedUserConfig;
 };
 
 // Pumps the events until pred holds or ms have passed; true when it holds.
