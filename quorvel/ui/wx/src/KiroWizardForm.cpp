@@ -469,8 +469,7 @@ void TFormKiroWizard::BuildComPortPage() {
     });
     cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
     cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-    BtnUSBDriver = new wxButton(p, wxID_ANY, "Install USB Driver...");
-    BtnUSBDriver->SetName("BtnUSBDriver");
+    BtnUSBDriver = NamedButton(p, "BtnUSBDriver", "Install USB Driver...", wxID_ANY);
     s->Add(BtnUSBDriver, 0, wxALL, 4);
     BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
         TUSBDriverDialog usb;
@@ -605,8 +604,7 @@ void TFormKiroWizard::BuildIPPortPage() {
     Label(p, s,
           "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
           "of 045, and 6 instead of 006).");
-    BtnUDPSearch = new wxButton(p, wxID_ANY, "UDP Search...");
-    BtnUDPSearch->SetName("BtnUDPSearch");
+    BtnUDPSearch = NamedButton(p, "BtnUDPSearch", "UDP Search...", wxID_ANY);
     s->Add(BtnUDPSearch, 0, wxALL, 4);
     EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
     BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
