@@ -11,19 +11,22 @@ SpareMemoryRelease::~SpareMemoryRelease() {
 }
 
 void SpareMemoryRelease::busy() {
-  qel::platform::MainLoop& loop = qel::platform::main_loop();
-  busy_at_ = loop.tick_ms();
-  if (timer_ == 0 && Qel::Xml::spare_memory_bytes() > 0) timer_ = loop.schedule(quiet_ms_, [this] { check(); });
+  if (timer_ == 0 && Qel::Xml::spare_memory_bytes() > 0) arm();
 }
 
-// The timer runs from the first busy moment after memory was kept; a later
-// busy moment moves the release on to a quiet period after it.
+void SpareMemoryRelease::arm() {
+  draws_ = Qel::Xml::spare_memory_draws();
+  timer_ = qel::platform::main_loop().schedule(quiet_ms_, [this] { check(); });
+}
+
+// Only the readers put the release off: a program busy with other work
+// (a periodic poll, say) neither keeps the memory nor is woken for it again
+// and again.
 void SpareMemoryRelease::check() {
-  qel::platform::MainLoop& loop = qel::platform::main_loop();
   timer_ = 0;
-  const std::uint32_t quiet = loop.tick_ms() - busy_at_;  // the tick wraps
-  if (quiet < quiet_ms_) {
-    timer_ = loop.schedule(quiet_ms_ - quiet, [this] { check(); });
+  if (Qel::Xml::spare_memory_bytes() == 0) return;
+  if (Qel::Xml::spare_memory_draws() != draws_) {
+    arm();  // still read from: another quiet period
     return;
   }
   Qel::Xml::release_spare_memory();

@@ -69,6 +69,7 @@ namespace {
 struct ChunkCache {
   DocumentArena::Chunk* heads[arena_chunk_classes] = {};
   std::size_t bytes = 0;
+  std::uint64_t draws = 0;  // chunks taken from here by later documents
   bool alive = true;
 
   ~ChunkCache() {
@@ -96,6 +97,7 @@ struct ChunkCache {
       if (DocumentArena::Chunk* c = heads[k]) {
         heads[k] = c->next;
         bytes -= c->size;
+        ++draws;
         QEL_ARENA_UNPOISON(reinterpret_cast<char*>(c) + arena_chunk_header, c->size);
         return c;
       }
@@ -123,6 +125,8 @@ thread_local ChunkCache chunk_cache;
 }  // namespace
 
 std::size_t arena_cached_bytes() noexcept { return chunk_cache.bytes; }
+
+std::uint64_t arena_cache_draws() noexcept { return chunk_cache.draws; }
 
 DocumentArena* DocumentArena::create() { return new DocumentArena(); }
 
@@ -232,5 +236,7 @@ void release_spare_memory() noexcept {
 std::size_t spare_memory_bytes() noexcept {
   return Detail::arena_cached_bytes() + Detail::pool_retained_bytes();
 }
+
+std::uint64_t spare_memory_draws() noexcept { return Detail::arena_cache_draws() + Detail::pool_draws(); }
 
 }  // namespace Qel::Xml

@@ -39,6 +39,7 @@ struct FreeNode {
 struct ThreadPool {
   FreeNode* heads[class_count] = {};
   std::size_t retained = 0;
+  std::uint64_t draws = 0;  // nodes handed out again from the free lists
   bool alive = true;
 
   ~ThreadPool() {
@@ -69,6 +70,8 @@ inline std::size_t class_of(std::size_t bytes) {
 
 std::size_t pool_retained_bytes() noexcept { return pool.retained; }
 
+std::uint64_t pool_draws() noexcept { return pool.draws; }
+
 void pool_release_spare() noexcept { pool.clear(); }
 
 void* pool_allocate(std::size_t bytes) {
@@ -80,6 +83,7 @@ void* pool_allocate(std::size_t bytes) {
     QEL_POOL_UNPOISON(n, c * granule);
     head = n->next;
     pool.retained -= c * granule;
+    ++pool.draws;
     return n;
   }
   return ::operator new(c * granule);

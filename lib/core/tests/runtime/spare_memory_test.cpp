@@ -25,18 +25,19 @@ protected:
   }
 };
 
-// Kept memory goes back after a quiet period following the last busy
-// moment; busy moments before then put it off.
+// Kept memory goes back after a quiet period in which no reader took from
+// it; readings before then put it off.
 TEST_F(SpareMemoryTest, KeptMemoryGoesBackAfterAQuietPeriod) {
   Qel::SpareMemoryRelease release(5000);
   read_and_drop();
   ASSERT_GT(Qel::Xml::spare_memory_bytes(), 0u);
   release.busy();
   loop_.advance(3000);
-  release.busy();  // still busy: the quiet period starts again
+  read_and_drop();  // the next document reuses it: still wanted
+  release.busy();
   loop_.advance(4000);
-  EXPECT_GT(Qel::Xml::spare_memory_bytes(), 0u) << "given back while the program was busy";
-  loop_.advance(1000);
+  EXPECT_GT(Qel::Xml::spare_memory_bytes(), 0u) << "given back while the readers used it";
+  loop_.advance(3000);
   EXPECT_EQ(Qel::Xml::spare_memory_bytes(), 0u);
   EXPECT_EQ(loop_.pending_timers(), 0u);
 
@@ -45,6 +46,21 @@ TEST_F(SpareMemoryTest, KeptMemoryGoesBackAfterAQuietPeriod) {
   release.busy();
   loop_.advance(5000);
   EXPECT_EQ(Qel::Xml::spare_memory_bytes(), 0u);
+}
+
+// A program busy with other work every second (a connected program's
+// periodic poll) gets the memory back all the same, and is not woken for
+// it once nothing is kept.
+TEST_F(SpareMemoryTest, OtherWorkDoesNotPutItOff) {
+  Qel::SpareMemoryRelease release(5000);
+  read_and_drop();
+  for (int second = 0; second < 6; ++second) {
+    release.busy();
+    loop_.advance(1000);
+  }
+  EXPECT_EQ(Qel::Xml::spare_memory_bytes(), 0u) << "kept while the program was busy with other work";
+  release.busy();
+  EXPECT_EQ(loop_.pending_timers(), 0u);
 }
 
 // Nothing kept: no timer wakes the program; a release that goes away first

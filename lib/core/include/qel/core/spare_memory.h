@@ -1,9 +1,10 @@
 // Gives back the memory the readers keep for the next documents
-// (Qel::Xml::release_spare_memory) once the program has been quiet a while.
+// (Qel::Xml::release_spare_memory) once they have left it alone a while.
 // The program tells it whenever it has been busy (its GUI's idle event,
-// which comes once after each run of events); the release follows the
-// first quiet period after memory was kept. While nothing is kept it sets
-// no timer, so an idle program is not woken for it.
+// which comes once after each run of events); once memory is kept, the
+// release follows the first quiet period in which no reader took from it.
+// While nothing is kept it sets no timer, so an idle program is not woken
+// for it.
 #pragma once
 
 #include "qel/platform/mainloop.h"
@@ -26,10 +27,11 @@ public:
   void busy();
 
 private:
+  void arm();
   void check();
 
   std::uint32_t quiet_ms_;
-  std::uint32_t busy_at_ = 0;
+  std::uint64_t draws_ = 0;  // the readers' draws when the timer was set
   qel::platform::TimerId timer_ = 0;
 };
 

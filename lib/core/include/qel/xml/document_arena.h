@@ -28,6 +28,10 @@ namespace Qel::Xml {
 void release_spare_memory() noexcept;
 // The bytes this thread keeps so (0 once released).
 std::size_t spare_memory_bytes() noexcept;
+// How often this thread's readers have taken from what it keeps: a count
+// that only grows, so that a caller can tell whether the kept memory is in
+// use.
+std::uint64_t spare_memory_draws() noexcept;
 
 }  // namespace Qel::Xml
 
@@ -96,6 +100,8 @@ static_assert(alignof(DocumentArena) >= 2, "allocators keep a flag in the arena 
 
 // Bytes of chunks that dropped documents left to this thread's next ones.
 std::size_t arena_cached_bytes() noexcept;
+// How many of those chunks this thread's documents have taken (only grows).
+std::uint64_t arena_cache_draws() noexcept;
 
 // Every block starts with a prefix naming its arena (null: the heap); the
 // caller's bytes follow it.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Qel::Xml::Detail {
 
@@ -13,6 +14,8 @@ void* pool_allocate(std::size_t bytes);
 void pool_free(void* p, std::size_t bytes) noexcept;
 // Bytes of freed nodes this thread keeps.
 std::size_t pool_retained_bytes() noexcept;
+// How many kept nodes this thread has handed out again (only grows).
+std::uint64_t pool_draws() noexcept;
 // Gives the kept nodes back to the heap.
 void pool_release_spare() noexcept;
 
