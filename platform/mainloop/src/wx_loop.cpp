@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,9 +36,14 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     SteadyClock clock;
     std::thread::id main_thread = std::this_thread::get_id();
 
-    // Timers: one wxTimer armed for the earliest due time.
+    // Timers: one wxTimer armed for the earliest due time. It is started
+    // again only for an earlier time: a due time moved later (a heartbeat
+    // put off by every send) lets it fire early once, and the next due time
+    // is armed then. Starting the toolkit's timer takes its loop's lock,
+    // which the descriptor thread's posts take too.
     detail::TimerQueue timers;
     wxTimer timer{this};
+    std::optional<std::uint64_t> armed_for;  // the due time the wxTimer fires at
     bool timers_queued = false;  // a CallAfter to run due timers is pending
 
     // Watches: a poll thread reports readiness to the GUI thread. Each
@@ -67,7 +73,10 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         wake.events = EPOLLIN;
         wake.data.u64 = 0;  // no watch has id 0
         ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_pipe[0], &wake);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { run_due_timers(); });
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            armed_for.reset();
+            run_due_timers();
+        });
     }
 
     ~Impl() override {
@@ -103,13 +112,11 @@ struct WxMainLoop::Impl : public wxEvtHandler {
 
     void rearm_timer() {
         auto due = timers.next_due();
-        if (!due) {
-            timer.Stop();
-            return;
-        }
+        if (!due) return;  // an armed timer fires once for nothing
         const std::uint64_t now = clock.now_ms();
         if (*due <= now) {
-            timer.Stop();
+            if (armed_for) timer.Stop();
+            armed_for.reset();
             if (!timers_queued) {
                 timers_queued = true;
                 CallAfter([this] {
@@ -119,8 +126,10 @@ struct WxMainLoop::Impl : public wxEvtHandler {
             }
             return;
         }
+        if (armed_for && *armed_for <= *due) return;
         const std::uint64_t wait = *due - now;
         timer.StartOnce(static_cast<int>(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait));
+        armed_for = *due;
     }
 
     void run_due_timers() {

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,15 @@ public:
             ++pair_calls;
             loop->unwatch(pair_watch);
         });
+        // A timer put off to a later time (as a heartbeat is by every
+        // send) runs at its new time, not at the one it first had; the
+        // timers added after it, due earlier, still run first.
+        const auto start = std::chrono::steady_clock::now();
+        const TimerId put_off = loop->schedule(30, [this] { log += "!"; });
+        loop->cancel(put_off);
+        loop->schedule(60, [this, start] {
+            log += std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(60) ? "L" : "e";
+        });
         const TimerId cancelled = loop->schedule(20, [this] { log += "!"; });
         loop->schedule(10, [this, cancelled] {
             log += "t";
@@ -64,8 +74,8 @@ public:
         loop->watch(pipe_fds[0], IoReadable, [this](unsigned ready) {
             char c;
             if (::read(pipe_fds[0], &c, 1) == 1 && loop->on_main_thread()) log += "w";
-            // Let the cancelled timer's due time pass before finishing.
-            loop->schedule(50, [this] { ExitMainLoop(); });
+            // Let the cancelled and the put-off timers' times pass first.
+            loop->schedule(100, [this] { ExitMainLoop(); });
         });
     }
 
@@ -91,7 +101,7 @@ TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
     app->OnRun();
     app->OnExit();
     EXPECT_FALSE(app->timed_out);
-    EXPECT_EQ(app->log, "ptw");
+    EXPECT_EQ(app->log, "ptwL");
     EXPECT_EQ(app->pair_calls, 1);
     wxEntryCleanup();
 }
