@@ -160,6 +160,8 @@ if(NOT TARGET qel_mbedcrypto)
   target_include_directories(qel_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE_DIR})
 endif()
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
+# The GUI loop watches descriptors in the toolkit's own loop (wxGTK runs on GLib).
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 # Adds the named sub-folders that hold a CMakeLists.txt.
 macro(qel_add_subdirs)

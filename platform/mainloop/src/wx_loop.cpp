@@ -5,30 +5,43 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
-#include <atomic>
-#include <cerrno>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <glib.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <unistd.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace qel::platform {
 
 namespace {
 
-struct WxWatch {
-    int fd;
-    unsigned events;
-    bool armed;  // false while a readiness report waits on the GUI thread
-    std::shared_ptr<std::function<void(unsigned)>> handler;
+// A watch is a source of the toolkit's own loop (GLib's default context):
+// the GUI thread sleeps in that loop's poll on the descriptor itself, so a
+// ready descriptor wakes it at once, with no other thread in between. The
+// source is not dispatched again while its handler runs (a modal dialog
+// opened from the handler does not call it a second time), as GLib blocks
+// a source during its own dispatch.
+struct WatchSource {
+    GSource base;  // first: GLib allocates the whole struct
+    void* loop;    // the WxMainLoop::Impl
+    WatchId id;
 };
+
+GIOCondition to_condition(unsigned events) {
+    unsigned c = G_IO_ERR | G_IO_HUP;
+    if (events & IoReadable) c |= G_IO_IN | G_IO_PRI;
+    if (events & IoWritable) c |= G_IO_OUT;
+    return static_cast<GIOCondition>(c);
+}
+
+unsigned from_condition(unsigned c) {
+    unsigned r = IoNone;
+    if (c & (G_IO_IN | G_IO_PRI)) r |= IoReadable;
+    if (c & G_IO_OUT) r |= IoWritable;
+    if (c & (G_IO_ERR | G_IO_HUP)) r |= IoError;
+    return r;
+}
 
 }  // namespace
 
@@ -39,40 +52,22 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     // Timers: one wxTimer armed for the earliest due time. It is started
     // again only for an earlier time: a due time moved later (a heartbeat
     // put off by every send) lets it fire early once, and the next due time
-    // is armed then. Starting the toolkit's timer takes its loop's lock,
-    // which the descriptor thread's posts take too.
+    // is armed then, which saves the toolkit's timer calls on every send.
     detail::TimerQueue timers;
     wxTimer timer{this};
     std::optional<std::uint64_t> armed_for;  // the due time the wxTimer fires at
     bool timers_queued = false;  // a CallAfter to run due timers is pending
 
-    // Watches: a poll thread reports readiness to the GUI thread. Each
-    // descriptor is in the thread's epoll set once-only: a report disarms
-    // it until its handler has run, so the thread does not spin while the
-    // GUI thread is busy, and the GUI thread arms it again itself, without
-    // waking the thread.
-    std::mutex watch_mutex;
-    std::map<WatchId, WxWatch> watches;
+    struct Watch {
+        GSource* source;
+        gpointer tag;  // the descriptor in the source; null once it was closed
+        unsigned events;
+        std::shared_ptr<std::function<void(unsigned)>> handler;
+    };
+    std::map<WatchId, Watch> watches;  // the GUI thread's only
     WatchId next_watch = 1;
-    int wake_pipe[2] = {-1, -1};
-    int epoll_fd = -1;
-    std::atomic<bool> stopping{false};
-    std::thread poller;
 
     Impl() {
-        if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::system_error(errno, std::generic_category(), "pipe2");
-        epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-        if (epoll_fd < 0) {
-            const int error = errno;
-            ::close(wake_pipe[0]);
-            ::close(wake_pipe[1]);
-            throw std::system_error(error, std::generic_category(), "epoll_create1");
-        }
-        epoll_event wake{};
-        wake.events = EPOLLIN;
-        wake.data.u64 = 0;  // no watch has id 0
-        ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_pipe[0], &wake);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             armed_for.reset();
             run_due_timers();
@@ -80,34 +75,13 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     }
 
     ~Impl() override {
-        stop_poller();
         timer.Stop();
-        ::close(epoll_fd);
-        ::close(wake_pipe[0]);
-        ::close(wake_pipe[1]);
+        for (auto& [id, w] : watches) drop(w);
     }
 
-    void stop_poller() {
-        if (!poller.joinable()) return;
-        stopping = true;
-        wake_poller();
-        poller.join();
-    }
-
-    void wake_poller() {
-        const char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &c, 1);
-    }
-
-    // Puts the watch's descriptor in the set (op EPOLL_CTL_ADD) or arms it
-    // again (EPOLL_CTL_MOD) for its events; errors and hang-ups always.
-    static void arm(int epoll, int op, WatchId id, const WxWatch& w) {
-        epoll_event e{};
-        e.events = EPOLLONESHOT;
-        if (w.events & IoReadable) e.events |= EPOLLIN;
-        if (w.events & IoWritable) e.events |= EPOLLOUT;
-        e.data.u64 = id;
-        ::epoll_ctl(epoll, op, w.fd, &e);
+    static void drop(Watch& w) {
+        g_source_destroy(w.source);
+        g_source_unref(w.source);
     }
 
     void rearm_timer() {
@@ -143,63 +117,36 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         rearm_timer();
     }
 
-    void ensure_poller() {
-        if (!poller.joinable()) poller = std::thread([this] { poll_thread(); });
+    static GSourceFuncs watch_funcs;
+
+    static gboolean dispatch_watch(GSource* source, GSourceFunc, gpointer) {
+        auto* s = reinterpret_cast<WatchSource*>(source);
+        static_cast<Impl*>(s->loop)->dispatch(source, s->id);
+        return G_SOURCE_CONTINUE;
     }
 
-    void poll_thread() {
-        epoll_event events[64];
-        while (!stopping) {
-            const int n = ::epoll_wait(epoll_fd, events, 64, -1);
-            if (n < 0 && errno != EINTR) break;
-            std::vector<std::pair<WatchId, unsigned>> ready;
-            for (int i = 0; i < n; ++i) {
-                if (events[i].data.u64 == 0) {
-                    char buf[64];
-                    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
-                    }
-                    continue;
-                }
-                unsigned r = IoNone;
-                if (events[i].events & EPOLLIN) r |= IoReadable;
-                if (events[i].events & EPOLLOUT) r |= IoWritable;
-                if (events[i].events & (EPOLLERR | EPOLLHUP)) r |= IoError;
-                if (r != IoNone) ready.emplace_back(WatchId(events[i].data.u64), r);
-            }
-            if (!ready.empty() && !stopping) {
-                {
-                    std::lock_guard lock(watch_mutex);
-                    for (const auto& [id, r] : ready) {
-                        auto it = watches.find(id);
-                        if (it != watches.end()) it->second.armed = false;
-                    }
-                }
-                CallAfter([this, ready] { dispatch(ready); });
-            }
+    void dispatch(GSource* source, WatchId id) {
+        auto it = watches.find(id);
+        if (it == watches.end()) return;
+        Watch& w = it->second;
+        if (w.tag == nullptr) return;
+        const unsigned condition = g_source_query_unix_fd(source, w.tag);
+        if (condition & G_IO_NVAL) {
+            // Closed before it was unwatched: out of the poll, or every
+            // turn of the loop would find it again.
+            g_source_remove_unix_fd(source, w.tag);
+            w.tag = nullptr;
+            return;
         }
-    }
-
-    void dispatch(const std::vector<std::pair<WatchId, unsigned>>& ready) {
-        for (const auto& [id, r] : ready) {
-            std::shared_ptr<std::function<void(unsigned)>> handler;
-            unsigned wanted = 0;
-            {
-                std::lock_guard lock(watch_mutex);
-                auto it = watches.find(id);
-                if (it == watches.end()) continue;
-                handler = it->second.handler;
-                wanted = it->second.events | IoError;
-            }
-            if (r & wanted) (*handler)(r & wanted);
-            std::lock_guard lock(watch_mutex);
-            auto it = watches.find(id);
-            if (it != watches.end() && !it->second.armed) {
-                it->second.armed = true;
-                arm(epoll_fd, EPOLL_CTL_MOD, id, it->second);
-            }
-        }
+        const unsigned ready = from_condition(condition) & (w.events | IoError);
+        if (ready == IoNone) return;
+        auto handler = w.handler;  // the handler may unwatch itself
+        (*handler)(ready);
     }
 };
+
+GSourceFuncs WxMainLoop::Impl::watch_funcs = {nullptr, nullptr, WxMainLoop::Impl::dispatch_watch,
+                                              nullptr, nullptr, nullptr};
 
 WxMainLoop::WxMainLoop() : impl_(std::make_unique<Impl>()) {}
 
@@ -228,35 +175,32 @@ std::uint32_t WxMainLoop::tick_ms() const {
 }
 
 WatchId WxMainLoop::watch(int fd, unsigned events, std::function<void(unsigned)> handler) {
-    WatchId id;
-    {
-        std::lock_guard lock(impl_->watch_mutex);
-        id = impl_->next_watch++;
-        auto& w = impl_->watches
-                      .emplace(id, WxWatch{fd, events, true,
-                                           std::make_shared<std::function<void(unsigned)>>(std::move(handler))})
-                      .first->second;
-        Impl::arm(impl_->epoll_fd, EPOLL_CTL_ADD, id, w);
-    }
-    impl_->ensure_poller();
+    const WatchId id = impl_->next_watch++;
+    GSource* source = g_source_new(&Impl::watch_funcs, sizeof(WatchSource));
+    auto* s = reinterpret_cast<WatchSource*>(source);
+    s->loop = impl_.get();
+    s->id = id;
+    // The priority of the toolkit's posted events: descriptors and posts
+    // take turns, and neither goes before input and drawing.
+    g_source_set_priority(source, G_PRIORITY_LOW);
+    gpointer tag = g_source_add_unix_fd(source, fd, to_condition(events));
+    impl_->watches.emplace(
+        id, Impl::Watch{source, tag, events, std::make_shared<std::function<void(unsigned)>>(std::move(handler))});
+    g_source_attach(source, nullptr);
     return id;
 }
 
 void WxMainLoop::set_watch_events(WatchId id, unsigned events) {
-    std::lock_guard lock(impl_->watch_mutex);
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end() || it->second.events == events) return;
     it->second.events = events;
-    // A disarmed one is armed with them after its handler.
-    if (it->second.armed) Impl::arm(impl_->epoll_fd, EPOLL_CTL_MOD, id, it->second);
+    if (it->second.tag != nullptr) g_source_modify_unix_fd(it->second.source, it->second.tag, to_condition(events));
 }
 
 void WxMainLoop::unwatch(WatchId id) {
-    std::lock_guard lock(impl_->watch_mutex);
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end()) return;
-    // The descriptor may be closed already, which took it out of the set.
-    ::epoll_ctl(impl_->epoll_fd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    Impl::drop(it->second);
     impl_->watches.erase(it);
 }
 

@@ -10,8 +10,8 @@ namespace qel::platform {
 
 // Create on the GUI thread after wxApp is initialised (e.g. in OnInit) and
 // install it with set_main_loop. Posts go through wxEvtHandler::CallAfter,
-// timers through wxTimer, descriptor watches through a poll thread that
-// hands readiness to the GUI thread.
+// timers through wxTimer, descriptor watches through sources of the
+// toolkit's own (GLib) loop, in whose poll the GUI thread sleeps.
 class WxMainLoop final : public MainLoop {
 public:
     WxMainLoop();
