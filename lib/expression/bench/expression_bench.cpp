@@ -37,6 +37,7 @@ const Case cases[] = {
     {"funcif", "IIF(ABS(a - b) > 2, LN(a), EXP(b / 10))", "abs(a - b) > 2 ? ln(a) : exp(b / 10)"},
     {"select", "SelectSwitch(b > a, 1, a > 100, 2, 3)", "b > a ? 1 : (a > 100 ? 2 : 3)"},
     {"sign", "SGN(a - b) * ABS(a) + SQR(b)", "sign(a - b) * abs(a) + sqrt(b)"},
+    {"spatial", "AvgSpa(a, b, a * b) + MaxSpa(a, b) - MinSpa(a, b, 1)", "avg(a, b, a * b) + max(a, b) - min(a, b, 1)"},
 };
 
 void QelCompile(benchmark::State& state) {

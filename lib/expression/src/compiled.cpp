@@ -1,6 +1,7 @@
 #include "compiled.h"
 
 #include <array>
+#include <cmath>
 #include <typeinfo>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
 #include "qel/expression/operators.h"
+#include "qel/expression/statistics.h"
 #include "qel/expression/time.h"
 
 namespace Qel::Expression::detail {
@@ -131,6 +133,15 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
     if (type == typeid(Variable)) step.b.variable = static_cast<const Variable*>(&token);
     return true;
   }
+  if (type == typeid(AvgSpa) || type == typeid(MaxSpa) || type == typeid(MinSpa)) {
+    const std::int32_t n = type == typeid(AvgSpa)   ? static_cast<const AvgSpa&>(token).get_argument_count()
+                           : type == typeid(MaxSpa) ? static_cast<const MaxSpa&>(token).get_argument_count()
+                                                    : static_cast<const MinSpa&>(token).get_argument_count();
+    if (n < 1) return false;
+    step.code = type == typeid(AvgSpa) ? Code::avg_spa : type == typeid(MaxSpa) ? Code::max_spa : Code::min_spa;
+    step.count = n;
+    return true;
+  }
   if (type == typeid(Switch)) {
     // Only counts that pass the token's own checks.
     const std::int32_t n = static_cast<const Switch&>(token).get_argument_count();
@@ -183,7 +194,7 @@ void CompiledProgram::compile(const Program& program) {
     tokens_steps_.push_back(step);
     if (depth > deepest) deepest = depth;
     // A binary step takes the operand tokens just before it as its leaves.
-    if (step.count == 2 && !steps_.empty() && steps_.back().code == Code::leaf) {
+    if (step.count == 2 && !spatial(step.code) && !steps_.empty() && steps_.back().code == Code::leaf) {
       step.b = steps_.back().b;
       step.leaves = 1;
       steps_.pop_back();
@@ -201,7 +212,7 @@ void CompiledProgram::compile(const Program& program) {
   // Room for the typed steps, made later without allocating.
   typed_possible_ = true;
   for (const Step& step : tokens_steps_)
-    if (step.code == Code::select) typed_possible_ = false;
+    if (step.code == Code::select || spatial(step.code)) typed_possible_ = false;
   const std::size_t n = tokens_steps_.size();
   typed_leaves_.reserve(n);
   typed_steps_.reserve(n);
@@ -511,6 +522,45 @@ const Slot* CompiledProgram::run() noexcept {
   }
 }
 
+// The arguments are taken as the tokens pop them, the last one first: the
+// sum adds in that order, and among equal extremes the one written last
+// wins.
+void CompiledProgram::run_spatial(const Step& step, Slot*& top) {
+  Slot* first = top - step.count;
+  if (step.code == Code::avg_spa) {
+    TimeStamp latest = 0;
+    double sum = 0.0;
+    std::int64_t finite = 0;
+    for (std::int32_t k = step.count - 1; k >= 0; --k) {
+      latest = later_of(latest, first[k].stamp);
+      const double v = first[k].get_value_double();
+      if (std::isfinite(v)) {
+        sum += v;
+        ++finite;
+      }
+    }
+    SlotWriter writer{*first, Origin::made_operand};
+    writer.set_value_double(finite ? sum / static_cast<double>(finite) : nan_value, latest);
+  } else {
+    const bool greatest = step.code == Code::max_spa;
+    const Slot* best = nullptr;
+    double best_value = 0.0;
+    for (std::int32_t k = step.count - 1; k >= 0; --k) {
+      const double v = first[k].get_value_double();
+      if (!std::isfinite(v)) continue;
+      if (!best || (greatest ? v > best_value : v < best_value)) {
+        best = &first[k];
+        best_value = v;
+      }
+    }
+    // None finite: the token stamps its NaN with the clock, which the
+    // token loop reads.
+    if (!best) throw Fallback{};
+    if (best != first) *first = *best;  // the argument itself travels on
+  }
+  top = first + 1;
+}
+
 void CompiledProgram::run_steps() {
   Slot* top = stack_.data();
   Slot leaves[2];  // operand tokens a binary step reads itself
@@ -519,6 +569,10 @@ void CompiledProgram::run_steps() {
   for (const Step& step : steps_) {
     if (step.code == Code::leaf) {
       load(step.b, *top++);
+      continue;
+    }
+    if (spatial(step.code)) {
+      run_spatial(step, top);
       continue;
     }
     if (step.count == 2) {

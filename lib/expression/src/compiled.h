@@ -1,6 +1,7 @@
 // A compiled program: the postfix token list turned, once, into flat steps
 // over a preallocated stack of plain value records. It covers operands, the
-// operators, IIF, SelectSwitch and the numeric math functions; a program with any other token, or one
+// operators, IIF, SelectSwitch, the numeric math functions and the spatial
+// statistics (AvgSpa, MaxSpa, MinSpa); a program with any other token, or one
 // whose stack counts do not work out, is left to the handler's token loop,
 // and so is an evaluation that meets anything unusual (a text value, an
 // unset variable read, an operator error): it is then run again by the
@@ -65,7 +66,7 @@ struct Slot {
 };
 
 class CompiledProgram {
- public:
+public:
   // Rebuilds the steps for the program (keeping the storage).
   void compile(const Program& program);
   // Whether the steps were built from exactly these tokens.
@@ -78,13 +79,17 @@ class CompiledProgram {
   // takes the general steps, so that the two can be compared.
   void set_typed(bool on) { typed_enabled_ = on; }
 
- private:
+private:
   // The arithmetic codes come first, power last of them.
+  // clang-format off
   enum class Code : std::uint8_t {
     leaf, add, subtract, multiply, divide, modulo, power, equal, not_equal, greater, less,
     greater_equal, less_equal, and_op, or_op, xor_op, eqv_op, imp_op, negate, not_op, iif, select,
-    math  // a function of functions.h, by Step::function
+    math,  // a function of functions.h, by Step::function
+    avg_spa, max_spa, min_spa  // the spatial statistics over Step::count arguments, last
   };
+  // clang-format on
+  static bool spatial(Code code) { return code >= Code::avg_spa; }
   // An operand token of the program read straight into a slot.
   struct Leaf {
     const Operand* operand = nullptr;
@@ -105,8 +110,9 @@ class CompiledProgram {
   // known, so each step is one function over plain cells (a register
   // program, the operand tokens read once at the start). They are made again
   // when the operands' kinds change; whatever they do not cover (texts,
-  // dates, unset values, whole-number division, SelectSwitch, a result that
-  // is an operand token of the program) runs the general steps.
+  // dates, unset values, whole-number division, SelectSwitch, the spatial
+  // statistics, a result that is an operand token of the program) runs the
+  // general steps.
   struct Cell {
     double value_double;
     std::int64_t value_int8;
@@ -131,6 +137,7 @@ class CompiledProgram {
   };
   [[gnu::always_inline]] static inline void load(const Leaf& leaf, Slot& slot);
   static bool classify(const Token& token, Step& step);
+  static void run_spatial(const Step& step, Slot*& top);
   void run_steps();
   [[gnu::always_inline]] inline const Slot* run_typed();
   [[gnu::always_inline]] inline bool load_cells();

@@ -13,6 +13,7 @@ using namespace qel_test;
 
 // Expressions over a, b and c that reach every compiled step and the
 // fallbacks (texts, unset variables, operator errors, tokens not compiled).
+// clang-format off
 const char* const expressions[] = {
     "a * 2 + b", "(a + b) * (a - b) / 2", "a ^ 2 + b ^ 2 - 2 * a * b", "IIF(a > 5, a * 2, b - 1)",
     "(a > 1) AND (b < 10) OR (a = b)", "a MOD b", "a MOD 3", "b MOD a", "-a", "NOT a", "-(a * b) + NOT b",
@@ -33,7 +34,17 @@ const char* const expressions[] = {
     "ABS(a $\"x\")", "LEN(a) + ABS(b)", "Ceiling(a) + Floor(b) - INT(c)", "ABS(&H8000000000000000)",
     "ToFloat(a)", "ToInt(a)", "ToInt(a / 2) + ToFloat(b)", "Timestamp(a)", "Timestamp(a) - Timestamp(b)",
     "IIF(a, Timestamp(b), ToInt(c))",
+    // The spatial statistics: sums in the tokens' order, equal extremes,
+    // integer winners, NaN left out, too few arguments, alone and nested.
+    // (A MaxSpa or MinSpa with no finite argument stamps its NaN with the
+    // clock, which differs between two runs: each case has a finite one.)
+    "AvgSpa(a, b)", "AvgSpa(a, b, c)", "AvgSpa(a / 0, b)", "AvgSpa(a * 1e300 * 1e300, b, 0.1)", "AvgSpa(a)",
+    "MaxSpa(a, b, c, -1)", "MinSpa(a, b, c, 1e9)", "MaxSpa(a, 1)", "MinSpa(a, 2, b)", "MaxSpa(a, a, b, -5)",
+    "MinSpa(7, a, 7)", "MaxSpa(a / 0, b / 0, 3)", "MaxSpa(2, 2.5, a)", "MinSpa(2, 2.5)",
+    "AvgSpa(a, b) + MaxSpa(a, b, 0) * MinSpa(b, c, 1)", "IIF(a > b, MaxSpa(a, b, 0), AvgSpa(a, b, c))",
+    "MaxSpa(SQR(a), ABS(b), c, 0)", "AvgSpa(a, $\"x\")",
 };
+// clang-format on
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
   for (const char* text : expressions) EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
