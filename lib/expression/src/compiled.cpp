@@ -111,6 +111,7 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
     const std::type_info& type;
     MathFunction function;
   } functions[] = {
+      // clang-format off
       {typeid(ArcCosine), MathFunction::acos},       {typeid(ArcSine), MathFunction::asin},
       {typeid(ArcTangent), MathFunction::atan},      {typeid(Cosine), MathFunction::cos},
       {typeid(HyperbolicCosine), MathFunction::cosh}, {typeid(EtoPower), MathFunction::exp},
@@ -124,7 +125,8 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
       {typeid(AbsoluteValue), MathFunction::abs},    {typeid(Sign), MathFunction::sign},
       {typeid(FractionalPart), MathFunction::frac},  {typeid(IsFinite), MathFunction::is_finite},
       {typeid(ToFloat), MathFunction::to_float},     {typeid(ToInt), MathFunction::to_int},
-      {typeid(Timestamp), MathFunction::timestamp},
+      {typeid(Timestamp), MathFunction::timestamp},  {typeid(ToDate), MathFunction::to_date},
+      // clang-format on
   };
   const std::type_info& type = typeid(token);
   step = Step{};

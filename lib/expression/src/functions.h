@@ -13,13 +13,15 @@
 
 namespace Qel::Expression::detail {
 
+// clang-format off
 enum class MathFunction : std::uint8_t {
   acos, asin, atan, cos, cosh, exp, log, log10, sin, sinh, sqrt, tan, tanh,  // the C library's
   atan2, pwr, round,                                                         // two arguments
   ceiling, floor, int_part, fix, abs, sign, frac, is_finite,
-  to_float, to_int, timestamp,  // the conversions with a numeric form
+  to_float, to_int, timestamp, to_date,  // the conversions with a numeric form
   count_
 };
+// clang-format on
 
 inline constexpr bool takes_two(MathFunction f) {
   return f == MathFunction::atan2 || f == MathFunction::pwr || f == MathFunction::round;
@@ -108,6 +110,8 @@ void call_math(const V& x, const V& y, R& result) {
     // The value itself is not read (an unset variable has a time stamp too).
     const TimeStamp stamp = x.get_timestamp();
     result.set_value_date(stamp, stamp);
+  } else if constexpr (F == MathFunction::to_date) {
+    result.set_value_date(x.get_value_nsec(), x.get_timestamp());
   } else {
     static_assert(F == MathFunction::is_finite);
     result.set_value_double(std::isfinite(x.get_value_double()) ? -1.0 : 0.0, x.get_timestamp());

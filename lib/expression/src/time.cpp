@@ -90,7 +90,9 @@ void ToDate::evaluate(ValueStack& stack, ExpressionHandler&) {
   if (!token) throw_null<Token>();
   const Operand* x = token->as_operand();
   if (!x) throw std::invalid_argument("Expression syntax error - unable to perform ToDate");
-  push_date(stack, new_constant(), x->get_value_nsec(), x->get_timestamp());
+  auto result = new_constant();
+  call_math<MathFunction::to_date>(*x, *x, *result);
+  stack.push_back(std::move(result));
 }
 
 const char16_t* ToDate::get_argument_name(std::int32_t index) const {
