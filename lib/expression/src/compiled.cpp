@@ -144,6 +144,11 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
     step.count = n;
     return true;
   }
+  if (type == typeid(SetTimestamp)) {
+    step.code = Code::set_stamp;
+    step.count = 2;
+    return true;
+  }
   if (type == typeid(Switch)) {
     // Only counts that pass the token's own checks.
     const std::int32_t n = static_cast<const Switch&>(token).get_argument_count();
@@ -196,7 +201,7 @@ void CompiledProgram::compile(const Program& program) {
     tokens_steps_.push_back(step);
     if (depth > deepest) deepest = depth;
     // A binary step takes the operand tokens just before it as its leaves.
-    if (step.count == 2 && !spatial(step.code) && !steps_.empty() && steps_.back().code == Code::leaf) {
+    if (step.count == 2 && !stack_only(step.code) && !steps_.empty() && steps_.back().code == Code::leaf) {
       step.b = steps_.back().b;
       step.leaves = 1;
       steps_.pop_back();
@@ -214,7 +219,7 @@ void CompiledProgram::compile(const Program& program) {
   // Room for the typed steps, made later without allocating.
   typed_possible_ = true;
   for (const Step& step : tokens_steps_)
-    if (step.code == Code::select || spatial(step.code)) typed_possible_ = false;
+    if (step.code == Code::select || stack_only(step.code)) typed_possible_ = false;
   const std::size_t n = tokens_steps_.size();
   typed_leaves_.reserve(n);
   typed_steps_.reserve(n);
@@ -524,12 +529,20 @@ const Slot* CompiledProgram::run() noexcept {
   }
 }
 
-// The arguments are taken as the tokens pop them, the last one first: the
-// sum adds in that order, and among equal extremes the one written last
-// wins.
-void CompiledProgram::run_spatial(const Step& step, Slot*& top) {
+// SetTimestamp and the spatial statistics. The statistics take their
+// arguments as the tokens pop them, the last one first: the sum adds in
+// that order, and among equal extremes the one written last wins.
+void CompiledProgram::run_stack_only(const Step& step, Slot*& top) {
   Slot* first = top - step.count;
-  if (step.code == Code::avg_spa) {
+  if (step.code == Code::set_stamp) {
+    // The value whole, as the token copies its record, with the second
+    // argument read as the time stamp (first, as the token reads it).
+    const TimeStamp stamp = first[1].get_value_nsec();
+    first[0].check();
+    first[0].origin = Origin::made_operand;
+    first[0].source = -1;
+    first[0].stamp = stamp;
+  } else if (step.code == Code::avg_spa) {
     TimeStamp latest = 0;
     double sum = 0.0;
     std::int64_t finite = 0;
@@ -573,8 +586,8 @@ void CompiledProgram::run_steps() {
       load(step.b, *top++);
       continue;
     }
-    if (spatial(step.code)) {
-      run_spatial(step, top);
+    if (stack_only(step.code)) {
+      run_stack_only(step, top);
       continue;
     }
     if (step.count == 2) {

@@ -1,11 +1,11 @@
 // A compiled program: the postfix token list turned, once, into flat steps
 // over a preallocated stack of plain value records. It covers operands, the
-// operators, IIF, SelectSwitch, the numeric math functions and the spatial
-// statistics (AvgSpa, MaxSpa, MinSpa); a program with any other token, or one
-// whose stack counts do not work out, is left to the handler's token loop,
-// and so is an evaluation that meets anything unusual (a text value, an
-// unset variable read, an operator error): it is then run again by the
-// token loop, which gives the result, time stamp or error text.
+// operators, IIF, SelectSwitch, the numeric math functions, SetTimestamp and
+// the spatial statistics (AvgSpa, MaxSpa, MinSpa); a program with any other
+// token, or one whose stack counts do not work out, is left to the handler's
+// token loop, and so is an evaluation that meets anything unusual (a text
+// value, an unset variable read, an operator error): it is then run again by
+// the token loop, which gives the result, time stamp or error text.
 #pragma once
 
 #include <cstdint>
@@ -86,10 +86,12 @@ private:
     leaf, add, subtract, multiply, divide, modulo, power, equal, not_equal, greater, less,
     greater_equal, less_equal, and_op, or_op, xor_op, eqv_op, imp_op, negate, not_op, iif, select,
     math,  // a function of functions.h, by Step::function
-    avg_spa, max_spa, min_spa  // the spatial statistics over Step::count arguments, last
+    avg_spa, max_spa, min_spa,  // the spatial statistics over Step::count arguments
+    set_stamp                   // SetTimestamp: a value with another time stamp
   };
   // clang-format on
-  static bool spatial(Code code) { return code >= Code::avg_spa; }
+  // The steps over their arguments on the stack only, never leaves.
+  static bool stack_only(Code code) { return code >= Code::avg_spa; }
   // An operand token of the program read straight into a slot.
   struct Leaf {
     const Operand* operand = nullptr;
@@ -110,9 +112,9 @@ private:
   // known, so each step is one function over plain cells (a register
   // program, the operand tokens read once at the start). They are made again
   // when the operands' kinds change; whatever they do not cover (texts,
-  // dates, unset values, whole-number division, SelectSwitch, the spatial
-  // statistics, a result that is an operand token of the program) runs the
-  // general steps.
+  // dates, unset values, whole-number division, SelectSwitch, SetTimestamp,
+  // the spatial statistics, a result that is an operand token of the
+  // program) runs the general steps.
   struct Cell {
     double value_double;
     std::int64_t value_int8;
@@ -137,7 +139,7 @@ private:
   };
   [[gnu::always_inline]] static inline void load(const Leaf& leaf, Slot& slot);
   static bool classify(const Token& token, Step& step);
-  static void run_spatial(const Step& step, Slot*& top);
+  static void run_stack_only(const Step& step, Slot*& top);
   void run_steps();
   [[gnu::always_inline]] inline const Slot* run_typed();
   [[gnu::always_inline]] inline bool load_cells();

@@ -34,7 +34,7 @@ TEST(CompiledEvaluation, AllocatesNothingPerEvaluation) {
        {"a * 2 + b", "(a + b) * (a - b) / 2", "a ^ 2 + b ^ 2 - 2 * a * b", "IIF(a > 5, a * 2, b - 1)",
         "(a > 1) AND (b < 10) OR (a = b)", "SelectSwitch(a > 5, a, b > 3, b, 0)", "SQR(ABS(a)) + ABS(b - a)",
         "Round(ATN2(a, b), 2) + Floor(a) * SGN(b)", "ToInt(a) + ToFloat(b)",
-        "AvgSpa(a, b, a * b) + MaxSpa(a, b) - MinSpa(a, b, 1)", "ToDate(a + b)"}) {
+        "AvgSpa(a, b, a * b) + MaxSpa(a, b) - MinSpa(a, b, 1)", "ToDate(a + b)", "SetTimestamp(a * 2, b)"}) {
     ExpressionHandler handler;
     handler.tokenize(text);
     auto a = handler.find_variable(u"a");

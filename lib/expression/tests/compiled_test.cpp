@@ -43,7 +43,8 @@ const char* const expressions[] = {
     "MinSpa(7, a, 7)", "MaxSpa(a / 0, b / 0, 3)", "MaxSpa(2, 2.5, a)", "MinSpa(2, 2.5)",
     "AvgSpa(a, b) + MaxSpa(a, b, 0) * MinSpa(b, c, 1)", "IIF(a > b, MaxSpa(a, b, 0), AvgSpa(a, b, c))",
     "MaxSpa(SQR(a), ABS(b), c, 0)", "AvgSpa(a, $\"x\")",
-    "ToDate(a)", "ToDate(a) + 1", "ToDate(Timestamp(b))", "IIF(a > b, ToDate(a), ToDate(b))", "ToDate($\"x\")",
+    "SetTimestamp(a, b)", "SetTimestamp(a * 2, Timestamp(b)) + 1", "SetTimestamp(7, a)", "SetTimestamp(a, $\"x\")",
+    "IIF(a, SetTimestamp(b, c), c)", "Timestamp(SetTimestamp(a, b))", "ToDate(a)", "ToDate(a) + 1", "ToDate(Timestamp(b))", "IIF(a > b, ToDate(a), ToDate(b))", "ToDate($\"x\")",
 };
 // clang-format on
 
