@@ -9,10 +9,8 @@
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/timer.h>
 
 #include <filesystem>
-#include <functional>
 
 using namespace paneltest;
 
@@ -34,23 +32,6 @@ protected:
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
-};
-
-// Calls step every few milliseconds on the GUI thread until it returns
-// true. A step that posted itself again at once would keep the toolkit's
-// loop busy with posts, and the sockets it waits for would never be read.
-class Retry : public wxEvtHandler {
-public:
-  explicit Retry(std::function<bool()> step) : step_(std::move(step)) {
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      if (step_()) timer_.Stop();
-    });
-    timer_.Start(5);
-  }
-
-private:
-  std::function<bool()> step_;
-  wxTimer timer_{this};
 };
 
 class DlgLoginTest : public ::testing::Test {
@@ -189,16 +170,12 @@ TEST_F(DlgLoginTest, ChoosingAServerFromTheList) {
 TEST_F(DlgLoginTest, WrongPasswordShowsOneBoxThenRetrySucceeds) {
   BoxAnswerer boxes;
   DlgLogin dialog(bar, store, "Trellan Graph 2.16", true);
-  wxTheApp->CallAfter([&] { enter(dialog, here(), "ann", "wrong"); });
   bool retried = false;
-  auto retry = [&] {
+  wxTheApp->CallAfter([&] {
+    enter(dialog, here(), "ann", "wrong");
+    if (!pump_until([&] { return !boxes.texts.empty() && dialog.FindWindow(5100)->IsEnabled(); })) return;
     retried = true;
     enter(dialog, here(), "ann", "pw");
-  };
-  Retry wait_for_box([&] {
-    if (boxes.texts.empty() || !dialog.FindWindow(5100)->IsEnabled()) return false;
-    retry();
-    return true;
   });
   EXPECT_EQ(dialog.ShowModal(), 5100);
   EXPECT_TRUE(retried);
@@ -215,18 +192,14 @@ TEST_F(DlgLoginTest, RefusedConnectionShowsNoBoxAndCancelRestores) {
   DlgLogin dialog(bar, store, "Trellan Graph 2.16", false);
   bool failed_state_seen = false;
   wxString messages;
-  bool entered = false;
   wxTheApp->CallAfter([&] {
     enter(dialog, wxString::Format("127.0.0.1:%u", port), "", "");
-    entered = true;
-  });
-  Retry wait([&] {
-    if (!entered || !dialog.FindWindow(5100)->IsEnabled() || bar->get_connection_state() != 2) return false;
-    failed_state_seen = bar->get_text() == u"Disconnected: localhost";
-    messages = static_cast<wxTextCtrl*>(dialog.FindWindow(DlgLogin::id_messages))->GetValue();
-    save_screenshot(&dialog, "dlg_login_failed");
+    if (pump_until([&] { return dialog.FindWindow(5100)->IsEnabled() && bar->get_connection_state() == 2; })) {
+      failed_state_seen = bar->get_text() == u"Disconnected: localhost";
+      messages = static_cast<wxTextCtrl*>(dialog.FindWindow(DlgLogin::id_messages))->GetValue();
+      save_screenshot(&dialog, "dlg_login_failed");
+    }
     dialog.Close();
-    return true;
   });
   EXPECT_EQ(dialog.ShowModal(), 5101);
   EXPECT_TRUE(failed_state_seen);
