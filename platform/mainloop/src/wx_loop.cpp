@@ -28,19 +28,10 @@ struct WatchSource {
     WatchId id;
 };
 
-GIOCondition to_condition(unsigned events) {
-    unsigned c = G_IO_ERR | G_IO_HUP;
-    if (events & IoReadable) c |= G_IO_IN | G_IO_PRI;
-    if (events & IoWritable) c |= G_IO_OUT;
-    return static_cast<GIOCondition>(c);
-}
-
-unsigned from_condition(unsigned c) {
-    unsigned r = IoNone;
-    if (c & (G_IO_IN | G_IO_PRI)) r |= IoReadable;
-    if (c & G_IO_OUT) r |= IoWritable;
-    if (c & (G_IO_ERR | G_IO_HUP)) r |= IoError;
-    return r;
+// GLib's conditions are poll(2)'s flags; errors and hang-ups are always
+// asked for, since a watch always reports them.
+GIOCondition condition_of(unsigned events) {
+    return static_cast<GIOCondition>(detail::to_poll_events(events) | G_IO_ERR | G_IO_HUP);
 }
 
 }  // namespace
@@ -138,7 +129,7 @@ struct WxMainLoop::Impl : public wxEvtHandler {
             w.tag = nullptr;
             return;
         }
-        const unsigned ready = from_condition(condition) & (w.events | IoError);
+        const unsigned ready = detail::from_poll_events(static_cast<short>(condition)) & (w.events | IoError);
         if (ready == IoNone) return;
         auto handler = w.handler;  // the handler may unwatch itself
         (*handler)(ready);
@@ -183,7 +174,7 @@ WatchId WxMainLoop::watch(int fd, unsigned events, std::function<void(unsigned)>
     // The priority of the toolkit's posted events: descriptors and posts
     // take turns, and neither goes before input and drawing.
     g_source_set_priority(source, G_PRIORITY_LOW);
-    gpointer tag = g_source_add_unix_fd(source, fd, to_condition(events));
+    gpointer tag = g_source_add_unix_fd(source, fd, condition_of(events));
     impl_->watches.emplace(
         id, Impl::Watch{source, tag, events, std::make_shared<std::function<void(unsigned)>>(std::move(handler))});
     g_source_attach(source, nullptr);
@@ -194,7 +185,7 @@ void WxMainLoop::set_watch_events(WatchId id, unsigned events) {
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end() || it->second.events == events) return;
     it->second.events = events;
-    if (it->second.tag != nullptr) g_source_modify_unix_fd(it->second.source, it->second.tag, to_condition(events));
+    if (it->second.tag != nullptr) g_source_modify_unix_fd(it->second.source, it->second.tag, condition_of(events));
 }
 
 void WxMainLoop::unwatch(WatchId id) {
