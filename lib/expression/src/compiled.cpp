@@ -7,6 +7,7 @@
 
 #include "functions.h"
 #include "operations.h"
+#include "spatial.h"
 #include "qel/expression/control.h"
 #include "qel/expression/conversion.h"
 #include "qel/expression/math.h"
@@ -89,6 +90,16 @@ inline void CompiledProgram::load(const Leaf& leaf, Slot& slot) {
   slot.stamp = leaf.operand->get_timestamp();
 }
 
+namespace {
+
+// The arguments a counting function's token was written with.
+template <class T>
+std::int32_t argument_count(const Token& token) {
+  return static_cast<const T&>(token).get_argument_count();
+}
+
+}  // namespace
+
 bool CompiledProgram::classify(const Token& token, Step& step) {
   static const struct {
     const std::type_info& type;
@@ -135,14 +146,20 @@ bool CompiledProgram::classify(const Token& token, Step& step) {
     if (type == typeid(Variable)) step.b.variable = static_cast<const Variable*>(&token);
     return true;
   }
-  if (type == typeid(AvgSpa) || type == typeid(MaxSpa) || type == typeid(MinSpa)) {
-    const std::int32_t n = type == typeid(AvgSpa)   ? static_cast<const AvgSpa&>(token).get_argument_count()
-                           : type == typeid(MaxSpa) ? static_cast<const MaxSpa&>(token).get_argument_count()
-                                                    : static_cast<const MinSpa&>(token).get_argument_count();
-    if (n < 1) return false;
-    step.code = type == typeid(AvgSpa) ? Code::avg_spa : type == typeid(MaxSpa) ? Code::max_spa : Code::min_spa;
-    step.count = n;
-    return true;
+  static const struct {
+    const std::type_info& type;
+    Code code;
+    std::int32_t (*count)(const Token&);
+  } spatial[] = {
+      {typeid(AvgSpa), Code::avg_spa, &argument_count<AvgSpa>},
+      {typeid(MaxSpa), Code::max_spa, &argument_count<MaxSpa>},
+      {typeid(MinSpa), Code::min_spa, &argument_count<MinSpa>},
+  };
+  for (const auto& entry : spatial) {
+    if (type != entry.type) continue;
+    step.code = entry.code;
+    step.count = entry.count(token);
+    return step.count >= 1;
   }
   if (type == typeid(SetTimestamp)) {
     step.code = Code::set_stamp;
@@ -529,9 +546,7 @@ const Slot* CompiledProgram::run() noexcept {
   }
 }
 
-// SetTimestamp and the spatial statistics. The statistics take their
-// arguments as the tokens pop them, the last one first: the sum adds in
-// that order, and among equal extremes the one written last wins.
+// SetTimestamp and the spatial statistics.
 void CompiledProgram::run_stack_only(const Step& step, Slot*& top) {
   Slot* first = top - step.count;
   if (step.code == Code::set_stamp) {
@@ -542,36 +557,20 @@ void CompiledProgram::run_stack_only(const Step& step, Slot*& top) {
     first[0].origin = Origin::made_operand;
     first[0].source = -1;
     first[0].stamp = stamp;
-  } else if (step.code == Code::avg_spa) {
-    TimeStamp latest = 0;
-    double sum = 0.0;
-    std::int64_t finite = 0;
-    for (std::int32_t k = step.count - 1; k >= 0; --k) {
-      latest = later_of(latest, first[k].stamp);
-      const double v = first[k].get_value_double();
-      if (std::isfinite(v)) {
-        sum += v;
-        ++finite;
-      }
-    }
-    SlotWriter writer{*first, Origin::made_operand};
-    writer.set_value_double(finite ? sum / static_cast<double>(finite) : nan_value, latest);
   } else {
-    const bool greatest = step.code == Code::max_spa;
-    const Slot* best = nullptr;
-    double best_value = 0.0;
-    for (std::int32_t k = step.count - 1; k >= 0; --k) {
-      const double v = first[k].get_value_double();
-      if (!std::isfinite(v)) continue;
-      if (!best || (greatest ? v > best_value : v < best_value)) {
-        best = &first[k];
-        best_value = v;
-      }
+    // The tokens' order: the last argument first.
+    const auto at = [first, n = step.count](std::int32_t k) -> const Slot& { return first[n - 1 - k]; };
+    if (step.code == Code::avg_spa) {
+      const SpatialMean mean = spatial_mean(step.count, at);
+      SlotWriter writer{*first, Origin::made_operand};
+      writer.set_value_double(mean.value, mean.latest);
+    } else {
+      const std::int32_t best = spatial_extreme(step.count, at, step.code == Code::max_spa);
+      // None finite: the token stamps its NaN with the clock, which the
+      // token loop reads.
+      if (best < 0) throw Fallback{};
+      *first = at(best);  // the argument itself travels on
     }
-    // None finite: the token stamps its NaN with the clock, which the
-    // token loop reads.
-    if (!best) throw Fallback{};
-    if (best != first) *first = *best;  // the argument itself travels on
   }
   top = first + 1;
 }

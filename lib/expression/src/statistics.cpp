@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "spatial.h"
 #include "qel/core/lgr_date.h"
 #include "qel/expression/factory.h"
 
@@ -484,35 +485,20 @@ std::vector<TokenPtr> SpatialFunction<Derived>::take_all(ValueStack& stack, cons
 
 void AvgSpa::evaluate(ValueStack& stack, ExpressionHandler&) {
   const std::vector<TokenPtr> args = take_all(stack, "AvgSpa");
-  TimeStamp latest = 0;
-  double sum = 0.0;
-  std::int64_t finite = 0;
-  for (const TokenPtr& token : args) {
-    const Operand& x = operand_of(token, nullptr);
-    latest = later_of(latest, x.get_timestamp());
-    const double v = x.get_value_double();
-    if (std::isfinite(v)) {
-      sum += v;
-      ++finite;
-    }
-  }
-  push_double(stack, new_operand(), finite ? sum / static_cast<double>(finite) : nan_value, latest);
+  const detail::SpatialMean mean =
+      detail::spatial_mean(static_cast<std::int32_t>(args.size()),
+                           [&args](std::int32_t k) -> const Operand& { return operand_of(args[k], nullptr); });
+  push_double(stack, new_operand(), mean.value, mean.latest);
 }
 
 template <class Derived, bool greatest>
 void ExtremeSpa<Derived, greatest>::evaluate(ValueStack& stack, ExpressionHandler&) {
   const std::vector<TokenPtr> args = this->take_all(stack, greatest ? "MaxSpa" : "MinSpa");
-  TokenPtr best;
-  double best_value = 0.0;
-  for (const TokenPtr& token : args) {
-    const double v = operand_of(token, nullptr).get_value_double();
-    if (!std::isfinite(v)) continue;
-    if (!best || (greatest ? v > best_value : v < best_value)) {
-      best = token;
-      best_value = v;
-    }
-  }
-  if (best) stack.push_back(std::move(best));
+  const std::int32_t best = detail::spatial_extreme(
+      static_cast<std::int32_t>(args.size()),
+      [&args](std::int32_t k) -> const Operand& { return operand_of(args[k], nullptr); }, greatest);
+  if (best >= 0)
+    stack.push_back(args[best]);
   else push_double(stack, new_operand(), nan_value, LgrDate::now().get_nanoseconds());
 }
 
