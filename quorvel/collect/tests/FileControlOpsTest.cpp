@@ -4,13 +4,11 @@
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/StringLoader.h"
 
+#include "GermanStrings.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -268,23 +266,19 @@ TEST_F(Ops, RenamingToTheSameNameInOtherCaseIsRefused) {
 // The window's and the operations' texts come from group "FileControlForm"
 // of the string file (the send failure of the card step from "DownloadForm").
 TEST_F(Ops, TextsComeFromTheStringFileOfTheLanguage) {
-    const auto dir = std::filesystem::temp_directory_path() / ("fc_strings_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "Quorvel" / "1.0");
-    std::ofstream(dir / "Quorvel" / "1.0" / "Quorvel_de.STR")
-        << R"(<stringfile product="Quorvel" version="1.0" languageid="1031">)"
-           R"(<group name="FileControlForm">)"
-           R"(<string name="SELECTFILE"><english>Please select a file.</english><translated>Bitte eine Datei wählen.</translated></string>)"
-           R"(<string name="CONFIRMACTION"><english>Confirm Action</english><translated>Bestätigen</translated></string>)"
-           R"(<string name="CONFIRMDELETE"><english>x</english><translated>Löschen?</translated></string>)"
-           R"(<string name="CPUISFULL"><english>x</english><translated>%s ist voll.</translated></string>)"
-           R"(<string name="MEGABYTE"><english>MB</english><translated>MByte</translated></string>)"
-           R"(<string name="SENDFAILED"><english>x</english><translated>Senden fehlgeschlagen. </translated></string>)"
-           R"(</group><group name="DownloadForm">)"
-           R"(<string name="SENDFAILED"><english>x</english><translated>Übertragung fehlgeschlagen. </translated></string>)"
-           R"(</group></stringfile>)";
-    TStringLoader* loader = TStringLoader::Create();
-    loader->setLanguageDir((dir / "").string());
-    loader->addProduct("Quorvel", "1.0");
+    quorveltest::TGermanStrings strings(
+        "fc_strings",
+        R"(<group name="FileControlForm">)"
+        R"(<string name="SELECTFILE"><english>Please select a file.</english><translated>Bitte eine Datei wählen.</translated></string>)"
+        R"(<string name="CONFIRMACTION"><english>Confirm Action</english><translated>Bestätigen</translated></string>)"
+        R"(<string name="CONFIRMDELETE"><english>x</english><translated>Löschen?</translated></string>)"
+        R"(<string name="CPUISFULL"><english>x</english><translated>%s ist voll.</translated></string>)"
+        R"(<string name="MEGABYTE"><english>MB</english><translated>MByte</translated></string>)"
+        R"(<string name="SENDFAILED"><english>x</english><translated>Senden fehlgeschlagen. </translated></string>)"
+        R"(</group><group name="DownloadForm">)"
+        R"(<string name="SENDFAILED"><english>x</english><translated>Übertragung fehlgeschlagen. </translated></string>)"
+        R"(</group>)");
+    TStringLoader* loader = strings.loader;
     ASSERT_TRUE(loader->loadLanguages());
     ASSERT_TRUE(loader->setLanguage(1031u));
 
@@ -301,8 +295,6 @@ TEST_F(Ops, TextsComeFromTheStringFileOfTheLanguage) {
     SetFormatSettings(TFormatSettings{});
     EXPECT_EQ(FcSizeText(2000000), "2.00 MByte");
     SetFormatSettings(saved);
-    TStringLoader::Free();
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FileControlTexts, ReasonTextsPerAcknowledgement) {

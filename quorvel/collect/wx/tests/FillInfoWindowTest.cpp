@@ -7,12 +7,10 @@
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/StringLoader.h"
 
+#include "GermanStrings.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <wx/listctrl.h>
@@ -162,23 +160,19 @@ TEST(FillInfoWindow, ResetAnswersShowTheirMessage) {
 // The window's texts come from group "FillInfoForm" of the string file.
 TEST(FillInfoWindow, TextsComeFromItsGroup) {
     SetFormatSettings(TFormatSettings{});
-    const auto dir = std::filesystem::temp_directory_path() / ("fi_strings_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "Quorvel" / "1.0");
-    std::ofstream(dir / "Quorvel" / "1.0" / "Quorvel_de.STR")
-        << R"(<stringfile product="Quorvel" version="1.0" languageid="1031">)"
-           R"(<group name="FillInfoForm">)"
-           R"(<string name="TABLEFILLTIMES"><english>x</english><translated>Füllzeiten: </translated></string>)"
-           R"(<string name="GroupBox1.Caption"><english>x</english><translated>Tabellen</translated></string>)"
-           R"(<string name="DAYS"><english>x</english><translated>Tage</translated></string>)"
-           R"(<string name="HOURS"><english>x</english><translated>Std</translated></string>)"
-           R"(<string name="RESETFAILED"><english>x</english><translated>Zurücksetzen fehlgeschlagen: </translated></string>)"
-           R"(<string name="COMMDISABLED"><english>x</english><translated>Kommunikation gesperrt</translated></string>)"
-           R"(</group><group name="TableFillForm">)"
-           R"(<string name="DAYS"><english>x</english><translated>Tg</translated></string>)"
-           R"(</group></stringfile>)";
-    TStringLoader* loader = TStringLoader::Create();
-    loader->setLanguageDir((dir / "").string());
-    loader->addProduct("Quorvel", "1.0");
+    quorveltest::TGermanStrings strings(
+        "fi_strings",
+        R"(<group name="FillInfoForm">)"
+        R"(<string name="TABLEFILLTIMES"><english>x</english><translated>Füllzeiten: </translated></string>)"
+        R"(<string name="GroupBox1.Caption"><english>x</english><translated>Tabellen</translated></string>)"
+        R"(<string name="DAYS"><english>x</english><translated>Tage</translated></string>)"
+        R"(<string name="HOURS"><english>x</english><translated>Std</translated></string>)"
+        R"(<string name="RESETFAILED"><english>x</english><translated>Zurücksetzen fehlgeschlagen: </translated></string>)"
+        R"(<string name="COMMDISABLED"><english>x</english><translated>Kommunikation gesperrt</translated></string>)"
+        R"(</group><group name="TableFillForm">)"
+        R"(<string name="DAYS"><english>x</english><translated>Tg</translated></string>)"
+        R"(</group>)");
+    TStringLoader* loader = strings.loader;
     ASSERT_TRUE(loader->loadLanguages());
     ASSERT_TRUE(loader->setLanguage(1031u));
     {
@@ -203,8 +197,6 @@ TEST(FillInfoWindow, TextsComeFromItsGroup) {
         w->Destroy();
         test::Pump();
     }
-    TStringLoader::Free();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,16 +9,13 @@
 
 #include "quorvel/client/StringLoader.h"
 
+#include "GermanStrings.h"
+
 #include "quorvel/frame/QelMessageDialog.h"
 
 #include "WxTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -66,7 +63,6 @@ TEST(MonitorWindow, OptionsSelectionDeleteAndRetryNotice) {
     EXPECT_EQ(ctl.Cells.NumCols(), 2);
     EXPECT_EQ(ctl.Cells.GetDataCell(2)->DataCaption(), "12.684");
     EXPECT_EQ(ctl.Cells.GetDataCell(3)->Caption, "PTemp_C");  // rows and columns kept in place
-
 
     // The grid never grows taller than 336 pixels.
     frame->SetSize(wxSize(760, 900));
@@ -149,26 +145,22 @@ TEST(InLocsSelectionWindow, TypedRangesChosenOnOk) {
 // The windows of the Monitor tab fill their texts from the string file,
 // each form under its own name.
 TEST(MonitorWindow, FormsTakeTheirTextsFromTheStringFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("mon_strings_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "Quorvel" / "1.0");
-    std::ofstream(dir / "Quorvel" / "1.0" / "Quorvel_de.STR")
-        << R"(<stringfile product="Quorvel" version="1.0" languageid="1031">)"
-           R"(<group name="FormMonitor">)"
-           R"(<string name="BtnAdd.Caption"><english>x</english><translated>&amp;Hinzufügen</translated></string>)"
-           R"(<string name="BtnAdd.Hint"><english>x</english><translated>Feld zeigen</translated></string>)"
-           R"(</group><group name="FormMonitorOptions">)"
-           R"(<string name="FormMonitorOptions.Caption"><english>x</english><translated>Optionen</translated></string>)"
-           R"(<string name="Label3.Caption"><english>x</english><translated>Zeilen:</translated></string>)"
-           R"(</group><group name="FormAddSelection">)"
-           R"(<string name="BtnPaste.Caption"><english>x</english><translated>&amp;Einfügen</translated></string>)"
-           R"(</group><group name="FormInLocsSelection">)"
-           R"(<string name="GroupBox1.Caption"><english>x</english><translated>Diese Nummern:</translated></string>)"
-           R"(</group><group name="FormBoolDisplay">)"
-           R"(<string name="BtnDefaults.Caption"><english>x</english><translated>&amp;Vorgaben</translated></string>)"
-           R"(</group></stringfile>)";
-    TStringLoader* loader = TStringLoader::Create();
-    loader->setLanguageDir((dir / "").string());
-    loader->addProduct("Quorvel", "1.0");
+    quorveltest::TGermanStrings strings(
+        "mon_strings",
+        R"(<group name="FormMonitor">)"
+        R"(<string name="BtnAdd.Caption"><english>x</english><translated>&amp;Hinzufügen</translated></string>)"
+        R"(<string name="BtnAdd.Hint"><english>x</english><translated>Feld zeigen</translated></string>)"
+        R"(</group><group name="FormMonitorOptions">)"
+        R"(<string name="FormMonitorOptions.Caption"><english>x</english><translated>Optionen</translated></string>)"
+        R"(<string name="Label3.Caption"><english>x</english><translated>Zeilen:</translated></string>)"
+        R"(</group><group name="FormAddSelection">)"
+        R"(<string name="BtnPaste.Caption"><english>x</english><translated>&amp;Einfügen</translated></string>)"
+        R"(</group><group name="FormInLocsSelection">)"
+        R"(<string name="GroupBox1.Caption"><english>x</english><translated>Diese Nummern:</translated></string>)"
+        R"(</group><group name="FormBoolDisplay">)"
+        R"(<string name="BtnDefaults.Caption"><english>x</english><translated>&amp;Vorgaben</translated></string>)"
+        R"(</group>)");
+    TStringLoader* loader = strings.loader;
     ASSERT_TRUE(loader->loadLanguages());
     ASSERT_TRUE(loader->setLanguage(1031u));
     {
@@ -196,8 +188,6 @@ TEST(MonitorWindow, FormsTakeTheirTextsFromTheStringFile) {
         frame->Destroy();
         test::Pump();
     }
-    TStringLoader::Free();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
