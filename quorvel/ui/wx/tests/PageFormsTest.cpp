@@ -354,6 +354,10 @@ TEST(MaxTimeWindow, OpensCountsAndResetFiresStayConnected) {
     watch.LinkTimeRemainingChanged(75000);
     EXPECT_FALSE(form->IsShown());
     watch.LinkTimeRemainingChanged(60000);
+    // The count-down runs on the real clock; it is the model's own test's.
+    // Held here, the window shows the count it was given however slowly the
+    // machine pumps.
+    model.Timer.SetEnabled(false);
     test::Pump();
     ASSERT_TRUE(form->IsShown());
     EXPECT_EQ(form->EditSeconds->GetValue(), "60");
