@@ -628,7 +628,12 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
         }
     }
     std::error_code ec;
-    const bool present = fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        error = path + ": cannot be read: " + ec.message();
+        return false;
+    }
+    const bool present = status.type() != fs::file_type::not_found;
     if (present && cfg.reset_state) {
         const std::string aside = set_aside_name(path);
         fs::rename(path, aside, ec);
