@@ -49,7 +49,11 @@ public:
     static std::string excerpt(const nlohmann::json& value) {
         constexpr std::size_t kLongest = 60;
         std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
+        if (text.size() > kLongest) {
+            std::size_t cut = kLongest - 3;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+            text = text.substr(0, cut) + "...";
+        }
         return text;
     }
 

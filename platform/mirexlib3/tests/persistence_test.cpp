@@ -389,6 +389,31 @@ TEST_F(Restarts, AStateFileThatCannotBeAppliedStopsTheStartAndIsKept) {
          R"({"deviceSettings": {"Log": {"settings": {"12": "seven"}}}})",
          {"at /deviceSettings/Log/settings/12", "\"seven\""}},
         {"a modem without a name", R"({"modems": [{"reset": "ATZ"}]})", {"at /modems"}},
+        {"a long value, cut between characters",
+         "{\"settings\": {\"7\": \"" + std::string(21, 'x') +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "\xC3\xA4";
+                 return s;
+             }() +
+             "\"}}",
+         {"at /settings/7 (value \"xxxxxxxxxxxxxxxxxxxxx\xC3\xA4", "...): "}},
+    };
+    // Whole UTF-8 characters only, so that the host can show the text.
+    auto whole_utf8 = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t n = lead < 0x80         ? 1
+                                  : (lead >> 5) == 6  ? 2
+                                  : (lead >> 4) == 14 ? 3
+                                  : (lead >> 3) == 30 ? 4
+                                                      : 0;
+            if (n == 0 || i + n > text.size()) return false;
+            for (std::size_t k = 1; k < n; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+            i += n;
+        }
+        return true;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,6 +425,7 @@ TEST_F(Restarts, AStateFileThatCannotBeAppliedStopsTheStartAndIsKept) {
         for (const std::string& part : c.said)
             EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
         EXPECT_NE(error.find("--reset-state"), std::string::npos) << error;
+        EXPECT_TRUE(whole_utf8(error)) << error;
         EXPECT_EQ(read_all(state()), c.text);
         EXPECT_EQ(files_in_work(), std::vector<std::string>{"mirex-state.json"});
     }
