@@ -87,17 +87,14 @@ TEST_F(PinnedLocale, NumberEditValueFromCodeIsCheckedLikeTypedText) {
     struct Case {
         bool allowFloat;
         double value;
-        unsigned code;    // 0: accepted
-        double stored;    // the value afterwards
-        const char* text; // the text afterwards
+        unsigned code;     // 0: accepted
+        double stored;     // the value afterwards
+        const char* text;  // the text afterwards
     } cases[] = {
-        {false, 0.5, 5, 3, "3"},        // truncated to 0, below the minimum 1
-        {false, -4, 5, 3, "3"},
-        {false, 4095, 3, 3, "3"},       // whole numbers are not held to the maximum
-        {false, 4094.9, 0, 4094, "4094"},
-        {false, 1, 0, 1, "1"},
-        {true, 0.99, 5, 3, "3"},
-        {true, 5000, 0, 4094, "4094"},  // fractions are held to the maximum
+        {false, 0.5, 5, 3, "3"},                                     // truncated to 0, below the minimum 1
+        {false, -4, 5, 3, "3"},           {false, 4095, 3, 3, "3"},  // whole numbers are not held to the maximum
+        {false, 4094.9, 0, 4094, "4094"}, {false, 1, 0, 1, "1"},
+        {true, 0.99, 5, 3, "3"},          {true, 5000, 0, 4094, "4094"},  // fractions are held to the maximum
         {true, 2.5, 0, 2.5, "2.5"},
     };
     for (const auto& c : cases) {

@@ -92,8 +92,8 @@ TEST_F(RawIPCClientTest, ARegistrationAnswerWithoutTheServerLeavesItsFieldsAlone
     // Bool, working folder, host, port, user, password, operation mode,
     // application folder.
     peer->send(session, 1502,
-               cat({Bytes{0xFF}, str("C:\\Work"), str("10.1.2.3"), be32(7000), ustr(u"field"), ustr(u"s3cret"),
-                    be32(1), str("C:\\App")}));
+               cat({Bytes{0xFF}, str("C:\\Work"), str("10.1.2.3"), be32(7000), ustr(u"field"), ustr(u"s3cret"), be32(1),
+                    str("C:\\App")}));
     ASSERT_TRUE(loop.run_until([&] { return received == 1; }, 10000));
     EXPECT_TRUE(client->Registered());
     EXPECT_EQ(client->HostIp(), "10.1.2.3");

@@ -98,13 +98,17 @@ void TQelNumberEdit::showModelText() {
 }
 
 void TQelNumberEdit::SetValue(double v) {
-    if (const unsigned code = FModel.SetValue(v)) reportError(code);
-    else showModelText();
+    if (const unsigned code = FModel.SetValue(v))
+        reportError(code);
+    else
+        showModelText();
 }
 
 void TQelNumberEdit::SetText(const std::string& text) {
-    if (const unsigned code = FModel.SetText(text)) reportError(code);
-    else showModelText();
+    if (const unsigned code = FModel.SetText(text))
+        reportError(code);
+    else
+        showModelText();
 }
 
 void TQelNumberEdit::SetMaxValue(double v) {

@@ -104,9 +104,9 @@ TEST_F(ControlsFixture, NumberEditRefusesAValueFromCodeAsItRefusesTyping) {
     SetValueQuiet(edit, -3);
     SetTextQuiet(edit, "5000");
     EXPECT_EQ(errors, (std::vector<std::pair<unsigned, std::string>>{{5, "Value must be greater than 1."},
-                                                                    {3, "Value must be less than 4094."},
-                                                                    {5, "Value must be greater than 1."},
-                                                                    {3, "Value must be less than 4094."}}));
+                                                                     {3, "Value must be less than 4094."},
+                                                                     {5, "Value must be greater than 1."},
+                                                                     {3, "Value must be less than 4094."}}));
     EXPECT_EQ(edit->Text(), "12") << "the last accepted text comes back";
     EXPECT_EQ(edit->Value(), 12);
     EXPECT_TRUE(values.empty());
