@@ -252,8 +252,9 @@ void TQelUpDown::SetAssociate(wxTextCtrl* buddy) {
     if (buddy && GetParent())
         for (wxWindow* sibling : GetParent()->GetChildren())
             if (auto* other = dynamic_cast<TQelUpDown*>(sibling); other && other != this && other->FBuddy == buddy)
-                throw std::runtime_error(buddy->GetName().utf8_string() + " is already associated with " +
-                                         other->GetName().utf8_string());
+                throw std::runtime_error(
+                    wxString::Format("%s is already associated with %s", buddy->GetName(), other->GetName())
+                        .utf8_string());
     if (buddy == FBuddy) {
         showPosition();
         return;

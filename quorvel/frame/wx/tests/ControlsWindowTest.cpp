@@ -215,7 +215,12 @@ TEST_F(ControlsFixture, UpDownWrapsAndShowsItsPositionInTheBuddy) {
     ud->Click(TUDBtnType::btPrev);
     EXPECT_EQ(ud->Position(), 0) << "a refused change does not happen";
     auto* other = new TQelUpDown(panel, "udOther", {100, 200});
-    EXPECT_THROW(other->SetAssociate(buddy), std::runtime_error);
+    try {
+        other->SetAssociate(buddy);
+        ADD_FAILURE() << "a buddy of another up-down was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "edtMinutes is already associated with udMinutes");
+    }
 
     // A buddy that goes away is detached and forgotten: the arrows go on
     // without it and another up-down may take the buddy's successor.
