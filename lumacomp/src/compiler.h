@@ -94,6 +94,19 @@ struct OutputDesc {
     std::vector<FieldRec> fields;  // the field records this output adds, in record order
 };
 
+// What an output's source gives its field records: the name, the elements
+// firstIndex to end (1-based) of a value of dimension dim, and the units; a
+// program variable also gives its aliases (variable is its index, else -1).
+struct OutputSource {
+    std::string name;
+    int dim = 1;
+    int firstIndex = 1;
+    int end = 0;
+    std::string units;
+    int variable = -1;
+    bool valid = false;  // false: no source (the computed ETo value)
+};
+
 struct Table {
     int32_t interval = 0;
     int32_t intervalOffset = 0;
@@ -347,8 +360,9 @@ private:
 
     std::array<Handler, kInstructionRows> handlers_;
     void installDefaultHandlers();
-    void makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firstIndex,
-                          const std::string& fieldNames);
+    void makeOutputFields(Table& t, OutputDesc& d, const OutputSource& src, const std::string& fieldNames);
+    bool tableFieldSource(const std::string& source, const std::string& fieldNames, OutputDesc& d, OutputSource& src);
+    std::string unitsOf(const std::string& variable) const;
     ModelBuild build_;
     FileSystem& fs_;
     std::string sourcePath_;

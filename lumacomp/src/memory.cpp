@@ -259,49 +259,134 @@ int Compiler::outputSetup(const Stmt& s, OutputDesc& d) {
     if (next < stmts_.size() && (stmts_[next] & 0x3FF) == kInFieldNames)
         fieldNames = reinterpret_cast<const char*>(&stmts_[next + 1]);
     d.reps = int32_t(s.param(1));
-    int firstIndex = 1, sourceVar = -1;
+    OutputSource src;
     if (s.instruction() != kInETo && s.instruction() != kInEToDaily) {
         std::string source = s.text(2);
         if (source.find('.') != std::string::npos) {
-            if (fieldNames.empty()) {
-                reportError("Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP.");
+            if (!tableFieldSource(source, fieldNames, d, src)) return -1;
+        } else {
+            std::string name = trim(source.substr(0, source.find('(')));
+            const int sourceVar = findVariable(name);
+            if (sourceVar < 0) {
+                reportError("undeclared variable %s", name.c_str());
                 return -1;
             }
-            reportError("Table field %s cannot be processed by this compiler yet.", source.c_str());
-            return -1;
+            if (compileParam(source, kModeVariable, true, d.sourceRef) != 0) return -1;
+            const Variable& v = vars_[std::size_t(sourceVar)];
+            src = {v.name, v.dim, 1, v.dim, unitsOf(v.name), sourceVar, true};
+            quiet_ = true;
+            EvalResult r = evaluate(d.sourceRef);
+            quiet_ = false;
+            if (r.ok && r.location >= 0) src.firstIndex = r.location - v.firstLoc + 1;
         }
-        std::string name = trim(source.substr(0, source.find('(')));
-        sourceVar = findVariable(name);
-        if (sourceVar < 0) {
-            reportError("undeclared variable %s", name.c_str());
-            return -1;
-        }
-        if (compileParam(source, kModeVariable, true, d.sourceRef) != 0) return -1;
-        quiet_ = true;
-        EvalResult r = evaluate(d.sourceRef);
-        quiet_ = false;
-        if (r.ok && r.location >= 0) firstIndex = r.location - vars_[std::size_t(sourceVar)].firstLoc + 1;
         if (d.wantDisable) {
             std::size_t w = 2 + source.size() / 4 + 1 + 1;
             if (w < s.length()) d.disableRef = resolveParamRef(s.param(int(w)));
         }
     }
     int values = d.valuesPerRep < 0 ? -d.valuesPerRep + 1 : d.valuesPerRep;
-    makeOutputFields(t, d, sourceVar, firstIndex, fieldNames);
+    makeOutputFields(t, d, src, fieldNames);
     // Repetitions beyond the source are reported by the handler's source
     // check; the record size only needs bounding here.
     t.recordSize += uint32_t(int64_t(values) * 4 * std::clamp(d.reps, 0, kVarLocations));
     return int(d.fields.size());
 }
 
+namespace {
+// The fields a table keeps whatever it records; each needs its own names.
+bool isSpecialField(const std::string& field) {
+    for (const char* name : {"OUTPUT", "RECORD", "TIMESTAMP", "TABLESIZE", "TABLEFULL"})
+        if (sameText(field, name)) return true;
+    return false;
+}
+}  // namespace
+
+std::string Compiler::unitsOf(const std::string& variable) const {
+    std::string units;
+    for (const UnitsEntry& u : units_)
+        if (sameText(u.var, variable)) units = u.text.substr(0, 10);
+    return units;
+}
+
+// A source Table.Field, Table.Field(i, j) or a special field such as
+// Table.TIMESTAMP: compiled as a table-field expression (a source written
+// without its parentheses reads as its first element, (1, 1)), resolved
+// against the tables declared so far, and described for the field records.
+bool Compiler::tableFieldSource(const std::string& source, const std::string& fieldNames, OutputDesc& d,
+                                OutputSource& src) {
+    const std::size_t dot = source.find('.');
+    const std::size_t open = source.find('(', dot);
+    const std::string field =
+        trim(source.substr(dot + 1, open == std::string::npos ? std::string::npos : open - dot - 1));
+    const bool special = isSpecialField(field);
+    if (special && fieldNames.empty()) {
+        reportError("Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP.");
+        return false;
+    }
+    const std::string text = open == std::string::npos ? trim(source) + "(1,1)" : source;
+    uint16_t ref = 0;
+    if (compileParam(text, kModeVariable, true, ref) != 0) return false;
+    std::vector<uint16_t> code = codeOf(ref);
+    // The table and field opcode, and the element index the resolution takes.
+    std::size_t at = code.size(), prev = SIZE_MAX;
+    for (std::size_t i = 0; i < code.size(); prev = i, i += 1 + operandWords(code[i]))
+        if (code[i] == kOpFieldName) {
+            at = i;
+            break;
+        }
+    if (at == code.size()) {
+        reportError("Could not find %s.", trim(source).c_str());
+        return false;
+    }
+    const bool hasIndex = prev != SIZE_MAX && code[prev] == kOpPushConst;
+    const int index = hasIndex ? toInt32(wordsToFloat(code[prev + 1], code[prev + 2])) : 1;
+    if (!resolveDeferred(code)) return false;
+    std::vector<uint8_t> bytes(code.size() * 2);
+    for (std::size_t i = 0; i < code.size(); ++i) put16(&bytes[2 * i], code[i]);
+    d.sourceRef = uint16_t(appendPool(bytes.data(), bytes.size()));
+    const uint16_t tableNo = code[at + 1], fieldNo = code[at + 2];
+
+    const int first = index;
+    src = OutputSource{};
+    src.name = field;
+    src.firstIndex = first;
+    src.valid = true;
+    if (special) {
+        // One value per repetition, named by the list (or by the field's
+        // own name, which is refused as a predefined one).
+        src.firstIndex = 1;
+        src.end = std::max(d.reps, 0);
+        return true;
+    }
+    if (tableNo == 0xFFFF) {
+        const Variable& v = vars_[fieldNo];
+        src = {v.name, v.dim, first, v.dim, unitsOf(v.name), -1, true};
+    } else if (tableNo == 0xFFFE) {
+        src.name = kStatus[fieldNo].name;
+        src.dim = 1;
+        src.end = 1;
+    } else {
+        const FieldRec& f = tables_[tableNo].fields[fieldNo];
+        src.name = f.name;
+        src.dim = int(f.dim);
+        src.units = f.units;
+        src.end = int(f.firstIndex + f.count) - 1;
+    }
+    if (src.firstIndex < 1 || src.firstIndex > src.end) {
+        reportError("Could not find %s.%s(%d).", trim(source.substr(0, dot)).c_str(), field.c_str(), src.firstIndex);
+        return false;
+    }
+    if (int64_t(src.firstIndex) + d.reps - 1 > src.end) reportError("Reps too large for Source variable.");
+    return true;
+}
+
 void Compiler::addOutput(const OutputDesc& d) {
     if (openTable_ >= 0) tables_[std::size_t(openTable_)].outputs.push_back(d);
 }
 
-void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firstIndex,
-                                const std::string& fieldNames) {
+void Compiler::makeOutputFields(Table& t, OutputDesc& d, const OutputSource& src, const std::string& fieldNames) {
     d.fields.clear();
-    if (sourceVar < 0 && d.processing == 7) {
+    if (!src.valid && d.processing == 7) {
         // The computed evapotranspiration: one value of its own, no source.
         FieldRec f;
         f.name = "ETo";
@@ -312,13 +397,11 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
         d.fields.push_back(f);
         return;
     }
-    if (sourceVar < 0 || d.reps < 1) return;
-    const Variable& v = vars_[std::size_t(sourceVar)];
+    if (!src.valid || d.reps < 1) return;
+    const int firstIndex = src.firstIndex;
     const std::string suffix = d.processing == 5 || d.processing < 0 || d.processing > 10
                                    ? std::string() : kProcessingNames[d.processing];
-    std::string units;
-    for (const UnitsEntry& u : units_)
-        if (sameText(u.var, v.name)) units = u.text.substr(0, 10);
+    const std::string& units = src.units;
     int values = d.valuesPerRep < 0 ? 1 : d.valuesPerRep;
     uint32_t offset = t.recordSize;
     auto add = [&](const std::string& name, int first, int count, uint8_t type, const std::string& desc) {
@@ -328,7 +411,7 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
         FieldRec f;
         f.name = name;
         f.count = uint32_t(count * values);
-        f.dim = uint32_t(v.dim);
+        f.dim = uint32_t(src.dim);
         f.firstIndex = uint32_t(first);
         f.type = type;
         f.size = kTypeSize[type % 25] * f.count;
@@ -347,7 +430,7 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
     std::vector<Run> runs;
     // Fields cover the source's elements only (more repetitions than the
     // source holds are reported by the handler's source check).
-    const int reps = int(std::clamp<int64_t>(d.reps, 0, std::max(v.dim - firstIndex + 1, 0)));
+    const int reps = int(std::clamp<int64_t>(d.reps, 0, std::max(src.end - firstIndex + 1, 0)));
     int index = firstIndex, end = firstIndex + reps;
     std::size_t cur = 0;
     while (cur < fieldNames.size() && index < end) {
@@ -380,7 +463,12 @@ void Compiler::makeOutputFields(Table& t, OutputDesc& d, int sourceVar, int firs
         runs.push_back({item.substr(0, kNameLimit), index, n, true, desc});
         index += n;
     }
+    while (index < end && src.variable < 0) {
+        runs.push_back({src.name, index, end - index, false, ""});
+        index = end;
+    }
     while (index < end) {
+        const Variable& v = vars_[std::size_t(src.variable)];
         int loc = v.firstLoc + index - 1;
         const Alias* at = nullptr;
         int nextAlias = v.firstLoc + end - 1;
@@ -424,9 +512,7 @@ void Compiler::makePublicFields(Table& t) {
     for (const Alias& a : aliases_) sorted.push_back(&a);
     for (const Variable& v : vars_) {
         if (v.kind != 10) continue;
-        std::string units;
-        for (const UnitsEntry& u : units_)
-            if (sameText(u.var, v.name)) units = u.text.substr(0, 10);
+        const std::string units = unitsOf(v.name);
         int loc = v.firstLoc, end = v.firstLoc + v.dim;
         while (loc < end) {
             FieldRec f;

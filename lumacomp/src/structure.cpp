@@ -108,6 +108,17 @@ constexpr std::array<Handler, kInstructionRows> makeHandlers() {
     return h;
 }
 constexpr std::array<Handler, kInstructionRows> kHandlers = makeHandlers();
+// No instruction the language accepts is left to the fallback.
+// Every row that can have a statement record has its own handler; ENDPROG,
+// CONST, Alias and Units make none, and the last row is the table's end.
+constexpr int kFirstUnhandled = [] {
+    for (int i = 0; i + 1 < kInstructionRows; ++i) {
+        if (i == kInEndProg || i == kInConst || i == kInAlias || i == kInUnits) continue;
+        if (kHandlers[std::size_t(i)] == &Compiler::handleNotYetSupported) return i;
+    }
+    return -1;
+}();
+static_assert(kFirstUnhandled == -1);
 
 namespace {
 

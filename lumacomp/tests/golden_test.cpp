@@ -950,6 +950,113 @@ std::vector<Golden> outputCases() {
     return c;
 }
 
+// Outputs whose source is a field of a table declared before: Table.Field,
+// Table.Field(i, j) and the special fields, which take their names from a
+// FieldNames list.
+std::vector<Golden> tableFieldSourceCases() {
+    const std::vector<std::string> std = {"prog.qpb", "res.txt"};
+    const std::vector<std::string> listed = {"-lt.lst", "-zt.tdf", "prog.qpb", "res.txt"};
+    const std::string tableA =
+        "Public t, u(3)\r\nUnits t = mm\r\nDataTable(A, 1, 10)\r\nTotalize(1, t, 0)\r\n"
+        "Sample(3, u)\r\nEndTable\r\n";
+    auto withB = [&](const std::string& outputs) {
+        return withScan(tableA + "DataTable(B, 1, 10)\r\n" + outputs + "EndTable\r\n",
+                        "CallTable A\r\nCallTable B\r\n");
+    };
+    const Bytes one = W({35, 0, 0x3F80});
+    const TdfField publicT{9, "t", "", "mm", 1, 1, 1}, publicU{9, "u", "", "", 1, 3, 3};
+    const Bytes statusAndA = Bytes{1, 1} + tdbEntry("Status", kStatus) +
+                             tdfEntry("A", false, {{9, "t_Tot", "Tot", "mm", 1, 1, 1}, {9, "u", "Smp", "", 1, 3, 3}});
+    const std::string listingA = dashes() +
+                                 "Table: A\r\nInterval: Event\r\nFields:\r\n t_Tot\tUnits: mm\r\n u(1)\r\n"
+                                 " u(2)\r\n u(3)\r\n\r\n";
+    const std::string listingPublic = dashes() +
+                                      "Table: Public\r\nInterval: Event\r\nFields:\r\n t\tUnits: mm\r\n"
+                                      " u(1)\r\n u(2)\r\n u(3)\r\n\r\n";
+    auto tdfWithB = [&](const std::vector<TdfField>& b) {
+        const Bytes all = statusAndA + tdfEntry("B", false, b) + tdfEntry("Public", true, {publicT, publicU});
+        return std::string(all.begin(), all.end());
+    };
+    std::vector<Golden> c;
+    // pool: trigger A 0, disable 6, trigger B 12; pass 2: t 18, u 22, then the
+    // resolved field at 26: its element (1, 1), table 1 (A), field 0 (t_Tot).
+    // A reserves 2 locations (mark 252); the Sample of B none.
+    c.push_back({.name = "SampleOfAnotherTablesField",
+                 .args = listed,
+                 .source = withB("Sample(1, A.t_Tot)\r\n"),
+                 .results = kOk,
+                 .code = W({39, 8, 0, 0}) + W({15, 22, 18, 6, 1, 0, 0x02FC}) + W({17, 32, 22, 0, 3}) + W({23, 38, 0}) +
+                         W({39, 46, 1, 12}) + W({17, 56, 26, 1, 1}) + W({23, 62, 1}) + W({2, 68, 1}) + W({1, 0, 74}) +
+                         W({1, 38, 80}) + W({0, 84}),
+                 .pool = W({40, 0, 0x3F80}) + W({40, 0, 0}) + W({40, 0, 0x3F80}) + W({49, 0x0100}) + W({49, 0x0301}) +
+                         one + one + W({57, 1, 0, 39}),
+                 .files = {{"t.lst", listingA + dashes() +
+                                         "Table: B\r\nInterval: Event\r\nFields:\r\n t_Tot\tUnits: mm\r\n"
+                                         "\r\n" +
+                                         listingPublic},
+                           {"t.tdf", tdfWithB({{9, "t_Tot", "Smp", "mm", 1, 1, 1}})}}});
+    // Elements 2 and 3 of u(3), their maximum with its time: the referenced
+    // field's dimension, first index and names, with the processing suffix.
+    c.push_back(
+        {.name = "MaximumOfTableFieldElements",
+         .args = listed,
+         .source = withB("Maximum(2, A.u(1, 2), 0, 1)\r\n"),
+         .results = kOk,
+         .pool = W({40, 0, 0x3F80}) + W({40, 0, 0}) + W({40, 0, 0x3F80}) + W({40, 0, 0}) + W({49, 0x0100}) +
+                 W({49, 0x0301}) + one + W({35, 0, 0x4000, 57, 1, 1, 39}),
+         .files = {{"t.lst", listingA + dashes() +
+                                 "Table: B\r\nInterval: Event\r\nFields:\r\n u_Max(2)\r\n"
+                                 " u_Max(3)\r\n u_TMx(2)\r\n u_TMx(3)\r\n\r\n" +
+                                 listingPublic},
+                   {"t.tdf", tdfWithB({{9, "u_Max", "Max", "", 2, 2, 3}, {12, "u_TMx", "TMx", "", 2, 2, 3}})}}});
+    // The special fields: a name from the list each; Public and Status
+    // fields name their variable or Status field.
+    c.push_back({.name = "SpecialPublicAndStatusFields",
+                 .args = listed,
+                 .source = withB("Sample(1, A.TIMESTAMP)\r\nFieldNames \"Stamp:of A\"\r\nSample(1, a.record(1, 1))\r\n"
+                                 "FieldNames \"Rec\"\r\nAverage(1, Public.t, 0)\r\nSample(1, Status.BattVoltage)\r\n"),
+                 .results = kOk,
+                 .files = {{"t.lst", listingA + dashes() +
+                                         "Table: B\r\nInterval: Event\r\nFields:\r\n Stamp\r\n Rec\r\n"
+                                         " t_Avg\tUnits: mm\r\n BattVoltage\r\n\r\n" +
+                                         listingPublic},
+                           {"t.tdf", tdfWithB({{9, "Stamp", "Smp of A", "", 1, 1, 1},
+                                               {9, "Rec", "Smp", "", 1, 1, 1},
+                                               {9, "t_Avg", "Avg", "mm", 1, 1, 1},
+                                               {9, "BattVoltage", "Smp", "", 1, 1, 1}})}}});
+    // The special fields' codes in the resolved source: TIMESTAMP 0x8003, RECORD 0x8002.
+    c.push_back({.name = "SpecialFieldCodes",
+                 .args = std,
+                 .source = withB("Sample(1, A.TIMESTAMP)\r\nFieldNames \"Stamp\"\r\nSample(1, A.Record)\r\n"
+                                 "FieldNames \"Rec\"\r\n"),
+                 .results = kOk,
+                 .pool = W({40, 0, 0x3F80}) + W({40, 0, 0}) + W({40, 0, 0x3F80}) + W({49, 0x0100}) + W({49, 0x0301}) +
+                         one + one + W({57, 1, 0x8003, 39}) + one + one + W({57, 1, 0x8002, 39})});
+    struct Refused {
+        const char* name;
+        const char* outputs;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"SpecialFieldNeedsFieldNames", "Sample(1, A.OUTPUT)\r\n",
+         "Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP."},
+        {"TableFieldOfUnknownTable", "Sample(1, Nowhere.t_Tot)\r\n", "Could not find DataTable Nowhere."},
+        {"UnknownFieldOfTable", "Sample(1, A.t)\r\n", "Could not find A.t(1)."},
+        {"ElementBeyondTheField", "Sample(1, A.u(1, 4))\r\n", "Could not find A.u(4)."},
+        {"TableFieldOfTheOpenTable", "Sample(1, B.x)\r\n", "Could not find B.x(1)."},
+        {"RepsBeyondTheField", "Sample(3, A.u(1, 2))\r\n", "Reps too large for Source variable."},
+        {"ElementBelowOne", "Sample(1, A.u(1, 0))\r\n", "Could not find A.u(0)."},
+    };
+    for (const Refused& r : refused)
+        c.push_back({.name = r.name,
+                     .args = std,
+                     .source = withB(r.outputs),
+                     .exitCode = 1,
+                     .results = failed(lines(8, {r.message})),
+                     .noImage = true});
+    return c;
+}
+
 std::vector<Golden> satelliteCases() {
     const std::vector<std::string> std = {"prog.qpb", "res.txt"};
     const std::string gps = withScan("Public g(6), h(7)\r\n", "GOESGPS(g(), h())\r\n");
@@ -1098,6 +1205,8 @@ INSTANTIATE_TEST_SUITE_P(LumacompMeasurement, GoldenTest, ::testing::ValuesIn(me
 INSTANTIATE_TEST_SUITE_P(LumacompCommunication, GoldenTest, ::testing::ValuesIn(communicationCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(LumacompOutputProcessing, GoldenTest, ::testing::ValuesIn(outputCases()),
+                         [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(LumacompTableFieldSources, GoldenTest, ::testing::ValuesIn(tableFieldSourceCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(LumacompSatellite, GoldenTest, ::testing::ValuesIn(satelliteCases()),
                          [](const ::testing::TestParamInfo<Golden>& i) { return i.param.name; });

@@ -1,5 +1,6 @@
 // Bitfields, addresses, TLS material, float arrays and time stamps.
 #include "qel/core/exceptions.h"
+#include "qel/core/string_context.h"
 #include "qel/device_config/components/address.h"
 #include "qel/device_config/components/array_stamp.h"
 #include "qel/device_config/components/bitfield.h"
@@ -199,6 +200,28 @@ TEST(DevorraTlsKey, PemStateMachine) {
   Bytes expected{0x00, uint8_t(pkcs8_key.size())};
   expected.insert(expected.end(), pkcs8_key.begin(), pkcs8_key.end());
   EXPECT_EQ(written(*k.operator->()), expected);
+}
+
+// The key's table carries all four texts, so string files list them for
+// translation although only the first is raised today.
+TEST(DevorraTlsKey, RegisteredTexts) {
+  DescHandle d = make_desc("<tls-private-key name='K'/>");
+  CompHandle k = make_comp(d);
+  EXPECT_EQ(what_of([&] { k->set_str("x"); }), "the PEM file has missing footer");
+  const Qel::LocalStringLoader* table = nullptr;
+  for (auto* context : Qel::LocalStringLoader::registered())
+    if (context->get_context_name() == "Qel::Devorra::SettingComp::TlsKey") table = context;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->get_product_name().to_string(), "mirextools");
+  EXPECT_EQ(table->get_version_text().to_string(), "1.23");
+  const std::pair<uint32_t, std::string> texts[] = {
+      {1, "the PEM file has missing footer"},
+      {2, "the PEM file is missing the encryption specification"},
+      {3, "the encryption specified is not supported by this device"},
+      {4, "an RSA private key PEM file not specified"},
+  };
+  ASSERT_EQ(table->get_strings().size(), std::size(texts));
+  for (const auto& [id, text] : texts) EXPECT_EQ(table->get_strings().at(id).english_text.to_string(), text) << id;
 }
 
 TEST(DevorraTlsCertificate, PemAndDerForms) {

@@ -387,6 +387,16 @@ TEST_F(ProxyFixture, SessionsAreNumberedRoutedAndClosed) {
     EXPECT_TRUE(conn->sent.empty());
     EXPECT_EQ(closed, std::vector<std::string>{"1:4:Session is not open"});
 
+    // A number that is not registered is deregistered without a word,
+    // though the transport is open, and the open sessions stay.
+    ASSERT_TRUE(conn->opened);
+    conn->sent.clear();
+    router.deregisterSession(42, nullptr);
+    router.deregisterSession(1, &p2);  // closed above
+    EXPECT_TRUE(conn->sent.empty());
+    EXPECT_EQ(router.SessionCount(), 1u);
+    EXPECT_TRUE(p2.isConnected());
+
     // A new session never reuses a number; deregistering while the
     // transport is not opened sends nothing.
     p1.openSession(&router);
@@ -394,8 +404,6 @@ TEST_F(ProxyFixture, SessionsAreNumberedRoutedAndClosed) {
     conn->opened = false;
     conn->sent.clear();
     p1.closeSession();
-    EXPECT_TRUE(conn->sent.empty());
-    router.deregisterSession(42, nullptr);
     EXPECT_TRUE(conn->sent.empty());
 
     // Releasing the transport closes the rest, the highest number first.

@@ -9,23 +9,28 @@ namespace quorvel {
 
 // ---- number edit ------------------------------------------------------------
 
-void TNumberEditModel::SetValue(double v) {
+unsigned TNumberEditModel::SetValue(double v) {
     if (!std::isfinite(v)) v = 0;
     if (!FAllowFloat)
         v = std::trunc(v);
     else if (v > FMaxValue)
         v = FMaxValue;
+    // The text a value gives is judged as if it had been typed: a value
+    // below the minimum, or a whole number above the maximum, is refused
+    // and the value and the last accepted text stay as they were.
+    const std::string text = FloatToStr(v);
+    const unsigned code = CheckChange(text);
+    if (code != 0) return code;
     FValue = v;
-    FText = FloatToStr(v);
-    FOldText = FText;
     if (OnValueChange) OnValueChange(FValue);
+    return 0;
 }
 
-void TNumberEditModel::SetText(const std::string& text) {
+unsigned TNumberEditModel::SetText(const std::string& text) {
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) v = 0;
-    SetValue(v);
+    return SetValue(v);
 }
 
 void TNumberEditModel::SetMaxValue(double v) {

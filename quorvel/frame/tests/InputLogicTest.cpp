@@ -69,8 +69,9 @@ TEST_F(PinnedLocale, NumberEditValueSetters) {
     EXPECT_EQ(m.Text(), "3.75");
     m.SetAllowFloat(false);
     EXPECT_EQ(m.Text(), "3");
-    m.SetText("-7.9");
-    EXPECT_EQ(m.Value(), -7) << "whole numbers are truncated, no bound applied";
+    m.SetMinValue(-10);
+    EXPECT_EQ(m.SetText("-7.9"), 0u);
+    EXPECT_EQ(m.Value(), -7) << "whole numbers are truncated toward zero";
     m.SetAllowFloat(true);
     m.SetMaxValue(10);
     m.SetValue(25.5);
@@ -78,6 +79,45 @@ TEST_F(PinnedLocale, NumberEditValueSetters) {
     m.SetText("abc");
     EXPECT_EQ(m.Value(), 0);
     EXPECT_EQ(seen, (std::vector<double>{3.75, 3, -7, 10, 0})) << "switching fractions on changes no value";
+}
+
+// A value set from code passes the same check as typed text: what typing
+// could not give is refused, and value and texts stay as they were.
+TEST_F(PinnedLocale, NumberEditValueFromCodeIsCheckedLikeTypedText) {
+    struct Case {
+        bool allowFloat;
+        double value;
+        unsigned code;     // 0: accepted
+        double stored;     // the value afterwards
+        const char* text;  // the text afterwards
+    } cases[] = {
+        {false, 0.5, 5, 3, "3"},                                     // truncated to 0, below the minimum 1
+        {false, -4, 5, 3, "3"},           {false, 4095, 3, 3, "3"},  // whole numbers are not held to the maximum
+        {false, 4094.9, 0, 4094, "4094"}, {false, 1, 0, 1, "1"},
+        {true, 0.99, 5, 3, "3"},          {true, 5000, 0, 4094, "4094"},  // fractions are held to the maximum
+        {true, 2.5, 0, 2.5, "2.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TNumberEditModel m;
+        m.SetAllowFloat(c.allowFloat);
+        m.SetMaxValue(4094);
+        m.SetMinValue(1);
+        ASSERT_EQ(m.SetValue(3), 0u);
+        std::vector<double> seen;
+        m.OnValueChange = [&](double v) { seen.push_back(v); };
+        EXPECT_EQ(m.SetValue(c.value), c.code);
+        EXPECT_EQ(m.Value(), c.stored);
+        EXPECT_EQ(m.Text(), c.text);
+        EXPECT_EQ(m.OldText(), c.text);
+        EXPECT_EQ(seen, c.code ? std::vector<double>{} : std::vector<double>{c.stored});
+    }
+    TNumberEditModel m;
+    m.SetMinValue(1);
+    EXPECT_EQ(m.Value(), 1);
+    EXPECT_EQ(m.SetText("0"), 5u);
+    EXPECT_EQ(m.SetText("abc"), 5u) << "no number reads as 0, which is below the minimum";
+    EXPECT_EQ(m.Text(), "1");
 }
 
 TEST(BaudRates, MasksPerDeviceType) {

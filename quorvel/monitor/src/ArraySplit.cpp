@@ -563,7 +563,7 @@ TSplitOutcome TArraySplitter::Run() {
         position += got;
     }
     if (!failed && !cancelled && std::ferror(in)) {
-        Fail(array_split::SplitText("STR_IOError", "The chosen file could not be opened!"));
+        Fail(array_split::SplitText("STR_IOError", "The Specified file could not be opened!"));
         failed = true;
     }
     std::fclose(in);

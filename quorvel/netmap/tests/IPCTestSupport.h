@@ -66,6 +66,15 @@ public:
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL, 0) | O_NONBLOCK);
     }
+    // Takes over a socket accepted by a RawListener.
+    struct Accepted {
+        int fd;
+    };
+    explicit RawPeer(Accepted accepted) : fd_(accepted.fd), connected_(accepted.fd >= 0) {
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL, 0) | O_NONBLOCK);
+    }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
     ~RawPeer() { ::close(fd_); }
     bool connected() const { return connected_; }
     void sendRaw(const Bytes& b) { (void)::send(fd_, b.data(), b.size(), MSG_NOSIGNAL); }
@@ -111,6 +120,37 @@ private:
     bool closed_ = false;
     Bytes in_;
     std::deque<Frame> frames_;
+};
+
+// A loopback listener on a free port that stands in for the IPC server.
+class RawListener {
+public:
+    RawListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    RawListener(const RawListener&) = delete;
+    RawListener& operator=(const RawListener&) = delete;
+    ~RawListener() { ::close(fd_); }
+    std::uint32_t port() const { return port_; }
+    // Waits (running the loop) for the next connection; -1 when none came.
+    RawPeer::Accepted accept(qel::platform::HeadlessLoop& loop, std::uint32_t timeout_ms = 10000) {
+        int got = -1;
+        loop.run_until([&] { return (got = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; }, timeout_ms);
+        return {got};
+    }
+    // A connection already waiting, without running the loop; -1 when none.
+    RawPeer::Accepted acceptWaiting() { return {::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)}; }
+
+private:
+    int fd_ = -1;
+    std::uint32_t port_ = 0;
 };
 
 }  // namespace ipctest

@@ -42,7 +42,126 @@ protected:
     }
 };
 
+// The client against a raw peer in the IPC server's place, which sees every
+// frame the client sends and answers with frames built from the layouts.
+class RawIPCClientTest : public ::testing::Test {
+protected:
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope{loop};
+    MapNames names{"rawclient"};  // no IPC server publishes this block
+    RawListener listener;
+    std::unique_ptr<TQelSocketIPCClient> client;
+    std::unique_ptr<RawPeer> peer;
+    std::uint32_t session = 0;
+
+    // Activates the client, takes its connection and its 1501.
+    void Connect() {
+        client = std::make_unique<TQelSocketIPCClient>(names.global, names.local);
+        ASSERT_FALSE(client->IPCServerActive());
+        client->ClientName = "A";
+        client->IpPort = listener.port();
+        client->setActive(true);
+        peer = std::make_unique<RawPeer>(listener.accept(loop));
+        ASSERT_TRUE(peer->connected());
+        Frame f;
+        ASSERT_TRUE(peer->next(loop, f));
+        ASSERT_EQ(f.type, 1501u);
+        session = f.session;
+    }
+    // The next frame the client sent.
+    Frame Next() {
+        Frame f{0, 0, {}};
+        EXPECT_TRUE(peer->next(loop, f));
+        return f;
+    }
+};
+
+// UnicodeString: a 32-bit count of UTF-16 units, then the units big-endian.
+Bytes ustr(const std::u16string& s) {
+    Bytes out = be32(std::uint32_t(s.size()));
+    for (char16_t u : s) out.insert(out.end(), {std::uint8_t(u >> 8), std::uint8_t(u)});
+    return out;
+}
+
 }  // namespace
+
+TEST_F(RawIPCClientTest, ARegistrationAnswerWithoutTheServerLeavesItsFieldsAlone) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    int received = 0;
+    client->OnReceivedWorkingDirectory = [&] { ++received; };
+    // Bool, working folder, host, port, user, password, operation mode,
+    // application folder.
+    peer->send(session, 1502,
+               cat({Bytes{0xFF}, str("C:\\Work"), str("10.1.2.3"), be32(7000), ustr(u"field"), ustr(u"s3cret"), be32(1),
+                    str("C:\\App")}));
+    ASSERT_TRUE(loop.run_until([&] { return received == 1; }, 10000));
+    EXPECT_TRUE(client->Registered());
+    EXPECT_EQ(client->HostIp(), "10.1.2.3");
+
+    peer->send(session, 1502, cat({Bytes{0xFF}, str("D:\\Other")}));
+    ASSERT_TRUE(loop.run_until([&] { return received == 2; }, 10000));
+    EXPECT_EQ(client->ServerWorkingDirectory(), "D:\\Other");
+    EXPECT_EQ(client->HostIp(), "10.1.2.3");
+    EXPECT_EQ(client->HostPort(), 7000u);
+    EXPECT_EQ(client->UserName(), u"field");
+    EXPECT_EQ(client->Password(), u"s3cret");
+    EXPECT_TRUE(client->OperationMode());
+    EXPECT_EQ(client->ApplicationDirectory(), "C:\\App");
+}
+
+TEST_F(RawIPCClientTest, AWindowStateWithoutItsHandlerGetsNoAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    int shown = 0;
+    client->OnShow = [&](bool& success) {
+        ++shown;
+        success = true;
+    };
+    // Restore (1) and hide (0) have no handler; show (2) has one. Frames
+    // arrive in order, so the first answer the peer reads must be the one
+    // to the show.
+    peer->send(session, 1503, be32(1));
+    peer->send(session, 1503, be32(0));
+    peer->send(session, 1503, be32(2));
+    const Frame answer = Next();
+    EXPECT_EQ(answer.type, 1504u);
+    EXPECT_EQ(answer.body, Bytes{0xFF});
+    EXPECT_EQ(shown, 1);
+    // A close request is acknowledged at once: nothing else came between.
+    peer->send(session, 1505, {});
+    EXPECT_EQ(Next().type, 1521u);
+    EXPECT_EQ(Next().type, 1506u);
+}
+
+TEST_F(RawIPCClientTest, AnInactiveClientSendsNothing) {
+    // Never active: nothing connects and nothing is sent; activating it
+    // afterwards starts with the registration alone.
+    {
+        TQelSocketIPCClient idle(names.global, names.local);
+        idle.IpPort = listener.port();
+        idle.RestoreClient("B");
+        idle.SendCloseAcknowledgement();
+        idle.SendCloseResponse(TIPCCloseResponse::crOk);
+        TQelMsg* m = TQelMsg::createMsg(900);
+        idle.SendClientMessage("B", m);
+        EXPECT_EQ(m->msgType, 900u);
+        m->release();
+        EXPECT_FALSE(idle.Active());
+        EXPECT_LT(listener.acceptWaiting().fd, 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    client->OnShow = [](bool& success) { success = true; };
+    peer->send(session, 1503, be32(2));
+    EXPECT_EQ(Next().type, 1504u) << "only the registration came before";
+
+    // Active once, inactive now: the link closes and nothing follows it.
+    client->setActive(false);
+    client->RestoreClient("B");
+    ASSERT_TRUE(peer->waitClosed(loop));
+    std::vector<std::uint32_t> after;
+    for (Frame f; peer->pending() > 0 && peer->next(loop, f, 0);) after.push_back(f.type);
+    for (std::uint32_t type : after) EXPECT_NE(type, 1519u);
+    EXPECT_FALSE(client->Active());
+}
 
 TEST_F(IPCClientTest, RegistersFromTheBlockPortAndLearnsTheServer) {
     auto c = std::make_unique<TQelSocketIPCClient>(names.global, names.local);
@@ -119,7 +238,6 @@ TEST_F(IPCClientTest, InactiveClientSendsNothingAndFailedConnectDeactivates) {
     idle.SendClientMessage("x", m);
     EXPECT_EQ(m->msgType, 900u);
     m->release();
-    idle.RestoreClient("x");
 
     // A port bound but never listened on refuses connections and stays ours.
     int held = ::socket(AF_INET, SOCK_STREAM, 0);

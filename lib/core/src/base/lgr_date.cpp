@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <limits>
 #include <locale>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,9 +28,21 @@ namespace Qel {
 namespace {
 
 std::atomic<int32> clock_setting{LgrDate::clock_local_standard};
-std::atomic<int32> locale_date_order{0};
+// Not taken from the user's locale yet.
+constexpr int32 date_order_untaken = std::numeric_limits<int32>::min();
+std::atomic<int32> locale_date_order{date_order_untaken};
 
 constexpr int64 ns_day = LgrDate::nsec_per_day;
+
+// The user's locale as the environment names it (LC_ALL, LC_TIME, LANG);
+// one that is not installed counts as the classic locale.
+int32 user_locale_date_order() {
+  try {
+    return LgrDate::date_order_of(std::locale(""));
+  } catch (const std::runtime_error&) {
+    return LgrDate::date_order_of(std::locale::classic());
+  }
+}
 
 bool leap(int32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -402,7 +416,36 @@ LgrDate LgrDate::local_standard() {
 void LgrDate::set_clock_setting(int32 setting) { clock_setting.store(setting); }
 int32 LgrDate::get_clock_setting() { return clock_setting.load(); }
 void LgrDate::set_locale_date_order(int32 order) { locale_date_order.store(order); }
-int32 LgrDate::get_locale_date_order() { return locale_date_order.load(); }
+
+int32 LgrDate::get_locale_date_order() {
+  int32 order = locale_date_order.load();
+  if (order != date_order_untaken) return order;
+  const int32 taken = user_locale_date_order();
+  // A setting made meanwhile wins.
+  return locale_date_order.compare_exchange_strong(order, taken) ? taken : order;
+}
+
+void LgrDate::take_user_locale_date_order() { locale_date_order.store(user_locale_date_order()); }
+
+int32 LgrDate::date_order_of(const std::locale& locale) {
+  struct tm fields {};
+  fields.tm_year = 103;
+  fields.tm_mon = 10;
+  fields.tm_mday = 22;
+  fields.tm_wday = 6;
+  fields.tm_yday = 325;
+  std::ostringstream text;
+  text.imbue(locale);
+  std::use_facet<std::time_put<char>>(locale).put(std::ostreambuf_iterator<char>(text), text, ' ', &fields, 'x');
+  const std::string written = text.str();
+  const std::size_t day = written.find("22");
+  const std::size_t month = written.find("11");
+  std::size_t year = written.find("2003");
+  if (year == std::string::npos) year = written.find("03");
+  if (day == std::string::npos || month == std::string::npos || year == std::string::npos) return 0;
+  if (year < month && year < day) return 2;
+  return month < day ? 0 : 1;
+}
 
 // ------------------------------------------------------------------ fields
 
@@ -629,12 +672,12 @@ std::ostream& LgrDate::format_plain(std::ostream& out, const StrAsc& pattern) co
     if (c == '%') {
       out.put('%');
     } else if (c >= '1' && c <= '9') {
+      // The first digits of the nine, as plain digits whatever the
+      // stream's locale would do with a number (no grouping).
       const uint32 digits = uint32(c - '0');
-      uint32 value = nsec();
-      for (uint32 i = digits; i < 9; ++i) value /= 10;
-      const char fill = out.fill('0');
-      out << std::setw(int(digits)) << value;
-      out.fill(fill);
+      char nine[16];
+      std::snprintf(nine, sizeof nine, "%09u", unsigned(nsec()));
+      out.write(nine, digits);
     } else if (c == 'x') {
       out << fraction_text(nsec());
     } else if (c == 'n') {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,6 +23,68 @@ std::string fmt(const LgrDate& d, const char* pattern) {
   d.format(out, StrAsc(pattern));
   return out.str();
 }
+
+// Numbers grouped by three with "." between, as a German locale writes them.
+struct Grouping : std::numpunct<char> {
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// A locale whose "%x" writes a fixed text.
+struct FixedDate : std::time_put<char> {
+  explicit FixedDate(std::string text) : text(std::move(text)) {}
+  iter_type do_put(iter_type out, std::ios_base&, char, const std::tm*, char, char) const override {
+    return std::copy(text.begin(), text.end(), out);
+  }
+  std::string text;
+};
+
+const char* const day_month_year_locale = "de_DE.UTF-8";
+
+bool installed(const char* name) {
+  try {
+    std::locale{name};
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+// Puts the date order back as it was.
+class OrderGuard {
+public:
+  OrderGuard() : order_(LgrDate::get_locale_date_order()) {}
+  ~OrderGuard() { LgrDate::set_locale_date_order(order_); }
+  OrderGuard(const OrderGuard&) = delete;
+  OrderGuard& operator=(const OrderGuard&) = delete;
+
+private:
+  int32 order_;
+};
+
+// Sets (or, with nullptr, removes) an environment variable for one scope.
+class EnvGuard {
+public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // Sets the local time zone for one test and restores UTC afterwards.
 class ZoneGuard {
@@ -134,6 +198,21 @@ TEST(LgrDateTest, PatternFormatting) {
   };
   for (const auto& c : cases) EXPECT_EQ(fmt(c.date, c.pattern), c.expected) << c.pattern;
 
+  // The fraction's digits stay plain digits on a stream whose locale groups
+  // numbers; the strftime letters still follow that locale.
+  const std::locale grouping(std::locale::classic(), new Grouping);
+  const LgrDate fine = base + LgrDate(123456789);
+  for (const char* pattern : {"%9", "%6", "%1"}) {
+    std::ostringstream out;
+    out.imbue(grouping);
+    fine.format(out, StrAsc(pattern));
+    EXPECT_EQ(out.str(), std::string("123456789").substr(0, std::size_t(pattern[1] - '0'))) << pattern;
+  }
+  std::ostringstream grouped;
+  grouped.imbue(grouping);
+  grouped << 123456789;
+  EXPECT_EQ(grouped.str(), "123.456.789") << "the locale does group numbers";
+
   StrAsc out("at ");
   base.format(out, StrAsc("%H"));
   EXPECT_EQ(out.to_string(), "at 12");
@@ -172,6 +251,8 @@ TEST(LgrDateTest, ArrayForm) {
 }
 
 TEST(LgrDateTest, ParsingTable) {
+  const OrderGuard guard;
+  LgrDate::set_locale_date_order(0);
   struct Case {
     const char* text;
     const char* expected;  // "%Y-%m-%d %H:%M:%S.%9"
@@ -206,11 +287,55 @@ TEST(LgrDateTest, ParsingTable) {
 }
 
 TEST(LgrDateTest, LocaleDateOrder) {
+  const OrderGuard guard;
   LgrDate::set_locale_date_order(1);
   EXPECT_EQ(fmt(LgrDate::from_str("1/2/2020"), "%Y-%m-%d"), "2020-02-01");
   LgrDate::set_locale_date_order(2);
   EXPECT_THROW(LgrDate::from_str("1/2/2020"), Qel::MsgExcept);
   LgrDate::set_locale_date_order(0);
+  EXPECT_EQ(fmt(LgrDate::from_str("1/2/2020"), "%Y-%m-%d"), "2020-01-02");
+}
+
+TEST(LgrDateTest, DateOrderOfALocale) {
+  struct Case {
+    const char* written;  // how the locale writes 22 November 2003
+    int32 order;
+  };
+  for (const Case& c : {Case{"11/22/03", 0}, Case{"22.11.2003", 1}, Case{"22/11/03", 1}, Case{"2003-11-22", 2},
+                        Case{"03.11.22", 2}, Case{"22 Nov 2003", 0}, Case{"", 0}}) {
+    const std::locale written(std::locale::classic(), new FixedDate(c.written));
+    EXPECT_EQ(LgrDate::date_order_of(written), c.order) << c.written;
+  }
+  EXPECT_EQ(LgrDate::date_order_of(std::locale::classic()), 0);
+  if (!installed(day_month_year_locale)) GTEST_SKIP() << day_month_year_locale << " is not installed";
+  EXPECT_EQ(LgrDate::date_order_of(std::locale(day_month_year_locale)), 1);
+}
+
+// The order comes from the user's locale as the environment names it: at
+// the first reading, or again when asked.
+TEST(LgrDateTest, OrderFromTheUsersLocale) {
+  if (!installed(day_month_year_locale)) GTEST_SKIP() << day_month_year_locale << " is not installed";
+  const EnvGuard all("LC_ALL", nullptr);
+  const EnvGuard time("LC_TIME", day_month_year_locale);
+  const OrderGuard guard;
+  LgrDate::take_user_locale_date_order();
+  EXPECT_EQ(LgrDate::get_locale_date_order(), 1);
+  EXPECT_EQ(fmt(LgrDate::from_str("1/2/2020"), "%Y-%m-%d"), "2020-02-01");
+  {
+    const EnvGuard classic("LC_TIME", "C");
+    LgrDate::take_user_locale_date_order();
+    EXPECT_EQ(fmt(LgrDate::from_str("1/2/2020"), "%Y-%m-%d"), "2020-01-02");
+  }
+}
+
+// The first reading, in a fresh process where nothing has read the order.
+TEST(LgrDateDeathTest, FirstReadingTakesTheUsersLocale) {
+  if (!installed(day_month_year_locale)) GTEST_SKIP() << day_month_year_locale << " is not installed";
+  const EnvGuard all("LC_ALL", nullptr);
+  const EnvGuard time("LC_TIME", day_month_year_locale);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(fmt(LgrDate::from_str("1/2/2020"), "%Y-%m-%d") == "2020-02-01" ? 0 : 1),
+              testing::ExitedWithCode(0), "");
 }
 
 TEST(LgrDateTest, WebAndMarkedTexts) {

@@ -30,9 +30,9 @@ constexpr KeyLabel key_labels[] = {
 const Qel::LocalStringLoader& key_strings() {
   static const Qel::LocalStringLoader::DefaultString table[] = {
       {1, "the PEM file has missing footer", "", false},
-      {2, "the PEM file does not say how it is encrypted", "", false},
-      {3, "the PEM file's encryption is not supported by this device", "", false},
-      {4, "no RSA private key PEM file was given", "", false},
+      {2, "the PEM file is missing the encryption specification", "", false},
+      {3, "the encryption specified is not supported by this device", "", false},
+      {4, "an RSA private key PEM file not specified", "", false},
       {0, nullptr, nullptr, false}};
   static const Qel::LocalStringLoader strings("mirextools", "1.23", "Qel::Devorra::SettingComp::TlsKey", table);
   return strings;

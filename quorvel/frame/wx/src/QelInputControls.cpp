@@ -98,13 +98,17 @@ void TQelNumberEdit::showModelText() {
 }
 
 void TQelNumberEdit::SetValue(double v) {
-    FModel.SetValue(v);
-    showModelText();
+    if (const unsigned code = FModel.SetValue(v))
+        reportError(code);
+    else
+        showModelText();
 }
 
 void TQelNumberEdit::SetText(const std::string& text) {
-    FModel.SetText(text);
-    showModelText();
+    if (const unsigned code = FModel.SetText(text))
+        reportError(code);
+    else
+        showModelText();
 }
 
 void TQelNumberEdit::SetMaxValue(double v) {
@@ -242,15 +246,34 @@ void TQelUpDown::showPosition() {
     if (FBuddy) FBuddy->ChangeValue(wxString::Format("%d", FPosition));
 }
 
+TQelUpDown::~TQelUpDown() { detachBuddy(); }
+
 void TQelUpDown::SetAssociate(wxTextCtrl* buddy) {
     if (buddy && GetParent())
         for (wxWindow* sibling : GetParent()->GetChildren())
             if (auto* other = dynamic_cast<TQelUpDown*>(sibling); other && other != this && other->FBuddy == buddy)
-                throw std::runtime_error(buddy->GetName().utf8_string() + " is already associated with " +
-                                         other->GetName().utf8_string());
+                throw std::runtime_error(
+                    wxString::Format("%s is already associated with %s", buddy->GetName(), other->GetName())
+                        .utf8_string());
+    if (buddy == FBuddy) {
+        showPosition();
+        return;
+    }
+    detachBuddy();
     if (buddy && buddy->GetParent() != GetParent()) return;
     FBuddy = buddy;
+    if (FBuddy) FBuddy->Bind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
     showPosition();
+}
+
+void TQelUpDown::detachBuddy() {
+    if (FBuddy) FBuddy->Unbind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
+    FBuddy = nullptr;
+}
+
+void TQelUpDown::buddyDestroyed(wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == FBuddy) detachBuddy();
+    e.Skip();
 }
 
 void TQelUpDown::Click(TUDBtnType button) {

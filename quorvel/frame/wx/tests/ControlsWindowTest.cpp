@@ -87,6 +87,36 @@ TEST_F(ControlsFixture, NumberEditRefusesWhatBreaksItsRules) {
     EXPECT_TRUE(entered);
 }
 
+TEST_F(ControlsFixture, NumberEditRefusesAValueFromCodeAsItRefusesTyping) {
+    auto* edit = new TQelNumberEdit(panel, "edtAddress", {10, 10}, {120, -1});
+    edit->SetAllowFloat(false);
+    edit->SetMaxValue(4094);
+    edit->SetMinValue(1);
+    edit->SetValue(12);
+    std::vector<std::pair<unsigned, std::string>> errors;
+    std::vector<double> values;
+    int changes = 0;
+    edit->OnKeyError = [&](void*, std::uint32_t code, const std::string& msg) { errors.emplace_back(code, msg); };
+    edit->OnValueChange = [&](void*, double v) { values.push_back(v); };
+    edit->OnChange = [&](void*) { ++changes; };
+    edit->SetValue(0);
+    edit->SetValue(4095);
+    SetValueQuiet(edit, -3);
+    SetTextQuiet(edit, "5000");
+    EXPECT_EQ(errors, (std::vector<std::pair<unsigned, std::string>>{{5, "Value must be greater than 1."},
+                                                                     {3, "Value must be less than 4094."},
+                                                                     {5, "Value must be greater than 1."},
+                                                                     {3, "Value must be less than 4094."}}));
+    EXPECT_EQ(edit->Text(), "12") << "the last accepted text comes back";
+    EXPECT_EQ(edit->Value(), 12);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(changes, 0);
+    edit->SetValue(4094);
+    EXPECT_EQ(edit->Text(), "4094");
+    EXPECT_EQ(values, std::vector<double>{4094});
+    EXPECT_EQ(errors.size(), 4u);
+}
+
 TEST_F(ControlsFixture, BaudPickerFollowsTheDeviceMask) {
     auto* baud = new TQelBaudRatePicker(panel, "cbBaud", {10, 50});
     baud->SetBaudRate(9600);
@@ -185,7 +215,32 @@ TEST_F(ControlsFixture, UpDownWrapsAndShowsItsPositionInTheBuddy) {
     ud->Click(TUDBtnType::btPrev);
     EXPECT_EQ(ud->Position(), 0) << "a refused change does not happen";
     auto* other = new TQelUpDown(panel, "udOther", {100, 200});
-    EXPECT_THROW(other->SetAssociate(buddy), std::runtime_error);
+    try {
+        other->SetAssociate(buddy);
+        ADD_FAILURE() << "a buddy of another up-down was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "edtMinutes is already associated with udMinutes");
+    }
+
+    // A buddy that goes away is detached and forgotten: the arrows go on
+    // without it and another up-down may take the buddy's successor.
+    delete buddy;
+    EXPECT_EQ(ud->Associate(), nullptr);
+    ud->OnChanging = nullptr;
+    ud->Click(TUDBtnType::btNext);
+    EXPECT_EQ(ud->Position(), 1);
+    // Changing buddies detaches the previous one: its end leaves the
+    // up-down with the new one.
+    auto* first = new wxTextCtrl(panel, wxID_ANY, "", {10, 230}, {60, -1});
+    auto* second = new wxTextCtrl(panel, wxID_ANY, "", {10, 230}, {60, -1});
+    ud->SetAssociate(first);
+    ud->SetAssociate(second);
+    EXPECT_EQ(second->GetValue(), "1");
+    delete first;
+    EXPECT_EQ(ud->Associate(), second);
+    // An up-down that goes first leaves its buddy with nothing to call.
+    delete ud;
+    delete second;
 }
 
 TEST_F(ControlsFixture, MomentPickerLayoutAndQelTime) {

@@ -146,7 +146,7 @@ TFormSplit::TFormSplit(wxWindow* owner)
         return true;
     };
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* splitBox = new wxStaticBoxSizer(wxVERTICAL, this, "Split Settings");
+    auto* splitBox = new wxStaticBoxSizer(wxVERTICAL, this, "Split Specification");
     SplitGroup = splitBox->GetStaticBox();
     auto* inBox = new wxStaticBoxSizer(wxHORIZONTAL, SplitGroup, "Input File To Split");
     InputEdit = new wxTextCtrl(inBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(420, -1), 0,
@@ -299,7 +299,7 @@ void TFormSplit::ChooseInput(const std::string& path) {
         return;
     }
     case TSplitInputCheck::CannotOpen:
-        MessageBox(SplitWinText("STR_IOError", "The chosen file could not be opened!") + "\r\n" +
+        MessageBox(SplitWinText("STR_IOError", "The Specified file could not be opened!") + "\r\n" +
                        "The file may currently be open or being written to.",
                    "", 0x10);
         return;

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
-    EXPECT_EQ(form->SplitGroup->GetLabel(), "Split Settings");
+    EXPECT_EQ(form->SplitGroup->GetLabel(), "Split Specification");
     EXPECT_EQ(form->FileList->ColumnTitle(1), "Array");
     EXPECT_EQ(form->FileList->ColumnTitle(3), "Status");
     // The header's sections: 25, 50, 140 and 102 wide.

@@ -6,6 +6,7 @@
 #include "quorvel/ui/ProgramSend.h"
 #include "quorvel/frame/QelControlUtils.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/mainloop.h"
 #include "quorvel/frame/QelWxHelpers.h"
 
@@ -408,8 +409,9 @@ void TFormDownload::SetLoginFileName(const std::string& value) {
     if (FAllowRemote) {
         ServerConn.SetHost(SecurityDlg.host);
         ServerConn.SetPort(static_cast<std::uint32_t>(SecurityDlg.ipPort));
-        ServerConn.SetUsername(std::u16string(SecurityDlg.username.begin(), SecurityDlg.username.end()));
-        ServerConn.SetPassword(std::u16string(SecurityDlg.password.begin(), SecurityDlg.password.end()));
+        // The login file keeps them in UTF-8; the log-on sends UTF-16.
+        ServerConn.SetUsername(qel::platform::codepage::utf8_to_utf16(SecurityDlg.username));
+        ServerConn.SetPassword(qel::platform::codepage::utf8_to_utf16(SecurityDlg.password));
     } else {
         ServerConn.SetHost("localhost");
     }

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <iosfwd>
+#include <locale>
 
 namespace Qel {
 
@@ -60,9 +61,17 @@ public:
   static int32 get_clock_setting();
 
   // The order in which the user's locale writes numeric dates: 0 month,
-  // day, year (the initial value); 1 day, month, year; 2 year, month, day.
+  // day, year; 1 day, month, year; 2 year, month, day (from_str refuses
+  // "1/2/2020" then, as for any other value). Until it is set, the first
+  // reading takes it from the user's locale (its LC_TIME).
   static void set_locale_date_order(int32 order);
   static int32 get_locale_date_order();
+  // Sets the order from the user's locale as the first reading does.
+  static void take_user_locale_date_order();
+  // The order of a locale's numeric dates, read from how it writes
+  // 22 November 2003 (its "%x"); 0 when that shows no numeric day, month
+  // and year.
+  static int32 date_order_of(const std::locale& locale);
 
   int64 get_nanoseconds() const noexcept { return nanoseconds_; }
   void set_nanoseconds(int64 value) noexcept { nanoseconds_ = value; }

@@ -27,10 +27,13 @@ public:
     const std::string& OldText() const { return FOldText; }
 
     // Each setter that changes the value rewrites Text and calls
-    // OnValueChange with the stored value.
-    void SetValue(double v);
+    // OnValueChange with the stored value. The value's text must pass
+    // CheckChange as typed text does: SetValue and SetText return 0 when
+    // it did, else the error code, with value and texts left unchanged
+    // (the control reports the code as for a refused key).
+    unsigned SetValue(double v);
     // Reads the text with "." as the decimal point (0 when it is no number).
-    void SetText(const std::string& text);
+    unsigned SetText(const std::string& text);
     void SetMaxValue(double v);
     void SetMinValue(double v);
     void SetAllowFloat(bool v);

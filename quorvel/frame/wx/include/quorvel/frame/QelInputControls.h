@@ -82,6 +82,7 @@ class TQelUpDown : public wxControl {
 public:
     TQelUpDown(wxWindow* parent, const wxString& name, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxSize(17, 24), bool vertical = true, bool wrap = false);
+    ~TQelUpDown() override;
     int Min() const { return FMin; }
     int Max() const { return FMax; }
     void SetMin(int v);
@@ -92,6 +93,8 @@ public:
     bool Wrap;
     bool Vertical() const { return FVertical; }
     // Another up-down on the same parent holding this buddy refuses it.
+    // The previous buddy is detached; a buddy that is destroyed is
+    // detached and forgotten.
     void SetAssociate(wxTextCtrl* buddy);
     wxTextCtrl* Associate() const { return FBuddy; }
     std::function<void(void* Sender, TUDBtnType Button)> OnClick;
@@ -105,6 +108,8 @@ protected:
 private:
     void onPaint();
     void showPosition();
+    void detachBuddy();
+    void buddyDestroyed(wxWindowDestroyEvent& e);
     wxTextCtrl* FBuddy = nullptr;
     int FMin = 0, FMax = 100, FPosition = 0;
     bool FVertical;
