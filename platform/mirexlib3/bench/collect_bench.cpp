@@ -8,6 +8,7 @@
 //   mirex_collect_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -81,6 +82,11 @@ public:
         // A whole record at the end again.
         out.open(path, std::ios::binary | std::ios::app);
         out << last;
+        out.close();
+        // On the disc before the first poll, whose sync would flush it.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + path.string());
+        ::close(fd);
     }
     ~Logger() {
         peer_.reset();
