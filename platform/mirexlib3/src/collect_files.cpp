@@ -395,8 +395,7 @@ std::string cf_table_header(World& w, const Device& d, const LoggerTable& table,
         cf_each_value_column(table, [&](const ColumnDef& col) {
             for (std::uint32_t el = 0; el < table.elements(col); ++el)
                 out += "<field name=\"" + cf_xml_text(element_key(col, el)) + "\" type=\"" + cf_xml_type(col.type) +
-                       "\" units=\"" + cf_xml_text(col.units) + "\" process=\"" + cf_xml_text(col.process) +
-                       "\"/>\n";
+                       "\" units=\"" + cf_xml_text(col.units) + "\" process=\"" + cf_xml_text(col.process) + "\"/>\n";
         });
         return out + "</fields>\n</head>\n<data>\n";
     }
@@ -538,8 +537,7 @@ bool cf_cut(int fd, std::uint64_t size) {
 
 // The last position of `what` in the file before `end`, searching back at
 // most `reach` bytes.
-std::optional<std::uint64_t> cf_find_back(int fd, std::uint64_t end, const std::string& what,
-                                          std::uint64_t reach) {
+std::optional<std::uint64_t> cf_find_back(int fd, std::uint64_t end, const std::string& what, std::uint64_t reach) {
     constexpr std::uint64_t kChunk = 64 * 1024;
     std::uint64_t hi = end;
     const std::uint64_t lo_limit = end > reach ? end - reach : 0;
@@ -691,8 +689,7 @@ std::optional<CfTail> cf_tidy(int fd) {
                 cut = *d + 7;
             else
                 return std::nullopt;
-            if (!cf_write_at(fd, kCfXmlTrailer, cut) || !cf_cut(fd, cut + kCfXmlTrailer.size()))
-                return std::nullopt;
+            if (!cf_write_at(fd, kCfXmlTrailer, cut) || !cf_cut(fd, cut + kCfXmlTrailer.size())) return std::nullopt;
             data_end = cut;
         }
         tail.append_at = data_end;
@@ -966,10 +963,10 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             arrays ? cf_u32(area, kCfFsFormat, kCfCsv) : cf_u32(area, kCfTableFormat, kCfNoHeader);
         CfPoll poll{w, d, *table, CfLayout{}, arrays};
         poll.layout.format = format;
-        poll.layout.kind = arrays                   ? (format == kCfPrintable ? CfKind::ArrayPrintable : CfKind::ArrayCsv)
-                           : format == kCfTqb1      ? CfKind::Tqb1
-                           : format == kCfQelxml    ? CfKind::Xml
-                                                    : CfKind::Text;
+        poll.layout.kind = arrays                ? (format == kCfPrintable ? CfKind::ArrayPrintable : CfKind::ArrayCsv)
+                           : format == kCfTqb1   ? CfKind::Tqb1
+                           : format == kCfQelxml ? CfKind::Xml
+                                                 : CfKind::Text;
         const std::string pattern = cf_text(area, kCfName);
         std::string path = cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, dir, d.name, area.name);
         CfWritten file;

@@ -11,9 +11,9 @@
 // Outcomes of 231, per setting: 0 set, 1 unsupported, 2 invalid value,
 // 3 read only, 4 network locked. Outcomes of 325: the message's 1 (done) or
 // 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value
-// (also a data-file format the poll does not write), 4 read only. The table-definitions answer (253) outcome is 1, or what
-// fail_next gave 252; it leaves after the traffic already queued, or, with a
-// delay set for 253, once the virtual clock has been moved on that far.
+// (also a data-file format the poll does not write), 4 read only. The table-definitions answer (253) outcome is 1, or
+// what fail_next gave 252; it leaves after the traffic already queued, or, with a delay set for 253, once the virtual
+// clock has been moved on that far.
 #include <algorithm>
 #include <functional>
 #include <iterator>

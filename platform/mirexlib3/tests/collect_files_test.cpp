@@ -31,40 +31,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string u32(std::uint32_t v)
-{
+std::string u32(std::uint32_t v) {
     char b[10];
     std::snprintf(b, sizeof b, "%08X ", v);
     return b;
 }
 
-std::vector<std::uint8_t> be32(std::uint32_t v)
-{
+std::vector<std::uint8_t> be32(std::uint32_t v) {
     return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
 }
 
-std::vector<std::uint8_t> astr(const std::string& s)
-{
+std::vector<std::uint8_t> astr(const std::string& s) {
     std::vector<std::uint8_t> out = be32(std::uint32_t(s.size()));
     out.insert(out.end(), s.begin(), s.end());
     return out;
 }
 
-std::string read_file(const fs::path& p)
-{
+std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_file(const fs::path& p, const std::string& bytes)
-{
+void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 // The fields of a CSV line: quoted fields with doubled quotes inside.
-std::vector<std::string> csv_fields(const std::string& line)
-{
+std::vector<std::string> csv_fields(const std::string& line) {
     std::vector<std::string> out(1);
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -82,15 +76,13 @@ std::vector<std::string> csv_fields(const std::string& line)
 }
 
 // The lines of a text file; each must end in CR LF.
-std::vector<std::string> crlf_lines(const std::string& text)
-{
+std::vector<std::string> crlf_lines(const std::string& text) {
     std::vector<std::string> out;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find("\r\n", at);
         EXPECT_NE(end, std::string::npos) << "a line without CR LF at " << at;
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         out.push_back(text.substr(at, end - at));
         at = end + 2;
     }
@@ -98,19 +90,16 @@ std::vector<std::string> crlf_lines(const std::string& text)
 }
 
 // A number written as text reads back whole.
-double number(const std::string& text)
-{
+double number(const std::string& text) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     EXPECT_TRUE(!text.empty() && end == text.c_str() + text.size()) << "not a number: \"" << text << "\"";
     return v;
 }
 
-std::uint64_t le(const std::string& bytes, std::size_t at, int n)
-{
+std::uint64_t le(const std::string& bytes, std::size_t at, int n) {
     std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
     return v;
 }
 
@@ -124,11 +113,9 @@ const std::vector<std::string> kPublicTypes = {"IEEE4", "IEEE4", "IEEE4", "IEEE4
                                                "IEEE4", "LONG",  "BOOL",  "BOOL"};
 constexpr std::size_t kCounter = 6;
 
-std::string quoted_line(const std::vector<std::string>& fields)
-{
+std::string quoted_line(const std::vector<std::string>& fields) {
     std::string out;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        out += (i ? ",\"" : "\"") + fields[i] + "\"";
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? ",\"" : "\"") + fields[i] + "\"";
     return out + "\r\n";
 }
 
@@ -137,21 +124,18 @@ constexpr std::int64_t kScanEpochSeconds = 13149LL * 86400;
 
 class CollectFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("mirex-collect-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         start();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         peer.reset();
         server.reset();
         fs::remove_all(dir);
     }
     fs::path work() const { return dir / "work"; }
-    void start()
-    {
+    void start() {
         peer.reset();
         server = std::make_unique<StandInServer>();
         StandInOptions o;
@@ -166,14 +150,12 @@ protected:
         ASSERT_TRUE(peer->frame());
         open_device("Weir");
     }
-    void stop()
-    {
+    void stop() {
         peer.reset();
         server->stop();
     }
     // Opens the logger's device session (114); polls go to it.
-    void open_device(const std::string& name, std::uint32_t number = 9)
-    {
+    void open_device(const std::string& name, std::uint32_t number = 9) {
         session = number;
         peer->send("00000001 00000072 " + ustr(name) + u32(session));
         auto f = peer->frame();
@@ -181,8 +163,7 @@ protected:
         EXPECT_EQ(show(*f), show(hex(u32(session) + "00000188 00001388"))) << name;
     }
     // The area's next poll starts at its first record again (388 -> 389).
-    void reset_area(const std::string& area)
-    {
+    void reset_area(const std::string& area) {
         peer->send(u32(session) + "00000184 " + u32(++transaction) + ustr(area));
         auto f = peer->frame();
         ASSERT_TRUE(f);
@@ -191,57 +172,47 @@ protected:
     // Schedules the area (2) into the named file (17) with the option (16)
     // and the format (28, or 6 on an array-based logger).
     void collect(const std::string& device, const std::string& area, const std::string& file, std::uint32_t option,
-                 std::uint32_t format_id, std::uint32_t format)
-    {
+                 std::uint32_t format_id, std::uint32_t format) {
         ASSERT_TRUE(server->set_area_setting(device, area, 2, {0xFF}));
         ASSERT_TRUE(server->set_area_setting(device, area, 16, be32(option)));
         ASSERT_TRUE(server->set_area_setting(device, area, 17, astr("%a/" + file)));
         ASSERT_TRUE(server->set_area_setting(device, area, format_id, be32(format)));
     }
     // Weir's "Public" alone, appended from its first record on.
-    void collect_public_from_start(const std::string& file, std::uint32_t format)
-    {
+    void collect_public_from_start(const std::string& file, std::uint32_t format) {
         unschedule("Weir", "Hourly");
         unschedule("Weir", "Status");
         collect("Weir", "Public", file, 2, 28, format);
         reset_area("Public");
     }
     // Another area of the logger stops being collected.
-    void unschedule(const std::string& device, const std::string& area)
-    {
+    void unschedule(const std::string& device, const std::string& area) {
         ASSERT_TRUE(server->set_area_setting(device, area, 2, {0x00}));
     }
     // A manual poll of the session's logger: its outcome (254).
-    std::uint32_t poll()
-    {
+    std::uint32_t poll() {
         peer->send(u32(session) + "000000E6 " + u32(++transaction) + "00");
         for (;;) {
             auto f = peer->frame();
-            if (!f)
-                return 0xFFFFFFFF;
+            if (!f) return 0xFFFFFFFF;
             if (f->size() >= 16 && (*f)[7] == 0xFE)
                 return (std::uint32_t((*f)[12]) << 24) | ((*f)[13] << 16) | ((*f)[14] << 8) | (*f)[15];
         }
     }
-    std::string area_text(const std::string& device, const std::string& area, std::uint32_t id)
-    {
+    std::string area_text(const std::string& device, const std::string& area, std::uint32_t id) {
         auto v = server->area_setting(device, area, id);
         return v.size() >= 4 ? std::string(v.begin() + 4, v.end()) : std::string();
     }
-    std::uint32_t weir_id()
-    {
+    std::uint32_t weir_id() {
         for (auto& d : server->devices())
-            if (d.name == "Weir")
-                return d.id;
+            if (d.name == "Weir") return d.id;
         return 0;
     }
     // The environment line of a TQA5 or TQB1 file of Weir's table.
-    std::string environment(const std::string& format, const std::string& table)
-    {
+    std::string environment(const std::string& format, const std::string& table) {
         return quoted_line({format, "Weir", "SIM32", std::to_string(weir_id()), "Std.01", "No Program", "0", table});
     }
-    std::string public_header(const std::string& format)
-    {
+    std::string public_header(const std::string& format) {
         std::vector<std::string> names{"TIMESTAMP", "RECORD"}, units{"TS", "RN"}, processes{"", ""},
             types{"SecNano", "ULONG"};
         for (std::size_t i = 0; i < kPublicNames.size(); ++i) {
@@ -250,21 +221,20 @@ protected:
             processes.push_back("Smp");
             types.push_back(kPublicTypes[i]);
         }
-        if (format == "TQACI1")
-            return quoted_line({"TQACI1", "Weir", "Public"}) + quoted_line(names);
-        std::string out = environment(format, "Public") + quoted_line(names) + quoted_line(units) +
-                          quoted_line(processes);
+        if (format == "TQACI1") return quoted_line({"TQACI1", "Weir", "Public"}) + quoted_line(names);
+        std::string out =
+            environment(format, "Public") + quoted_line(names) + quoted_line(units) + quoted_line(processes);
         return format == "TQB1" ? out + quoted_line(types) : out;
     }
-    std::string public_xml_head()
-    {
-        std::string out = "<head><environment><station-name>Weir</station-name><table-name>Public</table-name>"
-                          "<model>SIM32</model><serial-no>" +
-                          std::to_string(weir_id()) +
-                          "</serial-no><os-version>Std.01</os-version><dld-name>No Program</dld-name>"
-                          "<dld-sig>0</dld-sig></environment><fields>";
+    std::string public_xml_head() {
+        std::string out =
+            "<head><environment><station-name>Weir</station-name><table-name>Public</table-name>"
+            "<model>SIM32</model><serial-no>" +
+            std::to_string(weir_id()) +
+            "</serial-no><os-version>Std.01</os-version><dld-name>No Program</dld-name>"
+            "<dld-sig>0</dld-sig></environment><fields>";
         for (std::size_t i = 0; i < kPublicNames.size(); ++i) {
-            const char* type = kPublicTypes[i] == "IEEE4" ? "xsd:float"
+            const char* type = kPublicTypes[i] == "IEEE4"  ? "xsd:float"
                                : kPublicTypes[i] == "LONG" ? "xsd:int"
                                                            : "xsd:boolean";
             out += "<field name=\"" + kPublicNames[i] + "\" type=\"" + type + "\" units=\"" + kPublicUnits[i] +
@@ -274,13 +244,11 @@ protected:
     }
     // The header check of the tools' library: 1 when the file continues
     // records of the target header.
-    int check(const fs::path& file, std::uint32_t type, const std::string& target, std::string* message = nullptr)
-    {
+    int check(const fs::path& file, std::uint32_t type, const std::string& target, std::string* message = nullptr) {
         StrAsc m;
         const int outcome = Qel::check_data_file_header(file.string().c_str(), type, target.data(),
                                                         std::uint32_t(target.size()), nullptr, &m, 0);
-        if (message)
-            *message = m.c_str();
+        if (message) *message = m.c_str();
         return outcome;
     }
 
@@ -289,8 +257,7 @@ protected:
     // number, then `values` numbers; the counter column (when given) is the
     // record number as an integer.
     std::vector<std::uint32_t> text_records(const std::string& text, std::size_t header_lines, std::size_t values,
-                                            std::optional<std::size_t> counter)
-    {
+                                            std::optional<std::size_t> counter) {
         std::vector<std::uint32_t> out;
         auto lines = crlf_lines(text);
         for (std::size_t i = header_lines; i < lines.size(); ++i) {
@@ -298,17 +265,14 @@ protected:
             EXPECT_EQ(lines[i].substr(0, 1), "\"");
             auto f = csv_fields(lines[i]);
             EXPECT_EQ(f.size(), 2 + values);
-            if (f.size() != 2 + values)
-                continue;
+            if (f.size() != 2 + values) continue;
             std::tm parts{};
             EXPECT_NE(strptime(f[0].c_str(), "%Y-%m-%d %H:%M:%S", &parts), nullptr);
             EXPECT_EQ(f[0].size(), 19u);
             const double recno = number(f[1]);
             EXPECT_EQ(f[1], std::to_string(std::uint32_t(recno)));
-            for (std::size_t v = 0; v < values; ++v)
-                number(f[2 + v]);
-            if (counter)
-                EXPECT_EQ(f[2 + *counter], f[1]);
+            for (std::size_t v = 0; v < values; ++v) number(f[2 + v]);
+            if (counter) EXPECT_EQ(f[2 + *counter], f[1]);
             out.push_back(std::uint32_t(recno));
         }
         return out;
@@ -322,18 +286,15 @@ protected:
 };
 
 // Record numbers that follow one another without a gap or a repeat.
-void expect_contiguous(const std::vector<std::uint32_t>& recnos, std::size_t at_least)
-{
+void expect_contiguous(const std::vector<std::uint32_t>& recnos, std::size_t at_least) {
     ASSERT_GE(recnos.size(), at_least);
-    for (std::size_t i = 1; i < recnos.size(); ++i)
-        ASSERT_EQ(recnos[i], recnos[i - 1] + 1) << "record " << i;
+    for (std::size_t i = 1; i < recnos.size(); ++i) ASSERT_EQ(recnos[i], recnos[i - 1] + 1) << "record " << i;
 }
 
 // The TQB1 records after the header: time (SecNano: seconds, nanoseconds,
 // each least significant byte first), record (ULONG), the values in the
 // widths the header names; their record numbers.
-std::vector<std::uint32_t> tqb1_records(const std::string& bytes, std::size_t header)
-{
+std::vector<std::uint32_t> tqb1_records(const std::string& bytes, std::size_t header) {
     const std::size_t width = 8 + 4 + 6 * 4 + 4 + 1 + 1;  // SecNano ULONG IEEE4 x6 LONG BOOL x2
     std::vector<std::uint32_t> out;
     EXPECT_EQ((bytes.size() - header) % width, 0u);
@@ -359,8 +320,7 @@ std::vector<std::uint32_t> tqb1_records(const std::string& bytes, std::size_t he
 // The record numbers of a QELXML file, parsed whole as XML: the root
 // "qelxml", "head" as the layout gives it, "data" with one "r" per record
 // holding its number, its time and one "v" per field.
-std::vector<std::uint32_t> xml_records(const std::string& text)
-{
+std::vector<std::uint32_t> xml_records(const std::string& text) {
     std::vector<std::uint32_t> out;
     Qel::Xml::Element root;
     std::istringstream in(text);
@@ -384,8 +344,7 @@ std::vector<std::uint32_t> xml_records(const std::string& text)
         for (auto& v : *r) {
             const std::string value = v->get_cdata_str().c_str();
             number(value);
-            if (i++ == kCounter)
-                EXPECT_EQ(value, std::to_string(recno));
+            if (i++ == kCounter) EXPECT_EQ(value, std::to_string(recno));
         }
         out.push_back(recno);
     }
@@ -396,15 +355,16 @@ std::vector<std::uint32_t> xml_records(const std::string& text)
 // second poll appends): the library's detection names the format, its
 // header check finds the header it would write the same (1), and the
 // records hold every field of the layout, numbered without gap or repeat.
-TEST_F(CollectFiles, EveryTableFormatReadsBackAsItsHeaderDeclares)
-{
+TEST_F(CollectFiles, EveryTableFormatReadsBackAsItsHeaderDeclares) {
     struct Case {
         std::uint32_t format;
         const char* file;
         std::uint32_t type;  // the library's data-file type
     };
-    const Case cases[] = {{1, "plain.dat", Qel::data_file_csv},   {2, "short.dat", Qel::data_file_tqaci1},
-                          {3, "long.dat", Qel::data_file_tqa5},   {4, "binary.dat", Qel::data_file_tqb1},
+    const Case cases[] = {{1, "plain.dat", Qel::data_file_csv},
+                          {2, "short.dat", Qel::data_file_tqaci1},
+                          {3, "long.dat", Qel::data_file_tqa5},
+                          {4, "binary.dat", Qel::data_file_tqb1},
                           {7, "xml.dat", Qel::data_file_qelxml}};
     unschedule("Weir", "Hourly");
     unschedule("Weir", "Status");
@@ -425,38 +385,38 @@ TEST_F(CollectFiles, EveryTableFormatReadsBackAsItsHeaderDeclares)
         std::vector<std::uint32_t> recnos;
         std::string message;
         switch (c.format) {
-        case 1:
-            EXPECT_EQ(check(file, c.type, ""), 1);
-            recnos = text_records(bytes, 0, kPublicNames.size(), kCounter);
-            break;
-        case 2:
-        case 3: {
-            const std::string header = public_header(c.format == 2 ? "TQACI1" : "TQA5");
-            EXPECT_EQ(check(file, c.type, header, &message), 1) << message;
-            EXPECT_EQ(bytes.substr(0, header.size()), header);
-            recnos = text_records(bytes, c.format == 2 ? 2 : 4, kPublicNames.size(), kCounter);
-            break;
-        }
-        case 4: {
-            const std::string header = public_header("TQB1");
-            EXPECT_EQ(check(file, c.type, header, &message), 1) << message;
-            ASSERT_EQ(bytes.substr(0, header.size()), header);
-            recnos = tqb1_records(bytes, header.size());
-            // The first record's whole seconds (no fraction) and its number,
-            // least significant byte first.
-            const std::uint32_t first_recno = recnos.empty() ? 0 : recnos.front();
-            std::string expected(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                expected += char((first_recno >> (8 * i)) & 0xFF);
-            EXPECT_EQ(show(Bytes(bytes.begin() + long(header.size()) + 4, bytes.begin() + long(header.size()) + 12)),
-                      show(Bytes(expected.begin(), expected.end())));
-            break;
-        }
-        case 7:
-            EXPECT_EQ(check(file, c.type, public_xml_head(), &message), 1) << message;
-            EXPECT_EQ(bytes.substr(bytes.size() - 18), "</data>\n</qelxml>\n");
-            recnos = xml_records(bytes);
-            break;
+            case 1:
+                EXPECT_EQ(check(file, c.type, ""), 1);
+                recnos = text_records(bytes, 0, kPublicNames.size(), kCounter);
+                break;
+            case 2:
+            case 3: {
+                const std::string header = public_header(c.format == 2 ? "TQACI1" : "TQA5");
+                EXPECT_EQ(check(file, c.type, header, &message), 1) << message;
+                EXPECT_EQ(bytes.substr(0, header.size()), header);
+                recnos = text_records(bytes, c.format == 2 ? 2 : 4, kPublicNames.size(), kCounter);
+                break;
+            }
+            case 4: {
+                const std::string header = public_header("TQB1");
+                EXPECT_EQ(check(file, c.type, header, &message), 1) << message;
+                ASSERT_EQ(bytes.substr(0, header.size()), header);
+                recnos = tqb1_records(bytes, header.size());
+                // The first record's whole seconds (no fraction) and its number,
+                // least significant byte first.
+                const std::uint32_t first_recno = recnos.empty() ? 0 : recnos.front();
+                std::string expected(4, '\0');
+                for (int i = 0; i < 4; ++i) expected += char((first_recno >> (8 * i)) & 0xFF);
+                EXPECT_EQ(
+                    show(Bytes(bytes.begin() + long(header.size()) + 4, bytes.begin() + long(header.size()) + 12)),
+                    show(Bytes(expected.begin(), expected.end())));
+                break;
+            }
+            case 7:
+                EXPECT_EQ(check(file, c.type, public_xml_head(), &message), 1) << message;
+                EXPECT_EQ(bytes.substr(bytes.size() - 18), "</data>\n</qelxml>\n");
+                recnos = xml_records(bytes);
+                break;
         }
         expect_contiguous(recnos, 10);
         // A target that differs in its table name is found different (3).
@@ -471,8 +431,7 @@ TEST_F(CollectFiles, EveryTableFormatReadsBackAsItsHeaderDeclares)
 // Texts hold the numbers as the logger stores them: a counter at
 // 123456789 as that integer, a real as the shortest text that reads back
 // to the same float, a drive's free space (an 8-byte real) in full.
-TEST_F(CollectFiles, NumbersReadBackExactly)
-{
+TEST_F(CollectFiles, NumbersReadBackExactly) {
     unschedule("Weir", "Hourly");
     collect("Weir", "Public", "public.dat", 3, 28, 3);
     collect("Weir", "Status", "status.dat", 3, 28, 3);
@@ -486,10 +445,8 @@ TEST_F(CollectFiles, NumbersReadBackExactly)
     const auto values = csv_fields(lines.back());
     ASSERT_EQ(names.size(), values.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == "Counter")
-            EXPECT_EQ(values[i], "123456789");
-        if (names[i] == "SetPoint")
-            EXPECT_EQ(values[i], "0.1");
+        if (names[i] == "Counter") EXPECT_EQ(values[i], "123456789");
+        if (names[i] == "SetPoint") EXPECT_EQ(values[i], "0.1");
         if (names[i].rfind("Temp(", 0) == 0) {
             char shortest[32];
             const auto r = std::to_chars(shortest, shortest + sizeof shortest, std::strtof(values[i].c_str(), nullptr));
@@ -514,8 +471,7 @@ TEST_F(CollectFiles, NumbersReadBackExactly)
 // per-setting outcome 3), so no file carries another format's bytes under
 // their names; one already stored (a state file of an older server) fails
 // the poll (9) and writes nothing.
-TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused)
-{
+TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused) {
     struct Case {
         const char* device;
         const char* area;
@@ -523,24 +479,22 @@ TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused)
     };
     ASSERT_TRUE(server->add_device(1, "Pit", "ComPort_1"));
     const Case cases[] = {
-        {"Weir", "Public", 28, 5, 3},         {"Weir", "Public", 28, 6, 3},
-        {"Weir", "Public", 28, 0, 3},         {"Weir", "Public", 28, 8, 3},
-        {"Weir", "Public", 28, 7, 1},         {"Weir", "Public", 28, 4, 1},
-        {"Pit", "final_storage_1", 6, 1, 3},  {"Pit", "final_storage_1", 6, 4, 3},
-        {"Pit", "final_storage_1", 6, 2, 1},  {"Pit", "final_storage_1", 6, 3, 1},
+        {"Weir", "Public", 28, 5, 3},        {"Weir", "Public", 28, 6, 3},        {"Weir", "Public", 28, 0, 3},
+        {"Weir", "Public", 28, 8, 3},        {"Weir", "Public", 28, 7, 1},        {"Weir", "Public", 28, 4, 1},
+        {"Pit", "final_storage_1", 6, 1, 3}, {"Pit", "final_storage_1", 6, 4, 3}, {"Pit", "final_storage_1", 6, 2, 1},
+        {"Pit", "final_storage_1", 6, 3, 1},
     };
     std::uint32_t session = 20;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.device) + " " + c.area + " " + std::to_string(c.id) + "=" +
-                     std::to_string(c.value));
+        SCOPED_TRACE(std::string(c.device) + " " + c.area + " " + std::to_string(c.id) + "=" + std::to_string(c.value));
         peer->send("00000001 00000072 " + ustr(c.device) + u32(++session));
         ASSERT_TRUE(peer->frame());
         peer->send(u32(session) + "00000144 00000000 " + ustr(c.area) + "00000001 " + u32(c.id) + "00000004 " +
                    u32(c.value));
         auto f = peer->frame();
         ASSERT_TRUE(f);
-        EXPECT_EQ(show(*f), show(hex(u32(session) + "00000145 00000000 00000001 00000001" + u32(c.id) +
-                                     u32(c.outcome))));
+        EXPECT_EQ(show(*f),
+                  show(hex(u32(session) + "00000145 00000000 00000001 00000001" + u32(c.id) + u32(c.outcome))));
     }
     // Stored before the refusal existed: the poll writes no file.
     unschedule("Weir", "Hourly");
@@ -555,8 +509,7 @@ TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused)
 // array's values, the array id first, separated by commas or spaces; the
 // library detects them as CSV and printable text, and its header check
 // takes the file as it is (1).
-TEST_F(CollectFiles, ArrayFormatsReadBack)
-{
+TEST_F(CollectFiles, ArrayFormatsReadBack) {
     ASSERT_TRUE(server->add_device(1, "Pit", "ComPort_1"));
     open_device("Pit", 10);
     for (std::uint32_t format : {2u, 3u}) {
@@ -565,8 +518,7 @@ TEST_F(CollectFiles, ArrayFormatsReadBack)
         collect("Pit", "final_storage_1", name, 2, 6, format);
         reset_area("final_storage_1");
         for (const char* other : {"final_storage_2", "ports_and_flags"})
-            if (!server->area_setting("Pit", other, 2).empty())
-                unschedule("Pit", other);
+            if (!server->area_setting("Pit", other, 2).empty()) unschedule("Pit", other);
         for (int round = 0; round < 2; ++round) {
             server->advance_clock(5 * 60000);
             ASSERT_EQ(poll(), 1u);
@@ -581,12 +533,10 @@ TEST_F(CollectFiles, ArrayFormatsReadBack)
         for (const std::string& line : lines) {
             std::vector<std::string> fields;
             std::istringstream split(line);
-            for (std::string f; std::getline(split, f, format == 2 ? ',' : ' ');)
-                fields.push_back(f);
+            for (std::string f; std::getline(split, f, format == 2 ? ',' : ' ');) fields.push_back(f);
             ASSERT_EQ(fields.size(), 5u) << line;
             EXPECT_EQ(fields[0], "101");
-            for (const std::string& f : fields)
-                number(f);
+            for (const std::string& f : fields) number(f);
             // Array id, day, hour-minute as integers; one array a minute.
             const auto minute = std::uint32_t(number(fields[2]));
             EXPECT_EQ(fields[2], std::to_string(minute));
@@ -599,8 +549,7 @@ TEST_F(CollectFiles, ArrayFormatsReadBack)
 // A file whose header differs from the one the area writes now is never
 // appended to: the records go to the first free name of option 4's naming,
 // and later polls continue that file.
-TEST_F(CollectFiles, AFormatChangeStartsANewFile)
-{
+TEST_F(CollectFiles, AFormatChangeStartsANewFile) {
     unschedule("Weir", "Hourly");
     unschedule("Weir", "Status");
     collect("Weir", "Public", "changing.dat", 2, 28, 3);
@@ -634,8 +583,7 @@ TEST_F(CollectFiles, AFormatChangeStartsANewFile)
 // A disc that fills between the data file and the state: the poll answers
 // 9 and leaves the file as it was; once there is room again the next poll
 // writes each record once. The same when the data file itself cannot grow.
-TEST_F(CollectFiles, ADiscFullLeavesNothingTwice)
-{
+TEST_F(CollectFiles, ADiscFullLeavesNothingTwice) {
     unschedule("Weir", "Hourly");
     unschedule("Weir", "Status");
     collect("Weir", "Public", "full.dat", 2, 28, 3);
@@ -664,8 +612,7 @@ TEST_F(CollectFiles, ADiscFullLeavesNothingTwice)
 // whole-file write is removed; the next poll goes on without a gap. When
 // the kill came after the records but before the state was saved, the
 // records the file already holds are not written again.
-TEST_F(CollectFiles, AKilledPollLeavesWholeRecords)
-{
+TEST_F(CollectFiles, AKilledPollLeavesWholeRecords) {
     struct Case {
         std::uint32_t format;
         const char* file;
@@ -691,8 +638,7 @@ TEST_F(CollectFiles, AKilledPollLeavesWholeRecords)
         stop();
         write_file(state, saved_state);
         std::string torn = later;
-        if (c.format == 7)
-            torn = later.substr(0, later.rfind("</data>"));
+        if (c.format == 7) torn = later.substr(0, later.rfind("</data>"));
         write_file(file, torn + c.torn);
         write_file(work() / (std::string(c.file) + ".tmp"), "half a file");
         start();
@@ -717,4 +663,4 @@ TEST_F(CollectFiles, AKilledPollLeavesWholeRecords)
     }
 }
 
-} // namespace
+}  // namespace
