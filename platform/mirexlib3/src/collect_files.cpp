@@ -491,8 +491,10 @@ public:
     ~CfFile() {
         if (fd_ >= 0) ::close(fd_);
     }
+    CfFile(CfFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     CfFile(const CfFile&) = delete;
     CfFile& operator=(const CfFile&) = delete;
+    CfFile& operator=(CfFile&&) = delete;
     int fd() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
 
@@ -647,9 +649,10 @@ std::optional<std::uint32_t> cf_digits(const std::string& text, std::size_t at) 
 
 // Cuts a torn last record (a write cut short) off a file this server
 // writes, so that it ends with whole records (an XML file with its closing
-// tags), and tells where the next records go. Nothing is changed in a file
-// of another kind (nullopt).
-std::optional<CfTail> cf_tidy(int fd) {
+// tags), and tells where the next records go. Only the file an area wrote
+// last (`ours`) is cut; another one with a torn end, or of another kind,
+// is left as it is (nullopt).
+std::optional<CfTail> cf_tidy(int fd, bool ours) {
     const std::uint64_t size = cf_size(fd);
     const auto kind = cf_kind_of(cf_read_at(fd, 0, 1024));
     if (!kind) return std::nullopt;
@@ -660,7 +663,7 @@ std::optional<CfTail> cf_tidy(int fd) {
         const auto [header, width] = *shape;
         if (size < header) return std::nullopt;
         const std::uint64_t whole = header + (size - header) / width * width;
-        if (whole != size && !cf_cut(fd, whole)) return std::nullopt;
+        if (whole != size && (!ours || !cf_cut(fd, whole))) return std::nullopt;
         tail.append_at = whole;
         // Ours begin with SecNano and the record number (ULONG).
         if (whole > header) {
@@ -689,7 +692,8 @@ std::optional<CfTail> cf_tidy(int fd) {
                 cut = *d + 7;
             else
                 return std::nullopt;
-            if (!cf_write_at(fd, kCfXmlTrailer, cut) || !cf_cut(fd, cut + kCfXmlTrailer.size())) return std::nullopt;
+            if (!ours || !cf_write_at(fd, kCfXmlTrailer, cut) || !cf_cut(fd, cut + kCfXmlTrailer.size()))
+                return std::nullopt;
             data_end = cut;
         }
         tail.append_at = data_end;
@@ -703,7 +707,7 @@ std::optional<CfTail> cf_tidy(int fd) {
         const auto nl = cf_find_back(fd, size, "\n", kCfRecordReach);
         if (!nl) return std::nullopt;
         whole = *nl + 1;
-        if (!cf_cut(fd, whole)) return std::nullopt;
+        if (!ours || !cf_cut(fd, whole)) return std::nullopt;
     }
     tail.append_at = whole;
     if (*kind == CfKind::Text && whole > 0) {
@@ -732,12 +736,21 @@ bool cf_same_layout(int fd, const CfTail& tail, const CfLayout& layout) {
     return true;
 }
 
+// A regular file opened for reading and writing (no link followed, no
+// wait on a pipe); not ok() for anything else.
+CfFile cf_open_regular(const std::string& path) {
+    CfFile f(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (f.ok() && (::fstat(f.fd(), &st) != 0 || !S_ISREG(st.st_mode))) return CfFile(-1);
+    return f;
+}
+
 // The temporary file of an interrupted whole-file write of the path, and a
-// torn tail of the file, gone.
-void cf_tidy_path(const std::string& path) {
+// torn tail of the file an area wrote last, gone.
+void cf_tidy_path(const std::string& path, bool ours) {
     qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(path));
-    CfFile f(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (f.ok()) cf_tidy(f.fd());
+    CfFile f = cf_open_regular(path);
+    if (f.ok() && ours) cf_tidy(f.fd(), true);
 }
 
 // True when the path names a file inside the data folder.
@@ -925,7 +938,8 @@ CfWritten cf_write_whole(const CfPoll& p, const std::string& path, std::uint32_t
 // Appends to the file, or, when its header or records differ from the
 // area's layout (or it is no data file of this server), to the first file
 // of option 4's names ("_1", "_2" ...) that is free or has the layout.
-CfWritten cf_append_or_continue(const CfPoll& p, const std::string& path, std::uint32_t next) {
+// Only the file the area wrote last (`last`) loses a torn end.
+CfWritten cf_append_or_continue(const CfPoll& p, const std::string& path, const std::string& last, std::uint32_t next) {
     const cf_fs::path base(path);
     const std::string stem = base.stem().string(), ext = base.extension().string();
     for (int n = 0; n < 100000; ++n) {
@@ -933,13 +947,11 @@ CfWritten cf_append_or_continue(const CfPoll& p, const std::string& path, std::u
             n == 0 ? path : (base.parent_path() / (stem + "_" + std::to_string(n) + ext)).string();
         if (!cf_name_fits(candidate)) break;
         if (cf_free(candidate)) return cf_write_whole(p, candidate, next);
-        CfFile f(::open(candidate.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        CfFile f = cf_open_regular(candidate);
         if (!f.ok()) continue;
-        struct stat st {};
-        if (::fstat(f.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_size == 0) return cf_write_whole(p, candidate, next);
+        if (cf_size(f.fd()) == 0) return cf_write_whole(p, candidate, next);
         qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(candidate));
-        const auto tail = cf_tidy(f.fd());
+        const auto tail = cf_tidy(f.fd(), candidate == last);
         if (tail && cf_same_layout(f.fd(), *tail, p.layout)) return cf_append(p, f.fd(), candidate, *tail, next);
     }
     return CfWritten{};
@@ -986,7 +998,7 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             std::error_code ec;
             cf_fs::create_directories(cf_fs::path(path).parent_path(), ec);
             if (option == 2) {
-                file = cf_append_or_continue(poll, path, next);
+                file = cf_append_or_continue(poll, path, cf_text(area, kCfLastFile), next);
             } else {
                 if (option == 4) path = cf_unique(path);
                 if (!path.empty()) file = cf_write_whole(poll, path, next);
@@ -1025,15 +1037,20 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
 void tidy_collect_files(Engine& e) {
     const std::string dir = cf_data_dir(e);
     if (dir.empty()) return;
-    std::vector<std::string> paths;
+    // The files the areas wrote last, and the names they write to next.
+    std::vector<std::pair<std::string, bool>> paths;
     for (auto& [device, state] : e.world().device_states)
         for (const CollectArea& area : state.areas)
             for (std::uint32_t id : {kCfLastFile, kCfExpanded}) {
                 const std::string path = cf_text(area, id);
-                if (cf_inside(path, dir) && std::find(paths.begin(), paths.end(), path) == paths.end())
-                    paths.push_back(path);
+                if (!cf_inside(path, dir)) continue;
+                auto known = std::find_if(paths.begin(), paths.end(), [&](auto& p) { return p.first == path; });
+                if (known == paths.end())
+                    paths.emplace_back(path, id == kCfLastFile);
+                else
+                    known->second = known->second || id == kCfLastFile;
             }
-    for (const std::string& path : paths) cf_tidy_path(path);
+    for (const auto& [path, ours] : paths) cf_tidy_path(path, ours);
 }
 
 }  // namespace qel::mirex

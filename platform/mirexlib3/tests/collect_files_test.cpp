@@ -571,12 +571,12 @@ TEST_F(CollectFiles, AFormatChangeStartsANewFile) {
     auto before = text_records(tqa5, 4, kPublicNames.size(), kCounter);
     before.insert(before.end(), recnos.begin(), recnos.end());
     expect_contiguous(before, 12);
-    // A file of another station is left alone.
-    write_file(work() / "foreign.dat", "\"TQA5\",\"Elsewhere\"\r\n");
+    // A file of another station, even one without a whole last line, is left alone.
+    write_file(work() / "foreign.dat", "\"TQA5\",\"Elsewhere\",\"no line end\"");
     collect("Weir", "Public", "foreign.dat", 2, 28, 3);
     server->advance_clock(2000);
     ASSERT_EQ(poll(), 1u);
-    EXPECT_EQ(read_file(work() / "foreign.dat"), "\"TQA5\",\"Elsewhere\"\r\n");
+    EXPECT_EQ(read_file(work() / "foreign.dat"), "\"TQA5\",\"Elsewhere\",\"no line end\"");
     EXPECT_EQ(check(work() / "foreign_1.dat", Qel::data_file_tqa5, public_header("TQA5")), 1);
 }
 
