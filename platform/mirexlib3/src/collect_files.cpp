@@ -58,6 +58,7 @@
 #include <optional>
 #include <string_view>
 
+#include "collect_files.h"
 #include "engine.h"
 #include "logger_tables.h"
 #include "qel/platform/files.h"
@@ -577,7 +578,7 @@ std::optional<CfKind> cf_kind_of(const std::string& head) {
         return std::nullopt;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
-        for (std::size_t k = i; k < head.size(); ++k) {
+        for (std::size_t k = i; k < head.size() && head[k] != '\r' && head[k] != '\n'; ++k) {
             if (head[k] == ',') return CfKind::ArrayCsv;
             if (head[k] == ' ') return CfKind::ArrayPrintable;
         }
@@ -684,14 +685,15 @@ std::optional<CfTail> cf_tidy(int fd, bool ours) {
         if (closing != std::string::npos && closing + kCfXmlTrailer.size() == end.size()) {
             data_end = end_at + closing;
         } else {
-            // Torn: back to the end of the last whole record (or of "<data>").
+            // Torn: back to the end of the last whole record (or of "<data>"),
+            // never before the root.
+            const std::size_t root = cf_read_at(fd, 0, 1024).find("<qelxml");
             std::uint64_t cut = 0;
             if (auto r = cf_find_back(fd, size, "</r>\n", kCfRecordReach))
                 cut = *r + 5;
             else if (auto d = cf_find_back(fd, size, "<data>\n", kCfRecordReach))
                 cut = *d + 7;
-            else
-                return std::nullopt;
+            if (cut < root + 7) return std::nullopt;
             if (!ours || !cf_write_at(fd, kCfXmlTrailer, cut) || !cf_cut(fd, cut + kCfXmlTrailer.size()))
                 return std::nullopt;
             data_end = cut;
@@ -1032,6 +1034,14 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
         result.changed.emplace_back(area.name);
     }
     return result;
+}
+
+std::optional<std::uint64_t> tidy_data_file(const std::string& path) {
+    CfFile f = cf_open_regular(path);
+    if (!f.ok()) return std::nullopt;
+    const auto tail = cf_tidy(f.fd(), true);
+    if (!tail) return std::nullopt;
+    return tail->append_at;
 }
 
 void tidy_collect_files(Engine& e) {
