@@ -77,6 +77,10 @@ std::int32_t start(bool /*automation*/) {
         // world that moves on in real time; tests leave it still.
         const char* live = std::getenv("MIREX_STANDIN_LIVE_CLOCK");
         options.live_clock = live && std::string(live) == "1";
+        // The host's user asks for a fresh start from the world: a state
+        // file is moved aside (see StandInOptions::reset_state).
+        const char* reset = std::getenv("MIREX_STANDIN_RESET_STATE");
+        options.reset_state = reset && std::string(reset) == "1";
     }
     if (library_server().running()) {
         std::lock_guard<std::mutex> lk(state().m);

@@ -16,8 +16,9 @@
 // moves it on to the next reading, round the list. "networks" is the value
 // the networks setting takes when control code 6 asks the device to look
 // for networks again; with a list, each look takes the next (new signal
-// levels). Values are kept in memory only; the state file does not hold
-// them.
+// levels). Committed values of the settings a client can write are kept
+// in the state file (World::store_device_config_state_json); the others
+// start from the world file again.
 #pragma once
 
 #include <cstdint>

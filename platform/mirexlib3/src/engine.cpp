@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -41,11 +42,34 @@ constexpr int kLongestSleepMs = 30000;
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
 
-std::string read_text(const std::string& path) {
+constexpr std::uintmax_t kLargestStateFile = 256u << 20;
+
+// The state file's text; throws when it cannot be read whole.
+std::string read_state_text(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) throw std::runtime_error("cannot be read: " + ec.message());
+    if (size > kLargestStateFile) throw std::runtime_error("larger than 256 MiB");
     std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text(std::size_t(size), '\0');
+    if (!in || !in.read(text.data(), std::streamsize(size)))
+        throw std::runtime_error(std::string("cannot be read: ") + std::strerror(errno));
+    return text;
+}
+
+// mirex-state.json.<UTC time>.bad beside the file, with -2, -3 ... after
+// the time when an earlier one has that name.
+std::string set_aside_name(const std::string& path) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string name = path + "." + stamp + ".bad";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found; ++n)
+        name = path + "." + stamp + "-" + std::to_string(n) + ".bad";
+    return name;
 }
 
 }  // namespace
@@ -101,6 +125,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         error = "the server is already running";
         return false;
     }
+    log_ = cfg.log;
     try {
         namespace fs = std::filesystem;
         std::string seed = cfg.world_file;
@@ -113,24 +138,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         if (cfg.security) w.security = *cfg.security;
         if (cfg.version) w.version = *cfg.version;
         state_file_.clear();
-        if (!cfg.work_dir.empty()) {
-            std::error_code ec;
-            std::string dir_error;
-            if (!qel::platform::create_private_directories(cfg.work_dir, &dir_error)) last_error_ = dir_error;
-            state_file_ = (fs::path(cfg.work_dir) / "mirex-state.json").string();
-            // A save cut short leaves its temporary file; the state file is whole.
-            qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(state_file_));
-            if (fs::exists(state_file_)) {
-                qel::platform::restrict_to_owner(state_file_);  // it holds the manager key
-                try {
-                    w.apply_state_json(read_text(state_file_));
-                } catch (const std::exception& e) {
-                    // Keep the unreadable file for inspection and start from the seed.
-                    fs::rename(state_file_, state_file_ + ".bad", ec);
-                    last_error_ = e.what();
-                }
-            }
-        }
+        if (!cfg.work_dir.empty() && !load_state(cfg, w, error)) return false;
         if (w.bad_path_loggers) w.attach_bad_path_loggers();
         w.set_directories(cfg.work_dir, cfg.app_dir);
         world_ = std::move(w);
@@ -145,7 +153,6 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     clock_ms_ = cfg.clock_ms;
     live_clock_ = cfg.live_clock;
     real_clock_at_ = 0;
-    log_ = cfg.log;
     buffered_input_ = 0;
     tcp_links_ = 0;
     refusing_ = false;
@@ -600,6 +607,60 @@ void Engine::settings_changed(const std::vector<std::uint32_t>& ids) {
     for (auto& [id, l] : links_)
         for (auto& [n, s] : l->sessions)
             if (s.settings_subscribed) send(*l, n, 102, body);
+}
+
+bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
+    namespace fs = std::filesystem;
+    std::string dir_error;
+    if (!qel::platform::create_private_directories(cfg.work_dir, &dir_error)) {
+        error = "the work folder " + cfg.work_dir + " cannot be created: " + dir_error;
+        return false;
+    }
+    const std::string path = (fs::path(cfg.work_dir) / "mirex-state.json").string();
+    // A save cut short leaves its temporary file; the state file is whole.
+    qel::platform::remove_file(qel::platform::AtomicFile::temporary_name(path));
+    {
+        // Every acknowledged change is saved here: a folder that takes no
+        // file fails the start rather than every change after it.
+        qel::platform::AtomicFile probe;
+        if (!probe.open(path, 0600)) {
+            error = "the work folder " + cfg.work_dir + " cannot be written: " + probe.error();
+            return false;
+        }
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        error = path + ": cannot be read: " + ec.message();
+        return false;
+    }
+    const bool present = status.type() != fs::file_type::not_found;
+    if (present && cfg.reset_state) {
+        const std::string aside = set_aside_name(path);
+        fs::rename(path, aside, ec);
+        if (ec) {
+            error = path + ": cannot be moved aside as " + aside + ": " + ec.message();
+            return false;
+        }
+        log("the state file was moved aside as " + aside + "; starting from the world");
+    } else if (present) {
+        const std::string reset_hint =
+            " (the file is left as it is; mirex-server --reset-state, or MIREX_STANDIN_RESET_STATE=1 for the "
+            "library, moves it aside)";
+        if (!fs::is_regular_file(path, ec)) {
+            error = path + ": not a file" + reset_hint;
+            return false;
+        }
+        qel::platform::restrict_to_owner(path);  // it holds the manager key
+        try {
+            w.apply_state_json(read_state_text(path));
+        } catch (const std::exception& e) {
+            error = path + ": " + e.what() + reset_hint;
+            return false;
+        }
+    }
+    state_file_ = path;
+    return true;
 }
 
 bool Engine::save_state() { return save_state_of(world_); }

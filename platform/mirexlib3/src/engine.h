@@ -165,6 +165,7 @@ struct EngineConfig {
     std::function<std::uint64_t()> clock_ms;      // null: the steady clock
     bool live_clock = false;                       // the virtual clock follows real time
     std::function<void(const std::string&)> log;  // null: standard error
+    bool reset_state = false;                     // move the state file aside and start from the world
 };
 
 class Engine {
@@ -214,6 +215,10 @@ public:
     // Stores the world's state (map and settings) in the state file; false,
     // with the reason in last_error(), when it could not be stored.
     bool save_state();
+    // Reads <work_dir>/mirex-state.json into w at start (moved aside first
+    // when the config asks for a reset); false, with the file and what is
+    // wrong in it in error, when it cannot be applied.
+    bool load_state(const EngineConfig& cfg, World& w, std::string& error);
     bool save_state_of(const World& w);
     // The one way a handler changes the stored world. The change is applied
     // to a copy of the world, the copy's state is stored, and only then is

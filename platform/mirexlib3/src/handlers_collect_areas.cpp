@@ -5,7 +5,8 @@
 // 388 -> 389, clones 390 -> 391 and 1021 -> 1022 (then 315 with the clone).
 //
 // Outcomes: 327 1 created, 4 no locations, 5 a location number 0; 329 1
-// created, 3 empty name or no room, 4 area number not 1 or 2; 331, 334, 389, 391, 1022
+// created, 3 empty name or no room, 4 area number not 1 or 2; an
+// input-locations area keeps its list as setting 14, stored with it; 331, 334, 389, 391, 1022
 // 1 done, 2 no such area. New areas, deletions and clones are stored before
 // they are acknowledged; a change that cannot be stored is answered 0 (an
 // outcome clients do not know). Clones are temporary: persistence 3 from
@@ -28,6 +29,7 @@ constexpr std::uint32_t kClone = 390, kCloneAck = 391, kCloneEx = 1021, kCloneEx
 constexpr std::uint32_t kAreasAdded = 315, kAreasDeleted = 316;
 constexpr std::size_t kMaxAreas = 256;
 constexpr std::size_t kMaxEntries = 4096;
+constexpr std::uint32_t kInLocsSetting = 14;  // an input-locations area's list
 
 struct Logger {
     std::uint32_t device;
@@ -104,13 +106,18 @@ void answer(Context& c, std::uint32_t type, std::uint32_t transaction, std::uint
 // Creates an area of the logger's kind when the outcome so far is 1 and
 // answers; `full` is the outcome for a logger with no room for another
 // area or, without a unique name asked for, a name already taken.
+// `settings` are the new area's own values over those of its kind, stored
+// with it in one change.
 void create(Context& c, Logger& g, std::uint32_t ack, std::uint32_t transaction, std::uint32_t outcome,
-            std::string name, bool permanent, bool unique, std::uint32_t full) {
+            std::string name, bool permanent, bool unique, std::uint32_t full,
+            const std::map<std::uint32_t, Bytes>& settings = {}) {
     if (outcome == 1 && (g.state.areas.size() >= kMaxAreas || (!unique && area_named(g.state, name))))
         outcome = full;
     if (outcome == 1) {
         name = unique_name(g.state, name);
-        if (!add_area(c, g, area_like(g.state, name, permanent ? 1 : 3))) outcome = 0;
+        CollectArea area = area_like(g.state, name, permanent ? 1 : 3);
+        for (auto& [id, value] : settings) area.settings[id] = value;
+        if (!add_area(c, g, std::move(area))) outcome = 0;
     }
     answer(c, ack, transaction, outcome, &name);
 }
@@ -122,17 +129,21 @@ void inlocs_create(Context& c) {
     std::uint32_t count = c.body.u32();
     if (count > kMaxEntries || count > c.body.left() / 6) throw Malformed("location count beyond the body");
     bool bad_number = false;
+    // The list is the area's setting 14 (count, then number and label each),
+    // kept with the area.
+    Writer list;
+    list.u32(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        bad_number |= c.body.u16() == 0;
-        c.body.wstr();
+        const std::uint16_t number = c.body.u16();
+        bad_number |= number == 0;
+        list.u16(number).wstr(c.body.wstr());
     }
     bool unique = c.body.boolean();
     Logger g = logger(c);
     create(c, g, kInLocsCreateAck, transaction,
            // An empty list is a valid start: the Monitor creates the area
            // without locations and sends them later as setting 14.
-           c.forced_outcome.value_or(bad_number ? 5 : 1),
-           name, permanent, unique, 4);
+           c.forced_outcome.value_or(bad_number ? 5 : 1), name, permanent, unique, 4, {{kInLocsSetting, list.take()}});
 }
 
 void fs_create(Context& c) {

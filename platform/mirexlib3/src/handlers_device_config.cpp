@@ -14,8 +14,9 @@
 //   17 get fragment: code, id, offset -> 145: outcome, header (bit 15
 //      more, bits 0-14 length), bytes.
 //   18 set fragment: code, id, offset, header, bytes -> 146: outcome.
-//   19 control: code, control code -> 147: 1 committed, 3 nothing to
-//      commit, 4 cancelled (2, 5), 5 defaults taken (3), 6 answer to 4,
+//   19 control: code, control code -> 147: 1 committed (stored in the
+//      state file first; 8, the device's internal error, when it cannot
+//      be), 3 nothing to commit, 4 cancelled (2, 5), 5 defaults taken (3), 6 answer to 4,
 //      1 networks refreshed (6: the next of the device's network lists),
 //      7 unknown. A measured setting ("readings") moves on to its next
 //      reading each time 15 reports it, so that polls see it change.
@@ -31,7 +32,7 @@ namespace {
 using namespace trellan;
 
 enum : std::uint8_t { kGet = 15, kSet = 16, kGetFragment = 17, kSetFragment = 18, kControl = 19 };
-enum : std::uint8_t { kOk = 1, kBadCode = 2, kLocked = 3, kFailed = 3, kReadOnly = 4 };
+enum : std::uint8_t { kOk = 1, kBadCode = 2, kLocked = 3, kFailed = 3, kReadOnly = 4, kInternalError = 8 };
 
 constexpr std::size_t kPage = kMaxBody;
 constexpr std::size_t kFragment = 960;
@@ -159,19 +160,28 @@ void set_fragment(ConfigDevice& d, Reader& body, Writer& out) {
     out.u8(kOk);
 }
 
-void control(ConfigDevice& d, Reader& body, Writer& out) {
+void control(Engine& e, std::uint16_t address, ConfigDevice& d, Reader& body, Writer& out) {
     std::uint8_t code = body.u8();
     switch (code) {
-        case 1:
+        case 1: {
             if (d.pending.empty()) {
                 out.u8(3);
                 return;
             }
-            for (auto& [id, value] : d.pending) d.values[id].value = std::move(value);
-            d.pending.clear();
-            d.assembling.reset();
-            out.u8(1);
+            // Stored before it is acknowledged; a commit that cannot be
+            // stored keeps the session's values pending and reports the
+            // device's internal error.
+            const bool stored = e.commit([address](World& w) {
+                auto found = w.config_devices.find(address);
+                if (found == w.config_devices.end()) return;
+                ConfigDevice& device = found->second;
+                for (auto& [id, value] : device.pending) device.values[id].value = value;
+                device.pending.clear();
+                device.assembling.reset();
+            });
+            out.u8(stored ? 1 : kInternalError);
             return;
+        }
         case 2:
         case 5:
             d.pending.clear();
@@ -232,7 +242,7 @@ DeviceConfigAnswer trellan::answer_device_config(Engine& e, std::uint16_t addres
                     set_fragment(d, body, w);
                     break;
                 default:
-                    control(d, body, w);
+                    control(e, address, d, body, w);
                     break;
             }
         }

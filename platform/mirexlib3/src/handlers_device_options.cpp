@@ -6,7 +6,9 @@
 // database: 128 -> 129 (names), 130 -> 131 (one per request, with its own
 // transaction; fail_next outcome 1 answers as usual, any other "not found"), change 132 -> 134, add 135 ->
 // 136, delete 137 -> 138, each success announced to every server session with 133 (name, kind 1 changed, 2
-// added, 3 deleted). Every outcome can be forced with fail_next.
+// added, 3 deleted). A modem change is stored in the state file before it
+// is acknowledged (5 when it cannot be). Every outcome can be forced with
+// fail_next.
 #include <algorithm>
 
 #include "engine.h"
@@ -43,6 +45,7 @@ enum : std::uint32_t {
     kListPortsAck = 191,
 };
 constexpr std::uint32_t kSucceeded = 1;
+constexpr std::uint32_t kNotStored = 5;  // a modem change the state file did not take
 enum : std::uint32_t { kChangedKind = 1, kAddedKind = 2, kDeletedKind = 3 };
 
 using SessionKey = std::pair<std::uint32_t, std::uint32_t>;
@@ -193,12 +196,13 @@ ModemCommand read_modem_command(Context& c, bool with_strings) {
 }
 
 // Acknowledges with the outcome (a forced one in its place) and announces
-// a success to every server session after applying it.
-void conclude(Context& c, std::uint32_t ack, const ModemCommand& m, std::uint32_t outcome,
-              const std::function<std::string()>& apply, std::uint32_t kind) {
+// a success to every server session. A success is stored first (the modem
+// database is in the state file); one that cannot be stored is answered
+// kNotStored and changes nothing.
+void conclude(Context& c, std::uint32_t ack, const ModemCommand& m, std::uint32_t outcome, const std::string& name,
+              const std::function<void(World&)>& change, std::uint32_t kind) {
     if (c.forced_outcome) outcome = *c.forced_outcome;
-    std::string name = m.name;
-    if (outcome == kSucceeded) name = apply();
+    if (outcome == kSucceeded && !c.engine.commit(change)) outcome = kNotStored;
     answer(c, ack, m.transaction, outcome);
     if (outcome == kSucceeded) announce_modem_change(c.engine, name, kind);
 }
@@ -216,10 +220,9 @@ void modem_add(Context& c) {
     else if (find_modem(c.engine.world(), m.name) != modems.end())
         outcome = 3;
     conclude(
-        c, kModemAddAck, m, outcome,
-        [&] {
-            modems.push_back({m.name, m.reset, m.init, true, false});
-            return m.name;
+        c, kModemAddAck, m, outcome, m.name,
+        [&](World& w) {
+            w.computer.modems.push_back({m.name, m.reset, m.init, true, false});
         },
         kAddedKind);
 }
@@ -234,11 +237,13 @@ void modem_change(Context& c) {
         outcome = 3;
     else if (!valid_modem_string(m.reset) || !valid_modem_string(m.init))
         outcome = 4;
+    const std::string name = outcome == kSucceeded ? it->name : m.name;
     conclude(
-        c, kModemChangeAck, m, outcome,
-        [&] {
-            it->reset = m.reset, it->init = m.init;
-            return it->name;
+        c, kModemChangeAck, m, outcome, name,
+        [&](World& w) {
+            auto found = find_modem(w, name);
+            if (found == w.computer.modems.end()) return;
+            found->reset = m.reset, found->init = m.init;
         },
         kChangedKind);
 }
@@ -254,12 +259,12 @@ void modem_delete(Context& c) {
         outcome = 3;
     else if (!it->custom)
         outcome = 4;
+    const std::string name = outcome == kSucceeded ? it->name : m.name;
     conclude(
-        c, kModemDeleteAck, m, outcome,
-        [&] {
-            std::string name = it->name;
-            modems.erase(it);
-            return name;
+        c, kModemDeleteAck, m, outcome, name,
+        [&](World& w) {
+            auto found = find_modem(w, name);
+            if (found != w.computer.modems.end()) w.computer.modems.erase(found);
         },
         kDeletedKind);
 }

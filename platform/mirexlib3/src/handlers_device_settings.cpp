@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "engine.h"
 
@@ -287,6 +288,44 @@ void area_settings_stop(Context& c) {
     c.reply(kAreaSettingsStopped, w);
 }
 
+// The header of a table-based logger's text data files is set two ways:
+// by setting 28 (the table file format, which the files follow: 1 no
+// header, 2 short TQACI1, 3 long TQA5, 4 and above formats of their own)
+// and by setting 20 (the header of the text table data, the same 1 to 3),
+// which the Collect tab sets. While the file format is one of the text
+// table formats (1 to 3), a change of either is carried over to the other,
+// so that the file carries the header the tab asked for and every client
+// sees what the file holds; a binary or other format keeps its own layout.
+// Gives the ids it changed beyond `set`.
+std::vector<std::uint32_t> keep_file_format_in_step(CollectArea& a, const std::vector<std::uint32_t>& set) {
+    constexpr std::uint32_t kHeaderFormat = 20, kTableFormat = 28;
+    std::vector<std::uint32_t> changed;
+    auto header_format = [](const CollectArea& area, std::uint32_t id) -> std::optional<std::uint32_t> {
+        auto it = area.settings.find(id);
+        if (it == area.settings.end() || it->second.size() != 4) return std::nullopt;
+        const std::uint32_t v = load_be32(it->second.data());
+        if (v < 1 || v > 3) return std::nullopt;
+        return v;
+    };
+    auto has = [&](std::uint32_t id) { return std::find(set.begin(), set.end(), id) != set.end(); };
+    if (!a.settings.count(kHeaderFormat) || !a.settings.count(kTableFormat)) return changed;
+    auto put = [&](std::uint32_t id, std::uint32_t v) {
+        Writer w;
+        w.u32(v);
+        Bytes value = w.take();
+        if (a.settings[id] == value) return;
+        a.settings[id] = std::move(value);
+        changed.push_back(id);
+    };
+    const auto table = header_format(a, kTableFormat), header = header_format(a, kHeaderFormat);
+    if (has(kTableFormat)) {
+        if (table) put(kHeaderFormat, *table);
+    } else if (has(kHeaderFormat) && header && table) {
+        put(kTableFormat, *header);
+    }
+    return changed;
+}
+
 void area_settings_set(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
@@ -317,17 +356,20 @@ void area_settings_set(Context& c) {
     // undone and the command answered with an unrecognised failure.
     if (!changed.empty()) {
         const std::string area_name = area->name;
+        std::vector<std::uint32_t> carried;
         bool stored = c.engine.commit([&](World& w) {
             CollectArea* a = w.collect_area(device, area_name);
             if (!a) return;
             for (std::size_t i = 0; i < entries.size(); ++i)
                 if (outcomes[i] == 1) a->settings[entries[i].id] = entries[i].value;
+            carried = keep_file_format_in_step(*a, changed);
         });
         if (!stored) {
             ack.u32(0).u32(0);
             c.reply(kAreaSettingsSetAck, ack);
             return;
         }
+        changed.insert(changed.end(), carried.begin(), carried.end());
     }
     ack.u32(1).u32(std::uint32_t(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) ack.u32(entries[i].id).u32(outcomes[i]);

@@ -1,6 +1,7 @@
 // Input-location areas as tables of the data broker, for the Monitor tab of
 // mixed-array loggers: an area made by 326 keeps its input-location list
-// as setting 14 ("inLocIds", so that 324 can change it) and becomes a table
+// as setting 14 ("inLocIds", so that 324 can change it; stored with the
+// area by the collect-area handler, before 327) and becomes a table
 // of the logger's data broker named after the area with one column per
 // location (named by its label), announced by 401 (change 1); a new list
 // set by 324 changes the table's columns (announced as added again, so that
@@ -125,13 +126,9 @@ void register_monitor_inlocs_handlers(Engine& e) {
         inner(c);
         d = c.engine.world().device_by_id(device);
         if (!d) return;
+        // The collect-area handler stored the list with the area.
         for (auto& a : c.engine.world().device_state(*d).areas) {
             if (before.count(a.name)) continue;
-            const std::string name = a.name;
-            c.engine.commit([&](World& w) {
-                if (CollectArea* area = w.collect_area(device, name))
-                    area->settings[kMonInLocsSetting] = mon_inlocs_bytes(list);
-            });
             if (mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, list)))
                 notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
         }

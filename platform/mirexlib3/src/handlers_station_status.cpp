@@ -91,7 +91,7 @@ void register_station_status_handlers(Engine& e) {
                 if (!same_name(area, name)) continue;
                 LoggerTable* t = find_logger_table(w, *d, name);
                 if (!t) return;
-                t->records.push_back({t->next_recno++, scan_stamp(w.clock.now_ms)});
+                t->records.push_back({t->next_recno++, logger_clock_stamp(w, d->id, w.clock.now_ms)});
                 while (t->records.size() > t->size) t->records.pop_front();
                 deliver_advises(c.engine);
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "device_world.h"
 
@@ -191,20 +192,51 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     return out;
 }
 
-void fill(LoggerTable& t, std::uint64_t now_ms) {
-    const std::uint64_t step = std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
+std::uint64_t lt_step_ms(const LoggerTable& t) {
+    return std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
+}
+
+// Adds the records due by the clock. A record's number is the count of the
+// table's intervals since the scan clock's time 0 (the moment it was due,
+// divided by the interval), so a restarted server numbers the records of
+// its loggers on from where it left off; a record the status poll took on
+// demand may have run ahead, and later ones follow it. Its time stamp is
+// the logger's clock (offset_ns ahead of the server's).
+void fill(LoggerTable& t, std::uint64_t now_ms, std::int64_t offset_ns) {
+    const std::uint64_t step = lt_step_ms(t);
     if (t.next_due_ms > now_ms) return;
     std::uint64_t due = (now_ms - t.next_due_ms) / step + 1;
     if (due > kMaxScanCatchUp) {  // skip over what no one can have seen
-        t.next_recno += std::uint32_t(due - kMaxScanCatchUp);
         t.next_due_ms += (due - kMaxScanCatchUp) * step;
         due = kMaxScanCatchUp;
     }
     for (std::uint64_t i = 0; i < due; ++i) {
-        t.records.push_back({t.next_recno++, scan_stamp(t.next_due_ms)});
+        const std::uint32_t recno = std::max(std::uint32_t(t.next_due_ms / step), t.next_recno);
+        t.records.push_back({recno, logger_stamp(scan_stamp(t.next_due_ms), offset_ns)});
+        t.next_recno = recno + 1;
         t.next_due_ms += step;
         while (t.records.size() > t.size) t.records.pop_front();
     }
+}
+
+std::int64_t lt_clock_offset(const World& w, std::uint32_t device) {
+    auto it = w.stations.find(device);
+    return it == w.stations.end() ? 0 : it->second.clock_offset_ns;
+}
+
+// The lowest "next record" (setting 13) that a collect area writing the
+// table has stored, if any.
+std::optional<std::uint32_t> lt_stored_next(World& w, const Device& d, const std::string& table) {
+    constexpr std::uint32_t kNextRecord = 13;
+    std::optional<std::uint32_t> lowest;
+    for (const CollectArea& area : w.device_state(d).areas) {
+        if (!same_name(area.name, table)) continue;
+        auto it = area.settings.find(kNextRecord);
+        if (it == area.settings.end() || it->second.size() != 4) continue;
+        const std::uint32_t next = load_be32(it->second.data());
+        if (next > 0 && (!lowest || next < *lowest)) lowest = next;
+    }
+    return lowest;
 }
 
 }  // namespace
@@ -224,6 +256,17 @@ std::uint32_t LoggerTable::elements(const ColumnDef& c) const {
 
 std::int64_t scan_stamp(std::uint64_t clock_ms) { return kScanEpoch + std::int64_t(clock_ms) * 1000000; }
 
+std::int64_t logger_stamp(std::int64_t server_ns, std::int64_t offset_ns) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(server_ns, offset_ns, &out))
+        return offset_ns < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return out;
+}
+
+std::int64_t logger_clock_stamp(const World& w, std::uint32_t device, std::uint64_t clock_ms) {
+    return logger_stamp(scan_stamp(clock_ms), lt_clock_offset(w, device));
+}
+
 std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns) {
     return stamp_ns <= kScanEpoch ? 0 : std::uint64_t((stamp_ns - kScanEpoch) / 1000000);
 }
@@ -234,12 +277,21 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
     auto it = w.logger_tables->by_device.find(d.id);
     if (it == w.logger_tables->by_device.end()) {
         it = w.logger_tables->by_device.emplace(d.id, tables_for(w, d)).first;
-        // A logger that has been running: its last few records are there.
+        // A logger that has been running: its last few records are there,
+        // and those a collect area has not collected yet (the server was
+        // down while the logger went on logging), as many as the table keeps.
+        const std::int64_t offset = lt_clock_offset(w, d.id);
         for (auto& t : it->second) {
-            const std::uint64_t step = std::uint64_t(t.interval_ns / 1000000);
-            const std::uint64_t back = std::min<std::uint64_t>(w.clock.now_ms / step, 4);
-            t.next_due_ms = w.clock.now_ms - back * step;
-            fill(t, w.clock.now_ms);
+            const std::uint64_t step = lt_step_ms(t);
+            const std::uint64_t newest = w.clock.now_ms / step;
+            std::uint64_t back = std::min<std::uint64_t>(newest, 4);
+            if (auto next = lt_stored_next(w, d, t.name); next && *next <= newest) {
+                const std::uint64_t kept = std::min<std::uint64_t>(t.size, kMaxScanCatchUp);
+                back = std::max(back, std::min<std::uint64_t>(newest - *next, kept - 1));
+            }
+            t.next_due_ms = (newest - back) * step;
+            t.next_recno = std::uint32_t(newest - back);
+            fill(t, w.clock.now_ms, offset);
         }
         auto station = w.stations.find(d.id);
         if (station != w.stations.end() && station->second.status_table_after_update)
@@ -291,12 +343,14 @@ std::vector<std::string> logger_table_names(World& w, const Device& d) {
 bool scan_logger_tables(World& w, std::uint64_t now_ms) {
     if (!w.logger_tables) return false;
     bool added = false;
-    for (auto& [id, tables] : w.logger_tables->by_device)
+    for (auto& [id, tables] : w.logger_tables->by_device) {
+        const std::int64_t offset = lt_clock_offset(w, id);
         for (auto& t : tables) {
             const std::size_t before = t.next_recno;
-            fill(t, now_ms);
+            fill(t, now_ms, offset);
             added = added || t.next_recno != before;
         }
+    }
     return added;
 }
 

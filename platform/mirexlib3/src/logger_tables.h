@@ -2,8 +2,10 @@
 // table-based logger has "Status", "DataTableInfo", "Public" and the tables
 // its collect areas write; an array-based logger has its final-storage
 // areas as tables. The scan clock (the virtual clock the tests move) adds a
-// record to each table every interval; values are computed from the record
-// number, so they are plausible and repeatable, and variables set by
+// record to each table every interval, numbered by the intervals since the
+// scan clock's time 0 (so the numbers go on across a restart) and stamped
+// with the logger's clock; values are computed from the record number, so
+// they are plausible and repeatable, and variables set by
 // clients (276) take effect from the next record on. "DataTableInfo" holds
 // per table a CPU and a card copy ((i,1), (i,2); one entry (i) on types 54,
 // 64 and 66); "Status" holds the free space of the logger's drives.
@@ -41,7 +43,7 @@ struct ColumnDef {
 
 struct TableRecord {
     std::uint32_t recno;
-    std::int64_t stamp;  // ns since 1990-01-01
+    std::int64_t stamp;  // ns since 1990-01-01 by the logger's clock
 };
 
 struct LoggerTable {
@@ -87,6 +89,12 @@ std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& dr
 
 // Server time of a virtual-clock moment.
 std::int64_t scan_stamp(std::uint64_t clock_ms);
+// A logger's time: the server's time plus the offset the logger's clock
+// was set to (held at the ends of the range).
+std::int64_t logger_stamp(std::int64_t server_ns, std::int64_t offset_ns);
+// The time a logger's clock shows at a virtual-clock moment: what its
+// records and values are stamped with.
+std::int64_t logger_clock_stamp(const World& w, std::uint32_t device, std::uint64_t clock_ms);
 // The virtual-clock moment of a server time (0 for times before its start).
 std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns);
 // The tables of a logger (made on first use, filled up to the clock); null

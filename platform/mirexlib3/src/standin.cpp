@@ -23,6 +23,7 @@ bool StandInServer::start(const StandInOptions& o, std::string* error) {
     cfg.clock_ms = o.clock_ms;
     cfg.live_clock = o.live_clock;
     cfg.log = o.log;
+    cfg.reset_state = o.reset_state;
     std::string err;
     bool ok = engine_->start(cfg, err);
     if (error) *error = err;

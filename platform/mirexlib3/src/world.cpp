@@ -1,4 +1,5 @@
 #include "world.h"
+#include "json_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -192,6 +193,8 @@ std::string folded_name(const std::string& name) {
 }  // namespace
 
 Bytes bytes_from_hex(const std::string& hex) { return from_hex(hex); }
+
+std::string bytes_to_hex(const Bytes& bytes) { return to_hex(bytes); }
 
 bool same_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -457,29 +460,33 @@ void World::load_devices_json(const void* p) {
     devices_.clear();
     reindex();
     next_id_ = 1;
-    for (auto& d : arr)
-        if (d.is_object() && d.contains("id"))
-            next_id_ = std::max(next_id_, as_u32(d.at("id"), "device id") + 1);
-    for (auto& d : arr) {
-        if (!d.is_object() || !d.contains("name") || !d.contains("type"))
-            throw std::runtime_error("every device needs \"type\" and \"name\"");
-        std::string name = d.at("name").get<std::string>();
-        std::string parent = d.value("parent", std::string());
-        std::uint32_t type = as_u32(d.at("type"), "device type");
-        std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
-        if (want != 0 && position_of(want) != devices_.size())
-            throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
-        std::uint32_t saved_next = next_id_;
-        if (want != 0) next_id_ = want;
-        std::uint32_t got = add_device_record(type, name, parent, false);
-        if (want != 0) next_id_ = saved_next;
-        if (got == 0) {
-            restore_preorder();
-            throw std::runtime_error("device \"" + name +
-                                     "\" has an invalid or duplicate name or an unknown parent \"" + parent +
-                                     "\"");
-        }
-    }
+    for (std::size_t i = 0; i < arr.size(); ++i)
+        if (arr[i].is_object() && arr[i].contains("id"))
+            json_at(std::to_string(i), arr[i], [&] {
+                json_at("id", arr[i].at("id"),
+                        [&] { next_id_ = std::max(next_id_, as_u32(arr[i].at("id"), "device id") + 1); });
+            });
+    for (std::size_t i = 0; i < arr.size(); ++i)
+        json_at(std::to_string(i), arr[i], [&] {
+            const json& d = arr[i];
+            if (!d.is_object() || !d.contains("name") || !d.contains("type"))
+                throw std::runtime_error("every device needs \"type\" and \"name\"");
+            std::string name = d.at("name").get<std::string>();
+            std::string parent = d.value("parent", std::string());
+            std::uint32_t type = as_u32(d.at("type"), "device type");
+            std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
+            if (want != 0 && position_of(want) != devices_.size())
+                throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
+            std::uint32_t saved_next = next_id_;
+            if (want != 0) next_id_ = want;
+            std::uint32_t got = add_device_record(type, name, parent, false);
+            if (want != 0) next_id_ = saved_next;
+            if (got == 0) {
+                restore_preorder();
+                throw std::runtime_error("device \"" + name +
+                                         "\" has an invalid or duplicate name or an unknown parent \"" + parent + "\"");
+            }
+        });
     restore_preorder();
 }
 
@@ -487,58 +494,65 @@ void World::load_settings_json(const void* p, bool drop_invalid) {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object()) throw std::runtime_error("\"settings\" must be an object keyed by setting number");
     for (auto& [key, value] : obj.items()) {
-        std::uint32_t id = 0;
-        try {
-            std::size_t used = 0;
-            unsigned long n = std::stoul(key, &used);
-            if (used != key.size() || n > 0xFFFFFFFFul) throw std::invalid_argument(key);
-            id = std::uint32_t(n);
-        } catch (const std::logic_error&) {
-            throw std::runtime_error("setting key \"" + key + "\" is not a number");
-        }
-        if (setting_kind(id) == SettingKind::Unknown)
-            throw std::runtime_error("there is no server setting " + key);
-        Bytes b = setting_from_json(id, value);
-        if (!setting_value_valid(id, b)) {
-            if (drop_invalid) continue;
-            throw std::runtime_error("setting " + key + " has a value of the wrong form or size");
-        }
-        settings[id] = std::move(b);
+        json_at(key, value, [&, &key = key, &value = value] {
+            std::uint32_t id = 0;
+            try {
+                std::size_t used = 0;
+                unsigned long n = std::stoul(key, &used);
+                if (used != key.size() || n > 0xFFFFFFFFul) throw std::invalid_argument(key);
+                id = std::uint32_t(n);
+            } catch (const std::logic_error&) {
+                throw std::runtime_error("setting key \"" + key + "\" is not a number");
+            }
+            if (setting_kind(id) == SettingKind::Unknown) {
+                // A setting a newer server keeps: not ours to read.
+                if (drop_invalid) return;
+                throw std::runtime_error("there is no server setting " + key);
+            }
+            Bytes b = setting_from_json(id, value);
+            if (!setting_value_valid(id, b)) {
+                if (drop_invalid) return;
+                throw std::runtime_error("setting " + key + " has a value of the wrong form or size");
+            }
+            settings[id] = std::move(b);
+        });
     }
 }
 
 void World::load_trellan_nodes_json(const void* p, bool settings_only) {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object()) throw std::runtime_error("\"trellanNodes\" must be an object keyed by device name");
-    for (auto& [name, value] : obj.items()) {
-        const Device* d = find_device(name);
-        TrellanNode* node = d ? trellan_node(d->id) : nullptr;
-        if (!node)
-            throw std::runtime_error("trellanNodes: \"" + name +
-                                     "\" is not a Trellan router or a device right below one");
-        if (!value.is_object()) throw std::runtime_error("trellanNodes: \"" + name + "\" must be an object");
-        if (value.contains("settings")) {
-            const json& settings = value.at("settings");
-            if (!settings.is_object())
-                throw std::runtime_error("trellanNodes: settings of \"" + name +
-                                         "\" must be an object of texts");
-            node->settings.clear();
-            for (auto& [key, text] : settings.items()) {
-                if (!text.is_string())
-                    throw std::runtime_error("trellanNodes: setting \"" + key + "\" of \"" + name +
-                                             "\" must be a text");
-                node->settings[key] = text.get<std::string>();
+    for (auto& [name_, value_] : obj.items())
+        json_at(name_, value_, [&, &name = name_, &value = value_] {
+            const Device* d = find_device(name);
+            TrellanNode* node = d ? trellan_node(d->id) : nullptr;
+            if (!node)
+                throw std::runtime_error("trellanNodes: \"" + name +
+                                         "\" is not a Trellan router or a device right below one");
+            if (!value.is_object()) throw std::runtime_error("trellanNodes: \"" + name + "\" must be an object");
+            if (value.contains("settings")) {
+                const json& settings = value.at("settings");
+                if (!settings.is_object())
+                    throw std::runtime_error("trellanNodes: settings of \"" + name + "\" must be an object of texts");
+                node->settings.clear();
+                json_at("settings", settings, [&] {
+                    for (auto& [key, text] : settings.items())
+                        json_at(key, text, [&, &key = key, &text = text] {
+                            if (!text.is_string())
+                                throw std::runtime_error("trellanNodes: setting \"" + key + "\" of \"" + name +
+                                                         "\" must be a text");
+                            node->settings[key] = text.get<std::string>();
+                        });
+                });
             }
-        }
-        if (settings_only) continue;
-        if (value.contains("responseTime"))
-            node->response_time = as_u32(value.at("responseTime"), "responseTime");
-        node->reachable = value.value("reachable", node->reachable);
-        if (value.contains("ports")) {
-            node->ports.clear();
-            for (auto& port : value.at("ports")) node->ports.push_back(port.get<std::string>());
-        }
-    }
+            if (settings_only) return;
+            if (value.contains("responseTime")) node->response_time = as_u32(value.at("responseTime"), "responseTime");
+            node->reachable = value.value("reachable", node->reachable);
+            if (value.contains("ports")) {
+                node->ports.clear();
+                for (auto& port : value.at("ports")) node->ports.push_back(port.get<std::string>());
+            }
+        });
 }
 
 TrellanNode* World::trellan_node(std::uint32_t address) {
@@ -596,23 +610,23 @@ World World::from_json_text(const std::string& text) {
                 w.accounts.push_back(std::move(acc));
             }
         }
-        if (j.contains("settings")) {
+        auto part = [&](const char* key, auto&& read) {
+            if (j.contains(key)) json_at(key, j.at(key), [&] { read(j.at(key)); });
+        };
+        part("settings", [&](const json& v) {
             w.settings.clear();
-            w.load_settings_json(&j.at("settings"));
-        }
-        if (j.contains("devices")) {
-            const json& d = j.at("devices");
-            w.load_devices_json(&d);
-        }
-        if (j.contains("netmapVersion")) w.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
-        if (j.contains("trellanNodes")) w.load_trellan_nodes_json(&j.at("trellanNodes"), false);
-        if (j.contains("trellanNetworks")) w.load_trellan_networks_json(&j.at("trellanNetworks"));
-        if (j.contains("deviceSettings")) w.load_device_states_json(&j.at("deviceSettings"));
-        if (j.contains("relations")) w.load_relations_json(&j.at("relations"));
-        if (j.contains("serverLogs")) load_server_logs_json(w.logs, &j.at("serverLogs"));
-        if (j.contains("deviceConfig")) w.load_device_config_json(&j.at("deviceConfig"));
-        if (j.contains("stations")) load_stations_json(w, &j.at("stations"));
-        if (j.contains("serverComputer")) load_server_computer_json(w.computer, &j.at("serverComputer"));
+            w.load_settings_json(&v);
+        });
+        part("devices", [&](const json& v) { w.load_devices_json(&v); });
+        part("netmapVersion", [&](const json& v) { w.netmap_version = as_u32(v, "netmapVersion"); });
+        part("trellanNodes", [&](const json& v) { w.load_trellan_nodes_json(&v, false); });
+        part("trellanNetworks", [&](const json& v) { w.load_trellan_networks_json(&v); });
+        part("deviceSettings", [&](const json& v) { w.load_device_states_json(&v); });
+        part("relations", [&](const json& v) { w.load_relations_json(&v); });
+        part("serverLogs", [&](const json& v) { load_server_logs_json(w.logs, &v); });
+        part("deviceConfig", [&](const json& v) { w.load_device_config_json(&v); });
+        part("stations", [&](const json& v) { load_stations_json(w, &v); });
+        part("serverComputer", [&](const json& v) { load_server_computer_json(w.computer, &v); });
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("world file: ") + e.what());
     }
@@ -649,6 +663,12 @@ std::string World::state_json() const {
         }
     j["trellanNodes"] = nodes;
     store_device_states_json(&j);
+    store_device_config_state_json(&j);
+    json modems = json::array();
+    for (const Modem& m : computer.modems)
+        modems.push_back(
+            json{{"name", m.name}, {"reset", m.reset}, {"init", m.init}, {"custom", m.custom}, {"inUse", m.in_use}});
+    j["modems"] = std::move(modems);
     return j.dump(2);
 }
 
@@ -657,18 +677,28 @@ void World::apply_state_json(const std::string& text) {
     try {
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("the state must be a JSON object");
-        if (j.contains("settings")) {
+        // Each part is read where it stands; keys a newer server added are
+        // left alone.
+        auto part = [&](const char* key, auto&& read) {
+            if (j.contains(key)) json_at(key, j.at(key), [&] { read(j.at(key)); });
+        };
+        part("settings", [&](const json& v) {
             copy.settings.clear();
             // A value an older server took beyond today's bounds is dropped,
             // not the whole state.
-            copy.load_settings_json(&j.at("settings"), true);
-        }
-        if (j.contains("devices")) copy.load_devices_json(&j.at("devices"));
-        if (j.contains("netmapVersion")) copy.netmap_version = as_u32(j.at("netmapVersion"), "netmapVersion");
-        if (j.contains("trellanNodes")) copy.load_trellan_nodes_json(&j.at("trellanNodes"), true);
-        if (j.contains("deviceSettings")) copy.load_device_states_json(&j.at("deviceSettings"));
-    } catch (const json::exception& e) {
-        throw std::runtime_error(std::string("state file: ") + e.what());
+            copy.load_settings_json(&v, true);
+        });
+        part("devices", [&](const json& v) { copy.load_devices_json(&v); });
+        part("netmapVersion", [&](const json& v) { copy.netmap_version = as_u32(v, "netmapVersion"); });
+        part("trellanNodes", [&](const json& v) { copy.load_trellan_nodes_json(&v, true); });
+        part("deviceSettings", [&](const json& v) { copy.load_device_states_json(&v, true); });
+        part("deviceConfig", [&](const json& v) { copy.apply_device_config_state_json(&v); });
+        part("modems", [&](const json& v) {
+            const json modems{{"modems", v}};
+            load_server_computer_json(copy.computer, &modems);
+        });
+    } catch (const json::parse_error& e) {
+        throw std::runtime_error("not readable as JSON: " + JsonPathError::plain(e));
     }
     *this = std::move(copy);
 }

@@ -135,6 +135,7 @@ std::uint32_t pack_version(const std::string& text);
 
 // Bytes from hex digits (either case); throws std::runtime_error on bad text.
 Bytes bytes_from_hex(const std::string& hex);
+std::string bytes_to_hex(const Bytes& bytes);  // upper-case digits
 
 class World {
 public:
@@ -210,6 +211,12 @@ public:
     // device_config_world.h; read in world_device_config.cpp).
     std::map<std::uint32_t, ConfigDevice> config_devices;
     void load_device_config_json(const void* json_object);
+    // The committed values of the configurable devices the world file
+    // gives, kept in the state file (key "deviceConfig": {"<device>":
+    // {"<setting id>": "<hex>"}}); entries for a device or setting the world
+    // does not simulate are left out.
+    void store_device_config_state_json(void* json_object) const;
+    void apply_device_config_state_json(const void* json_object);
     // Loggers' clocks, programs and statistics by object id ("stations", see station_world.h).
     std::map<std::uint32_t, StationState> stations;
     // Ports, lines, countries, modems, UDP responders, neighbours and
@@ -287,7 +294,8 @@ private:
     bool station_node(const Device& d, std::uint32_t& router, std::uint16_t& address) const;
     void load_devices_json(const void* json_array);
     void load_settings_json(const void* json_object, bool drop_invalid = false);
-    void load_device_states_json(const void* json_object);
+    // from_state: a state file, whose setting numbers unknown here a newer server wrote.
+    void load_device_states_json(const void* json_object, bool from_state = false);
     void load_relations_json(const void* json_array);
     void store_device_states_json(void* json_object) const;
 

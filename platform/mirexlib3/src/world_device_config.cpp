@@ -1,8 +1,10 @@
 // Reads the simulated configurable devices of a world file ("deviceConfig",
-// see device_config_world.h).
+// see device_config_world.h), and keeps their committed values in the state
+// file.
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "json_path.h"
 #include "world.h"
 
 namespace qel::mirex {
@@ -82,6 +84,55 @@ void World::load_device_config_json(const void* p) {
         }
         config_devices[device->id] = std::move(c);
     }
+}
+
+namespace {
+
+// A value the state keeps: one a client can write and commit. Read-only
+// values, measured ones ("readings") and the networks setting are the
+// device's own and start from the world file again.
+bool kept_in_state(const ConfigDevice& d, std::uint16_t id, const ConfigValue& v) {
+    return !v.read_only && v.readings.empty() && !(d.networks && d.networks->first == id);
+}
+
+}  // namespace
+
+void World::store_device_config_state_json(void* p) const {
+    json out = json::object();
+    for (auto& [address, d] : config_devices) {
+        const Device* device = device_by_id(address);
+        if (!device) continue;
+        json values = json::object();
+        for (auto& [id, v] : d.values)
+            if (kept_in_state(d, id, v)) values[std::to_string(id)] = bytes_to_hex(v.value);
+        out[device->name] = std::move(values);
+    }
+    (*static_cast<json*>(p))["deviceConfig"] = std::move(out);
+}
+
+void World::apply_device_config_state_json(const void* p) {
+    const json& obj = *static_cast<const json*>(p);
+    if (!obj.is_object()) throw std::runtime_error("\"deviceConfig\" must be an object keyed by device name");
+    for (auto& [name_, values_] : obj.items())
+        json_at(name_, values_, [&, &name = name_, &values = values_] {
+            if (!values.is_object())
+                throw std::runtime_error("the values of \"" + name + "\" must be an object keyed by setting id");
+            const Device* device = find_device(name);
+            auto found = device ? config_devices.find(device->id) : config_devices.end();
+            for (auto& [key_, hex_] : values.items())
+                json_at(key_, hex_, [&, &key = key_, &hex = hex_] {
+                    if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos)
+                        throw std::runtime_error("setting id \"" + key + "\" is not a number");
+                    Bytes value = value_bytes(hex, name + " setting " + key);
+                    // The world no longer simulates the device or the setting.
+                    if (found == config_devices.end()) return;
+                    auto v = found->second.values.find(std::uint16_t(std::stoul(key)));
+                    if (std::stoul(key) > 0x7FFF || v == found->second.values.end() ||
+                        !kept_in_state(found->second, v->first, v->second))
+                        return;
+                    v->second.value = std::move(value);
+                });
+        });
 }
 
 }  // namespace qel::mirex

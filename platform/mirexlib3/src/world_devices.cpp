@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "json_path.h"
 #include "world.h"
 
 namespace qel::mirex {
@@ -29,19 +30,25 @@ std::uint32_t setting_key(const std::string& key) {
     return id;
 }
 
+// Setting values by number; a number this server does not know is an
+// error in a world file and, in a state file a newer server wrote, left out.
 void load_values(const json& obj, const char* (*layout)(std::uint32_t), std::map<std::uint32_t, Bytes>& into,
-                 const std::string& where) {
+                 const std::string& where, bool skip_unknown) {
     if (!obj.is_object())
         throw std::runtime_error(where + ": \"settings\" must be an object keyed by setting number");
-    for (auto& [key, value] : obj.items()) {
-        std::uint32_t id = setting_key(key);
-        if (!*layout(id)) throw std::runtime_error(where + ": there is no setting " + key);
-        try {
-            into[id] = layout_from_json(layout(id), value.dump());
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(where + ", setting " + key + ": " + e.what());
-        }
-    }
+    for (auto& [key, value] : obj.items())
+        json_at(key, value, [&, &key = key, &value = value] {
+            std::uint32_t id = setting_key(key);
+            if (!*layout(id)) {
+                if (skip_unknown) return;
+                throw std::runtime_error(where + ": there is no setting " + key);
+            }
+            try {
+                into[id] = layout_from_json(layout(id), value.dump());
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(where + ", setting " + key + ": " + e.what());
+            }
+        });
 }
 
 json store_values(const std::map<std::uint32_t, Bytes>& values, const char* (*layout)(std::uint32_t)) {
@@ -144,37 +151,49 @@ bool World::move_branch(const std::string& name, const std::string& anchor, std:
     return true;
 }
 
-void World::load_device_states_json(const void* p) {
+void World::load_device_states_json(const void* p, bool from_state) {
     const json& obj = *static_cast<const json*>(p);
     if (!obj.is_object())
         throw std::runtime_error("\"deviceSettings\" must be an object keyed by device name");
-    for (auto& [name, entry] : obj.items()) {
-        const Device* d = find_device(name);
-        std::string where = "device settings of \"" + name + "\"";
-        if (!d) throw std::runtime_error(where + ": there is no such device");
-        if (!entry.is_object()) throw std::runtime_error(where + " must be an object");
-        DeviceState& s = device_state(*d);
-        if (entry.contains("settings"))
-            load_values(entry.at("settings"), device_setting_layout, s.settings, where);
-        if (entry.contains("ignored")) s.ignored = type_list(entry.at("ignored"), where + ": \"ignored\"");
-        if (entry.contains("areas")) {
+    for (auto& [name_, entry_] : obj.items())
+        json_at(name_, entry_, [&, &name = name_, &entry = entry_] {
+            const Device* d = find_device(name);
+            std::string where = "device settings of \"" + name + "\"";
+            if (!d) throw std::runtime_error(where + ": there is no such device");
+            if (!entry.is_object()) throw std::runtime_error(where + " must be an object");
+            DeviceState& s = device_state(*d);
+            if (entry.contains("settings"))
+                json_at("settings", entry.at("settings"), [&] {
+                    load_values(entry.at("settings"), device_setting_layout, s.settings, where, from_state);
+                });
+            if (entry.contains("ignored"))
+                json_at("ignored", entry.at("ignored"),
+                        [&] { s.ignored = type_list(entry.at("ignored"), where + ": \"ignored\""); });
+            if (!entry.contains("areas")) return;
             const json& areas = entry.at("areas");
-            if (!areas.is_array() || areas.size() > kMaxAreas)
-                throw std::runtime_error(where + ": \"areas\" must be a list of at most 256 areas");
-            s.areas.clear();
-            for (auto& a : areas) {
-                if (!a.is_object() || !a.contains("name") || !a.at("name").is_string())
-                    throw std::runtime_error(where + ": every area needs a \"name\"");
-                CollectArea area;
-                area.name = a.at("name").get<std::string>();
-                area.persistence = json_u32(a.value("persistence", json(1)), where + ": persistence");
-                if (a.contains("settings"))
-                    load_values(a.at("settings"), area_setting_layout, area.settings,
-                                where + ", area " + area.name);
-                s.areas.push_back(std::move(area));
-            }
-        }
-    }
+            json_at("areas", areas, [&] {
+                if (!areas.is_array() || areas.size() > kMaxAreas)
+                    throw std::runtime_error(where + ": \"areas\" must be a list of at most 256 areas");
+                s.areas.clear();
+                for (std::size_t i = 0; i < areas.size(); ++i)
+                    json_at(std::to_string(i), areas[i], [&] {
+                        const json& a = areas[i];
+                        if (!a.is_object() || !a.contains("name") || !a.at("name").is_string())
+                            throw std::runtime_error(where + ": every area needs a \"name\"");
+                        CollectArea area;
+                        area.name = a.at("name").get<std::string>();
+                        if (a.contains("persistence"))
+                            json_at("persistence", a.at("persistence"),
+                                    [&] { area.persistence = json_u32(a.at("persistence"), where + ": persistence"); });
+                        if (a.contains("settings"))
+                            json_at("settings", a.at("settings"), [&] {
+                                load_values(a.at("settings"), area_setting_layout, area.settings,
+                                            where + ", area " + area.name, from_state);
+                            });
+                        s.areas.push_back(std::move(area));
+                    });
+            });
+        });
 }
 
 void World::store_device_states_json(void* p) const {

@@ -201,11 +201,11 @@ TEST_F(HandlerFaults, FailedSaveDuringAPollLeavesTheAreasWhole)
     EXPECT_EQ(next(), show(hex("00000009 000000FE 00000004 00000001")));
 }
 
-// An input-locations area (326) whose saves fail: with nothing saved the
-// area is not made (327 outcome 0); with the area saved but not its list
-// (a limit between the two states) the handler's second change fails under
-// its loop over the areas. Either way the server logs the failed save, goes
-// on serving and its areas stay whole for the next area and the next poll.
+// An input-locations area (326) whose saves fail: with nothing saved, or
+// room for the bare area but not for its list (a limit between the two
+// states), the area is not made (327 outcome 0): the area and its list are
+// one change. Either way the server logs the failed save, goes on serving
+// and its areas stay whole for the next area and the next poll.
 TEST_F(HandlerFaults, FailedSaveDuringAnInputLocationsAreaLeavesTheAreasWhole)
 {
     open_device("Weir");
@@ -228,10 +228,7 @@ TEST_F(HandlerFaults, FailedSaveDuringAnInputLocationsAreaLeavesTheAreasWhole)
         {
             qel::platform::testing::FileSizeLimit full(area_saved ? before + 4096 : 64);
             peer->send("00000009 00000146 " + u32(transaction) + wstr(name) + "FF " + list + "00");
-            EXPECT_EQ(next(), show(hex("00000009 00000147 " + u32(transaction) +
-                                       (area_saved ? "00000001 " + wstr(name) : std::string("00000000")))));
-            // 327 goes out before the list is stored: the limit holds until
-            // the handler is through.
+            EXPECT_EQ(next(), show(hex("00000009 00000147 " + u32(transaction) + "00000000")));
             EXPECT_TRUE(serving());
         }
         EXPECT_TRUE(logged("the state was not saved"));

@@ -161,17 +161,17 @@ TEST(WorldFile, StateOfAMapWithoutTheBuiltInNodesReadsBack)
     EXPECT_FALSE(std::filesystem::exists(dir.path / "work" / "mirex-state.json.bad"));
 }
 
-TEST(WorldFile, UnreadableStateIsSetAsideNotLost)
-{
+TEST(WorldFile, UnreadableStateStopsTheStartAndIsNotLost) {
     TempDir dir;
     dir.write("mirex-state.json", "{ broken");
     StandInOptions o = test_world(false);
     o.work_dir = dir.path.string();
     StandInServer s;
-    ASSERT_TRUE(s.start(o));
-    EXPECT_EQ(s.devices().size(), 2u);
-    EXPECT_TRUE(std::filesystem::exists(dir.path / "mirex-state.json.bad"));
-    s.stop();
+    std::string error;
+    ASSERT_FALSE(s.start(o, &error));
+    EXPECT_NE(error.find("mirex-state.json: not readable as JSON"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "mirex-state.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "mirex-state.json.bad"));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ int usage(const char* msg)
 {
     std::cerr << "mirex-server: " << msg << "\n"
               << "usage: mirex-server [--port N] [--bind ADDRESS] [--workdir DIR] [--world FILE]\n"
-              << "                    [--version TEXT] [--security on|off] [--manual-clock]\n";
+              << "                    [--version TEXT] [--security on|off] [--manual-clock] [--reset-state]\n";
     return 2;
 }
 
@@ -59,6 +59,8 @@ int main(int argc, char** argv)
             if (!value(v) || (v != "on" && v != "off"))
                 return usage("--security needs on or off");
             options.security = v == "on";
+        } else if (arg == "--reset-state") {
+            options.reset_state = true;  // the state file is moved aside, never removed
         } else if (arg == "--manual-clock") {
             options.live_clock = false;  // the world stands still (tests)
         } else if (arg == "--help" || arg == "-h") {

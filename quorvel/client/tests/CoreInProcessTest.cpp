@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,22 @@ TEST_F(HostFixture, MissingLibraryReportsAFailedStart) {
     ASSERT_TRUE(loop.run_until([&] { return done; }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "");
+}
+
+// A hosted server whose state file cannot be applied does not start, and
+// its start error names the file, the place in it and the value, whole
+// however long the work folder's path: the text the main window shows.
+TEST_F(HostFixture, AStateFileThatCannotBeAppliedIsTheStartError) {
+    const fs::path deep = work / std::string(150, 'w');
+    fs::create_directories(deep);
+    const fs::path state = deep / "mirex-state.json";
+    { std::ofstream(state) << R"({"settings": {"1": "yes"}})"; }
+    TMirexServer host;
+    const std::string said = quorveltest::StartHostedStandIn(loop, host, deep.string());
+    EXPECT_NE(said.find("did not start: " + state.string() + ": at /settings/1 (value \"yes\"): "), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("--reset-state"), std::string::npos) << said;
+    EXPECT_FALSE(host.ServerRunning());
 }
 
 TEST_F(HostFixture, InProcessTransportWithoutLibraryReportsOpenFailed) {

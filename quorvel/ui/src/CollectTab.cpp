@@ -108,15 +108,23 @@ std::string TCollectResults::ViewerMissingText(const std::string& file, const st
                viewer);
 }
 
+std::string TCollectResults::CancelledText() const {
+    return Cancelled ? Tr("STR_COLLECTABORT", "Collect", "Collection aborted.") : std::string();
+}
+
 void TCollectResults::AddFileInfo(const std::string& tableName, const std::string& fileName, std::int64_t fileMode,
                                   std::int64_t, std::int64_t fileFormat, bool classicLogger) {
     TResultRow row;
     row.table = tableName;
     row.path = fileName;
-    if (fileMode == 1 || FileExists(fileName))
+    if (fileMode == 1 || FileExists(fileName)) {
         row.file = fileName;
-    else
-        row.file = Tr("NOFILE", "ResourceStrings", kNoFile) + " (" + fileName + ")";
+    } else {
+        row.missing = true;
+        row.file = (Cancelled ? Tr("STR_NotWrittenCancelled", "Collect", "Not written: the collection was cancelled.")
+                              : Tr("NOFILE", "ResourceStrings", kNoFile)) +
+                   " (" + fileName + ")";
+    }
     row.mode = FileModeText(fileMode);
     row.format = FileFormatText(fileFormat, classicLogger);
     Rows.push_back(std::move(row));
@@ -124,7 +132,8 @@ void TCollectResults::AddFileInfo(const std::string& tableName, const std::strin
 
 bool TCollectResults::ViewEnabled(int row) const {
     if (row < 0 || row >= static_cast<int>(Rows.size())) return false;
-    return Rows[std::size_t(row)].file.find(Tr("NOFILE", "ResourceStrings", kNoFile)) == std::string::npos;
+    const TResultRow& r = Rows[std::size_t(row)];
+    return !r.missing && r.file.find(Tr("NOFILE", "ResourceStrings", kNoFile)) == std::string::npos;
 }
 
 void TCollectResults::ColumnClick(int column) {
@@ -369,6 +378,7 @@ void TCollectTab::StartCollecting() {
     FCollectingData = true;
     FAllDataRun = rbAllData;
     FSettingsStepStarted = false;
+    FStoppedPollPending = false;
     SettingsSet = SettingsToSet = 0;
     CollectEvent(1);
     ValuesCollected = 0;
@@ -479,8 +489,11 @@ void TCollectTab::AreaDeleted(const std::string& logger, const std::string& area
     if (p != 3 && p != 4) RefreshTableList();
 }
 
-void TCollectTab::StationPollUpdate(const std::string&, std::uint32_t expected, std::uint32_t stored) {
-    if (!FCollectingData) return;
+void TCollectTab::StationPollUpdate(const std::string& station, std::uint32_t expected, std::uint32_t stored) {
+    if (!FCollectingData) {
+        if (FStoppedPollPending && SameName(station, CurrLgr)) FStoppedValues = stored;
+        return;
+    }
     View.ActivityProgress(stored, expected, Tr("STR_Collected", "Collect", "values collected"));
     if (stored != 0 && View.RetryNoticeShowing()) {
         CollectRetries = 0;
@@ -491,7 +504,18 @@ void TCollectTab::StationPollUpdate(const std::string&, std::uint32_t expected, 
 
 void TCollectTab::StationPolled(const std::string& station, std::uint32_t code) {
     if (View.RetryNoticeShowing()) View.CloseRetryNotice();
-    if (!FCollectingData) return;
+    if (!FCollectingData) {
+        // The stopped poll of a cancelled collection had ended before the
+        // stop reached it: its files were written after all.
+        if (FStoppedPollPending && SameName(station, CurrLgr)) {
+            FStoppedPollPending = false;
+            if (code == 1) {
+                ValuesCollected = FStoppedValues;
+                ShowTheResults();
+            }
+        }
+        return;
+    }
     const std::string error = Arg(Tr("STR_COLLECTERROR", "Collect", "Error collecting data from %s."), CurrLgr);
     switch (code) {
     case 1:
@@ -550,9 +574,10 @@ void TCollectTab::RetryCancel() {
 
 void TCollectTab::AbortDataCollection() {
     if (!FCollectingData) return;
-    DataCollector.StopStationPoll(CurrLgr);
+    FStoppedPollPending = DataCollector.StopStationPoll(CurrLgr);
+    FStoppedValues = ValuesCollected;  // counted should its files turn out written
     EndCollection();
-    ShowTheResults();
+    ShowTheResults(true);
 }
 
 void TCollectTab::EndCollection() {
@@ -568,9 +593,11 @@ void TCollectTab::EndCollection() {
     CollectEvent(2);
 }
 
-void TCollectTab::ShowTheResults() {
+void TCollectTab::ShowTheResults(bool cancelled) {
     Results.Clear();
-    Results.NumValues = ValuesCollected;
+    Results.Cancelled = cancelled;
+    // The values a stopped poll had brought reached no file.
+    Results.NumValues = cancelled ? 0 : ValuesCollected;
     const bool array = ArrayBased();
     for (const auto& area : text::split_lines(CAManager.GetCollectAreas(CurrLgr), text::EmptyLines::Skip)) {
         if (!CAManager.GetScheduleEnabled(CurrLgr, area)) continue;

@@ -133,16 +133,22 @@ TEST_F(CollectPage, AllDataResetsBothTablesSetsThemAndPollsAfterTheLastAcknowled
     EXPECT_TRUE(view.messages.empty());
 
     // Both tables' files hold the records; the results list exactly those two.
+    // The page asks for the long header (setting 20 = 3): the files carry
+    // it, and the results say so.
     ASSERT_EQ(tab.Results.Rows.size(), 2u);
     for (auto& row : tab.Results.Rows) {
         EXPECT_EQ(row.mode, "Overwrite Existing File");
-        EXPECT_EQ(row.format, "ASCII Table Data, No Header");
+        EXPECT_EQ(row.format, "ASCII Table Data, Long Header (TQA5)");
         EXPECT_EQ(row.file, (rig.work / ("Weir_" + row.table + ".dat")).string());
-        // "No Header": records only, their times as date-time text.
+        // Four header lines, then records with their times as date-time text.
         const auto lines = Lines(ReadAll(row.file));
-        ASSERT_GE(lines.size(), 1u) << row.file;
-        for (const auto& line : lines) EXPECT_TRUE(IsRecordLine(line)) << line;
+        ASSERT_GE(lines.size(), 5u) << row.file;
+        EXPECT_EQ(lines[0].rfind("\"TQA5\",\"Weir\",", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("\"TIMESTAMP\",\"RECORD\",", 0), 0u) << lines[1];
+        for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_TRUE(IsRecordLine(lines[i])) << lines[i];
     }
+    EXPECT_EQ(mgr.GetDataFileTqaHeaderFormat("Weir", "Hourly"), 3);
+    EXPECT_FALSE(tab.Results.Cancelled);
     EXPECT_EQ(tab.Results.Rows[0].table, "Hourly");
     EXPECT_EQ(tab.Results.Rows[1].table, "Public");
     EXPECT_GT(tab.Results.NumValues, 0u);
@@ -166,7 +172,9 @@ TEST_F(CollectPage, NewDataWithOneOfFourRowsSendsEightSettingsAndAppends) {
     const std::string second = ReadAll(tab.Results.Rows[0].file);
     EXPECT_EQ(second.rfind(first, 0), 0u);
     EXPECT_GT(second.size(), first.size());
-    for (const auto& line : Lines(second)) EXPECT_TRUE(IsRecordLine(line)) << line;
+    const auto lines = Lines(second);
+    ASSERT_GT(lines.size(), 4u);
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_TRUE(IsRecordLine(lines[i])) << lines[i];
 }
 
 // The formats setting 28 names: a TQA5 file with its four header lines, a
@@ -311,6 +319,50 @@ TEST_F(CollectPage, CancelInTheRetryNoticeAbortsWithEventThree) {
     EXPECT_TRUE(view.mainEnabled);
     EXPECT_EQ(events, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(view.results, 1);  // an aborted collection shows what there is
+}
+
+// A cancelled collection says so and counts only what reached a file:
+// cancelled before its poll, no file was written and the rows say that
+// rather than calling the files remote or inaccessible.
+TEST_F(CollectPage, ACancelBeforeThePollCountsNothingAndSaysSo) {
+    rig.stand().set_reply_delay(325, 60000);
+    Start(false, {true, false, true, false});
+    ASSERT_TRUE(rig.Until([&] { return tab.SettingsToSet == 12; }));
+    tab.CancelCollection();
+    EXPECT_FALSE(tab.CollectingData());
+    EXPECT_EQ(view.results, 1);
+    EXPECT_TRUE(tab.Results.Cancelled);
+    EXPECT_EQ(tab.Results.CancelledText(), "Collection aborted.");
+    EXPECT_EQ(tab.Results.NumValues, 0u);
+    ASSERT_FALSE(tab.Results.Rows.empty());
+    for (std::size_t i = 0; i < tab.Results.Rows.size(); ++i) {
+        const auto& row = tab.Results.Rows[i];
+        EXPECT_EQ(row.file, "Not written: the collection was cancelled. (" + row.path + ")");
+        EXPECT_FALSE(tab.Results.ViewEnabled(int(i)));
+    }
+    // A results window cleared for the next collection forgets the cancel.
+    tab.Results.Clear();
+    EXPECT_EQ(tab.Results.CancelledText(), "");
+}
+
+// A cancel that reaches the server after its poll wrote the files: the
+// window first counts nothing, then the poll's own answer (done) shows the
+// files and the values they hold.
+TEST_F(CollectPage, APollThatEndedBeforeItsCancelStillShowsItsFiles) {
+    rig.stand().set_reply_delay(254, 5000);
+    Start(false, {false, false, true, false});
+    ASSERT_TRUE(rig.Until([&] { return tab.ValuesCollected > 0; }));
+    const std::uint32_t written = tab.ValuesCollected;
+    tab.CancelCollection();
+    EXPECT_EQ(view.results, 1);
+    EXPECT_TRUE(tab.Results.Cancelled);
+    EXPECT_EQ(tab.Results.NumValues, 0u);
+    ASSERT_TRUE(AdvanceUntil([&] { return view.results == 2; }));
+    EXPECT_FALSE(tab.Results.Cancelled);
+    EXPECT_EQ(tab.Results.NumValues, written);
+    ASSERT_EQ(tab.Results.Rows.size(), 1u);
+    EXPECT_EQ(tab.Results.Rows[0].file, (rig.work / "Weir_Public.dat").string());
+    EXPECT_TRUE(tab.Results.ViewEnabled(0));
 }
 
 TEST_F(CollectPage, FailedResetAndFailedSettingCancelTheCollection) {

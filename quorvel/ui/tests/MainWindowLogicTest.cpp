@@ -566,6 +566,23 @@ TEST_F(MainTest, AServerThatCannotStartIsReportedAndTheWindowCloses) {
     EXPECT_TRUE(main->FormCloseQuery());
 }
 
+// A hosted server whose state file cannot be applied does not start: the
+// message gives the server's reason (the file, the place in it, the value)
+// and the file is left for the user.
+TEST_F(MainTest, AStateFileThatCannotBeAppliedIsShownAsTheServerError) {
+    const fs::path state = work / "sys" / "bin" / "mirex-state.json";
+    fs::create_directories(state.parent_path());
+    std::ofstream(state) << R"({"settings": {"1": "yes"}})";
+    Start();
+    ASSERT_TRUE(main->FormCreate());
+    ASSERT_TRUE(Until([&] { return view.closeRequests > 0; }));
+    ASSERT_EQ(view.messages.size(), 1u);
+    const std::string& said = view.messages[0];
+    EXPECT_NE(said.find("\r\nServer Error: "), std::string::npos) << said;
+    EXPECT_NE(said.find("sys/bin/mirex-state.json: at /settings/1 (value \"yes\")"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(state));
+}
+
 TEST_F(MainTest, ACollectionHoldsLinkCommandsAndClosingAsksToAbortIt) {
     StartListed();
     main->ListDoubleClick(main->Loggers.IndexOf("Riverside"));

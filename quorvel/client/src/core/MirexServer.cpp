@@ -166,7 +166,9 @@ bool TServerDLL::ServerIsStarted() {
 std::string TServerDLL::StartError() {
     std::lock_guard l(lock);
     if (!FLoaded || !slots->get_start_server_error) return {};
-    char buf[200] = {};
+    // Room for a state file's path and the place and value that stopped the
+    // start: 200 bytes cut such a text short.
+    char buf[1024] = {};
     slots->get_start_server_error(buf, sizeof buf);
     buf[sizeof buf - 1] = 0;
     std::string s(buf);

@@ -73,6 +73,11 @@ TFormDetails::TFormDetails(wxWindow* owner, TCollectResults& model)
                                    wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "stNumValues");
     line->Add(stNumValues, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(line, 0, wxALL, 4);
+    // Said only when the collection was cancelled.
+    stCancelled =
+        new wxStaticText(box->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "stCancelled");
+    stCancelled->Hide();
+    box->Add(stCancelled, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     OKButton = NamedButton(this, "OKButton", "OK", wxID_OK);
     ViewButton = NamedButton(this, "ViewButton", "View File", wxID_ANY);
@@ -130,6 +135,9 @@ void TFormDetails::FillList() {
 void TFormDetails::ShowResults() {
     FillList();
     stNumValues->SetLabel(wxString::Format("%u", Model.NumValues));
+    stCancelled->SetLabel(W(Model.CancelledText()));
+    stCancelled->Show(Model.Cancelled);
+    Layout();
     if (!Model.Rows.empty()) lvTables->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     SelectionChanged();

@@ -135,7 +135,9 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     EXPECT_EQ(details->lvTables->GetItemText(0), "Hourly");
     EXPECT_EQ(details->lvTables->GetItemText(0, 1), (rig.work / "hourly.dat").string());
     EXPECT_EQ(details->lvTables->GetItemText(1, 2), "Overwrite Existing File");
-    EXPECT_EQ(details->lvTables->GetItemText(1, 3), "ASCII Table Data, No Header");
+    // The page asked for the long header: the results show the files' format.
+    EXPECT_EQ(details->lvTables->GetItemText(1, 3), "ASCII Table Data, Long Header (TQA5)");
+    EXPECT_FALSE(details->stCancelled->IsShown());
     EXPECT_NE(details->stNumValues->GetLabel(), "0");
     EXPECT_TRUE(details->ViewButton->IsEnabled());
     EXPECT_TRUE(std::filesystem::file_size(rig.work / "hourly.dat") > 0);
@@ -221,6 +223,25 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Click(details->OKButton);
     EXPECT_FALSE(details->IsShown());
     EXPECT_EQ(details->lvTables->GetItemCount(), 0);
+
+    // A cancelled collection: the window says so under the count, and a
+    // file that was never written is named as such.
+    TCollectResults& results = page->Logic().Results;
+    results.Clear();
+    results.Cancelled = true;
+    results.NumValues = 0;
+    results.AddFileInfo("Public", (rig.work / "never.dat").string(), 2, 3, 3, false);
+    details->ShowResults();
+    test::Pump();
+    ASSERT_TRUE(details->stCancelled->IsShown());
+    EXPECT_EQ(details->stCancelled->GetLabel(), "Collection aborted.");
+    EXPECT_EQ(details->stNumValues->GetLabel(), "0");
+    EXPECT_EQ(details->lvTables->GetItemText(0, 1), wxString::FromUTF8("Not written: the collection was cancelled. (" +
+                                                                       (rig.work / "never.dat").string() + ")"));
+    EXPECT_FALSE(details->ViewButton->IsEnabled());
+    test::Screenshot(details, "collection_results_cancelled");
+    test::Click(details->OKButton);
+    EXPECT_FALSE(details->IsShown());
 
     // A column the user sizes keeps its width in the logger's ini file.
     page->lvTables->SetColumnWidth(0, 120);
@@ -354,6 +375,10 @@ TEST(MaxTimeWindow, OpensCountsAndResetFiresStayConnected) {
     watch.LinkTimeRemainingChanged(75000);
     EXPECT_FALSE(form->IsShown());
     watch.LinkTimeRemainingChanged(60000);
+    // The count-down runs on the real clock; it is the model's own test's.
+    // Held here, the window shows the count it was given however slowly the
+    // machine pumps.
+    model.Timer.SetEnabled(false);
     test::Pump();
     ASSERT_TRUE(form->IsShown());
     EXPECT_EQ(form->EditSeconds->GetValue(), "60");

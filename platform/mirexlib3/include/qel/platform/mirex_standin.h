@@ -48,6 +48,12 @@ struct StandInOptions {
     // tests want; the server program and a hosting desktop program turn it on.
     bool live_clock = false;
     std::function<void(const std::string&)> log;       // server log lines; null: standard error
+    // A state file (<work_dir>/mirex-state.json) that cannot be applied, or
+    // a work folder that cannot be made or written, fails the start with
+    // the reason; the file is left as it is. Set, the start first moves the
+    // state file aside as mirex-state.json.<UTC time>[-n].bad (never over
+    // an earlier one) and starts from the world.
+    bool reset_state = false;
 };
 
 struct StandInDevice {

@@ -29,6 +29,7 @@ std::string FileFormatText(std::int64_t format, bool arrayBased);
 struct TResultRow {
     std::string table, file, mode, format;
     std::string path;  // the data file itself
+    bool missing = false;  // no file to view: "file" says why
     bool selected = false;
 };
 
@@ -40,8 +41,16 @@ public:
     // The message when neither the viewer nor the desktop opens a file.
     static std::string ViewerMissingText(const std::string& file, const std::string& viewer);
 
-    void Clear() { Rows.clear(); }
-    // One row; fileHeader is accepted and not shown.
+    void Clear() {
+        Rows.clear();
+        Cancelled = false;
+    }
+    // The line the window shows under the count: "Collection aborted." for
+    // a cancelled collection, else empty.
+    std::string CancelledText() const;
+    // One row; fileHeader is accepted and not shown. In a cancelled
+    // collection a file that is not there was never written: the row says
+    // so rather than calling it remote or inaccessible.
     void AddFileInfo(const std::string& tableName, const std::string& fileName, std::int64_t fileMode,
                      std::int64_t fileHeader, std::int64_t fileFormat, bool classicLogger);
     // "View File" for the row (false for a "NOFILE" row or none).
@@ -54,6 +63,8 @@ public:
     void ViewFile();
 
     std::uint32_t NumValues = 0;
+    // The collection was cancelled (set before the rows are added).
+    bool Cancelled = false;
     std::vector<TResultRow> Rows;
     int ColumnToSort = 0, lastColumn = 0;
     bool sameColumn = false;
@@ -195,7 +206,9 @@ private:
     void TableSettingsStep();
     void FSSettingsStep();
     void EndCollection();
-    void ShowTheResults();
+    // The results window filled and shown; a cancelled collection counts
+    // only the values of files written (none while its poll was stopped).
+    void ShowTheResults(bool cancelled = false);
     void Poll();
     void Retry();
     void CollectEvent(int code);
@@ -214,6 +227,10 @@ private:
     bool FAllDataRun = false;
     bool FSettingsStepStarted = false;
     int FPageIndex = -1;
+    // A cancelled collection's poll was asked to stop: its answer may still
+    // say it ended first (its files written, with the values counted last).
+    bool FStoppedPollPending = false;
+    std::uint32_t FStoppedValues = 0;
 };
 
 }  // namespace quorvel

@@ -43,6 +43,7 @@ public:
     void FillList();
     wxListCtrl* lvTables = nullptr;
     wxStaticText* stNumValues = nullptr;
+    wxStaticText* stCancelled = nullptr;  // "Collection aborted." after a cancel
     wxButton *OKButton = nullptr, *ViewButton = nullptr, *HelpButton = nullptr;
 
 private:

@@ -1,0 +1,93 @@
+// Errors of world and state files that say where the bad value stands: its
+// JSON pointer ("/deviceSettings/Weir/settings/7"), an excerpt of the value
+// and why it cannot be taken. A loader wraps each step into a member in
+// json_at; the innermost one names the value, the outer ones prepend their
+// keys on the way out.
+#pragma once
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace qel::mirex {
+
+class JsonPathError : public std::runtime_error {
+public:
+    JsonPathError(std::string pointer, std::string value, std::string reason)
+        : std::runtime_error("json"),
+          pointer_(std::move(pointer)),
+          value_(std::move(value)),
+          reason_(std::move(reason)) {
+        compose();
+    }
+    const char* what() const noexcept override { return text_.c_str(); }
+    const std::string& pointer() const { return pointer_; }
+    const std::string& value() const { return value_; }
+    const std::string& reason() const { return reason_; }
+    void prepend(const std::string& key) {
+        pointer_ = "/" + escaped(key) + pointer_;
+        compose();
+    }
+
+    // A JSON pointer's member name: "~" and "/" escaped.
+    static std::string escaped(const std::string& key) {
+        std::string out;
+        for (char c : key) {
+            if (c == '~')
+                out += "~0";
+            else if (c == '/')
+                out += "~1";
+            else
+                out += c;
+        }
+        return out;
+    }
+
+    // The value as JSON text, cut to a readable length.
+    static std::string excerpt(const nlohmann::json& value) {
+        constexpr std::size_t kLongest = 60;
+        std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (text.size() > kLongest) {
+            std::size_t cut = kLongest - 3;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+            text = text.substr(0, cut) + "...";
+        }
+        return text;
+    }
+
+    // A library exception's text without its "[json.exception....] " tag.
+    static std::string plain(const std::exception& e) {
+        std::string text = e.what();
+        if (text.rfind("[json.exception.", 0) == 0) {
+            const auto end = text.find("] ");
+            if (end != std::string::npos) text.erase(0, end + 2);
+        }
+        return text;
+    }
+
+private:
+    void compose() { text_ = "at " + pointer_ + " (value " + value_ + "): " + reason_; }
+
+    std::string pointer_;
+    std::string value_;
+    std::string reason_;
+    std::string text_;
+};
+
+// Runs step on the member key of a JSON object or element of a list (its
+// value given), and puts the member's place in front of any error it throws.
+template <class Step>
+decltype(auto) json_at(const std::string& key, const nlohmann::json& value, Step&& step) {
+    try {
+        return step();
+    } catch (JsonPathError& e) {
+        e.prepend(key);
+        throw;
+    } catch (const std::exception& e) {
+        throw JsonPathError("/" + JsonPathError::escaped(key), JsonPathError::excerpt(value), JsonPathError::plain(e));
+    }
+}
+
+}  // namespace qel::mirex
