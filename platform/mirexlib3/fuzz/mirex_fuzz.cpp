@@ -1,10 +1,13 @@
 #include "mirex_fuzz.h"
 
 #include "backup_file.h"
+#include "collect_files.h"
 #include "qel/platform/mirex_standin.h"
 #include "world.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -155,6 +158,34 @@ void fuzz_backup_file(const std::uint8_t* data, std::size_t size)
     World again = with_folders();
     if (restore_backup_text(again, backup_text(world)) != 1 || again.state_json() != world.state_json())
         std::abort();   // a backup written by the server does not restore alike
+}
+
+void fuzz_data_file(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = [] {
+        std::error_code ec;
+        const std::filesystem::path shm("/dev/shm");
+        const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+        return (dir / ("mirex-fuzz-data-" + std::to_string(::getpid()) + ".dat")).string();
+    }();
+    auto read = [] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << input;
+    }
+    const auto first = tidy_data_file(path);
+    const std::string once = read();
+    const std::string closing = "</data>\n</qelxml>\n";
+    if (!first && once != input) std::abort();                                  // a file it does not take was changed
+    if (first && once.compare(0, *first, input, 0, *first) != 0) std::abort();  // the records it keeps were changed
+    if (first && once.size() != *first && once.substr(*first) != closing)
+        std::abort();  // more than the closing tags after the records
+    const auto second = tidy_data_file(path);
+    if (second != first || read() != once) std::abort();  // a whole end was changed again
+    std::remove(path.c_str());
 }
 
 } // namespace qel::mirex

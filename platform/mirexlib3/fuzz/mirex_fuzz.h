@@ -35,4 +35,10 @@ void fuzz_world_files(const std::uint8_t* data, std::size_t size);
 // the world as it was. A broken property aborts.
 void fuzz_backup_file(const std::uint8_t* data, std::size_t size);
 
+// A data file of a collect area, as a kill may have left it: its torn end
+// is made whole (tidy_data_file) without growing it beyond its closing
+// tags, and a second pass finds nothing to change. A broken property
+// aborts.
+void fuzz_data_file(const std::uint8_t* data, std::size_t size);
+
 } // namespace qel::mirex

@@ -179,6 +179,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         spare_frames_.clear();
         for (auto& f : frame_slots_) spare_frames_.push_back(f.get());
     }
+    tidy_collect_files(*this);  // torn records and temporary files of a run cut short
     running_ = true;
     thread_ = std::thread([this] { run(); });
     return true;

@@ -383,6 +383,12 @@ struct CollectedFiles {
 CollectedFiles write_collected_files(Engine& e, const Device& d);
 // The values the next manual poll of the logger brings (nothing is written).
 std::uint32_t values_to_collect(Engine& e, const Device& d);
+// False for a collect-area file format (table setting 28, array setting 6)
+// that the poll does not write; such a setting is refused when it is set.
+bool collect_format_written(std::uint32_t id, const Bytes& value);
+// At start: the collect areas' data files lose a torn last record and the
+// temporary files of interrupted writes.
+void tidy_collect_files(Engine& e);
 // Manual polls over slow links end or report their progress as the virtual
 // clock moves on (handlers_data_collection.cpp).
 void on_poll_clock(Engine& e);

@@ -10,10 +10,10 @@
 //
 // Outcomes of 231, per setting: 0 set, 1 unsupported, 2 invalid value,
 // 3 read only, 4 network locked. Outcomes of 325: the message's 1 (done) or
-// 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value,
-// 4 read only. The table-definitions answer (253) outcome is 1, or what
-// fail_next gave 252; it leaves after the traffic already queued, or, with a
-// delay set for 253, once the virtual clock has been moved on that far.
+// 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value
+// (also a data-file format the poll does not write), 4 read only. The table-definitions answer (253) outcome is 1, or
+// what fail_next gave 252; it leaves after the traffic already queued, or, with a delay set for 253, once the virtual
+// clock has been moved on that far.
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -346,7 +346,7 @@ void area_settings_set(Context& c) {
         if (!area->settings.count(e.id))
             outcome = 2;
         else if (!layout_value_storable(area_setting_layout(e.id), e.value) ||
-                 (e.id == kAreaOutputName && !output_name_fits(e.value)))
+                 (e.id == kAreaOutputName && !output_name_fits(e.value)) || !collect_format_written(e.id, e.value))
             outcome = 3;
         if (outcome == 1) changed.push_back(e.id);
         outcomes.push_back(outcome);

@@ -98,6 +98,10 @@ TEST(MirexFuzzReplay, BackupFilesTheirPrefixesAndMutationsKeepTheirProperties)
     replay_file_corpus("../fuzz/backup_corpus", qel::mirex::fuzz_backup_file, 7);
 }
 
+TEST(MirexFuzzReplay, DataFilesTheirPrefixesAndMutationsKeepTheirProperties) {
+    replay_file_corpus("../fuzz/data_file_corpus", qel::mirex::fuzz_data_file, 3);
+}
+
 // The kept servers of the libFuzzer target serve the corpus twice over,
 // each input finding what the ones before it left in the work folder.
 TEST(MirexFuzzReplay, KeptServersServeTheCorpusTwice)

@@ -210,17 +210,25 @@ TEST_F(CollectPage, FilesCarryTheHeaderOfTheirFormat) {
     const std::string types = pub.substr(typesAt, dataAt - 2 - typesAt);
     const auto fields = std::count(types.begin(), types.end(), ',') + 1;
     EXPECT_EQ(fields, std::count(header[1].begin(), header[1].end(), ',') + 1) << "one type per column";
-    // Each record: seconds and nanoseconds, the record number, 4 bytes a value.
-    const std::size_t recordSize = 4 * std::size_t(fields + 1);
+    // Each record: the widths of the types it names (SecNano 8: seconds and
+    // nanoseconds; the record number ULONG 4; IEEE4 and LONG 4, IEEE8 8, BOOL 1).
+    std::size_t recordSize = 0;
+    for (const char* type : {"SecNano", "ULONG", "IEEE4", "LONG", "IEEE8", "BOOL"})
+        for (std::size_t at = types.find(type); at != std::string::npos; at = types.find(type, at + 1))
+            if (types[at - 1] == '"' && types[at + std::strlen(type)] == '"')
+                recordSize += std::string(type) == "SecNano" || std::string(type) == "IEEE8" ? 8
+                              : std::string(type) == "BOOL"                                  ? 1
+                                                                                             : 4;
     ASSERT_GT(pub.size(), dataAt);
     EXPECT_EQ((pub.size() - dataAt) % recordSize, 0u);
     ASSERT_GE(pub.size() - dataAt, 2 * recordSize);
-    // The record number is a ULONG (little-endian) and counts up; the
-    // first value, BattV, an IEEE4 (big-endian) battery voltage.
+    // The record number is a ULONG and counts up; the first value, BattV,
+    // an IEEE4 battery voltage; both least significant byte first, as
+    // their type names say.
     auto byte = [&](std::size_t at) { return std::uint32_t(static_cast<unsigned char>(pub[dataAt + at])); };
     auto ulong = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24; };
     EXPECT_EQ(ulong(recordSize + 8), ulong(8) + 1);
-    const std::uint32_t bits = byte(12) << 24 | byte(13) << 16 | byte(14) << 8 | byte(15);
+    const std::uint32_t bits = ulong(12);
     float battery = 0;
     std::memcpy(&battery, &bits, sizeof battery);
     EXPECT_GT(battery, 12.3f);
