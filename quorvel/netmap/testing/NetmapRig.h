@@ -117,7 +117,10 @@ public:
         conn.Connect();
         ASSERT_TRUE(loop.run_until([&] { return map.DeviceList() && map.DeviceRelationMap(); }, 10000));
     }
-    bool Until(const std::function<bool()>& pred, std::uint32_t ms = 5000) { return loop.run_until(pred, ms); }
+    // The default is a cap, not a measure: what a test waits for comes in
+    // milliseconds, but a loaded machine syncing files to disc can take
+    // seconds, and only a failing test waits the cap out.
+    bool Until(const std::function<bool()>& pred, std::uint32_t ms = 30000) { return loop.run_until(pred, ms); }
     void Settle(std::uint32_t ms = 60) { loop.run_until([] { return false; }, ms); }
 
     qel::platform::HeadlessLoop loop;

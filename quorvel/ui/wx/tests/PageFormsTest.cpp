@@ -117,7 +117,7 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     messages.clear();
     test::Click(page->BtnCollect);
     EXPECT_FALSE(page->BtnCollect->IsEnabled());
-    ASSERT_TRUE(rig.Until([&] { return !page->Logic().CollectingData(); }, 8000));
+    ASSERT_TRUE(rig.Until([&] { return !page->Logic().CollectingData(); }, 30000));
     test::Pump();
     EXPECT_FALSE(page->ActivityDialog.Visible()) << "the activity window closes with the collection";
     EXPECT_TRUE(messages.empty());
