@@ -23,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -454,22 +455,57 @@ std::string MyFrame::add_log_message_at(const Qel::LgrDate& time, const wxString
     wxCommandEvent command(wxEVT_BUTTON, id_clear_log);
     on_clear_log(command);
   }
-  log_grid->BeginBatch();
+  // The row is there at once; its height and the scroll to it come once
+  // for all the rows of this turn of the event loop (a graph's first report
+  // logs a line for every link, and fitting the grid for each one kept the
+  // window from answering).
+  if (first_unfinished_row < 0) {
+    first_unfinished_row = log_grid->GetNumberRows();
+    log_grid->BeginBatch();
+    CallAfter([this] { finish_log_rows(); });
+  }
   add_log_row(stamp, text);
-  const int last = log_grid->GetNumberRows() - 1;
-  // The new row takes the height of its text at the column's width (a
-  // message with a line break or one that wraps is taller).
-  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message) &&
-      log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for)
+  // A message with a line break or one longer than all before may wrap:
+  // then every row is fitted again at the column's width.
+  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) refit_log = true;
+  return stamp;
+}
+
+void MyFrame::finish_log_rows() {
+  if (first_unfinished_row < 0) return;
+  const int rows = log_grid->GetNumberRows();
+  const int first = std::min(first_unfinished_row, rows);
+  first_unfinished_row = -1;
+  // The new rows take the heights of their texts at the column's width.
+  if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) {
     fit_log_grid();
-  else
-    log_grid->AutoSizeRow(last, true);
+  } else {
+    // A text that fits the column on one line takes the height of one
+    // line, measured once; only the others are wrapped by the renderer,
+    // which measures word by word.
+    wxClientDC dc(log_grid->GetGridWindow());
+    dc.SetFont(log_grid->GetDefaultCellFont());
+    const int room = log_grid->GetColSize(0) - 8;
+    for (int row = first; row < rows; ++row) {
+      const wxString text = log_grid->GetCellValue(row, 0);
+      if (log_line_height > 0 && !text.Contains("\n") && dc.GetTextExtent(text).x <= room) {
+        log_grid->SetRowMinimalHeight(row, log_line_height);
+        log_grid->SetRowSize(row, log_line_height);
+        continue;
+      }
+      log_grid->AutoSizeRow(row, true);
+      if (log_line_height <= 0 && !text.empty() && !text.Contains("\n") && dc.GetTextExtent(text).x <= room)
+        log_line_height = log_grid->GetRowSize(row);
+    }
+  }
+  refit_log = false;
   // The grid's scroll range follows its rows when the batch ends: only then
   // can the whole of a wrapped last row be brought into view.
   log_grid->EndBatch();
-  log_grid->MakeCellVisible(last, 0);
-  log_grid->Scroll(0, -1);
-  return stamp;
+  if (rows > 0) {
+    log_grid->MakeCellVisible(rows - 1, 0);
+    log_grid->Scroll(0, -1);
+  }
 }
 
 // The message column as wide as the grid shows, and the rows fitted to

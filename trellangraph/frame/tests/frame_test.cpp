@@ -365,6 +365,8 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   frame->add_log_message_at(time, "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
                                   "and more words to take it past the edge of the pane");
   frame->add_log_message_at(time, "short");
+  // The rows of one turn of the event loop are fitted together after it.
+  paneltest::pump(20);
   const int one_line = grid->GetRowSize(3);
   const int width = grid->GetGridWindow()->GetClientSize().x;
   EXPECT_LE(grid->GetColSize(0), width);
