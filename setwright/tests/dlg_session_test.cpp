@@ -135,6 +135,50 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
 }
 
+// The help pane under the settings shows the focused component's help: a
+// description's page, or the file a description names (found beside the
+// description, its folder written with a back slash as the descriptions
+// write it); a component without help leaves the pane as it was.
+TEST_F(DlgSessionTest, TheHelpPaneShowsTheFocusedComponentsHelp) {
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  // The focus as the control reports it (its own focus event).
+  auto focus = [&](const std::string& name) {
+    PanelSettingsEditor2::CompEditorBase* editor = editor_named(dialog, name);
+    ASSERT_NE(editor, nullptr) << name;
+    editor->set_focus();
+    pump(20);
+    wxWindow* control = wxWindow::FindFocus();
+    ASSERT_NE(control, nullptr) << name;
+    wxFocusEvent gained(wxEVT_SET_FOCUS, control->GetId());
+    gained.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(gained);
+    pump(20);
+  };
+  // The sample's "Helped" names help/helped.html beside the description.
+  focus("H");
+  EXPECT_NE(page(dialog).find("a setting whose help is a page of its own"), std::string::npos) << page(dialog);
+  // The gate is enabled in the fast mode only; its description is a page.
+  auto* mode = dynamic_cast<PanelSettingsEditor2::EnumEditor*>(editor_named(dialog, "M"));
+  ASSERT_NE(mode, nullptr);
+  MyChoice* choice = mode->get_control();
+  ASSERT_NE(choice, nullptr);
+  choice->SetStringSelection("Fast");
+  wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+  chosen.SetEventObject(choice);
+  chosen.SetInt(choice->GetSelection());
+  choice->GetEventHandler()->ProcessEvent(chosen);
+  pump(20);
+  focus("G");
+  EXPECT_NE(page(dialog).find("<b>G</b>"), std::string::npos) << page(dialog);
+  EXPECT_NE(page(dialog).find("Gate <em>level</em> in percent."), std::string::npos) << page(dialog);
+  paneltest::save_screenshot(dialog, "dlg_session_help");
+  // A component without help leaves the pane as it was.
+  focus("U1");
+  EXPECT_NE(page(dialog).find("Gate <em>level</em> in percent."), std::string::npos) << page(dialog);
+}
+
 // The stand-in's own network (its built-in world, as a person trying the
 // programs by hand meets it): both stations load and show their settings.
 TEST_F(DlgSessionTest, TheBuiltInWorldsStationsLoad) {
