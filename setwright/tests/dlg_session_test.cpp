@@ -19,6 +19,7 @@
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
@@ -135,6 +136,31 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
 }
 
+// A stored place near an edge of the display, or a size larger than its
+// work area, opens the dialog whole inside the work area: moved in, and
+// shrunk only where it cannot fit.
+TEST_F(DlgSessionTest, AStoredPlaceOpensInsideTheWorkArea) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const struct {
+    int x, y, width, height;
+    wxRect expected;
+  } cases[] = {
+      {20, 30, 600, 500, wxRect(20, 30, 600, 500)},
+      {20, area.GetBottom() - 100, 600, 500, wxRect(20, area.GetBottom() + 1 - 500, 600, 500)},
+      {area.GetRight() - 100, 30, 600, 500, wxRect(area.GetRight() + 1 - 600, 30, 600, 500)},
+      {20, 30, area.width + 300, area.height + 300, area},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    config->set_session_params(c.x, c.y, c.width, c.height, false, "localhost_Node_A");
+    DlgSession* dialog = open("Node_A");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetRect(), c.expected);
+    dialog->Close(false);
+    pump(20);
+  }
+}
+
 // The help pane under the settings shows the focused component's help: a
 // description's page, or the file a description names (found beside the
 // description, its folder written with a back slash as the descriptions
@@ -143,17 +169,17 @@ TEST_F(DlgSessionTest, TheHelpPaneShowsTheFocusedComponentsHelp) {
   DlgSession* dialog = open("Node_A");
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
-  // The focus as the control reports it (its own focus event).
+  // The focus as the control reports it to its parent (the settings'
+  // controls tell their parents when they gain the focus; tests sharing a
+  // display cannot count on the keyboard focus itself).
   auto focus = [&](const std::string& name) {
-    PanelSettingsEditor2::CompEditorBase* editor = editor_named(dialog, name);
+    auto* editor = dynamic_cast<PanelSettingsEditor2::IntegerEditor*>(editor_named(dialog, name));
     ASSERT_NE(editor, nullptr) << name;
-    editor->set_focus();
-    pump(20);
-    wxWindow* control = wxWindow::FindFocus();
+    wxWindow* control = editor->get_control();
     ASSERT_NE(control, nullptr) << name;
-    wxFocusEvent gained(wxEVT_SET_FOCUS, control->GetId());
-    gained.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(gained);
+    wxCommandEvent gained(wxEVT_COMMAND_SET_FOCUS, control->GetId());
+    gained.SetEventObject(control->GetParent());
+    control->GetParent()->GetEventHandler()->ProcessEvent(gained);
     pump(20);
   };
   // The sample's "Helped" names help/helped.html beside the description.
