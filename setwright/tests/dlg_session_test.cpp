@@ -136,6 +136,39 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
 }
 
+// Apply ends the session: the device's description asks its question
+// (Yes), the change is stored on the device, and the dialog stays open with
+// the panel's end-of-session state, its pages empty and its message saying
+// the changes were saved, until the user closes it.
+TEST_F(DlgSessionTest, ApplyEndsTheSessionAndSaysTheChangesWereSaved) {
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
+  ASSERT_NE(name, nullptr);
+  name->get_control()->SetValue("Weir Ten");
+  pump(20);
+  wxSize question;
+  modal.handler = [&](wxDialog* box) {
+    question = box->GetSize();
+    return int(wxID_YES);
+  };
+  wxCommandEvent apply(wxEVT_BUTTON, PanelSettingsEditor2::SettingsEditor::id_apply);
+  dialog->get_editor()->GetEventHandler()->ProcessEvent(apply);
+  EXPECT_NE(question, wxSize());  // the description's apply question was asked
+  ASSERT_TRUE(
+      pump_until([&] { return page(dialog).find("The setting changes have been saved") != std::string::npos; }, 20000))
+      << page(dialog);
+  const auto stored = qel::mirex::device_config_value(server, "Node_A", 9);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), std::string("Weir Ten\0", 9));
+  EXPECT_TRUE(dialog->get_editor()->get_editors().empty());
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(host->sessions.size(), 1u);
+  EXPECT_EQ(exits, 0);
+  paneltest::save_screenshot(dialog, "dlg_session_applied");
+}
+
 // A stored place near an edge of the display, or a size larger than its
 // work area, opens the dialog whole inside the work area: moved in, and
 // shrunk only where it cannot fit.
