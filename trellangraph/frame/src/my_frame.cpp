@@ -69,6 +69,69 @@ void frame_load_languages() {
   }
 }
 
+// Wraps a cell's text at the cell's width, as the toolkit's wrapping
+// renderer does, but measures each line of the text once instead of word by
+// word: a graph's first report logs a line for every link, and fitting
+// thousands of rows word by word kept the window from answering. Drawing
+// and fitting break the lines alike.
+class LogTextRenderer : public wxGridCellStringRenderer {
+public:
+  static constexpr int margin = 2;
+
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+            bool selected) override {
+    wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, selected);
+    SetTextColoursAndFont(grid, attr, dc, selected);
+    int horizontal = wxALIGN_LEFT, vertical = wxALIGN_TOP;
+    attr.GetAlignment(&horizontal, &vertical);
+    wxRect inner = rect;
+    inner.Deflate(margin);
+    grid.DrawTextRectangle(dc, lines(dc, grid.GetCellValue(row, col), inner.width), inner, horizontal, vertical);
+  }
+  int GetBestHeight(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col, int width) override {
+    dc.SetFont(attr.GetFont());
+    const std::size_t count = lines(dc, grid.GetCellValue(row, col), width - 2 * margin).size();
+    return int(std::max<std::size_t>(count, 1)) * dc.GetCharHeight() + 2 * margin;
+  }
+  wxGridCellRenderer* Clone() const override { return new LogTextRenderer(*this); }
+
+  // The text's lines at the width: broken at its line feeds, then at the
+  // last blank that fits (inside a word only when none does).
+  static wxArrayString lines(wxDC& dc, const wxString& text, int width) {
+    wxArrayString out;
+    for (const wxString& line : wxSplit(text, '\n', '\0')) {
+      if (line.empty() || width <= 0) {
+        out.Add(line);
+        continue;
+      }
+      wxArrayInt extents;
+      dc.GetPartialTextExtents(line, extents);
+      const std::size_t length = line.length();
+      std::size_t start = 0;
+      while (start < length) {
+        const int base = start == 0 ? 0 : extents[start - 1];
+        std::size_t end = start;
+        while (end < length && extents[end] - base <= width) ++end;
+        if (end == length) {
+          out.Add(line.Mid(start));
+          break;
+        }
+        std::size_t blank = end;
+        while (blank > start && line[blank] != ' ') --blank;
+        if (line[blank] == ' ' && blank > start) {
+          out.Add(line.Mid(start, blank - start));
+          start = blank + 1;
+        } else {
+          end = std::max(end, start + 1);
+          out.Add(line.Mid(start, end - start));
+          start = end;
+        }
+      }
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<TrellanGraph::AppConfig> configuration,
@@ -278,7 +341,7 @@ void MyFrame::build_log_pane() {
   // Messages wrap at the pane's edge: the message column fills the grid's
   // width and each row is as tall as its text, so a line is read whole
   // without scrolling sideways.
-  log_grid->SetDefaultRenderer(new wxGridCellAutoWrapStringRenderer);
+  log_grid->SetDefaultRenderer(new LogTextRenderer);
   log_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     if (log_fit_pending) return;
@@ -480,23 +543,7 @@ void MyFrame::finish_log_rows() {
   if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) {
     fit_log_grid();
   } else {
-    // A text that fits the column on one line takes the height of one
-    // line, measured once; only the others are wrapped by the renderer,
-    // which measures word by word.
-    wxClientDC dc(log_grid->GetGridWindow());
-    dc.SetFont(log_grid->GetDefaultCellFont());
-    const int room = log_grid->GetColSize(0) - 8;
-    for (int row = first; row < rows; ++row) {
-      const wxString text = log_grid->GetCellValue(row, 0);
-      if (log_line_height > 0 && !text.Contains("\n") && dc.GetTextExtent(text).x <= room) {
-        log_grid->SetRowMinimalHeight(row, log_line_height);
-        log_grid->SetRowSize(row, log_line_height);
-        continue;
-      }
-      log_grid->AutoSizeRow(row, true);
-      if (log_line_height <= 0 && !text.empty() && !text.Contains("\n") && dc.GetTextExtent(text).x <= room)
-        log_line_height = log_grid->GetRowSize(row);
-    }
+    for (int row = first; row < rows; ++row) log_grid->AutoSizeRow(row, true);
   }
   refit_log = false;
   // The grid's scroll range follows its rows when the batch ends: only then

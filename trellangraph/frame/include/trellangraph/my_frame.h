@@ -200,8 +200,6 @@ private:
   // meanwhile) and whether all rows are fitted again then.
   int first_unfinished_row = -1;
   bool refit_log = false;
-  // The fitted height of a row whose text fits on one line (0: not known yet).
-  int log_line_height = 0;
   ComponentList* node_list = nullptr;
   MyCheckBox* show_list_check = nullptr;
   MyCheckBox* show_metrics_check = nullptr;
