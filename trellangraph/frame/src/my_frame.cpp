@@ -105,8 +105,11 @@ public:
         continue;
       }
       wxArrayInt extents;
-      dc.GetPartialTextExtents(line, extents);
       const std::size_t length = line.length();
+      if (!dc.GetPartialTextExtents(line, extents) || extents.size() != length) {
+        out.Add(line);  // not measured: one line
+        continue;
+      }
       std::size_t start = 0;
       while (start < length) {
         const int base = start == 0 ? 0 : extents[start - 1];
