@@ -19,6 +19,7 @@
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
@@ -133,6 +134,108 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(std::string(stored->begin(), stored->end()), std::string("Weir Nine\0", 10));
   // The hold on the station ended with the dialog.
   EXPECT_TRUE(pump_until([&] { return qel::mirex::comm_resource_holds(server, "Node_A") == 0; }, 5000));
+}
+
+// Apply ends the session: the device's description asks its question
+// (Yes), the change is stored on the device, and the dialog stays open with
+// the panel's end-of-session state, its pages empty and its message saying
+// the changes were saved, until the user closes it.
+TEST_F(DlgSessionTest, ApplyEndsTheSessionAndSaysTheChangesWereSaved) {
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  auto* name = dynamic_cast<PanelSettingsEditor2::StringEditor*>(editor_named(dialog, "N"));
+  ASSERT_NE(name, nullptr);
+  name->get_control()->SetValue("Weir Ten");
+  pump(20);
+  wxSize question;
+  modal.handler = [&](wxDialog* box) {
+    question = box->GetSize();
+    return int(wxID_YES);
+  };
+  wxCommandEvent apply(wxEVT_BUTTON, PanelSettingsEditor2::SettingsEditor::id_apply);
+  dialog->get_editor()->GetEventHandler()->ProcessEvent(apply);
+  EXPECT_NE(question, wxSize());  // the description's apply question was asked
+  ASSERT_TRUE(
+      pump_until([&] { return page(dialog).find("The setting changes have been saved") != std::string::npos; }, 20000))
+      << page(dialog);
+  const auto stored = qel::mirex::device_config_value(server, "Node_A", 9);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), std::string("Weir Ten\0", 9));
+  EXPECT_TRUE(dialog->get_editor()->get_editors().empty());
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(host->sessions.size(), 1u);
+  EXPECT_EQ(exits, 0);
+  paneltest::save_screenshot(dialog, "dlg_session_applied");
+}
+
+// A stored place near an edge of the display, or a size larger than its
+// work area, opens the dialog whole inside the work area: moved in, and
+// shrunk only where it cannot fit.
+TEST_F(DlgSessionTest, AStoredPlaceOpensInsideTheWorkArea) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const struct {
+    int x, y, width, height;
+    wxRect expected;
+  } cases[] = {
+      {20, 30, 600, 500, wxRect(20, 30, 600, 500)},
+      {20, area.GetBottom() - 100, 600, 500, wxRect(20, area.GetBottom() + 1 - 500, 600, 500)},
+      {area.GetRight() - 100, 30, 600, 500, wxRect(area.GetRight() + 1 - 600, 30, 600, 500)},
+      {20, 30, area.width + 300, area.height + 300, area},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    config->set_session_params(c.x, c.y, c.width, c.height, false, "localhost_Node_A");
+    DlgSession* dialog = open("Node_A");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetRect(), c.expected);
+    dialog->Close(false);
+    pump(20);
+  }
+}
+
+// The help pane under the settings shows the focused component's help: a
+// description's page, or the file a description names (found beside the
+// description, its folder written with a back slash as the descriptions
+// write it); a component without help leaves the pane as it was.
+TEST_F(DlgSessionTest, TheHelpPaneShowsTheFocusedComponentsHelp) {
+  DlgSession* dialog = open("Node_A");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
+  // The focus as the control reports it to its parent (the settings'
+  // controls tell their parents when they gain the focus; tests sharing a
+  // display cannot count on the keyboard focus itself).
+  auto focus = [&](const std::string& name) {
+    auto* editor = dynamic_cast<PanelSettingsEditor2::IntegerEditor*>(editor_named(dialog, name));
+    ASSERT_NE(editor, nullptr) << name;
+    wxWindow* control = editor->get_control();
+    ASSERT_NE(control, nullptr) << name;
+    wxCommandEvent gained(wxEVT_COMMAND_SET_FOCUS, control->GetId());
+    gained.SetEventObject(control->GetParent());
+    control->GetParent()->GetEventHandler()->ProcessEvent(gained);
+    pump(20);
+  };
+  // The sample's "Helped" names help/helped.html beside the description.
+  focus("H");
+  EXPECT_NE(page(dialog).find("a setting whose help is a page of its own"), std::string::npos) << page(dialog);
+  // The gate is enabled in the fast mode only; its description is a page.
+  auto* mode = dynamic_cast<PanelSettingsEditor2::EnumEditor*>(editor_named(dialog, "M"));
+  ASSERT_NE(mode, nullptr);
+  MyChoice* choice = mode->get_control();
+  ASSERT_NE(choice, nullptr);
+  choice->SetStringSelection("Fast");
+  wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+  chosen.SetEventObject(choice);
+  chosen.SetInt(choice->GetSelection());
+  choice->GetEventHandler()->ProcessEvent(chosen);
+  pump(20);
+  focus("G");
+  EXPECT_NE(page(dialog).find("<b>G</b>"), std::string::npos) << page(dialog);
+  EXPECT_NE(page(dialog).find("Gate <em>level</em> in percent."), std::string::npos) << page(dialog);
+  paneltest::save_screenshot(dialog, "dlg_session_help");
+  // A component without help leaves the pane as it was.
+  focus("U1");
+  EXPECT_NE(page(dialog).find("Gate <em>level</em> in percent."), std::string::npos) << page(dialog);
 }
 
 // The stand-in's own network (its built-in world, as a person trying the

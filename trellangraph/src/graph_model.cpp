@@ -34,15 +34,13 @@ GraphModel::~GraphModel() {
 }
 
 GraphNode* GraphModel::find(uint16 address) {
-  for (auto& node : nodes_)
-    if (node.record.address == address) return &node;
-  return nullptr;
+  const auto found = index_.find(address);
+  return found == index_.end() ? nullptr : found->second;
 }
 
 const GraphNode* GraphModel::find_node(uint16 address) const {
-  for (const auto& node : nodes_)
-    if (node.record.address == address) return &node;
-  return nullptr;
+  const auto found = index_.find(address);
+  return found == index_.end() ? nullptr : found->second;
 }
 
 const GraphLink* GraphModel::find_link(uint16 a, uint16 b) const {
@@ -71,6 +69,7 @@ bool GraphModel::can_be_removed(uint16 address) const {
 GraphNode& GraphModel::add_node(const TrackerNode& record, const std::string& label, bool green) {
   pending_.erase(record.address);
   nodes_.push_back({record, label});
+  index_[record.address] = &nodes_.back();
   view_.node_shape_added(nodes_.back(), green);
   view_.notify_nodes(label, record.address, true);
   return nodes_.back();
@@ -209,6 +208,7 @@ void GraphModel::on_link_changed(const TrackerNode& a, const TrackerNode& b, uin
 
 void GraphModel::erase_node(uint16 address) {
   pending_.erase(address);
+  index_.erase(address);
   nodes_.remove_if([&](const GraphNode& n) { return n.record.address == address; });
   view_.node_shape_removed(address);
 }
@@ -267,6 +267,7 @@ void GraphModel::clear() {
   }
   while (!nodes_.empty()) {
     const uint16 address = nodes_.front().record.address;
+    index_.erase(address);
     nodes_.pop_front();
     view_.node_shape_removed(address);
   }

@@ -1,7 +1,9 @@
 #include "qel/platform/desktop.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +38,61 @@ std::string findTool(const char* name) {
     return {};
 }
 
+// A child tied to this process: started with fork and exec, since
+// posix_spawn cannot ask for the parent-death signal. Between fork and exec
+// the child calls only async-signal-safe functions; everything it needs is
+// made before the fork. An exec failure comes back through a pipe.
+int spawn_tied(const std::string& path, std::vector<char*>& argv, const SpawnOptions& options) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -errno;
+    const pid_t parent = ::getpid();
+    const char* folder = options.folder.empty() ? nullptr : options.folder.c_str();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return -err;
+    }
+    if (pid == 0) {
+        auto fail = [&](int err) {
+            (void)!::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        };
+        if (options.new_process_group) ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have ended before the line above took effect.
+        if (::getppid() != parent) ::_exit(127);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (folder && ::chdir(folder) != 0) fail(errno);
+        if (options.discard_output) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null < 0) fail(errno);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            if (null > STDERR_FILENO) ::close(null);
+        }
+        ::execve(path.c_str(), argv.data(), environ);
+        fail(errno);
+    }
+    ::close(report[1]);
+    if (options.new_process_group) ::setpgid(pid, pid);  // either side may come first
+    int err = 0;
+    ssize_t got;
+    do got = ::read(report[0], &err, sizeof err);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == ssize_t(sizeof err)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -err;
+    }
+    return static_cast<int>(pid);
+}
+
 }  // namespace
 
 int spawn_process(const std::string& program, const std::vector<std::string>& args,
@@ -52,6 +109,15 @@ int spawn_process(const std::string& program, const std::vector<std::string>& ar
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    if (options.end_with_parent) {
+        std::string path = program;
+        if (viaPath) {
+            path = findTool(program.c_str());
+            if (path.empty()) return -ENOENT;
+        }
+        return spawn_tied(path, argv, options);
+    }
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -148,4 +152,61 @@ TEST(Desktop, UncheckedStartReportsTheStartsOwnFailure) {
     unchecked.check_program = false;
     EXPECT_EQ(spawn_process(dir.path.string(), {}), -EISDIR);
     EXPECT_EQ(spawn_process(dir.path.string(), {}, unchecked), -EACCES);
+}
+
+// A child we wait for must not outlive us when we are killed: the parent
+// here is a forked copy of the test that starts `sleep 30` tied to itself
+// and is then killed. The test adopts the orphan (child subreaper) and
+// waits for it: tied, it was killed at once; untied, it would sleep its 30
+// seconds and exit 0.
+TEST(Desktop, ATiedChildEndsWhenItsParentIsKilled) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        SpawnOptions tied;
+        tied.search_path = true;
+        tied.end_with_parent = true;
+        const int pid = spawn_process("sleep", {"30"}, tied);
+        (void)!::write(channel[1], &pid, sizeof pid);
+        ::raise(SIGKILL);
+    }
+    ::close(channel[1]);
+    int child = 0;
+    ASSERT_EQ(::read(channel[0], &child, sizeof child), ssize_t(sizeof child));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    ASSERT_GT(child, 0) << "start failed: " << -child;
+    const pid_t group = ::getpgid(child);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // Its own process group, so that a terminal's signals to ours miss it.
+    EXPECT_TRUE(group == child || group < 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ran on after its parent";
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST(Desktop, ATiedChildStartsLikeAnyOther) {
+    TempDir dir;
+    SpawnOptions tied;
+    tied.end_with_parent = true;
+    tied.search_path = true;
+    tied.folder = dir.path.string();
+    const std::string tricky = "a \"quoted\" 'value' $HOME";
+    const int pid =
+        spawn_process("sh", {"-c", "printf '%s|%s' \"$1\" \"$(pwd)\" > out.txt; exit 3", "sh", tricky}, tied);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_process_exit(pid), 3);
+    EXPECT_EQ(slurp(dir.path / "out.txt"), tricky + "|" + dir.path.string());
+    // Start failures come back as errno values here too.
+    EXPECT_EQ(spawn_process("no-such-program-here", {}, tied), -ENOENT);
+    SpawnOptions unchecked = tied;
+    unchecked.search_path = false;
+    unchecked.check_program = false;
+    EXPECT_EQ(spawn_process(dir.path.string(), {}, unchecked), -EACCES);
+    unchecked.folder = (dir.path / "missing").string();
+    EXPECT_EQ(spawn_process("/bin/true", {}, unchecked), -ENOENT);
 }

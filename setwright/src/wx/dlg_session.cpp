@@ -115,14 +115,27 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
   }
 
   // A point on no display: centred on the first display's work area.
-  if (wxDisplay::GetFromPoint(wxPoint(x, y)) == wxNOT_FOUND) {
+  const int display = wxDisplay::GetFromPoint(wxPoint(x, y));
+  if (display == wxNOT_FOUND) {
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxSize fitted = GetSize();
     const int w = width == -1 ? fitted.x : width, h = height == -1 ? fitted.y : height;
     x = area.x + (area.width - w) / 2;
     y = area.y + (area.height - h) / 2;
+    SetSize(x, y, width, height, wxSIZE_USE_EXISTING);
+  } else {
+    // A stored place is kept, but the whole window stays inside the work
+    // area of its display: a window stored near an edge (or larger than
+    // the display it now opens on) is moved in, and shrunk only when it
+    // cannot fit, so that no control opens off the screen.
+    const wxRect area = wxDisplay(unsigned(display)).GetClientArea();
+    const wxSize current = GetSize();
+    const int w = std::min(width == -1 ? current.x : width, area.width);
+    const int h = std::min(height == -1 ? current.y : height, area.height);
+    x = std::clamp(x, area.x, area.GetRight() + 1 - w);
+    y = std::clamp(y, area.y, area.GetBottom() + 1 - h);
+    SetSize(x, y, w, h);
   }
-  SetSize(x, y, width, height, wxSIZE_USE_EXISTING);
 
   Bind(wxEVT_CLOSE_WINDOW, &DlgSession::on_close_window, this);
   Bind(wxEVT_SIZE, &DlgSession::on_size, this);

@@ -7,6 +7,8 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 
+#include <algorithm>
+
 namespace TrellanGraph {
 
 namespace {
@@ -134,6 +136,14 @@ void ComponentList::refresh(MyCanvas* from) {
     const long item = InsertItem(index++, Qel::Panels::to_wx(row.label), picture_of(row.picture));
     SetItemData(item, row.address);
   }
+}
+
+wxSize ComponentList::DoGetBestClientSize() const {
+  wxSize best = wxListCtrl::DoGetBestClientSize();
+  // The picture, the gaps around it and the text, and a scroll bar's room.
+  const int row = images.GetSize().x + 12 + GetTextExtent(typical_row).x + 20;
+  best.x = std::max(best.x, row);
+  return best;
 }
 
 long ComponentList::find_row(uint16 address) const {

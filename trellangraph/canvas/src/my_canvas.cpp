@@ -19,11 +19,16 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 const uint32 ConnectEvent::event_id = TrellanGraph::EventIds::connect;
 
 namespace {
 
 wxString canvas_text(uint32 id) { return Qel::Panels::to_wx(TrellanGraph::my_canvas_strings()[id]); }
+
+// A link's key in the canvas's index: its two ends, the lower first.
+std::pair<uint16, uint16> link_key(uint16 a, uint16 b) { return {std::min(a, b), std::max(a, b)}; }
 
 }  // namespace
 
@@ -357,23 +362,23 @@ void MyCanvas::request_layout() {
 // ---- shapes ----------------------------------------------------------------
 
 MyNode* MyCanvas::find_node(uint16 address) {
-  for (const auto& shape : get_shapes())
-    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->get_address() == address)
-      return node;
-  return nullptr;
+  const auto found = node_shapes.find(address);
+  return found == node_shapes.end() ? nullptr : static_cast<MyNode*>(found->second.get_rep());
 }
 
 Shapes::ShapePtr MyCanvas::find_node_shared(uint16 address) {
-  for (const auto& shape : get_shapes())
-    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep()); node != nullptr && node->get_address() == address)
-      return shape;
-  return Shapes::ShapePtr();
+  const auto found = node_shapes.find(address);
+  return found == node_shapes.end() ? Shapes::ShapePtr() : found->second;
 }
 
 MyLink* MyCanvas::find_link(uint16 a, uint16 b) {
+  const auto found = link_shapes.find(link_key(a, b));
+  if (found == link_shapes.end() || found->second.empty()) return nullptr;
+  if (found->second.size() == 1) return found->second.front();
+  // Links between the same two nodes: the first in z order.
   for (const auto& shape : get_shapes())
     if (auto* link = dynamic_cast<MyLink*>(shape.get_rep());
-        link != nullptr && (link->start_address == a || link->end_address == a) && link->other_end(a) == b)
+        link != nullptr && std::find(found->second.begin(), found->second.end(), link) != found->second.end())
       return link;
   return nullptr;
 }
@@ -420,7 +425,10 @@ void MyCanvas::node_shape_added(const TrellanGraph::GraphNode& node, bool green)
   shape->set_border_colour(*wxBLACK);
   shape->set_fill_colour(green ? *wxGREEN : *wxWHITE);
   shape->set_label(Qel::Panels::to_wx(node.label));
-  add_shape(shared);
+  node_shapes[node.record.address] = shared;
+  // Sorted once when the list is next read; the paint is coalesced.
+  add_shape(shared, true);
+  Refresh(false);
 }
 
 void MyCanvas::node_shape_changed(const TrellanGraph::GraphNode& node) {
@@ -433,6 +441,8 @@ void MyCanvas::node_shape_changed(const TrellanGraph::GraphNode& node) {
 void MyCanvas::node_shape_removed(uint16 address) {
   if (MyNode* shape = find_node(address)) {
     if (shape == menu_node) menu_node = nullptr;
+    const Shapes::ShapePtr kept = node_shapes[address];
+    node_shapes.erase(address);
     CanvasBase::remove_shape(shape);
   }
 }
@@ -442,7 +452,9 @@ void MyCanvas::link_shape_added(const TrellanGraph::GraphLink& link) {
   Shapes::ShapePtr end = find_node_shared(link.end);
   auto* shape = new MyLink(this, start, end, link.start, link.end, link.metric, link.is_static);
   Shapes::ShapePtr shared(shape);
-  add_shape(shared);
+  link_shapes[link_key(link.start, link.end)].push_back(shape);
+  add_shape(shared, true);
+  Refresh(false);
 }
 
 void MyCanvas::link_shape_changed(const TrellanGraph::GraphLink& link) {
@@ -456,7 +468,12 @@ void MyCanvas::link_shape_changed(const TrellanGraph::GraphLink& link) {
 }
 
 void MyCanvas::link_shape_removed(const TrellanGraph::GraphLink& link) {
-  if (MyLink* shape = find_link(link.start, link.end)) CanvasBase::remove_shape(shape);
+  MyLink* shape = find_link(link.start, link.end);
+  if (shape == nullptr) return;
+  const auto found = link_shapes.find(link_key(link.start, link.end));
+  std::erase(found->second, shape);
+  if (found->second.empty()) link_shapes.erase(found);
+  CanvasBase::remove_shape(shape);
 }
 
 bool MyCanvas::node_dialog_shown(uint16 address) {
@@ -469,9 +486,10 @@ void MyCanvas::add_log_message(const std::string& text) {
 }
 
 void MyCanvas::notify_nodes(const std::string& label, uint16 address, bool present) {
+  // Only nodes with an open ping dialog take it; most have none.
   const wxString text = Qel::Panels::to_wx(label);
-  for (const auto& shape : get_shapes())
-    if (auto* node = dynamic_cast<MyNode*>(shape.get_rep())) node->update_relay_choice(text, address, present);
+  for (const auto& [at, shape] : node_shapes)
+    static_cast<MyNode*>(shape.get_rep())->update_relay_choice(text, address, present);
 }
 
 void MyCanvas::clear_route_highlight() {

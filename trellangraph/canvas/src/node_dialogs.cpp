@@ -17,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -39,12 +40,26 @@ bool dialog_node_bool(TrellanGraph::AppConfig& config, uint16 address, const cha
   return value;
 }
 
+// The message column as wide as the grid shows and every row as tall as
+// its wrapped text.
+void fit_dialog_grid(wxGrid* grid) {
+  grid->SetColSize(0, std::max(grid->GetGridWindow()->GetClientSize().x - 2, 50));
+  grid->AutoSizeRows(true);
+}
+
 void dialog_grid_setup(wxGrid* grid, const wxString& label) {
   grid->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   grid->EnableEditing(false);
   grid->EnableDragRowSize(false);
   grid->EnableDragColSize(false);
   grid->SetColLabelValue(0, label);
+  // Messages wrap at the grid's edge (a ping series' statistics run over
+  // several long lines): read whole without scrolling sideways.
+  grid->SetDefaultRenderer(new wxGridCellAutoWrapStringRenderer);
+  grid->Bind(wxEVT_SIZE, [grid](wxSizeEvent& event) {
+    event.Skip();
+    grid->CallAfter([grid] { fit_dialog_grid(grid); });
+  });
 }
 
 void dialog_post_to_node(MyNode* node, uint32 type) {
@@ -66,8 +81,9 @@ void append_dialog_log_row(wxGrid* grid, const std::string& time, const wxString
   grid->SetCellValue(row, 0, message);
   if (log_needs_refit(message.utf8_string(), longest)) {
     grid->SetRowLabelSize(wxGRID_AUTOSIZE);
-    grid->AutoSizeColumns();
-    grid->AutoSizeRows();
+    fit_dialog_grid(grid);
+  } else {
+    grid->AutoSizeRow(row, true);
   }
   grid->MakeCellVisible(row, 0);
   grid->Scroll(0, -1);

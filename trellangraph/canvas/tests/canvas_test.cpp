@@ -15,8 +15,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,68 @@ TEST_F(CanvasTest, TracksTheGeneratedNetworkOverTcpAndRetriesWhenTheServerGoes) 
   loop.advance(1);
   EXPECT_EQ(state(), 0);
   EXPECT_EQ(canvas->logins_asked, 0);
+}
+
+// A generated world of 12 Trellan routers and some 250 devices: every
+// router is listed, and each one tracked shows every node and link of its
+// network, its own node green, each node once and marked a router as its
+// record says, in z order at once.
+TEST_F(CanvasTest, EveryRouterAndNodeOfAGeneratedWorldIsDrawn) {
+  constexpr int routers = 12, nodes_per_router = 22;
+  std::string devices, networks;
+  for (int r = 0; r < routers; ++r) {
+    const std::string port = "Port" + std::to_string(r), router = "Rtr" + std::to_string(r);
+    devices += std::string(r == 0 ? "" : ", ") + "{\"type\": 36, \"id\": " + std::to_string(2 * r + 1) +
+               ", \"name\": \"" + port + "\"}, {\"type\": 45, \"id\": " + std::to_string(2 * r + 2) + ", \"name\": \"" +
+               router + "\", \"parent\": \"" + port + "\"}";
+    networks += std::string(r == 0 ? "" : ", ") + "\"" + router +
+                "\": {\"generate\": {\"nodes\": " + std::to_string(nodes_per_router) +
+                ", \"seed\": " + std::to_string(r + 1) + "}}";
+  }
+  std::ofstream(folder / "world.json") << "{\"serverName\": \"Stand\", \"security\": false, \"devices\": [" + devices +
+                                              "], \"trellanNetworks\": {" + networks + "}}";
+  start_server();
+  open_canvas(here(), true);
+  canvas->start_timers();
+  loop.advance(MyCanvas::connect_delay_ms);
+  loop.advance(MyCanvas::open_delay_ms);
+  ASSERT_TRUE(run_until([&] { return state() == 1 && frame->routers.size() == std::size_t(routers); }))
+      << frame->routers.size() << " routers listed";
+  const auto& model = canvas->get_model();
+  for (int r = 0; r < routers; ++r) {
+    // The router choice's entry r is chosen and tracked.
+    std::rotate(frame->routers.begin(), frame->routers.begin() + (r == 0 ? 0 : 1), frame->routers.end());
+    const wxString name = frame->routers.front();
+    frame->chosen = name;
+    canvas->start_tracking();
+    ASSERT_TRUE(run_until([&] {
+      return model.nodes().size() == std::size_t(nodes_per_router + 1) &&
+             model.links().size() == std::size_t(2 * nodes_per_router);
+    })) << name
+        << ": " << model.nodes().size() << " nodes, " << model.links().size() << " links";
+    std::size_t node_shapes = 0, link_shapes = 0;
+    for (const auto& shape : canvas->get_shapes()) (shape->is_line() ? link_shapes : node_shapes) += 1;
+    EXPECT_EQ(node_shapes, model.nodes().size()) << name;
+    EXPECT_EQ(link_shapes, model.links().size()) << name;
+    EXPECT_FALSE(canvas->is_sort_pending()) << name;
+    int z = std::numeric_limits<int>::min();
+    for (const auto& shape : canvas->get_shapes()) {
+      EXPECT_GE(shape->get_z(), z) << name;
+      z = shape->get_z();
+    }
+    int own = 0;
+    for (const auto& node : model.nodes()) {
+      MyNode* drawn = canvas->find_node(node.record.address);
+      ASSERT_NE(drawn, nullptr) << name << " node " << node.record.address;
+      EXPECT_EQ(drawn->is_router(), node.record.is_router) << name << " node " << node.record.address;
+      if (drawn->is_tracked_router()) {
+        ++own;
+        EXPECT_EQ(drawn->get_fill_colour(), *wxGREEN) << name;
+      }
+    }
+    EXPECT_EQ(own, 1) << name;
+    for (const auto& link : model.links()) EXPECT_NE(canvas->find_link(link.start, link.end), nullptr) << name;
+  }
 }
 
 // dot stands in as a script that waits 2 s before the real one runs.

@@ -23,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -67,6 +68,72 @@ void frame_load_languages() {
   } catch (const std::exception&) {
   }
 }
+
+// Wraps a cell's text at the cell's width, as the toolkit's wrapping
+// renderer does, but measures each line of the text once instead of word by
+// word: a graph's first report logs a line for every link, and fitting
+// thousands of rows word by word kept the window from answering. Drawing
+// and fitting break the lines alike.
+class LogTextRenderer : public wxGridCellStringRenderer {
+public:
+  static constexpr int margin = 2;
+
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+            bool selected) override {
+    wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, selected);
+    SetTextColoursAndFont(grid, attr, dc, selected);
+    int horizontal = wxALIGN_LEFT, vertical = wxALIGN_TOP;
+    attr.GetAlignment(&horizontal, &vertical);
+    wxRect inner = rect;
+    inner.Deflate(margin);
+    grid.DrawTextRectangle(dc, lines(dc, grid.GetCellValue(row, col), inner.width), inner, horizontal, vertical);
+  }
+  int GetBestHeight(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col, int width) override {
+    dc.SetFont(attr.GetFont());
+    const std::size_t count = lines(dc, grid.GetCellValue(row, col), width - 2 * margin).size();
+    return int(std::max<std::size_t>(count, 1)) * dc.GetCharHeight() + 2 * margin;
+  }
+  wxGridCellRenderer* Clone() const override { return new LogTextRenderer(*this); }
+
+  // The text's lines at the width: broken at its line feeds, then at the
+  // last blank that fits (inside a word only when none does).
+  static wxArrayString lines(wxDC& dc, const wxString& text, int width) {
+    wxArrayString out;
+    for (const wxString& line : wxSplit(text, '\n', '\0')) {
+      if (line.empty() || width <= 0) {
+        out.Add(line);
+        continue;
+      }
+      wxArrayInt extents;
+      const std::size_t length = line.length();
+      if (!dc.GetPartialTextExtents(line, extents) || extents.size() != length) {
+        out.Add(line);  // not measured: one line
+        continue;
+      }
+      std::size_t start = 0;
+      while (start < length) {
+        const int base = start == 0 ? 0 : extents[start - 1];
+        std::size_t end = start;
+        while (end < length && extents[end] - base <= width) ++end;
+        if (end == length) {
+          out.Add(line.Mid(start));
+          break;
+        }
+        std::size_t blank = end;
+        while (blank > start && line[blank] != ' ') --blank;
+        if (line[blank] == ' ' && blank > start) {
+          out.Add(line.Mid(start, blank - start));
+          start = blank + 1;
+        } else {
+          end = std::max(end, start + 1);
+          out.Add(line.Mid(start, end - start));
+          start = end;
+        }
+      }
+    }
+    return out;
+  }
+};
 
 }  // namespace
 
@@ -277,7 +344,7 @@ void MyFrame::build_log_pane() {
   // Messages wrap at the pane's edge: the message column fills the grid's
   // width and each row is as tall as its text, so a line is read whole
   // without scrolling sideways.
-  log_grid->SetDefaultRenderer(new wxGridCellAutoWrapStringRenderer);
+  log_grid->SetDefaultRenderer(new LogTextRenderer);
   log_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     if (log_fit_pending) return;
@@ -454,22 +521,41 @@ std::string MyFrame::add_log_message_at(const Qel::LgrDate& time, const wxString
     wxCommandEvent command(wxEVT_BUTTON, id_clear_log);
     on_clear_log(command);
   }
-  log_grid->BeginBatch();
+  // The row is there at once; its height and the scroll to it come once
+  // for all the rows of this turn of the event loop (a graph's first report
+  // logs a line for every link, and fitting the grid for each one kept the
+  // window from answering).
+  if (first_unfinished_row < 0) {
+    first_unfinished_row = log_grid->GetNumberRows();
+    log_grid->BeginBatch();
+    CallAfter([this] { finish_log_rows(); });
+  }
   add_log_row(stamp, text);
-  const int last = log_grid->GetNumberRows() - 1;
-  // The new row takes the height of its text at the column's width (a
-  // message with a line break or one that wraps is taller).
-  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message) &&
-      log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for)
+  // A message with a line break or one longer than all before may wrap:
+  // then every row is fitted again at the column's width.
+  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) refit_log = true;
+  return stamp;
+}
+
+void MyFrame::finish_log_rows() {
+  if (first_unfinished_row < 0) return;
+  const int rows = log_grid->GetNumberRows();
+  const int first = std::min(first_unfinished_row, rows);
+  first_unfinished_row = -1;
+  // The new rows take the heights of their texts at the column's width.
+  if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) {
     fit_log_grid();
-  else
-    log_grid->AutoSizeRow(last, true);
+  } else {
+    for (int row = first; row < rows; ++row) log_grid->AutoSizeRow(row, true);
+  }
+  refit_log = false;
   // The grid's scroll range follows its rows when the batch ends: only then
   // can the whole of a wrapped last row be brought into view.
   log_grid->EndBatch();
-  log_grid->MakeCellVisible(last, 0);
-  log_grid->Scroll(0, -1);
-  return stamp;
+  if (rows > 0) {
+    log_grid->MakeCellVisible(rows - 1, 0);
+    log_grid->Scroll(0, -1);
+  }
 }
 
 // The message column as wide as the grid shows, and the rows fitted to

@@ -365,6 +365,8 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   frame->add_log_message_at(time, "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
                                   "and more words to take it past the edge of the pane");
   frame->add_log_message_at(time, "short");
+  // The rows of one turn of the event loop are fitted together after it.
+  paneltest::pump(20);
   const int one_line = grid->GetRowSize(3);
   const int width = grid->GetGridWindow()->GetClientSize().x;
   EXPECT_LE(grid->GetColSize(0), width);
@@ -650,6 +652,13 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   // broadcast greyed; ping and search offered.
   EXPECT_EQ(menu_of(own), (std::vector<std::pair<int, bool>>{
                               {7001, false}, {7003, true}, {7000, false}, {7004, false}, {7005, true}, {7002, false}}));
+  // The node list opens wide enough for every station's name beside its
+  // picture.
+  ComponentList* list = frame->get_node_list();
+  ASSERT_GE(list->GetItemCount(), 5);
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_LE(16 + 12 + list->GetTextExtent(list->GetItemText(row)).x, list->GetClientSize().x)
+        << list->GetItemText(row);
   paneltest::save_screenshot(frame, "main_window_tracking");
 
   // Zoomed out to half, the boxes shrink with their distances: none
@@ -853,6 +862,19 @@ TEST_F(FrameServerTest, PingDialogDefaultsManualStopRelaysAndItsStoredValues) {
   dialog->on_stop(stop);
   EXPECT_FALSE(leaf->get_actions().is_pinging());
   EXPECT_TRUE(dialog->get_start_button()->IsEnabled());
+  // The series' statistics wrap inside the grid: no line runs past its
+  // edge, and the block's row is as tall as its lines.
+  wxGrid* messages = dialog->get_message_grid();
+  int statistics = -1;
+  ASSERT_TRUE(run_until([&] {
+    for (int row = 0; row < messages->GetNumberRows(); ++row)
+      if (messages->GetCellValue(row, 0).StartsWith("Ping statistics for ")) statistics = row;
+    return statistics >= 0;
+  }));
+  paneltest::pump(50);
+  EXPECT_LE(messages->GetColSize(0), messages->GetGridWindow()->GetClientSize().x);
+  const int lines = int(messages->GetCellValue(statistics, 0).Freq('\n')) + 1;
+  EXPECT_GE(messages->GetRowSize(statistics), lines * messages->GetRowSize(statistics - 1)) << lines;
   paneltest::save_screenshot(dialog, "ping_dialog");
 
   // Delay 2 seconds, stored for this node only; the dialog goes on close.

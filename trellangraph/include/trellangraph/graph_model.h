@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace TrellanGraph {
 
@@ -122,6 +123,8 @@ private:
 
   GraphModelView& view_;
   std::list<GraphNode> nodes_;
+  // The drawn nodes by address (a link's ends are found without a walk).
+  std::unordered_map<uint16, GraphNode*> index_;
   std::list<GraphLink> links_;
   std::set<uint16> pending_;
   qel::platform::TimerId sweep_timer_ = 0;

@@ -121,6 +121,7 @@ IntRect CanvasBase::get_client_rect() {
 }
 
 GraphRect CanvasBase::get_graph_bounds() {
+  settle();
   GraphRect bounds;
   for (const ShapePtr& shape : shapes)
     if (!shape->is_line()) bounds = join_bounds(bounds, shape->get_graph_rect(true));
@@ -172,6 +173,7 @@ bool CanvasBase::set_drawing_font(wxDC& dc) {
 }
 
 void CanvasBase::start_line_labels() {
+  settle();
   line_label_boxes.clear();
   box_rects.clear();
   for (const ShapePtr& shape : shapes)
@@ -182,6 +184,7 @@ void CanvasBase::start_line_labels() {
 }
 
 void CanvasBase::draw_shapes(wxDC& dc) {
+  settle();
   const bool texts = set_drawing_font(dc);
   start_line_labels();
   const IntRect view = paint_view(dc);
@@ -206,9 +209,10 @@ void CanvasBase::draw_shapes(wxDC& dc) {
     if (((*it)->get_layer() & layer_mask) != 0) (*it)->draw_anchor_highlight(dc);
 }
 
-void CanvasBase::sort_shapes() {
+void CanvasBase::sort_shapes() const {
   // std::list::sort is a stable merge sort.
   shapes.sort([](const ShapePtr& a, const ShapePtr& b) { return a->get_z() < b->get_z(); });
+  sort_pending = false;
 }
 
 void CanvasBase::add_shape(ShapePtr shape, bool defer_sort) {
@@ -218,10 +222,15 @@ void CanvasBase::add_shape(ShapePtr shape, bool defer_sort) {
   if (!defer_sort) {
     sort_shapes();
     repaint(false);
+  } else {
+    // Sorted once, when the list is next read (a paint, a hit test, a
+    // caller's walk): many shapes added in one go cost one sort.
+    sort_pending = true;
   }
 }
 
 void CanvasBase::remove_shape(ShapeBase* shape) {
+  settle();
   for (auto it = shapes.begin(); it != shapes.end(); ++it) {
     if (it->get_rep() != shape) continue;
     if (selection.get_rep() == shape) select_shape(nullptr, true);
@@ -250,6 +259,7 @@ void CanvasBase::set_selection(ShapePtr shape, bool ensure) {
 }
 
 void CanvasBase::select_shape(ShapeBase* shape, bool ensure) {
+  settle();
   for (const ShapePtr& entry : shapes)
     if (shape != nullptr && entry.get_rep() == shape) {
       set_selection(entry, ensure);
@@ -336,6 +346,7 @@ void CanvasBase::show_navigation(bool show) { navigation->set_expanded(show); }
 bool CanvasBase::is_navigation_shown() const { return navigation->is_expanded(); }
 
 ShapePtr CanvasBase::shape_at(int x, int y, bool with_margin) {
+  settle();
   for (const ShapePtr& shape : shapes)
     if ((shape->get_layer() & layer_mask) != 0 && shape->hit_test(wxPoint(x, y), with_margin)) return shape;
   return ShapePtr();
@@ -343,10 +354,12 @@ ShapePtr CanvasBase::shape_at(int x, int y, bool with_margin) {
 
 void CanvasBase::clear_shapes() {
   shapes.clear();
+  sort_pending = false;
   select_shape(nullptr, true);
 }
 
 ShapePtr CanvasBase::find_overlapping(const GraphRect& rect, bool with_anchors, bool include_lines) {
+  settle();
   for (const ShapePtr& shape : shapes) {
     if (shape->is_line() && !include_lines) continue;
     const GraphRect r = shape->get_graph_rect(with_anchors);
@@ -358,6 +371,7 @@ ShapePtr CanvasBase::find_overlapping(const GraphRect& rect, bool with_anchors, 
 }
 
 wxRealPoint CanvasBase::get_min_position() {
+  settle();
   wxRealPoint least(0, 0);
   for (const ShapePtr& shape : shapes) {
     if (shape->is_line()) continue;
@@ -543,6 +557,7 @@ void CanvasBase::on_key(wxKeyEvent& event) {
   if (selection.get_rep() == nullptr) return;  // swallowed
   const int key = event.GetKeyCode();
   if (key == WXK_TAB) {
+    settle();
     auto it = std::find_if(shapes.begin(), shapes.end(),
                            [&](const ShapePtr& s) { return s.get_rep() == selection.get_rep(); });
     ShapePtr next;

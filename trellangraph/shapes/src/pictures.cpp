@@ -2,6 +2,9 @@
 
 #include <wx/dcmemory.h>
 
+#include <cstdint>
+#include <map>
+
 namespace Shapes::Pictures {
 
 wxBitmap toggle_arrow(bool upper_left) {
@@ -64,6 +67,11 @@ wxBitmap pan_button(int id) {
 }
 
 wxImage ball(const wxColour& colour) {
+  // Every line asks for its two; drawn once per colour and shared (the
+  // toolkit's images share their pixels until one is changed).
+  static std::map<uint32_t, wxImage> drawn;
+  const uint32_t key = uint32_t(colour.Red()) << 16 | uint32_t(colour.Green()) << 8 | colour.Blue();
+  if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
   wxImage image(24, 24);
   image.SetAlpha();
   for (int y = 0; y < 24; ++y)
@@ -73,6 +81,7 @@ wxImage ball(const wxColour& colour) {
       image.SetRGB(x, y, colour.Red(), colour.Green(), colour.Blue());
       image.SetAlpha(x, y, inside ? 255 : 0);
     }
+  drawn.emplace(key, image);
   return image;
 }
 

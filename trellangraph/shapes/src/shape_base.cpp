@@ -9,7 +9,11 @@
 namespace Shapes {
 
 ShapeBase::ShapeBase(CanvasBase* canvas) : canvas(canvas) {
-  handle_picture = wxBitmap(Pictures::ball(wxColour(128, 128, 128)));
+  // One picture shared by every shape (the toolkit's bitmaps share their
+  // pixels): a graph of hundreds of shapes is not drawn ball by ball. Made
+  // on first use, on the GUI thread, and kept for the program's life.
+  static const wxBitmap* const shared_handle = new wxBitmap(Pictures::ball(wxColour(128, 128, 128)));
+  handle_picture = *shared_handle;
 }
 
 ShapeBase::~ShapeBase() = default;

@@ -136,6 +136,39 @@ TEST_F(ShapesTest, HitTestsOfBoxesAndLines) {
   EXPECT_EQ(a->get_anchor(1), -1);
 }
 
+// Shapes added with a deferred sort wait unsorted, and the first read of
+// the list (a caller's walk, a hit test, a paint) sorts them once by z:
+// equal values in the order added, the front on top.
+TEST_F(ShapesTest, ADeferredSortHappensOnceAtTheNextRead) {
+  struct Layered : TestBox {
+    Layered(CanvasBase* canvas, int z) : TestBox(canvas, 40, 20), layer(z) {}
+    int get_default_z() override { return layer; }
+    int layer;
+  };
+  std::vector<ShapePtr> added;
+  for (int z : {5, 1, 5, 0, 1}) {
+    added.emplace_back(new Layered(canvas, z));
+    added.back()->set_position(100, 100, false);
+    canvas->add_shape(added.back(), true);
+  }
+  EXPECT_TRUE(canvas->is_sort_pending());
+  std::vector<ShapeBase*> order;
+  for (const ShapePtr& s : canvas->get_shapes()) order.push_back(s.get_rep());
+  EXPECT_FALSE(canvas->is_sort_pending());
+  EXPECT_EQ(order, (std::vector<ShapeBase*>{added[3].get_rep(), added[1].get_rep(), added[4].get_rep(),
+                                            added[0].get_rep(), added[2].get_rep()}));
+  // A hit test reads the list sorted as well: the front one is hit.
+  ShapePtr front(new Layered(canvas, -1));
+  front->set_position(100, 100, false);
+  canvas->add_shape(front, true);
+  EXPECT_TRUE(canvas->is_sort_pending());
+  EXPECT_EQ(canvas->shape_at(100, 100, false).get_rep(), front.get_rep());
+  EXPECT_FALSE(canvas->is_sort_pending());
+  // Added without deferring, the list is sorted at once.
+  canvas->add_shape(ShapePtr(new Layered(canvas, 2)));
+  EXPECT_FALSE(canvas->is_sort_pending());
+}
+
 // Zoomed out, boxes shrink with the distances between them, so they keep
 // apart; zoomed in, they keep their natural size.
 TEST_F(ShapesTest, BoxesShrinkWithTheViewWhenZoomedOut) {

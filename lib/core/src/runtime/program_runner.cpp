@@ -110,8 +110,16 @@ void ProgramRunner::execute() {
   qel::platform::SpawnOptions options;
   options.folder = working_directory_.to_string();
   options.search_path = true;  // a name without a folder is looked up on PATH
-  options.new_process_group = false;
   options.check_program = false;
+  // A program we wait for and end at the time limit is ours: it runs in a
+  // group of its own (which a stop or the time limit ends whole) and ends
+  // with this process, however this process ends; the waiting thread
+  // outlives it, as that tie needs. A program started without a wait (a
+  // browser, a viewer), or left running after the limit, is the user's and
+  // stays.
+  const bool ours = !no_wait_ && terminate_on_timeout_;
+  options.new_process_group = ours;
+  options.end_with_parent = ours;
   const int pid = qel::platform::spawn_process(program_.to_string(), arguments, options);
 
   if (pid < 0) {
@@ -146,7 +154,7 @@ void ProgramRunner::execute() {
       }
       if (!reaped) {
         if (terminate_on_timeout_) {
-          qel::platform::kill_process(pid);
+          qel::platform::kill_process_group(pid);
           qel::platform::wait_process_exit(pid);
         } else {
           qel::platform::reap_process_later(pid);

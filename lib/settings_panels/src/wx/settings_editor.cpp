@@ -1,5 +1,6 @@
 #include "qel/settings_panels/wx/settings_editor.h"
 #include "qel/core/strings.h"
+#include "qel/core/file_utils.h"
 
 #include "qel/html/html.h"
 #include "qel/settings_panels/browser_history.h"
@@ -340,10 +341,13 @@ void SettingsEditor::show_help(const std::string& text_in, bool is_link) {
   if (text_in.empty()) return;
   help_text.clear();
   if (is_link) {
-    std::string path = text_in;
-    std::ifstream in(path, std::ios::binary);
+    // The descriptions name their help files with back slashes (the folder
+    // and the file joined by one): read as this system writes paths.
+    const std::string path = Qel::native_path(text_in.c_str());
+    std::ifstream in;
+    Qel::ifstream_open_utf8(in, path.c_str(), std::ios::in | std::ios::binary);
     if (in) {
-      const size_t slash = path.find_last_of("/\\");
+      const size_t slash = path.find_last_of('/');
       help_folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
       // Help files are small pages of the description library.
       constexpr std::streamsize limit = 1 << 20;
@@ -351,7 +355,7 @@ void SettingsEditor::show_help(const std::string& text_in, bool is_link) {
       in.read(content.data(), limit);
       content.resize(size_t(in.gcount()));
       help_text = content;
-      help_pane->set_base_path(to_wx(text_in));
+      help_pane->set_base_path(to_wx(path));
     }
   } else {
     if (manager) help_folder = manager->device_desc ? manager->device_desc->library_dir : std::string();

@@ -37,6 +37,13 @@ public:
 
   enum { first_command_id = 6000 };
 
+  // The list's best width is that of a row of a usual station name beside
+  // its picture, so that the pane it opens in shows the names whole.
+  static constexpr const char* typical_row = " [4094] Station name 4094 ";
+
+protected:
+  wxSize DoGetBestClientSize() const override;
+
 private:
   long find_row(uint16 address) const;
   void select_row_node(long row);

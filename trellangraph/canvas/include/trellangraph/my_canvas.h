@@ -22,7 +22,11 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <random>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class ComponentList;
 class MyCanvas;
@@ -103,6 +107,8 @@ public:
   // A layout is under way on its thread (the idle cursor then says so).
   bool is_layout_running() const { return layout_worker.is_running(); }
 
+  // By address and by ends, through indexes the shape callbacks keep: a
+  // graph of hundreds of nodes is built without searching the shape list.
   MyNode* find_node(uint16 address);
   Shapes::ShapePtr find_node_shared(uint16 address);
   MyLink* find_link(uint16 a, uint16 b);
@@ -256,4 +262,8 @@ private:
   Qel::SharedPtr<Mirex::Device::SettingSetter> device_setter;
   wxPoint pan_anchor;
   bool panning = false;
+  // The drawn nodes by address, the drawn links by their two ends (lower
+  // first), in the order they were added.
+  std::unordered_map<uint16, Shapes::ShapePtr> node_shapes;
+  std::map<std::pair<uint16, uint16>, std::vector<MyLink*>> link_shapes;
 };

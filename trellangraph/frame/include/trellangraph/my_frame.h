@@ -179,6 +179,8 @@ private:
   void start_toolbar_link();
   void add_log_row(const std::string& time, const wxString& message);
   void fit_log_grid();
+  // Fits and shows the rows the log took since the last call.
+  void finish_log_rows();
   bool select_router(const wxString& name);
   std::vector<std::string> router_names() const;
 
@@ -194,6 +196,10 @@ private:
   MyStatusBar* status_bar = nullptr;
   wxChoice* router_choice = nullptr;
   wxGrid* log_grid = nullptr;
+  // The first log row not yet fitted (-1: none; the grid is in a batch
+  // meanwhile) and whether all rows are fitted again then.
+  int first_unfinished_row = -1;
+  bool refit_log = false;
   ComponentList* node_list = nullptr;
   MyCheckBox* show_list_check = nullptr;
   MyCheckBox* show_metrics_check = nullptr;

@@ -321,7 +321,13 @@ public:
   const std::vector<wxRect>& get_box_rects() const { return box_rects; }
   void add_line_label_box(const wxRect& box) { line_label_boxes.push_back(box); }
 
-  const std::list<ShapePtr>& get_shapes() const { return shapes; }
+  // In z order: shapes added with a deferred sort are sorted in first.
+  const std::list<ShapePtr>& get_shapes() const {
+    settle();
+    return shapes;
+  }
+  // Whether shapes added with a deferred sort wait for it.
+  bool is_sort_pending() const { return sort_pending; }
   const wxImage& get_background_image() const { return background_image; }
   Navigation* get_navigation() const { return navigation; }
   TooltipWindow* get_tooltip() const { return tooltip; }
@@ -339,13 +345,20 @@ private:
   void on_paint(wxPaintEvent& event);
   void on_size(wxSizeEvent& event);
   void on_button(wxCommandEvent& event);
-  void sort_shapes();
+  void sort_shapes() const;
+  // Sorts once what was added with a deferred sort.
+  void settle() const {
+    if (sort_pending) sort_shapes();
+  }
   void rebuild_background();
   void move_shape_with_mouse(wxMouseEvent& event);
   void repaint(bool erase) { Refresh(erase); }
 
   IntRect drag_rect;
-  std::list<ShapePtr> shapes;
+  // Sorted when read (settle), so that a graph built shape by shape is
+  // sorted once, not once for every shape.
+  mutable std::list<ShapePtr> shapes;
+  mutable bool sort_pending = false;
   std::vector<wxRect> box_rects;
   std::vector<wxRect> line_label_boxes;
   int mode = mode_idle;

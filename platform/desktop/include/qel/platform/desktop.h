@@ -21,6 +21,12 @@ struct SpawnOptions {
     bool check_program = true;
     // The child's standard output and error go to /dev/null.
     bool discard_output = false;
+    // The child is killed (SIGKILL) when this process ends, however it
+    // ends: a program we wait for never runs on without us. The kernel
+    // sends the signal when the thread that started the child ends, so
+    // start such a child from a thread that outlives it (one that waits
+    // for it, or the main thread).
+    bool end_with_parent = false;
 };
 
 // Starts program with args as argv[1..]; returns the child's process id,
