@@ -249,11 +249,25 @@ void World::generate_trellan_network(std::uint32_t router, std::uint32_t count, 
     std::vector<std::uint16_t> ends{std::uint16_t(router)};
     std::vector<bool> is_router{true};
     std::vector<std::uint32_t> device_of{router};  // the station's object id, 0 for none
+    // Nodes take the ids after the map's highest; past the last address
+    // they take the free ones from 1 on, so a map with high ids still gets
+    // every node it asks for.
+    std::uint32_t low_free = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         while (device_by_id(next_id_) || next_id_ == 0 || next_id_ == router) ++next_id_;
-        if (!valid_address(next_id_)) break;
+        std::uint32_t id = next_id_;
+        if (!valid_address(id)) {
+            while (valid_address(low_free) && (device_by_id(low_free) || low_free == router)) ++low_free;
+            if (!valid_address(low_free))
+                throw std::runtime_error("trellanNetworks: \"generate\" of \"" + r->name +
+                                         "\" has no free address from 1 to 4094 left for node " +
+                                         std::to_string(i + 1) + " of " + std::to_string(count));
+            id = low_free++;
+        } else {
+            ++next_id_;
+        }
         Device d;
-        d.id = next_id_++;
+        d.id = id;
         d.type = kGeneratedTypes[i % std::size(kGeneratedTypes)];
         d.parent = router;
         d.name = i < std::size(kOddNames) ? std::string(kOddNames[i]) + " " + std::to_string(d.id)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 using namespace wire;
 using qel::mirex::StandInServer;
 
@@ -139,6 +142,26 @@ TEST_F(TrellanNetwork, GlobalRouterIsTheOneRouterWhileSetting12IsSet)
     auto reply = peer->frame();
     ASSERT_TRUE(reply);
     EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 16)), h("00000002 000001F6 00000009 00000003"));
+}
+
+// A generated network whose map already reaches the last addresses takes
+// the free ones from 1 on: every node asked for is there.
+TEST_F(TrellanNetwork, AGeneratedNetworkGetsEveryNodeWhenTheHighAddressesAreTaken) {
+    const std::string world = ::testing::TempDir() + "trellan_generated_high_ids.json";
+    {
+        std::ofstream out(world);
+        out << R"({"serverName": "Stand", "version": "1.3.14.2", "security": false,
+                  "devices": [{"type": 11, "id": 4092, "name": "P"},
+                              {"type": 45, "id": 4093, "name": "Rtr", "parent": "P"}],
+                  "trellanNetworks": {"Rtr": {"generate": {"nodes": 3, "seed": 1}}}})";
+    }
+    start(world.c_str());
+    open_router("00000001 0050", "0FFD");
+    peer->send("00000002 000001F5 00000009");
+    auto reply = peer->frame();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(show(Bytes(reply->begin(), reply->begin() + 16)), h("00000002 000001F6 00000009 00000003"));
+    std::remove(world.c_str());
 }
 
 TEST_F(TrellanNetwork, TypesAreServedOnlyOnTheirKindOfSession)
