@@ -241,6 +241,7 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
             t.next_due_ms = w.clock.now_ms - back * step;
             fill(t, w.clock.now_ms);
         }
+        restore_station_variables(w, d.id, it->second);  // the values clients set, kept over restarts
         auto station = w.stations.find(d.id);
         if (station != w.stations.end() && station->second.status_table_after_update)
             hold_status_table(w, d);
