@@ -7,6 +7,7 @@
 #include "qel/platform/files_testing.h"
 #include "qel/platform/mirex_standin_device_config.h"
 #include "qel/platform/mirex_standin_options.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirexlib3.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,56 @@ TEST_F(Restarts, AChangeThatCannotBeStoredIsNotAcknowledged) {
     EXPECT_EQ(show(qel::mirex::device_config_value(*server, "Node_A", 1).value_or(Bytes{})), show(hex("0007")));
 }
 
+// A logger's change whose save fails is answered with the message's
+// failure and leaves the logger as it was, before and after a restart: a
+// clock set (208: 3), a program (234: 3), a file sent (294: 3) or deleted
+// (387: 2) and a table value (277: 6).
+TEST_F(Restarts, ALoggerChangeThatCannotBeStoredIsNotAcknowledged) {
+    struct Row {
+        const char* what;
+        std::string world, open, frame, failure;
+        std::function<std::string()> read;
+        std::string unchanged;
+    };
+    const auto file_there = [this](const std::string& path) {
+        Bytes answer = ask("00000009 00000127 00000017 " + ascii_field(path) + "00001000", 0x128);
+        return answer.size() >= 16 && load32(answer, 12) == 1 ? "there" : file_answer(answer);
+    };
+    const Row rows[] = {
+        {"clock set (206)", "test", kOpenLog, kSetClock2000, "00000009 000000D0 00000010 00000003",
+         [this] { return logger_clock(ask("00000009 000000FF 00000011", 0x100)); }, "elsewhere"},
+        {"program send (232)", "test", kOpenLog, kSendProgram, "00000009 000000EA 00000012 00000003",
+         [this] { return show(ask(kReceiveProgram, 0xEC)); }, show(hex("00000009 000000EC 00000013 00000002"))},
+        {"file send (292)", "test", kOpenLog, kSendFile, "00000009 00000126 00000014 00000003 00000002",
+         [&] { return file_there("CPU:notes.txt"); }, "no such file"},
+        {"file delete (386)", "test", kOpenLog, kDeleteCalib, "00000009 00000183 00000015 00000002",
+         [&] { return file_there("CPU:Calib.qpa"); }, "there"},
+        {"variable set (276)", "", kOpenWeir, kSetCounter, "00000009 00000115 00000016 00000006",
+         [this] {
+             return counter_value(
+                 ask("00000009 000003F2 00000018 " + ustr("Public") + ustr("Counter") + "00000000 00000001", 0x3F3));
+         },
+         "not set"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(work());
+        const StandInOptions o = options(row.world);
+        ASSERT_TRUE(start(o));
+        ASSERT_TRUE(exchange(row.open, kLogOpened));
+        {
+            qel::platform::testing::FileSizeLimit full(64);
+            EXPECT_TRUE(exchange(row.frame, row.failure));
+        }
+        EXPECT_EQ(row.read(), row.unchanged) << "before the restart";
+        server->stop();
+        ASSERT_TRUE(start(o));
+        ASSERT_TRUE(exchange(row.open, kLogOpened));
+        EXPECT_EQ(row.read(), row.unchanged) << "after the restart";
+        server->stop();
+    }
+}
+
 // Values the device owns are not taken from the state file: read-only and
 // measured settings start from the world file again, and an entry for a
 // setting or a device the world no longer simulates is passed over.
@@ -507,6 +558,15 @@ TEST_F(Restarts, AStateFileThatCannotBeAppliedStopsTheStartAndIsKept) {
          R"({"deviceSettings": {"Log": {"settings": {"12": "seven"}}}})",
          {"at /deviceSettings/Log/settings/12", "\"seven\""}},
         {"a modem without a name", R"({"modems": [{"reset": "ATZ"}]})", {"at /modems"}},
+        {"a logger's clock of the wrong type",
+         R"({"stations": {"Log": {"clockOffsetNs": "soon"}}})",
+         {"at /stations/Log/clockOffsetNs", "\"soon\""}},
+        {"a logger's file that is no hex",
+         R"({"stations": {"Log": {"files": {"files": [{"drive": "CPU", "name": "a", "hex": "XY"}]}}}})",
+         {"at /stations/Log/files/files/0"}},
+        {"a table value that is no number",
+         R"({"stations": {"Log": {"variables": {"Public": {"values": {"Counter": true}}}}}})",
+         {"at /stations/Log/variables/Public/values/Counter", "(value true)"}},
         {"a long value, cut between characters",
          "{\"settings\": {\"7\": \"" + std::string(21, 'x') +
              [] {
@@ -563,11 +623,13 @@ TEST_F(Restarts, WhatANewerServerAddedIsPassedOver) {
     write_all(state(), R"({"futureKey": {"anything": [1, 2]},
                            "settings": {"11": 4000, "99999": "later"},
                            "deviceSettings": {"Log": {"settings": {"12": [5], "99999": [1]}, "colour": "blue"}},
+                           "stations": {"Log": {"clockOffsetNs": 5, "mood": "calm"}, "Gone": {"clockOffsetNs": 7}},
                            "devices": [{"type": 11, "id": 1, "name": "Com1", "since": 3},
                                        {"type": 18, "id": 2, "name": "Log", "parent": "Com1"}]})");
     ASSERT_TRUE(start(options("test")));
     EXPECT_EQ(show(server->setting(11)), show(hex("0FA0")));
     EXPECT_EQ(show(server->device_setting("Log", 12)), show(hex("05")));
+    EXPECT_EQ(qel::mirex::station_clock_offset(*server, "Log"), 5);
 }
 
 // --reset-state (StandInOptions::reset_state) moves the state file aside
