@@ -15,10 +15,11 @@
 //
 // 292 (transaction, abort, counted fragment, last, "DRV:name", run now, run
 // on power-up) gathers fragments; the last is answered 293 (1), 294 (2,
-// half), then 294 (1, total) with the file stored, or 294 (5) when the
-// drive is out of space or the file would pass what the logger (64 MiB) or
-// all loggers together (256 MiB) may hold in memory; 293 outcome 3 without a name, 4 for a bad name or
-// drive. 292 with abort drops a send in progress.
+// half), then 294 (1, total) once the file is stored in the state file, or
+// 294 (5) when the drive is out of space or the file would pass what the
+// logger (8 MiB, 512 files) or all loggers together (16 MiB) may keep, 294
+// (3) when it cannot be stored; 293 outcome 3 without a name, 4 for a bad
+// name or drive. 292 with abort drops a send in progress.
 //
 // 295 (transaction, "DRV:name", largest fragment) answers 296 (transaction,
 // 2 more / 1 last, counted fragment of at most the size asked), the next one
@@ -30,7 +31,12 @@
 // 5 the drive is out of space, 6 no such file or drive. Commands 1, 2, 4, 5,
 // 7, 8, 10-15 as the file manager uses them; the run commands (1, 10, 13,
 // 14 with a name) make the file the logger's program, which stores its
-// settings 13 and 89 with the station's compile result.
+// settings 13 and 89 with the station's compile result (5 when the program
+// would pass what all loggers' programs may keep). The change is stored in
+// the state file before it is answered; 2 when it cannot be.
+//
+// The drives and files of every logger whose files were made are kept in
+// the state file (store_logger_files_json, apply_logger_files_json).
 //
 // Every reply carrying an outcome takes one from fail_next.
 #include <algorithm>
@@ -111,6 +117,7 @@ constexpr std::size_t kLfMaxDrives = 64;
 constexpr std::size_t kLfMaxTransfers = 8;       // running sends (and receives) kept: at most 32 MiB each
 constexpr std::uint32_t kLfMaxChunk = 1u << 20;
 constexpr std::size_t kLfMaxName = 255;
+constexpr std::size_t kLfMaxPath = 4096;  // a name the state file holds
 
 bool lf_card_type(std::uint32_t type) {
     // Table-based loggers with a card slot (not the BLP5 models without one).
@@ -663,9 +670,10 @@ void apply_logger_files_json(World& w, std::uint32_t device, const void* json_ob
     using json = nlohmann::json;
     const json& j = *static_cast<const json*>(json_object);
     if (!j.is_object()) throw std::runtime_error("must be an object");
+    // Names as the logger holds them (a test hook may have given any).
     auto text = [](const json& o, const char* key) {
         std::string value = o.at(key).get<std::string>();
-        if (value.empty() || value.size() > kLfMaxName) throw std::runtime_error(std::string("a bad ") + key);
+        if (value.size() > kLfMaxPath) throw std::runtime_error(std::string("too long a ") + key);
         return value;
     };
     LoggerFileSystem fs;

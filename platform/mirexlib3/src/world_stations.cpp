@@ -1,5 +1,6 @@
 // The world file's "stations" object (see station_world.h) and what the
 // station handlers share (handlers_station.h).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -121,10 +122,9 @@ void apply_stations_state_json(World& w, const void* p) {
             if (o.contains(key)) json_at(key, o.at(key), [&] { read(o.at(key)); });
         };
         member("clockOffsetNs", [&](const json& v) {
-            s.clock_offset_ns = v.get<std::int64_t>();
+            // Held to what a clock set gives, so that no `now + offset` overflows.
             constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 2;
-            if (s.clock_offset_ns > kLimit || s.clock_offset_ns < -kLimit)
-                throw std::runtime_error("beyond the offsets a clock set gives");
+            s.clock_offset_ns = std::clamp(v.get<std::int64_t>(), -kLimit, kLimit);
         });
         member("compileResult", [&](const json& v) { s.compile_result = v.get<std::string>(); });
         member("program", [&](const json& v) {
