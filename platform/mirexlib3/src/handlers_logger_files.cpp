@@ -112,7 +112,7 @@ constexpr std::uint32_t kLfDone = 1, kLfMore = 2, kLfNoName = 3, kLfBadName = 4,
                         kLfNoFile = 6, kLfAborted = 7;
 constexpr std::size_t kLfMaxFile = 4u << 20;     // bytes one file may hold
 constexpr std::size_t kLfMaxFiles = 512;         // files one logger may hold
-constexpr std::uint64_t kLfMaxHeld = 8u << 20;  // bytes one logger's files may hold
+constexpr std::uint64_t kLfMaxHeld = 8u << 20;   // bytes one logger's files may hold
 constexpr std::size_t kLfMaxDrives = 64;
 constexpr std::size_t kLfMaxTransfers = 8;       // running sends (and receives) kept: at most 32 MiB each
 constexpr std::uint32_t kLfMaxChunk = 1u << 20;

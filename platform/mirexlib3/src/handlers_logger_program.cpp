@@ -81,8 +81,8 @@ void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::
 
 // Sets setting 13 (response 0, name, time, compile result) and, when the
 // logger runs the program, 89 (name) in w; the ids set go to `ids`.
-void set_program_settings(World& w, std::uint32_t device, const std::string& name, bool running,
-                          std::int64_t stamp, std::vector<std::uint32_t>& ids) {
+void set_program_settings(World& w, std::uint32_t device, const std::string& name, bool running, std::int64_t stamp,
+                          std::vector<std::uint32_t>& ids) {
     const Device* d = w.device_by_id(device);
     if (!d) return;
     Writer program;

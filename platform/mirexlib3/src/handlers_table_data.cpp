@@ -442,8 +442,8 @@ std::uint32_t keep_variable(Context& c, const Device& d, const std::string& tabl
     constexpr std::uint32_t kKept = 1, kCannotBeSet = 3, kNotStored = 6;
     const StationState& st = c.engine.world().stations[d.id];
     auto kept = st.variables.find(table);
-    const bool known = kept != st.variables.end() &&
-                       (text ? kept->second.texts.count(key) : kept->second.values.count(key)) != 0;
+    const bool known =
+        kept != st.variables.end() && (text ? kept->second.texts.count(key) : kept->second.values.count(key)) != 0;
     if ((!known && st.variable_count() >= StationState::kMaxVariables) ||
         (text && text->size() > StationState::kMaxVariableText))
         return kCannotBeSet;

@@ -143,7 +143,8 @@ void apply_stations_state_json(World& w, const void* p) {
             each_member(v, [&](const std::string& table, const json& t) {
                 StationState::Variables& kept = variables[table];
                 auto part = [&](const char* key, auto&& read) {
-                    if (t.is_object() && t.contains(key)) json_at(key, t.at(key), [&] { each_member(t.at(key), read); });
+                    if (t.is_object() && t.contains(key))
+                        json_at(key, t.at(key), [&] { each_member(t.at(key), read); });
                 };
                 if (!t.is_object()) throw std::runtime_error("must be an object");
                 part("values", [&](const std::string& key, const json& x) { kept.values[key] = variable_number(x); });

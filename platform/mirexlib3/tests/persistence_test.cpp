@@ -211,10 +211,11 @@ const std::string kSetClock2000 = "00000009 000000CE 00000010 " + field64(kYear2
 const std::string kSendProgram = "00000009 000000E8 00000012 FF 00000014 426567696E50726F670D0A456E6450726F670D0A 00 " +
                                  ascii_field("Keep.cr1") + "00 00";
 const std::string kReceiveProgram = "00000009 000000EB 00000013 00 00001000";
-const std::string kSendFile = "00000009 00000124 00000014 00 00000004 4B454550 FF " + ascii_field("CPU:notes.txt") + "00 00";
+const std::string kSendFile =
+    "00000009 00000124 00000014 00 00000004 4B454550 FF " + ascii_field("CPU:notes.txt") + "00 00";
 const std::string kDeleteCalib = "00000009 00000182 00000015 00000004 " + ascii_field("CPU:Calib.qpa");
-const std::string kSetCounter = "00000009 00000114 00000016 " + ustr("Public") + ustr("Counter") +
-                                "00000006 00000000 0000002A";
+const std::string kSetCounter =
+    "00000009 00000114 00000016 " + ustr("Public") + ustr("Counter") + "00000006 00000000 0000002A";
 
 std::string logger_clock(Bytes answer) {
     // 256: session, type, transaction, outcome, logger time, difference.
@@ -374,6 +375,14 @@ TEST_F(Restarts, EveryAcknowledgedChangeIsReadBackAfterARestart) {
          },
          show(hex(ascii_field("Keep.cr1"))),
          {}},
+        {"logger program association (335, 337)",
+         "test",
+         {{kOpenLog, kLogOpened},
+          {"00000009 0000014F 00000019 " + ascii_field("Assoc.cr1") + "00", "00000009 00000150 00000019 00000001"},
+          {"00000009 00000151 00000019 FF 00000004 41424344", "00000009 00000152 00000019 00000000"}},
+         [this](StandInServer&) { return show(ask(kReceiveProgram, 0xEC)); },
+         show(hex("00000009 000000EC 00000013 00000000 00000004 41424344")),
+         {{kOpenLog, kLogOpened}}},
         {"file send to a logger (292)",
          "test",
          {{kOpenLog, kLogOpened}, {kSendFile, "00000009 00000126 00000014 00000001 00000004"}},
