@@ -521,6 +521,22 @@ TEST_F(Restarts, ALoggerChangeThatCannotBeStoredIsNotAcknowledged) {
     }
 }
 
+// What a logger keeps goes into the state file, which every change writes
+// whole: a text value longer than 64 KiB is refused (277 outcome 3, the
+// column cannot take it) and not kept; one within the bound is.
+TEST_F(Restarts, ALoggerKeepsNoMoreThanTheStateFileCanHold) {
+    ASSERT_TRUE(start(options("")));
+    ASSERT_TRUE(exchange(kOpenWeir, kLogOpened));
+    const auto set_label = [](std::uint32_t transaction, const std::string& text) {
+        return "00000009 00000114 " + field32(transaction) + ustr("Public") + ustr("Label") +
+               "0000000B 00000002 00000001 00000001 " + ascii_field(text);
+    };
+    EXPECT_TRUE(exchange(set_label(0x30, std::string((64u << 10) + 1, 'x')), "00000009 00000115 00000030 00000003"));
+    EXPECT_EQ(read_all(state()).find("xxxx"), std::string::npos);
+    EXPECT_TRUE(exchange(set_label(0x31, std::string(64u << 10, 'y')), "00000009 00000115 00000031 00000001"));
+    EXPECT_NE(read_all(state()).find("yyyy"), std::string::npos);
+}
+
 // Values the device owns are not taken from the state file: read-only and
 // measured settings start from the world file again, and an entry for a
 // setting or a device the world no longer simulates is passed over.
