@@ -9,7 +9,10 @@
 // server time - logger time). 206 (transaction[, time]) sets it to the time
 // given, or to the adjusted server time when the body carries none: 208
 // (transaction, 1, logger time before the set, adjusted server time - that
-// time). Times are nanoseconds since 1990. Outcomes other than 1 and 2 (forced with fail_next) carry no times.
+// time). Times are nanoseconds since 1990. The offset a set gives is kept
+// in the state file before the answer; a set that cannot be stored is
+// answered 208 (transaction, 3) and leaves the clock as it was. Outcomes
+// other than 1 and 2 (forced with fail_next) carry no times.
 // With a delay set for 256 or 208 the answer waits on the virtual clock;
 // 360 (transaction) drops a waiting check, 361 (transaction) a waiting set
 // and answers 362 (transaction, 1 when one was stopped, else 2).
@@ -95,7 +98,19 @@ void clock_set(Context& c) {
     std::int64_t zone = time_zone_offset_ns(c.engine.world(), t.device);
     std::int64_t before = now + t.state.clock_offset_ns;
     std::uint32_t outcome = clock_outcome(c, t.device);
-    if (outcome == kDone) t.state.clock_offset_ns = time ? clock_offset_to(*time, now) : zone;
+    if (outcome == kDone) {
+        // The logger keeps its clock over a restart: the offset is stored
+        // before the set is acknowledged. One that cannot be stored was not
+        // taken: the logger's answer is a communication failure, at once.
+        const std::int64_t offset = time ? clock_offset_to(*time, now) : zone;
+        const std::uint32_t id = t.device.id;
+        if (!c.engine.commit([&](World& w) { w.stations[id].clock_offset_ns = offset; })) {
+            Writer w;
+            w.u32(transaction).u32(kNoAnswer);
+            answer(c, kClockSetAck, w);
+            return;
+        }
+    }
     clock_answer(c, kClockSetAck, transaction, outcome, before, now + zone);
 }
 

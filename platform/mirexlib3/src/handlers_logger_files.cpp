@@ -15,10 +15,11 @@
 //
 // 292 (transaction, abort, counted fragment, last, "DRV:name", run now, run
 // on power-up) gathers fragments; the last is answered 293 (1), 294 (2,
-// half), then 294 (1, total) with the file stored, or 294 (5) when the
-// drive is out of space or the file would pass what the logger (64 MiB) or
-// all loggers together (256 MiB) may hold in memory; 293 outcome 3 without a name, 4 for a bad name or
-// drive. 292 with abort drops a send in progress.
+// half), then 294 (1, total) once the file is stored in the state file, or
+// 294 (5) when the drive is out of space or the file would pass what the
+// logger (8 MiB, 512 files) or all loggers together (16 MiB) may keep, 294
+// (3) when it cannot be stored; 293 outcome 3 without a name, 4 for a bad
+// name or drive. 292 with abort drops a send in progress.
 //
 // 295 (transaction, "DRV:name", largest fragment) answers 296 (transaction,
 // 2 more / 1 last, counted fragment of at most the size asked), the next one
@@ -30,16 +31,23 @@
 // 5 the drive is out of space, 6 no such file or drive. Commands 1, 2, 4, 5,
 // 7, 8, 10-15 as the file manager uses them; the run commands (1, 10, 13,
 // 14 with a name) make the file the logger's program, which stores its
-// settings 13 and 89 with the station's compile result.
+// settings 13 and 89 with the station's compile result (5 when the program
+// would pass what all loggers' programs may keep). The change is stored in
+// the state file before it is answered; 2 when it cannot be.
+//
+// The drives and files of every logger whose files were made are kept in
+// the state file (store_logger_files_json, apply_logger_files_json).
 //
 // Every reply carrying an outcome takes one from fail_next.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "handlers_station.h"
+#include "json_path.h"
 #include "qel/platform/codepage.h"
 #include "logger_tables.h"
 #include "qel/platform/mirex_standin_files.h"
@@ -72,15 +80,23 @@ struct LoggerFileTransfer {
     std::string path;  // sends: "DRV:name"
 };
 
-struct LoggerFiles {
-    std::map<std::uint32_t, LoggerFileSystem> by_device;
-    // Bytes all loggers' files may hold together: loggers come and go with
-    // the map, so the bound of one logger alone does not bound the server.
-    std::uint64_t max_total = 256u << 20;
+// What runs on the sessions: shared by every copy of the world (a commit's
+// copy takes the files, not the transfers under way).
+struct LoggerFileTransfers {
     // Running sends and receives by (link, session, transaction).
     using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
     std::map<Key, LoggerFileTransfer> sends, receives;
     std::map<std::uint32_t, bool> odd_attribute_next;  // by device
+};
+
+struct LoggerFiles {
+    std::map<std::uint32_t, LoggerFileSystem> by_device;
+    // Bytes all loggers' files may hold together: loggers come and go with
+    // the map, so the bound of one logger alone does not bound the server;
+    // and every change writes them all into the state file.
+    std::uint64_t max_total = 16u << 20;
+    std::shared_ptr<LoggerFileTransfers> transfers = std::make_shared<LoggerFileTransfers>();
+    using Key = LoggerFileTransfers::Key;
 };
 
 namespace {
@@ -89,14 +105,19 @@ constexpr std::uint32_t kLfEnumerate = 290, kLfEnumerateAck = 291;
 constexpr std::uint32_t kLfSend = 292, kLfSendAck = 293, kLfSendStatus = 294;
 constexpr std::uint32_t kLfReceive = 295, kLfReceiveAck = 296, kLfReceiveContinue = 297;
 constexpr std::uint32_t kLfControl = 386, kLfControlAck = 387;
+// A change the server could not store was not taken: the logger's answer
+// is a failed link (294 and 387 number it apart).
+constexpr std::uint32_t kLfSendLinkFailed = 3, kLfControlLinkFailed = 2;
 constexpr std::uint32_t kLfDone = 1, kLfMore = 2, kLfNoName = 3, kLfBadName = 4, kLfRefused = 4, kLfFull = 5,
                         kLfNoFile = 6, kLfAborted = 7;
 constexpr std::size_t kLfMaxFile = 4u << 20;     // bytes one file may hold
 constexpr std::size_t kLfMaxFiles = 512;         // files one logger may hold
-constexpr std::uint64_t kLfMaxHeld = 64u << 20;  // bytes one logger's files may hold in memory
+constexpr std::uint64_t kLfMaxHeld = 8u << 20;   // bytes one logger's files may hold
+constexpr std::size_t kLfMaxDrives = 64;
 constexpr std::size_t kLfMaxTransfers = 8;       // running sends (and receives) kept: at most 32 MiB each
 constexpr std::uint32_t kLfMaxChunk = 1u << 20;
 constexpr std::size_t kLfMaxName = 255;
+constexpr std::size_t kLfMaxPath = 4096;  // a name the state file holds
 
 bool lf_card_type(std::uint32_t type) {
     // Table-based loggers with a card slot (not the BLP5 models without one).
@@ -108,6 +129,15 @@ bool lf_card_type(std::uint32_t type) {
 LoggerFiles& lf_files(World& w) {
     if (!w.logger_files) w.logger_files = std::make_shared<LoggerFiles>();
     return *w.logger_files;
+}
+
+// The files of w to change: a world that shares them with another (a
+// commit's copy with the live world) gets its own copy first, so that the
+// change reaches w alone.
+LoggerFiles& lf_own(World& w) {
+    if (w.logger_files && w.logger_files.use_count() > 1)
+        w.logger_files = std::make_shared<LoggerFiles>(*w.logger_files);
+    return lf_files(w);
 }
 
 Bytes lf_text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -124,7 +154,7 @@ std::string lf_time_text(std::int64_t ns_since_1990) {
 }
 
 LoggerFileSystem& lf_system(World& w, const Device& d) {
-    LoggerFiles& all = lf_files(w);
+    LoggerFiles& all = lf_own(w);
     auto it = all.by_device.find(d.id);
     if (it != all.by_device.end()) return it->second;
     LoggerFileSystem& fs = all.by_device[d.id];
@@ -243,7 +273,7 @@ void files_enumerate(Context& c) {
     }
     World& world = c.engine.world();
     LoggerFileSystem& fs = lf_system(world, t.device);
-    bool& odd = lf_files(world).odd_attribute_next[t.device.id];
+    bool& odd = lf_files(world).transfers->odd_attribute_next[t.device.id];
     Writer w;
     w.u32(transaction).u32(kLfDone).u32(std::uint32_t(fs.files.size() + fs.drives.size()));
     bool first = true;
@@ -283,7 +313,7 @@ void file_send(Context& c) {
     LoggerFiles& all = lf_files(c.engine.world());
     const LoggerFiles::Key key = lf_key(c, transaction);
     if (abort) {
-        all.sends.erase(key);
+        all.transfers->sends.erase(key);
         return;
     }
     Bytes fragment = c.body.counted();
@@ -296,15 +326,15 @@ void file_send(Context& c) {
     std::optional<std::uint32_t> refusal = c.forced_outcome;
     if (!refusal && name.empty()) refusal = kLfNoName;
     if (!refusal && (!lf_valid_name(name) || !lf_has_drive(fs, drive))) refusal = kLfBadName;
-    auto it = all.sends.find(key);
-    if (!refusal && it == all.sends.end()) {
-        lf_bound(all.sends);
-        it = all.sends.emplace(key, LoggerFileTransfer{}).first;
+    auto it = all.transfers->sends.find(key);
+    if (!refusal && it == all.transfers->sends.end()) {
+        lf_bound(all.transfers->sends);
+        it = all.transfers->sends.emplace(key, LoggerFileTransfer{}).first;
         it->second.device = t.device.id;
     }
     if (!refusal && it->second.data.size() + fragment.size() > kLfMaxFile) refusal = kLfFull;
     if (refusal) {
-        all.sends.erase(key);
+        all.transfers->sends.erase(key);
         lf_reply(c, kLfSendAck, transaction, *refusal);
         return;
     }
@@ -313,7 +343,7 @@ void file_send(Context& c) {
     lf_reply(c, kLfSendAck, transaction, kLfDone);
     if (!last) return;
     Bytes image = std::move(data);
-    all.sends.erase(key);
+    all.transfers->sends.erase(key);
     const std::uint32_t total = std::uint32_t(image.size());
     Writer half;
     half.u32(transaction).u32(kLfMore).u32(total / 2);
@@ -333,16 +363,24 @@ void file_send(Context& c) {
         c.reply(kLfSendStatus, full);
         return;
     }
-    if (!existing) {
-        fs.files.push_back(LoggerFile{});
-        existing = &fs.files.back();
-        existing->drive = drive;
-        existing->name = name;
-    }
-    existing->data = std::move(image);
-    existing->modified = trellan::now_1990_ns();
+    // The logger keeps its files over a restart: the file is stored before
+    // the send is answered done.
+    const std::uint32_t id = t.device.id;
+    const std::int64_t stamp = trellan::now_1990_ns();
+    const bool stored = c.engine.commit([&](World& w) {
+        LoggerFileSystem& mine = lf_own(w).by_device[id];
+        LoggerFile* f = lf_find(mine, drive, name);
+        if (!f) {
+            mine.files.push_back(LoggerFile{});
+            f = &mine.files.back();
+            f->drive = drive;
+            f->name = name;
+        }
+        f->data = image;
+        f->modified = stamp;
+    });
     Writer done;
-    done.u32(transaction).u32(kLfDone).u32(total);
+    done.u32(transaction).u32(stored ? kLfDone : kLfSendLinkFailed).u32(stored ? total : total / 2);
     c.reply(kLfSendStatus, done);
 }
 
@@ -354,7 +392,7 @@ void lf_send_fragment(Context& c, std::uint32_t transaction, LoggerFileTransfer&
     w.counted(
         Bytes(r.data.begin() + std::ptrdiff_t(r.offset), r.data.begin() + std::ptrdiff_t(r.offset + n)));
     r.offset += n;
-    if (last) lf_files(c.engine.world()).receives.erase(lf_key(c, transaction));
+    if (last) lf_files(c.engine.world()).transfers->receives.erase(lf_key(c, transaction));
     c.reply(kLfReceiveAck, w);
 }
 
@@ -373,8 +411,8 @@ void file_receive(Context& c) {
         return;
     }
     LoggerFiles& all = lf_files(c.engine.world());
-    lf_bound(all.receives);
-    LoggerFileTransfer& r = all.receives[lf_key(c, transaction)];
+    lf_bound(all.transfers->receives);
+    LoggerFileTransfer& r = all.transfers->receives[lf_key(c, transaction)];
     r.device = t.device.id;
     r.data = f->data;
     r.offset = 0;
@@ -387,10 +425,10 @@ void file_receive_continue(Context& c) {
     bool abort = c.body.boolean();
     station_target(c);
     LoggerFiles& all = lf_files(c.engine.world());
-    auto it = all.receives.find(lf_key(c, transaction));
-    if (it == all.receives.end()) return;
+    auto it = all.transfers->receives.find(lf_key(c, transaction));
+    if (it == all.transfers->receives.end()) return;
     if (abort) {
-        all.receives.erase(it);
+        all.transfers->receives.erase(it);
         Writer w;
         w.u32(transaction).u32(kLfAborted).u32(0);
         c.reply(kLfReceiveAck, w);
@@ -405,9 +443,8 @@ void file_receive_continue(Context& c) {
 // once the logger's files are known, the program it now runs is its running
 // file, on "CPU" unless a file of that name already runs.
 void station_program_changed(World& w, std::uint32_t device) {
-    if (!w.logger_files) return;
-    auto it = w.logger_files->by_device.find(device);
-    if (it == w.logger_files->by_device.end()) return;
+    if (!w.logger_files || !w.logger_files->by_device.count(device)) return;
+    auto it = lf_own(w).by_device.find(device);
     const StationState& st = w.stations[device];
     if (!st.has_program) return;
     LoggerFileSystem& fs = it->second;
@@ -443,8 +480,10 @@ void lf_erase_data(LoggerFileSystem& fs, const LoggerFile* keep = nullptr) {
                    fs.files.end());
 }
 
-// Runs the file now: it becomes the logger's program (settings 13 and 89).
-void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bool powerup) {
+// Runs the file now: it becomes the logger's program (settings 13 and 89,
+// their ids to `ran`).
+void lf_run(World& w, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bool powerup, std::int64_t stamp,
+            std::vector<std::uint32_t>& ran) {
     lf_stop(fs);
     f.run_now = true;
     if (powerup) {
@@ -452,15 +491,15 @@ void lf_run(Context& c, const Device& d, LoggerFileSystem& fs, LoggerFile& f, bo
         f.run_on_powerup = true;
     }
     const std::string name = f.name;
-    Bytes image = f.data;
-    keep_station_program(c.engine, d.id, name, std::move(image));
-    // The new program's tables: every table's definition changed.
-    for (const std::string& table : logger_table_names(c.engine.world(), d))
-        notify_table_change(c.engine, d.id, table, 3);
+    const Bytes image = f.data;
+    station_takes_program(w, d.id, name, image, stamp, ran);
 }
 
-std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std::uint32_t command,
-                         const std::string& argument, const std::string& second) {
+// One file-control command on w's copy of the logger's files; a run command
+// that ran a program sets `ran_program`.
+std::uint32_t lf_control(World& w, const Device& d, LoggerFileSystem& fs, std::uint32_t command,
+                         const std::string& argument, const std::string& second, std::int64_t stamp,
+                         std::vector<std::uint32_t>& ran, bool& ran_program) {
     auto [drive, name] = lf_split(argument);
     LoggerFile* f = argument.empty() ? nullptr : lf_find(fs, drive, name);
     switch (command) {
@@ -475,11 +514,14 @@ std::uint32_t lf_control(Context& c, const Device& d, LoggerFileSystem& fs, std:
                 return kLfDone;
             }
             if (!f) return kLfNoFile;
+            // The program must fit what the server keeps of all programs.
+            if (!station_program_fits(w, d.id, f->data.size())) return kLfFull;
             if (command >= 13) {
                 lf_erase_data(fs, f);
                 f = lf_find(fs, drive, name);  // the erase moved the files
             }
-            lf_run(c, d, fs, *f, command == 1 || command == 13);
+            lf_run(w, d, fs, *f, command == 1 || command == 13, stamp, ran);
+            ran_program = true;
             return kLfDone;
         case 2:
             if (!argument.empty() && !f) return kLfNoFile;
@@ -543,8 +585,31 @@ void file_control(Context& c) {
         lf_reply(c, kLfControlAck, transaction, *c.forced_outcome);
         return;
     }
-    LoggerFileSystem& fs = lf_system(c.engine.world(), t.device);
-    const std::uint32_t outcome = lf_control(c, t.device, fs, command, argument, second);
+    lf_system(c.engine.world(), t.device);  // made now, so that both runs of the change start alike
+    // The logger keeps its files over a restart: the change is stored
+    // before it is answered.
+    const std::uint32_t id = t.device.id;
+    const std::int64_t stamp = trellan::now_1990_ns();
+    std::uint32_t outcome = kLfNoFile;
+    std::vector<std::uint32_t> ran;
+    bool ran_program = false;
+    const bool stored = c.engine.commit([&](World& w) {
+        ran.clear();
+        ran_program = false;
+        const Device* d = w.device_by_id(id);
+        if (!d) return;
+        outcome = lf_control(w, *d, lf_system(w, *d), command, argument, second, stamp, ran, ran_program);
+    });
+    if (!stored) {
+        lf_reply(c, kLfControlAck, transaction, kLfControlLinkFailed);
+        return;
+    }
+    if (ran_program) {
+        if (!ran.empty()) report_device_settings(c.engine, id, ran);
+        // The new program's tables: every table's definition changed.
+        for (const std::string& table : logger_table_names(c.engine.world(), t.device))
+            notify_table_change(c.engine, id, table, 3);
+    }
     lf_reply(c, kLfControlAck, transaction, outcome);
 }
 
@@ -574,6 +639,79 @@ std::uint64_t logger_drive_free(World& w, const Device& d, const std::string& dr
     if (!is_logger_type(d.type)) return 0;
     const LoggerFileSystem& fs = lf_system(w, d);
     return lf_has_drive(fs, drive) ? lf_free(fs, drive) : 0;
+}
+
+bool store_logger_files_json(const World& w, std::uint32_t device, void* json_object) {
+    using json = nlohmann::json;
+    if (!w.logger_files) return false;
+    auto it = w.logger_files->by_device.find(device);
+    if (it == w.logger_files->by_device.end()) return false;
+    const LoggerFileSystem& fs = it->second;
+    json drives = json::array();
+    for (const std::string& drive : fs.drives) {
+        auto cap = fs.capacity.find(drive);
+        drives.push_back(json{{"name", drive}, {"capacity", cap == fs.capacity.end() ? 0 : cap->second}});
+    }
+    json files = json::array();
+    for (const LoggerFile& f : fs.files)
+        files.push_back(json{{"drive", f.drive},
+                             {"name", f.name},
+                             {"hex", bytes_to_hex(f.data)},
+                             {"runNow", f.run_now},
+                             {"runOnPowerup", f.run_on_powerup},
+                             {"readOnly", f.read_only},
+                             {"paused", f.paused},
+                             {"modified", f.modified}});
+    *static_cast<json*>(json_object) = json{{"drives", std::move(drives)}, {"files", std::move(files)}};
+    return true;
+}
+
+void apply_logger_files_json(World& w, std::uint32_t device, const void* json_object) {
+    using json = nlohmann::json;
+    const json& j = *static_cast<const json*>(json_object);
+    if (!j.is_object()) throw std::runtime_error("must be an object");
+    // Names as the logger holds them (a test hook may have given any).
+    auto text = [](const json& o, const char* key) {
+        std::string value = o.at(key).get<std::string>();
+        if (value.size() > kLfMaxPath) throw std::runtime_error(std::string("too long a ") + key);
+        return value;
+    };
+    LoggerFileSystem fs;
+    if (j.contains("drives"))
+        json_at("drives", j.at("drives"), [&] {
+            const json& drives = j.at("drives");
+            if (!drives.is_array() || drives.size() > kLfMaxDrives) throw std::runtime_error("not a list of drives");
+            for (std::size_t i = 0; i < drives.size(); ++i)
+                json_at(std::to_string(i), drives[i], [&] {
+                    const std::string name = text(drives[i], "name");
+                    if (!lf_has_drive(fs, name)) fs.drives.push_back(name);
+                    fs.capacity[name] = drives[i].value("capacity", std::uint64_t(0));
+                });
+        });
+    if (j.contains("files"))
+        json_at("files", j.at("files"), [&] {
+            const json& files = j.at("files");
+            if (!files.is_array() || files.size() > kLfMaxFiles) throw std::runtime_error("not a list of files");
+            std::uint64_t held = 0;
+            for (std::size_t i = 0; i < files.size(); ++i)
+                json_at(std::to_string(i), files[i], [&] {
+                    const json& o = files[i];
+                    LoggerFile f;
+                    f.drive = text(o, "drive");
+                    f.name = text(o, "name");
+                    f.data = from_hex(o.at("hex").get<std::string>());
+                    if (f.data.size() > kLfMaxFile) throw std::runtime_error("the file is too large");
+                    held += f.data.size();
+                    if (held > kLfMaxHeld) throw std::runtime_error("more than a logger's files may hold");
+                    f.run_now = o.value("runNow", false);
+                    f.run_on_powerup = o.value("runOnPowerup", false);
+                    f.read_only = o.value("readOnly", false);
+                    f.paused = o.value("paused", false);
+                    f.modified = o.value("modified", std::int64_t(0));
+                    fs.files.push_back(std::move(f));
+                });
+        });
+    lf_own(w).by_device[device] = std::move(fs);
 }
 
 void register_logger_file_handlers(Engine& e) {
@@ -647,7 +785,7 @@ void set_logger_files_bound(StandInServer& server, std::uint64_t bytes) {
 
 bool add_unknown_file_attribute_next(StandInServer& server, const std::string& device) {
     return lf_on_logger(server, device, [&](World& w, const Device& d, LoggerFileSystem&) {
-        lf_files(w).odd_attribute_next[d.id] = true;
+        lf_files(w).transfers->odd_attribute_next[d.id] = true;
     });
 }
 

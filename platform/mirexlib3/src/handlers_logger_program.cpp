@@ -1,8 +1,12 @@
 // A logger's program on a device session: send, receive, associate and its
 // statistics. The logger holds one program (world file "stations", name and
-// bytes, in memory only); a program that arrives becomes the logger's, and
-// its settings 13 (response 0, name, time, compile result) and 89 (name) are
-// stored and reported again (305) on the sessions enumerating them.
+// bytes); a program that arrives becomes the logger's, and its settings 13
+// (response 0, name, time, compile result) and 89 (name) are set; program,
+// compile result and settings are stored in the state file before the final
+// 234 and the settings reported again (305) on the sessions enumerating
+// them. A program that cannot be stored ends with 234 (transaction, 3) and
+// the old one kept; one that would take the programs of all loggers past
+// 16 MiB, with 234 (transaction, 5).
 //
 // Send: 232 (transaction, last, fragment, abort, name, options, extended).
 // Each fragment is acknowledged 233 (transaction, 0); refusals are 233 with
@@ -28,8 +32,9 @@
 //
 // Associate: 335 (transaction, file name, labels only) answers 336
 // (transaction, 1): send the file; 337 (transaction, last, fragment) gathers
-// it and the last one is answered 338 (transaction, 0); 338 (transaction, 2)
-// for a fragment without a started association, 3 beyond 4 MiB.
+// it and the last one is answered 338 (transaction, 0) once the program is
+// stored; 338 (transaction, 2) for a fragment without a started
+// association, 3 beyond 4 MiB or when it cannot be stored.
 //
 // Statistics: 1030 (transaction, use cache) answers 1031 (transaction, 1,
 // name, size, compile result), or (transaction, 2) without a program.
@@ -53,6 +58,9 @@ constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
 constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
 constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3, kCompileFailed = 2;
 constexpr std::uint32_t kCompilerBusy = 1;  // as for a send while another runs
+// A program the server could not store was not taken: the logger's answer
+// is a communication failure.
+constexpr std::uint32_t kNotStored = 3;
 constexpr std::size_t kMaxChunk = 1u << 20;
 
 // Bytes of programs being gathered on all sessions of the link: a link may
@@ -71,39 +79,45 @@ void reply_code(Context& c, std::uint32_t type, std::uint32_t transaction, std::
     c.reply(type, w);
 }
 
-// Stores setting 13 (response 0, name, time, compile result) and, when the
-// logger runs the program, 89 (name) and reports them.
-void store_program_settings(Engine& e, std::uint32_t device, const std::string& name, bool running) {
-    StationState& st = e.world().stations[device];
-    std::vector<std::uint32_t> ids;
+// Sets setting 13 (response 0, name, time, compile result) and, when the
+// logger runs the program, 89 (name) in w; the ids set go to `ids`.
+void set_program_settings(World& w, std::uint32_t device, const std::string& name, bool running, std::int64_t stamp,
+                          std::vector<std::uint32_t>& ids) {
+    const Device* d = w.device_by_id(device);
+    if (!d) return;
     Writer program;
-    program.u32(0).astr(name).i64(trellan::now_1990_ns()).astr(st.compile_result);
+    program.u32(0).astr(name).i64(stamp).astr(w.stations[device].compile_result);
     Writer current;
     current.astr(name);
-    bool stored = e.commit([&](World& w) {
-        ids.clear();
-        const Device* d = w.device_by_id(device);
-        if (!d) return;
-        auto& settings = w.device_state(*d).settings;
-        for (auto [id, value] :
-             {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
-            if (settings.count(id) && (running || id == kProgramSetting)) {
-                settings[id] = value->bytes();
-                ids.push_back(id);
-            }
-    });
-    if (stored && !ids.empty()) report_device_settings(e, device, ids);
+    auto& settings = w.device_state(*d).settings;
+    for (auto [id, value] : {std::pair{kProgramSetting, &program}, std::pair{kCurrentProgramSetting, &current}})
+        if (settings.count(id) && (running || id == kProgramSetting)) {
+            settings[id] = value->bytes();
+            ids.push_back(id);
+        }
 }
 
-// The logger now runs this program: keep it, store settings 13 and 89 and
-// report them.
-void keep_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
-    StationState& st = e.world().stations[device];
-    st.program_name = name;
-    st.program = std::move(image);
-    st.has_program = true;
-    station_program_changed(e.world(), device);
-    store_program_settings(e, device, name, true);
+// Stores what a program that arrived leaves on the logger (the program it
+// runs, when `image`; its compile result, when given; settings 13 and 89)
+// before the send is answered, and reports the settings: kOk, kTooLarge when
+// the programs of all loggers together would pass what is kept, kNotStored
+// when it could not be stored (nothing changed then).
+std::uint32_t keep_program(Engine& e, std::uint32_t device, const std::string& name, const Bytes* image,
+                           const std::optional<std::string>& compile_result) {
+    if (image && !station_program_fits(e.world(), device, image->size())) return kTooLarge;
+    const std::int64_t stamp = trellan::now_1990_ns();
+    std::vector<std::uint32_t> ids;
+    const bool stored = e.commit([&](World& w) {
+        ids.clear();
+        if (compile_result) w.stations[device].compile_result = *compile_result;
+        if (image)
+            station_takes_program(w, device, name, *image, stamp, ids);
+        else
+            set_program_settings(w, device, name, false, stamp, ids);
+    });
+    if (!stored) return kNotStored;
+    if (!ids.empty()) report_device_settings(e, device, ids);
+    return kOk;
 }
 
 // An LX105-family logger's compile is done: the image becomes its program
@@ -112,13 +126,10 @@ void keep_program(Engine& e, std::uint32_t device, const std::string& name, Byte
 void program_compiled(Engine& e, std::uint32_t link, std::uint32_t session, std::uint32_t device,
                       std::uint32_t transaction, const std::string& name, const Lx105Compiled& compiled) {
     if (!e.world().device_by_id(device)) return;  // deleted meanwhile, with its sessions
-    e.world().stations[device].compile_result = compiled.results;
-    if (compiled.ok)
-        keep_program(e, device, name, compiled.image);
-    else
-        store_program_settings(e, device, name, false);
+    std::uint32_t code = keep_program(e, device, name, compiled.ok ? &compiled.image : nullptr, compiled.results);
+    if (code == kOk && !compiled.ok) code = kCompileFailed;
     Writer w;
-    w.u32(transaction).u32(compiled.ok ? kOk : kCompileFailed);
+    w.u32(transaction).u32(code);
     e.for_each_session([&](Link& l, Session& s) {
         if (l.id == link && s.number == session) e.send(l, session, kSendStatus, w.bytes());
     });
@@ -162,7 +173,7 @@ void finish_program_send(Engine& e, Link& link, std::uint32_t session, const Dev
         if (!queued) code(kSendStatus, kCompilerBusy);
         return;
     }
-    if (outcome == kOk) keep_program(e, id, send.name, std::move(image));
+    if (outcome == kOk) outcome = keep_program(e, id, send.name, &image, std::nullopt);
     code(kSendStatus, outcome);
 }
 
@@ -312,9 +323,11 @@ void program_associate_send(Context& c) {
     s.associate_buffer.insert(s.associate_buffer.end(), fragment.begin(), fragment.end());
     if (!last) return;
     s.associate_transaction.reset();
-    keep_program(c.engine, t.device.id, s.associate_name, std::move(s.associate_buffer));
+    const Bytes image = std::move(s.associate_buffer);
     s.associate_buffer.clear();
-    reply_code(c, kAssociateSendAck, transaction, c.forced_outcome.value_or(kOk));
+    // One that cannot be kept is refused as one too large.
+    const std::uint32_t kept = keep_program(c.engine, t.device.id, s.associate_name, &image, std::nullopt);
+    reply_code(c, kAssociateSendAck, transaction, c.forced_outcome.value_or(kept == kOk ? kOk : kAssociateTooLarge));
 }
 
 void program_statistics(Context& c) {
@@ -361,8 +374,21 @@ std::size_t hold_program_sends(Engine& e, std::uint32_t device, bool hold) {
     return waiting.size();
 }
 
-void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image) {
-    keep_program(e, device, name, std::move(image));
+bool station_program_fits(const World& w, std::uint32_t device, std::size_t size) {
+    std::size_t kept = 0;
+    for (auto& [id, st] : w.stations)
+        if (id != device && st.has_program) kept += st.program.size();
+    return size <= StationState::kMaxProgram && kept + size <= StationState::kMaxProgramsKept;
+}
+
+void station_takes_program(World& w, std::uint32_t device, const std::string& name, const Bytes& image,
+                           std::int64_t stamp, std::vector<std::uint32_t>& ids) {
+    StationState& st = w.stations[device];
+    st.program_name = name;
+    st.program = image;
+    st.has_program = true;
+    station_program_changed(w, device);
+    set_program_settings(w, device, name, true, stamp, ids);
 }
 
 void register_logger_program_handlers(Engine& e) {

@@ -28,9 +28,15 @@ void to_station_sessions(Engine& e, std::uint32_t device,
                          const std::function<std::optional<std::uint32_t>(StationSession&)>& pick,
                          std::uint32_t type, const std::function<void(Writer&)>& body);
 
-// The logger now runs this program: it keeps it and stores and reports its
-// settings 13 and 89 (handlers_logger_program.cpp).
-void keep_station_program(Engine& e, std::uint32_t device, const std::string& name, Bytes image);
+// The logger now runs this program, in w (the world a commit changes): it
+// keeps it, its files show it running and its settings 13 and 89 are set
+// with the time `stamp`; the ids set go to `ids`, to be reported once the
+// change is stored (handlers_logger_program.cpp).
+void station_takes_program(World& w, std::uint32_t device, const std::string& name, const Bytes& image,
+                           std::int64_t stamp, std::vector<std::uint32_t>& ids);
+// False when a program of `size` bytes would take the programs all loggers
+// keep past StationState::kMaxProgramsKept (or is larger than one may be).
+bool station_program_fits(const World& w, std::uint32_t device, std::size_t size);
 
 // The station's program changed: the logger's files, once known, show it
 // as the running program (handlers_logger_files.cpp).

@@ -6,7 +6,9 @@
 // 1010 -> 1011. Records come from the scan clock (logger_tables.h).
 //
 // Outcomes of the stand-in: 1 done; 2 no such table (or column, for
-// variables); 3 the column cannot be set.
+// variables); 3 the column cannot be set; for a set variable, 6 when it
+// could not be stored. Set values are kept with the station (state file)
+// before 277 answers them.
 #include <algorithm>
 #include <cstring>
 
@@ -431,6 +433,31 @@ void query_stop(Context& c) {
     session_device(c);
 }
 
+// The logger keeps what a client sets over a restart: the value is stored
+// with the station before it is acknowledged. 1 when stored; 3 (it cannot
+// be set) beyond the values or the text length a logger keeps; 6 when it
+// could not be stored.
+std::uint32_t keep_variable(Context& c, const Device& d, const std::string& table, const std::string& key,
+                            const std::optional<std::string>& text, double value) {
+    constexpr std::uint32_t kKept = 1, kCannotBeSet = 3, kNotStored = 6;
+    const StationState& st = c.engine.world().stations[d.id];
+    auto kept = st.variables.find(table);
+    const bool known =
+        kept != st.variables.end() && (text ? kept->second.texts.count(key) : kept->second.values.count(key)) != 0;
+    if ((!known && st.variable_count() >= StationState::kMaxVariables) ||
+        (text && text->size() > StationState::kMaxVariableText))
+        return kCannotBeSet;
+    const std::uint32_t id = d.id;
+    const bool stored = c.engine.commit([&](World& w) {
+        StationState::Variables& mine = w.stations[id].variables[table];
+        if (text)
+            mine.texts[key] = *text;
+        else
+            mine.values[key] = value;
+    });
+    return stored ? kKept : kNotStored;
+}
+
 void set_variable(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::string name = c.body.wstr();
@@ -446,13 +473,18 @@ void set_variable(Context& c) {
     std::uint32_t outcome = !col ? 2 : col->modifying == 0 ? 3 : 1;
     std::uint32_t element = 0;
     if (col && !subs.empty() && !element_of(*col, subs, element)) outcome = 2;
-    if (type == 11) {
-        std::string text = c.body.astr();
-        if (outcome == 1) t->set_texts[element_key(*col, element)] = text;
-    } else {
-        // Every value type by the same table as the records.
-        double v = read_value(c.body, type);
-        if (outcome == 1) t->set_values[element_key(*col, element)] = v;
+    std::optional<std::string> text;
+    double v = 0;
+    if (type == 11)
+        text = c.body.astr();
+    else
+        v = read_value(c.body, type);  // every value type by the same table as the records
+    if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v);
+    if (outcome == 1) {
+        if (text)
+            t->set_texts[element_key(*col, element)] = *text;
+        else
+            t->set_values[element_key(*col, element)] = v;
     }
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(outcome));

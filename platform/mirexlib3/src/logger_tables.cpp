@@ -293,6 +293,7 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
             t.next_recno = std::uint32_t(newest - back);
             fill(t, w.clock.now_ms, offset);
         }
+        restore_station_variables(w, d.id, it->second);  // the values clients set, kept over restarts
         auto station = w.stations.find(d.id);
         if (station != w.stations.end() && station->second.status_table_after_update)
             hold_status_table(w, d);

@@ -13,7 +13,10 @@
 //       "model": "LX107",
 //       "statusTableAfterUpdate": true,
 //       "securityCode": 4321, "answers": false, "linkBaud": 1200}}
-// The program is kept in memory only (not in the state file).
+// What clients change on a logger is kept in the state file (key
+// "stations", by logger name): its clock offset, its program with the
+// compile result, its files and drives and the values set in its tables
+// (store_stations_state_json).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,12 @@ class World;
 struct StationState {
     static constexpr std::size_t kMaxProgram = 4u << 20;  // bytes a program may hold
     static constexpr std::size_t kMaxStats = 1024;        // values of one star mode
+    // What the state file keeps of all loggers' programs together, and of
+    // one logger's table values: each change is written out whole, so the
+    // file stays small enough to be written on every change.
+    static constexpr std::size_t kMaxProgramsKept = 16u << 20;
+    static constexpr std::size_t kMaxVariables = 4096;          // values and texts one logger keeps
+    static constexpr std::size_t kMaxVariableText = 64u << 10;  // bytes of one text value
 
     std::int64_t clock_offset_ns = 0;  // logger time - server time
     std::string program_name;
@@ -67,6 +76,15 @@ struct StationState {
     // manual poll then takes as long as its values need at that rate
     // (handlers_data_collection.cpp).
     std::uint32_t link_baud = 0;
+    // Values clients set in the logger's tables (276), by table and element
+    // key ("Temp(2)"): kept in the state file and put into the tables when
+    // they are made (restore_station_variables).
+    struct Variables {
+        std::map<std::string, double> values;
+        std::map<std::string, std::string> texts;
+    };
+    std::map<std::string, Variables> variables;
+    std::size_t variable_count() const;
 };
 
 // A manual poll that runs over a slow link: it ends when the virtual clock
@@ -107,6 +125,25 @@ struct StationSession {
 // Reads the "stations" object of a world file; the devices must be loaded
 // (throws std::runtime_error).
 void load_stations_json(World& w, const void* json_object);
+
+// The loggers' own memory in the state file: {"<logger>": {"clockOffsetNs":
+// n, "program": {"name": "...", "hex": "..."}, "compileResult": "...",
+// "files": {...} (handlers_logger_files.cpp), "variables": {"<table>":
+// {"values": {"<element>": 1.5 | "NAN"}, "texts": {"<element>": "..."}}}}}.
+// Loggers the map no longer holds are left out; unknown members are passed
+// over. Applying throws (JsonPathError) on a value it cannot take.
+void store_stations_state_json(const World& w, void* json_object);
+void apply_stations_state_json(World& w, const void* json_object);
+
+// Puts the values the station keeps into a logger's tables as they are made
+// (logger_tables.cpp).
+void restore_station_variables(const World& w, std::uint32_t device, std::vector<struct LoggerTable>& tables);
+
+// The logger's files and drives as the state file keeps them, and back
+// (handlers_logger_files.cpp): store returns false when the logger's files
+// were never made; apply throws on a value it cannot take.
+bool store_logger_files_json(const World& w, std::uint32_t device, void* json_object);
+void apply_logger_files_json(World& w, std::uint32_t device, const void* json_object);
 
 // The outcome the logger fails a clock check or set with, 0 when it takes
 // it: 4 when it checks a security code that the device's setting 6 does not

@@ -664,6 +664,7 @@ std::string World::state_json() const {
     j["trellanNodes"] = nodes;
     store_device_states_json(&j);
     store_device_config_state_json(&j);
+    store_stations_state_json(*this, &j);
     json modems = json::array();
     for (const Modem& m : computer.modems)
         modems.push_back(
@@ -693,6 +694,7 @@ void World::apply_state_json(const std::string& text) {
         part("trellanNodes", [&](const json& v) { copy.load_trellan_nodes_json(&v, true); });
         part("deviceSettings", [&](const json& v) { copy.load_device_states_json(&v, true); });
         part("deviceConfig", [&](const json& v) { copy.apply_device_config_state_json(&v); });
+        part("stations", [&](const json& v) { apply_stations_state_json(copy, &v); });
         part("modems", [&](const json& v) {
             const json modems{{"modems", v}};
             load_server_computer_json(copy.computer, &modems);

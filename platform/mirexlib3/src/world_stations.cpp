@@ -1,9 +1,14 @@
 // The world file's "stations" object (see station_world.h) and what the
 // station handlers share (handlers_station.h).
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "handlers_station.h"
+#include "json_path.h"
+#include "logger_tables.h"
 #include "world.h"
 
 namespace qel::mirex {
@@ -48,6 +53,122 @@ void load_stations_json(World& w, const void* p) {
                     list.push_back(v.get<std::string>());
                 }
             }
+    }
+}
+
+std::size_t StationState::variable_count() const {
+    std::size_t n = 0;
+    for (auto& [table, v] : variables) n += v.values.size() + v.texts.size();
+    return n;
+}
+
+namespace {
+
+// Numbers JSON cannot carry go as text.
+json variable_number(double v) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    return v;
+}
+
+double variable_number(const json& v) {
+    if (v.is_number()) return v.get<double>();
+    const std::string text = v.get<std::string>();
+    if (text == "NAN") return std::nan("");
+    if (text == "INF") return HUGE_VAL;
+    if (text == "-INF") return -HUGE_VAL;
+    throw std::runtime_error("not a number");
+}
+
+template <class Read>
+void each_member(const json& object, Read&& read) {
+    if (!object.is_object()) throw std::runtime_error("must be an object");
+    for (auto& [key, value] : object.items()) json_at(key, value, [&] { read(key, value); });
+}
+
+}  // namespace
+
+void store_stations_state_json(const World& w, void* p) {
+    json& out = *static_cast<json*>(p);
+    json stations = json::object();
+    for (auto& [id, st] : w.stations) {
+        const Device* d = w.device_by_id(id);
+        if (!d) continue;
+        json o{{"clockOffsetNs", st.clock_offset_ns}, {"compileResult", st.compile_result}};
+        if (st.has_program) o["program"] = json{{"name", st.program_name}, {"hex", bytes_to_hex(st.program)}};
+        json files;
+        if (store_logger_files_json(w, id, &files)) o["files"] = std::move(files);
+        if (!st.variables.empty()) {
+            json tables = json::object();
+            for (auto& [table, v] : st.variables) {
+                json values = json::object();
+                for (auto& [key, value] : v.values) values[key] = variable_number(value);
+                tables[table] = json{{"values", std::move(values)}, {"texts", v.texts}};
+            }
+            o["variables"] = std::move(tables);
+        }
+        stations[d->name] = std::move(o);
+    }
+    out["stations"] = std::move(stations);
+}
+
+void apply_stations_state_json(World& w, const void* p) {
+    each_member(*static_cast<const json*>(p), [&](const std::string& name, const json& o) {
+        if (!o.is_object()) throw std::runtime_error("must be an object");
+        const Device* d = w.find_device(name);
+        if (!d) return;  // a logger the map no longer holds
+        StationState& s = w.stations[d->id];
+        auto member = [&](const char* key, auto&& read) {
+            if (o.contains(key)) json_at(key, o.at(key), [&] { read(o.at(key)); });
+        };
+        member("clockOffsetNs", [&](const json& v) {
+            // Held to what a clock set gives, so that no `now + offset` overflows.
+            constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 2;
+            s.clock_offset_ns = std::clamp(v.get<std::int64_t>(), -kLimit, kLimit);
+        });
+        member("compileResult", [&](const json& v) { s.compile_result = v.get<std::string>(); });
+        member("program", [&](const json& v) {
+            if (!v.is_object()) throw std::runtime_error("must be an object");
+            std::string program_name = v.at("name").get<std::string>();
+            Bytes program = from_hex(v.at("hex").get<std::string>());
+            if (program.size() > StationState::kMaxProgram) throw std::runtime_error("the program is too large");
+            s.program_name = std::move(program_name);
+            s.program = std::move(program);
+            s.has_program = true;
+        });
+        member("files", [&](const json& v) { apply_logger_files_json(w, d->id, &v); });
+        member("variables", [&](const json& v) {
+            std::map<std::string, StationState::Variables> variables;
+            std::size_t count = 0;
+            each_member(v, [&](const std::string& table, const json& t) {
+                StationState::Variables& kept = variables[table];
+                auto part = [&](const char* key, auto&& read) {
+                    if (t.is_object() && t.contains(key))
+                        json_at(key, t.at(key), [&] { each_member(t.at(key), read); });
+                };
+                if (!t.is_object()) throw std::runtime_error("must be an object");
+                part("values", [&](const std::string& key, const json& x) { kept.values[key] = variable_number(x); });
+                part("texts", [&](const std::string& key, const json& x) {
+                    std::string text = x.get<std::string>();
+                    if (text.size() > StationState::kMaxVariableText) throw std::runtime_error("the text is too long");
+                    kept.texts[key] = std::move(text);
+                });
+                count += kept.values.size() + kept.texts.size();
+                if (count > StationState::kMaxVariables) throw std::runtime_error("more values than a logger keeps");
+            });
+            s.variables = std::move(variables);
+        });
+    });
+}
+
+void restore_station_variables(const World& w, std::uint32_t device, std::vector<LoggerTable>& tables) {
+    auto it = w.stations.find(device);
+    if (it == w.stations.end()) return;
+    for (LoggerTable& t : tables) {
+        auto kept = it->second.variables.find(t.name);
+        if (kept == it->second.variables.end()) continue;
+        for (auto& [key, value] : kept->second.values) t.set_values[key] = value;
+        for (auto& [key, text] : kept->second.texts) t.set_texts[key] = text;
     }
 }
 

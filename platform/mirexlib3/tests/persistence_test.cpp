@@ -7,6 +7,7 @@
 #include "qel/platform/files_testing.h"
 #include "qel/platform/mirex_standin_device_config.h"
 #include "qel/platform/mirex_standin_options.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirexlib3.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,31 @@ const char* kConfigWorld = R"({
                             {"id": 31, "hex": "07", "readings": ["08", "09"]}]}
   }
 })";
+
+std::string field32(std::uint32_t v) {
+    char b[10];
+    std::snprintf(b, sizeof b, "%08X ", v);
+    return b;
+}
+
+std::string field64(std::int64_t v) {
+    return field32(std::uint32_t(std::uint64_t(v) >> 32)) + field32(std::uint32_t(std::uint64_t(v)));
+}
+
+// An AsciiString field: the count, then the bytes.
+std::string ascii_field(const std::string& text) {
+    std::string out = field32(std::uint32_t(text.size()));
+    char b[4];
+    for (unsigned char c : text) {
+        std::snprintf(b, sizeof b, "%02X", c);
+        out += b;
+    }
+    return out + " ";
+}
+
+std::uint32_t load32(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
 
 class Restarts : public ::testing::Test {
 protected:
@@ -129,6 +155,17 @@ protected:
         }
         return ::testing::AssertionFailure() << "no " << want << " after " << frame.substr(0, 120) << "; seen:" << seen;
     }
+    // Sends the frame and returns the first reply of the type (session and
+    // type lead every frame); empty when none comes.
+    Bytes ask(const std::string& frame, std::uint32_t type) {
+        peer->send(frame);
+        for (int i = 0; i < 8; ++i) {
+            auto f = peer->frame();
+            if (!f) break;
+            if (f->size() >= 8 && load32(*f, 4) == type) return *f;
+        }
+        return {};
+    }
     std::vector<std::string> files_in_work() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(work())) names.push_back(e.path().filename().string());
@@ -163,6 +200,41 @@ std::string modem_list(StandInServer& s) {
 
 const std::string kOpenLog = "00000001 00000072 " + ustr("Log") + "00000009";
 const std::string kLogOpened = "00000009 00000188 00001388";
+const std::string kOpenWeir = "00000001 00000072 " + ustr("Weir") + "00000009";
+
+// What a logger keeps of its own (on the session opened with kOpenLog or
+// kOpenWeir): the time its clock shows by a clock check (255, near
+// 2000-01-01 once set to it), its program (235), a file on its drives
+// (295) and the value of "Public.Counter" (1010).
+constexpr std::int64_t kYear2000 = 315532800LL * 1000000000LL;  // ns since 1990
+const std::string kSetClock2000 = "00000009 000000CE 00000010 " + field64(kYear2000);
+const std::string kSendProgram = "00000009 000000E8 00000012 FF 00000014 426567696E50726F670D0A456E6450726F670D0A 00 " +
+                                 ascii_field("Keep.cr1") + "00 00";
+const std::string kReceiveProgram = "00000009 000000EB 00000013 00 00001000";
+const std::string kSendFile =
+    "00000009 00000124 00000014 00 00000004 4B454550 FF " + ascii_field("CPU:notes.txt") + "00 00";
+const std::string kDeleteCalib = "00000009 00000182 00000015 00000004 " + ascii_field("CPU:Calib.qpa");
+const std::string kSetCounter =
+    "00000009 00000114 00000016 " + ustr("Public") + ustr("Counter") + "00000006 00000000 0000002A";
+
+std::string logger_clock(Bytes answer) {
+    // 256: session, type, transaction, outcome, logger time, difference.
+    if (answer.size() < 24 || load32(answer, 12) != 1) return "no clock: " + show(answer);
+    const auto time = std::int64_t(std::uint64_t(load32(answer, 16)) << 32 | load32(answer, 20));
+    const std::int64_t hour = 3600LL * 1000000000LL;
+    return time >= kYear2000 && time < kYear2000 + hour ? "near 2000-01-01" : "elsewhere";
+}
+
+std::string file_answer(const Bytes& answer) {
+    // 296: session, type, transaction, outcome, counted bytes.
+    return answer.size() < 16 ? "none" : load32(answer, 12) == 6 ? "no such file" : show(answer);
+}
+
+std::string counter_value(const Bytes& answer) {
+    // 1011: session, type, transaction, outcome, type, count, the value.
+    if (answer.size() < 28 || load32(answer, 12) != 1) return "no value: " + show(answer);
+    return load32(answer, 24) == 42 ? "42" : "not set";
+}
 
 // Every message that changes what the server stores and answers success:
 // sent, acknowledged, and read back the same after a restart on the same
@@ -177,6 +249,7 @@ TEST_F(Restarts, EveryAcknowledgedChangeIsReadBackAfterARestart) {
         std::vector<Step> steps;
         std::function<std::string(StandInServer&)> read;
         std::string expected;
+        std::vector<Step> reopen = {};  // sent after the restart, before the read
     };
     const std::string add_mine = "00000001 00000087 00000007 " + ustr("Mine") + "00000003 41545A 00000000";
     const std::string mine_added = "00000001 00000088 00000007 00000001";
@@ -281,6 +354,60 @@ TEST_F(Restarts, EveryAcknowledgedChangeIsReadBackAfterARestart) {
           {"00000001 00000089 00000009 " + ustr("Mine"), "00000001 0000008A 00000009 00000001"}},
          modem_list,
          "<default modem>=ATZ Hayes Compatible=ATZ "},
+        {"logger clock set (206)",
+         "test",
+         {{kOpenLog, kLogOpened}, {kSetClock2000, "00000009 000000D0 00000010 00000001..."}},
+         [this](StandInServer&) { return logger_clock(ask("00000009 000000FF 00000011", 0x100)); },
+         "near 2000-01-01",
+         {{kOpenLog, kLogOpened}}},
+        {"logger program send (232)",
+         "test",
+         {{kOpenLog, kLogOpened}, {kSendProgram, "00000009 000000EA 00000012 00000000"}},
+         [this](StandInServer&) { return show(ask(kReceiveProgram, 0xEC)); },
+         show(hex("00000009 000000EC 00000013 00000000 00000014 426567696E50726F670D0A456E6450726F670D0A")),
+         {{kOpenLog, kLogOpened}}},
+        {"logger program send: its settings 13 and 89 (232)",
+         "test",
+         {{kOpenLog, kLogOpened}, {kSendProgram, "00000009 000000EA 00000012 00000000"}},
+         [](StandInServer& s) {
+             const auto current = s.device_setting("Log", 89);
+             return show(current);
+         },
+         show(hex(ascii_field("Keep.cr1"))),
+         {}},
+        {"logger program association (335, 337)",
+         "test",
+         {{kOpenLog, kLogOpened},
+          {"00000009 0000014F 00000019 " + ascii_field("Assoc.cr1") + "00", "00000009 00000150 00000019 00000001"},
+          {"00000009 00000151 00000019 FF 00000004 41424344", "00000009 00000152 00000019 00000000"}},
+         [this](StandInServer&) { return show(ask(kReceiveProgram, 0xEC)); },
+         show(hex("00000009 000000EC 00000013 00000000 00000004 41424344")),
+         {{kOpenLog, kLogOpened}}},
+        {"file send to a logger (292)",
+         "test",
+         {{kOpenLog, kLogOpened}, {kSendFile, "00000009 00000126 00000014 00000001 00000004"}},
+         [this](StandInServer&) {
+             return file_answer(ask("00000009 00000127 00000017 " + ascii_field("CPU:notes.txt") + "00001000", 0x128));
+         },
+         show(hex("00000009 00000128 00000017 00000001 00000004 4B454550")),
+         {{kOpenLog, kLogOpened}}},
+        {"file control: delete (386)",
+         "test",
+         {{kOpenLog, kLogOpened}, {kDeleteCalib, "00000009 00000183 00000015 00000001"}},
+         [this](StandInServer&) {
+             return file_answer(ask("00000009 00000127 00000017 " + ascii_field("CPU:Calib.qpa") + "00001000", 0x128));
+         },
+         "no such file",
+         {{kOpenLog, kLogOpened}}},
+        {"table variable set (276)",
+         "",
+         {{kOpenWeir, kLogOpened}, {kSetCounter, "00000009 00000115 00000016 00000001"}},
+         [this](StandInServer&) {
+             return counter_value(
+                 ask("00000009 000003F2 00000018 " + ustr("Public") + ustr("Counter") + "00000000 00000001", 0x3F3));
+         },
+         "42",
+         {{kOpenWeir, kLogOpened}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -291,6 +418,7 @@ TEST_F(Restarts, EveryAcknowledgedChangeIsReadBackAfterARestart) {
         EXPECT_EQ(row.read(*server), row.expected) << "before the restart";
         server->stop();
         ASSERT_TRUE(start(o));
+        for (const Step& step : row.reopen) ASSERT_TRUE(exchange(step.frame, step.reply));
         EXPECT_EQ(row.read(*server), row.expected) << "after the restart";
         server->stop();
     }
@@ -343,6 +471,72 @@ TEST_F(Restarts, AChangeThatCannotBeStoredIsNotAcknowledged) {
     EXPECT_EQ(show(qel::mirex::device_config_value(*server, "Node_A", 1).value_or(Bytes{})), show(hex("0007")));
 }
 
+// A logger's change whose save fails is answered with the message's
+// failure and leaves the logger as it was, before and after a restart: a
+// clock set (208: 3), a program (234: 3), a file sent (294: 3) or deleted
+// (387: 2) and a table value (277: 6).
+TEST_F(Restarts, ALoggerChangeThatCannotBeStoredIsNotAcknowledged) {
+    struct Row {
+        const char* what;
+        std::string world, open, frame, failure;
+        std::function<std::string()> read;
+        std::string unchanged;
+    };
+    const auto file_there = [this](const std::string& path) {
+        Bytes answer = ask("00000009 00000127 00000017 " + ascii_field(path) + "00001000", 0x128);
+        return answer.size() >= 16 && load32(answer, 12) == 1 ? "there" : file_answer(answer);
+    };
+    const Row rows[] = {
+        {"clock set (206)", "test", kOpenLog, kSetClock2000, "00000009 000000D0 00000010 00000003",
+         [this] { return logger_clock(ask("00000009 000000FF 00000011", 0x100)); }, "elsewhere"},
+        {"program send (232)", "test", kOpenLog, kSendProgram, "00000009 000000EA 00000012 00000003",
+         [this] { return show(ask(kReceiveProgram, 0xEC)); }, show(hex("00000009 000000EC 00000013 00000002"))},
+        {"file send (292)", "test", kOpenLog, kSendFile, "00000009 00000126 00000014 00000003 00000002",
+         [&] { return file_there("CPU:notes.txt"); }, "no such file"},
+        {"file delete (386)", "test", kOpenLog, kDeleteCalib, "00000009 00000183 00000015 00000002",
+         [&] { return file_there("CPU:Calib.qpa"); }, "there"},
+        {"variable set (276)", "", kOpenWeir, kSetCounter, "00000009 00000115 00000016 00000006",
+         [this] {
+             return counter_value(
+                 ask("00000009 000003F2 00000018 " + ustr("Public") + ustr("Counter") + "00000000 00000001", 0x3F3));
+         },
+         "not set"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(work());
+        const StandInOptions o = options(row.world);
+        ASSERT_TRUE(start(o));
+        ASSERT_TRUE(exchange(row.open, kLogOpened));
+        {
+            qel::platform::testing::FileSizeLimit full(64);
+            EXPECT_TRUE(exchange(row.frame, row.failure));
+        }
+        EXPECT_EQ(row.read(), row.unchanged) << "before the restart";
+        server->stop();
+        ASSERT_TRUE(start(o));
+        ASSERT_TRUE(exchange(row.open, kLogOpened));
+        EXPECT_EQ(row.read(), row.unchanged) << "after the restart";
+        server->stop();
+    }
+}
+
+// What a logger keeps goes into the state file, which every change writes
+// whole: a text value longer than 64 KiB is refused (277 outcome 3, the
+// column cannot take it) and not kept; one within the bound is.
+TEST_F(Restarts, ALoggerKeepsNoMoreThanTheStateFileCanHold) {
+    ASSERT_TRUE(start(options("")));
+    ASSERT_TRUE(exchange(kOpenWeir, kLogOpened));
+    const auto set_label = [](std::uint32_t transaction, const std::string& text) {
+        return "00000009 00000114 " + field32(transaction) + ustr("Public") + ustr("Label") +
+               "0000000B 00000002 00000001 00000001 " + ascii_field(text);
+    };
+    EXPECT_TRUE(exchange(set_label(0x30, std::string((64u << 10) + 1, 'x')), "00000009 00000115 00000030 00000003"));
+    EXPECT_EQ(read_all(state()).find("xxxx"), std::string::npos);
+    EXPECT_TRUE(exchange(set_label(0x31, std::string(64u << 10, 'y')), "00000009 00000115 00000031 00000001"));
+    EXPECT_NE(read_all(state()).find("yyyy"), std::string::npos);
+}
+
 // Values the device owns are not taken from the state file: read-only and
 // measured settings start from the world file again, and an entry for a
 // setting or a device the world no longer simulates is passed over.
@@ -389,6 +583,15 @@ TEST_F(Restarts, AStateFileThatCannotBeAppliedStopsTheStartAndIsKept) {
          R"({"deviceSettings": {"Log": {"settings": {"12": "seven"}}}})",
          {"at /deviceSettings/Log/settings/12", "\"seven\""}},
         {"a modem without a name", R"({"modems": [{"reset": "ATZ"}]})", {"at /modems"}},
+        {"a logger's clock of the wrong type",
+         R"({"stations": {"Log": {"clockOffsetNs": "soon"}}})",
+         {"at /stations/Log/clockOffsetNs", "\"soon\""}},
+        {"a logger's file that is no hex",
+         R"({"stations": {"Log": {"files": {"files": [{"drive": "CPU", "name": "a", "hex": "XY"}]}}}})",
+         {"at /stations/Log/files/files/0"}},
+        {"a table value that is no number",
+         R"({"stations": {"Log": {"variables": {"Public": {"values": {"Counter": true}}}}}})",
+         {"at /stations/Log/variables/Public/values/Counter", "(value true)"}},
         {"a long value, cut between characters",
          "{\"settings\": {\"7\": \"" + std::string(21, 'x') +
              [] {
@@ -445,11 +648,13 @@ TEST_F(Restarts, WhatANewerServerAddedIsPassedOver) {
     write_all(state(), R"({"futureKey": {"anything": [1, 2]},
                            "settings": {"11": 4000, "99999": "later"},
                            "deviceSettings": {"Log": {"settings": {"12": [5], "99999": [1]}, "colour": "blue"}},
+                           "stations": {"Log": {"clockOffsetNs": 5, "mood": "calm"}, "Gone": {"clockOffsetNs": 7}},
                            "devices": [{"type": 11, "id": 1, "name": "Com1", "since": 3},
                                        {"type": 18, "id": 2, "name": "Log", "parent": "Com1"}]})");
     ASSERT_TRUE(start(options("test")));
     EXPECT_EQ(show(server->setting(11)), show(hex("0FA0")));
     EXPECT_EQ(show(server->device_setting("Log", 12)), show(hex("05")));
+    EXPECT_EQ(qel::mirex::station_clock_offset(*server, "Log"), 5);
 }
 
 // --reset-state (StandInOptions::reset_state) moves the state file aside

@@ -38,7 +38,7 @@ std::vector<LoggerFileEntry> logger_files(StandInServer& server, const std::stri
 // The drive's capacity (the free space is what its files leave).
 bool set_drive_capacity(StandInServer& server, const std::string& device, const std::string& drive,
                         std::uint64_t bytes);
-// The bytes all loggers' files may hold together (256 MiB unless a test
+// The bytes all loggers' files may hold together (16 MiB unless a test
 // lowers it); a send that would pass it ends with 294 outcome 5.
 void set_logger_files_bound(StandInServer& server, std::uint64_t bytes);
 // The next file listing (291) of the logger gives its first entry an
