@@ -3,6 +3,8 @@
 // override and override end), the device setting setter, and the Trellan
 // neighbour finder of a port device. Each reports by posting events to
 // itself that reach its client on the GUI thread.
+// (The server's own settings are written by Mirex::Orvane::SettingSetter in
+// server_setting_setter.h.)
 #pragma once
 
 #include "qel/core/events.h"

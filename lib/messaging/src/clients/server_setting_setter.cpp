@@ -1,4 +1,4 @@
-#include "qel/messaging/clients/setting_setter.h"
+#include "qel/messaging/clients/server_setting_setter.h"
 
 #include "set_settings_codec.h"
 

@@ -1,5 +1,7 @@
 // Writes one setting of the communications server itself and reports one
 // outcome; a setter writes one setting per start.
+// Mirex::Orvane::SettingSetter writes on the server session; a device's
+// setting is written by Mirex::Device::SettingSetter in device_clients.h.
 #pragma once
 
 #include "qel/core/shared_ptr.h"
