@@ -343,7 +343,6 @@ namespace TF = TrellanNeighbourFinderHelpers;
 
 TrellanNeighbourFinder::~TrellanNeighbourFinder() { RequestClient::finish(); }
 
-
 void TrellanNeighbourFinder::on_device_ready() {
   Message command(device_session_no_, type_find_start);
   command.write_uint4(next_transaction());

@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/device_mapper.h"
 
-
 #include <stdexcept>
 #include <vector>
 

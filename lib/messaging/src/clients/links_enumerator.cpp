@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/links_enumerator.h"
 
-
 #include <stdexcept>
 
 namespace Mirex::TnRouter {

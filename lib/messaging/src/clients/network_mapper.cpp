@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/network_mapper.h"
 
-
 #include <stdexcept>
 
 namespace Mirex::Orvane {

@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/nodes_lister.h"
 
-
 #include <stdexcept>
 
 namespace Mirex::TnRouter {

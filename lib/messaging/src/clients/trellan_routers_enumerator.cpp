@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
 
-
 #include <stdexcept>
 #include <string>
 

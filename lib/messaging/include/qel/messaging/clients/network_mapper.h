@@ -88,9 +88,6 @@ protected:
   void on_ready() override;
   void on_failure(uint32 code) override;
   void on_session_failure() override;
-
-private:
-
 };
 
 }  // namespace Mirex::Orvane

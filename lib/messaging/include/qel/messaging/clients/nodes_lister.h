@@ -53,9 +53,6 @@ protected:
   void on_message(Qel::Messaging::Router* router, Qel::Messaging::Message& message) override;
   void on_router_ready() override;
   void on_router_failure(uint32 code) override;
-
-private:
-
 };
 
 namespace NodesListerHelpers {

@@ -63,7 +63,6 @@ private:
   void post_change(uint32 change, const StrUni& name);
   void post_started();
   void post_failure(uint32 code);
-
 };
 
 }  // namespace Mirex::Orvane
