@@ -46,7 +46,7 @@ qel_unity_skip(qelexpression_tests
   lib/expression/tests/operators_test.cpp
 )
 qel_unity_skip(qelmessaging
-  lib/messaging/src/clients/comm_resource_manager.cpp
+  lib/messaging/src/clients/router_comm_resource.cpp
   lib/messaging/src/clients/device_mapper.cpp
   lib/messaging/src/clients/network_tracker.cpp
   lib/messaging/src/clients/pinger.cpp

@@ -4,7 +4,7 @@
 // event dispatcher. Command bytes are written from the message layouts.
 #include "qel/messaging/testing/recording_clients.h"
 #include "messaging_fuzz.h"
-#include "qel/messaging/clients/comm_resource_manager.h"
+#include "qel/messaging/clients/router_comm_resource.h"
 #include "qel/messaging/clients/pinger.h"
 #include "qel/messaging/clients/router_settings.h"
 #include "qel/messaging/clients/trelctrl_message_sender.h"

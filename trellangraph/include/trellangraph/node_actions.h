@@ -6,7 +6,7 @@
 #pragma once
 
 #include "qel/core/lgr_date.h"
-#include "qel/messaging/clients/comm_resource_manager.h"
+#include "qel/messaging/clients/router_comm_resource.h"
 #include "qel/messaging/clients/pinger.h"
 #include "qel/messaging/clients/router_base.h"
 #include "qel/platform/mainloop.h"

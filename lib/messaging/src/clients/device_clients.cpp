@@ -1,6 +1,5 @@
 #include "qel/messaging/clients/device_clients.h"
 
-#include "guarded_start.h"
 #include "set_settings_codec.h"
 #include "qel/messaging/clients/router_request_base.h"
 
@@ -125,7 +124,7 @@ SettingsEnumerator::SettingsEnumerator() : factory_(new DeviceSettingFactory) {}
 SettingsEnumerator::~SettingsEnumerator() { SettingsEnumerator::finish(); }
 
 void SettingsEnumerator::set_setting_factory(DeviceSettingFactory* factory) {
-  if (enumerator_state_ != state_enumerator_standby || state_ != state_standby) {
+  if (job_state_ != state_enumerator_standby || state_ != state_standby) {
     delete factory;
     throw exc_invalid_state();
   }
@@ -133,38 +132,17 @@ void SettingsEnumerator::set_setting_factory(DeviceSettingFactory* factory) {
 }
 
 bool SettingsEnumerator::setting_has_status(uint32 identifier) const {
-  if (enumerator_state_ != state_waiting && enumerator_state_ != state_started) throw exc_invalid_state();
+  if (job_state_ != state_waiting && job_state_ != state_started) throw exc_invalid_state();
   return status_.count(identifier) != 0;
-}
-
-void SettingsEnumerator::check_start(SettingsEnumeratorClient* client) {
-  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_)
-      .check_start(state_, client, "Invalid client pointer");
-}
-
-void SettingsEnumerator::start(SettingsEnumeratorClient* client, Qel::SharedPtr<Router> router) {
-  check_start(client);
-  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
-    DeviceBase::start(router);
-  });
-}
-
-void SettingsEnumerator::start(SettingsEnumeratorClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
-    DeviceBase::start(other_client);
-  });
 }
 
 void SettingsEnumerator::finish() {
   status_.clear();
-  Detail::ClientSlot<SettingsEnumeratorClient>(client_, enumerator_state_).finish([this] {
-    DeviceBase::finish();
-  });
+  RequestClient::finish();
 }
 
 void SettingsEnumerator::on_device_ready() {
-  enumerator_state_ = state_waiting;
+  job_state_ = state_waiting;
   if (get_server_version() < Qel::VersionNumber("1.2.1")) {
     Message command(device_session_no_, type_enum_start_old);
     send(command);
@@ -178,13 +156,13 @@ void SettingsEnumerator::on_device_ready() {
 }
 
 void SettingsEnumerator::post_started_once() {
-  if (enumerator_state_ != state_waiting) return;
+  if (job_state_ != state_waiting) return;
   post_event(new SE::event_started(this, client_));
-  enumerator_state_ = state_started;
+  job_state_ = state_started;
 }
 
 void SettingsEnumerator::on_message(Router* router, Message& message) {
-  if (enumerator_state_ != state_waiting && enumerator_state_ != state_started) {
+  if (job_state_ != state_waiting && job_state_ != state_started) {
     DeviceBase::on_message(router, message);
     return;
   }
@@ -278,36 +256,17 @@ const uint32 event_complete::event_id = Qel::Event::register_type("Mirex::Device
 
 }  // namespace SettingSetterHelpers
 
-SettingSetter::~SettingSetter() { SettingSetter::finish(); }
+SettingSetter::~SettingSetter() { RequestClient::finish(); }
 
 void SettingSetter::set_setting(Qel::SharedPtr<Setting> setting) {
-  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  if (job_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
   setting_ = setting;
 }
 
 void SettingSetter::check_start(SettingSetterClient* client) {
-  Detail::ClientSlot<SettingSetterClient> slot(client_, setter_state_);
-  slot.check_standby(state_);
+  check_standby();
   if (!setting_) throw std::invalid_argument("Invalid setting handle");
-  slot.check_client(client, "Invalid client pointer");
-}
-
-void SettingSetter::start(SettingSetterClient* client, Qel::SharedPtr<Router> router) {
-  check_start(client);
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
-    DeviceBase::start(router);
-  });
-}
-
-void SettingSetter::start(SettingSetterClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
-    DeviceBase::start(other_client);
-  });
-}
-
-void SettingSetter::finish() {
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).finish([this] { DeviceBase::finish(); });
+  check_client(client);
 }
 
 void SettingSetter::on_device_ready() {
@@ -315,11 +274,11 @@ void SettingSetter::on_device_ready() {
   command.write_uint4(next_transaction());
   Detail::write_one_setting(command, *setting_);
   send(command);
-  setter_state_ = state_request_sent;
+  job_state_ = state_request_sent;
 }
 
 void SettingSetter::on_message(Router* router, Message& message) {
-  if (setter_state_ != state_request_sent || message.get_message_type() != type_set_settings_ack) {
+  if (job_state_ != state_request_sent || message.get_message_type() != type_set_settings_ack) {
     DeviceBase::on_message(router, message);
     return;
   }
@@ -341,9 +300,7 @@ void SettingSetter::post_complete(uint32 outcome) {
 void SettingSetter::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* complete = dynamic_cast<SettingSetterHelpers::event_complete*>(event.get_rep());
   if (complete == nullptr) return;
-  finish();
-  if (Qel::InstanceValidator::is_valid<SettingSetterClient>(complete->client))
-    complete->client->on_complete(this, complete->outcome);
+  deliver_report(*complete, true, [&] { complete->client->on_complete(this, complete->outcome); });
 }
 
 // ---- Trellan neighbour finder ------------------------------------------------------
@@ -384,42 +341,17 @@ const uint32 event_failure::event_id =
 
 namespace TF = TrellanNeighbourFinderHelpers;
 
-TrellanNeighbourFinder::~TrellanNeighbourFinder() { TrellanNeighbourFinder::finish(); }
-
-void TrellanNeighbourFinder::check_start(TrellanNeighbourFinderClient* client) {
-  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_)
-      .check_start(state_, client, "invalid client pointer");
-}
-
-void TrellanNeighbourFinder::start(TrellanNeighbourFinderClient* client, Qel::SharedPtr<Router> router) {
-  check_start(client);
-  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).start(client, state_starting, [&] {
-    DeviceBase::start(router);
-  });
-}
-
-void TrellanNeighbourFinder::start(TrellanNeighbourFinderClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).start(client, state_starting, [&] {
-    DeviceBase::start(other_client);
-  });
-}
-
-void TrellanNeighbourFinder::finish() {
-  Detail::ClientSlot<TrellanNeighbourFinderClient>(client_, finder_state_).finish([this] {
-    DeviceBase::finish();
-  });
-}
+TrellanNeighbourFinder::~TrellanNeighbourFinder() { RequestClient::finish(); }
 
 void TrellanNeighbourFinder::on_device_ready() {
   Message command(device_session_no_, type_find_start);
   command.write_uint4(next_transaction());
   send(command);
-  finder_state_ = state_request_sent;
+  job_state_ = state_request_sent;
 }
 
 void TrellanNeighbourFinder::on_message(Router* router, Message& message) {
-  if (finder_state_ != state_request_sent) {
+  if (job_state_ != state_request_sent) {
     DeviceBase::on_message(router, message);
     return;
   }
@@ -450,8 +382,7 @@ void TrellanNeighbourFinder::on_device_session_failure() { post_event(new TF::ev
 void TrellanNeighbourFinder::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* posted = dynamic_cast<TF::event_base*>(event.get_rep());
   if (posted == nullptr) return;
-  if (posted->get_type() == TF::event_failure::event_id) finish();
-  if (Qel::InstanceValidator::is_valid<TrellanNeighbourFinderClient>(posted->client)) posted->deliver();
+  deliver_report(*posted, posted->get_type() == TF::event_failure::event_id, [&] { posted->deliver(); });
 }
 
 }  // namespace Device

@@ -1,7 +1,5 @@
 #include "qel/messaging/clients/device_mapper.h"
 
-#include "guarded_start.h"
-
 #include <stdexcept>
 #include <vector>
 
@@ -38,30 +36,7 @@ void event_failure::deliver() { client->on_failure(mapper, code); }
 
 using namespace DeviceMapperHelpers;
 
-DeviceMapper::~DeviceMapper() { DeviceMapper::finish(); }
-
-void DeviceMapper::check_start(DeviceMapperClient* client) {
-  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_)
-      .check_start(state_, client, "Invalid client pointer specified");
-}
-
-void DeviceMapper::start(DeviceMapperClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
-    ClientBase::start(router);
-  });
-}
-
-void DeviceMapper::start(DeviceMapperClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
-    ClientBase::start(other_client, false);
-  });
-}
-
-void DeviceMapper::finish() {
-  Detail::ClientSlot<DeviceMapperClient>(client_, mapper_state_).finish([this] { ClientBase::finish(); });
-}
+DeviceMapper::~DeviceMapper() { RequestClient::finish(); }
 
 bool DeviceMapper::find_device(const StrUni& name, device_handle& out) const {
   for (auto& device : devices_)
@@ -94,11 +69,11 @@ DeviceMapper::device_handle DeviceMapper::make_device(uint32 object_id, uint32 d
 void DeviceMapper::on_ready() {
   Message command(session_no_, type_enumerate_network_map);
   send(command);
-  mapper_state_ = state_active;
+  job_state_ = state_active;
 }
 
 void DeviceMapper::on_message(Router* router, Message& message) {
-  if (mapper_state_ == state_active && message.get_message_type() == type_network_map_notification)
+  if (job_state_ == state_active && message.get_message_type() == type_network_map_notification)
     on_notification(message);
   else
     ClientBase::on_message(router, message);

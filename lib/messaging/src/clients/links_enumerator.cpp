@@ -1,7 +1,5 @@
 #include "qel/messaging/clients/links_enumerator.h"
 
-#include "guarded_start.h"
-
 #include <stdexcept>
 
 namespace Mirex::TnRouter {
@@ -61,42 +59,17 @@ link_type read_link(Message& message) {
 
 }  // namespace
 
-LinksEnumerator::~LinksEnumerator() { LinksEnumerator::finish(); }
-
-void LinksEnumerator::check_start(LinksEnumeratorClient* client) {
-  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_)
-      .check_start(state_, client, "Invalid client pointer");
-}
-
-void LinksEnumerator::start(LinksEnumeratorClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
-    TnRouterBase::start(router);
-  });
-}
-
-void LinksEnumerator::start(LinksEnumeratorClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).start(client, state_starting, [&] {
-    TnRouterBase::start(other_client);
-  });
-}
-
-void LinksEnumerator::finish() {
-  Detail::ClientSlot<LinksEnumeratorClient>(client_, enumerator_state_).finish([this] {
-    TnRouterBase::finish();
-  });
-}
+LinksEnumerator::~LinksEnumerator() { RequestClient::finish(); }
 
 void LinksEnumerator::on_router_ready() {
   Message command(router_session_no_, type_links_start);
   command.write_uint4(next_transaction());
   send(command);
-  enumerator_state_ = state_enumerating;
+  job_state_ = state_enumerating;
 }
 
 void LinksEnumerator::on_message(Router* router, Message& message) {
-  if (enumerator_state_ != state_enumerating) {
+  if (job_state_ != state_enumerating) {
     TnRouterBase::on_message(router, message);
     return;
   }

@@ -1,7 +1,5 @@
 #include "qel/messaging/clients/network_mapper.h"
 
-#include "guarded_start.h"
-
 #include <stdexcept>
 
 namespace Mirex::Orvane {
@@ -48,39 +46,16 @@ void event_failure::deliver() { client->on_failure(mapper, code); }
 
 using namespace NetworkMapperHelpers;
 
-NetworkMapper::~NetworkMapper() { NetworkMapper::finish(); }
-
-void NetworkMapper::check_start(NetworkMapperClient* client) {
-  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_)
-      .check_start(state_, client, "Invalid client pointer");
-}
-
-void NetworkMapper::start(NetworkMapperClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
-    ClientBase::start(router);
-  });
-}
-
-void NetworkMapper::start(NetworkMapperClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).start(client, state_starting, [&] {
-    ClientBase::start(other_client, false);
-  });
-}
-
-void NetworkMapper::finish() {
-  Detail::ClientSlot<NetworkMapperClient>(client_, mapper_state_).finish([this] { ClientBase::finish(); });
-}
+NetworkMapper::~NetworkMapper() { RequestClient::finish(); }
 
 void NetworkMapper::on_ready() {
   Message command(session_no_, type_enumerate_network_map);
   send(command);
-  mapper_state_ = state_waiting;
+  job_state_ = state_waiting;
 }
 
 void NetworkMapper::on_message(Router* router, Message& message) {
-  const bool active = mapper_state_ == state_waiting || mapper_state_ == state_receiving;
+  const bool active = job_state_ == state_waiting || job_state_ == state_receiving;
   if (!active || message.get_message_type() != type_network_map_notification) {
     ClientBase::on_message(router, message);
     return;
@@ -90,9 +65,9 @@ void NetworkMapper::on_message(Router* router, Message& message) {
   message.read_uint4(version);
   message.read_uint4(agent_transaction);
   message.read_uint4(count);
-  const bool first = mapper_state_ == state_waiting;
+  const bool first = job_state_ == state_waiting;
   (new event_notify(this, client_, version, agent_transaction, first, count))->post(true);
-  if (first) mapper_state_ = state_receiving;
+  if (first) job_state_ = state_receiving;
   // A count from outside is bounded so a bad notification cannot flood the
   // event queue; the notify event still carries the count as sent.
   const uint32 records = count < max_device_records ? count : max_device_records;

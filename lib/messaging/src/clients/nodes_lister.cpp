@@ -1,7 +1,5 @@
 #include "qel/messaging/clients/nodes_lister.h"
 
-#include "guarded_start.h"
-
 #include <stdexcept>
 
 namespace Mirex::TnRouter {
@@ -21,40 +19,17 @@ event_complete::event_complete(NodesLister* lister, NodesListerClient* client_, 
 
 using NodesListerHelpers::event_complete;
 
-NodesLister::~NodesLister() { NodesLister::finish(); }
-
-void NodesLister::check_start(NodesListerClient* client) {
-  Detail::ClientSlot<NodesListerClient>(client_, lister_state_)
-      .check_start(state_, client, "Invalid client pointer");
-}
-
-void NodesLister::start(NodesListerClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).start(client, state_starting, [&] {
-    TnRouterBase::start(router);
-  });
-}
-
-void NodesLister::start(NodesListerClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).start(client, state_starting, [&] {
-    TnRouterBase::start(other_client);
-  });
-}
-
-void NodesLister::finish() {
-  Detail::ClientSlot<NodesListerClient>(client_, lister_state_).finish([this] { TnRouterBase::finish(); });
-}
+NodesLister::~NodesLister() { RequestClient::finish(); }
 
 void NodesLister::on_router_ready() {
   Message command(router_session_no_, type_list_nodes);
   command.write_uint4(next_transaction());
   send(command);
-  lister_state_ = state_listing;
+  job_state_ = state_listing;
 }
 
 void NodesLister::on_message(Router* router, Message& message) {
-  if (lister_state_ != state_listing || message.get_message_type() != type_list_nodes_ack) {
+  if (job_state_ != state_listing || message.get_message_type() != type_list_nodes_ack) {
     TnRouterBase::on_message(router, message);
     return;
   }
@@ -87,9 +62,7 @@ void NodesLister::on_router_failure(uint32 code) {
 void NodesLister::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* complete = dynamic_cast<event_complete*>(event.get_rep());
   if (complete == nullptr) return;
-  finish();
-  if (Qel::InstanceValidator::is_valid<NodesListerClient>(complete->client))
-    complete->client->on_complete(this, complete->outcome, complete->nodes);
+  deliver_report(*complete, true, [&] { complete->client->on_complete(this, complete->outcome, complete->nodes); });
 }
 
 }  // namespace Mirex::TnRouter

@@ -1,7 +1,5 @@
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
 
-#include "guarded_start.h"
-
 #include <stdexcept>
 #include <string>
 
@@ -65,33 +63,10 @@ StrUni address_name(uint16 address) { return StrUni(std::to_string(address).c_st
 
 }  // namespace
 
-TrellanRoutersEnumerator::~TrellanRoutersEnumerator() { TrellanRoutersEnumerator::finish(); }
-
-void TrellanRoutersEnumerator::check_start(TrellanRoutersEnumeratorClient* client) {
-  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
-      .check_start(state_, client, "Invalid client pointer");
-}
-
-void TrellanRoutersEnumerator::start(TrellanRoutersEnumeratorClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
-      .start(client, state_starting, [&] { ClientBase::start(router); });
-}
-
-void TrellanRoutersEnumerator::start(TrellanRoutersEnumeratorClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_)
-      .start(client, state_starting, [&] { ClientBase::start(other_client, false); });
-}
-
-void TrellanRoutersEnumerator::finish() {
-  Detail::ClientSlot<TrellanRoutersEnumeratorClient>(client_, enumerator_state_).finish([this] {
-    ClientBase::finish();
-  });
-}
+TrellanRoutersEnumerator::~TrellanRoutersEnumerator() { RequestClient::finish(); }
 
 void TrellanRoutersEnumerator::on_ready() {
-  enumerator_state_ = state_active;
+  job_state_ = state_active;
   const bool by_name = Qel::VersionNumber(names_after_version) < server_version_;
   Message command(session_no_, by_name ? type_names_start : type_routers_start);
   command.write_uint4(next_transaction());
@@ -99,7 +74,7 @@ void TrellanRoutersEnumerator::on_ready() {
 }
 
 void TrellanRoutersEnumerator::on_message(Router* router, Message& message) {
-  if (enumerator_state_ != state_active) {
+  if (job_state_ != state_active) {
     ClientBase::on_message(router, message);
     return;
   }

@@ -11,7 +11,7 @@
 #include "qel/messaging/clients/device_clients.h"
 #include "qel/messaging/clients/network_tracker.h"
 #include "qel/messaging/clients/router_base.h"
-#include "qel/messaging/clients/setting_setter.h"
+#include "qel/messaging/clients/server_setting_setter.h"
 #include "qel/messaging/clients/trellan_routers_enumerator.h"
 #include "shapes/shapes.h"
 #include "trellangraph/app_config.h"

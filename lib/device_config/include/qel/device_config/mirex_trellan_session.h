@@ -12,7 +12,7 @@
 #include "qel/device_config/library.h"
 #include "qel/device_config/session.h"
 #include "qel/device_config/setting.h"
-#include "qel/messaging/clients/comm_resource_manager.h"
+#include "qel/messaging/clients/router_comm_resource.h"
 #include "qel/messaging/clients/router_settings.h"
 #include "qel/messaging/clients/trelctrl_message_sender.h"
 

@@ -3,11 +3,14 @@
 // override and override end), the device setting setter, and the Trellan
 // neighbour finder of a port device. Each reports by posting events to
 // itself that reach its client on the GUI thread.
+// (The server's own settings are written by Mirex::Orvane::SettingSetter in
+// server_setting_setter.h.)
 #pragma once
 
 #include "qel/core/events.h"
 #include "qel/core/shared_ptr.h"
 #include "qel/messaging/clients/device_base.h"
+#include "qel/messaging/clients/request_client.h"
 #include "qel/messaging/settings/setting.h"
 #include "qel/messaging/settings/setting_factory.h"
 
@@ -48,7 +51,7 @@ public:
 
 // Failure codes: 0 unrecognized, 1 session lost or subscription stopped by
 // the server, 2 invalid logon, 3 not enough access, 4 device not defined.
-class SettingsEnumerator : public DeviceBase, public SettingHandler, public Qel::EventReceiver {
+class SettingsEnumerator : public RequestClient<DeviceBase, SettingsEnumeratorClient>, public SettingHandler {
 public:
   enum enumerator_state : uint32 { state_enumerator_standby = 0, state_starting = 1, state_waiting = 2, state_started = 3 };
   enum : uint32 {
@@ -67,11 +70,9 @@ public:
 
   void set_setting_factory(DeviceSettingFactory* factory);
   bool setting_has_status(uint32 identifier) const;
-  void start(SettingsEnumeratorClient* client, Qel::SharedPtr<Qel::Messaging::Router> router);
-  void start(SettingsEnumeratorClient* client, ClientBase* other_client);
   void finish() override;
 
-  uint32 get_enumerator_state() const { return enumerator_state_; }
+  uint32 get_enumerator_state() const { return job_state_; }
   static void format_failure(std::ostream& out, uint32 code);
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
@@ -84,12 +85,9 @@ protected:
   void on_device_session_failure() override;
 
 private:
-  void check_start(SettingsEnumeratorClient* client);
   void post_started_once();
 
   Qel::SharedPtr<DeviceSettingFactory> factory_;
-  SettingsEnumeratorClient* client_ = nullptr;
-  uint32 enumerator_state_ = state_enumerator_standby;
   std::map<uint32, bool> status_;
 };
 
@@ -105,7 +103,7 @@ public:
 // logon, 3 device not defined, 4 session lost, 5 not enough access, 6
 // unsupported transaction, 7 unsupported setting, 8 invalid value, 9 read
 // only, 10 network locked.
-class SettingSetter : public DeviceBase, public Qel::EventReceiver {
+class SettingSetter : public RequestClient<DeviceBase, SettingSetterClient> {
 public:
   enum setter_state : uint32 { state_setter_standby = 0, state_starting = 1, state_request_sent = 2 };
   enum : uint32 { type_set_settings = 203, type_set_settings_ack = 231 };
@@ -114,11 +112,8 @@ public:
   ~SettingSetter() override;
 
   void set_setting(Qel::SharedPtr<Setting> setting);
-  void start(SettingSetterClient* client, Qel::SharedPtr<Qel::Messaging::Router> router);
-  void start(SettingSetterClient* client, ClientBase* other_client);
-  void finish() override;
 
-  uint32 get_setter_state() const { return setter_state_; }
+  uint32 get_setter_state() const { return job_state_; }
   Qel::SharedPtr<Setting>& get_setting() { return setting_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
@@ -128,14 +123,12 @@ protected:
   void on_device_ready() override;
   void on_device_failure(uint32 code) override;
   void on_device_session_failure() override;
+  void check_start(SettingSetterClient* client) override;
 
 private:
-  void check_start(SettingSetterClient* client);
   void post_complete(uint32 outcome);
 
   Qel::SharedPtr<Setting> setting_;
-  SettingSetterClient* client_ = nullptr;
-  uint32 setter_state_ = state_setter_standby;
 };
 
 class TrellanNeighbourFinder;
@@ -151,7 +144,7 @@ public:
 // unrecognized, 1 connection to the server failed, 2 invalid logon, 4
 // invalid device name, 5 communication disabled, 6 link failed, 7 other
 // transaction pending.
-class TrellanNeighbourFinder : public DeviceBase, public Qel::EventReceiver {
+class TrellanNeighbourFinder : public RequestClient<DeviceBase, TrellanNeighbourFinderClient> {
 public:
   enum finder_state : uint32 { state_finder_standby = 0, state_starting = 1, state_request_sent = 2 };
   enum : uint32 { type_find_start = 1012, type_find_start_ack = 1013, type_find_stopped = 1015 };
@@ -159,11 +152,7 @@ public:
   TrellanNeighbourFinder() = default;
   ~TrellanNeighbourFinder() override;
 
-  void start(TrellanNeighbourFinderClient* client, Qel::SharedPtr<Qel::Messaging::Router> router);
-  void start(TrellanNeighbourFinderClient* client, ClientBase* other_client);
-  void finish() override;
-
-  uint32 get_finder_state() const { return finder_state_; }
+  uint32 get_finder_state() const { return job_state_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
@@ -172,13 +161,7 @@ protected:
   void on_device_ready() override;
   void on_device_failure(uint32 code) override;
   void on_device_session_failure() override;
-
-private:
-  void check_start(TrellanNeighbourFinderClient* client);
-  void post(uint32 type, uint32 code);
-
-  TrellanNeighbourFinderClient* client_ = nullptr;
-  uint32 finder_state_ = state_finder_standby;
+  const char* invalid_client_text() const override { return "invalid client pointer"; }
 };
 
 }  // namespace Device

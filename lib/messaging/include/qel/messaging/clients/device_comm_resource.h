@@ -5,6 +5,9 @@
 // transaction), and the connection-manager client it runs on older servers
 // (273, 274, 278). Both report to their client only through posted events
 // and finish themselves before they report a failure.
+// Mirex::Device::CommResourceManager here works on a device session; the
+// router session's Mirex::TnRouter::CommResourceManager is in
+// router_comm_resource.h.
 #pragma once
 
 #include "qel/core/events.h"

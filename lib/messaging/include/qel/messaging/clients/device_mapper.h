@@ -5,10 +5,10 @@
 // renames and additions, deletions, parent changes, change complete.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/shared_ptr.h"
 #include "qel/core/strings.h"
 #include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/clients/request_client.h"
 
 #include <list>
 #include <map>
@@ -140,7 +140,7 @@ public:
 
 }  // namespace DeviceMapperHelpers
 
-class DeviceMapper : public ClientBase, public Qel::EventReceiver {
+class DeviceMapper : public RequestClient<ClientBase, DeviceMapperClient> {
 public:
   using Device = DeviceMapperHelpers::Device;
   using device_handle = Qel::SharedPtr<Device>;
@@ -152,14 +152,10 @@ public:
   DeviceMapper() = default;
   ~DeviceMapper() override;
 
-  void start(DeviceMapperClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(DeviceMapperClient* client, ClientBase* other_client);
-  void finish() override;
-
   bool find_device(const StrUni& name, device_handle& out) const;
   bool find_device(uint32 object_id, device_handle& out) const;
 
-  uint32 get_mapper_state() const { return mapper_state_; }
+  uint32 get_mapper_state() const { return job_state_; }
   const std::list<device_handle>& get_devices() const { return devices_; }
 
   static void format_failure(std::ostream& out, uint32 code);
@@ -167,6 +163,7 @@ public:
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
 protected:
+  const char* invalid_client_text() const override { return "Invalid client pointer specified"; }
   void on_message(Qel::Messaging::Router* router, Qel::Messaging::Message& message) override;
   void on_ready() override;
   void on_failure(uint32 code) override;
@@ -174,12 +171,9 @@ protected:
   virtual device_handle make_device(uint32 object_id, uint32 device_type);
 
 private:
-  void check_start(DeviceMapperClient* client);
   void on_notification(Qel::Messaging::Message& message);
 
   std::list<device_handle> devices_;
-  DeviceMapperClient* client_ = nullptr;
-  uint32 mapper_state_ = state_mapper_standby;
   std::map<uint32, device_handle> table_;
 };
 

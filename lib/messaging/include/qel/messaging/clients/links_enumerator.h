@@ -3,8 +3,8 @@
 // links added, changed and deleted until it is finished or the server stops.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/request_client.h"
 
 namespace Mirex::TnRouter {
 
@@ -70,7 +70,7 @@ public:
 
 }  // namespace LinksEnumeratorHelpers
 
-class LinksEnumerator : public TnRouterBase, public Qel::EventReceiver {
+class LinksEnumerator : public RequestClient<TnRouterBase, LinksEnumeratorClient> {
 public:
   enum enumerator_state : uint32 { state_enumerator_standby = 0, state_starting = 1, state_enumerating = 2 };
   enum : uint32 { type_links_start = 507, type_links_start_ack = 508, type_link_notification = 509, type_links_stopped = 511 };
@@ -80,11 +80,7 @@ public:
   LinksEnumerator() = default;
   ~LinksEnumerator() override;
 
-  void start(LinksEnumeratorClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(LinksEnumeratorClient* client, ClientBase* other_client);
-  void finish() override;
-
-  uint32 get_enumerator_state() const { return enumerator_state_; }
+  uint32 get_enumerator_state() const { return job_state_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
@@ -92,12 +88,6 @@ protected:
   void on_message(Qel::Messaging::Router* router, Qel::Messaging::Message& message) override;
   void on_router_ready() override;
   void on_router_failure(uint32 code) override;
-
-private:
-  void check_start(LinksEnumeratorClient* client);
-
-  LinksEnumeratorClient* client_ = nullptr;
-  uint32 enumerator_state_ = state_enumerator_standby;
 };
 
 }  // namespace Mirex::TnRouter

@@ -4,9 +4,9 @@
 // client later, through an event, and only while it is still alive.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/strings.h"
 #include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/clients/request_client.h"
 
 namespace Mirex::Orvane {
 
@@ -67,7 +67,7 @@ public:
 
 }  // namespace NetworkMapperHelpers
 
-class NetworkMapper : public ClientBase, public Qel::EventReceiver {
+class NetworkMapper : public RequestClient<ClientBase, NetworkMapperClient> {
 public:
   enum mapper_state : uint32 { state_mapper_standby = 0, state_starting = 1, state_waiting = 2, state_receiving = 3 };
   enum : uint32 { type_enumerate_network_map = 104, type_network_map_notification = 105 };
@@ -76,11 +76,7 @@ public:
   NetworkMapper() = default;
   ~NetworkMapper() override;
 
-  void start(NetworkMapperClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(NetworkMapperClient* client, ClientBase* other_client);
-  void finish() override;
-
-  uint32 get_mapper_state() const { return mapper_state_; }
+  uint32 get_mapper_state() const { return job_state_; }
   NetworkMapperClient* get_client() const { return client_; }
 
   static void format_failure(std::ostream& out, uint32 code) { ClientBase::format_failure(out, code); }
@@ -92,12 +88,6 @@ protected:
   void on_ready() override;
   void on_failure(uint32 code) override;
   void on_session_failure() override;
-
-private:
-  void check_start(NetworkMapperClient* client);
-
-  uint32 mapper_state_ = state_mapper_standby;
-  NetworkMapperClient* client_ = nullptr;
 };
 
 }  // namespace Mirex::Orvane

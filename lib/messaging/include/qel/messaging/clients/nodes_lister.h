@@ -2,9 +2,9 @@
 // hands the whole list to its client in one call, then finishes itself.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/strings.h"
 #include "qel/messaging/clients/router_base.h"
+#include "qel/messaging/clients/request_client.h"
 
 #include <list>
 
@@ -25,7 +25,7 @@ public:
   virtual void on_complete(NodesLister* lister, uint32 outcome, const std::list<NodesListerNode>& nodes) = 0;
 };
 
-class NodesLister : public TnRouterBase, public Qel::EventReceiver {
+class NodesLister : public RequestClient<TnRouterBase, NodesListerClient> {
 public:
   using node_type = NodesListerNode;
   enum lister_state : uint32 { state_lister_standby = 0, state_starting = 1, state_listing = 2 };
@@ -45,11 +45,7 @@ public:
   NodesLister() = default;
   ~NodesLister() override;
 
-  void start(NodesListerClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(NodesListerClient* client, ClientBase* other_client);
-  void finish() override;
-
-  uint32 get_lister_state() const { return lister_state_; }
+  uint32 get_lister_state() const { return job_state_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
@@ -57,12 +53,6 @@ protected:
   void on_message(Qel::Messaging::Router* router, Qel::Messaging::Message& message) override;
   void on_router_ready() override;
   void on_router_failure(uint32 code) override;
-
-private:
-  void check_start(NodesListerClient* client);
-
-  NodesListerClient* client_ = nullptr;
-  uint32 lister_state_ = state_lister_standby;
 };
 
 namespace NodesListerHelpers {

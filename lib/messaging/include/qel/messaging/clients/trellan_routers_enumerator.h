@@ -4,9 +4,9 @@
 // decimal text, so the client always sees a router as a name.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/strings.h"
 #include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/clients/request_client.h"
 
 namespace Mirex::Orvane {
 
@@ -21,7 +21,7 @@ public:
   virtual void on_failure(TrellanRoutersEnumerator* enumerator, uint32 code) = 0;
 };
 
-class TrellanRoutersEnumerator : public ClientBase, public Qel::EventReceiver {
+class TrellanRoutersEnumerator : public RequestClient<ClientBase, TrellanRoutersEnumeratorClient> {
 public:
   enum enumerator_state : uint32 { state_enumerator_standby = 0, state_starting = 1, state_active = 2 };
   enum enumerator_failure : uint32 {
@@ -49,11 +49,7 @@ public:
   TrellanRoutersEnumerator() = default;
   ~TrellanRoutersEnumerator() override;
 
-  void start(TrellanRoutersEnumeratorClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(TrellanRoutersEnumeratorClient* client, ClientBase* other_client);
-  void finish() override;
-
-  uint32 get_enumerator_state() const { return enumerator_state_; }
+  uint32 get_enumerator_state() const { return job_state_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
 
@@ -64,13 +60,9 @@ protected:
   void on_session_failure() override;
 
 private:
-  void check_start(TrellanRoutersEnumeratorClient* client);
   void post_change(uint32 change, const StrUni& name);
   void post_started();
   void post_failure(uint32 code);
-
-  TrellanRoutersEnumeratorClient* client_ = nullptr;
-  uint32 enumerator_state_ = state_enumerator_standby;
 };
 
 }  // namespace Mirex::Orvane

@@ -1,4 +1,4 @@
-#include "qel/messaging/clients/comm_resource_manager.h"
+#include "qel/messaging/clients/router_comm_resource.h"
 
 namespace Mirex::TnRouter {
 

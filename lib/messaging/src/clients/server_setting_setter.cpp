@@ -1,6 +1,5 @@
-#include "qel/messaging/clients/setting_setter.h"
+#include "qel/messaging/clients/server_setting_setter.h"
 
-#include "guarded_start.h"
 #include "set_settings_codec.h"
 
 #include <stdexcept>
@@ -28,38 +27,19 @@ const uint32 event_complete::event_id = Qel::Event::register_type("Mirex::Orvane
 using SettingSetterHelpers::event_complete;
 
 SettingSetter::~SettingSetter() {
-  SettingSetter::finish();
+  RequestClient::finish();
   setting_.clear();
 }
 
 void SettingSetter::set_setting(Qel::SharedPtr<Setting>& setting) {
-  if (setter_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
+  if (job_state_ != state_setter_standby || state_ != state_standby) throw exc_invalid_state();
   setting_ = setting;
 }
 
 void SettingSetter::check_start(SettingSetterClient* client) {
-  Detail::ClientSlot<SettingSetterClient> slot(client_, setter_state_);
-  slot.check_standby(state_);
+  check_standby();
   if (!setting_) throw std::invalid_argument("Invalid seting object");
-  slot.check_client(client, "Invalid client pointer");
-}
-
-void SettingSetter::start(SettingSetterClient* client, Qel::SharedPtr<Router>& router) {
-  check_start(client);
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
-    ClientBase::start(router);
-  });
-}
-
-void SettingSetter::start(SettingSetterClient* client, ClientBase* other_client) {
-  check_start(client);
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).start(client, state_starting, [&] {
-    ClientBase::start(other_client, false);
-  });
-}
-
-void SettingSetter::finish() {
-  Detail::ClientSlot<SettingSetterClient>(client_, setter_state_).finish([this] { ClientBase::finish(); });
+  check_client(client);
 }
 
 void SettingSetter::on_ready() {
@@ -67,11 +47,11 @@ void SettingSetter::on_ready() {
   command.write_uint4(next_transaction());
   Detail::write_one_setting(command, *setting_);
   send(command);
-  setter_state_ = state_writing;
+  job_state_ = state_writing;
 }
 
 void SettingSetter::on_message(Router* router, Message& message) {
-  if (setter_state_ != state_writing || message.get_message_type() != type_set_settings_ack) {
+  if (job_state_ != state_writing || message.get_message_type() != type_set_settings_ack) {
     ClientBase::on_message(router, message);
     return;
   }
@@ -106,9 +86,7 @@ void SettingSetter::post_complete(uint32 outcome) { (new event_complete(this, cl
 void SettingSetter::receive(Qel::SharedPtr<Qel::Event>& event) {
   auto* complete = dynamic_cast<event_complete*>(event.get_rep());
   if (complete == nullptr) return;
-  finish();
-  if (Qel::InstanceValidator::is_valid<SettingSetterClient>(complete->client))
-    complete->client->on_complete(this, complete->outcome);
+  deliver_report(*complete, true, [&] { complete->client->on_complete(this, complete->outcome); });
 }
 
 }  // namespace Mirex::Orvane

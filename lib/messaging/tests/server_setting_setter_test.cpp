@@ -1,7 +1,7 @@
 // The server setting setter against the stand-in server over TCP, and the
 // stand-in's server settings read back through the server setting factory.
 #include "qel/messaging/testing/recording_clients.h"
-#include "qel/messaging/clients/setting_setter.h"
+#include "qel/messaging/clients/server_setting_setter.h"
 #include "qel/messaging/settings/setting_factory.h"
 #include "server_fixture.h"
 #include "test_support.h"

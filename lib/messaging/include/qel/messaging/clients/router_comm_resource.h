@@ -2,6 +2,9 @@
 // Trellan router to hold the node's communication resource and reports when
 // the hold starts and when the server ends it. The hold lasts until finish
 // (which closes the router session); no stop command is sent.
+// Mirex::TnRouter::CommResourceManager, the router session's manager; a
+// station's own, Mirex::Device::CommResourceManager, is in
+// device_comm_resource.h.
 #pragma once
 
 #include "qel/messaging/clients/router_request_base.h"

@@ -1,10 +1,12 @@
 // Writes one setting of the communications server itself and reports one
 // outcome; a setter writes one setting per start.
+// Mirex::Orvane::SettingSetter writes on the server session; a device's
+// setting is written by Mirex::Device::SettingSetter in device_clients.h.
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/shared_ptr.h"
 #include "qel/messaging/clients/client_base.h"
+#include "qel/messaging/clients/request_client.h"
 #include "qel/messaging/settings/setting.h"
 
 namespace Mirex::Orvane {
@@ -17,7 +19,7 @@ public:
   virtual void on_complete(SettingSetter* setter, uint32 outcome) = 0;
 };
 
-class SettingSetter : public ClientBase, public Qel::EventReceiver {
+class SettingSetter : public RequestClient<ClientBase, SettingSetterClient> {
 public:
   enum setter_state : uint32 { state_setter_standby = 0, state_starting = 1, state_writing = 2 };
   enum setter_outcome : uint32 {
@@ -38,11 +40,8 @@ public:
   ~SettingSetter() override;
 
   void set_setting(Qel::SharedPtr<Setting>& setting);
-  void start(SettingSetterClient* client, Qel::SharedPtr<Qel::Messaging::Router>& router);
-  void start(SettingSetterClient* client, ClientBase* other_client);
-  void finish() override;
 
-  uint32 get_setter_state() const { return setter_state_; }
+  uint32 get_setter_state() const { return job_state_; }
   Qel::SharedPtr<Setting>& get_setting() { return setting_; }
 
   void receive(Qel::SharedPtr<Qel::Event>& event) override;
@@ -52,14 +51,12 @@ protected:
   void on_ready() override;
   void on_failure(uint32 code) override;
   void on_session_failure() override;
+  void check_start(SettingSetterClient* client) override;
 
 private:
-  void check_start(SettingSetterClient* client);
   void post_complete(uint32 outcome);
 
   Qel::SharedPtr<Setting> setting_;
-  SettingSetterClient* client_ = nullptr;
-  uint32 setter_state_ = state_setter_standby;
 };
 
 }  // namespace Mirex::Orvane
