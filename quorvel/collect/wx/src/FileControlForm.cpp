@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -254,7 +255,17 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         DevicesChanged();
         e.Skip();
     });
-    lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { SelectionChanged(); });
+    lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+        // A plain click selects its row alone, whatever was selected before
+        // (the running program's row is, when the list is built); Ctrl and
+        // Shift extend the selection.
+        const wxMouseState mouse = wxGetMouseState();
+        if (mouse.LeftIsDown() && !mouse.ControlDown() && !mouse.ShiftDown())
+            for (long i = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+                 i = lvFiles->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+                if (i != e.GetIndex()) lvFiles->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        SelectionChanged();
+    });
     lvFiles->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { SelectionChanged(); });
     lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortFiles(e.GetColumn()); });
     lvFiles->Bind(wxEVT_LIST_ITEM_ACTIVATED, [runOptions, this](wxListEvent&) {
