@@ -17,6 +17,7 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 #include <wx/statusbr.h>
@@ -182,6 +183,27 @@ TEST(ActivityWindow, ProgressFiguresCancelAndCloseSelf) {
     activity.CloseSelf();
     Pump();
     EXPECT_EQ(cancels, 1) << "a finished action fires no cancel";
+}
+
+// The collection's way: the activity window runs its own modal loop and is
+// closed from inside it when the operation ends, then opened again for the
+// next one. No toolkit critical on the way (the rig fails the test on one).
+TEST(ActivityWindow, AModalActivityClosedFromItsLoopOpensAgain) {
+    TActivityDialog dialog(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        wxTimer done;
+        int steps = 0;
+        done.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            ++steps;
+            dialog.UpdateProgress(50, 100, "Bytes");
+            dialog.CloseSelf();
+        });
+        done.StartOnce(50);
+        dialog.Execute("Collecting", "Collecting data", true, false, true, true);
+        EXPECT_EQ(steps, 1);
+        EXPECT_FALSE(dialog.Visible());
+        Pump();
+    }
 }
 
 TEST(ProgressWindow, LabelFollowsProgressUntilSetByHand) {
