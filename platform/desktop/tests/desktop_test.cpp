@@ -109,8 +109,7 @@ TEST(Desktop, TheDesktopOpenerTakesTheDocumentAsOneAbsolutePath) {
     }
     // A web address goes to the opener as it is; only web addresses do.
     for (const Cases& c : {Cases{{"gio", "xdg-open"}, "gio", "open|--|https://example.org/a?b=1&c=2|"},
-                           Cases{{"xdg-open"}, "xdg-open", "https://example.org/a?b=1&c=2|"},
-                           Cases{{}, nullptr, ""}}) {
+                           Cases{{"xdg-open"}, "xdg-open", "https://example.org/a?b=1&c=2|"}, Cases{{}, nullptr, ""}}) {
         fs::remove_all(tools);
         fs::create_directories(tools);
         for (const char* t : c.tools) fake(t);

@@ -64,8 +64,8 @@ std::string FcText(std::string_view key, const std::string& english) {
 
 std::string FcConfirmDeleteText(const std::vector<std::string>& names) {
     constexpr std::size_t kListed = 10;
-    std::string text = FcText("CONFIRMDELETE",
-                              "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?");
+    std::string text = FcText(
+        "CONFIRMDELETE", "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?");
     text += "\r";
     const std::size_t shown = names.size() > kListed ? kListed - 1 : names.size();
     for (std::size_t i = 0; i < shown; ++i) text += "\r   " + names[i];

@@ -527,16 +527,18 @@ TEST(FileControlWindow, APlainClickSelectsOnlyItsRowAndDeleteNamesTheFiles) {
     // Delete asks about the one file clicked.
     ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "This action will delete the selected file(s)\rfrom the station. Do you wish to "
-                        "proceed?\r\r   Calib.qpa");
+    EXPECT_EQ(asked[0],
+              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
+              "proceed?\r\r   Calib.qpa");
 
     // Ctrl adds a row; the question then names both.
     ClickRow(w->lvFiles, "Pump.qpa", wxMOD_CONTROL);
     EXPECT_EQ(SelectedNames(w->lvFiles), (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
     ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1], "This action will delete the selected file(s)\rfrom the station. Do you wish to "
-                        "proceed?\r\r   Pump.qpa\r   Calib.qpa");
+    EXPECT_EQ(asked[1],
+              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
+              "proceed?\r\r   Pump.qpa\r   Calib.qpa");
     // A plain click on one of them leaves it alone.
     ClickRow(w->lvFiles, "Pump.qpa", wxMOD_NONE, 80);
     EXPECT_EQ(SelectedNames(w->lvFiles), std::vector<std::string>{"Pump.qpa"});

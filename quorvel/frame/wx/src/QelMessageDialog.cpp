@@ -88,8 +88,8 @@ TQelMessageForm* CreateQelMessageDialog(const std::string& text, TQelMsgDlgType 
     // The text's own lines, each wrapped only when wider than half the
     // screen; tabs expanded.
     form->Text = text;
-    form->Message = new wxStaticText(form, wxID_ANY, W(MessageDialogLines(text)), wxDefaultPosition, wxDefaultSize,
-                                     0, "Message");
+    form->Message =
+        new wxStaticText(form, wxID_ANY, W(MessageDialogLines(text)), wxDefaultPosition, wxDefaultSize, 0, "Message");
     form->Message->Wrap(wxDisplay(0u).GetGeometry().width / 2);
     const wxSize textSize = form->Message->GetBestSize();
 
