@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -291,6 +294,37 @@ TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
     ASSERT_TRUE(rig.Until([&] { return InStand("Dam") == 0; }, 10000));
     EXPECT_EQ(InStand("Weir"), 1u);
+}
+
+// The progress headings stay inside their box at the first size and when
+// the window is enlarged to its largest: the box follows the panel and the
+// headings are spread over the box again.
+TEST_F(KiroWizardWindow, ProgressHeadingsStayInTheirBoxWhenEnlarged) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    wxWindow* progress = wxWindow::FindWindowByName("Progress", &Form());
+    ASSERT_NE(progress, nullptr);
+    wxStaticBox* box = nullptr;
+    for (wxWindow* child : progress->GetChildren())
+        if (auto* b = dynamic_cast<wxStaticBox*>(child)) box = b;
+    ASSERT_NE(box, nullptr);
+    auto inside = [&] {
+        int shown = 0;
+        for (wxWindow* child : progress->GetChildren())
+            if (dynamic_cast<wxStaticText*>(child) && child != box && child->IsShown()) {
+                ++shown;
+                if (!box->GetRect().Contains(child->GetRect())) return -1;
+            }
+        return shown;
+    };
+    EXPECT_EQ(inside(), 8);
+    Form().SetSize(823, 527);
+    test::Pump();
+    EXPECT_EQ(inside(), 8);
+    EXPECT_GT(box->GetSize().y, 326);
+    Shot("kiro_wizard_enlarged");
+    test::Click(Form().BtnCancel);
+    test::Pump();
 }
 
 // With the maximum time on-line included, page 12 shows it in hours,
