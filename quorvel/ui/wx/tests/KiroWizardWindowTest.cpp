@@ -1186,3 +1186,43 @@ TEST_F(KiroWizardTrellan, DoNotApplyAddressShowsTheFailureWindowAndPage) {
     EXPECT_TRUE(Form().FormEnabled());
     Shot("kiro_wizard_trellan_failed");
 }
+
+namespace {
+
+// A second Add preselects the logger type chosen last (the wizard's ini
+// file keeps it), shows it chosen in the list, and proposes a name for it
+// that no logger of the map has yet: the first logger's own name is taken.
+TEST_F(KiroWizardWindow, ASecondAddPreselectsTheLastTypeWithANameNotYetTaken) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("LX112");
+    Next();
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
+        },
+        10000));
+    test::Click(Form().BtnFinish);
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return !wizard->Showing();
+        },
+        10000));
+    rig.Settle(300);
+
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    EXPECT_EQ(Form().LgrType(), TOrvaneDevice::IntToDevType(18));
+    ASSERT_NE(Form().lbLgrType->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(Form().EditStationName->GetValue(), "LX112_2");
+    EXPECT_EQ(Form().GetTitle(), "KiroSetup Wizard - LX112_2 ( LX112 )");
+    Shot("kiro_wizard_second_add");
+    test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+}  // namespace
