@@ -122,6 +122,8 @@ TEST_F(FirstHour, HelpOpensTheBookAtEachWindowsPage) {
     Command(TFormMain::ID_miHelp);
     EXPECT_EQ(HelpPage(), "index.html");
     test::Pump();
+    // The book opens whole inside the screen's work area.
+    EXPECT_TRUE(DisplayArea(form).Contains(HelpFrame()->GetScreenRect()));
     EXPECT_TRUE(test::Screenshot(HelpFrame(), "quorvel_help"));
 
     // The setup wizard's help opens at its page.
