@@ -1288,7 +1288,12 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     Session.Active = true;
 }
 
-void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) {
+    // Wrapped like the page's other texts, so a long welcome stays whole.
+    LabelWelcome->SetLabel(W(text));
+    LabelWelcome->Wrap(440);
+    if (wxSizer* sizer = LabelWelcome->GetContainingSizer()) sizer->Layout();
+}
 
 void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
     std::error_code ec;

@@ -318,6 +318,19 @@ TEST_F(KiroWizardWindow, ProgressHeadingsStayInTheirBoxWhenEnlarged) {
         return shown;
     };
     EXPECT_EQ(inside(), 8);
+    // A long welcome is wrapped like the page's other texts: whole inside the page.
+    Form().SetIntroWelcomeMsg(
+        "Welcome to Quorvel. This wizard sets up the first datalogger of this computer, step by "
+        "step, and tests the link to it before any data is collected.");
+    test::Pump();
+    wxWindow* page = Form().PageControl->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    wxStaticText* welcome = nullptr;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* l = dynamic_cast<wxStaticText*>(child); l && l->GetLabel().StartsWith("Welcome to Quorvel."))
+            welcome = l;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), page->GetClientSize()).Contains(welcome->GetRect()));
     Form().SetSize(823, 527);
     test::Pump();
     EXPECT_EQ(inside(), 8);
