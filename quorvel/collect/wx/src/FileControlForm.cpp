@@ -20,7 +20,6 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -255,12 +254,18 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         DevicesChanged();
         e.Skip();
     });
+    // A plain click selects its row alone, whatever was selected before
+    // (the running program's row is, when the list is built); Ctrl and
+    // Shift extend the selection. The press is noted before the list itself
+    // handles it, with the keys it came with.
+    for (wxWindow* part : lvFiles->GetChildren())
+        part->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            FListPress = e.ControlDown() || e.ShiftDown() ? 2 : 1;
+            CallAfter([this] { FListPress = 0; });
+            e.Skip();
+        });
     lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
-        // A plain click selects its row alone, whatever was selected before
-        // (the running program's row is, when the list is built); Ctrl and
-        // Shift extend the selection.
-        const wxMouseState mouse = wxGetMouseState();
-        if (mouse.LeftIsDown() && !mouse.ControlDown() && !mouse.ShiftDown())
+        if (FListPress == 1)
             for (long i = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
                  i = lvFiles->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
                 if (i != e.GetIndex()) lvFiles->SetItemState(i, 0, wxLIST_STATE_SELECTED);

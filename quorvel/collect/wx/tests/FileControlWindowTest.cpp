@@ -473,24 +473,29 @@ std::vector<std::string> SelectedNames(wxListCtrl* list) {
     return out;
 }
 
-// A click with the real pointer on a row's first cell, `x` pixels into it
-// (a second click on one row is made elsewhere in it, so that the two are
-// not taken for a double click).
+// A click on a row's first cell, `x` pixels into it, as the list's own
+// window receives it: a press and a release with the keys held (events to
+// the window, so another program on the display cannot take them).
 void ClickRow(wxListCtrl* list, const std::string& name, int modifiers = wxMOD_NONE, int x = 20) {
     const long row = list->FindItem(-1, wxString::FromUTF8(name));
     ASSERT_NE(row, wxNOT_FOUND) << name;
     wxRect r;
     ASSERT_TRUE(list->GetItemRect(row, r));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(r.x + x, r.y + r.height / 2)));
-    test::Pump(2);
-    if (modifiers & wxMOD_CONTROL) sim.KeyDown(WXK_CONTROL);
-    sim.MouseClick();
-    if (modifiers & wxMOD_CONTROL) sim.KeyUp(WXK_CONTROL);
-    for (int i = 0; i < 10; ++i) {
-        test::Pump(2);
-        wxMilliSleep(10);
+    const wxPoint screen = list->ClientToScreen(wxPoint(r.x + x, r.y + r.height / 2));
+    wxWindow* rows = nullptr;
+    for (wxWindow* part : list->GetChildren())
+        if (part->GetScreenRect().Contains(screen)) rows = part;
+    ASSERT_NE(rows, nullptr);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.SetPosition(rows->ScreenToClient(screen));
+        e.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        e.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+        e.SetLeftDown(type == wxEVT_LEFT_DOWN);
+        e.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(e);
     }
+    test::Pump(2);
 }
 
 // The running program's row is selected when the list is built; a plain
