@@ -221,6 +221,13 @@ int open_with_desktop(const std::string& path) {
     return -ENOENT;
 }
 
+int open_web_address(const std::string& address) {
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return -EINVAL;
+    if (const std::string gio = findTool("gio"); !gio.empty()) return spawn_process(gio, {"open", "--", address});
+    if (const std::string xdg = findTool("xdg-open"); !xdg.empty()) return spawn_process(xdg, {address});
+    return -ENOENT;
+}
+
 bool move_to_trash(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;

@@ -111,6 +111,23 @@ TEST(Desktop, TheDesktopOpenerTakesTheDocumentAsOneAbsolutePath) {
         EXPECT_EQ(wait_process(pid), 0);
         EXPECT_EQ(slurp(dir.path / (std::string(c.ran) + ".args")), c.args);
     }
+    // A web address goes to the opener as it is; only web addresses do.
+    for (const Cases& c : {Cases{{"gio", "xdg-open"}, "gio", "open|--|https://example.org/a?b=1&c=2|"},
+                           Cases{{"xdg-open"}, "xdg-open", "https://example.org/a?b=1&c=2|"}, Cases{{}, nullptr, ""}}) {
+        fs::remove_all(tools);
+        fs::create_directories(tools);
+        for (const char* t : c.tools) fake(t);
+        ::setenv("PATH", tools.c_str(), 1);
+        EXPECT_EQ(open_web_address("-n file:///etc/passwd"), -EINVAL);
+        const int pid = open_web_address("https://example.org/a?b=1&c=2");
+        if (!c.ran) {
+            EXPECT_EQ(pid, -ENOENT);
+            continue;
+        }
+        ASSERT_GT(pid, 0) << c.ran;
+        EXPECT_EQ(wait_process(pid), 0);
+        EXPECT_EQ(slurp(dir.path / (std::string(c.ran) + ".args")), c.args);
+    }
     ::setenv("PATH", saved.c_str(), 1);
     fs::current_path(here);
 }

@@ -568,6 +568,7 @@ constexpr const char* kBadPathPort = "ComPort_Trials";
 constexpr const char* kSecuredLogger = "Secured_Gate";
 constexpr const char* kSilentLogger = "Silent_Quarry";
 constexpr const char* kSlowLogger = "Slow_Reservoir";
+constexpr const char* kFileControlLogger = "Lakeside";
 }  // namespace
 
 void World::add_bad_path_loggers() {
@@ -577,6 +578,9 @@ void World::add_bad_path_loggers() {
     // whose tables the Collect tab lists.
     for (const char* logger : {kSecuredLogger, kSilentLogger}) add_device(18, logger, kBadPathPort);
     add_device(32, kSlowLogger, kBadPathPort);
+    // And one that behaves, of a type with a file system (an LX104), so
+    // that File Control can be tried on its drives.
+    add_device(44, kFileControlLogger, kBadPathPort);
 }
 
 void World::attach_bad_path_loggers() {

@@ -152,7 +152,8 @@ public:
     // file with "badPathLoggers": true) adds a port with three
     // loggers that go wrong: "Secured_Gate" checks its security code (4321),
     // "Silent_Quarry" does not answer, "Slow_Reservoir" sits on a 1200-baud
-    // link, so that a collection of its tables takes minutes. The devices
+    // link, so that a collection of its tables takes minutes; a fourth,
+    // "Lakeside", an LX104 that behaves, has drives for File Control. The devices
     // join the map here; their behaviour, by name, once the state file has
     // given the map (attach_bad_path_loggers).
     bool bad_path_loggers = false;

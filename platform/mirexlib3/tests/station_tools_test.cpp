@@ -4,6 +4,7 @@
 // and Log (id 2, type 18).
 #include "peer.h"
 
+#include "qel/platform/mirex_standin_files.h"
 #include "qel/platform/mirex_standin_stations.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,15 @@ TEST(StationBadPaths, TheLiveWorldsLoggersThatGoWrong)
     EXPECT_FALSE(peer->frame(300));
     now_ms += 600;
     EXPECT_EQ(peer->next(), show(hex("0000000B 000000FE 00000006 00000001")));
+
+    // Beside them an LX104 that behaves: its drives list (290, 291 outcome 1)
+    // so that File Control can be tried on them.
+    open("Lakeside", "0000000C");
+    peer->send("0000000C 00000122 00000007");
+    auto listing = peer->frame();
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(show(Bytes(listing->begin(), listing->begin() + 16)), show(hex("0000000C 00000123 00000007 00000001")));
+    EXPECT_FALSE(qel::mirex::logger_files(server, "Lakeside").empty());
     server.stop();
 }
 

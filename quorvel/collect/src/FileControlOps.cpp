@@ -62,6 +62,22 @@ std::string FcText(std::string_view key, const std::string& english) {
     return GetTranslatedString(key, "FileControlForm", english);
 }
 
+std::string FcConfirmDeleteText(const std::vector<std::string>& names) {
+    constexpr std::size_t kListed = 10;
+    std::string text = FcText(
+        "CONFIRMDELETE", "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?");
+    text += "\r";
+    const std::size_t shown = names.size() > kListed ? kListed - 1 : names.size();
+    for (std::size_t i = 0; i < shown; ++i) text += "\r   " + names[i];
+    if (shown < names.size()) {
+        std::string more = FcText("DELETEMORE", "and %d more files");
+        if (const auto at = more.find("%d"); at != std::string::npos)
+            more.replace(at, 2, std::to_string(names.size() - shown));
+        text += "\r   " + more;
+    }
+    return text;
+}
+
 std::string FcReasonText(TFcReply reply, std::uint32_t outcome, const std::string& device) {
     struct Row {
         const char* key;
@@ -513,7 +529,7 @@ void TFileControlOps::DeleteSelection() {
     const auto yes = [&](const std::string& text) {
         return FUi.Ask && FUi.Ask(text, FcConfirmText(), TFcButtons::YesNo) == TFcAnswer::Yes;
     };
-    if (!yes(FcText("CONFIRMDELETE", "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?"))) {
+    if (!yes(FcConfirmDeleteText(filesToDelete))) {
         filesToDelete.clear();
         return;
     }

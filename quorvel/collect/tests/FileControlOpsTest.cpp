@@ -288,13 +288,48 @@ TEST_F(Ops, TextsComeFromTheStringFileOfTheLanguage) {
     ops->Selected = {"Pump.qpa"};
     ops->DeleteSelection();
     EXPECT_EQ(shown, std::vector<std::string>{"message: Bitte eine Datei wählen."});
-    EXPECT_EQ(asked, std::vector<std::string>{"Bestätigen: Löschen?"});
+    EXPECT_EQ(asked, std::vector<std::string>{"Bestätigen: Löschen?\r\r   Pump.qpa"});
     EXPECT_EQ(FcReasonText(TFcReply::Delete, 5, "CRD"), "CRD ist voll.");
     EXPECT_EQ(FcReasonText(TFcReply::Delete, 2, "CRD"), "The communication link with the station failed");
     const TFormatSettings saved = FormatSettings();
     SetFormatSettings(TFormatSettings{});
     EXPECT_EQ(FcSizeText(2000000), "2.00 MByte");
     SetFormatSettings(saved);
+}
+
+// The delete question says which files go: the selection in its order, each
+// once; a long selection shows its first nine and how many more.
+TEST_F(Ops, TheDeleteQuestionNamesTheFilesItDeletes) {
+    const std::string question =
+        "Confirm Action: This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?\r";
+    std::vector<std::string> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back("F" + std::to_string(i) + ".dat");
+    std::vector<std::string> ten(twelve.begin(), twelve.begin() + 10);
+    auto listed = [](const std::vector<std::string>& names, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += "\r   " + names[i];
+        return out;
+    };
+    const struct {
+        std::vector<std::string> selected;
+        std::string expected;
+    } cases[] = {
+        {{"Calib.qpa"}, question + "\r   Calib.qpa"},
+        {{"Calib.qpa", "D.dat", "Calib.qpa"}, question + "\r   Calib.qpa\r   D.dat"},
+        {ten, question + listed(ten, 10)},
+        {twelve, question + listed(twelve, 9) + "\r   and 3 more files"},
+    };
+    for (const auto& c : cases) {
+        port.files["CPU"].clear();
+        for (const auto& n : c.selected) port.files["CPU"].push_back(File(n));
+        auto ops = Make();
+        ops->Selected = c.selected;
+        asked.clear();
+        answers = {TFcAnswer::No};
+        ops->DeleteSelection();
+        EXPECT_EQ(asked, std::vector<std::string>{c.expected});
+        EXPECT_TRUE(port.Take().empty()) << "No deletes nothing";
+    }
 }
 
 TEST(FileControlTexts, ReasonTextsPerAcknowledgement) {

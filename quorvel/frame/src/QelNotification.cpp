@@ -107,6 +107,23 @@ TMsgDlgLayout LayoutMessageDialog(int charWidth, int charHeight, int textWidth, 
     return l;
 }
 
+std::string MessageDialogLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += '\n';
+        } else if (c == '\t') {
+            out += "        ";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string MessageDialogClipboardText(const std::string& caption, const std::string& message,
                                        const std::vector<std::string>& buttonCaptions) {
     const std::string d = std::string(27, '-') + "\r\n";

@@ -55,6 +55,14 @@ std::string FeedbackUrl(const std::string& site, const std::string& product, con
     return base + "product-feedback?product=" + ToolsPercentEncode(product) + "&version=" + ToolsPercentEncode(version);
 }
 
+std::string FeedbackFailedText(const std::string& url) {
+    std::string text = GetTranslatedString("STR_FeedbackFailed", "Main",
+                                           "The feedback page could not be opened: no web browser was found on this "
+                                           "computer.\r\nTo give feedback, open this address in a web browser:\r\n%s");
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, url);
+    return text;
+}
+
 std::vector<std::string> CalibrationWizardArgs(const std::string& host, const std::string& station,
                                                const std::string& user, const std::string& password,
                                                std::uint32_t port) {

@@ -254,7 +254,23 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
         DevicesChanged();
         e.Skip();
     });
-    lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { SelectionChanged(); });
+    // A plain click selects its row alone, whatever was selected before
+    // (the running program's row is, when the list is built); Ctrl and
+    // Shift extend the selection. The press is noted before the list itself
+    // handles it, with the keys it came with.
+    for (wxWindow* part : lvFiles->GetChildren())
+        part->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            FListPress = e.ControlDown() || e.ShiftDown() ? 2 : 1;
+            CallAfter([this] { FListPress = 0; });
+            e.Skip();
+        });
+    lvFiles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+        if (FListPress == 1)
+            for (long i = lvFiles->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+                 i = lvFiles->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+                if (i != e.GetIndex()) lvFiles->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        SelectionChanged();
+    });
     lvFiles->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { SelectionChanged(); });
     lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortFiles(e.GetColumn()); });
     lvFiles->Bind(wxEVT_LIST_ITEM_ACTIVATED, [runOptions, this](wxListEvent&) {

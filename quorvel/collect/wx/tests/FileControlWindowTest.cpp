@@ -459,3 +459,97 @@ TEST(StationNameChangeWindow, FileControlButtonFiresItsEventAndKeepsTheWarningOp
 }
 
 }  // namespace
+
+namespace {
+
+using namespace quorvel;
+using netmaptest::Rig;
+
+std::vector<std::string> SelectedNames(wxListCtrl* list) {
+    std::vector<std::string> out;
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        out.push_back(list->GetItemText(i).utf8_string());
+    return out;
+}
+
+// A click on a row's first cell, `x` pixels into it, as the list's own
+// window receives it: a press and a release with the keys held (events to
+// the window, so another program on the display cannot take them).
+void ClickRow(wxListCtrl* list, const std::string& name, int modifiers = wxMOD_NONE, int x = 20) {
+    const long row = list->FindItem(-1, wxString::FromUTF8(name));
+    ASSERT_NE(row, wxNOT_FOUND) << name;
+    wxRect r;
+    ASSERT_TRUE(list->GetItemRect(row, r));
+    const wxPoint screen = list->ClientToScreen(wxPoint(r.x + x, r.y + r.height / 2));
+    wxWindow* rows = nullptr;
+    for (wxWindow* part : list->GetChildren())
+        if (part->GetScreenRect().Contains(screen)) rows = part;
+    ASSERT_NE(rows, nullptr);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.SetPosition(rows->ScreenToClient(screen));
+        e.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        e.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+        e.SetLeftDown(type == wxEVT_LEFT_DOWN);
+        e.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(e);
+    }
+    test::Pump(2);
+}
+
+// The running program's row is selected when the list is built; a plain
+// click on another file then selects that file alone, Ctrl adds to it, and
+// the delete question names what it will delete.
+TEST(FileControlWindow, APlainClickSelectsOnlyItsRowAndDeleteNamesTheFiles) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    std::vector<std::string> asked;
+    w->AskHook = [&](const std::string& text, const std::string&, TFcButtons) {
+        asked.push_back(text);
+        return TFcAnswer::No;
+    };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 2;
+    }));
+    w->Raise();
+    test::Pump();
+    EXPECT_EQ(SelectedNames(w->lvFiles), std::vector<std::string>{"Pump.qpa"});
+
+    ClickRow(w->lvFiles, "Calib.qpa");
+    EXPECT_EQ(SelectedNames(w->lvFiles), std::vector<std::string>{"Calib.qpa"});
+    EXPECT_EQ(w->Model.Ops->Selected, std::vector<std::string>{"Calib.qpa"});
+    test::Screenshot(w, "file_control_click");
+
+    // Delete asks about the one file clicked.
+    ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
+              "proceed?\r\r   Calib.qpa");
+
+    // Ctrl adds a row; the question then names both.
+    ClickRow(w->lvFiles, "Pump.qpa", wxMOD_CONTROL);
+    EXPECT_EQ(SelectedNames(w->lvFiles), (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
+    ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1],
+              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
+              "proceed?\r\r   Pump.qpa\r   Calib.qpa");
+    // A plain click on one of them leaves it alone.
+    ClickRow(w->lvFiles, "Pump.qpa", wxMOD_NONE, 80);
+    EXPECT_EQ(SelectedNames(w->lvFiles), std::vector<std::string>{"Pump.qpa"});
+    EXPECT_TRUE(qel::mirex::logger_file(rig.stand(), "Canyon", "CPU:Calib.qpa"));
+    w->Close(true);
+    test::Pump();
+}
+
+}  // namespace

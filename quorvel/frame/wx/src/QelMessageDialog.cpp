@@ -57,8 +57,7 @@ std::string TQelMessageForm::ClipboardText() const {
     std::vector<std::string> captions;
     for (wxWindow* child : GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(child)) captions.push_back(b->GetLabel().utf8_string());
-    return MessageDialogClipboardText(GetTitle().utf8_string(), Message ? Message->GetLabel().utf8_string() : "",
-                                      captions);
+    return MessageDialogClipboardText(GetTitle().utf8_string(), Text, captions);
 }
 
 void TQelMessageForm::Finish(int result) {
@@ -86,10 +85,11 @@ TQelMessageForm* CreateQelMessageDialog(const std::string& text, TQelMsgDlgType 
         const int i = static_cast<int>(b);
         if (g_buttonWidths[i] == 0) g_buttonWidths[i] = form->GetTextExtent(W(captions[i])).x + 8;
     }
-    // The text wrapped at half the screen's width, tabs expanded.
-    std::string expanded;
-    for (char c : text) expanded += c == '\t' ? std::string("        ") : std::string(1, c);
-    form->Message = new wxStaticText(form, wxID_ANY, W(expanded), wxDefaultPosition, wxDefaultSize, 0, "Message");
+    // The text's own lines, each wrapped only when wider than half the
+    // screen; tabs expanded.
+    form->Text = text;
+    form->Message =
+        new wxStaticText(form, wxID_ANY, W(MessageDialogLines(text)), wxDefaultPosition, wxDefaultSize, 0, "Message");
     form->Message->Wrap(wxDisplay(0u).GetGeometry().width / 2);
     const wxSize textSize = form->Message->GetBestSize();
 
@@ -151,8 +151,9 @@ public:
         FForm->Destroy();
     }
     void SetText(const std::string& text) override {
+        FForm->Text = text;
         for (wxWindow* child : FForm->GetChildren())
-            if (auto* label = dynamic_cast<wxStaticText*>(child)) label->SetLabel(W(text));
+            if (auto* label = dynamic_cast<wxStaticText*>(child)) label->SetLabel(W(MessageDialogLines(text)));
     }
     bool IsShown() const override { return FForm->IsShown(); }
 

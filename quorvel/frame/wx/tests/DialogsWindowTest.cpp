@@ -17,10 +17,12 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +94,51 @@ TEST(MessageDialogWindow, ButtonsRolesClicksAndCopyText) {
     Pump();
 }
 
+// A question with line breaks of its own (a carriage return, or CR LF)
+// shows those lines and no others: the box is sized to them and does not
+// wrap them again. Ctrl+C still copies the text as it was given.
+TEST(MessageDialogWindow, TheTextsOwnLineBreaksAreItsOnlyOnes) {
+    using B = TQelMsgDlgBtn;
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"The program execution will stop immediately. Any data\r   files associated with the program may be "
+         "erased.\r          Are you sure that you wish to proceed?",
+         "The program execution will stop immediately. Any data\n   files associated with the program may be "
+         "erased.\n          Are you sure that you wish to proceed?"},
+        {"This action will replace the current fields with the original default fields.\r" + std::string(23, ' ') +
+             "Are you sure that you wish to proceed?",
+         "This action will replace the current fields with the original default fields.\n" + std::string(23, ' ') +
+             "Are you sure that you wish to proceed?"},
+        {"Error executing Pembrix.\r\nThe file \"\" does not exist.\r\nYou will need to select the location of "
+         "the application",
+         "Error executing Pembrix.\nThe file \"\" does not exist.\nYou will need to select the location of the "
+         "application"},
+        {"a\tb", "a        b"},
+    };
+    for (const auto& c : cases) {
+        TQelMessageForm* dlg =
+            CreateQelMessageDialog(c.text, TQelMsgDlgType::mt_Confirmation, {B::mb_Yes, B::mb_No}, nullptr, false, {});
+        EXPECT_EQ(dlg->Message->GetLabel().utf8_string(), c.shown);
+        // As high as its lines, and inside the box.
+        const int lines = 1 + int(std::count(c.shown.begin(), c.shown.end(), '\n'));
+        const int lineHeight = dlg->Message->GetTextExtent("Ag").y;
+        EXPECT_LT(dlg->Message->GetBestSize().y, (lines + 1) * lineHeight) << c.shown;
+        const wxRect text(dlg->Message->GetPosition(), dlg->Message->GetBestSize());
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), dlg->GetClientSize()).Contains(text)) << c.shown;
+        const std::string d(27, '-');
+        EXPECT_EQ(dlg->ClipboardText(),
+                  d + "\r\nConfirm\r\n" + d + "\r\n" + c.text + "\r\n" + d + "\r\nYes   No   \r\n" + d + "\r\n");
+        if (&c == &cases[0]) {
+            dlg->Show();
+            Pump();
+            EXPECT_TRUE(quorvel::test::Screenshot(dlg, "message_dialog_lines"));
+        }
+        dlg->Destroy();
+        Pump();
+    }
+}
+
 TEST(ActivityWindow, ProgressFiguresCancelAndCloseSelf) {
     SetFormatSettings(TFormatSettings{});
     TActivityDialog activity;
@@ -136,6 +183,27 @@ TEST(ActivityWindow, ProgressFiguresCancelAndCloseSelf) {
     activity.CloseSelf();
     Pump();
     EXPECT_EQ(cancels, 1) << "a finished action fires no cancel";
+}
+
+// The collection's way: the activity window runs its own modal loop and is
+// closed from inside it when the operation ends, then opened again for the
+// next one. No toolkit critical on the way (the rig fails the test on one).
+TEST(ActivityWindow, AModalActivityClosedFromItsLoopOpensAgain) {
+    TActivityDialog dialog(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        wxTimer done;
+        int steps = 0;
+        done.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            ++steps;
+            dialog.UpdateProgress(50, 100, "Bytes");
+            dialog.CloseSelf();
+        });
+        done.StartOnce(50);
+        dialog.Execute("Collecting", "Collecting data", true, false, true, true);
+        EXPECT_EQ(steps, 1);
+        EXPECT_FALSE(dialog.Visible());
+        Pump();
+    }
 }
 
 TEST(ProgressWindow, LabelFollowsProgressUntilSetByHand) {

@@ -7,7 +7,10 @@
 #include "quorvel/frame/QelForms.h"
 #include "quorvel/frame/QelMessageDialog.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <glib.h>
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -154,4 +157,10 @@ TEST(QelFormWindow, HelpBookMapsTheContexts) {
     for (int page : {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2014, 2015, 2016, 2017, 2018,
                      2019, 2020, 2021, 2022, 2023})
         EXPECT_TRUE(wxFileName(book.FindPageById(page)).GetFullName().StartsWith("wizard.html")) << page;
+}
+
+// The rig's test main fails a test in which the toolkit logs a critical: a
+// GLib call refused for a wrong argument is caught, not only printed.
+TEST(WindowTestRig, AToolkitCriticalFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "critical");
 }

@@ -64,7 +64,11 @@ protected:
                 if (cols[c] == "*") dc.SetTextForeground(wxColour(0, 128, 0));
                 text = cols[c] == "x" ? wxString() : " " + text;
             }
-            dc.DrawText(text, rect.x + FOwner->SectionLeft(int(c)) + 2, y);
+            // Each text inside its own column, also one the user narrowed.
+            const int left = rect.x + FOwner->SectionLeft(int(c));
+            wxDCClipper clip(
+                dc, wxRect(left, rect.y, FOwner->SectionLeft(int(c) + 1) - FOwner->SectionLeft(int(c)), rect.height));
+            dc.DrawText(text, left + 2, y);
         }
     }
     wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 6; }
@@ -126,6 +130,18 @@ std::string TSplitFileList::GetItemText(long row, int column) const {
 
 void TSplitFileList::SetEntries(const std::vector<std::string>& entries) {
     FEntries = entries;
+    // The file name and status columns as wide as their widest text, so
+    // that a long name is never drawn under the status beside it.
+    bool wider = false;
+    for (const std::string& entry : entries) {
+        const auto cols = split_window::Columns(entry);
+        if (cols.size() < 4) continue;
+        for (std::size_t c = 2; c < 4; ++c) {
+            const int width = GetTextExtent(W(cols[c])).x + 8;
+            if (width > FWidths[c]) FWidths[c] = width, wider = true;
+        }
+    }
+    if (wider) RebuildHeader();
     auto* rows = static_cast<TRows*>(Rows);
     rows->SetItemCount(entries.size());
     rows->Refresh();

@@ -81,6 +81,10 @@ TFormBoolDisplay::TFormBoolDisplay(wxWindow* owner, bool useDesktopParent)
     BtnAdd->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddClick(); });
     BtnDefaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DefaultsClick(); });
     BtnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kBoolFormHelp); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        PlaceButtons();
+        e.Skip();
+    });
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         if (e.IsShown()) {
             Model.Shown();
@@ -191,15 +195,7 @@ void TFormBoolDisplay::PlaceAll() {
     const int height = rows * rowHeight + (help.y >= 26 ? 116 : 92);
     const int width = cols == 1 && help.x > 67 ? help.x * 2 + 42 : cols * kBoolFormColWidth + 24;
     SetSize(width, height);  // the window's outer size, frame included
-    // "&Add...", "&Defaults", "&Help" at the bottom right.
-    const wxSize client = GetClientSize();
-    int x = client.x - 8;
-    for (wxButton* b : {BtnHelp, BtnDefaults, BtnAdd}) {
-        const wxSize s = b->GetBestSize();
-        x -= s.x;
-        b->SetSize(x, client.y - s.y - 8, s.x, s.y);
-        x -= 6;
-    }
+    PlaceButtons();
     // Tab order: light, edit of each display in turn, then Add and Defaults.
     wxWindow* prev = nullptr;
     for (std::size_t i = 0; i < FLights.size(); ++i) {
@@ -209,6 +205,21 @@ void TFormBoolDisplay::PlaceAll() {
     }
     if (prev) BtnAdd->MoveAfterInTabOrder(prev);
     BtnDefaults->MoveAfterInTabOrder(BtnAdd);
+}
+
+// "&Add...", "&Defaults", "&Help" at the bottom right of the client area.
+// Placed again whenever the window's size changes: the frame's border is
+// known only once the window is on the screen, and the client area is what
+// the size leaves inside it.
+void TFormBoolDisplay::PlaceButtons() {
+    const wxSize client = GetClientSize();
+    int x = client.x - 8;
+    for (wxButton* b : {BtnHelp, BtnDefaults, BtnAdd}) {
+        const wxSize s = b->GetBestSize();
+        x -= s.x;
+        b->SetSize(x, client.y - s.y - 8, s.x, s.y);
+        x -= 6;
+    }
 }
 
 void TFormBoolDisplay::UpdateDisplays() {

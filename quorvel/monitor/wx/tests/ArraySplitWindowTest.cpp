@@ -133,3 +133,27 @@ TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A long output file name widens its column: the status beside it starts
+// after the name's end, never over it.
+TEST(ArraySplitList, ALongFileNameWidensItsColumn) {
+    TFormSplit* form = new TFormSplit(nullptr);
+    form->Show();
+    const std::string name = "weather_station_on_the_hilltop_north_field_101.csv";
+    form->FileList->SetEntries(
+        {"New output files", "*\t101\t" + name + "\t1 new arrays", "*\t102\tsite102.csv\t2 new arrays"});
+    quorvel::test::Pump();
+    const int nameWidth = form->FileList->GetTextExtent(wxString::FromUTF8(name)).x;
+    EXPECT_GT(form->FileList->SectionLeft(3) - form->FileList->SectionLeft(2), nameWidth);
+    EXPECT_GT(form->FileList->SectionLeft(4) - form->FileList->SectionLeft(3),
+              form->FileList->GetTextExtent("1 new arrays").x);
+    quorvel::test::Screenshot(form, "split_arrays_long_name");
+    form->Destroy();
+    quorvel::test::Pump();
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -77,6 +77,22 @@ TEST(BoolDisplayWindow, LightsFollowRecordsAndAClickSwitchesAFlag) {
     // The window's size: 3 columns of 152 pixels and 8 rows of the Help button's height + 3.
     const wxSize help = form->BtnHelp->GetBestSize();
     EXPECT_EQ(form->GetSize(), wxSize(3 * 152 + 24, 8 * (help.y + 3) + (help.y >= 26 ? 116 : 92)));
+    // The buttons stand whole inside the client area, also when the frame
+    // the desktop puts around the window turns out taller than expected
+    // (the client area then shrinks after the buttons were first placed).
+    auto buttonsInside = [&] {
+        const wxRect client(wxPoint(0, 0), form->GetClientSize());
+        for (wxButton* b : {form->BtnAdd, form->BtnDefaults, form->BtnHelp})
+            if (!client.Contains(b->GetRect())) return false;
+        return true;
+    };
+    EXPECT_TRUE(buttonsInside());
+    const wxSize client = form->GetClientSize();
+    form->SetClientSize(client.x, client.y - 30);
+    test::Pump();
+    EXPECT_TRUE(buttonsInside());
+    form->SetClientSize(client);
+    test::Pump();
     // "&Defaults" asks its whole question under one key (answered No here).
     form->AskUser = [&](const std::string& text, const std::string&, unsigned) {
         asked.push_back(text);

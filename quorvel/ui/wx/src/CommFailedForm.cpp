@@ -1,5 +1,6 @@
 #include "quorvel/ui/CommFailedForm.h"
 
+#include "quorvel/client/StringLoader.h"
 #include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
@@ -36,6 +37,8 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
     top->Add(stErrMsg, 0, wxEXPAND | wxALL, 8);
     Label2 = new wxStaticText(this, wxID_ANY, "Log Error Messages", wxDefaultPosition, wxDefaultSize, 0, "Label2");
     top->Add(Label2, 0, wxLEFT | wxRIGHT, 8);
+    stNoMessages = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "stNoMessages");
+    top->Add(stNoMessages, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     reMessages = new wxRichTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxRE_READONLY | wxRE_MULTILINE | wxHSCROLL | wxVSCROLL, wxDefaultValidator,
                                     "reMessages");
@@ -50,6 +53,7 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(top);
     QuindleButton->Hide();
+    stNoMessages->Hide();
     stErrMsg->Wrap(GetClientSize().x - 16);
 
     PopupMenu = std::make_unique<wxMenu>();
@@ -71,7 +75,10 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
         QuindleButton->Show(FModel->ShowQuindle());
         Layout();
     };
-    FModel->OnClearMessages = [this] { reMessages->Clear(); };
+    FModel->OnClearMessages = [this] {
+        reMessages->Clear();
+        ShowNoMessages(true);
+    };
     FModel->OnAddLine = [this](const std::string& text, TCommFailedLine kind) { AddLine(text, kind); };
     FModel->OnClose = [this] { OKButtonClick(); };
     Centre(wxBOTH);
@@ -91,7 +98,25 @@ void TFormCommFailed::ShowAndCollect() {
     FModel->FormShow();
 }
 
+void TFormCommFailed::ShowNoMessages(bool show) {
+    if (show) {
+        std::string text = GetTranslatedString(
+            "STR_NoLogMessages", "FormCommFailed",
+            "The server has recorded no warnings or faults on the way to %s. Check that the datalogger has power and "
+            "that its cable, modem or radio is connected, check its connection settings with Edit Datalogger Setup, "
+            "then connect again.");
+        if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, FModel->CurrStation());
+        stNoMessages->SetLabel(wxString::FromUTF8(text));
+        stNoMessages->Wrap(GetClientSize().x - 16);
+    }
+    if (stNoMessages->IsShown() != show) {
+        stNoMessages->Show(show);
+        Layout();
+    }
+}
+
 void TFormCommFailed::AddLine(const std::string& text, TCommFailedLine kind) {
+    ShowNoMessages(false);
     reMessages->MoveEnd();
     const wxColour colour = kind == TCommFailedLine::Warning   ? *wxBLUE
                             : kind == TCommFailedLine::Failure ? *wxRED

@@ -292,8 +292,19 @@ void TFormKiroWizard::BuildPages() {
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     auto* progress = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(190, 330));
     progress->SetName("Progress");
-    new wxStaticBox(progress, wxID_ANY, "Progress", wxPoint(4, 0), wxSize(182, 326));
+    auto* progressBox = new wxStaticBox(progress, wxID_ANY, "Progress", wxPoint(4, 0), wxSize(182, 326));
     middle->Add(progress, 0, wxEXPAND | wxALL, 4);
+    // The box and its headings follow the panel when the window is resized,
+    // so that the headings stay spread inside the box.
+    progress->Bind(wxEVT_SIZE, [this, progress, progressBox](wxSizeEvent& e) {
+        e.Skip();
+        const wxSize size = progress->GetClientSize();
+        progressBox->SetSize(4, 0, std::max(size.x - 8, 0), std::max(size.y - 4, 0));
+        if (!Headings.empty()) {
+            BuildHeadings();
+            RedrawHeadings();
+        }
+    });
     PageControl = new wxSimplebook(this, wxID_ANY);
     PageControl->SetName("PageControl");
     middle->Add(PageControl, 1, wxEXPAND | wxALL, 4);
@@ -1277,7 +1288,12 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     Session.Active = true;
 }
 
-void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { LabelWelcome->SetLabel(W(text)); }
+void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) {
+    // Wrapped like the page's other texts, so a long welcome stays whole.
+    LabelWelcome->SetLabel(W(text));
+    LabelWelcome->Wrap(440);
+    if (wxSizer* sizer = LabelWelcome->GetContainingSizer()) sizer->Layout();
+}
 
 void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
     std::error_code ec;

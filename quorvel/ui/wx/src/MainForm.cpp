@@ -1,5 +1,7 @@
 #include "quorvel/ui/MainForm.h"
 
+#include "qel/platform/desktop.h"
+
 #include "quorvel/collect/FileControlForm.h"
 #include "quorvel/collect/StationStatusForm.h"
 #include "quorvel/collect/TableFillForm.h"
@@ -541,10 +543,16 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
             !error.empty())
             ShowMessage(error);
         break;
-    case ID_miFeedback:
-        wxLaunchDefaultBrowser(W(FeedbackUrl(FPages->FeedbackSite, TMainWindowLogic::kProductName,
-                                             TMainWindowLogic::kProductVersion)));
+    case ID_miFeedback: {
+        // The page in the desktop's browser; without one, the address in words.
+        const std::string url =
+            FeedbackUrl(FPages->FeedbackSite, TMainWindowLogic::kProductName, TMainWindowLogic::kProductVersion);
+        if (const int pid = qel::platform::open_web_address(url); pid > 0)
+            qel::platform::reap_process_later(pid);
+        else
+            ShowMessage(FeedbackFailedText(url));
         break;
+    }
     default:
         if (e.GetId() >= ID_miLanguageFirst && e.GetId() < ID_miLanguageFirst + int(FLanguages.size())) {
             LanguageClick(std::size_t(e.GetId() - ID_miLanguageFirst));

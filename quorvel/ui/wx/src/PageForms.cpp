@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -132,8 +133,28 @@ void TFormDetails::FillList() {
     }
 }
 
+void TFormDetails::FitColumns() {
+    int total = 0;
+    for (int c = 0; c < lvTables->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        lvTables->GetColumn(c, column);
+        int width = std::max(lvTables->GetColumnWidth(c), lvTables->GetTextExtent(column.GetText()).x + 24);
+        for (long i = 0; i < lvTables->GetItemCount(); ++i)
+            width = std::max(width, lvTables->GetTextExtent(lvTables->GetItemText(i, c)).x + 24);
+        lvTables->SetColumnWidth(c, width);
+        total += width;
+    }
+    const int extra = total + 4 - lvTables->GetClientSize().x;
+    if (extra <= 0) return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    SetSize(std::min(GetSize().x + extra, area.width), GetSize().y);
+}
+
 void TFormDetails::ShowResults() {
     FillList();
+    FitColumns();
     stNumValues->SetLabel(wxString::Format("%u", Model.NumValues));
     stCancelled->SetLabel(W(Model.CancelledText()));
     stCancelled->Show(Model.Cancelled);

@@ -53,7 +53,8 @@ TEST(BadPathsWindow, SecurityCodeNoAnswerAndACollectionCancelledOrClosed) {
     std::vector<std::string> messages;
     TFormMain* form = maintest::StartMainWindow(place, messages);
     ASSERT_TRUE(form);
-    ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 6; }));
+    // Three built-in loggers, three that go wrong and Lakeside for File Control.
+    ASSERT_TRUE(PumpUntil([&] { return form->lbLgrs->GetItemCount() == 7; }));
     auto& stand = qel::mirex::library_server();
     auto state = [&] { return form->Logic().States().ConnState(); };
     auto connect = [&](const std::string& logger) {

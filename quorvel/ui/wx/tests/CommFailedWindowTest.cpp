@@ -13,6 +13,8 @@
 #include "qel/platform/desktop.h"
 #include "qel/platform/mirex_standin_logs.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/stattext.h>
@@ -57,6 +59,7 @@ TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     EXPECT_EQ(ColourAt(re, re->XYToPosition(2, 0)), *wxBLUE);
     EXPECT_EQ(ColourAt(re, re->XYToPosition(2, 2)), *wxRED);
     EXPECT_NE(ColourAt(re, re->XYToPosition(4, 1)), *wxRED);
+    EXPECT_FALSE(form->stNoMessages->IsShown());
 
     quorvel::test::Pump();
     EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed"));
@@ -80,6 +83,18 @@ TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     rig.Settle(200);
     EXPECT_EQ(qel::mirex::take_link_wf_requests(rig.stand()), (std::vector<std::string>{"Radio", "Com1"}));
     EXPECT_EQ(re->GetValue(), "");
+    // No message on that path: the window says so and what to do.
+    EXPECT_TRUE(form->stNoMessages->IsShown());
+    std::string note = form->stNoMessages->GetLabel().utf8_string();
+    std::replace(note.begin(), note.end(), '\n', ' ');  // wrapped to the window's width
+    EXPECT_EQ(note.rfind("The server has recorded no warnings or faults on the way to Radio. Check that the "
+                         "datalogger has power",
+                         0),
+              0u)
+        << note;
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), form->GetClientSize()).Contains(form->stNoMessages->GetRect()));
+    quorvel::test::Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed_no_messages"));
 
     // Without Quindle at the local IPC the button starts the program.
     fs::path out = commfailedtest::DummyQuindle(rig.work);

@@ -122,6 +122,8 @@ TEST_F(FirstHour, HelpOpensTheBookAtEachWindowsPage) {
     Command(TFormMain::ID_miHelp);
     EXPECT_EQ(HelpPage(), "index.html");
     test::Pump();
+    // The book opens whole inside the screen's work area.
+    EXPECT_TRUE(DisplayArea(form).Contains(HelpFrame()->GetScreenRect()));
     EXPECT_TRUE(test::Screenshot(HelpFrame(), "quorvel_help"));
 
     // The setup wizard's help opens at its page.
@@ -200,6 +202,25 @@ TEST_F(FirstHour, AMissingToolIsLocatedWithAFileDialog) {
                                           "AppDir");
     qel::platform::Registry::delete_value(qel::platform::RegistryRoot::LocalMachine, "Software\\Tarvell\\Pembrix",
                                           "Executable");
+}
+
+// Give Feedback on a desktop without a web browser says so in words and
+// gives the address; with one, the browser gets the address.
+TEST_F(FirstHour, GiveFeedbackWithoutABrowserSaysWhatToDo) {
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    const fs::path tools = work / "no-browser";
+    fs::create_directories(tools);
+    ::setenv("PATH", tools.c_str(), 1);
+    Command(TFormMain::ID_miFeedback);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The feedback page could not be opened: no web browser was found on this computer."
+                                "\r\nTo give feedback, open this address in a web browser:\r\nhttp",
+                                0),
+              0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find("product-feedback?product=Quorvel&version="), std::string::npos);
 }
 
 // Backup/Restore Network offers "backups/Quorvel.bkp" in the hosted

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -291,6 +294,50 @@ TEST_F(KiroWizardWindow, CancelAfterTheSummaryDeletesTheNewBranch) {
     EXPECT_EQ(closes[0].second, TKiroCloseAction::caCancel);
     ASSERT_TRUE(rig.Until([&] { return InStand("Dam") == 0; }, 10000));
     EXPECT_EQ(InStand("Weir"), 1u);
+}
+
+// The progress headings stay inside their box at the first size and when
+// the window is enlarged to its largest: the box follows the panel and the
+// headings are spread over the box again.
+TEST_F(KiroWizardWindow, ProgressHeadingsStayInTheirBoxWhenEnlarged) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    wxWindow* progress = wxWindow::FindWindowByName("Progress", &Form());
+    ASSERT_NE(progress, nullptr);
+    wxStaticBox* box = nullptr;
+    for (wxWindow* child : progress->GetChildren())
+        if (auto* b = dynamic_cast<wxStaticBox*>(child)) box = b;
+    ASSERT_NE(box, nullptr);
+    auto inside = [&] {
+        int shown = 0;
+        for (wxWindow* child : progress->GetChildren())
+            if (dynamic_cast<wxStaticText*>(child) && child != box && child->IsShown()) {
+                ++shown;
+                if (!box->GetRect().Contains(child->GetRect())) return -1;
+            }
+        return shown;
+    };
+    EXPECT_EQ(inside(), 8);
+    // A long welcome is wrapped like the page's other texts: whole inside the page.
+    Form().SetIntroWelcomeMsg(
+        "Welcome to Quorvel. This wizard sets up the first datalogger of this computer, step by "
+        "step, and tests the link to it before any data is collected.");
+    test::Pump();
+    wxWindow* page = Form().PageControl->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    wxStaticText* welcome = nullptr;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* l = dynamic_cast<wxStaticText*>(child); l && l->GetLabel().StartsWith("Welcome to Quorvel."))
+            welcome = l;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), page->GetClientSize()).Contains(welcome->GetRect()));
+    Form().SetSize(823, 527);
+    test::Pump();
+    EXPECT_EQ(inside(), 8);
+    EXPECT_GT(box->GetSize().y, 326);
+    Shot("kiro_wizard_enlarged");
+    test::Click(Form().BtnCancel);
+    test::Pump();
 }
 
 // With the maximum time on-line included, page 12 shows it in hours,
@@ -1152,3 +1199,43 @@ TEST_F(KiroWizardTrellan, DoNotApplyAddressShowsTheFailureWindowAndPage) {
     EXPECT_TRUE(Form().FormEnabled());
     Shot("kiro_wizard_trellan_failed");
 }
+
+namespace {
+
+// A second Add preselects the logger type chosen last (the wizard's ini
+// file keeps it), shows it chosen in the list, and proposes a name for it
+// that no logger of the map has yet: the first logger's own name is taken.
+TEST_F(KiroWizardWindow, ASecondAddPreselectsTheLastTypeWithANameNotYetTaken) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("LX112");
+    Next();
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
+        },
+        10000));
+    test::Click(Form().BtnFinish);
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return !wizard->Showing();
+        },
+        10000));
+    rig.Settle(300);
+
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    EXPECT_EQ(Form().LgrType(), TOrvaneDevice::IntToDevType(18));
+    ASSERT_NE(Form().lbLgrType->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(Form().EditStationName->GetValue(), "LX112_2");
+    EXPECT_EQ(Form().GetTitle(), "KiroSetup Wizard - LX112_2 ( LX112 )");
+    Shot("kiro_wizard_second_add");
+    test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+}  // namespace

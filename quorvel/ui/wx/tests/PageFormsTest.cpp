@@ -139,6 +139,13 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     EXPECT_EQ(details->lvTables->GetItemText(1, 3), "ASCII Table Data, Long Header (TQA5)");
     EXPECT_FALSE(details->stCancelled->IsShown());
     EXPECT_NE(details->stNumValues->GetLabel(), "0");
+    // Every text whole in its column, the window inside the screen's work area.
+    for (long i = 0; i < details->lvTables->GetItemCount(); ++i)
+        for (int c = 0; c < details->lvTables->GetColumnCount(); ++c)
+            EXPECT_LE(details->lvTables->GetTextExtent(details->lvTables->GetItemText(i, c)).x,
+                      details->lvTables->GetColumnWidth(c))
+                << details->lvTables->GetItemText(i, c);
+    EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(details->GetScreenRect()));
     EXPECT_TRUE(details->ViewButton->IsEnabled());
     EXPECT_TRUE(std::filesystem::file_size(rig.work / "hourly.dat") > 0);
     EXPECT_TRUE(TMemIniFile(ini.FileName()).ReadBool("DataCollection", "DataCollected", false));

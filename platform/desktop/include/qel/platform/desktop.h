@@ -66,6 +66,11 @@ bool is_executable_file(const std::string& path);
 // opener's process id, or -errno (-ENOENT for a missing path).
 int open_with_desktop(const std::string& path);
 
+// Opens a web address ("http://" or "https://") in the desktop's browser;
+// returns the opener's process id, -ENOENT when the desktop has no opener,
+// -EINVAL for any other address.
+int open_web_address(const std::string& address);
+
 // Moves a file or folder to the user's Trash; false when it could not.
 bool move_to_trash(const std::string& path);
 

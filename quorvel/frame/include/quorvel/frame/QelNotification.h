@@ -87,6 +87,11 @@ TMsgDlgLayout LayoutMessageDialog(int charWidth, int charHeight, int textWidth, 
                                   const std::array<int, kQelMsgDlgBtnCount>& buttonCaptionWidths,
                                   bool rightToLeft = false);
 
+// The text as the dialog shows it: each line break of the text (CR LF, a
+// lone CR or LF) one new line, tabs as eight spaces. The dialog wraps only
+// a line wider than its text area, so a text's own breaks stay its only ones.
+std::string MessageDialogLines(const std::string& text);
+
 // The text Ctrl+C puts on the clipboard.
 std::string MessageDialogClipboardText(const std::string& caption, const std::string& message,
                                        const std::vector<std::string>& buttonCaptions);

@@ -29,6 +29,10 @@ std::string ChangeLanguage(TStringLoader& loader, const std::string& name);
 // the query values percent-encoded.
 std::string FeedbackUrl(const std::string& site, const std::string& product, const std::string& version);
 
+// Give Feedback when the desktop has no web browser to open the page: what
+// failed and the address to open by hand ("STR_FeedbackFailed", "Main").
+std::string FeedbackFailedText(const std::string& url);
+
 // The calibration wizard's arguments, one per value (no command string).
 std::vector<std::string> CalibrationWizardArgs(const std::string& host, const std::string& station,
                                                const std::string& user, const std::string& password,

@@ -108,6 +108,9 @@ private:
     bool FSameColumn = false;
     std::function<void()> FCancel;
     bool FActivity = false;
+    // A mouse press on the file list under way: 1 a plain one, 2 one with
+    // Ctrl or Shift, 0 none.
+    int FListPress = 0;
     std::string FTempFolder;
 
 public:

@@ -20,6 +20,8 @@ public:
     explicit TQelMessageForm(wxWindow* owner);
     TNotifyEvent OnButtonClick;
     wxStaticText* Message = nullptr;
+    // The text as it was given (the label holds it as shown).
+    std::string Text;
     // The dialog result of the last clicked button.
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int r) { FModalResult = r; }

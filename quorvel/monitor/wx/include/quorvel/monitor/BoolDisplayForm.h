@@ -61,6 +61,7 @@ private:
     void StartRename(std::int32_t index);
     void ShowPopup(std::int32_t index);
     void PlaceAll();
+    void PlaceButtons();
 
     std::vector<wxBitmapButton*> FLights;
     std::vector<wxTextCtrl*> FEdits;

@@ -45,8 +45,13 @@ public:
     void QuindleButtonClick();
     void OKButtonClick();
 
+    // Shown while the list holds no message: that the server recorded none
+    // on the station's path, and what the user can do.
+    wxStaticText* stNoMessages = nullptr;
+
 private:
     void AddLine(const std::string& text, TCommFailedLine kind);
+    void ShowNoMessages(bool show);
     std::unique_ptr<TCommFailedModel> FModel;
 };
 

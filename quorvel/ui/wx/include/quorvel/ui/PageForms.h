@@ -39,6 +39,9 @@ public:
     TFormDetails(wxWindow* owner, TCollectResults& model);
     // Fills the list from the model and shows the window (not modal).
     void ShowResults();
+    // Each column as wide as its caption and widest text (never narrower
+    // than at first); the window widened for them within the work area.
+    void FitColumns();
     void Finish();
     void FillList();
     wxListCtrl* lvTables = nullptr;
