@@ -40,6 +40,9 @@ constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps
 constexpr int kLongestSleepMs = 30000;
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
+// A link's share of the output budget is never below this (nor above the
+// link's own cap).
+constexpr std::size_t kLeastOutputShare = 64 * 1024;
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,6 +151,10 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     log_ = cfg.log;
     buffered_input_ = 0;
     tcp_links_ = 0;
+    peer_links_.clear();
+    peers_refused_.clear();
+    unsent_total_ = 0;
+    output_links_ = 0;
     refusing_ = false;
     refused_ = 0;
     listeners_paused_ = false;
@@ -275,16 +282,24 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
     Bytes copy(frame, frame + size);
     post([this, id, copy = std::move(copy)] {
         Link* link = find_link(id);
-        if (link && !link->tcp)
-            process_frame(*link, load_be32(copy.data()), load_be32(copy.data() + 4), copy.data() + 8,
-                          copy.size() - 8);
+        if (link && !link->tcp) hold_or_serve(*link, copy.data(), copy.size());
     });
+}
+
+// An in-process frame is served at once unless work of the link's earlier
+// frames is still going on: then it waits its turn after that work.
+void Engine::hold_or_serve(Link& link, const std::uint8_t* frame, std::size_t size) {
+    if (link.more_work || !link.held_frames.empty()) {
+        link.held_frames.emplace_back(frame, frame + size);
+        return;
+    }
+    process_frame(link, load_be32(frame), load_be32(frame + 4), frame + 8, size - 8);
 }
 
 void Engine::serve_in_process_frame(InProcessFrame& frame) {
     const Bytes& b = frame.bytes;
     Link* link = find_link(frame.link);
-    if (link && !link->tcp) process_frame(*link, load_be32(b.data()), load_be32(b.data() + 4), b.data() + 8, b.size() - 8);
+    if (link && !link->tcp) hold_or_serve(*link, b.data(), b.size());
     if (frame.bytes.capacity() > kKeptInProcessFrameBytes) Bytes().swap(frame.bytes);
     served_frames_.push_back(&frame);  // given back after the turn's tasks
 }
@@ -363,13 +378,17 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     link.closing = true;
     link.dead = true;
     link.sessions.clear();
+    link.more_work = nullptr;
+    link.held_frames.clear();
     if (link.tcp) {
         qel::platform::close_socket(link.fd);
         link.fd = -1;
+        unsent_total_ -= std::min(unsent_total_, link.out.size() - link.out_pos);
         Bytes().swap(link.in);
         Bytes().swap(link.out);
         link.out_pos = 0;
         if (tcp_links_ > 0) --tcp_links_;
+        if (auto it = peer_links_.find(link.peer); it != peer_links_.end() && --it->second == 0) peer_links_.erase(it);
         listeners_paused_ = false;  // a descriptor is free for a waiting connection
     } else if (link.sink) {
         auto sink = std::move(link.sink);
@@ -391,16 +410,27 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         store_be32(h, std::uint32_t(body.size() + 8));
         store_be32(h + 4, session);
         store_be32(h + 8, type);
-        std::size_t unsent = link.out.size() - link.out_pos;
-        if (unsent + body.size() > 2 * limits_.max_pending_output + kMaxFrame) {
-            // Far past the cap at which its reading paused: the peer does not read.
+        const std::size_t unsent = link.out.size() - link.out_pos;
+        const std::size_t share = output_share();
+        if (unsent + body.size() > 2 * share + kMaxFrame) {
+            // Far past the share at which its reading paused: the peer does not read.
             log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
                 " bytes are waiting for its peer to read them");
             link.dead = true;
             return;
         }
+        if (unsent > share && unsent_total_ + 12 + body.size() > limits_.max_total_output) {
+            // Over its share while the server's budget is spent: the slow
+            // reader goes rather than the server growing past the budget.
+            log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
+                " bytes are waiting for its peer to read them and the server holds " +
+                std::to_string(unsent_total_) + " unsent bytes, its most");
+            link.dead = true;
+            return;
+        }
         link.out.insert(link.out.end(), h, h + 12);
         link.out.insert(link.out.end(), body.begin(), body.end());
+        unsent_total_ += 12 + body.size();
         write_to(link);
     } else if (link.sink) {
         // The sink copies the frame during the call: small frames are built in
@@ -712,11 +742,32 @@ void Engine::accept_on(int listen_fd) {
             log("accepting new connections again");
             lacking_descriptors_ = false;
         }
-        std::string why;
-        if (tcp_links_ >= limits_.max_links) why = std::to_string(tcp_links_) + " links are open, the most allowed";
-        if (why.empty() && same_user_without_security_ && !world_.security &&
-            !qel::platform::loopback_peer_is_same_user(fd)) {
+        if (same_user_without_security_ && !world_.security && !qel::platform::loopback_peer_is_same_user(fd)) {
             log("refusing a connection from another user while security is off");
+            qel::platform::close_socket(fd);
+            continue;
+        }
+        std::string peer = peer_of(fd);
+        const auto found = peer_links_.find(peer);
+        const std::size_t held = found == peer_links_.end() ? 0 : found->second;
+        const std::size_t peer_share = std::max<std::size_t>(1, limits_.max_links_per_peer);
+        std::string why;
+        if (tcp_links_ >= limits_.max_links) {
+            // Every link is taken: the peer holding the most gives one up
+            // when it holds more than this peer would.
+            Link* given = held < peer_share ? link_to_give_up(peer) : nullptr;
+            if (given) {
+                log("closing link " + std::to_string(given->id) + " of " + given->peer + ", which holds " +
+                    std::to_string(peer_links_[given->peer]) + " links, to let " + peer + " in");
+                close_link(*given, false);
+            } else {
+                why = std::to_string(tcp_links_) + " links are open, the most allowed";
+            }
+        } else if (held >= peer_share) {
+            // Said once while the peer stays at its share.
+            if (peers_refused_.insert(peer).second)
+                log("refusing new connections of " + peer + ": it holds " + std::to_string(held) +
+                    " links, the most one peer may");
             qel::platform::close_socket(fd);
             continue;
         }
@@ -732,15 +783,50 @@ void Engine::accept_on(int listen_fd) {
             refusing_ = false;
             refused_ = 0;
         }
+        peers_refused_.erase(peer);
         qel::platform::set_no_delay(fd);
         auto link = std::make_unique<Link>();
         link->id = next_link_id_++;
         link->tcp = true;
         link->fd = fd;
         link->input_at_ms = link->opened_at_ms = now_ms();
+        link->peer = std::move(peer);
+        ++peer_links_[link->peer];
         links_[link->id] = std::move(link);
         ++tcp_links_;
     }
+}
+
+// Who is at the other end: on the IPv4 loopback the user its process runs
+// as (all of one user's programs are one peer), elsewhere its address.
+std::string Engine::peer_of(int fd) const {
+    const qel::platform::Endpoint at = qel::platform::peer_endpoint(fd);
+    const std::string address = at.address_text();
+    if (at.is_ipv4() && address.rfind("127.", 0) == 0) {
+        const long uid = qel::platform::loopback_peer_user(fd);
+        if (uid >= 0) return "user " + std::to_string(uid);
+    }
+    return "address " + address;
+}
+
+Link* Engine::link_to_give_up(const std::string& peer) {
+    const auto mine = peer_links_.find(peer);
+    const std::size_t held = mine == peer_links_.end() ? 0 : mine->second;
+    const std::string* most = nullptr;
+    std::size_t most_held = 0;
+    for (auto& [name, n] : peer_links_)
+        if (n > most_held) most = &name, most_held = n;
+    if (!most || *most == peer || most_held <= held + 1) return nullptr;
+    // Its oldest link that has not logged on, else the one idle the longest.
+    Link* chosen = nullptr;
+    for (auto& [id, l] : links_) {
+        if (!l->tcp || l->closing || l->peer != *most) continue;
+        if (!chosen || (!l->logged_on && chosen->logged_on) ||
+            (l->logged_on == chosen->logged_on &&
+             (l->logged_on ? l->input_at_ms < chosen->input_at_ms : l->opened_at_ms < chosen->opened_at_ms)))
+            chosen = l.get();
+    }
+    return chosen;
 }
 
 bool Engine::frame_waiting(const Link& link) const {
@@ -750,8 +836,75 @@ bool Engine::frame_waiting(const Link& link) const {
     return len < 8 || len > kMaxFrame || link.in.size() - 4 >= len;
 }
 
-bool Engine::output_over_cap(const Link& link) const {
-    return link.out.size() - link.out_pos > limits_.max_pending_output;
+std::size_t Engine::output_share() const {
+    std::size_t share = limits_.max_pending_output;
+    if (output_links_ > 0) share = std::min(share, limits_.max_total_output / 2 / output_links_);
+    return std::max(share, std::min(kLeastOutputShare, limits_.max_pending_output));
+}
+
+bool Engine::output_over_cap(const Link& link) const { return link.out.size() - link.out_pos > output_share(); }
+
+bool Engine::work_waiting(const Link& link) const {
+    return link.more_work || (!link.tcp && !link.held_frames.empty());
+}
+
+// One slice of each link's waiting work, while its output is within its
+// share; an in-process link done with it serves the frames that waited.
+void Engine::run_more_work() {
+    std::vector<std::uint32_t> ids;
+    for (auto& [id, l] : links_)
+        if (work_waiting(*l) && !l->closing && !l->dead) ids.push_back(id);
+    for (std::uint32_t id : ids) {
+        Link* l = find_link(id);
+        if (!l || output_over_cap(*l)) continue;
+        if (l->more_work) {
+            struct Dispatching {
+                int& depth;
+                explicit Dispatching(int& d) : depth(d) { ++depth; }
+                ~Dispatching() { --depth; }
+            } dispatching(dispatching_);
+            auto work = l->more_work;  // the slice may leave new work
+            bool done = true;
+            try {
+                done = work(*l);
+            } catch (const std::exception& e) {
+                log(std::string("a link's waiting work failed: ") + e.what());
+            }
+            if (done && !l->closing) l->more_work = nullptr;
+            if (!done) continue;
+        }
+        for (unsigned served = 0; served < limits_.frames_per_turn && !l->tcp && !l->held_frames.empty() &&
+                                  !l->more_work && !l->dead && !l->closing;
+             ++served) {
+            Bytes frame = std::move(l->held_frames.front());
+            l->held_frames.pop_front();
+            process_frame(*l, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8,
+                          frame.size() - 8);
+        }
+    }
+    close_dead_links();
+}
+
+// Past the server's budget of unsent output the links holding the most
+// over their shares are closed until it is kept again.
+void Engine::keep_output_budget() {
+    if (unsent_total_ <= limits_.max_total_output) return;
+    const std::size_t share = output_share();
+    std::size_t excess = unsent_total_ - limits_.max_total_output;
+    while (excess > 0) {
+        Link* most = nullptr;
+        for (auto& [id, l] : links_)
+            if (l->tcp && !l->dead && !l->closing && l->out.size() - l->out_pos > share &&
+                (!most || l->out.size() - l->out_pos > most->out.size() - most->out_pos))
+                most = l.get();
+        if (!most) break;
+        const std::size_t unsent = most->out.size() - most->out_pos;
+        log("closing link " + std::to_string(most->id) + ": its peer left " + std::to_string(unsent) +
+            " bytes unread and the server holds " + std::to_string(unsent_total_) +
+            " unsent bytes, more than its most of " + std::to_string(limits_.max_total_output));
+        most->dead = true;
+        excess -= std::min(excess, unsent);
+    }
 }
 
 // One read per turn (of at most `most` bytes), and only when no whole frame
@@ -784,7 +937,8 @@ void Engine::serve_frames(Link& link) {
     const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
     for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
-        if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4) break;
+        if (link.dead || link.closing || link.more_work || output_over_cap(link) || link.in.size() - pos < 4)
+            break;
         std::uint32_t len = load_be32(link.in.data() + pos);
         if (len < 8 || len > kMaxFrame) {
             link.dead = true;  // not a frame of this protocol
@@ -811,6 +965,7 @@ void Engine::write_to(Link& link) {
             break;
         }
         link.out_pos += std::size_t(n);
+        unsent_total_ -= std::min(unsent_total_, std::size_t(n));
     }
     if (link.out_pos == link.out.size()) {
         link.out.clear();
@@ -833,9 +988,15 @@ void Engine::check_timeouts(std::uint64_t now) {
             continue;
         }
         if (output_over_cap(link)) {
-            if (!link.paused_at_ms)
+            if (!link.paused_at_ms) {
                 link.paused_at_ms = now;
-            else if (now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
+                if (!link.was_paused)
+                    log("pausing link " + std::to_string(id) + ": " + std::to_string(link.out.size() - link.out_pos) +
+                        " bytes wait for its peer to read them, more than its share of " +
+                        std::to_string(output_share()));
+                link.was_paused = true;
+            }
+            if (now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
                 log("closing link " + std::to_string(id) + ": its peer read too little of " +
                     std::to_string(link.out.size() - link.out_pos) + " waiting bytes for " +
                     std::to_string(limits_.drain_timeout_ms / 1000) + " s");
@@ -909,9 +1070,11 @@ void Engine::run() {
         bool timeouts_running = listeners_paused_;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
-            if (!l->tcp || l->closing || l->dead) continue;
-            bool waiting = frame_waiting(*l);
+            if (l->closing || l->dead) continue;
             bool paused = output_over_cap(*l);
+            backlog = backlog || (work_waiting(*l) && !paused);
+            if (!l->tcp) continue;
+            bool waiting = frame_waiting(*l);
             backlog = backlog || (waiting && !paused);
             timeouts_running = timeouts_running || !l->logged_on || paused || l->paused_at_ms ||
                                (!l->in.empty() && !waiting);
@@ -951,6 +1114,7 @@ void Engine::run() {
         served_frames_.clear();
         close_dead_links();
         if (stopping) break;
+        run_more_work();
         for (std::size_t i = 0; i < polled_listeners && !listeners_paused_; ++i)
             if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
         std::size_t base = 1 + polled_listeners;
@@ -970,17 +1134,20 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
+        keep_output_budget();
         close_dead_links();
-        std::size_t input = 0;
+        std::size_t input = 0, holding_output = 0;
         for (auto it = links_.begin(); it != links_.end();) {
             if (it->second->closing) {
                 it = links_.erase(it);
             } else {
                 input += it->second->in.size();
+                if (it->second->out_pos < it->second->out.size()) ++holding_output;
                 ++it;
             }
         }
         buffered_input_ = input;
+        output_links_ = holding_output;
     }
     // Shut down: every session hears that the server object went away.
     for (auto& [id, l] : links_) close_link(*l, true);

@@ -124,6 +124,13 @@ struct Link {
     std::uint64_t opened_at_ms = 0;             // TCP links: when it was accepted
     bool logged_on = false;                     // a session of it has logged on
     std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
+    bool was_paused = false;                    // the log said it was paused
+    std::string peer;                           // TCP links: "user <uid>" (loopback) or "address <ip>"
+    // Work a handler left for the next turns (typed terminal input beyond
+    // one slice): one slice a turn while the link's output is within its
+    // share, true when it is done. The link's next frames wait for it.
+    std::function<bool(Link&)> more_work;
+    std::deque<Bytes> held_frames;  // in-process frames that came while more_work waited
 };
 
 class Engine;
@@ -241,6 +248,12 @@ public:
     Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
     std::mt19937_64& rng() { return rng_; }
     void drop_link(std::uint32_t id);
+    // Leaves work for the next turns of the loop (see Link::more_work); the
+    // link's frames wait until it is done.
+    void continue_later(Link& link, std::function<bool(Link&)> work) { link.more_work = std::move(work); }
+    // The unsent output a TCP link may hold before it is paused: its share
+    // of the server's output budget.
+    std::size_t output_share() const;
     // Opens a session on the link; false (after telling the client with a
     // session closed notification) when the link holds too many.
     bool open_session(Link& link, const Session& s);
@@ -284,6 +297,14 @@ private:
     void close_dead_links();
     bool frame_waiting(const Link& link) const;
     bool output_over_cap(const Link& link) const;
+    void hold_or_serve(Link& link, const std::uint8_t* frame, std::size_t size);
+    void run_more_work();
+    bool work_waiting(const Link& link) const;
+    void keep_output_budget();
+    std::string peer_of(int fd) const;
+    // With every link taken: a link of the peer holding the most, when it
+    // holds more than one more than `peer` would; null when none.
+    Link* link_to_give_up(const std::string& peer);
     void wake();
     bool open_listeners(const EngineConfig& cfg, std::string& error);
     void close_listeners();
@@ -306,6 +327,10 @@ private:
     int dispatching_ = 0;             // frames being handled right now
     std::size_t buffered_input_ = 0;  // over all links, as of the last turn
     std::size_t tcp_links_ = 0;
+    std::map<std::string, std::size_t> peer_links_;  // open TCP links of each peer
+    std::set<std::string> peers_refused_;            // peers refused at their share since they were let in
+    std::size_t unsent_total_ = 0;                   // unsent output over all TCP links
+    std::size_t output_links_ = 0;                   // TCP links holding unsent output, as of the last turn
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     // Out of descriptors for new connections: the listeners are not polled

@@ -10,15 +10,20 @@
 namespace qel::platform {
 
 bool loopback_peer_is_same_user(int fd) {
+    const long uid = loopback_peer_user(fd);
+    return uid >= 0 && uid == long(::getuid());
+}
+
+long loopback_peer_user(int fd) {
     sockaddr_in peer{}, self{};
     socklen_t lp = sizeof peer, ls = sizeof self;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &lp) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &ls) != 0 || peer.sin_family != AF_INET)
-        return false;
+        return -1;
     std::FILE* f = std::fopen("/proc/net/tcp", "r");
-    if (!f) return false;
+    if (!f) return -1;
     char line[512];
-    bool same = false;
+    long owner = -1;
     if (std::fgets(line, sizeof line, f)) {  // column titles
         while (std::fgets(line, sizeof line, f)) {
             unsigned localAddr = 0, localPort = 0, remAddr = 0, remPort = 0, uid = 0;
@@ -27,13 +32,13 @@ bool loopback_peer_is_same_user(int fd) {
                 continue;
             if (localAddr == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
                 remAddr == self.sin_addr.s_addr && remPort == ntohs(self.sin_port)) {
-                same = uid == ::getuid();
+                owner = long(uid);
                 break;
             }
         }
     }
     std::fclose(f);
-    return same;
+    return owner;
 }
 
 }  // namespace qel::platform
