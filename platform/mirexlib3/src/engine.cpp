@@ -55,6 +55,16 @@ std::string read_text(const std::string& path) {
 
 void Context::reply(std::uint32_t t, const Writer& w) { engine.send(link, session_number, t, w.bytes()); }
 
+Engine::Corked::Corked(Engine& e, Link& l) : engine(e), link(l), outer(!l.tcp || l.corked) {
+    if (!outer) link.corked = true;
+}
+
+Engine::Corked::~Corked() {
+    if (outer) return;
+    link.corked = false;
+    if (!link.dead && !link.closing) engine.write_to(link);
+}
+
 Engine::Engine() : rng_(std::random_device{}()) {
     register_control_handlers(*this);
     register_logon_handlers(*this);
@@ -423,15 +433,15 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
             // Over its share while the server's budget is spent: the slow
             // reader goes rather than the server growing past the budget.
             log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
-                " bytes are waiting for its peer to read them and the server holds " +
-                std::to_string(unsent_total_) + " unsent bytes, its most");
+                " bytes are waiting for its peer to read them and the server holds " + std::to_string(unsent_total_) +
+                " unsent bytes, its most");
             link.dead = true;
             return;
         }
         link.out.insert(link.out.end(), h, h + 12);
         link.out.insert(link.out.end(), body.begin(), body.end());
         unsent_total_ += 12 + body.size();
-        write_to(link);
+        if (!link.corked) write_to(link);
     } else if (link.sink) {
         // The sink copies the frame during the call: small frames are built in
         // storage kept for the next one (unless a sink sends again meanwhile).
@@ -472,6 +482,7 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         explicit Dispatching(int& d) : depth(d) { ++depth; }
         ~Dispatching() { --depth; }
     } dispatching(dispatching_);
+    Corked corked(*this, link);
     if (link.dead || link.closing) return;
     if (type == kHeartbeat) {
         send(link, 0, kHeartbeat, {});
@@ -752,6 +763,7 @@ void Engine::accept_on(int listen_fd) {
         const std::size_t held = found == peer_links_.end() ? 0 : found->second;
         const std::size_t peer_share = std::max<std::size_t>(1, limits_.max_links_per_peer);
         std::string why;
+        bool in_place_of_its_own = false;
         if (tcp_links_ >= limits_.max_links) {
             // Every link is taken: the peer holding the most gives one up
             // when it holds more than this peer would.
@@ -764,12 +776,20 @@ void Engine::accept_on(int listen_fd) {
                 why = std::to_string(tcp_links_) + " links are open, the most allowed";
             }
         } else if (held >= peer_share) {
-            // Said once while the peer stays at its share.
-            if (peers_refused_.insert(peer).second)
-                log("refusing new connections of " + peer + ": it holds " + std::to_string(held) +
-                    " links, the most one peer may");
-            qel::platform::close_socket(fd);
-            continue;
+            // The peer's oldest link that has not logged on makes room, so
+            // that one of its clients still gets in past its own idle links.
+            Link* idle = oldest_not_logged_on(peer);
+            const bool first = peers_refused_.insert(peer).second;  // said once while it stays at its share
+            if (first)
+                log(std::string(idle ? "closing links of " : "refusing new connections of ") + peer + ": it holds " +
+                    std::to_string(held) + " links, the most one peer may" +
+                    (idle ? "; its oldest link that has not logged on makes room for each new one" : ""));
+            if (!idle) {
+                qel::platform::close_socket(fd);
+                continue;
+            }
+            close_link(*idle, false);
+            in_place_of_its_own = true;
         }
         if (!why.empty()) {
             if (!refusing_) log("refusing new connections: " + why);
@@ -783,7 +803,7 @@ void Engine::accept_on(int listen_fd) {
             refusing_ = false;
             refused_ = 0;
         }
-        peers_refused_.erase(peer);
+        if (!in_place_of_its_own) peers_refused_.erase(peer);
         qel::platform::set_no_delay(fd);
         auto link = std::make_unique<Link>();
         link->id = next_link_id_++;
@@ -818,14 +838,21 @@ Link* Engine::link_to_give_up(const std::string& peer) {
         if (n > most_held) most = &name, most_held = n;
     if (!most || *most == peer || most_held <= held + 1) return nullptr;
     // Its oldest link that has not logged on, else the one idle the longest.
+    if (Link* idle = oldest_not_logged_on(*most)) return idle;
     Link* chosen = nullptr;
     for (auto& [id, l] : links_) {
         if (!l->tcp || l->closing || l->peer != *most) continue;
-        if (!chosen || (!l->logged_on && chosen->logged_on) ||
-            (l->logged_on == chosen->logged_on &&
-             (l->logged_on ? l->input_at_ms < chosen->input_at_ms : l->opened_at_ms < chosen->opened_at_ms)))
-            chosen = l.get();
+        if (!chosen || l->input_at_ms < chosen->input_at_ms) chosen = l.get();
     }
+    return chosen;
+}
+
+Link* Engine::oldest_not_logged_on(const std::string& peer) {
+    Link* chosen = nullptr;
+    for (auto& [id, l] : links_)
+        if (l->tcp && !l->closing && !l->logged_on && l->peer == peer &&
+            (!chosen || l->opened_at_ms < chosen->opened_at_ms))
+            chosen = l.get();
     return chosen;
 }
 
@@ -844,9 +871,7 @@ std::size_t Engine::output_share() const {
 
 bool Engine::output_over_cap(const Link& link) const { return link.out.size() - link.out_pos > output_share(); }
 
-bool Engine::work_waiting(const Link& link) const {
-    return link.more_work || (!link.tcp && !link.held_frames.empty());
-}
+bool Engine::work_waiting(const Link& link) const { return link.more_work || (!link.tcp && !link.held_frames.empty()); }
 
 // One slice of each link's waiting work, while its output is within its
 // share; an in-process link done with it serves the frames that waited.
@@ -863,6 +888,7 @@ void Engine::run_more_work() {
                 explicit Dispatching(int& d) : depth(d) { ++depth; }
                 ~Dispatching() { --depth; }
             } dispatching(dispatching_);
+            Corked corked(*this, *l);
             auto work = l->more_work;  // the slice may leave new work
             bool done = true;
             try {
@@ -878,8 +904,7 @@ void Engine::run_more_work() {
              ++served) {
             Bytes frame = std::move(l->held_frames.front());
             l->held_frames.pop_front();
-            process_frame(*l, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8,
-                          frame.size() - 8);
+            process_frame(*l, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8, frame.size() - 8);
         }
     }
     close_dead_links();
@@ -937,8 +962,7 @@ void Engine::serve_frames(Link& link) {
     const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
     for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
-        if (link.dead || link.closing || link.more_work || output_over_cap(link) || link.in.size() - pos < 4)
-            break;
+        if (link.dead || link.closing || link.more_work || output_over_cap(link) || link.in.size() - pos < 4) break;
         std::uint32_t len = load_be32(link.in.data() + pos);
         if (len < 8 || len > kMaxFrame) {
             link.dead = true;  // not a frame of this protocol
@@ -987,24 +1011,24 @@ void Engine::check_timeouts(std::uint64_t now) {
             link.dead = true;
             continue;
         }
-        if (output_over_cap(link)) {
-            if (!link.paused_at_ms) {
-                link.paused_at_ms = now;
-                if (!link.was_paused)
-                    log("pausing link " + std::to_string(id) + ": " + std::to_string(link.out.size() - link.out_pos) +
-                        " bytes wait for its peer to read them, more than its share of " +
-                        std::to_string(output_share()));
-                link.was_paused = true;
-            }
-            if (now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
-                log("closing link " + std::to_string(id) + ": its peer read too little of " +
-                    std::to_string(link.out.size() - link.out_pos) + " waiting bytes for " +
-                    std::to_string(limits_.drain_timeout_ms / 1000) + " s");
-                link.dead = true;
-                continue;
-            }
-        } else {
+        // The drain time-out runs from the pause until the link's unsent
+        // output is below half its share: a peer that reads nothing cannot
+        // restart it with what its system's buffers still take.
+        const std::size_t unsent = link.out.size() - link.out_pos;
+        if (output_over_cap(link) && !link.paused_at_ms) {
+            link.paused_at_ms = now;
+            if (!link.was_paused)
+                log("pausing link " + std::to_string(id) + ": " + std::to_string(unsent) +
+                    " bytes wait for its peer to read them, more than its share of " + std::to_string(output_share()));
+            link.was_paused = true;
+        } else if (link.paused_at_ms && unsent < output_share() / 2) {
             link.paused_at_ms.reset();
+        }
+        if (link.paused_at_ms && now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
+            log("closing link " + std::to_string(id) + ": its peer read too little of " + std::to_string(unsent) +
+                " waiting bytes for " + std::to_string(limits_.drain_timeout_ms / 1000) + " s");
+            link.dead = true;
+            continue;
         }
         if (!link.in.empty() && !frame_waiting(link) &&
             now - link.input_at_ms >= limits_.partial_frame_timeout_ms) {

@@ -125,7 +125,10 @@ struct Link {
     bool logged_on = false;                     // a session of it has logged on
     std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
     bool was_paused = false;                    // the log said it was paused
-    std::string peer;                           // TCP links: "user <uid>" (loopback) or "address <ip>"
+    // While a frame or a slice of work is handled, its answers are gathered
+    // in the send buffer and written in one go after it.
+    bool corked = false;
+    std::string peer;  // TCP links: "user <uid>" (loopback) or "address <ip>"
     // Work a handler left for the next turns (typed terminal input beyond
     // one slice): one slice a turn while the link's output is within its
     // share, true when it is done. The link's next frames wait for it.
@@ -274,6 +277,13 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> network_lock;
 
 private:
+    struct Corked {
+        Engine& engine;
+        Link& link;
+        bool outer;  // corked already (or not TCP): the outer one writes
+        Corked(Engine& e, Link& l);
+        ~Corked();
+    };
     void send_netmap(std::uint32_t agent_transaction);  // 105 to the map's subscribers
     void run();
     // A frame from an in-process client waiting to be served, in storage
@@ -305,6 +315,7 @@ private:
     // With every link taken: a link of the peer holding the most, when it
     // holds more than one more than `peer` would; null when none.
     Link* link_to_give_up(const std::string& peer);
+    Link* oldest_not_logged_on(const std::string& peer);
     void wake();
     bool open_listeners(const EngineConfig& cfg, std::string& error);
     void close_listeners();

@@ -29,7 +29,7 @@ struct StandInLimits {
     // holding output (each pauses over its share, above, or 64 KiB at least);
     // past the whole of it the link holding the most over its share is closed.
     std::size_t max_total_output = 128u << 20;
-    std::uint32_t drain_timeout_ms = 60000;        // a paused link must drain below that within this
+    std::uint32_t drain_timeout_ms = 60000;           // a paused link must drain below half its share within this
     std::uint32_t partial_frame_timeout_ms = 60000;   // a half-received frame must grow within this
     std::uint32_t logon_timeout_ms = 30000;        // a TCP link must have logged on within this
     unsigned frames_per_turn = 32;                 // frames served per link before the next link's turn
