@@ -27,11 +27,12 @@ constexpr std::size_t kReadChunk = 65536;
 // budget spent, a link is still read up to this, so that small frames (a
 // new client's logon) get through while unfinished large ones wait.
 constexpr std::size_t kInputReserve = 65536;
-// Sent bytes are dropped from the front of a send buffer once there are this
-// many and they are at least half of it; an emptied buffer above
-// kKeptCapacity gives its memory back.
-constexpr std::size_t kCompactAt = 65536;
+// An emptied receive buffer above this gives its memory back.
 constexpr std::size_t kKeptCapacity = 1u << 20;
+// A send buffer is a queue of blocks of this many bytes (a larger frame is a
+// block of its own): it grows without copying what it holds, and a block
+// goes once it is sent.
+constexpr std::size_t kOutBlock = 64 * 1024;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
 constexpr std::uint64_t kListenAgainMs = 1000;  // out of descriptors, accepting is tried again after this
 constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps of at least this
@@ -362,7 +363,10 @@ void Engine::log(const std::string& line) {
 
 std::size_t Engine::buffered_bytes() const {
     std::size_t n = 0;
-    for (auto& [id, l] : links_) n += l->in.capacity() + l->out.capacity();
+    for (auto& [id, l] : links_) {
+        n += l->in.capacity();
+        for (const Bytes& b : l->out) n += b.capacity();
+    }
     return n;
 }
 
@@ -376,7 +380,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
         for (auto n : numbers) send(link, n, kSessionClosed, w.bytes());
         if (link.tcp) {
             // Give the last notifications a short chance to leave.
-            for (int i = 0; i < 20 && link.out_pos < link.out.size(); ++i) {
+            for (int i = 0; i < 20 && link.unsent > 0; ++i) {
                 qel::platform::SocketWait p{link.fd, qel::platform::kSocketWritable, 0};
                 if (qel::platform::wait_sockets(&p, 1, 5) > 0)
                     write_to(link);
@@ -393,10 +397,11 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     if (link.tcp) {
         qel::platform::close_socket(link.fd);
         link.fd = -1;
-        unsent_total_ -= std::min(unsent_total_, link.out.size() - link.out_pos);
+        unsent_total_ -= std::min(unsent_total_, link.unsent);
         Bytes().swap(link.in);
-        Bytes().swap(link.out);
+        std::deque<Bytes>().swap(link.out);
         link.out_pos = 0;
+        link.unsent = 0;
         if (tcp_links_ > 0) --tcp_links_;
         if (auto it = peer_links_.find(link.peer); it != peer_links_.end() && --it->second == 0) peer_links_.erase(it);
         listeners_paused_ = false;  // a descriptor is free for a waiting connection
@@ -420,7 +425,7 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         store_be32(h, std::uint32_t(body.size() + 8));
         store_be32(h + 4, session);
         store_be32(h + 8, type);
-        const std::size_t unsent = link.out.size() - link.out_pos;
+        const std::size_t unsent = link.unsent;
         const std::size_t share = output_share();
         if (unsent + body.size() > 2 * share + kMaxFrame) {
             // Far past the share at which its reading paused: the peer does not read.
@@ -438,9 +443,16 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
             link.dead = true;
             return;
         }
-        link.out.insert(link.out.end(), h, h + 12);
-        link.out.insert(link.out.end(), body.begin(), body.end());
-        unsent_total_ += 12 + body.size();
+        const std::size_t size = 12 + body.size();
+        if (link.out.empty() || link.out.back().size() + size > std::max(kOutBlock, link.out.back().capacity())) {
+            link.out.emplace_back();
+            link.out.back().reserve(std::max(kOutBlock, size));
+        }
+        Bytes& block = link.out.back();
+        block.insert(block.end(), h, h + 12);
+        block.insert(block.end(), body.begin(), body.end());
+        link.unsent += size;
+        unsent_total_ += size;
         if (!link.corked) write_to(link);
     } else if (link.sink) {
         // The sink copies the frame during the call: small frames are built in
@@ -869,7 +881,7 @@ std::size_t Engine::output_share() const {
     return std::max(share, std::min(kLeastOutputShare, limits_.max_pending_output));
 }
 
-bool Engine::output_over_cap(const Link& link) const { return link.out.size() - link.out_pos > output_share(); }
+bool Engine::output_over_cap(const Link& link) const { return link.unsent > output_share(); }
 
 bool Engine::work_waiting(const Link& link) const { return link.more_work || (!link.tcp && !link.held_frames.empty()); }
 
@@ -919,11 +931,10 @@ void Engine::keep_output_budget() {
     while (excess > 0) {
         Link* most = nullptr;
         for (auto& [id, l] : links_)
-            if (l->tcp && !l->dead && !l->closing && l->out.size() - l->out_pos > share &&
-                (!most || l->out.size() - l->out_pos > most->out.size() - most->out_pos))
+            if (l->tcp && !l->dead && !l->closing && l->unsent > share && (!most || l->unsent > most->unsent))
                 most = l.get();
         if (!most) break;
-        const std::size_t unsent = most->out.size() - most->out_pos;
+        const std::size_t unsent = most->unsent;
         log("closing link " + std::to_string(most->id) + ": its peer left " + std::to_string(unsent) +
             " bytes unread and the server holds " + std::to_string(unsent_total_) +
             " unsent bytes, more than its most of " + std::to_string(limits_.max_total_output));
@@ -982,22 +993,25 @@ void Engine::serve_frames(Link& link) {
 }
 
 void Engine::write_to(Link& link) {
-    while (link.out_pos < link.out.size()) {
-        long n = qel::platform::socket_send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos);
-        if (n < 0) {
-            if (n == qel::platform::kSocketFailed) link.dead = true;  // closed after the frame being handled
+    while (!link.out.empty()) {
+        Bytes& block = link.out.front();
+        if (link.out_pos < block.size()) {
+            long n = qel::platform::socket_send(link.fd, block.data() + link.out_pos, block.size() - link.out_pos);
+            if (n <= 0) {
+                if (n == qel::platform::kSocketFailed) link.dead = true;  // closed after the frame being handled
+                break;
+            }
+            link.out_pos += std::size_t(n);
+            link.unsent -= std::min(link.unsent, std::size_t(n));
+            unsent_total_ -= std::min(unsent_total_, std::size_t(n));
+            if (link.out_pos < block.size()) break;  // the system takes no more now
+        }
+        link.out_pos = 0;
+        if (link.out.size() == 1 && block.capacity() <= kOutBlock) {
+            block.clear();  // kept for the next answers
             break;
         }
-        link.out_pos += std::size_t(n);
-        unsent_total_ -= std::min(unsent_total_, std::size_t(n));
-    }
-    if (link.out_pos == link.out.size()) {
-        link.out.clear();
-        link.out_pos = 0;
-        if (link.out.capacity() > kKeptCapacity) Bytes().swap(link.out);
-    } else if (link.out_pos >= kCompactAt && link.out_pos * 2 >= link.out.size()) {
-        link.out.erase(link.out.begin(), link.out.begin() + std::ptrdiff_t(link.out_pos));
-        link.out_pos = 0;
+        link.out.pop_front();
     }
 }
 
@@ -1014,7 +1028,7 @@ void Engine::check_timeouts(std::uint64_t now) {
         // The drain time-out runs from the pause until the link's unsent
         // output is below half its share: a peer that reads nothing cannot
         // restart it with what its system's buffers still take.
-        const std::size_t unsent = link.out.size() - link.out_pos;
+        const std::size_t unsent = link.unsent;
         if (output_over_cap(link) && !link.paused_at_ms) {
             link.paused_at_ms = now;
             if (!link.was_paused)
@@ -1107,7 +1121,7 @@ void Engine::run() {
             // reserve of a frame wait (and time out if they wait too long).
             if (!waiting && !paused && !(input_full && l->in.size() >= kInputReserve))
                 ev |= qel::platform::kSocketReadable;
-            if (l->out_pos < l->out.size()) ev |= qel::platform::kSocketWritable;
+            if (l->unsent > 0) ev |= qel::platform::kSocketWritable;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
@@ -1166,7 +1180,7 @@ void Engine::run() {
                 it = links_.erase(it);
             } else {
                 input += it->second->in.size();
-                if (it->second->out_pos < it->second->out.size()) ++holding_output;
+                if (it->second->unsent > 0) ++holding_output;
                 ++it;
             }
         }

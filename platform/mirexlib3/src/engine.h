@@ -112,8 +112,9 @@ struct Link {
     // without copying the function.
     std::shared_ptr<const InProcessSink> sink;
     Bytes in;            // TCP receive buffer: whole frames not yet served, then a partial one
-    Bytes out;           // TCP send buffer; out_pos bytes of it are sent
+    std::deque<Bytes> out;  // TCP send buffer in blocks; out_pos bytes of the first are sent
     std::size_t out_pos = 0;
+    std::size_t unsent = 0;  // bytes of out not sent yet
     std::map<std::uint32_t, Session> sessions;
     // Set when a send fails or a limit is passed. Nothing more is sent or
     // served; the link is closed once the frame being handled is done, so
