@@ -15,8 +15,9 @@
 // - BM_TerminalFrame: one frame of 4 MB of carriage returns typed on a
 //   logger's terminal (the tests' world), its echo read as it comes; the
 //   time until the frame after it is answered.
-// - BM_LinkChurn: one local client opens 1,000 idle links, closes them
-//   and opens them again 0.1 s later, every two seconds for ten seconds;
+// - BM_LinkChurn: one local client keeps 1,000 idle links open (one the
+//   server closes is opened again), closes them all and opens them again
+//   0.1 s later, every two seconds for ten seconds;
 //   a bystander of another peer (over ::1) and one of the same user try a
 //   fresh link every 50 ms: the share of tries served.
 //
@@ -572,12 +573,23 @@ Figures link_churn(const ServerProcess& server) {
         while (!stop) {
             const auto next = Clock::now() + std::chrono::seconds(2);
             std::vector<int> fds;
-            for (int i = 0; i < 1000 && !stop; ++i)
-                if (int fd = connect_to(port); fd >= 0) fds.push_back(fd);
-            while (!stop && Clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // It keeps 1,000 open: a link the server closed is opened again.
+            while (!stop && Clock::now() < next) {
+                std::vector<pollfd> polled;
+                for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+                ::poll(polled.data(), polled.size(), 0);
+                fds.clear();
+                for (const pollfd& p : polled)
+                    if (p.revents != 0)
+                        ::close(p.fd);
+                    else
+                        fds.push_back(p.fd);
+                while (fds.size() < 1000 && !stop)
+                    if (int fd = connect_to(port); fd >= 0) fds.push_back(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             for (int fd : fds) ::close(fd);
-            // The server has seen them go before they come again (else it
-            // refuses the new ones while the old still count).
+            // The server has seen them go before they come again.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
