@@ -311,7 +311,7 @@ endfunction()
 option(QEL_FUZZ "Build every library for libFuzzer (clang) and the fuzz targets" OFF)
 if(QEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "QEL_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
+    message(FATAL_ERROR "QEL_FUZZ needs clang (CC=clang-16 CXX=clang++-16)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

@@ -28,11 +28,12 @@ constexpr std::size_t kReadChunk = 65536;
 // budget spent, a link is still read up to this, so that small frames (a
 // new client's logon) get through while unfinished large ones wait.
 constexpr std::size_t kInputReserve = 65536;
-// Sent bytes are dropped from the front of a send buffer once there are this
-// many and they are at least half of it; an emptied buffer above
-// kKeptCapacity gives its memory back.
-constexpr std::size_t kCompactAt = 65536;
+// An emptied receive buffer above this gives its memory back.
 constexpr std::size_t kKeptCapacity = 1u << 20;
+// A send buffer is a queue of blocks of this many bytes (a larger frame is a
+// block of its own): it grows without copying what it holds, and a block
+// goes once it is sent.
+constexpr std::size_t kOutBlock = 64 * 1024;
 constexpr int kIdlePollMs = 1000;  // time-outs are checked at least this often
 constexpr std::uint64_t kListenAgainMs = 1000;  // out of descriptors, accepting is tried again after this
 constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps of at least this
@@ -41,6 +42,9 @@ constexpr int kLiveClockStepMs = 100;  // a live virtual clock moves on in steps
 constexpr int kLongestSleepMs = 30000;
 constexpr std::size_t kKeptInProcessFrames = 1024;                 // frames in kept storage at most
 constexpr std::size_t kKeptInProcessFrameBytes = 64 * 1024;        // storage kept per frame at most
+// A link's share of the output budget is never below this (nor above the
+// link's own cap).
+constexpr std::size_t kLeastOutputShare = 64 * 1024;
 
 constexpr std::uintmax_t kLargestStateFile = 256u << 20;
 
@@ -75,6 +79,16 @@ std::string set_aside_name(const std::string& path) {
 }  // namespace
 
 void Context::reply(std::uint32_t t, const Writer& w) { engine.send(link, session_number, t, w.bytes()); }
+
+Engine::Corked::Corked(Engine& e, Link& l) : engine(e), link(l), outer(!l.tcp || l.corked) {
+    if (!outer) link.corked = true;
+}
+
+Engine::Corked::~Corked() {
+    if (outer) return;
+    link.corked = false;
+    if (!link.dead && !link.closing) engine.write_to(link);
+}
 
 Engine::Engine() : rng_(std::random_device{}()) {
     register_control_handlers(*this);
@@ -155,6 +169,10 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
     real_clock_at_ = 0;
     buffered_input_ = 0;
     tcp_links_ = 0;
+    peer_links_.clear();
+    peers_refused_.clear();
+    unsent_total_ = 0;
+    output_links_ = 0;
     refusing_ = false;
     refused_ = 0;
     listeners_paused_ = false;
@@ -283,16 +301,24 @@ void Engine::forward(std::uint32_t id, const std::uint8_t* frame, std::size_t si
     Bytes copy(frame, frame + size);
     post([this, id, copy = std::move(copy)] {
         Link* link = find_link(id);
-        if (link && !link->tcp)
-            process_frame(*link, load_be32(copy.data()), load_be32(copy.data() + 4), copy.data() + 8,
-                          copy.size() - 8);
+        if (link && !link->tcp) hold_or_serve(*link, copy.data(), copy.size());
     });
+}
+
+// An in-process frame is served at once unless work of the link's earlier
+// frames is still going on: then it waits its turn after that work.
+void Engine::hold_or_serve(Link& link, const std::uint8_t* frame, std::size_t size) {
+    if (link.more_work || !link.held_frames.empty()) {
+        link.held_frames.emplace_back(frame, frame + size);
+        return;
+    }
+    process_frame(link, load_be32(frame), load_be32(frame + 4), frame + 8, size - 8);
 }
 
 void Engine::serve_in_process_frame(InProcessFrame& frame) {
     const Bytes& b = frame.bytes;
     Link* link = find_link(frame.link);
-    if (link && !link->tcp) process_frame(*link, load_be32(b.data()), load_be32(b.data() + 4), b.data() + 8, b.size() - 8);
+    if (link && !link->tcp) hold_or_serve(*link, b.data(), b.size());
     if (frame.bytes.capacity() > kKeptInProcessFrameBytes) Bytes().swap(frame.bytes);
     served_frames_.push_back(&frame);  // given back after the turn's tasks
 }
@@ -345,7 +371,10 @@ void Engine::log(const std::string& line) {
 
 std::size_t Engine::buffered_bytes() const {
     std::size_t n = 0;
-    for (auto& [id, l] : links_) n += l->in.capacity() + l->out.capacity();
+    for (auto& [id, l] : links_) {
+        n += l->in.capacity();
+        for (const Bytes& b : l->out) n += b.capacity();
+    }
     return n;
 }
 
@@ -359,7 +388,7 @@ void Engine::close_link(Link& link, bool notify_sessions) {
         for (auto n : numbers) send(link, n, kSessionClosed, w.bytes());
         if (link.tcp) {
             // Give the last notifications a short chance to leave.
-            for (int i = 0; i < 20 && link.out_pos < link.out.size(); ++i) {
+            for (int i = 0; i < 20 && link.unsent > 0; ++i) {
                 qel::platform::SocketWait p{link.fd, qel::platform::kSocketWritable, 0};
                 if (qel::platform::wait_sockets(&p, 1, 5) > 0)
                     write_to(link);
@@ -371,13 +400,18 @@ void Engine::close_link(Link& link, bool notify_sessions) {
     link.closing = true;
     link.dead = true;
     link.sessions.clear();
+    link.more_work = nullptr;
+    link.held_frames.clear();
     if (link.tcp) {
         qel::platform::close_socket(link.fd);
         link.fd = -1;
+        unsent_total_ -= std::min(unsent_total_, link.unsent);
         Bytes().swap(link.in);
-        Bytes().swap(link.out);
+        std::deque<Bytes>().swap(link.out);
         link.out_pos = 0;
+        link.unsent = 0;
         if (tcp_links_ > 0) --tcp_links_;
+        if (auto it = peer_links_.find(link.peer); it != peer_links_.end() && --it->second == 0) peer_links_.erase(it);
         listeners_paused_ = false;  // a descriptor is free for a waiting connection
     } else if (link.sink) {
         auto sink = std::move(link.sink);
@@ -399,17 +433,35 @@ void Engine::send(Link& link, std::uint32_t session, std::uint32_t type, const B
         store_be32(h, std::uint32_t(body.size() + 8));
         store_be32(h + 4, session);
         store_be32(h + 8, type);
-        std::size_t unsent = link.out.size() - link.out_pos;
-        if (unsent + body.size() > 2 * limits_.max_pending_output + kMaxFrame) {
-            // Far past the cap at which its reading paused: the peer does not read.
+        const std::size_t unsent = link.unsent;
+        const std::size_t share = output_share();
+        if (unsent + body.size() > 2 * share + kMaxFrame) {
+            // Far past the share at which its reading paused: the peer does not read.
             log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
                 " bytes are waiting for its peer to read them");
             link.dead = true;
             return;
         }
-        link.out.insert(link.out.end(), h, h + 12);
-        link.out.insert(link.out.end(), body.begin(), body.end());
-        write_to(link);
+        if (unsent > share && unsent_total_ + 12 + body.size() > limits_.max_total_output) {
+            // Over its share while the server's budget is spent: the slow
+            // reader goes rather than the server growing past the budget.
+            log("closing link " + std::to_string(link.id) + ": " + std::to_string(unsent) +
+                " bytes are waiting for its peer to read them and the server holds " + std::to_string(unsent_total_) +
+                " unsent bytes, its most");
+            link.dead = true;
+            return;
+        }
+        const std::size_t size = 12 + body.size();
+        if (link.out.empty() || link.out.back().size() + size > std::max(kOutBlock, link.out.back().capacity())) {
+            link.out.emplace_back();
+            link.out.back().reserve(std::max(kOutBlock, size));
+        }
+        Bytes& block = link.out.back();
+        block.insert(block.end(), h, h + 12);
+        block.insert(block.end(), body.begin(), body.end());
+        link.unsent += size;
+        unsent_total_ += size;
+        if (!link.corked) write_to(link);
     } else if (link.sink) {
         // The sink copies the frame during the call: small frames are built in
         // storage kept for the next one (unless a sink sends again meanwhile).
@@ -450,6 +502,7 @@ void Engine::process_frame(Link& link, std::uint32_t session, std::uint32_t type
         explicit Dispatching(int& d) : depth(d) { ++depth; }
         ~Dispatching() { --depth; }
     } dispatching(dispatching_);
+    Corked corked(*this, link);
     if (link.dead || link.closing) return;
     if (type == kHeartbeat) {
         send(link, 0, kHeartbeat, {});
@@ -774,13 +827,43 @@ void Engine::accept_on(int listen_fd) {
             log("accepting new connections again");
             lacking_descriptors_ = false;
         }
-        std::string why;
-        if (tcp_links_ >= limits_.max_links) why = std::to_string(tcp_links_) + " links are open, the most allowed";
-        if (why.empty() && same_user_without_security_ && !world_.security &&
-            !qel::platform::loopback_peer_is_same_user(fd)) {
+        if (same_user_without_security_ && !world_.security && !qel::platform::loopback_peer_is_same_user(fd)) {
             log("refusing a connection from another user while security is off");
             qel::platform::close_socket(fd);
             continue;
+        }
+        std::string peer = peer_of(fd);
+        const auto found = peer_links_.find(peer);
+        const std::size_t held = found == peer_links_.end() ? 0 : found->second;
+        const std::size_t peer_share = std::max<std::size_t>(1, limits_.max_links_per_peer);
+        std::string why;
+        bool in_place_of_its_own = false;
+        if (tcp_links_ >= limits_.max_links) {
+            // Every link is taken: the peer holding the most gives one up
+            // when it holds more than this peer would.
+            Link* given = held < peer_share ? link_to_give_up(peer) : nullptr;
+            if (given) {
+                log("closing link " + std::to_string(given->id) + " of " + given->peer + ", which holds " +
+                    std::to_string(peer_links_[given->peer]) + " links, to let " + peer + " in");
+                close_link(*given, false);
+            } else {
+                why = std::to_string(tcp_links_) + " links are open, the most allowed";
+            }
+        } else if (held >= peer_share) {
+            // The peer's oldest link that has not logged on makes room, so
+            // that one of its clients still gets in past its own idle links.
+            Link* idle = oldest_not_logged_on(peer);
+            const bool first = peers_refused_.insert(peer).second;  // said once while it stays at its share
+            if (first)
+                log(std::string(idle ? "closing links of " : "refusing new connections of ") + peer + ": it holds " +
+                    std::to_string(held) + " links, the most one peer may" +
+                    (idle ? "; its oldest link that has not logged on makes room for each new one" : ""));
+            if (!idle) {
+                qel::platform::close_socket(fd);
+                continue;
+            }
+            close_link(*idle, false);
+            in_place_of_its_own = true;
         }
         if (!why.empty()) {
             if (!refusing_) log("refusing new connections: " + why);
@@ -794,15 +877,57 @@ void Engine::accept_on(int listen_fd) {
             refusing_ = false;
             refused_ = 0;
         }
+        if (!in_place_of_its_own) peers_refused_.erase(peer);
         qel::platform::set_no_delay(fd);
         auto link = std::make_unique<Link>();
         link->id = next_link_id_++;
         link->tcp = true;
         link->fd = fd;
         link->input_at_ms = link->opened_at_ms = now_ms();
+        link->peer = std::move(peer);
+        ++peer_links_[link->peer];
         links_[link->id] = std::move(link);
         ++tcp_links_;
     }
+}
+
+// Who is at the other end: on the IPv4 loopback the user its process runs
+// as (all of one user's programs are one peer), elsewhere its address.
+std::string Engine::peer_of(int fd) const {
+    const qel::platform::Endpoint at = qel::platform::peer_endpoint(fd);
+    const std::string address = at.address_text();
+    if (at.is_ipv4() && address.rfind("127.", 0) == 0) {
+        const long uid = qel::platform::loopback_peer_user(fd);
+        if (uid >= 0) return "user " + std::to_string(uid);
+    }
+    return "address " + address;
+}
+
+Link* Engine::link_to_give_up(const std::string& peer) {
+    const auto mine = peer_links_.find(peer);
+    const std::size_t held = mine == peer_links_.end() ? 0 : mine->second;
+    const std::string* most = nullptr;
+    std::size_t most_held = 0;
+    for (auto& [name, n] : peer_links_)
+        if (n > most_held) most = &name, most_held = n;
+    if (!most || *most == peer || most_held <= held + 1) return nullptr;
+    // Its oldest link that has not logged on, else the one idle the longest.
+    if (Link* idle = oldest_not_logged_on(*most)) return idle;
+    Link* chosen = nullptr;
+    for (auto& [id, l] : links_) {
+        if (!l->tcp || l->closing || l->peer != *most) continue;
+        if (!chosen || l->input_at_ms < chosen->input_at_ms) chosen = l.get();
+    }
+    return chosen;
+}
+
+Link* Engine::oldest_not_logged_on(const std::string& peer) {
+    Link* chosen = nullptr;
+    for (auto& [id, l] : links_)
+        if (l->tcp && !l->closing && !l->logged_on && l->peer == peer &&
+            (!chosen || l->opened_at_ms < chosen->opened_at_ms))
+            chosen = l.get();
+    return chosen;
 }
 
 bool Engine::frame_waiting(const Link& link) const {
@@ -812,8 +937,72 @@ bool Engine::frame_waiting(const Link& link) const {
     return len < 8 || len > kMaxFrame || link.in.size() - 4 >= len;
 }
 
-bool Engine::output_over_cap(const Link& link) const {
-    return link.out.size() - link.out_pos > limits_.max_pending_output;
+std::size_t Engine::output_share() const {
+    std::size_t share = limits_.max_pending_output;
+    if (output_links_ > 0) share = std::min(share, limits_.max_total_output / 2 / output_links_);
+    return std::max(share, std::min(kLeastOutputShare, limits_.max_pending_output));
+}
+
+bool Engine::output_over_cap(const Link& link) const { return link.unsent > output_share(); }
+
+bool Engine::work_waiting(const Link& link) const { return link.more_work || (!link.tcp && !link.held_frames.empty()); }
+
+// One slice of each link's waiting work, while its output is within its
+// share; an in-process link done with it serves the frames that waited.
+void Engine::run_more_work() {
+    std::vector<std::uint32_t> ids;
+    for (auto& [id, l] : links_)
+        if (work_waiting(*l) && !l->closing && !l->dead) ids.push_back(id);
+    for (std::uint32_t id : ids) {
+        Link* l = find_link(id);
+        if (!l || output_over_cap(*l)) continue;
+        if (l->more_work) {
+            struct Dispatching {
+                int& depth;
+                explicit Dispatching(int& d) : depth(d) { ++depth; }
+                ~Dispatching() { --depth; }
+            } dispatching(dispatching_);
+            Corked corked(*this, *l);
+            auto work = l->more_work;  // the slice may leave new work
+            bool done = true;
+            try {
+                done = work(*l);
+            } catch (const std::exception& e) {
+                log(std::string("a link's waiting work failed: ") + e.what());
+            }
+            if (done && !l->closing) l->more_work = nullptr;
+            if (!done) continue;
+        }
+        for (unsigned served = 0; served < limits_.frames_per_turn && !l->tcp && !l->held_frames.empty() &&
+                                  !l->more_work && !l->dead && !l->closing;
+             ++served) {
+            Bytes frame = std::move(l->held_frames.front());
+            l->held_frames.pop_front();
+            process_frame(*l, load_be32(frame.data()), load_be32(frame.data() + 4), frame.data() + 8, frame.size() - 8);
+        }
+    }
+    close_dead_links();
+}
+
+// Past the server's budget of unsent output the links holding the most
+// over their shares are closed until it is kept again.
+void Engine::keep_output_budget() {
+    if (unsent_total_ <= limits_.max_total_output) return;
+    const std::size_t share = output_share();
+    std::size_t excess = unsent_total_ - limits_.max_total_output;
+    while (excess > 0) {
+        Link* most = nullptr;
+        for (auto& [id, l] : links_)
+            if (l->tcp && !l->dead && !l->closing && l->unsent > share && (!most || l->unsent > most->unsent))
+                most = l.get();
+        if (!most) break;
+        const std::size_t unsent = most->unsent;
+        log("closing link " + std::to_string(most->id) + ": its peer left " + std::to_string(unsent) +
+            " bytes unread and the server holds " + std::to_string(unsent_total_) +
+            " unsent bytes, more than its most of " + std::to_string(limits_.max_total_output));
+        most->dead = true;
+        excess -= std::min(excess, unsent);
+    }
 }
 
 // One read per turn (of at most `most` bytes), and only when no whole frame
@@ -846,7 +1035,7 @@ void Engine::serve_frames(Link& link) {
     const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
     for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
-        if (link.dead || link.closing || output_over_cap(link) || link.in.size() - pos < 4) break;
+        if (link.dead || link.closing || link.more_work || output_over_cap(link) || link.in.size() - pos < 4) break;
         std::uint32_t len = load_be32(link.in.data() + pos);
         if (len < 8 || len > kMaxFrame) {
             link.dead = true;  // not a frame of this protocol
@@ -866,21 +1055,25 @@ void Engine::serve_frames(Link& link) {
 }
 
 void Engine::write_to(Link& link) {
-    while (link.out_pos < link.out.size()) {
-        long n = qel::platform::socket_send(link.fd, link.out.data() + link.out_pos, link.out.size() - link.out_pos);
-        if (n < 0) {
-            if (n == qel::platform::kSocketFailed) link.dead = true;  // closed after the frame being handled
+    while (!link.out.empty()) {
+        Bytes& block = link.out.front();
+        if (link.out_pos < block.size()) {
+            long n = qel::platform::socket_send(link.fd, block.data() + link.out_pos, block.size() - link.out_pos);
+            if (n <= 0) {
+                if (n == qel::platform::kSocketFailed) link.dead = true;  // closed after the frame being handled
+                break;
+            }
+            link.out_pos += std::size_t(n);
+            link.unsent -= std::min(link.unsent, std::size_t(n));
+            unsent_total_ -= std::min(unsent_total_, std::size_t(n));
+            if (link.out_pos < block.size()) break;  // the system takes no more now
+        }
+        link.out_pos = 0;
+        if (link.out.size() == 1 && block.capacity() <= kOutBlock) {
+            block.clear();  // kept for the next answers
             break;
         }
-        link.out_pos += std::size_t(n);
-    }
-    if (link.out_pos == link.out.size()) {
-        link.out.clear();
-        link.out_pos = 0;
-        if (link.out.capacity() > kKeptCapacity) Bytes().swap(link.out);
-    } else if (link.out_pos >= kCompactAt && link.out_pos * 2 >= link.out.size()) {
-        link.out.erase(link.out.begin(), link.out.begin() + std::ptrdiff_t(link.out_pos));
-        link.out_pos = 0;
+        link.out.pop_front();
     }
 }
 
@@ -894,18 +1087,24 @@ void Engine::check_timeouts(std::uint64_t now) {
             link.dead = true;
             continue;
         }
-        if (output_over_cap(link)) {
-            if (!link.paused_at_ms)
-                link.paused_at_ms = now;
-            else if (now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
-                log("closing link " + std::to_string(id) + ": its peer read too little of " +
-                    std::to_string(link.out.size() - link.out_pos) + " waiting bytes for " +
-                    std::to_string(limits_.drain_timeout_ms / 1000) + " s");
-                link.dead = true;
-                continue;
-            }
-        } else {
+        // The drain time-out runs from the pause until the link's unsent
+        // output is below half its share: a peer that reads nothing cannot
+        // restart it with what its system's buffers still take.
+        const std::size_t unsent = link.unsent;
+        if (output_over_cap(link) && !link.paused_at_ms) {
+            link.paused_at_ms = now;
+            if (!link.was_paused)
+                log("pausing link " + std::to_string(id) + ": " + std::to_string(unsent) +
+                    " bytes wait for its peer to read them, more than its share of " + std::to_string(output_share()));
+            link.was_paused = true;
+        } else if (link.paused_at_ms && unsent < output_share() / 2) {
             link.paused_at_ms.reset();
+        }
+        if (link.paused_at_ms && now - *link.paused_at_ms >= limits_.drain_timeout_ms) {
+            log("closing link " + std::to_string(id) + ": its peer read too little of " + std::to_string(unsent) +
+                " waiting bytes for " + std::to_string(limits_.drain_timeout_ms / 1000) + " s");
+            link.dead = true;
+            continue;
         }
         if (!link.in.empty() && !frame_waiting(link) &&
             now - link.input_at_ms >= limits_.partial_frame_timeout_ms) {
@@ -971,9 +1170,11 @@ void Engine::run() {
         bool timeouts_running = listeners_paused_;
         bool input_full = buffered_input_ >= limits_.max_buffered_input;
         for (auto& [id, l] : links_) {
-            if (!l->tcp || l->closing || l->dead) continue;
-            bool waiting = frame_waiting(*l);
+            if (l->closing || l->dead) continue;
             bool paused = output_over_cap(*l);
+            backlog = backlog || (work_waiting(*l) && !paused);
+            if (!l->tcp) continue;
+            bool waiting = frame_waiting(*l);
             backlog = backlog || (waiting && !paused);
             timeouts_running = timeouts_running || !l->logged_on || paused || l->paused_at_ms ||
                                (!l->in.empty() && !waiting);
@@ -982,7 +1183,7 @@ void Engine::run() {
             // reserve of a frame wait (and time out if they wait too long).
             if (!waiting && !paused && !(input_full && l->in.size() >= kInputReserve))
                 ev |= qel::platform::kSocketReadable;
-            if (l->out_pos < l->out.size()) ev |= qel::platform::kSocketWritable;
+            if (l->unsent > 0) ev |= qel::platform::kSocketWritable;
             fds.push_back({l->fd, ev, 0});
             ids.push_back(id);
         }
@@ -1013,6 +1214,7 @@ void Engine::run() {
         served_frames_.clear();
         close_dead_links();
         if (stopping) break;
+        run_more_work();
         for (std::size_t i = 0; i < polled_listeners && !listeners_paused_; ++i)
             if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
         std::size_t base = 1 + polled_listeners;
@@ -1032,17 +1234,20 @@ void Engine::run() {
             serve_frames(*l);
         }
         check_timeouts(now_ms());
+        keep_output_budget();
         close_dead_links();
-        std::size_t input = 0;
+        std::size_t input = 0, holding_output = 0;
         for (auto it = links_.begin(); it != links_.end();) {
             if (it->second->closing) {
                 it = links_.erase(it);
             } else {
                 input += it->second->in.size();
+                if (it->second->unsent > 0) ++holding_output;
                 ++it;
             }
         }
         buffered_input_ = input;
+        output_links_ = holding_output;
     }
     // Shut down: every session hears that the server object went away.
     for (auto& [id, l] : links_) close_link(*l, true);

@@ -112,8 +112,9 @@ struct Link {
     // without copying the function.
     std::shared_ptr<const InProcessSink> sink;
     Bytes in;            // TCP receive buffer: whole frames not yet served, then a partial one
-    Bytes out;           // TCP send buffer; out_pos bytes of it are sent
+    std::deque<Bytes> out;  // TCP send buffer in blocks; out_pos bytes of the first are sent
     std::size_t out_pos = 0;
+    std::size_t unsent = 0;  // bytes of out not sent yet
     std::map<std::uint32_t, Session> sessions;
     // Set when a send fails or a limit is passed. Nothing more is sent or
     // served; the link is closed once the frame being handled is done, so
@@ -124,6 +125,16 @@ struct Link {
     std::uint64_t opened_at_ms = 0;             // TCP links: when it was accepted
     bool logged_on = false;                     // a session of it has logged on
     std::optional<std::uint64_t> paused_at_ms;  // since when unsent output is over the cap
+    bool was_paused = false;                    // the log said it was paused
+    // While a frame or a slice of work is handled, its answers are gathered
+    // in the send buffer and written in one go after it.
+    bool corked = false;
+    std::string peer;  // TCP links: "user <uid>" (loopback) or "address <ip>"
+    // Work a handler left for the next turns (typed terminal input beyond
+    // one slice): one slice a turn while the link's output is within its
+    // share, true when it is done. The link's next frames wait for it.
+    std::function<bool(Link&)> more_work;
+    std::deque<Bytes> held_frames;  // in-process frames that came while more_work waited
 };
 
 class Engine;
@@ -246,6 +257,12 @@ public:
     Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
     std::mt19937_64& rng() { return rng_; }
     void drop_link(std::uint32_t id);
+    // Leaves work for the next turns of the loop (see Link::more_work); the
+    // link's frames wait until it is done.
+    void continue_later(Link& link, std::function<bool(Link&)> work) { link.more_work = std::move(work); }
+    // The unsent output a TCP link may hold before it is paused: its share
+    // of the server's output budget.
+    std::size_t output_share() const;
     // Opens a session on the link; false (after telling the client with a
     // session closed notification) when the link holds too many.
     bool open_session(Link& link, const Session& s);
@@ -266,6 +283,13 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> network_lock;
 
 private:
+    struct Corked {
+        Engine& engine;
+        Link& link;
+        bool outer;  // corked already (or not TCP): the outer one writes
+        Corked(Engine& e, Link& l);
+        ~Corked();
+    };
     void send_netmap(std::uint32_t agent_transaction);  // 105 to the map's subscribers
     void run();
     // A frame from an in-process client waiting to be served, in storage
@@ -289,6 +313,15 @@ private:
     void close_dead_links();
     bool frame_waiting(const Link& link) const;
     bool output_over_cap(const Link& link) const;
+    void hold_or_serve(Link& link, const std::uint8_t* frame, std::size_t size);
+    void run_more_work();
+    bool work_waiting(const Link& link) const;
+    void keep_output_budget();
+    std::string peer_of(int fd) const;
+    // With every link taken: a link of the peer holding the most, when it
+    // holds more than one more than `peer` would; null when none.
+    Link* link_to_give_up(const std::string& peer);
+    Link* oldest_not_logged_on(const std::string& peer);
     void wake();
     bool open_listeners(const EngineConfig& cfg, std::string& error);
     void close_listeners();
@@ -311,6 +344,10 @@ private:
     int dispatching_ = 0;             // frames being handled right now
     std::size_t buffered_input_ = 0;  // over all links, as of the last turn
     std::size_t tcp_links_ = 0;
+    std::map<std::string, std::size_t> peer_links_;  // open TCP links of each peer
+    std::set<std::string> peers_refused_;            // peers refused at their share since they were let in
+    std::size_t unsent_total_ = 0;                   // unsent output over all TCP links
+    std::size_t output_links_ = 0;                   // TCP links holding unsent output, as of the last turn
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     // Out of descriptors for new connections: the listeners are not polled

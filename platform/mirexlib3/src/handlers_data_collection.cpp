@@ -177,7 +177,8 @@ void on_poll_clock(Engine& e) {
         d.session->station->slow_poll.reset();
         const Device* device = e.world().device_by_id(d.session->device);
         if (!device) continue;
-        auto [outcome, values] = dc_collect(e, *device);
+        const std::pair<std::uint32_t, std::uint32_t> collected = dc_collect(e, *device);
+        const std::uint32_t outcome = collected.first, values = collected.second;
         e.for_each_session([&](Link& l, Session& s) {
             if (l.id != d.link || s.number != d.number || s.device != d.session) return;
             if (poll.status) dc_poll_status(e, l, s.number, poll.transaction, values, values);

@@ -3,8 +3,11 @@
 // 268 (transaction[, baud rate]) opens it: 269 (transaction, 1), then the
 // prompt as a 271 (transaction, more true, bytes). 270 (transaction, bytes)
 // is acknowledged with 284 (transaction, 1; 3 when no terminal is open) and
-// every typed byte is echoed: a backspace as a chunk of its own (byte 8,
-// only when the line holds a character), a CR as CR LF, after which the
+// every typed byte is echoed (a long frame a slice a turn of the server's
+// loop, each while the link's unsent output is within its share; the
+// link's next frames wait for the last slice): a backspace as a chunk of
+// its own (byte 8, only when the line holds a character), a CR as CR LF,
+// after which the
 // line is run as a command and the prompt follows. Commands (any case):
 // HELP or ?, VER, TIME (the logger's clock, "Time: YYYY-MM-DD hh:mm:ss"),
 // DATA n (n lines of data, one every 100 ms of the virtual clock, after the
@@ -43,6 +46,11 @@ struct TerminalState {
     std::uint32_t data_next = 1;
     std::uint64_t data_due = 0;
     std::uint32_t data_waiting = 0;
+    // Typed bytes of a 270 not handled yet (beyond its first slices), and
+    // the output of the slice being handled.
+    std::string typed;
+    std::size_t typed_at = 0;
+    std::size_t slice_output = 0;
 };
 
 namespace {
@@ -54,6 +62,10 @@ constexpr std::size_t kTermMaxLine = 256;
 constexpr std::uint32_t kTermMaxDataLines = 10000;
 constexpr std::uint32_t kTermDataIntervalMs = 100;
 constexpr std::size_t kTermMaxTypedRecord = 1u << 20;
+// A slice of typed input ends after this many typed bytes or this much
+// output, whichever comes first.
+constexpr std::size_t kTermSliceInput = 16 * 1024;
+constexpr std::size_t kTermSliceOutput = 32 * 1024;
 
 Bytes term_receive_body(std::uint32_t transaction, const std::string& bytes, bool more) {
     Writer w;
@@ -73,7 +85,8 @@ const Device* term_device(Context& c, const DeviceSession& s) {
     return d;
 }
 
-void term_send(Context& c, const TerminalState& t, const std::string& bytes, bool more = true) {
+void term_send(Context& c, TerminalState& t, const std::string& bytes, bool more = true) {
+    t.slice_output += 12 + 9 + bytes.size();
     c.engine.send(c.link, c.session_number, kTermReceive, term_receive_body(t.transaction, bytes, more));
 }
 
@@ -166,6 +179,41 @@ bool term_run(Context& c, TerminalState& t, const Device& d) {
     return true;
 }
 
+void term_drop_typed(TerminalState& t) {
+    std::string().swap(t.typed);
+    t.typed_at = 0;
+}
+
+// Handles the typed bytes waiting, up to a slice's worth of input or
+// output; true when none wait any more.
+bool term_type_slice(Context& c, TerminalState& t, const Device& d) {
+    t.slice_output = 0;
+    const std::size_t end = std::min(t.typed.size(), t.typed_at + kTermSliceInput);
+    std::string echo;
+    while (t.typed_at < end && t.slice_output < kTermSliceOutput) {
+        if (c.link.dead || c.link.closing) break;  // nothing more reaches the client
+        const char ch = t.typed[t.typed_at++];
+        if (ch == '\b') {
+            if (!echo.empty()) term_send(c, t, echo), echo.clear();
+            if (!t.line.empty()) {
+                t.line.pop_back();
+                term_send(c, t, "\b");
+            }
+        } else if (ch == '\r') {
+            term_send(c, t, echo + "\r\n");
+            echo.clear();
+            if (!term_run(c, t, d)) break;  // the terminal ended
+        } else if (ch != '\n') {
+            if (t.line.size() < kTermMaxLine) t.line += ch;
+            echo += ch;
+        }
+    }
+    if (!echo.empty() && !c.link.dead && !c.link.closing) term_send(c, t, echo);
+    if (t.typed_at < t.typed.size() && t.open && !c.link.dead && !c.link.closing) return false;
+    term_drop_typed(t);
+    return true;
+}
+
 void term_start(Context& c) {
     std::uint32_t transaction = c.body.u32();
     std::int64_t baud = -1;  // any rate is accepted
@@ -185,6 +233,7 @@ void term_start(Context& c) {
     t.transaction = transaction;
     t.line.clear();
     term_drop_data_lines(t);
+    term_drop_typed(t);
     term_send(c, t, term_prompt(*d));
 }
 
@@ -202,25 +251,22 @@ void term_type(Context& c) {
     auto& record = c.engine.world().terminal_typed;
     if (record.size() + typed.size() <= kTermMaxTypedRecord)
         record.insert(record.end(), typed.begin(), typed.end());
-    std::string echo;
-    for (char ch : typed) {
-        if (c.link.dead) return;  // nothing more reaches the client
-        if (ch == '\b') {
-            if (!echo.empty()) term_send(c, *t, echo), echo.clear();
-            if (!t->line.empty()) {
-                t->line.pop_back();
-                term_send(c, *t, "\b");
-            }
-        } else if (ch == '\r') {
-            term_send(c, *t, echo + "\r\n");
-            echo.clear();
-            if (!term_run(c, *t, *d)) return;
-        } else if (ch != '\n') {
-            if (t->line.size() < kTermMaxLine) t->line += ch;
-            echo += ch;
+    t->typed = std::move(typed);
+    t->typed_at = 0;
+    if (term_type_slice(c, *t, *d)) return;
+    // The rest a slice a turn, on the session as it is then.
+    c.engine.continue_later(c.link, [&e = c.engine, number = c.session_number, term = s.terminal](Link& link) {
+        auto it = link.sessions.find(number);
+        const Device* dev = nullptr;
+        if (it != link.sessions.end() && it->second.device && it->second.device->terminal == term && term->open)
+            dev = e.world().device_by_id(it->second.device->device);
+        if (!dev) {
+            term_drop_typed(*term);
+            return true;
         }
-    }
-    if (!echo.empty()) term_send(c, *t, echo);
+        Context next{e, link, &it->second, number, kTermSend, Reader(nullptr, 0), std::nullopt};
+        return term_type_slice(next, *term, *dev);
+    });
 }
 
 void term_stop(Context& c) {
@@ -229,6 +275,7 @@ void term_stop(Context& c) {
     if (!s.terminal) return;
     s.terminal->open = false;
     term_drop_data_lines(*s.terminal);
+    term_drop_typed(*s.terminal);
 }
 
 }  // namespace

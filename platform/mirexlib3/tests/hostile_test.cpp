@@ -32,19 +32,46 @@ const char* kLogon = "00000024 00000001 0000007C 00000007 00000003 0061006E006E 
 // A plain TCP socket the test steers byte by byte.
 class RawLink {
 public:
-    explicit RawLink(std::uint16_t port, int rcvbuf = 0)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // ipv6: over ::1, where the server knows its peer by address only.
+    explicit RawLink(std::uint16_t port, int rcvbuf = 0, bool ipv6 = false) {
+        fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (rcvbuf > 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        sockaddr_in6 a6{};
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(port);
+        a6.sin6_addr = in6addr_loopback;
+        const int rc = ipv6 ? ::connect(fd_, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                            : ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (rc != 0) {
             ::close(fd_);
             fd_ = -1;
         }
+    }
+    // True when the server closed the link (whatever it sent is skipped).
+    bool closed(int wait_ms = kWaitMs) {
+        std::uint8_t buf[4096];
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, wait_ms) <= 0) return false;
+            if (::recv(fd_, buf, sizeof buf, 0) <= 0) return true;
+        }
+    }
+    // Sends a query and waits for its answer.
+    bool served() {
+        if (!send_all(hex(kQuery))) return false;
+        Bytes got;
+        std::uint8_t buf[256];
+        for (ssize_t n = 0; got.size() < 46;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, kWaitMs) <= 0 || (n = ::recv(fd_, buf, sizeof buf, 0)) <= 0) return false;
+            got.insert(got.end(), buf, buf + n);
+        }
+        return show(got) == show(hex(kQueryAck));
     }
     ~RawLink()
     {
@@ -108,6 +135,19 @@ Bytes set_user_notes(std::uint32_t n)
         for (int s = 24; s >= 0; s -= 8)
             req.push_back(std::uint8_t(v >> s));
     req.resize(req.size() + n, 'x');
+    return req;
+}
+
+// Logs on, sets userNotes (27) to 4000 bytes and asks for all settings a
+// thousand times: about 4 MB of answers.
+Bytes settings_flood() {
+    Bytes req = hex(std::string(kQuery) + kLogon);
+    Bytes notes = set_user_notes(4000);
+    req.insert(req.end(), notes.begin(), notes.end());
+    for (int i = 0; i < 1000; ++i) {
+        Bytes g = hex("00000008 00000001 00000065");
+        req.insert(req.end(), g.begin(), g.end());
+    }
     return req;
 }
 
@@ -197,12 +237,15 @@ TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
     RawLink flood(server.port());
     ASSERT_GE(flood.fd(), 0);
     std::atomic<bool> stop{false};
+    std::atomic<std::size_t> answered{0};
     std::thread drain([&] {
         std::uint8_t buf[65536];
         while (!stop) {
             pollfd p{flood.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && ::recv(flood.fd(), buf, sizeof buf, 0) <= 0)
-                break;
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::recv(flood.fd(), buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answered += std::size_t(n);
         }
     });
     std::thread send([&] {
@@ -214,7 +257,10 @@ TEST(Fairness, FloodingPeerDoesNotHoldOffABystander)
         while (!stop && flood.send_all(batch)) {
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the flood is on
+    // The flood is on once the server answers it.
+    for (int i = 0; i < kWaitMs && answered < (1u << 20); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(answered.load(), std::size_t(1) << 20);
     Tcp bystander(server.port());
     std::vector<double> rtt_ms;
     for (int i = 0; i < 20; ++i) {
@@ -451,6 +497,12 @@ struct Clocked {
         std::lock_guard<std::mutex> lk(m);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
     }
+    // Waits for the server to log the line: it says what the server did, on
+    // its own thread, however busy the machine is (a minute at the most).
+    bool wait_logged(const std::string& part) {
+        for (int i = 0; i < 60000 && !logged(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return logged(part);
+    }
 };
 
 // A peer that asks for much and reads nothing: once its unsent output is
@@ -460,29 +512,20 @@ TEST(BackPressure, PeerThatNeverReadsIsClosedAfterTheDrainTimeOut)
 {
     Clocked c;
     StandInOptions o = c.options();
-    o.limits.max_pending_output = 256u << 10;
+    o.limits.max_pending_output = 1u << 20;
     StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
     RawLink deaf(server.port(), 4096);
-    Bytes req = hex(std::string(kQuery) + kLogon);
-    Bytes notes = set_user_notes(4000);
-    req.insert(req.end(), notes.begin(), notes.end());
-    for (int i = 0; i < 1000; ++i) {
-        Bytes g = hex("00000008 00000001 00000065");
-        req.insert(req.end(), g.begin(), g.end());
-    }
+    const Bytes req = settings_flood();
     ASSERT_TRUE(deaf.send_all(req));
-    bool paused = false;
-    for (int i = 0; i < 500 && !paused; ++i) {
-        paused = server.buffered_bytes() > o.limits.max_pending_output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(paused);
-    c.now += 59000;
-    server.connections();
+    // Paused at the clock's 1000 ms, whenever the server got that far: the
+    // time-out counts from then, on the test's clock alone.
+    ASSERT_TRUE(c.wait_logged("pausing link"));
+    c.now += 59999;
+    server.connections();  // a turn of the server's loop at the new time
     EXPECT_EQ(server.connections().size(), 1u);
-    c.now += 1000;
+    c.now += 1;
     server.connections();
     EXPECT_TRUE(server.connections().empty());
     EXPECT_TRUE(c.logged("its peer read too little"));
@@ -776,6 +819,206 @@ TEST(StateFile, OversizedValueOfAnOlderServerIsDroppedNotTheState)
     EXPECT_FALSE(fs::exists(dir / "mirex-state.json.bad"));
     server.stop();
     fs::remove_all(dir);
+}
+
+// Slow readers share the server's budget of unsent output: each is paused
+// at its share (half the budget over four), where each alone would hold its
+// own cap, the whole budget; a reader is still served throughout.
+TEST(BackPressure, SlowReadersShareTheServerBudgetOfUnsentOutput) {
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_pending_output = 4u << 20;
+    o.limits.max_total_output = 4u << 20;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp reader(server.port());
+    ASSERT_TRUE(log_on(reader));
+    // Each asks for about 4 MB of settings and reads none of it.
+    const Bytes req = settings_flood();
+    std::vector<std::unique_ptr<RawLink>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawLink>(server.port(), 4096));
+        ASSERT_TRUE(slow.back()->send_all(req)) << i;
+    }
+    // Each one paused (or closed) in its turn.
+    auto stopped = [&] {
+        std::lock_guard<std::mutex> lk(c.m);
+        return std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+            return l.rfind("pausing link", 0) == 0 || l.rfind("closing link", 0) == 0;
+        });
+    };
+    for (int i = 0; i < 60000 && stopped() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(stopped(), 4) << ::testing::PrintToString(c.lines);
+    server.connections();  // a turn after the last one stopped
+    // About half the budget unsent (each over its share by a turn's answers
+    // at most); the buffers' storage may be up to twice what they hold, and
+    // each link holds a read of input. Without the shares each would hold
+    // all it asked for, 4 MB.
+    EXPECT_LT(server.buffered_bytes(), std::size_t(6) << 20) << ::testing::PrintToString(c.lines);
+    reader.send(kQuery);
+    EXPECT_EQ(show(reader.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+    c.now += 60000;
+    server.connections();
+    server.connections();
+    EXPECT_EQ(server.connections().size(), 1u) << "the slow readers are closed after the drain time-out";
+}
+
+// 270 on session 9, transaction t, typing the text.
+Bytes terminal_typing(std::uint32_t t, const std::string& typed) {
+    Bytes f = hex("00000009 0000010E");
+    for (std::uint32_t v : {t, std::uint32_t(typed.size())})
+        for (int s = 24; s >= 0; s -= 8) f.push_back(std::uint8_t(v >> s));
+    f.insert(f.end(), typed.begin(), typed.end());
+    return f;
+}
+
+// A frame of 100,000 carriage returns is handled a slice a turn: what was
+// posted after it is served after the first slice, not after the last. The
+// echo and prompts all come, in order, and the link's next frame is served
+// after them.
+TEST(TerminalFlood, CarriageReturnsAreHandledASliceATurn) {
+    std::mutex m;  // before the server: its sink is called until it stops
+    std::vector<Bytes> got;
+    std::atomic<std::size_t> count{0};
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    const std::uint32_t id = server.connect([&](std::uint32_t event, const std::uint8_t* f, std::size_t n) {
+        if (event != 1) return;
+        std::lock_guard<std::mutex> lk(m);
+        got.emplace_back(f, f + n);
+        ++count;
+    });
+    ASSERT_NE(id, 0u);
+    auto send = [&](const Bytes& f) { server.send(id, f.data(), f.size()); };
+    send(hex("00000001 00000005"));
+    send(hex("00000001 00000072 00000003 004C006F0067 00000009"));  // device session 9 on Log
+    send(hex("00000009 0000010C 00000001"));                        // terminal start: 269, the prompt
+    server.connections();
+    ASSERT_EQ(count.load(), 4u);
+    const std::size_t returns = 100000;
+    send(terminal_typing(2, std::string(returns, '\r')));
+    send(terminal_typing(3, "VER\r"));
+    const std::size_t at_hook = (server.connections(), count.load()) - 4;
+    EXPECT_LT(at_hook, returns / 10) << "frames sent before a hook posted after the typing was served";
+    const std::size_t all = 4 + 1 + 2 * returns + 1 + 2;  // the 284s, echoes and prompts
+    for (int i = 0; i < 60000 && count < all; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.connections();
+    std::lock_guard<std::mutex> lk(m);
+    ASSERT_EQ(got.size(), all);
+    EXPECT_EQ(show(got[4]), show(hex("00000009 0000011C 00000002 00000001")));
+    for (std::size_t i = 0; i < returns; ++i) {
+        ASSERT_EQ(show(got[5 + 2 * i]), show(hex(terminal_output("\r\n")))) << i;
+        ASSERT_EQ(show(got[6 + 2 * i]), show(hex(terminal_output("Log>")))) << i;
+    }
+    EXPECT_EQ(show(got[all - 3]), show(hex("00000009 0000011C 00000003 00000001")));
+    EXPECT_EQ(show(got[all - 2]), show(hex(terminal_output("VER\r\n"))));
+    EXPECT_NE(show(got[all - 1]).find(show(hex(terminal_output("Log>"))).substr(0, 20)), std::string::npos);
+}
+
+// A TCP terminal client that types a megabyte of carriage returns and reads
+// nothing: the echo counts against the link's unsent output like any
+// answer, so the typing pauses at the cap and the drain time-out ends it.
+TEST(TerminalFlood, EchoCountsAgainstTheLinksOutputCap) {
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_pending_output = 1u << 20;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    RawLink deaf(server.port(), 4096);
+    ASSERT_GE(deaf.fd(), 0);
+    Bytes all = hex(std::string(kQuery) + kLogon + "00000016 00000001 00000072 00000003 004C006F0067 00000009" +
+                    "0000000C 00000009 0000010C 00000001");
+    Bytes typing = terminal_typing(2, std::string(1u << 20, '\r'));
+    for (int s = 24; s >= 0; s -= 8) all.push_back(std::uint8_t(typing.size() >> s));
+    all.insert(all.end(), typing.begin(), typing.end());
+    ASSERT_TRUE(deaf.send_all(all));
+    ASSERT_TRUE(c.wait_logged("pausing link")) << ::testing::PrintToString(c.lines);
+    server.connections();
+    EXPECT_LT(server.buffered_bytes(), std::size_t(3) << 20) << "about 50 MB of echo were asked for";
+    EXPECT_FALSE(c.logged("closing link")) << "paused, not closed at once";
+    c.now += 60000;
+    server.connections();
+    server.connections();
+    EXPECT_TRUE(server.connections().empty());
+    EXPECT_TRUE(c.logged("its peer read too little"));
+}
+
+// One peer (here all links of this user over the IPv4 loopback) holds at
+// most its share of the links: its next link takes the place of its oldest
+// that has not logged on, or is refused when all have. Another peer (over
+// ::1, known by its address) is let in beside it, also with every link
+// taken, in place of a link of the peer holding the most, while it holds
+// fewer.
+TEST(Limits, OnePeerHoldsAtMostItsShareAndAnotherIsLetIn) {
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_links = 4;
+    o.limits.max_links_per_peer = 3;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    auto open = [&](bool ipv6) { return std::make_unique<RawLink>(server.port(), 0, ipv6); };
+    auto links_become = [&](std::size_t n) {
+        for (int i = 0; i < kWaitMs && server.connections().size() != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return server.connections().size() == n;
+    };
+    Tcp first(server.port());
+    ASSERT_TRUE(log_on(first));  // logged on: it is kept
+    std::vector<std::unique_ptr<RawLink>> mine;
+    for (int i = 0; i < 2; ++i) {
+        mine.push_back(open(false));
+        ASSERT_TRUE(links_become(std::size_t(i) + 2));
+    }
+    // A fourth link of the same peer: its oldest idle one makes room.
+    mine.push_back(open(false));
+    EXPECT_TRUE(mine[0]->closed()) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(mine[2]->served());
+    EXPECT_TRUE(c.logged("closing links of user ")) << ::testing::PrintToString(c.lines);
+    ASSERT_TRUE(links_become(3));
+
+    auto other = open(true);
+    if (other->fd() < 0) GTEST_SKIP() << "no IPv6 loopback";
+    ASSERT_TRUE(other->served()) << "another peer beside one at its share";
+    ASSERT_TRUE(links_become(4));
+    // Every link taken: the next of the other peer (holding 1 against 3)
+    // takes the place of the first peer's oldest link that did not log on.
+    auto second = open(true);
+    ASSERT_TRUE(second->served()) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(mine[1]->closed());
+    EXPECT_TRUE(c.logged("to let address ::1 in")) << ::testing::PrintToString(c.lines);
+    // Two against two: no one gives up a link.
+    auto third = open(true);
+    EXPECT_TRUE(third->closed());
+    EXPECT_TRUE(c.logged("refusing new connections: 4 links are open, the most allowed"));
+    EXPECT_TRUE(other->served() && second->served() && mine[2]->served());
+    first.send(kQuery);
+    EXPECT_EQ(show(first.frame().value_or(Bytes{})), show(hex(kQueryAck))) << "a link that logged on stays";
+}
+
+// A peer at its share whose links have all logged on is refused, and said
+// so once.
+TEST(Limits, APeerAtItsShareWithEveryLinkLoggedOnIsRefused) {
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_links_per_peer = 2;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp a(server.port()), b(server.port());
+    ASSERT_TRUE(log_on(a) && log_on(b));
+    for (int i = 0; i < 2; ++i) {
+        Tcp refused(server.port());
+        EXPECT_TRUE(refused.closed()) << i;
+    }
+    EXPECT_TRUE(c.logged("refusing new connections of user ")) << ::testing::PrintToString(c.lines);
+    std::lock_guard<std::mutex> lk(c.m);
+    EXPECT_EQ(std::count_if(c.lines.begin(), c.lines.end(),
+                            [](const std::string& l) { return l.find("refusing new connections of") != l.npos; }),
+              1);
 }
 
 } // namespace

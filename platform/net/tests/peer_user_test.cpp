@@ -23,9 +23,12 @@ TEST(LoopbackPeerUser, OwnConnectionIsSameUserAndNonTcpIsNot) {
     ASSERT_GE(accepted, 0);
 
     EXPECT_TRUE(qel::platform::loopback_peer_is_same_user(accepted));
+    EXPECT_EQ(qel::platform::loopback_peer_user(accepted), long(::getuid()));
+    EXPECT_EQ(qel::platform::loopback_peer_user(client), long(::getuid())) << "either end";
 
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     EXPECT_FALSE(qel::platform::loopback_peer_is_same_user(pair[0]));
+    EXPECT_EQ(qel::platform::loopback_peer_user(pair[0]), -1);
     for (int fd : {accepted, client, listener, pair[0], pair[1]}) ::close(fd);
 }

@@ -19,9 +19,17 @@ class Engine;
 // How much one peer, and all peers together, may make the server hold.
 struct StandInLimits {
     std::size_t max_links = 1000;                  // TCP links open at once; more are refused
+    // TCP links one peer (a local user, a remote address) may hold; with
+    // every link taken, a peer holding fewer is let in in place of a link
+    // of the peer that holds the most.
+    std::size_t max_links_per_peer = 250;
     std::size_t max_buffered_input = 256u << 20;   // received bytes not yet served, over all links
-    std::size_t max_pending_output = 64u << 20;    // unsent bytes of a link before reading it pauses
-    std::uint32_t drain_timeout_ms = 60000;        // a paused link must drain below that within this
+    std::size_t max_pending_output = 16u << 20;    // unsent bytes of a link before reading it pauses
+    // Unsent bytes over all links. Half of it is shared out among the links
+    // holding output (each pauses over its share, above, or 64 KiB at least);
+    // past the whole of it the link holding the most over its share is closed.
+    std::size_t max_total_output = 128u << 20;
+    std::uint32_t drain_timeout_ms = 60000;           // a paused link must drain below half its share within this
     std::uint32_t partial_frame_timeout_ms = 60000;   // a half-received frame must grow within this
     std::uint32_t logon_timeout_ms = 30000;        // a TCP link must have logged on within this
     unsigned frames_per_turn = 32;                 // frames served per link before the next link's turn

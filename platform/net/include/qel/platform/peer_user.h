@@ -7,5 +7,8 @@ namespace qel::platform {
 // as this user, from the kernel's table of sockets and their owners. False
 // when the peer cannot be found or the socket is not IPv4.
 bool loopback_peer_is_same_user(int connected_fd);
+// The user id of the process at the other end of an IPv4 loopback
+// connection; -1 when the peer cannot be found or the socket is not IPv4.
+long loopback_peer_user(int connected_fd);
 
 }  // namespace qel::platform
