@@ -1,5 +1,10 @@
 #include "qel/expression/handler.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "compiled.h"
@@ -10,11 +15,89 @@
 
 namespace Qel::Expression {
 
+namespace detail {
+
+// A result token lent to callers without a change of an atomic count. Each
+// evaluation hands out a pointer with a control block of its own, made in
+// the lease's buffer: the caller holds the only reference, so its release
+// is the shared pointer's plain last release, and the block's deallocation
+// (its last step) marks the lease free again. While the caller, a copy or a
+// weak pointer still holds it, the block stays and the lease stays lent.
+// The token lives as long as the lease; a lease still lent when its handler
+// goes is kept in a list until its result is released.
+struct ResultLease {
+  explicit ResultLease(std::shared_ptr<Operand> made) : token(std::move(made)) {}
+  std::shared_ptr<Operand> token;
+  alignas(std::max_align_t) unsigned char block[64];
+  std::atomic<bool> lent{false};
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ResultLease;
+
+// Places the lent pointer's control block in the lease.
+template <class T>
+struct LeaseAllocator {
+  using value_type = T;
+  ResultLease* lease;
+  explicit LeaseAllocator(ResultLease* to) noexcept : lease(to) {}
+  template <class U>
+  LeaseAllocator(const LeaseAllocator<U>& other) noexcept : lease(other.lease) {}
+  T* allocate(std::size_t n) {
+    static_assert(sizeof(T) <= sizeof(ResultLease::block) && alignof(T) <= alignof(std::max_align_t));
+    if (n != 1) throw std::bad_alloc();
+    return reinterpret_cast<T*>(lease->block);
+  }
+  // The last touch of the lease by the releasing thread.
+  void deallocate(T*, std::size_t) noexcept { lease->lent.store(false, std::memory_order_release); }
+  template <class U>
+  bool operator==(const LeaseAllocator<U>& other) const noexcept {
+    return lease == other.lease;
+  }
+};
+
+struct KeepToken {  // the lease owns the token
+  void operator()(Operand*) const noexcept {}
+};
+
+// The lease's token, lent: the lease must be free.
+TokenPtr lend(ResultLease& lease) {
+  lease.lent.store(true, std::memory_order_relaxed);
+  return TokenPtr(lease.token.get(), KeepToken{}, LeaseAllocator<Operand>(&lease));
+}
+
+bool free_lease(ResultLease* lease) { return !lease->lent.load(std::memory_order_acquire); }
+
+// Deletes the lease now, or once its result is released.
+void retire(ResultLease* lease) {
+  if (lease == nullptr) return;
+  if (free_lease(lease)) {
+    delete lease;
+    return;
+  }
+  static std::mutex mutex;
+  static auto* held = new std::vector<ResultLease*>;  // reachable to the end
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::erase_if(*held, [](ResultLease* kept) {
+    if (!free_lease(kept)) return false;
+    delete kept;
+    return true;
+  });
+  held->push_back(lease);
+}
+
+}  // namespace
+
 ExpressionHandler::ExpressionHandler(TokenFactory* factory)
     : factory_(factory ? factory : new TokenFactory), owns_factory_(factory == nullptr),
       compiled_(std::make_unique<detail::CompiledProgram>()) {}
 
 ExpressionHandler::~ExpressionHandler() {
+  retire(constant_lease_);
+  retire(operand_lease_);
   if (owns_factory_) delete factory_;
 }
 
@@ -153,6 +236,12 @@ void write_result(Operand& out, const detail::Slot& result) {
 TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
   if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];
   const bool constant = result.origin == detail::Origin::made_constant;
+  ResultLease*& lease = constant ? constant_lease_ : operand_lease_;
+  if (lease == nullptr) lease = new ResultLease(constant ? detail::new_constant() : detail::new_operand());
+  if (free_lease(lease)) {
+    write_result(*lease->token, result);
+    return lend(*lease);
+  }
   std::shared_ptr<Operand>& cached = constant ? constant_result_ : operand_result_;
   if (!cached || cached.use_count() != 1) {
     if (constant) cached = detail::new_constant();

@@ -14,6 +14,7 @@ class TokenFactory;
 namespace detail {
 class CompiledProgram;
 struct Slot;
+struct ResultLease;
 }  // namespace detail
 
 // The plain result of an evaluation: the value record and time stamp of the
@@ -61,7 +62,8 @@ class ExpressionHandler {
   // Runs the program once. The result is empty after a directive ran.
   // Programs of operands, operators, IIF and SelectSwitch run compiled, over
   // plain value records; a computed result comes in a result token that is
-  // reused by the next evaluation unless the caller still holds it.
+  // reused by the next evaluation unless the caller still holds it (a copy
+  // or a weak pointer counts). A result may outlive the handler.
   TokenPtr evaluate();
   // The same evaluation, answering the plain value (no token is touched).
   EvaluatedValue evaluate_value();
@@ -115,8 +117,14 @@ class ExpressionHandler {
   // cleared where the handler edits program_ itself).
   bool compiled_current_ = false;
   bool program_shared_ = false;  // a caller has had write access to program_
-  std::shared_ptr<Operand> constant_result_;  // a Constant, reused while only we hold it
-  std::shared_ptr<Operand> operand_result_;   // a plain Operand, likewise
+  // The result tokens lent without a shared count (made on first use): a
+  // Constant and a plain Operand.
+  detail::ResultLease* constant_lease_ = nullptr;
+  detail::ResultLease* operand_lease_ = nullptr;
+  // While a lent one is still held: a Constant and a plain Operand, reused
+  // while only we hold them.
+  std::shared_ptr<Operand> constant_result_;
+  std::shared_ptr<Operand> operand_result_;
 };
 
 }  // namespace Qel::Expression
