@@ -216,22 +216,24 @@ const detail::Slot* ExpressionHandler::run_compiled() {
 
 namespace {
 
-// The slot's value into a result token, every field as Slot::record() gives
-// it, without building a record when the token holds no text.
-void write_result(Operand& out, const detail::Slot& result) {
-  if (result.whole || !out.value_record().value_string.empty()) {
-    out.set_value(result.record(), result.stamp);
-  } else if (result.kind == kind_double) {
-    out.set_value_int8(result.value_int8, result.stamp);
-    out.set_value_double(result.value_double, result.stamp);
-  } else {
-    out.set_value_double(result.value_double, result.stamp);
-    if (result.kind == kind_date) out.set_value_date(result.value_int8, result.stamp);
-    else out.set_value_int8(result.value_int8, result.stamp);
-  }
+[[gnu::noinline]] void write_record(Operand& out, const detail::Slot& result) {
+  out.set_value(result.record(), result.stamp);
 }
 
 }  // namespace
+
+// Every field as Slot::record() gives it, without building a record when the
+// token holds no text; the same fields the Operand setters would write.
+void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
+  if (result.whole || !out.value_.value_string.empty()) [[unlikely]] {
+    write_record(out, result);
+    return;
+  }
+  out.value_.kind = result.kind == kind_double || result.kind == kind_date ? result.kind : kind_int8;
+  out.value_.value_double = result.value_double;
+  out.value_.value_int8 = result.value_int8;
+  out.stamp_ = result.stamp;
+}
 
 TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
   if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];

@@ -105,6 +105,9 @@ class ExpressionHandler {
   // null when the token loop has to run instead.
   const detail::Slot* run_compiled();
   TokenPtr result_token(const detail::Slot& result);
+  // The slot's value into a result token we made (an Operand or a Constant,
+  // whose setters are the Operand ones), fields written in place.
+  static void write_result(Operand& out, const detail::Slot& result);
 
   Program program_;
   TokenFactory* factory_;
