@@ -26,8 +26,8 @@ namespace detail {
 // The token lives as long as the lease; a lease still lent when its handler
 // goes is kept in a list until its result is released.
 struct ResultLease {
-  explicit ResultLease(std::shared_ptr<Operand> made) : token(std::move(made)) {}
-  std::shared_ptr<Operand> token;
+  explicit ResultLease(TokenPtr held) : token(std::move(held)) {}
+  TokenPtr token;  // a result token we made, or a constant of the program
   alignas(std::max_align_t) unsigned char block[64];
   std::atomic<bool> lent{false};
 };
@@ -60,13 +60,13 @@ struct LeaseAllocator {
 };
 
 struct KeepToken {  // the lease owns the token
-  void operator()(Operand*) const noexcept {}
+  void operator()(Token*) const noexcept {}
 };
 
 // The lease's token, lent: the lease must be free.
 TokenPtr lend(ResultLease& lease) {
   lease.lent.store(true, std::memory_order_relaxed);
-  return TokenPtr(lease.token.get(), KeepToken{}, LeaseAllocator<Operand>(&lease));
+  return TokenPtr(lease.token.get(), KeepToken{}, LeaseAllocator<Token>(&lease));
 }
 
 bool free_lease(ResultLease* lease) { return !lease->lent.load(std::memory_order_acquire); }
@@ -98,6 +98,7 @@ ExpressionHandler::ExpressionHandler(TokenFactory* factory)
 ExpressionHandler::~ExpressionHandler() {
   retire(constant_lease_);
   retire(operand_lease_);
+  retire(program_lease_);
   if (owns_factory_) delete factory_;
 }
 
@@ -113,6 +114,8 @@ void ExpressionHandler::tokenize(const std::u16string& text) {
   to_postfix(infix);
   compiled_->compile(program_);
   compiled_current_ = true;
+  // The last constant lent belongs to the old program: let it go.
+  if (program_lease_ != nullptr && free_lease(program_lease_)) program_lease_->token.reset();
 }
 
 void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix) {
@@ -235,13 +238,25 @@ void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
   out.stamp_ = result.stamp;
 }
 
+TokenPtr ExpressionHandler::program_result(std::size_t index) {
+  const TokenPtr& token = program_[index];
+  // Only a constant: the lease keeps the last one it lent alive, which must
+  // not keep a variable's binding.
+  const Operand* operand = token ? token->as_operand() : nullptr;
+  if (operand == nullptr || !operand->is_constant()) return token;
+  if (program_lease_ == nullptr) program_lease_ = new ResultLease(token);
+  if (!free_lease(program_lease_)) return token;
+  if (program_lease_->token != token) program_lease_->token = token;
+  return lend(*program_lease_);
+}
+
 TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
-  if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];
+  if (result.origin == detail::Origin::from_program) return program_result(static_cast<std::size_t>(result.source));
   const bool constant = result.origin == detail::Origin::made_constant;
   ResultLease*& lease = constant ? constant_lease_ : operand_lease_;
   if (lease == nullptr) lease = new ResultLease(constant ? detail::new_constant() : detail::new_operand());
   if (free_lease(lease)) {
-    write_result(*lease->token, result);
+    write_result(static_cast<Operand&>(*lease->token), result);  // made by us
     return lend(*lease);
   }
   std::shared_ptr<Operand>& cached = constant ? constant_result_ : operand_result_;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "expression_fuzz.h"
@@ -117,6 +118,42 @@ TEST(CompiledEvaluation, ResultTokenHeldPastItsHandler) {
   later.tokenize("a * 2");
   later.find_variable(u"a")->set_value_double(3, 0);
   EXPECT_EQ(later.evaluate()->as_operand()->get_value_double(), 6.0);
+}
+
+// A result that is a constant of the program is that token itself, held or
+// not, and stays whole while held past a new program.
+TEST(CompiledEvaluation, ProgramConstantAsTheResult) {
+  ExpressionHandler handler;
+  handler.tokenize("SelectSwitch(a > 1, 7, 8)");
+  const Program& program = std::as_const(handler).program();
+  auto token_of = [&](double value) -> const Token* {
+    for (const TokenPtr& token : program)
+      if (token->as_operand() != nullptr && token->as_operand()->is_constant() &&
+          token->as_operand()->get_value_double() == value)
+        return token.get();
+    return nullptr;
+  };
+  const Token* seven = token_of(7);
+  const Token* eight = token_of(8);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_NE(eight, nullptr);
+  auto a = handler.find_variable(u"a");
+  a->set_value_double(2, sec);
+  EXPECT_EQ(handler.evaluate().get(), seven);
+  TokenPtr held = handler.evaluate();
+  EXPECT_EQ(held.get(), seven);
+  a->set_value_double(0, sec);
+  TokenPtr other = handler.evaluate();  // while the first is held
+  EXPECT_EQ(other.get(), eight);
+  handler.tokenize("a + 1");  // the old program's tokens go, but for those held
+  EXPECT_EQ(held->as_operand()->get_value_double(), 7.0);
+  EXPECT_EQ(other->as_operand()->get_value_double(), 8.0);
+  held.reset();
+  handler.find_variable(u"a")->set_value_double(4, sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 5.0);
+  handler.tokenize("SelectSwitch(a, 3, 4)");
+  handler.find_variable(u"a")->set_value_double(0, sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 4.0);
 }
 
 TEST(CompiledEvaluation, PlainValueAndProgramChanges) {

@@ -105,6 +105,8 @@ class ExpressionHandler {
   // null when the token loop has to run instead.
   const detail::Slot* run_compiled();
   TokenPtr result_token(const detail::Slot& result);
+  // The program's own token as the result (a constant is lent).
+  TokenPtr program_result(std::size_t index);
   // The slot's value into a result token we made (an Operand or a Constant,
   // whose setters are the Operand ones), fields written in place.
   static void write_result(Operand& out, const detail::Slot& result);
@@ -124,6 +126,7 @@ class ExpressionHandler {
   // Constant and a plain Operand.
   detail::ResultLease* constant_lease_ = nullptr;
   detail::ResultLease* operand_lease_ = nullptr;
+  detail::ResultLease* program_lease_ = nullptr;  // a constant of the program
   // While a lent one is still held: a Constant and a plain Operand, reused
   // while only we hold them.
   std::shared_ptr<Operand> constant_result_;
