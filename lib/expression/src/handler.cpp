@@ -240,6 +240,9 @@ void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
 
 TokenPtr ExpressionHandler::program_result(std::size_t index) {
   const TokenPtr& token = program_[index];
+  // The constant lent last time, as a rule.
+  if (token && program_lease_ != nullptr && program_lease_->token == token && free_lease(program_lease_))
+    return lend(*program_lease_);
   // Only a constant: the lease keeps the last one it lent alive, which must
   // not keep a variable's binding.
   const Operand* operand = token ? token->as_operand() : nullptr;
