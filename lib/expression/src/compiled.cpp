@@ -523,8 +523,11 @@ inline const Slot* CompiledProgram::run_typed() {
   Cell* cells = cells_.data();
   for (const TypedStep& step : typed_steps_) step.run(cells, step);
   const Cell& result = cells[typed_result_cell_];
+  // Field by field, as the step has just stored them: a wider load over two
+  // of those stores still in flight would wait for both to reach the cache.
   typed_result_.value_double = result.value_double;
   typed_result_.value_int8 = result.value_int8;
+  asm volatile("" ::: "memory");  // keeps the compiler from joining the two loads
   typed_result_.stamp = result.stamp;
   typed_result_.whole = nullptr;
   typed_result_.kind = result.kind;

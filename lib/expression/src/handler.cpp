@@ -1,5 +1,10 @@
 #include "qel/expression/handler.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "compiled.h"
@@ -10,11 +15,90 @@
 
 namespace Qel::Expression {
 
+namespace detail {
+
+// A result token lent to callers without a change of an atomic count. Each
+// evaluation hands out a pointer with a control block of its own, made in
+// the lease's buffer: the caller holds the only reference, so its release
+// is the shared pointer's plain last release, and the block's deallocation
+// (its last step) marks the lease free again. While the caller, a copy or a
+// weak pointer still holds it, the block stays and the lease stays lent.
+// The token lives as long as the lease; a lease still lent when its handler
+// goes is kept in a list until its result is released.
+struct ResultLease {
+  explicit ResultLease(TokenPtr held) : token(std::move(held)) {}
+  TokenPtr token;  // a result token we made, or a constant of the program
+  alignas(std::max_align_t) unsigned char block[64];
+  std::atomic<bool> lent{false};
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ResultLease;
+
+// Places the lent pointer's control block in the lease.
+template <class T>
+struct LeaseAllocator {
+  using value_type = T;
+  ResultLease* lease;
+  explicit LeaseAllocator(ResultLease* to) noexcept : lease(to) {}
+  template <class U>
+  LeaseAllocator(const LeaseAllocator<U>& other) noexcept : lease(other.lease) {}
+  T* allocate(std::size_t n) {
+    static_assert(sizeof(T) <= sizeof(ResultLease::block) && alignof(T) <= alignof(std::max_align_t));
+    if (n != 1) throw std::bad_alloc();
+    return reinterpret_cast<T*>(lease->block);
+  }
+  // The last touch of the lease by the releasing thread.
+  void deallocate(T*, std::size_t) noexcept { lease->lent.store(false, std::memory_order_release); }
+  template <class U>
+  bool operator==(const LeaseAllocator<U>& other) const noexcept {
+    return lease == other.lease;
+  }
+};
+
+struct KeepToken {  // the lease owns the token
+  void operator()(Token*) const noexcept {}
+};
+
+// The lease's token, lent: the lease must be free.
+TokenPtr lend(ResultLease& lease) {
+  lease.lent.store(true, std::memory_order_relaxed);
+  return TokenPtr(lease.token.get(), KeepToken{}, LeaseAllocator<Token>(&lease));
+}
+
+bool free_lease(ResultLease* lease) { return !lease->lent.load(std::memory_order_acquire); }
+
+// Deletes the lease now, or once its result is released.
+void retire(ResultLease* lease) {
+  if (lease == nullptr) return;
+  if (free_lease(lease)) {
+    delete lease;
+    return;
+  }
+  static std::mutex mutex;
+  static auto* held = new std::vector<ResultLease*>;  // reachable to the end
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::erase_if(*held, [](ResultLease* kept) {
+    if (!free_lease(kept)) return false;
+    delete kept;
+    return true;
+  });
+  held->push_back(lease);
+}
+
+}  // namespace
+
 ExpressionHandler::ExpressionHandler(TokenFactory* factory)
     : factory_(factory ? factory : new TokenFactory), owns_factory_(factory == nullptr),
       compiled_(std::make_unique<detail::CompiledProgram>()) {}
 
 ExpressionHandler::~ExpressionHandler() {
+  retire(constant_lease_);
+  retire(operand_lease_);
+  retire(program_lease_);
   if (owns_factory_) delete factory_;
 }
 
@@ -30,6 +114,8 @@ void ExpressionHandler::tokenize(const std::u16string& text) {
   to_postfix(infix);
   compiled_->compile(program_);
   compiled_current_ = true;
+  // The last constant lent belongs to the old program: let it go.
+  if (program_lease_ != nullptr && free_lease(program_lease_)) program_lease_->token.reset();
 }
 
 void ExpressionHandler::make_tokens(const std::vector<LexItem>& items, std::vector<TokenEntry>& infix) {
@@ -133,26 +219,49 @@ const detail::Slot* ExpressionHandler::run_compiled() {
 
 namespace {
 
-// The slot's value into a result token, every field as Slot::record() gives
-// it, without building a record when the token holds no text.
-void write_result(Operand& out, const detail::Slot& result) {
-  if (result.whole || !out.value_record().value_string.empty()) {
-    out.set_value(result.record(), result.stamp);
-  } else if (result.kind == kind_double) {
-    out.set_value_int8(result.value_int8, result.stamp);
-    out.set_value_double(result.value_double, result.stamp);
-  } else {
-    out.set_value_double(result.value_double, result.stamp);
-    if (result.kind == kind_date) out.set_value_date(result.value_int8, result.stamp);
-    else out.set_value_int8(result.value_int8, result.stamp);
-  }
+[[gnu::noinline]] void write_record(Operand& out, const detail::Slot& result) {
+  out.set_value(result.record(), result.stamp);
 }
 
 }  // namespace
 
+// Every field as Slot::record() gives it, without building a record when the
+// token holds no text; the same fields the Operand setters would write.
+void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
+  if (result.whole || !out.value_.value_string.empty()) [[unlikely]] {
+    write_record(out, result);
+    return;
+  }
+  out.value_.kind = result.kind == kind_double || result.kind == kind_date ? result.kind : kind_int8;
+  out.value_.value_double = result.value_double;
+  out.value_.value_int8 = result.value_int8;
+  out.stamp_ = result.stamp;
+}
+
+TokenPtr ExpressionHandler::program_result(std::size_t index) {
+  const TokenPtr& token = program_[index];
+  // The constant lent last time, as a rule.
+  if (token && program_lease_ != nullptr && program_lease_->token == token && free_lease(program_lease_))
+    return lend(*program_lease_);
+  // Only a constant: the lease keeps the last one it lent alive, which must
+  // not keep a variable's binding.
+  const Operand* operand = token ? token->as_operand() : nullptr;
+  if (operand == nullptr || !operand->is_constant()) return token;
+  if (program_lease_ == nullptr) program_lease_ = new ResultLease(token);
+  if (!free_lease(program_lease_)) return token;
+  if (program_lease_->token != token) program_lease_->token = token;
+  return lend(*program_lease_);
+}
+
 TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
-  if (result.origin == detail::Origin::from_program) return program_[static_cast<std::size_t>(result.source)];
+  if (result.origin == detail::Origin::from_program) return program_result(static_cast<std::size_t>(result.source));
   const bool constant = result.origin == detail::Origin::made_constant;
+  ResultLease*& lease = constant ? constant_lease_ : operand_lease_;
+  if (lease == nullptr) lease = new ResultLease(constant ? detail::new_constant() : detail::new_operand());
+  if (free_lease(lease)) {
+    write_result(static_cast<Operand&>(*lease->token), result);  // made by us
+    return lend(*lease);
+  }
   std::shared_ptr<Operand>& cached = constant ? constant_result_ : operand_result_;
   if (!cached || cached.use_count() != 1) {
     if (constant) cached = detail::new_constant();

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "expression_fuzz.h"
 #include "test_support.h"
@@ -81,6 +84,76 @@ TEST(CompiledEvaluation, ResultTokenIsReusedOnlyWhenNobodyHoldsIt) {
   EXPECT_EQ(held->as_operand()->get_value_double(), 5.0);
   EXPECT_EQ(held->as_operand()->get_timestamp(), 4 * sec);
   EXPECT_EQ(next->as_operand()->get_value_double(), 8.0);
+}
+
+// A result token may be held past later evaluations, past its handler, as a
+// weak pointer alone, and released on another thread: it keeps its value,
+// and no later evaluation writes over it or over its counts.
+TEST(CompiledEvaluation, ResultTokenHeldPastItsHandler) {
+  std::vector<TokenPtr> held;
+  std::weak_ptr<Token> watched;
+  for (int i = 0; i < 3; ++i) {
+    ExpressionHandler handler;
+    handler.tokenize("a * 2");  // a Constant result
+    handler.find_variable(u"a")->set_value_double(i, i * sec);
+    held.push_back(handler.evaluate());
+    handler.tokenize("a MOD 4");  // a plain Operand result
+    handler.find_variable(u"a")->set_value_double(i + 5, i * sec);
+    watched = handler.evaluate();  // released at once, watched only
+    EXPECT_TRUE(watched.expired());
+    TokenPtr next = handler.evaluate();
+    EXPECT_EQ(next->as_operand()->get_value_double(), (i + 5) % 4);
+    held.push_back(std::move(next));
+  }  // each handler goes while two of its results are held
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(held[2 * i]->as_operand()->get_value_double(), 2.0 * i);
+    EXPECT_TRUE(held[2 * i]->as_operand()->is_constant());
+    EXPECT_EQ(held[2 * i]->as_operand()->get_timestamp(), i * sec);
+    EXPECT_EQ(held[2 * i + 1]->as_operand()->get_value_double(), (i + 5) % 4);
+    EXPECT_FALSE(held[2 * i + 1]->as_operand()->is_constant());
+  }
+  std::thread([moved = std::move(held)]() mutable { moved.clear(); }).join();
+  watched.reset();
+  ExpressionHandler later;  // takes back what the released results left
+  later.tokenize("a * 2");
+  later.find_variable(u"a")->set_value_double(3, 0);
+  EXPECT_EQ(later.evaluate()->as_operand()->get_value_double(), 6.0);
+}
+
+// A result that is a constant of the program is that token itself, held or
+// not, and stays whole while held past a new program.
+TEST(CompiledEvaluation, ProgramConstantAsTheResult) {
+  ExpressionHandler handler;
+  handler.tokenize("SelectSwitch(a > 1, 7, 8)");
+  const Program& program = std::as_const(handler).program();
+  auto token_of = [&](double value) -> const Token* {
+    for (const TokenPtr& token : program)
+      if (token->as_operand() != nullptr && token->as_operand()->is_constant() &&
+          token->as_operand()->get_value_double() == value)
+        return token.get();
+    return nullptr;
+  };
+  const Token* seven = token_of(7);
+  const Token* eight = token_of(8);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_NE(eight, nullptr);
+  auto a = handler.find_variable(u"a");
+  a->set_value_double(2, sec);
+  EXPECT_EQ(handler.evaluate().get(), seven);
+  TokenPtr held = handler.evaluate();
+  EXPECT_EQ(held.get(), seven);
+  a->set_value_double(0, sec);
+  TokenPtr other = handler.evaluate();  // while the first is held
+  EXPECT_EQ(other.get(), eight);
+  handler.tokenize("a + 1");  // the old program's tokens go, but for those held
+  EXPECT_EQ(held->as_operand()->get_value_double(), 7.0);
+  EXPECT_EQ(other->as_operand()->get_value_double(), 8.0);
+  held.reset();
+  handler.find_variable(u"a")->set_value_double(4, sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 5.0);
+  handler.tokenize("SelectSwitch(a, 3, 4)");
+  handler.find_variable(u"a")->set_value_double(0, sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 4.0);
 }
 
 TEST(CompiledEvaluation, PlainValueAndProgramChanges) {

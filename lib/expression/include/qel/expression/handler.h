@@ -14,6 +14,7 @@ class TokenFactory;
 namespace detail {
 class CompiledProgram;
 struct Slot;
+struct ResultLease;
 }  // namespace detail
 
 // The plain result of an evaluation: the value record and time stamp of the
@@ -61,7 +62,8 @@ class ExpressionHandler {
   // Runs the program once. The result is empty after a directive ran.
   // Programs of operands, operators, IIF and SelectSwitch run compiled, over
   // plain value records; a computed result comes in a result token that is
-  // reused by the next evaluation unless the caller still holds it.
+  // reused by the next evaluation unless the caller still holds it (a copy
+  // or a weak pointer counts). A result may outlive the handler.
   TokenPtr evaluate();
   // The same evaluation, answering the plain value (no token is touched).
   EvaluatedValue evaluate_value();
@@ -103,6 +105,11 @@ class ExpressionHandler {
   // null when the token loop has to run instead.
   const detail::Slot* run_compiled();
   TokenPtr result_token(const detail::Slot& result);
+  // The program's own token as the result (a constant is lent).
+  TokenPtr program_result(std::size_t index);
+  // The slot's value into a result token we made (an Operand or a Constant,
+  // whose setters are the Operand ones), fields written in place.
+  static void write_result(Operand& out, const detail::Slot& result);
 
   Program program_;
   TokenFactory* factory_;
@@ -115,8 +122,15 @@ class ExpressionHandler {
   // cleared where the handler edits program_ itself).
   bool compiled_current_ = false;
   bool program_shared_ = false;  // a caller has had write access to program_
-  std::shared_ptr<Operand> constant_result_;  // a Constant, reused while only we hold it
-  std::shared_ptr<Operand> operand_result_;   // a plain Operand, likewise
+  // The result tokens lent without a shared count (made on first use): a
+  // Constant and a plain Operand.
+  detail::ResultLease* constant_lease_ = nullptr;
+  detail::ResultLease* operand_lease_ = nullptr;
+  detail::ResultLease* program_lease_ = nullptr;  // a constant of the program
+  // While a lent one is still held: a Constant and a plain Operand, reused
+  // while only we hold them.
+  std::shared_ptr<Operand> constant_result_;
+  std::shared_ptr<Operand> operand_result_;
 };
 
 }  // namespace Qel::Expression

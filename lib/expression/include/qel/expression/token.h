@@ -185,6 +185,9 @@ class Operand : public Token {
  protected:
   OperandValue value_;
   TimeStamp stamp_ = 0;
+
+private:
+  friend class ExpressionHandler;  // writes its result tokens' fields in place
 };
 
 class Constant : public Operand {
