@@ -37,6 +37,17 @@ public:
     wxButton* button;
 };
 
+// The X server answers a resize in its own time: a test that sizes a window
+// twice waits for each size to arrive, or the first answer, coming late,
+// undoes the second.
+bool PumpUntilSize(wxWindow* w, const wxSize& size) {
+    for (int i = 0; i < 500 && w->GetSize() != size; ++i) {
+        Pump(1);
+        wxMilliSleep(10);
+    }
+    return w->GetSize() == size;
+}
+
 void sendHelp(wxWindow* w) {
     wxHelpEvent ev(wxEVT_HELP, w->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
     ev.SetEventObject(w);
@@ -93,17 +104,16 @@ TEST(QelFormWindow, SizeInfoThroughARealForm) {
     form->Show();
     Pump();
     form->SetSize(40, 60, 420, 330);
-    Pump();
+    ASSERT_TRUE(PumpUntilSize(form, wxSize(420, 330)));
     TMemIniFile ini;
     form->inifile = &ini;
     form->SaveSizeInfo("Demo");
     EXPECT_EQ(ini.ReadInteger("Demo", "width", 0), 420);
     EXPECT_EQ(ini.ReadInteger("Demo", "WindowState", -1), 0);
     form->SetSize(0, 0, 250, 150);
-    Pump();
+    ASSERT_TRUE(PumpUntilSize(form, wxSize(250, 150)));
     form->LoadSizeInfo("Demo");
-    Pump();
-    EXPECT_EQ(form->GetSize(), wxSize(420, 330));
+    EXPECT_TRUE(PumpUntilSize(form, wxSize(420, 330))) << form->GetSize().x << "x" << form->GetSize().y;
 
     auto* fixed = new DemoForm(wxCAPTION | wxSYSTEM_MENU);
     TMemIniFile ini2;
