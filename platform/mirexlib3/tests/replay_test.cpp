@@ -65,8 +65,7 @@ TEST(MirexFuzzReplay, CorpusPrefixesAndMutationsAreServedSafely)
         inputs.push_back(seed);
         // Served safely: no crash, no sanitizer report. A hang ends the
         // test program at its time-out; speed is the benchmarks' to show.
-        for (const Bytes& in : inputs)
-            qel::mirex::fuzz_stream(in.data(), in.size());
+        for (const Bytes& in : inputs) qel::mirex::fuzz_stream(in.data(), in.size());
     }
 }
 
