@@ -7,10 +7,9 @@
 #include "qel/platform/os.h"
 #include "qel/platform/registry.h"
 
+#include "screen_grab.h"
+
 #include <gtest/gtest.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -181,16 +180,6 @@ inline std::optional<wxRect> find_window(const std::string& title) {
     return wxRect(x, y, w, h);
   }
   return std::nullopt;
-}
-
-// What the screen shows in the rectangle.
-inline wxImage grab_screen(const wxRect& rect) {
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.ConvertToImage();
 }
 
 // The areas of the separate patches of one colour (4-connected), largest

@@ -72,7 +72,11 @@ inline std::string show(const Bytes& b)
     return s;
 }
 
-constexpr int kWaitMs = 5000;
+// How long a test waits for what it expects: a cap, not a measure. The
+// server answers in milliseconds, but under sanitizers on a loaded machine
+// it can take seconds, and only a failing test waits the cap out. A test
+// that expects nothing passes a short wait of its own.
+constexpr int kWaitMs = 30000;
 
 // A TCP peer that reads whole frames (length field included).
 class Tcp {

@@ -15,6 +15,7 @@
 // The stand-in's start-up, shared with quorvel/client's in-process tests.
 #include "HostedStandIn.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,10 +118,15 @@ public:
         conn.Connect();
         ASSERT_TRUE(loop.run_until([&] { return map.DeviceList() && map.DeviceRelationMap(); }, 10000));
     }
-    // The default is a cap, not a measure: what a test waits for comes in
-    // milliseconds, but a loaded machine syncing files to disc can take
-    // seconds, and only a failing test waits the cap out.
-    bool Until(const std::function<bool()>& pred, std::uint32_t ms = 30000) { return loop.run_until(pred, ms); }
+    // A cap, not a measure: what a test waits for comes in milliseconds, but
+    // a loaded machine syncing files to disc can take seconds, and only a
+    // failing test waits the cap out. A cap of a second or more is a guess at
+    // the server's time and waits at least kLongestWait; shorter ones are the
+    // slices of a polling loop and stay as given.
+    static constexpr std::uint32_t kLongestWait = 30000;
+    bool Until(const std::function<bool()>& pred, std::uint32_t ms = kLongestWait) {
+        return loop.run_until(pred, ms >= 1000 ? std::max(ms, kLongestWait) : ms);
+    }
     void Settle(std::uint32_t ms = 60) { loop.run_until([] { return false; }, ms); }
 
     qel::platform::HeadlessLoop loop;

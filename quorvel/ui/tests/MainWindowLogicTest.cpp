@@ -114,7 +114,7 @@ struct MainTest : ::testing::Test {
         TQelAppInfo::SetCommandLine(args);
         main = std::make_unique<TMainWindowLogic>(view, BinDir(), mapGlobal, mapLocal);
     }
-    bool Until(const std::function<bool()>& p, std::uint32_t ms = 10000) { return loop.run_until(p, ms); }
+    bool Until(const std::function<bool()>& p, std::uint32_t ms = 30000) { return loop.run_until(p, ms); }
     // Runs both close passes; returns whether the window closed.
     bool Close() {
         if (main->FormCloseQuery()) return true;
