@@ -181,7 +181,6 @@ TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
     StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(open_world(), &err)) << err;
-    Tcp bystander(server.port());
     for (auto& c : cases) {
         for (int round = 0; round < 3; ++round) {
             RawLink link(server.port());
@@ -195,6 +194,9 @@ TEST(ResetUnderLoad, HandlerKeepsItsSessionWhenTheSendFails)
             ASSERT_TRUE(link.flushed()) << c.what;
             link.reset();
         }
+        // A new link after the resets: one made before would have passed the
+        // log-on time-out on a slow machine, and be closed for that.
+        Tcp bystander(server.port());
         bystander.send(kQuery);
         EXPECT_EQ(show(bystander.frame().value_or(Bytes{})), show(hex(kQueryAck))) << c.what;
     }
