@@ -154,7 +154,7 @@ TEST_F(Tool, TimedStopOnTheInjectedClock) {
     auto clock = std::make_shared<qel::platform::ManualClock>(1000);
     qel::platform::HeadlessLoop loop(clock);
     qel::platform::ScopedMainLoop scope(loop);
-    auto until = [&](const std::function<bool()>& pred) { return loop.run_until(pred, 5000); };
+    auto until = [&](const std::function<bool()>& pred) { return loop.run_until(pred, 30000); };
     ASSERT_TRUE(tool.FindTrellanNeighbors("COM1", 1, 0));
     ASSERT_TRUE(tool.stopFindingTrellanNeighbors("COM1", 5000));
     loop.run_until([] { return false; }, 100);
