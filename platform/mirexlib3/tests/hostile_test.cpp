@@ -588,6 +588,10 @@ TEST(Limits, NewConnectionsRefusedBeyondTheLimits)
     EXPECT_TRUE(third.closed());
     EXPECT_TRUE(c.logged("refusing new connections: 2 links are open, the most allowed"));
     a.reset();
+    // The slot is free once the server has seen the link go: tries made
+    // before that are refused, however many.
+    for (int i = 0; i < kWaitMs && server.connections().size() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bool again = false;
     for (int i = 0; i < 50 && !again; ++i) {
         Tcp t(server.port());
