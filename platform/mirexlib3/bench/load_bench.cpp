@@ -23,6 +23,8 @@
 //
 //   MIREX_ANCHOR_SERVER=/path/to/old/mirex-server mirex_load_bench
 //   (--benchmark_filter=/500 for 500 links only)
+#include "loopback.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -334,29 +336,10 @@ void put32(Bytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
 }
 
-// A blocking TCP link to the server over 127.0.0.1 or ::1; -1 when it
-// could not connect.
+// A blocking TCP link to the server over 127.0.0.1 or ::1, without delay
+// for small writes; -1 when it could not connect.
 int connect_to(std::uint16_t port, bool ipv6 = false, int rcvbuf = 0) {
-    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    sockaddr_in6 a6{};
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(port);
-    a6.sin6_addr = in6addr_loopback;
-    const int rc = ipv6 ? ::connect(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
-                        : ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    if (rc != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return wire::connect_loopback(port, ipv6, rcvbuf, true);
 }
 
 // Reads frames until one of the type (and, when given, the transaction

@@ -1,6 +1,7 @@
 // The server under hostile, slow and failing peers: a peer that resets its
 // link while the server answers it, a flooding peer, a slow reader, idle
 // half-sent frames, oversized settings and a state file that cannot be saved.
+#include "loopback.h"
 #include "peer.h"
 
 #include "qel/platform/files_testing.h"
@@ -33,25 +34,8 @@ const char* kLogon = "00000024 00000001 0000007C 00000007 00000003 0061006E006E 
 class RawLink {
 public:
     // ipv6: over ::1, where the server knows its peer by address only.
-    explicit RawLink(std::uint16_t port, int rcvbuf = 0, bool ipv6 = false) {
-        fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-        if (rcvbuf > 0)
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        sockaddr_in6 a6{};
-        a6.sin6_family = AF_INET6;
-        a6.sin6_port = htons(port);
-        a6.sin6_addr = in6addr_loopback;
-        const int rc = ipv6 ? ::connect(fd_, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
-                            : ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        if (rc != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit RawLink(std::uint16_t port, int rcvbuf = 0, bool ipv6 = false)
+        : fd_(wire::connect_loopback(port, ipv6, rcvbuf)) {}
     // True when the server closed the link (whatever it sent is skipped).
     bool closed(int wait_ms = kWaitMs) {
         std::uint8_t buf[4096];
