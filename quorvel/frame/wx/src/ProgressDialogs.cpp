@@ -229,7 +229,20 @@ void TFormActivity::onClose() {
     if (!ActionFinished && OnCancel && canCancel) OnCancel(this);
     if (IsModal()) EndModal(wxID_CANCEL);
     Hide();
-    Destroy();
+    // Closed inside its own modal loop: the loop still holds the window until
+    // it returns, and wx deletes a destroyed window in the same idle turn
+    // that may have closed it. RunModal destroys it once the loop is done.
+    if (FInModalLoop)
+        FDestroyWhenLoopEnds = true;
+    else
+        Destroy();
+}
+
+void TFormActivity::RunModal() {
+    FInModalLoop = true;
+    ShowModal();
+    FInModalLoop = false;
+    if (FDestroyWhenLoopEnds) Destroy();
 }
 
 void TFormActivity::SetActionText(const std::string& text) { stAction->SetLabel(W(text)); }
@@ -301,7 +314,7 @@ void TActivityDialog::Execute(const std::string& title, const std::string& actio
     if (!FormActivity->IsShown()) {
         FormActivity->CentreOnScreen();
         if (asModal)
-            FormActivity->ShowModal();
+            FormActivity->RunModal();
         else
             FormActivity->Show();
     }

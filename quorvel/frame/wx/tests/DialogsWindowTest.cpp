@@ -206,6 +206,24 @@ TEST(ActivityWindow, AModalActivityClosedFromItsLoopOpensAgain) {
     }
 }
 
+// Closed by an event handled in its own loop's idle turn: the window is
+// destroyed only once its modal loop has returned (wx deletes pending
+// windows in that same turn, before the loop gives its window back).
+TEST(ActivityWindow, AModalActivityClosedInItsLoopsIdleTurnOutlivesTheLoop) {
+    TActivityDialog dialog(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        int steps = 0;
+        wxTheApp->CallAfter([&] {
+            ++steps;
+            dialog.CloseSelf();
+        });
+        dialog.Execute("Collecting", "Collecting data", true, false, true, true);
+        EXPECT_EQ(steps, 1);
+        EXPECT_FALSE(dialog.Visible());
+        Pump();
+    }
+}
+
 TEST(ProgressWindow, LabelFollowsProgressUntilSetByHand) {
     TProgressDialog progress;
     progress.endingLabelText = "bytes have been sent";

@@ -95,11 +95,15 @@ public:
     void ResetForExecute();
     // The operation finished: closes without the cancel event.
     void CloseSelf();
+    // Shows the window modally; returns when it closes.
+    void RunModal();
     bool ToLogger() const { return FToLogger; }
 
 private:
     void onClose();
     bool FToLogger = false;
+    bool FInModalLoop = false;
+    bool FDestroyWhenLoopEnds = false;
 };
 
 class TActivityDialog {
