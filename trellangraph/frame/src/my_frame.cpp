@@ -9,6 +9,7 @@
 #include "qel/messaging/router.h"
 #include "qel/messaging/socket_connection.h"
 #include "qel/platform/files.h"
+#include "qel/platform/window_manager.h"
 #include "qel/settings_panels/wx/about.h"
 #include "qel/settings_panels/wx/art.h"
 #include "qel/settings_panels/wx/controls.h"
@@ -142,6 +143,7 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
     : wxFrame(nullptr, wxID_ANY, title, position, size, style, "frame"),
       login_manager(logins),
       config(configuration) {
+  qel::platform::show_frame_at_once(*this);
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   frame_load_languages();
   summary_printing = new wxHtmlEasyPrinting("Settings Summary Printing", nullptr);

@@ -2,6 +2,7 @@
 
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/frame/QelMessageDialog.h"
+#include "qel/platform/window_manager.h"
 
 #include <wx/app.h>
 #include <wx/display.h>
@@ -126,6 +127,7 @@ void HelpShowTableOfContents() {
 }
 
 TQelFormBehaviour::TQelFormBehaviour(wxTopLevelWindow* window) : FWindow(window), FState(*this) {
+    if (dynamic_cast<wxFrame*>(window)) qel::platform::show_frame_at_once(*window);
     if (!g_mainFormCreated) {
         g_mainFormCreated = true;
         FIsMainform = true;

@@ -12,8 +12,19 @@
 
 #include <glib.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "qel/platform/os.h"
+
 #include <wx/button.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/html/helpdata.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -173,4 +184,59 @@ TEST(QelFormWindow, HelpBookMapsTheContexts) {
 // GLib call refused for a wrong argument is caught, not only printed.
 TEST(WindowTestRig, AToolkitCriticalFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "critical");
+}
+
+// A frame with a menu bar and a tool bar, shown where a window manager runs
+// (every user's desktop): the toolkit lays out no bar at a width of a few
+// pixels on the way, so it logs no critical (which fails the test). The
+// window tests' display has no window manager, so the test runs itself again
+// in a display of its own with openbox.
+TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCriticals) {
+    if (std::getenv("QEL_QUORVEL_WINDOW_MANAGER") == nullptr) {
+        const std::string output = wxFileName::CreateTempFileName("qel-wm").utf8_string();
+        const std::string command =
+            std::string("QEL_QUORVEL_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
+            QEL_WM_WRAPPER + " " + qel::platform::program_path() +
+            " --gtest_filter=FrameUnderAWindowManager.AFrameWithMenusAndToolsShowsWithoutToolkitCriticals > '" +
+            output + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        wxRemoveFile(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+        EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+        return;
+    }
+    // Sized by its bars, as a frame that restores no stored place is.
+    auto* frame = new TQelFrameForm(nullptr, "DemoFrame", "Demo");
+    auto* bar = new wxMenuBar;
+    for (const char* title : {"&File", "&View", "&Datalogger", "&Network", "&Tools", "&Help"}) {
+        auto* menu = new wxMenu;
+        menu->Append(wxID_ANY, "Item");
+        bar->Append(menu, title);
+    }
+    frame->SetMenuBar(bar);
+    auto* tools = frame->CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+    for (const char* caption : {"Connect", "Add", "Delete", "Edit", "Status", "File Control"})
+        tools->AddTool(wxID_ANY, caption, wxNullBitmap);
+    tools->Realize();
+    frame->CreateStatusBar(2);
+    bool active = false;
+    frame->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
+        e.Skip();
+        active = active || e.GetActive();
+    });
+    frame->Show();
+    // The window manager activates the frame once it is on screen; the bars
+    // have been laid out on the way.
+    const wxLongLong until = wxGetLocalTimeMillis() + 30000;
+    while (!active && wxGetLocalTimeMillis() < until) {
+        Pump(1);
+        wxMilliSleep(10);
+    }
+    EXPECT_TRUE(active);
+    Pump(20);
+    frame->Destroy();
+    Pump();
 }

@@ -202,7 +202,8 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
                               0, "StatusPanel");
     auto placeLinkBox = [this, bar] {
         wxRect field;
-        if (bar->GetFieldRect(1, field)) StatusPanel->SetSize(field);
+        // A bar not laid out yet has no room for the box.
+        if (bar->GetFieldRect(1, field) && field.width > 0 && field.height > 0) StatusPanel->SetSize(field);
     };
     bar->Bind(wxEVT_SIZE, [bar, placeLinkBox](wxSizeEvent& e) {
         e.Skip();
