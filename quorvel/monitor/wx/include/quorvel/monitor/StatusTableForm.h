@@ -1,12 +1,12 @@
 // The "Status Table" page of the station status window: the fields of the
 // logger's "Status" table with their live values through its own fast data
 // client, the field picker (TFormStatusFields), the value window, save and
-// print. The list's rules are TStatusTableModel's (quorvel/collect StatusTable.h);
+// print. The list's rules are TStatusTableModel's (quorvel/monitor StatusTable.h);
 // the choice of fields and the column widths go to section "Status" of the
 // logger's ini object.
 #pragma once
 
-#include "quorvel/collect/StatusTable.h"
+#include "quorvel/monitor/StatusTable.h"
 #include "quorvel/monitor/FastData.h"
 #include "quorvel/monitor/ViewValueDialog.h"
 

@@ -1,4 +1,4 @@
-#include "quorvel/collect/StatusTable.h"
+#include "quorvel/monitor/StatusTable.h"
 
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/StringLoader.h"
