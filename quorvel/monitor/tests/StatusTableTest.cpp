@@ -1,6 +1,15 @@
 // The "Status Table" page's list: fields hidden through the ini section,
-// the stored keys, values on one line, the sort and the saved list.
+// the stored keys, values on one line, the sort and the saved list; and the
+// page's model against the in-process stand-in (Weir, a table logger) and
+// without a server on a hand-moved clock.
 #include "quorvel/monitor/StatusTable.h"
+
+#include "NetmapRig.h"
+
+#include "quorvel/frame/QelIniFile.h"
+
+#include "qel/platform/mainloop.h"
+#include "qel/platform/mirex_standin_status.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quorvel::TQelMsg;
 using quorvel::TStatusTableIni;
 using quorvel::TStatusTableModel;
 
@@ -159,3 +169,154 @@ TEST(StatusTableList, ValuesOnOneLineSortingCyclesAndSavedListsQuoteCommas) {
               "Failed to set the Status table value. Permission was denied by the station.");
     EXPECT_EQ(quorvel::StatusTableSetFailedText(13), "Failed to set the Status table value. ");
 }
+
+namespace {
+
+using quorvel::iStatusTableView;
+
+// Records what the model shows; the list's column widths are widths.
+class RecordingStatusView : public iStatusTableView {
+public:
+    void ShowRows() override { ++shown; }
+    void RowChanged(int row, const std::string& text) override { changed[row] = text; }
+    void ClearRows() override { ++cleared; }
+    void SetColumnWidths(std::int32_t w0, std::int32_t w1) override { widths = {w0, w1}; }
+    std::pair<std::int32_t, std::int32_t> ColumnWidths() const override { return widths; }
+    void EnableList(bool on) override { enabled.push_back(on); }
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void Error(const std::string& text) override { errors.push_back(text); }
+    void OpenPicker(const std::vector<std::string>& fields, const std::vector<std::string>& chosen) override {
+        pickerFields = fields;
+        pickerChosen = chosen;
+    }
+
+    int shown = 0, cleared = 0;
+    std::map<int, std::string> changed;
+    std::pair<std::int32_t, std::int32_t> widths{0, 0};
+    std::vector<bool> enabled;
+    std::vector<std::string> messages, errors, pickerFields, pickerChosen;
+};
+
+class StatusTableModelRig : public ::testing::Test {
+protected:
+    // The loggers record on the stand-in's scan clock: it moves on 10 s at a
+    // time while waiting.
+    bool Scanning(const std::function<bool()>& pred) {
+        for (int i = 0; i < 60; ++i) {
+            if (rig.Until(pred, 250)) return true;
+            rig.stand().advance_clock(10000);
+        }
+        return pred();
+    }
+    std::string Value(const std::string& name) const {
+        for (auto& r : model.Rows())
+            if (r.name == name) return r.value;
+        return "(no row)";
+    }
+
+    netmaptest::Rig rig;
+    RecordingStatusView view;
+    quorvel::TStatusTableModel model{view};
+};
+
+// First use for a logger: every field but "FileMark" listed with the default
+// widths, live values through the advise; the picker, a choice stored in the
+// ini file, a value set on the logger and one the logger refuses.
+TEST_F(StatusTableModelRig, ListsLiveValuesStoresTheChoiceAndSetsValues) {
+    rig.Connect();
+    quorvel::TMemIniFile ini((rig.work / "Weir.ini").string());
+    model.Open(&rig.conn, "Weir", &ini);
+    EXPECT_EQ(model.currStation(), "Weir");
+    ASSERT_TRUE(Scanning([&] { return Value("StationName") == "Weir"; }));
+    EXPECT_TRUE(model.collecting());
+    EXPECT_EQ(view.widths, (std::pair<std::int32_t, std::int32_t>{175, 450}));
+    EXPECT_EQ(model.Rows().front().name, "RecNum");
+    EXPECT_EQ(Value("FileMark"), "(no row)");
+    EXPECT_EQ(model.Rows().size(), model.statusFields().size());
+    EXPECT_FALSE(view.changed.empty());
+
+    model.SelectFields();
+    EXPECT_EQ(view.pickerFields, model.statusFields());
+    EXPECT_EQ(view.pickerChosen.size(), model.Rows().size());
+    view.widths = {120, 300};
+    model.FieldsSelected({"RecNum", "Battery", "WatchdogErrors"});
+    EXPECT_EQ(RowNames(model), (std::vector<std::string>{"RecNum", "Battery", "WatchdogErrors"}));
+    quorvel::TMemIniFile written((rig.work / "Weir.ini").string());  // written to its file
+    EXPECT_EQ(written.ReadString("Status", "ColWidth_0", ""), "120");
+    EXPECT_EQ(written.ReadString("Status", "NumFields", ""), std::to_string(model.statusFields().size() - 3));
+    model.FieldsSelected({});  // nothing chosen: the rows stay
+    EXPECT_EQ(model.Rows().size(), 3u);
+
+    model.SetValue("Status", "WatchdogErrors", "4");
+    EXPECT_EQ(view.enabled, (std::vector<bool>{false}));
+    ASSERT_TRUE(Scanning([&] { return Value("WatchdogErrors") == "4"; }));
+    EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(view.messages.empty());
+    rig.stand().fail_next(276, 8);
+    model.SetValue("Status", "WatchdogErrors", "5");
+    ASSERT_TRUE(rig.Until([&] { return !view.messages.empty(); }));
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"Failed to set the Status table value. Permission was "
+                                                       "denied by the station."}));
+
+    // Closed: no advise, the settings stored again.
+    model.Close();
+    EXPECT_FALSE(model.collecting());
+}
+
+// A logger whose "Status" table is missing: the picker does not open, the
+// message names the logger.
+TEST_F(StatusTableModelRig, NoStatusTableNoPicker) {
+    rig.Connect();
+    ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
+    model.Open(&rig.conn, "Weir", nullptr);
+    rig.Settle(300);
+    model.SelectFields();
+    EXPECT_TRUE(view.pickerFields.empty());
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"No Status table was found in the table definitions.\r"
+                                                       "Please update the table definitions for \"Weir\"."}));
+    EXPECT_TRUE(model.Rows().empty());
+}
+
+// Without a server, on the headless loop with a clock moved by hand.
+class StatusTableModelOffline : public ::testing::Test {
+protected:
+    std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(0);
+    qel::platform::HeadlessLoop loop{clock};
+    qel::platform::ScopedMainLoop scope{loop};
+    RecordingStatusView view;
+    quorvel::TStatusTableModel model{view};
+};
+
+// The client's answers: polls other than success and a busy logger say so,
+// errors other than 3 and 21 reach OnError with their code, a stopped
+// advise of the logger's "Status" empties the list, the access level decides
+// the value window; without an advise a record shows nothing.
+TEST_F(StatusTableModelOffline, PollsErrorsStopsAndTheAccessLevel) {
+    model.Open(nullptr, "Weir", nullptr);
+    EXPECT_EQ(view.cleared, 1);
+    for (std::uint32_t code : {1u, 10u, 2u, 11u}) model.FastDataClient.OnTablePolled(nullptr, "Status", code);
+    EXPECT_EQ(view.messages, (std::vector<std::string>(2, "Attempt to poll the Status table has failed.")));
+    for (std::int32_t code : {3, 21, 7}) model.FastDataClient.OnError(nullptr, code, "Broken");
+    EXPECT_EQ(view.errors, (std::vector<std::string>{"Broken. Error code of 7"}));
+    model.FastDataClient.OnCollectionStopped(nullptr, "Mesa", "Status", 1);
+    model.FastDataClient.OnCollectionStopped(nullptr, "Weir", "Public", 1);
+    EXPECT_EQ(view.cleared, 1);
+    model.FastDataClient.OnCollectionStopped(nullptr, "WEIR", "status", 1);
+    EXPECT_EQ(view.cleared, 2);
+    EXPECT_FALSE(model.collecting());
+    model.FastDataClient.OnAccessLevel(nullptr, 1000);
+    EXPECT_FALSE(model.MayModifyValues());
+    model.FastDataClient.OnAccessLevel(nullptr, 1001);
+    EXPECT_TRUE(model.MayModifyValues());
+    TQelMsg* msg = TQelMsg::createMsg(1);
+    for (int i = 0; i < 6; ++i) msg->appendUInt4(7, true);
+    msg->rewind();
+    model.FastDataClient.OnDataCollected(nullptr, "Weir", "Status", 1, msg);
+    EXPECT_TRUE(view.changed.empty());
+    EXPECT_EQ(msg->Position(), 0u);
+    msg->release();
+    loop.advance(1000);  // nothing waits on the clock
+    EXPECT_EQ(view.messages.size(), 2u);
+}
+
+}  // namespace
