@@ -429,23 +429,26 @@ std::vector<std::string> TTableFillModel::CheckedTables() const {
 }
 
 std::string TableResetFailureText(std::uint32_t code, const std::string& table, bool withPeriod) {
+    // The key and the English text of each failure: the fill info window's
+    // texts end without the period the table fill view's have.
+    static const struct {
+        std::uint32_t code;
+        const char* key;
+        const char* plain;
+        const char* period;
+    } kReasons[] = {
+        {3, "COMMFAILED", "Datalogger communications failed", "Datalogger communications failed."},
+        {4, "COMMDISABLED", "Datalogger communications are disabled", "Datalogger communications are disabled."},
+        {6, "SECURITYREJECTED", "Security code rejected by the datalogger",
+         "Security code rejected by the datalogger."},
+    };
     const char* group = withPeriod ? "TableFillForm" : "FillInfoForm";
-    const std::string end = withPeriod ? "." : "";
-    auto text = [&](const char* key, const char* english) { return GetTranslatedString(key, group, english + end); };
     const std::string head =
         GetTranslatedString("RESETFAILED", group, "Attempt to reset the table has failed for ") + table + ". ";
-    switch (code) {
-    case 2:
-    case 5:
-        return head;
-    case 3:
-        return head + text("COMMFAILED", "Datalogger communications failed");
-    case 4:
-        return head + text("COMMDISABLED", "Datalogger communications are disabled");
-    case 6:
-        return head + text("SECURITYREJECTED", "Security code rejected by the datalogger");
-    default: return {};
-    }
+    if (code == 2 || code == 5) return head;
+    for (const auto& r : kReasons)
+        if (r.code == code) return head + GetTranslatedString(r.key, group, withPeriod ? r.period : r.plain);
+    return {};
 }
 
 }  // namespace quorvel
