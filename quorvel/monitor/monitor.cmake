@@ -9,6 +9,8 @@ add_library(quorvel_monitor_live STATIC
   src/MonitorRules.cpp
   src/MonitorController.cpp
   src/BoolDisplay.cpp
+  src/StatusTable.cpp
+  src/AddSelectionModel.cpp
 )
 target_include_directories(quorvel_monitor_live PUBLIC include)
 target_link_libraries(quorvel_monitor_live PUBLIC quorvel_collect quorvel_netmap_components quorvel_frame_core PRIVATE qel_codepage quorvel_client_locale qel_qeltypes)

@@ -21,6 +21,13 @@ namespace quorvel {
 namespace {
 
 constexpr double kTfNsPerDay = 86400000000000.0;
+const char* const kTfInfoFields = "DataTableName\nDataRecordSize\nDataFillDays\n";
+
+// The view of a model made without a window: it shows and asks nothing.
+iTableFillView& TfNoView() {
+    static iTableFillView none;
+    return none;
+}
 
 // The number a value holds (a text is read as one); false when it holds none.
 bool TfNumber(const TQelVariant& v, double& d) {
@@ -93,6 +100,198 @@ bool TTableFillModel::IsTableInfoLogger(std::int32_t devType) {
 bool TTableFillModel::HasCardCopies(std::int32_t devType) const {
     if (devType == 54 || devType == 66) return false;
     return FKind == TKind::FillInfo || devType != 64;
+}
+
+TTableFillModel::TTableFillModel(TKind kind, TFillTexts texts)
+    : FView(&TfNoView()), FKind(kind), FTexts(std::move(texts)) {
+    WireClients();
+}
+
+TTableFillModel::TTableFillModel(iTableFillView& view, TKind kind, TFillTexts texts)
+    : FView(&view), FKind(kind), FTexts(std::move(texts)) {
+    WireClients();
+}
+
+TTableFillModel::~TTableFillModel() {
+    Close();
+    FView = &TfNoView();  // the window is going
+}
+
+const char* TTableFillModel::Group() const { return FKind == TKind::TableFillView ? "TableFillForm" : "FillInfoForm"; }
+
+bool TTableFillModel::Shown(const std::string& station) const {
+    return !currStation.empty() && SameName(station, currStation);
+}
+
+void TTableFillModel::WireClients() {
+    DataCollector.MaxRecs = 1;
+    DataCollector.OrderOpt = TOrderOpt::RealTime;
+    DataCollector.StartOpt = TStartOpt::AtNewest;
+    if (FKind == TKind::TableFillView) DataCollector.GetTableDefs = true;
+    DataCollector.ShowTemporaryTables = false;
+    caManager.SetMonitorSettings(false);
+
+    DataCollector.OnMapChanged = [this](void*, std::uint32_t) {
+        if (currStation.empty()) return;
+        currType = DataCollector.GetStationType(currStation);
+        FView->TypeChanged();
+    };
+    DataCollector.OnTableDefinitions = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (Shown(s)) TableDefined(table);
+    };
+    DataCollector.OnData = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (!Shown(s)) {
+            DataCollector.StopDataAdvise(s, table);
+            return;
+        }
+        FView->ReadChecks();
+        ShowStatusInfo(currType, DataCollector, s, table);
+        FView->ShowTables();
+        DataCollector.ContinueDataAdvise(s, table);
+    };
+    DataCollector.OnTableReset = [this](void*, const std::string& s, const std::string& table, std::uint32_t code) {
+        ResetAnswer(s, table, code);
+    };
+    DataCollector.OnError = [this](void*, std::int32_t code, const std::string&) {
+        if (code == 4 && FKind == TKind::TableFillView)
+            FView->Say(GetTranslatedString("NOACCESS", Group(),
+                                           "The attempt to reset the table(s) has failed. Your security access level "
+                                           "may not be sufficent."),
+                       GetTranslatedString("CONFIRMACTION", Group(), "Confirm Action"));
+    };
+    DataCollector.OnTableDeleted = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        if (!Shown(s)) return;
+        RemoveTable(table);
+        FView->ShowTables();
+    };
+    DataCollector.OnDataAdviseStopped = [this](void*, const std::string&, const std::string&, std::uint32_t) {
+        collecting = false;
+    };
+    DataCollector.OnDataAdviseFailed = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
+        collecting = false;
+        // In the table fill view an advise on "Status" that the logger
+        // refuses gives way to "DataTableInfo" when that table was seen meanwhile.
+        if (FKind == TKind::TableFillView && Shown(s) && !SameName(table, tableInfoTableName) &&
+            IsTableInfoLogger(currType))
+            StartAdvise();
+    };
+}
+
+void TTableFillModel::Open(TServerConnection* connection, const std::string& station) {
+    FRows.clear();
+    if (FKind == TKind::FillInfo) {
+        FLastColumn = -1;
+        FAscending = true;
+    }
+    currStation = station;
+    FView->ShowTables();
+    if (DataCollector.ServerConnection()) {
+        currType = DataCollector.GetStationType(station);
+        if (FKind == TKind::FillInfo) ChooseTableInfo();
+        FView->TypeChanged();
+        if (IsTableInfoLogger(currType))
+            StartAdvise();
+        else
+            AddAllTables();
+    } else {
+        FView->TypeChanged();
+        DataCollector.SetServerConnection(connection);
+        caManager.SetServerConnection(connection);
+    }
+}
+
+void TTableFillModel::Close() {
+    if (!currStation.empty()) DataCollector.StopDataAdvise(currStation, tableInfoTableName);
+    collecting = false;
+    currStation.clear();
+}
+
+void TTableFillModel::StartAdvise() {
+    collecting = DataCollector.StartDataAdvise(currStation, tableInfoTableName, kTfInfoFields);
+}
+
+// The fill info window reads "DataTableInfo" when the logger has that table,
+// else "Status".
+void TTableFillModel::ChooseTableInfo() {
+    const auto tables = CollectorLines(DataCollector.GetTables(currStation));
+    const bool info =
+        std::any_of(tables.begin(), tables.end(), [](const std::string& t) { return SameName(t, "DataTableInfo"); });
+    tableInfoTableName = info ? "DataTableInfo" : "Status";
+}
+
+void TTableFillModel::AddTable(const std::string& table) {
+    if (caManager.ViewPersistence(currStation, table) >= 3) return;
+    RemoveTable(table);  // a definition sent again replaces its row
+    AddTableInfo(table, DataCollector.GetTableOriginalSize(currStation, table),
+                 DataCollector.GetTableInterval(currStation, table));
+}
+
+void TTableFillModel::AddAllTables() {
+    for (const std::string& table : CollectorLines(DataCollector.GetTables(currStation))) AddTable(table);
+    FView->ShowTables();
+}
+
+void TTableFillModel::TableDefined(const std::string& table) {
+    if (FKind == TKind::FillInfo) {
+        ChooseTableInfo();
+        if (!IsTableInfoLogger(currType)) {
+            FRows.clear();
+            AddAllTables();
+        } else if (!collecting && SameName(table, tableInfoTableName)) {
+            StartAdvise();
+        }
+        return;
+    }
+    if (!IsTableInfoLogger(currType)) {
+        AddTable(table);
+        FView->ShowTables();
+        return;
+    }
+    // An advise already open on "Status" stays open when "DataTableInfo" comes later.
+    if (SameName(table, "DataTableInfo")) tableInfoTableName = "DataTableInfo";
+    if (!collecting && SameName(table, tableInfoTableName)) StartAdvise();
+}
+
+void TTableFillModel::ResetTables() {
+    const std::string caption = GetTranslatedString("CONFIRMACTION", Group(), "Confirm Action");
+    bool asked = false;
+    for (const std::string& table : CheckedTables()) {
+        if (!asked) {
+            asked = true;
+            if (currType == 43) {
+                // Loggers of this type reset all their tables together.
+                if (FView->Ask(GetTranslatedString("RESET200TEXT", Group(),
+                                                   "This action will cause all of the data in the logger to be "
+                                                   "deleted and\rthe record number will be reset to 0. Are you sure "
+                                                   "you want to do this?"),
+                               caption) &&
+                    !currStation.empty())
+                    DataCollector.SetVariable(currStation, tableInfoTableName, "ResetTables", "0", 8888.0f);
+                return;
+            }
+            if (!FView->Ask(GetTranslatedString("RESETTEXT", Group(),
+                                                "This action will cause all of the data in the logger for the "
+                                                "selected tables to be\rdeleted and their record number will be "
+                                                "reset to 0. Are you sure you want to do this?"),
+                            caption))
+                return;
+        }
+        if (currStation.empty()) return;
+        DataCollector.ResetTable(currStation, table);
+    }
+    if (!asked)
+        FView->Say(GetTranslatedString("SELECTTABLE", Group(), "Please select the table(s) you wish to reset."),
+                   caption);
+}
+
+void TTableFillModel::ResetAnswer(const std::string& station, const std::string& table, std::uint32_t code) {
+    if (!Shown(station)) return;
+    if (code == 1) {
+        if (FKind == TKind::TableFillView) FView->TableReset(station, table);
+        return;
+    }
+    const std::string text = TableResetFailureText(code, table, FKind == TKind::TableFillView);
+    if (!text.empty()) FView->Say(text, "");
 }
 
 void TTableFillModel::Clear() { FRows.clear(); }
@@ -230,16 +429,26 @@ std::vector<std::string> TTableFillModel::CheckedTables() const {
 }
 
 std::string TableResetFailureText(std::uint32_t code, const std::string& table, bool withPeriod) {
-    const std::string end = withPeriod ? "." : "";
-    std::string text = "Attempt to reset the table has failed for " + table + ". ";
-    switch (code) {
-    case 2:
-    case 5: return text;
-    case 3: return text + "Datalogger communications failed" + end;
-    case 4: return text + "Datalogger communications are disabled" + end;
-    case 6: return text + "Security code rejected by the datalogger" + end;
-    default: return {};
-    }
+    // The key and the English text of each failure: the fill info window's
+    // texts end without the period the table fill view's have.
+    static const struct {
+        std::uint32_t code;
+        const char* key;
+        const char* plain;
+        const char* period;
+    } kReasons[] = {
+        {3, "COMMFAILED", "Datalogger communications failed", "Datalogger communications failed."},
+        {4, "COMMDISABLED", "Datalogger communications are disabled", "Datalogger communications are disabled."},
+        {6, "SECURITYREJECTED", "Security code rejected by the datalogger",
+         "Security code rejected by the datalogger."},
+    };
+    const char* group = withPeriod ? "TableFillForm" : "FillInfoForm";
+    const std::string head =
+        GetTranslatedString("RESETFAILED", group, "Attempt to reset the table has failed for ") + table + ". ";
+    if (code == 2 || code == 5) return head;
+    for (const auto& r : kReasons)
+        if (r.code == code) return head + GetTranslatedString(r.key, group, withPeriod ? r.period : r.plain);
+    return {};
 }
 
 }  // namespace quorvel

@@ -20,7 +20,6 @@ namespace quorvel {
 
 namespace {
 
-const char* const kTffFields = "DataTableName\nDataRecordSize\nDataFillDays\n";
 const char* const kTffGroup = "TableFillForm";
 
 std::string TffText(const char* key, const std::string& english) { return GetTranslatedString(key, kTffGroup, english); }
@@ -29,7 +28,7 @@ std::string TffText(const char* key, const std::string& english) { return GetTra
 
 TFormTableFill::TFormTableFill(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "TableFillForm"),
-      Model(TTableFillModel::TKind::TableFillView, TranslatedFillTexts(kTffGroup)) {
+      Model(*this, TTableFillModel::TKind::TableFillView, TranslatedFillTexts(kTffGroup)) {
     Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
     Splitter->SetMinimumPaneSize(60);
 
@@ -78,62 +77,6 @@ TFormTableFill::TFormTableFill(wxWindow* parent)
     root->Add(Splitter, 1, wxEXPAND);
     SetSizer(root);
 
-    DataCollector.MaxRecs = 1;
-    DataCollector.OrderOpt = TOrderOpt::RealTime;
-    DataCollector.StartOpt = TStartOpt::AtNewest;
-    DataCollector.GetTableDefs = true;
-    DataCollector.ShowTemporaryTables = false;
-    caManager.SetMonitorSettings(false);
-
-    DataCollector.OnMapChanged = [this](void*, std::uint32_t) {
-        if (currStation.empty()) return;
-        currType = DataCollector.GetStationType(currStation);
-        ApplyLayout();
-    };
-    DataCollector.OnTableDefinitions = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
-        if (currStation.empty() || !SameName(s, currStation)) return;
-        if (!TTableFillModel::IsTableInfoLogger(currType)) {
-            AddTableInfo(table);
-            LoadTableInfo();
-            return;
-        }
-        if (SameName(table, "DataTableInfo")) tableInfoTableName = "DataTableInfo";
-        if (!collecting && SameName(table, tableInfoTableName)) StartAdvise();
-    };
-    DataCollector.OnData = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
-        if (currStation.empty() || !SameName(s, currStation)) {
-            DataCollector.StopDataAdvise(s, table);
-            return;
-        }
-        DataArrived(s, table);
-        DataCollector.ContinueDataAdvise(s, table);
-    };
-    DataCollector.OnTableReset = [this](void*, const std::string& s, const std::string& table, std::uint32_t code) {
-        TableResetAnswer(s, table, code);
-    };
-    DataCollector.OnError = [this](void*, std::int32_t code, const std::string&) {
-        if (code == 4)
-            Say(TffText("NOACCESS", "The attempt to reset the table(s) has failed. Your security access level may "
-                                    "not be sufficent."),
-                TffText("CONFIRMACTION", "Confirm Action"));
-    };
-    DataCollector.OnTableDeleted = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
-        if (currStation.empty() || !SameName(s, currStation)) return;
-        Model.RemoveTable(table);
-        LoadTableInfo();
-    };
-    DataCollector.OnDataAdviseStopped = [this](void*, const std::string&, const std::string&, std::uint32_t) {
-        collecting = false;
-    };
-    DataCollector.OnDataAdviseFailed = [this](void*, const std::string& s, const std::string& table, std::uint32_t) {
-        collecting = false;
-        // An advise on "Status" that the logger refuses gives way to
-        // "DataTableInfo" when that table was seen meanwhile.
-        if (!currStation.empty() && SameName(s, currStation) && !SameName(table, tableInfoTableName) &&
-            TTableFillModel::IsTableInfoLogger(currType))
-            StartAdvise();
-    };
-
     lvTables->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SortBy(e.GetColumn()); });
     auto checks = [this](wxListEvent&) {
         if (FLoading) return;
@@ -154,11 +97,7 @@ TFormTableFill::TFormTableFill(wxWindow* parent)
 
 TFormTableFill::~TFormTableFill() { CloseView(); }
 
-void TFormTableFill::CloseView() {
-    if (!currStation.empty()) DataCollector.StopDataAdvise(currStation, tableInfoTableName);
-    collecting = false;
-    currStation.clear();
-}
+void TFormTableFill::CloseView() { Model.Close(); }
 
 bool TFormTableFill::Ask(const std::string& text, const std::string& caption) {
     if (AskHook) return AskHook(text, caption);
@@ -172,7 +111,12 @@ void TFormTableFill::Say(const std::string& text, const std::string& caption) {
         ShowMessageBox(text, caption, 0);
 }
 
+void TFormTableFill::TableReset(const std::string& station, const std::string& table) {
+    if (OnTableReset) OnTableReset(this, station, table);
+}
+
 void TFormTableFill::ApplyLayout() {
+    const std::int32_t currType = Model.currType;
     const bool infoLogger = TTableFillModel::IsTableInfoLogger(currType);
     cbSelectAll->Enable(AllowReset);
     btnReset->Enable(AllowReset);
@@ -194,44 +138,11 @@ void TFormTableFill::ApplyLayout() {
 
 void TFormTableFill::Execute(TServerConnection* connection, const std::string& station, bool showReset) {
     FShowReset = showReset;
-    Model.Clear();
     cbSelectAll->SetValue(false);
-    currStation = station;
     lblCaption->SetLabel(wxString::FromUTF8(TffText("TABLEFILLTIMES", "Table Fill Times: ") + station));
     TimeChart->model().clear();
-    if (DataCollector.ServerConnection()) {
-        currType = DataCollector.GetStationType(station);
-        ApplyLayout();
-        if (TTableFillModel::IsTableInfoLogger(currType))
-            StartAdvise();
-        else
-            AddAllTables();
-    } else {
-        ApplyLayout();
-        DataCollector.SetServerConnection(connection);
-        caManager.SetServerConnection(connection);
-    }
+    Model.Open(connection, station);
     Show();
-}
-
-void TFormTableFill::StartAdvise() { collecting = DataCollector.StartDataAdvise(currStation, tableInfoTableName, kTffFields); }
-
-void TFormTableFill::AddTableInfo(const std::string& table) {
-    if (caManager.ViewPersistence(currStation, table) >= 3) return;
-    Model.RemoveTable(table);  // a definition sent again replaces its row
-    Model.AddTableInfo(table, DataCollector.GetTableOriginalSize(currStation, table),
-                       DataCollector.GetTableInterval(currStation, table));
-}
-
-void TFormTableFill::AddAllTables() {
-    for (const std::string& table : CollectorLines(DataCollector.GetTables(currStation))) AddTableInfo(table);
-    LoadTableInfo();
-}
-
-void TFormTableFill::DataArrived(const std::string& station, const std::string& table) {
-    ReadChecks();
-    Model.ShowStatusInfo(currType, DataCollector, station, table);
-    LoadTableInfo();
 }
 
 void FitFillTimeColumn(wxListCtrl* list) {
@@ -287,49 +198,7 @@ void TFormTableFill::SortBy(int column) {
 
 void TFormTableFill::ResetTables() {
     ReadChecks();
-    const std::string caption = TffText("CONFIRMACTION", "Confirm Action");
-    bool asked = false;
-    for (const std::string& table : Model.CheckedTables()) {
-        if (!asked) {
-            asked = true;
-            if (currType == 43) {
-                // Loggers of this type reset all their tables together.
-                if (Ask(TffText("RESET200TEXT", "This action will cause all of the data in the logger to be deleted "
-                                                "and\rthe record number will be reset to 0. Are you sure you want to "
-                                                "do this?"),
-                        caption) &&
-                    !currStation.empty())
-                    DataCollector.SetVariable(currStation, tableInfoTableName, "ResetTables", "0", 8888.0f);
-                return;
-            }
-            if (!Ask(TffText("RESETTEXT", "This action will cause all of the data in the logger for the selected "
-                                          "tables to be\rdeleted and their record number will be reset to 0. Are you "
-                                          "sure you want to do this?"),
-                     caption))
-                return;
-        }
-        if (currStation.empty()) return;
-        DataCollector.ResetTable(currStation, table);
-    }
-    if (!asked) Say(TffText("SELECTTABLE", "Please select the table(s) you wish to reset."), caption);
-}
-
-void TFormTableFill::TableResetAnswer(const std::string& station, const std::string& table, std::uint32_t code) {
-    if (currStation.empty() || !SameName(station, currStation)) return;
-    if (code == 1) {
-        if (OnTableReset) OnTableReset(this, station, table);
-        return;
-    }
-    std::string text = TffText("RESETFAILED", "Attempt to reset the table has failed for ") + table + ". ";
-    switch (code) {
-    case 2:
-    case 5: break;
-    case 3: text += TffText("COMMFAILED", "Datalogger communications failed."); break;
-    case 4: text += TffText("COMMDISABLED", "Datalogger communications are disabled."); break;
-    case 6: text += TffText("SECURITYREJECTED", "Security code rejected by the datalogger."); break;
-    default: return;
-    }
-    Say(text, "");
+    Model.ResetTables();
 }
 
 }  // namespace quorvel

@@ -76,13 +76,13 @@ TEST(FillInfoWindow, ReadsDataTableInfoWithCardCopiesAndPlainCounts) {
         test::Pump(1);
         return w->lvTables->GetItemCount() == 3;
     }, 10000));
-    EXPECT_EQ(w->tableInfoName, "DataTableInfo");
+    EXPECT_EQ(w->Model.tableInfoTableName, "DataTableInfo");
     EXPECT_EQ(names(), (std::vector<std::string>{"Public", "Hourly", "CRD:Hourly"}));
     EXPECT_EQ(w->lvTables->GetItemText(2, 1), "24000");  // table information: no separators
     EXPECT_EQ(w->lvTables->GetItemText(2, 2), "1000 days 0 hours 0 mins 0.000 secs");
     EXPECT_GT(w->lvTables->GetColumnWidth(2), w->lvTables->GetTextExtent(w->lvTables->GetItemText(2, 2)).x);
     w->Close();  // stops the advise and forgets the logger
-    EXPECT_TRUE(w->currStation.empty());
+    EXPECT_TRUE(w->Model.currStation.empty());
     w->Destroy();
     test::Pump();
 
@@ -146,11 +146,11 @@ TEST(FillInfoWindow, ResetAnswersShowTheirMessage) {
     auto* w = new TFormFillInfo(nullptr);
     std::vector<std::string> said;
     w->MessageHook = [&](const std::string& text) { said.push_back(text); };
-    w->currStation = "Canyon";
+    w->Model.currStation = "Canyon";
     for (const Case& c : cases) {
         said.clear();
-        w->DataCollector.OnTableReset(nullptr, "canyon", "Hourly", c.code);
-        w->DataCollector.OnTableReset(nullptr, "Mesa", "Hourly", c.code);  // another logger: nothing
+        w->Model.DataCollector.OnTableReset(nullptr, "canyon", "Hourly", c.code);
+        w->Model.DataCollector.OnTableReset(nullptr, "Mesa", "Hourly", c.code);  // another logger: nothing
         EXPECT_EQ(said, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{}) << c.code;
     }
     w->Destroy();

@@ -66,11 +66,15 @@ TEST(TableFillWindow, TableInformationWithCardCopiesChartSelectAllAndReset) {
         reset.push_back(station + "/" + table);
     };
     v->Execute(&rig.conn, "Canyon", true);
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return v->lvTables->GetItemCount() == 3;
-    }, 10000)) << v->currType << " " << v->tableInfoTableName << " " << v->collecting << " " << ::testing::PrintToString(host.Names());
-    EXPECT_EQ(v->tableInfoTableName, "DataTableInfo");
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return v->lvTables->GetItemCount() == 3;
+        },
+        10000))
+        << v->Model.currType << " " << v->Model.tableInfoTableName << " " << v->Model.collecting << " "
+        << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(v->Model.tableInfoTableName, "DataTableInfo");
     EXPECT_EQ(v->lblCaption->GetLabel(), "Table Fill Times: Canyon");
     // "Public" has no copy on the card (its card record count is 0): listed once.
     EXPECT_EQ(host.Names(), (std::vector<std::string>{"Public", "Hourly", "CRD:Hourly"}));

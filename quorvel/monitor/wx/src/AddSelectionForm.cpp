@@ -1,7 +1,6 @@
 #include "quorvel/monitor/AddSelectionForm.h"
 
 #include "quorvel/monitor/InLocsSelectionForm.h"
-#include "quorvel/monitor/MonitorController.h"  // MonitorLines
 #include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/panel.h>
@@ -19,17 +18,10 @@ namespace quorvel {
 namespace {
 
 constexpr int kAddSelDragDistance = 4;
-constexpr int kAddSelDefinedWait = 350;  // ms after the last station definition
 
 std::map<wxWindow*, ListDrag::TDropHandler>& AddSelDropTargets() {
     static std::map<wxWindow*, ListDrag::TDropHandler> targets;
     return targets;
-}
-
-std::string AddSelJoin(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += n + "\n";
-    return out;
 }
 
 }  // namespace
@@ -96,14 +88,11 @@ void ListDrag::MakeDragSource(wxListBox* list) {
 // ---- the window ---------------------------------------------------------------------------------
 
 TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connection)
-    : TQelForm(owner, "FormAddSelection", "Add Selection", wxSize(333, 371)) {
-    FDefinedTimer.SetInterval(kAddSelDefinedWait);
+    : TQelForm(owner, "FormAddSelection", "Add Selection", wxSize(333, 371)), Model(*this, connection) {
     SetHelpContext(this, 223);
-    CaManager.SetMonitorSettings(false);
-    if (connection) {
-        FastData.SetServerConnection(connection);
-        CaManager.SetServerConnection(connection);
-    }
+    Model.OnSelection = [this](const std::string& table, const std::string& fields) {
+        if (OnSelection) OnSelection(this, table, fields);
+    };
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* labels = new wxBoxSizer(wxHORIZONTAL);
@@ -154,122 +143,67 @@ TFormAddSelection::TFormAddSelection(wxWindow* owner, TServerConnection* connect
         const long style = GetWindowStyleFlag();
         SetWindowStyleFlag(cbStayOnTop->IsChecked() ? style | wxSTAY_ON_TOP : style & ~long(wxSTAY_ON_TOP));
     });
-    cbAlphabetical->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (!cbAlphabetical->IsChecked() && !FCurrentTable.empty()) {
-            const int at = TableList->FindString(wxString::FromUTF8(FCurrentTable));
-            if (at != wxNOT_FOUND) TableList->SetSelection(at);
-        }
-        FillFields();
-    });
+    cbAlphabetical->Bind(wxEVT_CHECKBOX,
+                         [this](wxCommandEvent&) { Model.SetAlphabetical(cbAlphabetical->IsChecked()); });
     BtnInLocs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { InLocsClick(); });
     BtnPaste->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PasteClick(); });
     BtnClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-        FDefinedTimer.SetEnabled(false);
+        Model.StopWaiting();
         if (OnClosing) OnClosing(this);
         Destroy();
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-        if (e.IsShown()) {
-            RefreshTables();
-            FieldList->Clear();
-        } else {
-            FDefinedTimer.SetEnabled(false);
-        }
+        if (e.IsShown())
+            Model.WindowShown();
+        else
+            Model.StopWaiting();
         e.Skip();
     });
-    FDefinedTimer.OnTimer = [this](void*) {
-        FDefinedTimer.SetEnabled(false);
-        if (IsShown()) RefreshTables();
-    };
-
-    FastData.OnStationDefined = [this](void*, const std::string& station) { StationDefined(station); };
-    FastData.OnNetworkMap = [this](void*) {
-        if (!FCurrStation.empty()) FastData.LoadTableDefs(FCurrStation);
-    };
-    FastData.OnTableDeleted = [this](void*, const std::string& station, const std::string& table, std::uint32_t) {
-        if (FastData::FoldName(station) != FastData::FoldName(FCurrStation)) return;
-        const int at = TableList->FindString(wxString::FromUTF8(table));
-        if (at != wxNOT_FOUND) TableList->Delete(unsigned(at));
-        if (TableList->GetSelection() == wxNOT_FOUND) {
-            FieldList->Clear();
-            FCurrentTable.clear();
-        }
-    };
 }
 
-TFormAddSelection::~TFormAddSelection() {
-    FDefinedTimer.SetEnabled(false);
-    FastData.OnStationDefined = nullptr;
-    FastData.OnNetworkMap = nullptr;
-    FastData.OnTableDeleted = nullptr;
-}
+TFormAddSelection::~TFormAddSelection() = default;
 
-void TFormAddSelection::SetCurrStation(const std::string& station) {
-    if (!FCurrStation.empty()) FastData.FreeTableDefs(FCurrStation);
-    FCurrStation = station;
-    if (!station.empty()) FastData.LoadTableDefs(station);
-}
-
-void TFormAddSelection::StationDefined(const std::string& station) {
-    if (FastData::FoldName(station) != FastData::FoldName(FCurrStation) || !IsShown()) return;
-    FDefinedTimer.SetEnabled(false);
-    FDefinedTimer.SetEnabled(true);
-}
-
-void TFormAddSelection::RefreshTables() {
-    const bool arrayBased = TOrvaneDevice::IsArrayBased(StnType);
-    const auto tables = SelectionTables(MonitorLines(FastData.GetTables(FCurrStation)), arrayBased,
-                                        [this](const std::string& t) { return CaManager.ViewPersistence(FCurrStation, t); });
+void TFormAddSelection::ShowTables(const std::vector<std::string>& tables, bool inLocs) {
     TableList->Clear();
     for (const std::string& t : tables) TableList->Append(wxString::FromUTF8(t));
-    BtnInLocs->Show(arrayBased);
+    BtnInLocs->Show(inLocs);
     Layout();
-    if (!FCurrentTable.empty()) {
-        const int at = TableList->FindString(wxString::FromUTF8(FCurrentTable));
-        if (at != wxNOT_FOUND) TableList->SetSelection(at);
-        else FCurrentTable.clear();
-    }
+}
+
+bool TFormAddSelection::SelectTable(const std::string& table) {
+    const int at = TableList->FindString(wxString::FromUTF8(table));
+    if (at == wxNOT_FOUND) return false;
+    TableList->SetSelection(at);
+    return true;
+}
+
+bool TFormAddSelection::RemoveTable(const std::string& table) {
+    const int at = TableList->FindString(wxString::FromUTF8(table));
+    if (at != wxNOT_FOUND) TableList->Delete(unsigned(at));
+    return TableList->GetSelection() != wxNOT_FOUND;
+}
+
+void TFormAddSelection::ShowFields(const std::vector<std::string>& fields) {
+    FieldList->Clear();
+    for (const std::string& f : fields) FieldList->Append(wxString::FromUTF8(f));
 }
 
 void TFormAddSelection::TableClick() {
     const int at = TableList->GetSelection();
     if (at == wxNOT_FOUND) return;
-    FCurrentTable = TableList->GetString(unsigned(at)).utf8_string();
-    FillFields();
-}
-
-void TFormAddSelection::FillFields() {
-    FieldList->Clear();
-    if (FCurrentTable.empty()) return;
-    std::vector<std::string> fields;
-    if (TOrvaneDevice::IsArrayBased(StnType) && FCurrentTable == TMonitorController::kInLocsTable) {
-        fields = InputLocationFields(MonitorLines(CaManager.ViewDefinedInLocLabels(FCurrStation)), Options);
-    } else {
-        fields = SelectionFields(MonitorLines(FastData.GetExpandedFields(FCurrStation, FCurrentTable)),
-                                 [this](const std::string& f) { return FastData.GetFieldType(FCurrStation, FCurrentTable, f); },
-                                 Options);
-    }
-    if (cbAlphabetical->IsChecked()) std::sort(fields.begin(), fields.end());
-    for (const std::string& f : fields) FieldList->Append(wxString::FromUTF8(f));
+    Model.ChooseTable(TableList->GetString(unsigned(at)).utf8_string());
 }
 
 void TFormAddSelection::HandOver(bool afterPaste) {
+    std::string selected;
     if (const int at = TableList->GetSelection(); at != wxNOT_FOUND)
-        FCurrentTable = TableList->GetString(unsigned(at)).utf8_string();
-    if (FCurrentTable.empty()) {
-        FieldList->Clear();
-        return;
-    }
+        selected = TableList->GetString(unsigned(at)).utf8_string();
     wxArrayInt chosen;
     FieldList->GetSelections(chosen);
     std::vector<std::string> fields;
-    if (chosen.empty())
-        for (unsigned i = 0; i < FieldList->GetCount(); ++i) fields.push_back(FieldList->GetString(i).utf8_string());
-    else
-        for (int i : chosen) fields.push_back(FieldList->GetString(unsigned(i)).utf8_string());
-    const std::string table = FCurrentTable;
-    if (OnSelection) OnSelection(this, table, AddSelJoin(fields));
+    for (int i : chosen) fields.push_back(FieldList->GetString(unsigned(i)).utf8_string());
+    if (!Model.HandOver(selected, fields)) return;
     if (afterPaste) {
         FieldList->SetSelection(wxNOT_FOUND);
         TableList->SetFocus();
@@ -283,9 +217,7 @@ void TFormAddSelection::PasteClick() { HandOver(true); }
 void TFormAddSelection::InLocsClick() {
     if (!FInLocs) FInLocs = new TFormInLocsSelection(this);
     if (FInLocs->Execute() != wxID_OK) return;
-    std::vector<std::string> names;
-    for (std::int32_t n : FInLocs->Chosen()) names.push_back("InputLocation_" + std::to_string(n));
-    if (OnSelection) OnSelection(this, TMonitorController::kInLocsTable, AddSelJoin(names));
+    Model.InputLocationsChosen(FInLocs->Chosen());
 }
 
 // ---- the component ------------------------------------------------------------------------------
@@ -297,30 +229,29 @@ TAddDialog::~TAddDialog() {
         f->OnSelection = nullptr;
         f->OnClosing = nullptr;
         // The window goes at idle time; it leaves the connection now.
-        f->FastData.SetServerConnection(nullptr);
-        f->CaManager.SetServerConnection(nullptr);
+        f->Model.Release();
         f->Destroy();
     }
 }
 
 void TAddDialog::SetShowFileMark(bool on) {
     FOptions.ShowFileMark = on;
-    if (FForm) FForm->Options.ShowFileMark = on;
+    if (FForm) FForm->Model.Options.ShowFileMark = on;
 }
 
 void TAddDialog::SetShowRecordNum(bool on) {
     FOptions.ShowRecordNum = on;
-    if (FForm) FForm->Options.ShowRecordNum = on;
+    if (FForm) FForm->Model.Options.ShowRecordNum = on;
 }
 
 void TAddDialog::SetShowTimeStamp(bool on) {
     FOptions.ShowTimeStamp = on;
-    if (FForm) FForm->Options.ShowTimeStamp = on;
+    if (FForm) FForm->Model.Options.ShowTimeStamp = on;
 }
 
 void TAddDialog::SetBoolsOnly(bool on) {
     FOptions.BoolsOnly = on;
-    if (FForm) FForm->Options.BoolsOnly = on;
+    if (FForm) FForm->Model.Options.BoolsOnly = on;
 }
 
 void TAddDialog::SetCurrStation(const std::string& station) {
@@ -337,10 +268,10 @@ void TAddDialog::Execute(const std::string& currStn, TOvsDevType currType, wxWin
         form->OnClosing = [this](void*) { FForm = nullptr; };
         FForm = form;
     }
-    FForm->Options = FOptions;
+    FForm->Model.Options = FOptions;
     FCurrStation = currStn;
-    FForm->StnType = currType;
-    if (FForm->CurrStation() != currStn) FForm->SetCurrStation(currStn);
+    FForm->Model.StnType = currType;
+    if (FForm->Model.CurrStation() != currStn) FForm->Model.SetCurrStation(currStn);
     FForm->Show();
     FForm->Raise();
 }

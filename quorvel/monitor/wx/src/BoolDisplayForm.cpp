@@ -359,10 +359,7 @@ TBooleanDialog::~TBooleanDialog() {
     if (TFormBoolDisplay* f = FForm.get()) {
         f->Model.Release();
         f->inifile = nullptr;
-        if (TFormAddSelection* a = f->AddDialog.Form()) {
-            a->FastData.SetServerConnection(nullptr);
-            a->CaManager.SetServerConnection(nullptr);
-        }
+        if (TFormAddSelection* a = f->AddDialog.Form()) a->Model.Release();
         f->Destroy();
     }
 }

@@ -106,77 +106,26 @@ TFormStatusTable::TFormStatusTable(wxWindow* parent)
     root->Add(lvStatus, 1, wxEXPAND | wxALL, 2);
     root->Add(btnSelectFields, 0, wxALL, 4);
     SetSizer(root);
-    FastDataClient.MaxRecs = 1;
-    FastDataClient.OrderOpt = FastData::TOrderOpt::RealTime;
-    FastDataClient.StartOpt = FastData::TStartOpt::AtNewest;
-    FastDataClient.OnNetworkMap = [this](void*) {
-        if (!FStation.empty()) FastDataClient.LoadTableDefs(FStation);
-    };
-    FastDataClient.OnTableDefined = [this](void*, const std::string& s, const std::string& t, std::uint32_t reason) {
-        TableDefined(s, t, reason);
-    };
-    FastDataClient.OnDataCollected = [this](void*, const std::string& s, const std::string& t, std::uint32_t,
-                                            TQelMsg* msg) { DataCollected(s, t, msg); };
-    FastDataClient.OnCollectionStopped = [this](void*, const std::string& s, const std::string& t, std::uint32_t) {
-        if (text::same(s, FStation) && text::same(t, "Status")) {
-            collecting = false;
-            lvStatus->DeleteAllItems();
-        }
-    };
-    FastDataClient.OnTablePolled = [this](void*, const std::string&, std::uint32_t code) {
-        if (code != 1 && code != 10)
-            Message(GetTranslatedString("POLLFAILED", kStfGroup, "Attempt to poll the Status table has failed."));
-    };
-    FastDataClient.OnAccessLevel = [this](void*, std::uint32_t level) { FAccessLevel = level; };
-    FastDataClient.OnError = [this](void*, std::int32_t code, const std::string& text) {
-        if (code == 3 || code == 21 || !OnError) return;
-        OnError(this, text + ". " + GetTranslatedString("ERRORCODE", kStfGroup, "Error code of ") + std::to_string(code));
-    };
-    FastDataClient.OnVariableSet = [this](void*, const std::string&, std::uint32_t code) {
-        lvStatus->Enable();
-        if (code != 1) Message(StatusTableSetFailedText(code));
-        StartAndPoll();
-    };
     ViewValueDlg.OnValueSet = [this](void*, const std::string& table, const std::string& field,
-                                     const std::string& value) {
-        lvStatus->Disable();
-        try {
-            FastDataClient.SetVariable(FStation, table, field, TQelVariant{value});
-        } catch (const std::exception& e) {
-            lvStatus->Enable();
-            Message(StatusTableSetFailedText(0) + e.what());
-        }
-    };
+                                     const std::string& value) { Model.SetValue(table, field, value); };
     ViewValueDlg.OnClosed = [this](void*) { viewIndex = -1; };
     btnSelectFields->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SelectFieldsClick(); });
     lvStatus->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { ViewValueClick(); });
     lvStatus->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         Model.ColumnClick(e.GetColumn());
-        FillList();
+        ShowRows();
     });
     lvStatus->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
         wxMenu menu;
         menu.Append(1, "&Select Fields...");
-        menu.Append(2, "&View/Modify Value...")->Enable(FAccessLevel > 1000);
+        menu.Append(2, "&View/Modify Value...")->Enable(Model.MayModifyValues());
         const int chosen = lvStatus->GetPopupMenuSelectionFromUser(menu);
         if (chosen == 1) SelectFieldsClick();
         if (chosen == 2) ViewValueClick();
     });
 }
 
-TFormStatusTable::~TFormStatusTable() {
-    FastDataClient.OnDataCollected = nullptr;
-    ViewValueDlg.OnClosed = nullptr;
-}
-
-TStatusTableIni TFormStatusTable::Ini() {
-    TStatusTableIni ini;
-    ini.Read = [this](const std::string& k, const std::string& def) { return FIni->ReadString("Status", k, def); };
-    ini.Write = [this](const std::string& k, const std::string& v) { FIni->WriteString("Status", k, v); };
-    ini.Delete = [this](const std::string& k) { FIni->DeleteKey("Status", k); };
-    ini.Keys = [this] { return FIni->ReadSection("Status"); };
-    return ini;
-}
+TFormStatusTable::~TFormStatusTable() { ViewValueDlg.OnClosed = nullptr; }
 
 void TFormStatusTable::Message(const std::string& text) {
     if (ShowMessage)
@@ -185,43 +134,29 @@ void TFormStatusTable::Message(const std::string& text) {
         QelMessageDlg(text, TQelMsgDlgType::mt_Error, TQelMsgDlgButtons{TQelMsgDlgBtn::mb_OK}, this);
 }
 
+void TFormStatusTable::Error(const std::string& text) {
+    if (OnError) OnError(this, text);
+}
+
 void TFormStatusTable::Execute(TServerConnection* conn, const std::string& station, TMemIniFile* myIniFile) {
-    lvStatus->DeleteAllItems();
-    Model.ResetSortCount();
-    if (!FastDataClient.ServerConnection()) FastDataClient.SetServerConnection(conn);
-    if (station != FStation) {
-        if (!FStation.empty()) FastDataClient.FreeTableDefs(FStation);
-        FStation = station;
-        FastDataClient.LoadTableDefs(station);
-        FIni = myIniFile;  // the page is docked: the status window places it
-    }
-    if (StatusDefined) Arrange();
+    Model.Open(conn, station, myIniFile);
     Show();
-    collecting = false;
 }
 
-void TFormStatusTable::TableDefined(const std::string& station, const std::string& table, std::uint32_t reason) {
-    if (reason != 0 || !text::same(table, "Status") || !text::same(station, FStation)) return;
-    Model.SetStatusFields(FastDataClient.GetExpandedFields(FStation, table));
-    StatusDefined = true;
-    Arrange();
-    collecting = FastDataClient.StartDataAdvise(FStation, "Status", false);
+void TFormStatusTable::ClearRows() { lvStatus->DeleteAllItems(); }
+
+void TFormStatusTable::SetColumnWidths(std::int32_t width0, std::int32_t width1) {
+    lvStatus->SetColumnWidth(0, width0);
+    lvStatus->SetColumnWidth(1, width1);
 }
 
-void TFormStatusTable::Arrange() {
-    std::int32_t w0 = 175, w1 = 450;
-    if (FIni) {
-        TStatusTableIni ini = Ini();
-        Model.ArrangeRows(&ini, w0, w1);
-        lvStatus->SetColumnWidth(0, w0);
-        lvStatus->SetColumnWidth(1, w1);
-    } else {
-        Model.ArrangeRows(nullptr, w0, w1);
-    }
-    FillList();
+std::pair<std::int32_t, std::int32_t> TFormStatusTable::ColumnWidths() const {
+    return {lvStatus->GetColumnWidth(0), lvStatus->GetColumnWidth(1)};
 }
 
-void TFormStatusTable::FillList() {
+void TFormStatusTable::EnableList(bool on) { lvStatus->Enable(on); }
+
+void TFormStatusTable::ShowRows() {
     lvStatus->DeleteAllItems();
     for (std::size_t i = 0; i < Model.Rows().size(); ++i) {
         lvStatus->InsertItem(long(i), wxString::FromUTF8(Model.Rows()[i].name));
@@ -229,91 +164,26 @@ void TFormStatusTable::FillList() {
     }
 }
 
-void TFormStatusTable::ShowRow(int index) {
-    if (index < 0 || index >= lvStatus->GetItemCount()) return;
-    lvStatus->SetItemText(index, wxString::FromUTF8(Model.Rows()[std::size_t(index)].name));
-    lvStatus->SetItem(index, 1, wxString::FromUTF8(Model.Rows()[std::size_t(index)].value));
+void TFormStatusTable::RowChanged(int index, const std::string& text) {
+    if (index >= 0 && index < lvStatus->GetItemCount()) {
+        lvStatus->SetItemText(index, wxString::FromUTF8(Model.Rows()[std::size_t(index)].name));
+        lvStatus->SetItem(index, 1, wxString::FromUTF8(Model.Rows()[std::size_t(index)].value));
+    }
+    if (index >= 0 && index == viewIndex) ViewValueDlg.SetDataValue(text);
 }
 
-void TFormStatusTable::DataCollected(const std::string& station, const std::string& table, TQelMsg* msg) {
-    if (!text::same(station, FStation)) {
-        FastDataClient.StopDataAdvise(station, table);
-        return;
-    }
-    if (!collecting || !msg) return;
-    if (msg->Size() - msg->Position() < 20) {
-        // Too short for a record's head: nothing to show, but the advise goes on.
-        msg->SetPosition(msg->Size());
-        FastDataClient.ContinueDataAdvise(FStation, "Status");
-        return;
-    }
-    const std::uint32_t recNum = msg->readUInt4(true);
-    msg->readUInt4(true);
-    const std::int64_t stamp = msg->readInt8();
-    msg->readInt4(true);
-    auto show = [this](const std::string& name, const std::string& value) {
-        const int row = Model.ShowValue(name, value);
-        ShowRow(row);
-        if (row >= 0 && row == viewIndex) ViewValueDlg.SetDataValue(value);
-    };
-    show("RecNum", std::to_string(recNum));
-    show("TimeStamp", FormatDateTime("c", LgrDateToDateTime(stamp)));
-    const auto& fields = Model.statusFields();
-    for (std::size_t i = 2; i < fields.size(); ++i) {
-        if (msg->Position() >= msg->Size()) break;
-        show(fields[i], FastDataClient.ReadStrData(FStation, "Status", fields[i], *msg));
-    }
-    msg->SetPosition(msg->Size());
-    FastDataClient.ContinueDataAdvise(FStation, "Status");
-}
+void TFormStatusTable::RefreshButtonClick() { Model.Refresh(); }
 
-void TFormStatusTable::StartAndPoll() {
-    if (!collecting) collecting = FastDataClient.StartDataAdvise(FStation, "Status", false);
-    FastDataClient.PollTable(FStation, "Status", false);
-}
+void TFormStatusTable::SelectFieldsClick() { Model.SelectFields(); }
 
-void TFormStatusTable::RefreshButtonClick() { StartAndPoll(); }
-
-void TFormStatusTable::SelectFieldsClick() {
-    bool hasStatus = false;
-    std::istringstream tables(FastDataClient.GetTables(FStation));
-    for (std::string t; std::getline(tables, t);) hasStatus = hasStatus || text::same(t, "Status");
-    if (!hasStatus) {
-        Message(GetTranslatedString("NOSTATUSTABLE", kStfGroup,
-                                    "No Status table was found in the table definitions.\rPlease update the table "
-                                    "definitions for ") +
-                "\"" + FStation + "\".");
-        return;
-    }
+void TFormStatusTable::OpenPicker(const std::vector<std::string>& fields, const std::vector<std::string>& chosen) {
     if (!Picker) Picker = std::make_unique<TFormStatusFields>(this);
-    std::vector<std::string> rows;
-    for (auto& r : Model.Rows()) rows.push_back(r.name);
-    Picker->Execute(Model.statusFields(), rows);
+    Picker->Execute(fields, chosen);
 }
 
-void TFormStatusTable::FieldsSelected(const std::vector<std::string>& selected) {
-    if (!selected.empty()) {
-        Model.SetRows(selected);
-        FillList();
-        StartAndPoll();
-    }
-    StoreSettings();
-}
+void TFormStatusTable::FieldsSelected(const std::vector<std::string>& selected) { Model.FieldsSelected(selected); }
 
-void TFormStatusTable::StoreSettings() {
-    if (!FIni) return;
-    TStatusTableIni ini = Ini();
-    Model.StoreSettings(ini, lvStatus->GetColumnWidth(0), lvStatus->GetColumnWidth(1));
-    // The size keys of section "Status" are the station status window's
-    // (this page is docked in it, at its page's origin), written by it.
-    FIni->UpdateFile();
-}
-
-void TFormStatusTable::CloseForm() {
-    if (!FStation.empty()) FastDataClient.StopDataAdvise(FStation, "Status");
-    collecting = false;
-    StoreSettings();
-}
+void TFormStatusTable::CloseForm() { Model.Close(); }
 
 void TFormStatusTable::ViewValueClick() {
     const long row = lvStatus->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

@@ -1,11 +1,16 @@
-// The table list of the table fill view and of the fill info window: each
-// data table of a logger with its size in records and the time it takes to
-// fill, computed from the table's size and record interval or read from the
-// logger's table-information table, with the bars of the chart, sorting,
-// check marks and the reset texts. Plain data: the windows show it.
+// The logic of the table fill view and of the fill info window without
+// widgets: the window's data collector and collect-area manager with their
+// events, and the table list they fill: each data table of a logger with its
+// size in records and the time it takes to fill, computed from the table's
+// size and record interval or read from the logger's table-information
+// table, with the bars of the chart, sorting, check marks, the reset and its
+// answers. The windows (TFormTableFill, TFormFillInfo in quorvel/collect/wx)
+// implement iTableFillView and show the rows.
 #pragma once
 
 #include "quorvel/client/TextLines.h"
+#include "quorvel/collect/CollectAreaManager.h"
+#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/StatField.h"
 
 #include <cstdint>
@@ -14,8 +19,6 @@
 #include <vector>
 
 namespace quorvel {
-
-class TDataCollector;
 
 // One listed table.
 struct TTableFillInfo {
@@ -48,6 +51,24 @@ double FillDays(std::uint32_t size, std::int64_t intervalNs);
 // (not a number, infinite, or beyond what a whole number of days holds).
 std::string FormatFillTime(double days, const TFillTexts& texts = {});
 
+// What the model asks of its window. A model made without one (the list
+// alone) asks nothing.
+class iTableFillView {
+public:
+    virtual ~iTableFillView() = default;
+    // The rows changed: the list (and the chart) show Rows() again.
+    virtual void ShowTables() {}
+    // The logger's type is known (currType): the reset controls follow it.
+    virtual void TypeChanged() {}
+    // The user's check marks go to the model before the rows are rebuilt.
+    virtual void ReadChecks() {}
+    // A question with Yes and No: true for Yes.
+    virtual bool Ask(const std::string& /*text*/, const std::string& /*caption*/) { return false; }
+    virtual void Say(const std::string& /*text*/, const std::string& /*caption*/) {}
+    // The logger reports a table reset (table fill view).
+    virtual void TableReset(const std::string& /*station*/, const std::string& /*table*/) {}
+};
+
 class TTableFillModel {
 public:
     // The two windows differ in which loggers have card copies and in how
@@ -62,7 +83,38 @@ public:
     };
     using TValueLookup = std::function<TQelVariant(const std::string& element)>;
 
-    explicit TTableFillModel(TKind kind, TFillTexts texts = {}) : FKind(kind), FTexts(std::move(texts)) {}
+    explicit TTableFillModel(TKind kind, TFillTexts texts = {});
+    // The model of a window: its clients' events reach the view.
+    TTableFillModel(iTableFillView& view, TKind kind, TFillTexts texts);
+    ~TTableFillModel();
+    TTableFillModel(const TTableFillModel&) = delete;
+    TTableFillModel& operator=(const TTableFillModel&) = delete;
+
+    // ---- the window's session -------------------------------------------------------
+    // Starts the view for a logger: the rows emptied (the fill info window
+    // also sorts afresh) and shown. With a connected collector the logger's
+    // type is known at once and the table information is asked for (an
+    // advise on the table-information table, or every table computed);
+    // otherwise the clients take the connection and the map and table
+    // definitions fill the list.
+    void Open(TServerConnection* connection, const std::string& station);
+    // Stops the advise on the table-information table and forgets the logger.
+    void Close();
+    // "Reset &Tables": asks, then resets every checked table (loggers of
+    // type 43 all their tables at once); without a checked row asks for one.
+    void ResetTables();
+
+    // The window's clients.
+    TDataCollector DataCollector;
+    TCollectAreaManager caManager;
+    std::string currStation;
+    // The table read for sizes and fill times: "Status" until "DataTableInfo"
+    // is seen (table fill view), or chosen from the logger's tables (fill info).
+    std::string tableInfoTableName = "Status";
+    std::int32_t currType = 0;
+    bool collecting = false;  // a data advise on the table-information table is open
+
+    // ---- the list -------------------------------------------------------------------
 
     // Loggers that report sizes and fill times in a table-information table:
     // the BLP5 loggers other than type 7.
@@ -102,7 +154,19 @@ public:
 
 private:
     void AddRow(const TTableFillInfo& info, bool separators);
+    void WireClients();
+    bool Shown(const std::string& station) const;
+    const char* Group() const;
+    void StartAdvise();
+    void ChooseTableInfo();
+    // The per-table computation for one table (listed when its collect
+    // area's persistence is below 3), replacing a row of that name.
+    void AddTable(const std::string& table);
+    void AddAllTables();
+    void TableDefined(const std::string& table);
+    void ResetAnswer(const std::string& station, const std::string& table, std::uint32_t code);
 
+    iTableFillView* FView;
     TKind FKind;
     TFillTexts FTexts;
     std::vector<TRow> FRows;
@@ -111,7 +175,8 @@ private:
 };
 
 // The message for a table reset answer (code 1: none); withPeriod for the
-// table fill view, whose failure texts end with a period.
+// table fill view, whose failure texts end with a period. Translated in the
+// window's group ("TableFillForm" with the period, else "FillInfoForm").
 std::string TableResetFailureText(std::uint32_t code, const std::string& table, bool withPeriod);
 
 }  // namespace quorvel

@@ -1,10 +1,8 @@
 // The "Table Fill Times" page of the send summary: the tables of the logger
-// that runs the new program with their size in records and fill time, over
-// the shared table fill list (TTableFillModel, fill info kind).
+// that runs the new program with their size in records and fill time, as its
+// model (TTableFillModel, fill info kind: the clients and the list) gives them.
 #pragma once
 
-#include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/TableFill.h"
 #include "quorvel/frame/QelForms.h"
 
@@ -15,7 +13,7 @@ class wxListCtrl;
 
 namespace quorvel {
 
-class TFormFillInfo : public TQelForm {
+class TFormFillInfo : public TQelForm, public iTableFillView {
 public:
     explicit TFormFillInfo(wxWindow* owner);
     ~TFormFillInfo() override;
@@ -24,12 +22,9 @@ public:
     void LoadTableInfo();   // the list from the model
     void SortBy(int column);
 
-    TDataCollector DataCollector;
-    TCollectAreaManager caManager;
+    // The window's logic: its clients, the logger (currStation, currType),
+    // the table-information table and the rows.
     TTableFillModel Model;
-    std::string currStation, tableInfoName = "Status";
-    std::int32_t currType = 0;
-    bool collecting = false;
     wxListCtrl* lvTables = nullptr;
     // Shows a message instead of the message box (tests).
     std::function<void(const std::string& text)> MessageHook;
@@ -38,11 +33,9 @@ public:
     // codes that show nothing.
     static std::string ResetFailureText(std::uint32_t code, const std::string& table);
 
-private:
-    void ChooseTableInfo();
-    void Say(const std::string& text);
-    void AddTables();
-    void DataArrived(const std::string& station, const std::string& table);
+    // ---- iTableFillView ---------------------------------------------------------------
+    void ShowTables() override { LoadTableInfo(); }
+    void Say(const std::string& text, const std::string& caption) override;
 };
 
 }  // namespace quorvel

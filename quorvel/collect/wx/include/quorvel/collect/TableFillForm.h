@@ -1,13 +1,10 @@
 // The "Table Fill Times" page of the station status window: a logger's data
 // tables with their size in records and fill time, the fill times as a bar
 // chart, and the reset of checked tables. A borderless panel the host docks
-// into its page; it keeps its own data collector and collect-area manager
-// and shows the shared table fill list (TTableFillModel, table fill view
-// kind).
+// into its page; it shows what its model (TTableFillModel, table fill view
+// kind: the clients, the list and the reset) gives and asks.
 #pragma once
 
-#include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/collect/DataCollector.h"
 #include "quorvel/collect/TableFill.h"
 
 #include <wx/panel.h>
@@ -35,7 +32,7 @@ void FitFillTimeColumn(wxListCtrl* list);
 // station, table: a table the logger reports reset.
 using TTableResetEvent = std::function<void(void* Sender, const std::string& station, const std::string& table)>;
 
-class TFormTableFill : public wxPanel {
+class TFormTableFill : public wxPanel, public iTableFillView {
 public:
     explicit TFormTableFill(wxWindow* parent);
     ~TFormTableFill() override;
@@ -61,12 +58,9 @@ public:
     std::function<bool(const std::string& text, const std::string& caption)> AskHook;
     std::function<void(const std::string& text, const std::string& caption)> MessageHook;
 
-    TDataCollector DataCollector;
-    TCollectAreaManager caManager;
+    // The page's logic: its clients, the logger (currStation, currType), the
+    // table-information table and the rows.
     TTableFillModel Model;
-    std::string currStation, tableInfoTableName = "Status";
-    std::int32_t currType = 0;
-    bool collecting = false;
 
     wxListCtrl* lvTables = nullptr;
     wxCheckBox* cbSelectAll = nullptr;
@@ -75,17 +69,17 @@ public:
     qel::platform::BarChartWindow* TimeChart = nullptr;
     wxSplitterWindow* Splitter = nullptr;
 
+    // ---- iTableFillView ---------------------------------------------------------------
+    void ShowTables() override { LoadTableInfo(); }
+    void TypeChanged() override { ApplyLayout(); }
+    void ReadChecks() override;
+    bool Ask(const std::string& text, const std::string& caption) override;
+    void Say(const std::string& text, const std::string& caption) override;
+    void TableReset(const std::string& station, const std::string& table) override;
+
 private:
     void ApplyLayout();
-    void AddTableInfo(const std::string& table);
-    void AddAllTables();
-    void StartAdvise();
-    void DataArrived(const std::string& station, const std::string& table);
-    void TableResetAnswer(const std::string& station, const std::string& table, std::uint32_t code);
     void SyncSelectAll();
-    void ReadChecks();
-    bool Ask(const std::string& text, const std::string& caption);
-    void Say(const std::string& text, const std::string& caption);
 
     bool FShowReset = true;
     wxWindow* FTopPanel = nullptr;

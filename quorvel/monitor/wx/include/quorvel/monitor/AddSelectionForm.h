@@ -3,16 +3,13 @@
 // ports-and-flags window (TFormAddSelection), and the component that owns
 // it (TAddDialog). A selection is handed over by "&Paste", by dragging
 // fields from the lists onto a drop target (ListDrag below), or through the
-// input-location dialog. The window keeps its own fast data client and
-// collect-area manager on the dialog's server connection.
+// input-location dialog. The window is a thin view over TAddSelectionModel,
+// which owns the clients on the dialog's server connection.
 #pragma once
 
-#include "quorvel/monitor/FastData.h"
-#include "quorvel/monitor/MonitorSelections.h"
+#include "quorvel/monitor/AddSelectionModel.h"
 
-#include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/frame/QelForms.h"
-#include "quorvel/frame/QelTimer.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -42,31 +39,24 @@ bool DropAt(const wxPoint& screenPoint);
 // sender, table, field names one per line
 using TSelectionEvent = std::function<void(void* Sender, const std::string& table, const std::string& fields)>;
 
-class TFormAddSelection : public TQelForm {
+class TFormAddSelection : public TQelForm, public iAddSelectionView {
 public:
     TFormAddSelection(wxWindow* owner, TServerConnection* connection);
     ~TFormAddSelection() override;
 
-    TOvsDevType StnType = TOvsDevType(0);
-    TSelectionOptions Options;  // ShowFileMark false, ShowRecordNum and ShowTimeStamp true, BoolsOnly false
     TSelectionEvent OnSelection;
     std::function<void(void* Sender)> OnClosing;
 
-    const std::string& CurrStation() const { return FCurrStation; }
-    void SetCurrStation(const std::string& station);
-    const std::string& CurrentTable() const { return FCurrentTable; }
-
     // Hands the current selection over (a drop onto a target).
     void AcceptDrop();
-    // Refills the table list (at show and after the station's definitions).
-    void RefreshTables();
     // A click in the table list: the table becomes current, its fields listed.
     void TableClick();
     void PasteClick();
     void InLocsClick();
 
-    FastData::TFastData FastData;
-    TCollectAreaManager CaManager;
+    // The window's logic: its clients, the logger (StnType, Options), the
+    // current table and the fields.
+    TAddSelectionModel Model;
     wxListBox* TableList;
     wxListBox* FieldList;
     wxSplitterWindow* Splitter;
@@ -76,14 +66,16 @@ public:
     wxButton* BtnPaste;
     wxButton* BtnClose;
 
-private:
-    void FillFields();
-    void HandOver(bool afterPaste);
-    void StationDefined(const std::string& station);
+    // ---- iAddSelectionView ------------------------------------------------------------
+    bool WindowShown() const override { return IsShown(); }
+    void ShowTables(const std::vector<std::string>& tables, bool inLocs) override;
+    bool SelectTable(const std::string& table) override;
+    bool RemoveTable(const std::string& table) override;
+    void ShowFields(const std::vector<std::string>& fields) override;
 
-    std::string FCurrStation;
-    std::string FCurrentTable;
-    TQelTimer FDefinedTimer;  // 350 ms after the last station definition
+private:
+    void HandOver(bool afterPaste);
+
     TFormInLocsSelection* FInLocs = nullptr;
 };
 

@@ -1,13 +1,12 @@
 // The "Status Table" page of the station status window: the fields of the
-// logger's "Status" table with their live values through its own fast data
-// client, the field picker (TFormStatusFields), the value window, save and
-// print. The list's rules are TStatusTableModel's (quorvel/collect StatusTable.h);
-// the choice of fields and the column widths go to section "Status" of the
-// logger's ini object.
+// logger's "Status" table with their live values, the field picker
+// (TFormStatusFields), the value window, save and print. A thin view over
+// TStatusTableModel (quorvel/monitor StatusTable.h), which owns the fast data
+// client and keeps the choice of fields and the column widths in section
+// "Status" of the logger's ini object.
 #pragma once
 
-#include "quorvel/collect/StatusTable.h"
-#include "quorvel/monitor/FastData.h"
+#include "quorvel/monitor/StatusTable.h"
 #include "quorvel/monitor/ViewValueDialog.h"
 
 #include "quorvel/collect/StationStatusForm.h"
@@ -57,7 +56,7 @@ public:
     void OkClick();
 };
 
-class TFormStatusTable : public wxPanel, public TStatusTablePage {
+class TFormStatusTable : public wxPanel, public TStatusTablePage, public iStatusTableView {
 public:
     explicit TFormStatusTable(wxWindow* parent);
     ~TFormStatusTable() override;
@@ -80,8 +79,8 @@ public:
 
     wxListCtrl* lvStatus = nullptr;
     wxButton* btnSelectFields = nullptr;
-    FastData::TFastData FastDataClient;
-    TStatusTableModel Model;
+    // The page's logic: its fast data client, the logger, the rows and the settings.
+    TStatusTableModel Model{*this};
     TViewValueDialog ViewValueDlg;
     std::unique_ptr<TFormStatusFields> Picker;
     std::function<void(void* sender, const std::string& errMsg)> OnError;
@@ -90,24 +89,21 @@ public:
     std::function<std::pair<std::string, bool>()> ChooseSaveFile;
     std::string PrintToFile;
     std::function<void(const std::string&)> ShowMessage;
-    const std::string& currStation() const { return FStation; }
+    const std::string& currStation() const { return Model.currStation(); }
+
+    // ---- iStatusTableView -------------------------------------------------------------
+    void ShowRows() override;
+    void RowChanged(int row, const std::string& text) override;
+    void ClearRows() override;
+    void SetColumnWidths(std::int32_t width0, std::int32_t width1) override;
+    std::pair<std::int32_t, std::int32_t> ColumnWidths() const override;
+    void EnableList(bool on) override;
+    void Message(const std::string& text) override;
+    void Error(const std::string& text) override;
+    void OpenPicker(const std::vector<std::string>& fields, const std::vector<std::string>& chosen) override;
 
 private:
-    void TableDefined(const std::string& station, const std::string& table, std::uint32_t reason);
-    void DataCollected(const std::string& station, const std::string& table, TQelMsg* msg);
-    void Arrange();
-    void FillList();
-    void ShowRow(int index);
-    void StoreSettings();
-    void StartAndPoll();
-    void Message(const std::string& text);
-    TStatusTableIni Ini();
-
-    std::string FStation;
-    TMemIniFile* FIni = nullptr;
-    bool StatusDefined = false, collecting = false;
-    int viewIndex = -1;
-    std::uint32_t FAccessLevel = 0;
+    int viewIndex = -1;  // the row whose value window is open
 };
 
 // The station status window's "Status Table" page, a TFormStatusTable

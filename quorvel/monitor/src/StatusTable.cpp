@@ -1,7 +1,10 @@
-#include "quorvel/collect/StatusTable.h"
+#include "quorvel/monitor/StatusTable.h"
 
 #include "quorvel/client/CaseBlindText.h"
+#include "quorvel/client/QelLocale.h"
+#include "quorvel/client/QelTypes.h"
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/QelIniFile.h"
 
 #include "qel/platform/files.h"
 
@@ -27,7 +30,189 @@ std::int32_t StInt(const std::string& text, std::int32_t def) {
     }
 }
 
+constexpr const char* kStGroup = "StatusTableForm";
+
+// The view of a model made without a page: it shows nothing.
+iStatusTableView& StNoView() {
+    static iStatusTableView none;
+    return none;
+}
+
 }  // namespace
+
+TStatusTableModel::TStatusTableModel() : FView(&StNoView()) { WireClient(); }
+
+TStatusTableModel::TStatusTableModel(iStatusTableView& view) : FView(&view) { WireClient(); }
+
+TStatusTableModel::~TStatusTableModel() {
+    FView = &StNoView();  // the page is going
+    FastDataClient.OnDataCollected = nullptr;
+}
+
+void TStatusTableModel::WireClient() {
+    FastDataClient.MaxRecs = 1;
+    FastDataClient.OrderOpt = FastData::TOrderOpt::RealTime;
+    FastDataClient.StartOpt = FastData::TStartOpt::AtNewest;
+    FastDataClient.OnNetworkMap = [this](void*) {
+        if (!FStation.empty()) FastDataClient.LoadTableDefs(FStation);
+    };
+    FastDataClient.OnTableDefined = [this](void*, const std::string& s, const std::string& t, std::uint32_t reason) {
+        TableDefined(s, t, reason);
+    };
+    FastDataClient.OnDataCollected = [this](void*, const std::string& s, const std::string& t, std::uint32_t,
+                                            TQelMsg* msg) { DataCollected(s, t, msg); };
+    FastDataClient.OnCollectionStopped = [this](void*, const std::string& s, const std::string& t, std::uint32_t) {
+        if (text::same(s, FStation) && text::same(t, "Status")) {
+            FCollecting = false;
+            FView->ClearRows();
+        }
+    };
+    FastDataClient.OnTablePolled = [this](void*, const std::string&, std::uint32_t code) {
+        if (code != 1 && code != 10)
+            FView->Message(GetTranslatedString("POLLFAILED", kStGroup, "Attempt to poll the Status table has failed."));
+    };
+    FastDataClient.OnAccessLevel = [this](void*, std::uint32_t level) { FAccessLevel = level; };
+    FastDataClient.OnError = [this](void*, std::int32_t code, const std::string& text) {
+        if (code == 3 || code == 21) return;
+        FView->Error(text + ". " + GetTranslatedString("ERRORCODE", kStGroup, "Error code of ") + std::to_string(code));
+    };
+    FastDataClient.OnVariableSet = [this](void*, const std::string&, std::uint32_t code) {
+        FView->EnableList(true);
+        if (code != 1) FView->Message(StatusTableSetFailedText(code));
+        Refresh();
+    };
+}
+
+TStatusTableIni TStatusTableModel::Ini() {
+    TStatusTableIni ini;
+    ini.Read = [this](const std::string& k, const std::string& def) { return FIni->ReadString("Status", k, def); };
+    ini.Write = [this](const std::string& k, const std::string& v) { FIni->WriteString("Status", k, v); };
+    ini.Delete = [this](const std::string& k) { FIni->DeleteKey("Status", k); };
+    ini.Keys = [this] { return FIni->ReadSection("Status"); };
+    return ini;
+}
+
+void TStatusTableModel::Open(TServerConnection* connection, const std::string& station, TMemIniFile* ini) {
+    FView->ClearRows();
+    ResetSortCount();
+    if (!FastDataClient.ServerConnection()) FastDataClient.SetServerConnection(connection);
+    if (station != FStation) {
+        if (!FStation.empty()) FastDataClient.FreeTableDefs(FStation);
+        FStation = station;
+        FastDataClient.LoadTableDefs(station);
+        FIni = ini;  // the page is docked: the status window places it
+    }
+    if (FStatusDefined) Arrange();
+    FCollecting = false;
+}
+
+void TStatusTableModel::TableDefined(const std::string& station, const std::string& table, std::uint32_t reason) {
+    if (reason != 0 || !text::same(table, "Status") || !text::same(station, FStation)) return;
+    SetStatusFields(FastDataClient.GetExpandedFields(FStation, table));
+    FStatusDefined = true;
+    Arrange();
+    FCollecting = FastDataClient.StartDataAdvise(FStation, "Status", false);
+}
+
+void TStatusTableModel::Arrange() {
+    std::int32_t w0 = 175, w1 = 450;
+    if (FIni) {
+        TStatusTableIni ini = Ini();
+        ArrangeRows(&ini, w0, w1);
+        FView->SetColumnWidths(w0, w1);
+    } else {
+        ArrangeRows(nullptr, w0, w1);
+    }
+    FView->ShowRows();
+}
+
+// Each record: the record number, a value skipped, the time stamp, a value
+// skipped, then the listed fields of the table in order.
+void TStatusTableModel::DataCollected(const std::string& station, const std::string& table, TQelMsg* msg) {
+    if (!text::same(station, FStation)) {
+        FastDataClient.StopDataAdvise(station, table);
+        return;
+    }
+    if (!FCollecting || !msg) return;
+    if (msg->Size() - msg->Position() < 20) {
+        // Too short for a record's head: nothing to show, but the advise goes on.
+        msg->SetPosition(msg->Size());
+        FastDataClient.ContinueDataAdvise(FStation, "Status");
+        return;
+    }
+    const std::uint32_t recNum = msg->readUInt4(true);
+    msg->readUInt4(true);
+    const std::int64_t stamp = msg->readInt8();
+    msg->readInt4(true);
+    auto show = [this](const std::string& name, const std::string& value) {
+        const int row = ShowValue(name, value);
+        if (row >= 0) FView->RowChanged(row, value);
+    };
+    show("RecNum", std::to_string(recNum));
+    show("TimeStamp", FormatDateTime("c", LgrDateToDateTime(stamp)));
+    for (std::size_t i = 2; i < FStatusFields.size(); ++i) {
+        if (msg->Position() >= msg->Size()) break;
+        show(FStatusFields[i], FastDataClient.ReadStrData(FStation, "Status", FStatusFields[i], *msg));
+    }
+    msg->SetPosition(msg->Size());
+    FastDataClient.ContinueDataAdvise(FStation, "Status");
+}
+
+void TStatusTableModel::Refresh() {
+    if (!FCollecting) FCollecting = FastDataClient.StartDataAdvise(FStation, "Status", false);
+    FastDataClient.PollTable(FStation, "Status", false);
+}
+
+void TStatusTableModel::SelectFields() {
+    bool hasStatus = false;
+    std::istringstream tables(FastDataClient.GetTables(FStation));
+    for (std::string t; std::getline(tables, t);) hasStatus = hasStatus || text::same(t, "Status");
+    if (!hasStatus) {
+        FView->Message(GetTranslatedString("NOSTATUSTABLE", kStGroup,
+                                           "No Status table was found in the table definitions.\rPlease update the "
+                                           "table definitions for ") +
+                       "\"" + FStation + "\".");
+        return;
+    }
+    std::vector<std::string> rows;
+    for (auto& r : FRows) rows.push_back(r.name);
+    FView->OpenPicker(FStatusFields, rows);
+}
+
+void TStatusTableModel::FieldsSelected(const std::vector<std::string>& selected) {
+    if (!selected.empty()) {
+        SetRows(selected);
+        FView->ShowRows();
+        Refresh();
+    }
+    StoreSettings();
+}
+
+void TStatusTableModel::SetValue(const std::string& table, const std::string& field, const std::string& value) {
+    FView->EnableList(false);
+    try {
+        FastDataClient.SetVariable(FStation, table, field, TQelVariant{value});
+    } catch (const std::exception& e) {
+        FView->EnableList(true);
+        FView->Message(StatusTableSetFailedText(0) + e.what());
+    }
+}
+
+void TStatusTableModel::StoreSettings() {
+    if (!FIni) return;
+    TStatusTableIni ini = Ini();
+    const auto [width0, width1] = FView->ColumnWidths();
+    StoreSettings(ini, width0, width1);
+    // The size keys of section "Status" are the station status window's
+    // (the page is docked in it, at its page's origin), written by it.
+    FIni->UpdateFile();
+}
+
+void TStatusTableModel::Close() {
+    if (!FStation.empty()) FastDataClient.StopDataAdvise(FStation, "Status");
+    FCollecting = false;
+    StoreSettings();
+}
 
 void TStatusTableModel::SetStatusFields(const std::string& expandedFields) {
     FStatusFields.clear();
