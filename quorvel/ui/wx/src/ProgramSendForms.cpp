@@ -32,13 +32,6 @@ namespace {
 constexpr int kSendHelpContext = 465;
 constexpr int kSummaryHelpContext = 466;
 
-// Stops a client's use of its connection: setting none alone would leave it
-// subscribed.
-void PsfDetach(TQelClientBase& client) {
-    if (TServerConnection* c = client.ServerConnection()) c->UnSubscribe(&client);
-    client.SetServerConnection(nullptr);
-}
-
 void PsfFinish(wxDialog* dlg, int result) {
     if (dlg->IsModal()) {
         dlg->EndModal(result);
@@ -102,77 +95,41 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
     CentreOnScreen();
     SetHelpContext(this, kSummaryHelpContext);
 
-    FileTimer.SetInterval(350);
-    FileTimer.OnTimer = [this](void*) {
-        FileTimer.SetEnabled(false);
-        FileManager.UpdateFilesList(currStation);
-    };
-    FileManager.OnMapChanged = [this](void*) { FileManager.UpdateFilesList(currStation); };
-    FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) {
-        PsfDetach(FileManager);
-        PsfDetach(caManager);
-    };
-    FileManager.OnFilesUpdated = [this](void*, const std::string&, std::uint32_t) {
-        FillFileList();
-        if (wxIsBusy()) wxEndBusyCursor();
-        bool hasInfo = false;
-        for (const std::string& a : text::split_lines(caManager.GetCollectAreas(currStation)))
-            hasInfo = hasInfo || SameName(a, "DataTableInfo");
-        caManager.PollCollectArea(currStation, hasInfo ? "DataTableInfo" : "Status", false);
-    };
-    caManager.SetMonitorSettings(false);
-    lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
-        Sort.ColumnClick(e.GetColumn(), List.rows);
-        ShowRows();
-    });
+    lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { Model.SortBy(e.GetColumn()); });
     OK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(); });
     HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kSummaryHelpContext); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
 }
 
-TFormSendSummary::~TFormSendSummary() { FileTimer.SetEnabled(false); }
-
 void TFormSendSummary::Execute(const std::string& station) {
-    if (FileManager.ServerConnection()) {
-        FileTimer.SetEnabled(true);
-    } else {
-        FileManager.SetServerConnection(ServerConnection);
-        caManager.SetServerConnection(ServerConnection);
-    }
-    currStation = station;
+    Model.Open(ServerConnection, station);
     FillForm->Execute(ServerConnection, station);
     FillForm->Hide();
     lvFiles->DeleteAllItems();
-    if (!wxIsBusy()) wxBeginBusyCursor();
+    Hourglass(true);
     Show();
 }
 
-void TFormSendSummary::FillFileList() {
-    List = BuildSendSummary(
-        text::split_lines(FileManager.GetDeviceList(currStation)),
-        [this](const std::string& drive) { return text::split_lines(FileManager.GetFileList(currStation, drive)); },
-        [this](const std::string& drive, const std::string& name) {
-            TSummaryFile f;
-            FileManager.GetFileAttributes(currStation, drive, name, f.runNow, f.runOnStart, f.readOnly, f.paused,
-                                          f.size, f.modified);
-            return f;
-        });
-    ShowRows();
+void TFormSendSummary::Hourglass(bool busy) {
+    if (busy && !wxIsBusy())
+        wxBeginBusyCursor();
+    else if (!busy && wxIsBusy())
+        wxEndBusyCursor();
 }
 
-void TFormSendSummary::ShowRows() {
+void TFormSendSummary::ShowSummary(const TSendSummaryList& list) {
     lvFiles->DeleteAllItems();
-    for (std::size_t i = 0; i < List.rows.size(); ++i) {
-        const TSummaryRow& r = List.rows[i];
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        const TSummaryRow& r = list.rows[i];
         const long at = lvFiles->InsertItem(long(i), W(r.caption));
         for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, W(r.Column(c)));
         if (r.selected) lvFiles->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    FreeBytesLabel->SetLabel(W(List.freeBytes));
+    FreeBytesLabel->SetLabel(W(list.freeBytes));
 }
 
 void TFormSendSummary::Finish() {
-    if (wxIsBusy()) wxEndBusyCursor();
+    Hourglass(false);
     Hide();
     if (OnSummaryClose) OnSummaryClose(this);
 }

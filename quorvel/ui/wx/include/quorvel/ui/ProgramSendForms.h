@@ -1,7 +1,8 @@
 // The program send window and its component, the compile results window
 // and the program file summary. The send rules live in TDownloadLogic and
-// ProgramSend.h; these windows only carry the controls and the server
-// clients that feed the logic.
+// ProgramSend.h, the summary's clients and rows in TSendSummaryModel; the
+// send window carries the controls and the server clients that feed the
+// logic.
 #pragma once
 
 #include "quorvel/collect/CollectAreaManager.h"
@@ -13,7 +14,7 @@
 #include "quorvel/frame/ProgressDialogs.h"
 #include "quorvel/frame/QelForms.h"
 #include "quorvel/frame/QelTimer.h"
-#include "quorvel/ui/SendSummary.h"
+#include "quorvel/ui/SendSummaryModel.h"
 #include "quorvel/ui/ServerLoginForm.h"
 
 #include <functional>
@@ -36,31 +37,29 @@ class TFormFillInfo;
 
 // ---- program file summary ------------------------------------------------------------
 
-class TFormSendSummary : public TQelForm {
+class TFormSendSummary : public TQelForm, private iSendSummaryView {
 public:
     explicit TFormSendSummary(wxWindow* owner);
-    ~TFormSendSummary() override;
 
     wxNotebook* PageControl;
     wxListCtrl* lvFiles;
     wxStaticText* FreeBytesLabel;
     wxButton* OK;
     wxButton* HelpButton;
-    TFileManager FileManager;
-    TCollectAreaManager caManager;
-    TQelTimer FileTimer{this};
     TFormFillInfo* FillForm;
-    TSummarySort Sort;
-    TSendSummaryList List;
+    // The window's logic: its clients, the rows and their sort.
+    TSendSummaryModel Model{*this};
 
     TServerConnection* ServerConnection = nullptr;
     TNotifyEvent OnSummaryClose;
-    std::string currStation;
 
     void Execute(const std::string& station);
-    void FillFileList();
-    void ShowRows();
     void Finish();
+
+private:
+    // iSendSummaryView
+    void Hourglass(bool busy) override;
+    void ShowSummary(const TSendSummaryList& list) override;
 };
 
 class TSendSummary {
