@@ -17,6 +17,7 @@ target_link_libraries(quorvel_send_core PUBLIC quorvel_frame_core quorvel_client
 # their events and the decisions, tested on the headless loop against the
 # stand-in.
 add_library(quorvel_send_models STATIC
+  ${_qsc_dir}/src/DownloadModel.cpp
   ${_qsc_dir}/src/SendSummaryModel.cpp
 )
 target_link_libraries(quorvel_send_models PUBLIC quorvel_send_core quorvel_collect quorvel_netmap_components

@@ -1,0 +1,42 @@
+// A stand-in server over TCP on a free loopback port, in a work folder of
+// its own that holds the given world; for the log-on tests of the send
+// window and its model, whose connection must be the only one.
+#pragma once
+
+#include "qel/platform/mirex_standin.h"
+#include "qel/platform/os.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace quorveltest {
+
+struct TcpStandIn {
+    TcpStandIn(const std::string& tag, const std::string& worldJson)
+        : work(std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(qel::platform::process_id()))) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        std::ofstream(work / "mirex-world.json") << worldJson;
+        qel::mirex::StandInOptions options;
+        options.port = 0;
+        options.work_dir = work.string();
+        options.ipv6 = false;
+        started = server.start(options, &error);
+    }
+    ~TcpStandIn() {
+        if (server.running()) server.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(work, ec);
+    }
+    TcpStandIn(const TcpStandIn&) = delete;
+    TcpStandIn& operator=(const TcpStandIn&) = delete;
+
+    std::filesystem::path work;
+    qel::mirex::StandInServer server;
+    std::string error;
+    bool started = false;
+};
+
+}  // namespace quorveltest
