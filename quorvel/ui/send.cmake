@@ -19,6 +19,7 @@ target_link_libraries(quorvel_send_core PUBLIC quorvel_frame_core quorvel_client
 add_library(quorvel_send_models STATIC
   ${_qsc_dir}/src/DownloadModel.cpp
   ${_qsc_dir}/src/SendSummaryModel.cpp
+  ${_qsc_dir}/src/NetworkBackupModel.cpp
 )
 target_link_libraries(quorvel_send_models PUBLIC quorvel_send_core quorvel_collect quorvel_netmap_components
   quorvel_server_settings qel_mainloop PRIVATE qel_codepage)
