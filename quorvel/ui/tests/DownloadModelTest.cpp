@@ -6,7 +6,7 @@
 #include "quorvel/ui/DownloadModel.h"
 
 #include "NetmapRig.h"
-#include "TcpStandIn.h"
+#include "SendTestSupport.h"
 
 #include "quorvel/client/ServerConnection.h"
 
@@ -28,14 +28,7 @@ namespace {
 using namespace quorvel;
 namespace fs = std::filesystem;
 
-const char* const kSendWorld = R"({
-  "devices": [
-    {"type": 11, "id": 1, "name": "Com1"},
-    {"type": 43, "id": 2, "name": "Cr10x", "parent": "Com1"},
-    {"type": 44, "id": 3, "name": "Cr1000", "parent": "Com1"},
-    {"type": 44, "id": 4, "name": "Cr1000b", "parent": "Com1"}
-  ]
-})";
+using quorveltest::kSendWorld;
 
 // Records what the model shows and asks, one line per call.
 class RecordingWindow : public iDownloadWindow {

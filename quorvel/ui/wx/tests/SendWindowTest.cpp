@@ -5,7 +5,7 @@
 #include "WxTestSupport.h"
 
 #include "NetmapRig.h"
-#include "TcpStandIn.h"
+#include "SendTestSupport.h"
 
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
@@ -28,14 +28,7 @@
 
 namespace {
 
-const char* const kSendWorld = R"({
-  "devices": [
-    {"type": 11, "id": 1, "name": "Com1"},
-    {"type": 43, "id": 2, "name": "Cr10x", "parent": "Com1"},
-    {"type": 44, "id": 3, "name": "Cr1000", "parent": "Com1"},
-    {"type": 44, "id": 4, "name": "Cr1000b", "parent": "Com1"}
-  ]
-})";
+using quorveltest::kSendWorld;
 
 struct SendRun {
     netmaptest::Rig rig{false, kSendWorld};
