@@ -8,10 +8,12 @@ target_sources(quorvel_netmap_components PRIVATE
 )
 target_link_libraries(quorvel_netmap_components PUBLIC qel_devnotify)
 
-# The modem database, the UDP search and the Trellan tool (quorvel_discovery).
+# The modem database with its window's logic, the UDP search and the
+# Trellan tool (quorvel_discovery).
 # TQelTimer comes from quorvel_frame_core.
 add_library(quorvel_discovery STATIC
   ${_qd_dir}/src/ModemSettings.cpp
+  ${_qd_dir}/src/ModemDataBaseModel.cpp
   ${_qd_dir}/src/QelUDP.cpp
   ${_qd_dir}/src/TrellanTool.cpp
 )

@@ -13,6 +13,17 @@ add_library(quorvel_send_core STATIC
 target_include_directories(quorvel_send_core PUBLIC ${_qsc_dir}/include)
 target_link_libraries(quorvel_send_core PUBLIC quorvel_frame_core quorvel_client_app quorvel_client_locale qel_files)
 
+# The windows' models (quorvel_send_models): each window's server clients,
+# their events and the decisions, tested on the headless loop against the
+# stand-in.
+add_library(quorvel_send_models STATIC
+  ${_qsc_dir}/src/DownloadModel.cpp
+  ${_qsc_dir}/src/SendSummaryModel.cpp
+  ${_qsc_dir}/src/NetworkBackupModel.cpp
+)
+target_link_libraries(quorvel_send_models PUBLIC quorvel_send_core quorvel_collect quorvel_netmap_components
+  quorvel_server_settings qel_mainloop PRIVATE qel_codepage)
+
 # Fuzz entry points of the login file, the address parser and the program
 # files sent and compressed; the tests replay their corpora
 # (fuzz/corpus/login, fuzz/corpus/address, fuzz/corpus/program).

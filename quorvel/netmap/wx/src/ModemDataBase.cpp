@@ -23,13 +23,6 @@ namespace {
 const char* kGroup = "ModemDataBase";
 std::string Tr(const char* key, const char* english) { return GetTranslatedString(key, kGroup, english); }
 
-std::string Format1(const std::string& pattern, const std::string& value) {
-    std::string out = pattern;
-    auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, value);
-    return out;
-}
-
 }  // namespace
 
 // ---- list ------------------------------------------------------------------------
@@ -158,20 +151,13 @@ TFormModemDataBase::TFormModemDataBase(wxWindow* owner)
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnHelpClick(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(wxID_CANCEL); });
 
-    ModemSettings.OnError = [this](void*, std::int32_t, const std::string& text) { ShowMessage(text); };
-    ModemSettings.OnAnnounceAccessLevel = [this](void*, std::uint32_t) { UpdateButtons(); };
-    ModemSettings.OnModemListAvailable = [this](void*) { ModemSettingsModemListAvailable(); };
     TranslateTexts();
     UpdateButtons();
 }
 
 void TFormModemDataBase::Start(TServerConnection* conn, const std::string& modem) {
-    editing = false;
-    CloseOnUpdate = false;
-    currentModem = modem;
     Result = wxID_NONE;
-    ModemSettings.SetServerConnection(conn);
-    ModemSettings.Connect();
+    Model.Start(conn, modem);
 }
 
 int TFormModemDataBase::Execute(TServerConnection* conn, const std::string& modem) {
@@ -188,53 +174,24 @@ void TFormModemDataBase::Finish(int result) {
         Hide();
 }
 
-const TModemInfo* TFormModemDataBase::SelectedInfo() const {
-    const int sel = lbModems->GetSelection();
-    if (sel < 0 || sel >= ModemSettings.ModemCount()) return nullptr;
-    return ModemSettings.Modems(sel);
+void TFormModemDataBase::ShowModems(const std::vector<TModemRow>& rows, int selected) {
+    lbModems->SetItems(rows);
+    lbModems->SetSelection(selected);  // wxVListBox raises no event for this
 }
 
-void TFormModemDataBase::ModemSettingsModemListAvailable() {
-    std::vector<TModemListBox::Item> items;
-    for (int i = 0; i < ModemSettings.ModemCount(); ++i) {
-        const TModemInfo* info = ModemSettings.Modems(i);
-        items.push_back({info ? info->TypeName() : std::string(), info && info->Custom()});
-    }
-    // Names come from the list itself: an entry without information keeps its name.
-    std::string names = ModemSettings.ModemString();
-    for (std::size_t i = 0, start = 0, end; i < items.size() && (end = names.find("\r\n", start)) != std::string::npos;
-         ++i, start = end + 2)
-        items[i].name = names.substr(start, end - start);
-    lbModems->SetItems(std::move(items));
-    int index = ModemSettings.GetIndexOf(currentModem);
-    if (index < 0) {
-        currentModem = "<default modem>";
-        index = ModemSettings.GetIndexOf(currentModem);
-    }
-    lbModems->SetSelection(index);   // wxVListBox raises no event for this
-    ShowSelection();
-    if (CloseOnUpdate) Finish(wxID_OK);
+int TFormModemDataBase::SelectedRow() const { return lbModems->GetSelection(); }
+
+void TFormModemDataBase::ShowEntry(const std::string& name, const std::string& reset, const std::string& init) {
+    SetTextWithoutEvent(editModemName, name);
+    SetTextWithoutEvent(EditReset, reset);
+    SetTextWithoutEvent(EditInit, init);
 }
 
-void TFormModemDataBase::ShowSelection() {
-    editing = false;
-    const int sel = lbModems->GetSelection();
-    if (sel < 0 || sel >= ModemSettings.ModemCount()) {
-        currentModem.clear();
-        return;
-    }
-    const TModemInfo* info = SelectedInfo();
-    currentModem = lbModems->Items()[static_cast<std::size_t>(sel)].name;
-    SetTextWithoutEvent(editModemName, currentModem);
-    SetTextWithoutEvent(EditReset, info ? info->Reset() : std::string());
-    SetTextWithoutEvent(EditInit, info ? info->Init() : std::string());
-    UpdateButtons();
-}
+std::string TFormModemDataBase::EditedName() const { return editModemName->GetValue().utf8_string(); }
+std::string TFormModemDataBase::EditedReset() const { return EditReset->GetValue().utf8_string(); }
+std::string TFormModemDataBase::EditedInit() const { return EditInit->GetValue().utf8_string(); }
 
-void TFormModemDataBase::UpdateButtons() {
-    const TModemInfo* info = SelectedInfo();
-    const TModemButtons b =
-        ModemButtonRule(lbModems->GetSelection() >= 0, info && info->Custom(), editing, ModemSettings.Accesslevel());
+void TFormModemDataBase::ShowButtons(const TModemButtons& b) {
     BtnNew->Enable(b.New);
     BtnDelete->Enable(b.Delete);
     EditReset->Enable(b.Edits);
@@ -243,68 +200,12 @@ void TFormModemDataBase::UpdateButtons() {
     BtnCancel->Enable(b.SaveCancel);
 }
 
-void TFormModemDataBase::ModemChange() {
-    editing = true;
-    UpdateButtons();
-}
-
-void TFormModemDataBase::lbModemsClick() {
-    if (editing && AskYesNo(Tr("STR_SaveChanges", "Save modem changes?"), Tr("STR_ModemDatabase", "Modem Database")))
-        BtnSaveClick();
-    ShowSelection();
-}
-
-void TFormModemDataBase::BtnSaveClick() {
-    ModemSettings.ChangeModem(editModemName->GetValue().utf8_string(), EditReset->GetValue().utf8_string(),
-                              EditInit->GetValue().utf8_string());
-}
-
-void TFormModemDataBase::BtnOKClick() {
-    if (!editing) {
-        Finish(wxID_OK);
-        return;
-    }
-    if (AskYesNo(Tr("STR_SaveChanges", "Save modem changes?"), Tr("STR_ModemDatabase", "Modem Database"))) {
-        CloseOnUpdate = true;
-        BtnSaveClick();
-    } else {
-        Finish(wxID_OK);
-    }
-}
-
-void TFormModemDataBase::BtnCancelClick() {
-    editing = false;
-    ShowSelection();
-}
-
 void TFormModemDataBase::BtnHelpClick() { HelpShowContext(kHelpContext); }
-
-void TFormModemDataBase::BtnNewClick() {
-    std::string name = ProposeNewModemName(ModemSettings, Tr("STR_NewModem", "New Modem"));
-    const std::string caption = Tr("STR_NewModem", "New Modem");
-    const std::string prompt = Tr("STR_EnterName", "Enter a name for the new modem.");
-    while (AskName(caption, prompt, name)) {
-        if (ModemSettings.GetIndexOf(name) < 0) {
-            currentModem = name;
-            ModemSettings.AddModem(name, EditReset->GetValue().utf8_string(), EditInit->GetValue().utf8_string());
-            return;
-        }
-        ShowMessage(Format1(Tr("STR_AlreadyUsed", "%s is already used."), name) + "\n" +
-                    Tr("STR_DifferentName", "Please choose a different name."));
-    }
-}
-
-void TFormModemDataBase::BtnDeleteClick() {
-    const std::string name = editModemName->GetValue().utf8_string();
-    if (AskYesNo(Format1(Tr("STR_Delete", "Are you sure you wish to delete %s?"), name),
-                 Tr("STR_ModemDatabase", "Modem Database")))
-        ModemSettings.DeleteModem(name);
-}
 
 int TModemDataBaseDialog::Execute(TServerConnection* ServerConnection, std::string& CurrentModem, wxWindow* owner) {
     auto* form = new TFormModemDataBase(owner);
     const int result = form->Execute(ServerConnection, CurrentModem);
-    CurrentModem = form->currentModem;
+    CurrentModem = form->Model.currentModem;
     form->Destroy();
     return result;
 }

@@ -62,7 +62,7 @@ struct Window : ::testing::Test {
 
 TEST_F(Window, AccessLevelsDecideWhatCanBeEdited) {
     EXPECT_EQ(form->GetTitle(), "Modem Database");
-    EXPECT_EQ(form->currentModem, "<default modem>");   // the asked one is not listed
+    EXPECT_EQ(form->Model.currentModem, "<default modem>");  // the asked one is not listed
     EXPECT_EQ(form->lbModems->GetSelection(), 0);
     EXPECT_EQ(form->EditReset->GetValue(), "ATZ");
     EXPECT_EQ(form->lbModems->ItemColour(2, false), *wxBLUE);
@@ -76,7 +76,7 @@ TEST_F(Window, AccessLevelsDecideWhatCanBeEdited) {
         {4000, 1, {true, false, false, false, false}},
     };
     for (auto& c : cases) {
-        form->ModemSettings.AnnounceAccessLevel(c.level);
+        form->Model.ModemSettings.AnnounceAccessLevel(c.level);
         Select(form, c.row);
         EXPECT_EQ(State(form), c.want) << c.level << " row " << c.row;
     }
@@ -102,7 +102,7 @@ TEST_F(Window, NewModemNamesAndOKWhileEditing) {
     EXPECT_EQ(proposals[0], "New Modem2");
     EXPECT_EQ(messages, std::vector<std::string>{"hayes is already used.\nPlease choose a different name."});
     ASSERT_TRUE(rig.Until([&] { return form->lbModems->GetItemCount() == 6; }));
-    EXPECT_EQ(form->currentModem, "Fresh");
+    EXPECT_EQ(form->Model.currentModem, "Fresh");
     EXPECT_EQ(form->lbModems->GetSelection(), 5);
 
     // Edit a custom entry and press OK: the window waits for the reload.
@@ -110,14 +110,14 @@ TEST_F(Window, NewModemNamesAndOKWhileEditing) {
     ASSERT_TRUE(form->EditReset->IsEnabled());
     form->EditReset->SetInsertionPointEnd();
     test::TypeChar(form->EditReset, 'X');
-    EXPECT_TRUE(form->editing);
+    EXPECT_TRUE(form->Model.editing);
     EXPECT_TRUE(form->BtnSave->IsEnabled());
     test::Click(form->BtnOK);
     EXPECT_TRUE(form->IsShown());
     EXPECT_EQ(form->Result, wxID_NONE);
     ASSERT_TRUE(rig.Until([&] { return form->Result == wxID_OK; }));
     EXPECT_FALSE(form->IsShown());
-    EXPECT_EQ(form->currentModem, "Mine");
+    EXPECT_EQ(form->Model.currentModem, "Mine");
     auto modems = qel::mirex::modems(rig.stand());
     EXPECT_EQ(modems[2].reset, "AT&F1X");
     EXPECT_TRUE(messages.size() == 1);

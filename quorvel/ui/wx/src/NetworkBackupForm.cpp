@@ -56,15 +56,12 @@ TFormBackup::TFormBackup(wxWindow* owner)
     CentreOnParent();
     SetHelpContext(this, kBackupHelpContext);
 
-    ServerConn.SetAutoReconnect(false);
-    ServerConn.SetAutoReconnectInterval(30000);
-    ServerSettings.SetMonitorSettings(true);
-    ServerSettings.SetServerConnection(&ServerConn);
-    ServerSettings.OnBackupFileCreated = [this](void*, std::uint32_t outcome, const std::string& name) {
-        BackupFileCreated(outcome, name);
+    Model.OnBeforeBackup = [this] {
+        if (OnBeforeBackup) OnBeforeBackup(this);
     };
-    ServerSettings.OnSnapShotRestored = [this](void*, std::uint32_t outcome, const std::string& files,
-                                               const std::string& errors) { SnapShotRestored(outcome, files, errors); };
+    Model.OnBeforeRestore = [this] {
+        if (OnBeforeRestore) OnBeforeRestore(this);
+    };
 
     ShowMessage = [](const std::string& text, unsigned flags) { return ShowMessageBox(text, "", flags); };
     ChooseFile = [this](const std::string& current) {
@@ -86,57 +83,29 @@ TFormBackup::TFormBackup(wxWindow* owner)
     TranslateTexts();
 }
 
-TFormBackup::~TFormBackup() {
-    SetWaiting(false);
-    ServerSettings.OnBackupFileCreated = nullptr;
-    ServerSettings.OnSnapShotRestored = nullptr;
-}
+TFormBackup::~TFormBackup() { Waiting(false); }
 
-void TFormBackup::SetWaiting(bool value) {
+void TFormBackup::Waiting(bool value) {
     if (value == waiting) return;
     waiting = value;
     if (value) wxBeginBusyCursor();
     else wxEndBusyCursor();
 }
 
-void TFormBackup::BtnBackupClick() {
-    const std::string edited = EditFilename->GetValue().utf8_string();
-    const std::string name = BackupTargetName(edited, defaultDirectory);
-    if (name != edited) EditFilename->SetValue(wxString::FromUTF8(name));
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) && ShowMessage(BackupOverwriteQuestion(name), 0x24) != 6 /* IDYES */) return;
-    if (OnBeforeBackup) OnBeforeBackup(this);
-    SetWaiting(true);
-    networkOperation = backingUp;
-    ServerSettings.createBackupFile(name, true, backupfiles);
-}
+void TFormBackup::BtnBackupClick() { Model.Backup(EditFilename->GetValue().utf8_string()); }
 
-void TFormBackup::BtnRestoreClick() {
-    if (OnBeforeRestore) OnBeforeRestore(this);
-    SetWaiting(true);
-    networkOperation = restoring;
-    ServerSettings.restoreSnapShot(EditFilename->GetValue().utf8_string(), true);
-}
+void TFormBackup::BtnRestoreClick() { Model.Restore(EditFilename->GetValue().utf8_string()); }
 
-void TFormBackup::BackupFileCreated(std::uint32_t outcome, const std::string& fileName) {
-    SetWaiting(false);
-    Apply(BackupOutcome(outcome, fileName));
-}
+void TFormBackup::ShowFileName(const std::string& name) { EditFilename->SetValue(wxString::FromUTF8(name)); }
 
-void TFormBackup::SnapShotRestored(std::uint32_t outcome, const std::string& files, const std::string& errors) {
-    SetWaiting(false);
-    Apply(RestoreOutcome(outcome, files, errors));
-}
+bool TFormBackup::Ask(const std::string& text) { return ShowMessage(text, 0x24) == 6 /* IDYES */; }
 
-void TFormBackup::Apply(const TBackupOutcome& outcome) {
-    if (outcome.close == TBackupClose::Nothing) return;
-    ShowMessage(outcome.message, outcome.error ? 0x10 : 0);
-    if (outcome.close == TBackupClose::CloseOk) Finish(wxID_OK);
-    else if (outcome.close == TBackupClose::CloseCancel) Finish(wxID_CANCEL);
-}
+void TFormBackup::Say(const std::string& text, bool error) { ShowMessage(text, error ? 0x10 : 0); }
+
+void TFormBackup::CloseWindow(bool ok) { Finish(ok ? wxID_OK : wxID_CANCEL); }
 
 void TFormBackup::Finish(int result) {
-    SetWaiting(false);
+    Waiting(false);
     if (IsModal()) {
         EndModal(result);
     } else {
@@ -149,9 +118,9 @@ bool TSimpleBackupDialog::execute(const std::string& backupFiles, std::string& b
                                   const std::string& defaultFolder) {
     auto* form = new TFormBackup(FOwner);
     FormBackup = form;
-    form->backupfiles = backupFiles;
+    form->Model.backupfiles = backupFiles;
     form->EditFilename->SetValue(wxString::FromUTF8(backupFileName));
-    form->defaultDirectory = defaultFolder;
+    form->Model.defaultDirectory = defaultFolder;
     form->OnBeforeBackup = [this](void*) {
         if (OnBeforeBackup) OnBeforeBackup(this);
     };

@@ -1,13 +1,7 @@
 #include "quorvel/ui/ProgramSendForms.h"
 
-#include "quorvel/client/StringLoader.h"
-#include "quorvel/client/TextLines.h"
 #include "quorvel/collect/FillInfoForm.h"
-#include "quorvel/ui/ProgramSend.h"
 #include "quorvel/frame/QelControlUtils.h"
-
-#include "qel/platform/codepage.h"
-#include "qel/platform/mainloop.h"
 #include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/button.h>
@@ -31,13 +25,6 @@ namespace {
 
 constexpr int kSendHelpContext = 465;
 constexpr int kSummaryHelpContext = 466;
-
-// Stops a client's use of its connection: setting none alone would leave it
-// subscribed.
-void PsfDetach(TQelClientBase& client) {
-    if (TServerConnection* c = client.ServerConnection()) c->UnSubscribe(&client);
-    client.SetServerConnection(nullptr);
-}
 
 void PsfFinish(wxDialog* dlg, int result) {
     if (dlg->IsModal()) {
@@ -102,77 +89,41 @@ TFormSendSummary::TFormSendSummary(wxWindow* owner)
     CentreOnScreen();
     SetHelpContext(this, kSummaryHelpContext);
 
-    FileTimer.SetInterval(350);
-    FileTimer.OnTimer = [this](void*) {
-        FileTimer.SetEnabled(false);
-        FileManager.UpdateFilesList(currStation);
-    };
-    FileManager.OnMapChanged = [this](void*) { FileManager.UpdateFilesList(currStation); };
-    FileManager.OnSessionClosed = [this](void*, std::int32_t, const std::string&) {
-        PsfDetach(FileManager);
-        PsfDetach(caManager);
-    };
-    FileManager.OnFilesUpdated = [this](void*, const std::string&, std::uint32_t) {
-        FillFileList();
-        if (wxIsBusy()) wxEndBusyCursor();
-        bool hasInfo = false;
-        for (const std::string& a : text::split_lines(caManager.GetCollectAreas(currStation)))
-            hasInfo = hasInfo || SameName(a, "DataTableInfo");
-        caManager.PollCollectArea(currStation, hasInfo ? "DataTableInfo" : "Status", false);
-    };
-    caManager.SetMonitorSettings(false);
-    lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
-        Sort.ColumnClick(e.GetColumn(), List.rows);
-        ShowRows();
-    });
+    lvFiles->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { Model.SortBy(e.GetColumn()); });
     OK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(); });
     HelpButton->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(kSummaryHelpContext); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
 }
 
-TFormSendSummary::~TFormSendSummary() { FileTimer.SetEnabled(false); }
-
 void TFormSendSummary::Execute(const std::string& station) {
-    if (FileManager.ServerConnection()) {
-        FileTimer.SetEnabled(true);
-    } else {
-        FileManager.SetServerConnection(ServerConnection);
-        caManager.SetServerConnection(ServerConnection);
-    }
-    currStation = station;
+    Model.Open(ServerConnection, station);
     FillForm->Execute(ServerConnection, station);
     FillForm->Hide();
     lvFiles->DeleteAllItems();
-    if (!wxIsBusy()) wxBeginBusyCursor();
+    Hourglass(true);
     Show();
 }
 
-void TFormSendSummary::FillFileList() {
-    List = BuildSendSummary(
-        text::split_lines(FileManager.GetDeviceList(currStation)),
-        [this](const std::string& drive) { return text::split_lines(FileManager.GetFileList(currStation, drive)); },
-        [this](const std::string& drive, const std::string& name) {
-            TSummaryFile f;
-            FileManager.GetFileAttributes(currStation, drive, name, f.runNow, f.runOnStart, f.readOnly, f.paused,
-                                          f.size, f.modified);
-            return f;
-        });
-    ShowRows();
+void TFormSendSummary::Hourglass(bool busy) {
+    if (busy && !wxIsBusy())
+        wxBeginBusyCursor();
+    else if (!busy && wxIsBusy())
+        wxEndBusyCursor();
 }
 
-void TFormSendSummary::ShowRows() {
+void TFormSendSummary::ShowSummary(const TSendSummaryList& list) {
     lvFiles->DeleteAllItems();
-    for (std::size_t i = 0; i < List.rows.size(); ++i) {
-        const TSummaryRow& r = List.rows[i];
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        const TSummaryRow& r = list.rows[i];
         const long at = lvFiles->InsertItem(long(i), W(r.caption));
         for (int c = 1; c <= 4; ++c) lvFiles->SetItem(at, c, W(r.Column(c)));
         if (r.selected) lvFiles->SetItemState(at, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    FreeBytesLabel->SetLabel(W(List.freeBytes));
+    FreeBytesLabel->SetLabel(W(list.freeBytes));
 }
 
 void TFormSendSummary::Finish() {
-    if (wxIsBusy()) wxEndBusyCursor();
+    Hourglass(false);
     Hide();
     if (OnSummaryClose) OnSummaryClose(this);
 }
@@ -301,79 +252,13 @@ TFormDownload::TFormDownload(wxWindow* owner) : TQelForm(owner, "DownloadForm", 
     rbKeepFiles->SetValue(true);
     EnableRunOptions(false);
     SelectButton->Show(false);
-    ServerConn.SetApplicationName(u"");
-    ServerConn.SetUsername(u"");
-    ServerConn.SetAutoReconnectInterval(5000);
-    StationTools.SetServerConnection(&ServerConn);
-    FileManager.SetServerConnection(&ServerConn);
-    DataCollector.MaxRecs = 25;
-    DataCollector.SetServerConnection(&ServerConn);
-    SecurityDlg.ServerConnection = &ServerConn;
-    CompileResultsDlg.ServerConnection = &ServerConn;
+    SecurityDlg.ServerConnection = &Model.ServerConn;
+    CompileResultsDlg.ServerConnection = &Model.ServerConn;
 
     ShowMessage = [](const std::string& text, unsigned flags) { return ShowMessageBox(text, "", flags); };
     ShowWindow = [](TFormDownload& f) { f.ShowModal(); };
 
-    StationTools.OnMapChanged = [this](void*, std::int32_t) {
-        if (IsShown()) StationToolsMapChanged();
-    };
-    StationTools.OnSendingUpdate = [this](void*, const std::string& s, std::int32_t sent, std::int32_t total) {
-        Logic.SendingUpdate(s, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(sent));
-    };
-    StationTools.OnFileSendFailed = [this](void*, const std::string& s, std::int32_t code) {
-        Logic.FileSendFailed(s, static_cast<std::uint32_t>(code));
-    };
-    StationTools.OnFileSent = [this](void*, const std::string& s, std::int32_t code) {
-        Logic.FileSent(s, static_cast<std::uint32_t>(code));
-    };
-    StationTools.OnAnnounceAccessLevel = [this](void*, std::uint32_t level) { Logic.AccessLevel(level); };
-    StationTools.OnError = [this](void*, std::int32_t code, const std::string& text) {
-        Logic.StationToolsError(code, text);
-    };
-    FileManager.OnSendingFile = [this](void*, const std::string& s, std::uint32_t code, std::uint32_t bytes) {
-        Logic.SendingFile(s, code, bytes);
-    };
-    FileManager.OnFileSent = [this](void*, const std::string& s, std::uint32_t code) { Logic.FmFileSent(s, code); };
-    FileManager.OnFilesUpdated = [this](void*, const std::string& s, std::uint32_t code) {
-        Logic.FilesUpdated(s, code);
-    };
-    FileManager.OnFileDeleted = [this](void*, const std::string& s, const std::string& a, std::uint32_t code) {
-        Logic.FileDeleted(s, a, code);
-    };
-    FileManager.OnProgramStopped = [this](void*, std::uint32_t code) { Logic.ProgramStopped(code); };
-    FileManager.OnAttributesChanged = [this](void*, const std::string& s, const std::string& a, std::uint32_t code) {
-        Logic.AttributesChanged(s, a, code);
-    };
-    FileManager.OnError = [this](void*, std::int32_t code, const std::string& text) {
-        Logic.FileManagerError(code, text);
-    };
-    DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string&, const std::string&,
-                                            const std::string&, const std::string&,
-                                            const std::vector<TQelVariant>& values) {
-        std::vector<std::string> texts;
-        for (const TQelVariant& v : values) {
-            if (const auto* s = std::get_if<std::string>(&v)) texts.push_back(*s);
-        }
-        Logic.OSVersionGotten(code, texts);
-    };
-    ServerConn.OnConnected = [this](void*) { SendButtonsEnabled(true); };
-    ServerConn.OnConnectionFailed = [this](void*, std::uint32_t reason, const std::string&) {
-        SendButtonsEnabled(false);
-        if (reason == 10) {
-            ShowMessage("Failed to connect to " + ServerConn.Host() + "\r\nAn invalid username/password was specified.",
-                        0);
-            SecurityDlg.Execute(true);
-        } else {
-            ShowMessage(GetTranslatedString("NOSERVER", "DownloadForm",
-                                            "The communication server could not be located. Please make sure that a "
-                                            "server is running on this machine and try again."),
-                        0);
-        }
-    };
-    ServerConn.OnConnectionClosed = [this](void*, std::uint32_t reason, const std::string&) {
-        Logic.ConnectionClosed(reason);
-    };
-    ActivityDialog.OnCancel = [this](void*) { Logic.ActivityCancel(); };
+    ActivityDialog.OnCancel = [this](void*) { Model.Logic.ActivityCancel(); };
 
     lbStations->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { lbStationsClick(); });
     cbRunNow->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { cbRunNowClick(); });
@@ -386,7 +271,6 @@ TFormDownload::TFormDownload(wxWindow* owner) : TQelForm(owner, "DownloadForm", 
 }
 
 TFormDownload::~TFormDownload() {
-    *alive = false;
     if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
     // The results and summary windows use this window's connection: they go first.
     delete CompileResultsDlg.FormCompileResults;
@@ -406,24 +290,15 @@ void TFormDownload::SetLoginFileName(const std::string& value) {
     if (value.empty()) return;
     SecurityDlg.SetLoginFilename(value);
     SecurityDlg.loadLoginInfo();
-    if (FAllowRemote) {
-        ServerConn.SetHost(SecurityDlg.host);
-        ServerConn.SetPort(static_cast<std::uint32_t>(SecurityDlg.ipPort));
-        // The login file keeps them in UTF-8; the log-on sends UTF-16.
-        ServerConn.SetUsername(qel::platform::codepage::utf8_to_utf16(SecurityDlg.username));
-        ServerConn.SetPassword(qel::platform::codepage::utf8_to_utf16(SecurityDlg.password));
-    } else {
-        ServerConn.SetHost("localhost");
-    }
+    if (FAllowRemote)
+        Model.UseServer(SecurityDlg.host, static_cast<std::uint32_t>(SecurityDlg.ipPort), SecurityDlg.username,
+                        SecurityDlg.password);
+    else
+        Model.UseLocalHost();
 }
 
 void TFormDownload::Execute(const std::string& file) {
-    if (ServerConn.ConnectionStatus() != scConnected) {
-        if (FAllowRemote) SecurityDlg.Execute(false);
-        else ServerConn.Connect();
-    }
-    fileName = file;
-    fileExt = SendFileExtension(file);
+    Model.Open(file, FAllowRemote);
     SetCheckedQuiet(cbRunOnPowerUp, FRunOnStart);
     SetCheckedQuiet(cbRunNow, FRunNow);
     SetCheckedQuiet(cbCompress, FCompress);
@@ -434,9 +309,9 @@ void TFormDownload::Execute(const std::string& file) {
 }
 
 void TFormDownload::FormShow() {
-    SetTitle(W("Download " + std::filesystem::path(fileName).filename().string()));
-    EnableRunOptions(!(fileExt == ".dld" || !ShowRunOpts));
-    if (StationTools.Stations().size() > 0) StationToolsMapChanged();
+    SetTitle(W("Download " + std::filesystem::path(Model.FileName()).filename().string()));
+    EnableRunOptions(!(Model.FileExtension() == ".dld" || !ShowRunOpts));
+    if (Model.HasStations()) Model.RefreshDestinations();
     if (SendButton->IsEnabled()) SendButton->SetFocus();
 }
 
@@ -453,50 +328,35 @@ void TFormDownload::SetRadioTexts(TOvsDevType type) {
     }
 }
 
-void TFormDownload::StationToolsMapChanged() {
-    std::vector<std::pair<std::string, TOvsDevType>> stations;
-    for (const std::string& name : text::split_lines(StationTools.Stations()))
-        if (!name.empty()) stations.emplace_back(name, StationTools.GetStationType(name));
-    fileType = SendFileTypeFor(fileExt);
-    for (const auto& s : stations) {
-        stationType = s.second;
-        cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
-    }
-    const std::vector<std::string> kept = SendDestinations(fileType, stations);
-    SetRadioTexts(fileType.fileType);
+void TFormDownload::ShowDestinations(const TSendDestinations& d) {
+    if (d.anyStation) cbCompress->Enable(d.lastStationType != TOvsDevType::ldiLX105);
+    SetRadioTexts(d.fileType.fileType);
     lbStations->Clear();
-    if (kept.empty()) {
-        ShowMessage(GetTranslatedString("NOLOGGER", "DownloadForm",
-                                        "There are no loggers in your network map for the type of file you are "
-                                        "trying to send. Please add the appropriate type of logger to your network "
-                                        "and try again."),
-                    0);
+    if (d.stations.empty()) {
+        ShowMessage(d.noLogger, 0);
     } else {
-        for (const std::string& k : kept) lbStations->Append(W(k));
-        if (kept.size() < 2) lbStations->SetSelection(0);
-        else if (!TargetStation.empty()) {
-            const int at = lbStations->FindString(W(TargetStation), true);
-            if (at != wxNOT_FOUND) lbStations->SetSelection(at);
-        }
-        ActionLabel->SetLabel(W(GetTranslatedString("SELECTDEST", "DownloadForm", "Select the destination")));
+        for (const std::string& k : d.stations) lbStations->Append(W(k));
+        if (d.selected >= 0) lbStations->SetSelection(d.selected);
+        ActionLabel->SetLabel(W(d.actionLabel));
     }
-    wiringFile = IsWiringFile(fileExt);
-    if (wiringFile) {
+    if (d.wiringFile) {
         EnableRunOptions(false);
     } else {
-        const bool blp5 = TOrvaneDevice::IsBlp5Logger(fileType.fileType);
+        const bool blp5 = TOrvaneDevice::IsBlp5Logger(d.fileType.fileType);
         rbKeepFiles->Enable(FRunNow && blp5);
         rbDeleteFiles->Enable(FRunNow && blp5);
         cbRunNow->Enable(blp5);
         cbRunOnPowerUp->Enable(blp5);
     }
-    cbCompress->Enable(fileType.fileType != TOvsDevType::ldiLX105 && !wiringFile);
+    cbCompress->Enable(d.fileType.fileType != TOvsDevType::ldiLX105 && !d.wiringFile);
 }
+
+void TFormDownload::ShowLogin(bool explicitShow) { SecurityDlg.Execute(explicitShow); }
 
 void TFormDownload::lbStationsClick() {
     const int at = lbStations->GetSelection();
     if (at == wxNOT_FOUND) return;
-    stationType = StationTools.GetStationType(lbStations->GetString(at).utf8_string());
+    const TOvsDevType stationType = Model.SelectStation(lbStations->GetString(at).utf8_string());
     cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
     const bool on = cbRunNow->IsEnabled() && cbRunNow->GetValue() && TOrvaneDevice::IsBlp5Logger(stationType);
     rbKeepFiles->Enable(on);
@@ -505,17 +365,14 @@ void TFormDownload::lbStationsClick() {
 }
 
 void TFormDownload::cbRunNowClick() {
-    const bool on = cbRunNow->GetValue() && TOrvaneDevice::IsBlp5Logger(stationType);
+    const bool on = cbRunNow->GetValue() && TOrvaneDevice::IsBlp5Logger(Model.StationType());
     rbKeepFiles->Enable(on);
     rbDeleteFiles->Enable(on);
 }
 
 void TFormDownload::SendButtonClick() {
     const int at = lbStations->GetSelection();
-    if (at == wxNOT_FOUND) {
-        ShowMessage(GetTranslatedString("NOSELECTION", "DownloadForm", "Please select a station"), 0);
-        return;
-    }
+    if (!Model.CheckStation(at == wxNOT_FOUND ? std::string() : lbStations->GetString(at).utf8_string())) return;
     TDownloadRequest r;
     r.station = lbStations->GetString(at).utf8_string();
     FRunOnStart = cbRunOnPowerUp->GetValue();
@@ -524,72 +381,25 @@ void TFormDownload::SendButtonClick() {
     FEraseData = rbDeleteFiles->GetValue();
     // A box that is disabled (LX105 family, wiring files) never compresses,
     // whatever it shows from earlier options.
-    if (cbCompress->IsEnabled() && cbCompress->GetValue()) {
-        std::string compressed, error;
-        TCompressedProgram result;
-        if (!CompressProgramFile(fileName, &compressed, &result, &error)) {
-            ShowMessage(error, 0x10);
-            return;
-        }
-        fileName = compressed;
-        ShowMessage(CompressionSummary(compressed, result.before, result.after), 0x40);
-    }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
-    r.fileName = fileName;
-    r.fileSize = ec ? 0 : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
-    stationType = StationTools.GetStationType(r.station);
-    r.stationType = stationType;
-    cbCompress->Enable(stationType != TOvsDevType::ldiLX105);
+    if (cbCompress->IsEnabled() && cbCompress->GetValue() && !Model.CompressFile()) return;
+    r.stationType = Model.SelectStation(r.station);
+    cbCompress->Enable(r.stationType != TOvsDevType::ldiLX105);
     r.runNowEnabled = cbRunNow->IsEnabled();
     r.runNow = cbRunNow->GetValue();
     r.erase = rbDeleteFiles->GetValue();
     r.runOnPowerUp = cbRunOnPowerUp->GetValue();
     if (OnSendStart) OnSendStart(this);
-    Logic.Send(r);
+    Model.Send(r);
 }
 
 void TFormDownload::Finish(int result) {
     lbStations->Clear();
     if (ActivityDialog.Visible()) ActivityDialog.CloseSelf();
-    if (ServerConn.ReferenceCount() == 1) ServerConn.Disconnect();
+    Model.Closing();
     PsfFinish(this, result);
 }
 
-// iDownloadServices -------------------------------------------------------------------------
-
-bool TFormDownload::SendProgramToStation(const std::string& s, const std::string& f) {
-    return StationTools.SendProgramToStation(s, f);
-}
-bool TFormDownload::StopProgramSend(const std::string& s) { return StationTools.StopProgramSend(s); }
-std::string TFormDownload::GetCompileResults(const std::string& s) { return StationTools.GetCompileResults(s); }
-bool TFormDownload::SendFile(const std::string& s, const std::string& d, const std::string& f) {
-    return FileManager.SendFile(s, d, f);
-}
-bool TFormDownload::CancelSend(const std::string& s) { return FileManager.CancelSend(s); }
-bool TFormDownload::StopProgram(const std::string& s, std::uint32_t a) { return FileManager.StopProgram(s, a); }
-bool TFormDownload::UpdateFilesList(const std::string& s) { return FileManager.UpdateFilesList(s); }
-std::string TFormDownload::GetFileList(const std::string& s, const std::string& d) {
-    return FileManager.GetFileList(s, d);
-}
-bool TFormDownload::DeleteFile(const std::string& s, const std::string& d, const std::string& n) {
-    return FileManager.DeleteFile(s, d, n);
-}
-bool TFormDownload::ChangeFileAttribute(const std::string& s, const std::string& d, std::uint32_t a,
-                                        const std::string& n) {
-    return FileManager.ChangeFileAttribute(s, d, a, n);
-}
-bool TFormDownload::RequestOSVersion(const std::string& s) {
-    return DataCollector.GetVariable(s, "Status", "OSVersion", 1);
-}
-void TFormDownload::After(std::uint32_t ms, std::function<void()> fn) {
-    std::weak_ptr<bool> token = alive;
-    qel::platform::main_loop().schedule(ms, [token, fn = std::move(fn)] {
-        if (auto t = token.lock(); t && *t) fn();
-    });
-}
-
-// iDownloadView ---------------------------------------------------------------------------
+// iDownloadWindow ---------------------------------------------------------------------------
 
 void TFormDownload::Message(const std::string& text, TDownloadBox box) {
     ShowMessage(text, box == TDownloadBox::Error ? 0x10 : box == TDownloadBox::Information ? 0x40 : 0);
@@ -643,14 +453,14 @@ void TDownloadDialog::Execute(const std::string& fileName, bool showRunOptions) 
         if (OnSendFinished) OnSendFinished(this, s, f, t, succeeded);
     };
     DownloadWindow->ShowRunOpts = showRunOptions;
-    DownloadWindow->TargetStation = TargetStation;
+    DownloadWindow->Model.TargetStation = TargetStation;
     DownloadWindow->FCompress = FCompress;
     DownloadWindow->FRunOnStart = FRunOnStart;
     DownloadWindow->FEraseData = FEraseData;
     DownloadWindow->FRunNow = FRunNow;
     DownloadWindow->SetAllowRemote(AllowRemote);
     DownloadWindow->SetLoginFileName(LoginFileName);
-    DownloadWindow->ServerConn.SetAutoReconnect(ServerAutoReconnect);
+    DownloadWindow->Model.ServerConn.SetAutoReconnect(ServerAutoReconnect);
     if (PrepareWindow) PrepareWindow(*DownloadWindow);
     DownloadWindow->Execute(fileName);
 }

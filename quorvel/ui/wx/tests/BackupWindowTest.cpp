@@ -43,7 +43,7 @@ TEST(BackupWindow, BackupDeleteRestoreBringsTheLoggerBack) {
     dlg.ShowWindow = [&](quorvel::TFormBackup& f) {
         run.Attach(f);
         f.Show();
-        EXPECT_TRUE(rig.Until([&] { return f.ServerSettings.ServerConnection() && rig.conn.Connected(); }));
+        EXPECT_TRUE(rig.Until([&] { return f.Model.ServerSettings.ServerConnection() && rig.conn.Connected(); }));
         rig.Settle(100);
         quorvel::test::Pump();
         quorvel::test::Screenshot(&f, "network_backup");

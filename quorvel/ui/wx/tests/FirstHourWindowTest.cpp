@@ -238,7 +238,7 @@ TEST_F(FirstHour, TheNetworkBackupTakesItsDefaultName) {
             told = text;
             return 1;
         };
-        maintest::PumpUntil([&] { return backup->ServerSettings.ServerConnection() != nullptr; });
+        maintest::PumpUntil([&] { return backup->Model.ServerSettings.ServerConnection() != nullptr; });
         maintest::PumpUntil([] { return false; }, 200);
         EXPECT_TRUE(test::Screenshot(backup, "network_backup_default"));
         test::Click(backup->BtnBackup);

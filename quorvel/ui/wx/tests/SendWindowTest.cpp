@@ -5,6 +5,7 @@
 #include "WxTestSupport.h"
 
 #include "NetmapRig.h"
+#include "SendTestSupport.h"
 
 #include "quorvel/collect/FillInfoForm.h"
 #include "quorvel/ui/ProgramSendForms.h"
@@ -27,14 +28,7 @@
 
 namespace {
 
-const char* const kSendWorld = R"({
-  "devices": [
-    {"type": 11, "id": 1, "name": "Com1"},
-    {"type": 43, "id": 2, "name": "Cr10x", "parent": "Com1"},
-    {"type": 44, "id": 3, "name": "Cr1000", "parent": "Com1"},
-    {"type": 44, "id": 4, "name": "Cr1000b", "parent": "Com1"}
-  ]
-})";
+using quorveltest::kSendWorld;
 
 struct SendRun {
     netmaptest::Rig rig{false, kSendWorld};
@@ -170,8 +164,8 @@ TEST(SendWindow, LX104ProgramRunsOnCPUAndDetailsListTheFiles) {
         EXPECT_TRUE(w.cbRunNow->GetValue());
         w.cbRunOnPowerUp->SetValue(true);
         quorvel::test::Click(w.SendButton);
-        EXPECT_TRUE(w.Logic.FileControlRoute());
-        EXPECT_EQ(w.Logic.RunOptions(), 1);
+        EXPECT_TRUE(w.Model.Logic.FileControlRoute());
+        EXPECT_EQ(w.Model.Logic.RunOptions(), 1);
         EXPECT_TRUE(run.rig.Until([&] { return !w.IsShown(); }, 10000));
     });
     ASSERT_NE(run.results, nullptr) << (run.messages.empty() ? "" : run.messages.back());
@@ -231,26 +225,16 @@ TEST(SendWindow, NoLoggerForTheFileAndALostConnection) {
 // wrote them, letters outside ASCII included. The window's connection is
 // the only one here, so it is the one that controls the log-on.
 TEST(SendWindow, RememberedRemoteLogOnKeepsLettersOutsideAscii) {
-    namespace fs = std::filesystem;
     qel::platform::HeadlessLoop loop;
     qel::platform::ScopedMainLoop scope{loop};
-    const fs::path work = fs::temp_directory_path() / ("qsend-login-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
-    std::ofstream(work / "mirex-world.json") << R"({"security": true,
+    quorveltest::TcpStandIn stand("qsend-login", R"({"security": true,
       "accounts": [{"name": "J\u00fcrgen", "password": "p\u00e4ssw\u00f6rd"}],
-      "devices": [{"type": 11, "id": 1, "name": "Com1"}]})";
-    qel::mirex::StandInServer server;
-    qel::mirex::StandInOptions options;
-    options.port = 0;
-    options.work_dir = work.string();
-    options.ipv6 = false;
-    std::string error;
-    ASSERT_TRUE(server.start(options, &error)) << error;
+      "devices": [{"type": 11, "id": 1, "name": "Com1"}]})");
+    ASSERT_TRUE(stand.started) << stand.error;
 
     quorvel::TLoginServers servers;
-    servers.LoginFilename = (work / "login.xml").string();
-    servers.setServerInfo("127.0.0.1", server.port(), "J\xC3\xBCrgen", "p\xC3\xA4ssw\xC3\xB6rd");
+    servers.LoginFilename = (stand.work / "login.xml").string();
+    servers.setServerInfo("127.0.0.1", stand.server.port(), "J\xC3\xBCrgen", "p\xC3\xA4ssw\xC3\xB6rd");
     servers.Servers.front().remember = true;
     ASSERT_TRUE(servers.writeLoginInfo());
 
@@ -261,21 +245,18 @@ TEST(SendWindow, RememberedRemoteLogOnKeepsLettersOutsideAscii) {
     form->ShowMessage = [](const std::string&, unsigned) { return 1; };
     form->SetAllowRemote(true);
     form->SetLoginFileName(servers.LoginFilename);
-    EXPECT_EQ(form->ServerConn.Username(), u"J\u00fcrgen");
-    EXPECT_EQ(form->ServerConn.Password(), u"p\u00e4ssw\u00f6rd");
+    EXPECT_EQ(form->Model.ServerConn.Username(), u"J\u00fcrgen");
+    EXPECT_EQ(form->Model.ServerConn.Password(), u"p\u00e4ssw\u00f6rd");
     std::vector<std::string> failures;
-    form->ServerConn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
+    form->Model.ServerConn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
         failures.push_back(std::to_string(code) + " " + text);
     };
-    form->ServerConn.Connect();
-    EXPECT_TRUE(loop.run_until([&] { return form->ServerConn.Connected() || !failures.empty(); }, 10000));
-    EXPECT_TRUE(form->ServerConn.Connected());
+    form->Model.ServerConn.Connect();
+    EXPECT_TRUE(loop.run_until([&] { return form->Model.ServerConn.Connected() || !failures.empty(); }, 10000));
+    EXPECT_TRUE(form->Model.ServerConn.Connected());
     EXPECT_EQ(failures, std::vector<std::string>{});
-    form->ServerConn.Disconnect();
+    form->Model.ServerConn.Disconnect();
     loop.run_until([] { return false; }, 50);
     form->Destroy();
     quorvel::test::Pump();
-    server.stop();
-    std::error_code ec;
-    fs::remove_all(work, ec);
 }

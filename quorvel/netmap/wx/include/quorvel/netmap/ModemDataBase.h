@@ -3,7 +3,7 @@
 // new / delete / save / cancel for custom entries, and the pick of a modem.
 #pragma once
 
-#include "quorvel/netmap/ModemSettings.h"
+#include "quorvel/netmap/ModemDataBaseModel.h"
 #include "quorvel/frame/QelForms.h"
 
 #include <wx/vlbox.h>
@@ -26,10 +26,7 @@ class TServerConnection;
 class TModemListBox : public wxVListBox {
 public:
     TModemListBox(wxWindow* parent, const wxString& name);
-    struct Item {
-        std::string name;
-        bool custom = false;
-    };
+    using Item = TModemRow;
     void SetItems(std::vector<Item> items);
     const std::vector<Item>& Items() const { return FItems; }
     wxColour ItemColour(std::size_t n, bool selected) const;
@@ -42,7 +39,7 @@ private:
     std::vector<Item> FItems;
 };
 
-class TFormModemDataBase : public TQelForm {
+class TFormModemDataBase : public TQelForm, private iModemDataBaseView {
 public:
     static constexpr int kHelpContext = 2130;
     explicit TFormModemDataBase(wxWindow* owner = nullptr);
@@ -58,34 +55,45 @@ public:
     std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)> AskName;
     std::function<void(const std::string& text)> ShowMessage;
 
-    TModemSettings ModemSettings;
+    // The window's logic: the modem settings, the entry's edit state, the
+    // buttons' rule and the picked modem (editing, CloseOnUpdate,
+    // currentModem).
+    TModemDataBaseModel Model{*this};
     TModemListBox* lbModems;
     wxButton *BtnNew, *BtnDelete, *BtnSave, *BtnCancel, *BtnOK, *BtnHelp;
     wxStaticBox* gbSettings;
     wxStaticText *LblModem, *LblReset, *LblInit, *LblBlack, *LblBlue;
     wxTextCtrl *editModemName, *EditReset, *EditInit;
 
-    bool CloseOnUpdate = false;
-    bool editing = false;
-    std::string currentModem;
     int Result = wxID_NONE;   // how the window was closed
 
-    void lbModemsClick();
-    void BtnNewClick();
-    void BtnDeleteClick();
-    void BtnSaveClick();
-    void BtnCancelClick();
-    void BtnOKClick();
+    void lbModemsClick() { Model.Select(); }
+    void BtnNewClick() { Model.New(); }
+    void BtnDeleteClick() { Model.Delete(); }
+    void BtnSaveClick() { Model.Save(); }
+    void BtnCancelClick() { Model.CancelEdits(); }
+    void BtnOKClick() { Model.Ok(); }
     void BtnHelpClick();
-    void ModemChange();
+    void ModemChange() { Model.Edited(); }
     void EditButtonClick() { ModemChange(); }
-    void UpdateButtons();
+    void UpdateButtons() { Model.UpdateButtons(); }
 
 private:
-    void ModemSettingsModemListAvailable();
-    void ShowSelection();
     void Finish(int result);
-    const TModemInfo* SelectedInfo() const;
+    // iModemDataBaseView
+    void ShowModems(const std::vector<TModemRow>& rows, int selected) override;
+    int SelectedRow() const override;
+    void ShowEntry(const std::string& name, const std::string& reset, const std::string& init) override;
+    std::string EditedName() const override;
+    std::string EditedReset() const override;
+    std::string EditedInit() const override;
+    void ShowButtons(const TModemButtons& buttons) override;
+    bool Ask(const std::string& text, const std::string& caption) override { return AskYesNo(text, caption); }
+    bool AskNewName(const std::string& caption, const std::string& prompt, std::string& value) override {
+        return AskName(caption, prompt, value);
+    }
+    void Say(const std::string& text) override { ShowMessage(text); }
+    void CloseOk() override { Finish(wxID_OK); }
 };
 
 class TModemDataBaseDialog {

@@ -1,11 +1,10 @@
 // The network backup window and its component: the server saves its whole
-// network to a backup file or loads it back (TServerSettings' 915 and 917);
-// the window names the file and reports the outcome.
+// network to a backup file or loads it back (TServerSettings' 915 and 917,
+// sent by TNetworkBackupModel); the window names the file and reports the
+// outcome.
 #pragma once
 
-#include "quorvel/client/ServerConnection.h"
-#include "quorvel/netmap/ServerSettings.h"
-#include "quorvel/ui/NetworkBackup.h"
+#include "quorvel/ui/NetworkBackupModel.h"
 #include "quorvel/frame/QelForms.h"
 
 #include <functional>
@@ -16,7 +15,7 @@ class wxTextCtrl;
 
 namespace quorvel {
 
-class TFormBackup : public TQelForm {
+class TFormBackup : public TQelForm, private iNetworkBackupView {
 public:
     explicit TFormBackup(wxWindow* owner);
     ~TFormBackup() override;
@@ -28,12 +27,10 @@ public:
     wxButton* BtnCancel;
     wxButton* BtnHelp;
 
-    TServerConnection ServerConn;
-    TServerSettings ServerSettings;
-
-    TNetworkOperation networkOperation = backingUp;
-    std::string backupfiles;
-    std::string defaultDirectory;
+    // The window's logic: its connection and server settings, the requests
+    // and what their outcomes do (networkOperation, backupfiles,
+    // defaultDirectory).
+    TNetworkBackupModel Model{*this};
 
     TNotifyEvent OnBeforeBackup;
     TNotifyEvent OnBeforeRestore;
@@ -47,10 +44,12 @@ public:
     void Finish(int result);
 
 private:
-    void BackupFileCreated(std::uint32_t outcome, const std::string& fileName);
-    void SnapShotRestored(std::uint32_t outcome, const std::string& files, const std::string& errors);
-    void Apply(const TBackupOutcome& outcome);
-    void SetWaiting(bool value);
+    // iNetworkBackupView
+    void ShowFileName(const std::string& name) override;
+    bool Ask(const std::string& text) override;
+    void Say(const std::string& text, bool error) override;
+    void Waiting(bool on) override;
+    void CloseWindow(bool ok) override;
     bool waiting = false;
 };
 

@@ -1,19 +1,13 @@
 // The program send window and its component, the compile results window
-// and the program file summary. The send rules live in TDownloadLogic and
-// ProgramSend.h; these windows only carry the controls and the server
-// clients that feed the logic.
+// and the program file summary. The send window's server clients, their
+// events and the send rules live in TDownloadModel, the summary's in
+// TSendSummaryModel; these windows carry the controls and the dialogs.
 #pragma once
 
-#include "quorvel/collect/CollectAreaManager.h"
-#include "quorvel/collect/DataCollector.h"
-#include "quorvel/collect/FileManager.h"
-#include "quorvel/netmap/StationTools.h"
-#include "quorvel/ui/DownloadLogic.h"
-#include "quorvel/ui/ProgramSend.h"
+#include "quorvel/ui/DownloadModel.h"
 #include "quorvel/frame/ProgressDialogs.h"
 #include "quorvel/frame/QelForms.h"
-#include "quorvel/frame/QelTimer.h"
-#include "quorvel/ui/SendSummary.h"
+#include "quorvel/ui/SendSummaryModel.h"
 #include "quorvel/ui/ServerLoginForm.h"
 
 #include <functional>
@@ -36,31 +30,29 @@ class TFormFillInfo;
 
 // ---- program file summary ------------------------------------------------------------
 
-class TFormSendSummary : public TQelForm {
+class TFormSendSummary : public TQelForm, private iSendSummaryView {
 public:
     explicit TFormSendSummary(wxWindow* owner);
-    ~TFormSendSummary() override;
 
     wxNotebook* PageControl;
     wxListCtrl* lvFiles;
     wxStaticText* FreeBytesLabel;
     wxButton* OK;
     wxButton* HelpButton;
-    TFileManager FileManager;
-    TCollectAreaManager caManager;
-    TQelTimer FileTimer{this};
     TFormFillInfo* FillForm;
-    TSummarySort Sort;
-    TSendSummaryList List;
+    // The window's logic: its clients, the rows and their sort.
+    TSendSummaryModel Model{*this};
 
     TServerConnection* ServerConnection = nullptr;
     TNotifyEvent OnSummaryClose;
-    std::string currStation;
 
     void Execute(const std::string& station);
-    void FillFileList();
-    void ShowRows();
     void Finish();
+
+private:
+    // iSendSummaryView
+    void Hourglass(bool busy) override;
+    void ShowSummary(const TSendSummaryList& list) override;
 };
 
 class TSendSummary {
@@ -117,7 +109,7 @@ private:
 using TSendEvent = std::function<void(void* Sender, const std::string& stationName, const std::string& fileName,
                                       TOvsDevType stationType, bool succeeded)>;
 
-class TFormDownload : public TQelForm, private iDownloadServices, private iDownloadView {
+class TFormDownload : public TQelForm, private iDownloadWindow {
 public:
     explicit TFormDownload(wxWindow* owner);
     ~TFormDownload() override;
@@ -136,16 +128,13 @@ public:
     wxButton* HelpButton;
     wxButton* SelectButton;
 
-    TServerConnection ServerConn;
-    TStationTools StationTools;
-    TFileManager FileManager;
-    TDataCollector DataCollector;
+    // The window's logic: its connection, clients, log-on decisions and the
+    // send (Model.Logic).
+    TDownloadModel Model{*this};
     TActivityDialog ActivityDialog{this};
     TCompileResults CompileResultsDlg{this};
     TQELSecurityDialog SecurityDlg{this};
-    TDownloadLogic Logic{*this, *this};
 
-    std::string TargetStation;
     bool ShowRunOpts = true;
     bool FRunOnStart = false, FRunNow = true, FCompress = false, FEraseData = false;
     bool AllowRemote() const { return FAllowRemote; }
@@ -164,32 +153,20 @@ public:
 
     void Execute(const std::string& fileName);
     void FormShow();
-    void StationToolsMapChanged();
     void lbStationsClick();
     void cbRunNowClick();
     void SendButtonClick();
-    const std::string& FileName() const { return fileName; }
-    TOvsDevType FileType() const { return fileType.fileType; }
+    const std::string& FileName() const { return Model.FileName(); }
+    TOvsDevType FileType() const { return Model.FileType().fileType; }
 
 private:
     void EnableRunOptions(bool on);
     void SetRadioTexts(TOvsDevType type);
     void Finish(int result);
-    // iDownloadServices
-    bool SendProgramToStation(const std::string& station, const std::string& file) override;
-    bool StopProgramSend(const std::string& station) override;
-    std::string GetCompileResults(const std::string& station) override;
-    bool SendFile(const std::string& station, const std::string& device, const std::string& file) override;
-    bool CancelSend(const std::string& station) override;
-    bool StopProgram(const std::string& station, std::uint32_t action) override;
-    bool UpdateFilesList(const std::string& station) override;
-    std::string GetFileList(const std::string& station, const std::string& device) override;
-    bool DeleteFile(const std::string& station, const std::string& device, const std::string& name) override;
-    bool ChangeFileAttribute(const std::string& station, const std::string& device, std::uint32_t action,
-                             const std::string& name) override;
-    bool RequestOSVersion(const std::string& station) override;
-    void After(std::uint32_t ms, std::function<void()> fn) override;
-    // iDownloadView
+    // iDownloadWindow
+    bool WindowShown() const override { return IsShown(); }
+    void ShowDestinations(const TSendDestinations& destinations) override;
+    void ShowLogin(bool explicitShow) override;
     void Message(const std::string& text, TDownloadBox box) override;
     void ShowCompileResults(const std::string& station, const std::string& text) override;
     void ActivityExecute(const std::string& title, const std::string& action) override;
@@ -206,13 +183,8 @@ private:
     void SendFinished(const std::string& station, const std::string& file, TOvsDevType type,
                       bool succeeded) override;
 
-    std::string fileName, fileExt;
-    TSendFileType fileType;
-    TOvsDevType stationType = TOvsDevType::ldiNull;
-    bool wiringFile = false;
     bool FAllowRemote = false;
     std::string FLoginFileName;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 class TDownloadDialog {
