@@ -116,7 +116,7 @@ public:
     // Connects and waits for the map and the relations.
     void Connect() {
         conn.Connect();
-        ASSERT_TRUE(loop.run_until([&] { return map.DeviceList() && map.DeviceRelationMap(); }, 10000));
+        ASSERT_TRUE(loop.run_until([&] { return map.DeviceList() && map.DeviceRelationMap(); }, kLongestWait));
     }
     // A cap, not a measure: what a test waits for comes in milliseconds, but
     // a loaded machine syncing files to disc can take seconds, and only a
