@@ -137,8 +137,8 @@ struct BenchCanvas {
   // The tracker's first report of the network.
   void build() {
     auto* tracker = static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr);
-    canvas->on_node_added(tracker, bench_links().front().a);
-    for (const BenchLink& l : bench_links()) canvas->on_link_added(tracker, l.a, l.b, l.metric, false);
+    canvas->get_session().on_node_added(tracker, bench_links().front().a);
+    for (const BenchLink& l : bench_links()) canvas->get_session().on_link_added(tracker, l.a, l.b, l.metric, false);
     benchmark::DoNotOptimize(canvas->get_shapes().size());  // in z order from here on
   }
   void paint() {
@@ -192,8 +192,8 @@ void BM_GraphBuildInMainWindow(benchmark::State& state) {
     canvas->clear_graph();
     frame->clear_log();
     state.ResumeTiming();
-    canvas->on_node_added(tracker, bench_links().front().a);
-    for (const BenchLink& l : bench_links()) canvas->on_link_added(tracker, l.a, l.b, l.metric, false);
+    canvas->get_session().on_node_added(tracker, bench_links().front().a);
+    for (const BenchLink& l : bench_links()) canvas->get_session().on_link_added(tracker, l.a, l.b, l.metric, false);
     benchmark::DoNotOptimize(canvas->get_shapes().size());
     // What the window does with the reports before it answers again (the
     // log's rows fitted and shown).

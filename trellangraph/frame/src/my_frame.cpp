@@ -781,7 +781,7 @@ void MyFrame::connect_to_server(Qel::SharedPtr<Mirex::ClientBase> client) {
     file_menu->Insert(0, select_server_item);
   }
   try {
-    (new ConnectEvent(canvas, client))->post(true);
+    (new ConnectEvent(&canvas->get_session(), client))->post(true);
   } catch (const std::exception&) {
   }
 }
