@@ -277,9 +277,11 @@ TEST_F(CanvasModelTest, ARefusedRunPasswordAsksAgain) {
   loop.advance(CanvasModel::ask_again_ms);
   EXPECT_EQ(view.logins_asked, 1);
 
-  // The right password (the store's own) logs on.
+  // The right password (the store's own) logs on, asked for as the main
+  // window asks: a posted ConnectEvent without a client.
   logins->set_login(StrAsc(here().c_str()), StrUni(u"admin"), StrUni(u"pw"), false, true);
-  model->connect_or_ask();
+  (new TrellanGraph::ConnectEvent(model.get(), Qel::SharedPtr<Mirex::ClientBase>()))->post(true);
+  ASSERT_TRUE(run_until([&] { return view.state == 0; }));
   loop.advance(CanvasModel::open_delay_ms);
   ASSERT_TRUE(run_until([&] { return view.state == 1; }));
   EXPECT_EQ(model->access_level(), 5000u);
