@@ -5,6 +5,8 @@
 // the window could begin. The window does not answer while this runs, so
 // it has to stay well below what a user notices.
 //
+// Every repetition starts as a first build does: no label measured yet.
+//
 // BM_GraphBuild: the reports alone (the canvas and the model; the main
 // window's log is a list of strings here). BM_GraphBuildAndPaint adds one
 // full paint of the built graph on a memory DC (every node still at its
@@ -162,6 +164,7 @@ void run_build(benchmark::State& state, bool with_paint) {
   for (auto _ : state) {
     state.PauseTiming();
     bench->canvas->clear_graph();
+    bench->canvas->forget_label_extents();
     bench->frame->clear_log();
     state.ResumeTiming();
     bench->build();
@@ -190,6 +193,7 @@ void BM_GraphBuildInMainWindow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     canvas->clear_graph();
+    canvas->forget_label_extents();
     frame->clear_log();
     state.ResumeTiming();
     canvas->get_session().on_node_added(tracker, bench_links().front().a);
