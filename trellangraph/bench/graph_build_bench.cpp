@@ -5,6 +5,8 @@
 // the window could begin. The window does not answer while this runs, so
 // it has to stay well below what a user notices.
 //
+// Every repetition starts as a first build does: no label measured yet.
+//
 // BM_GraphBuild: the reports alone (the canvas and the model; the main
 // window's log is a list of strings here). BM_GraphBuildAndPaint adds one
 // full paint of the built graph on a memory DC (every node still at its
@@ -137,8 +139,8 @@ struct BenchCanvas {
   // The tracker's first report of the network.
   void build() {
     auto* tracker = static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr);
-    canvas->on_node_added(tracker, bench_links().front().a);
-    for (const BenchLink& l : bench_links()) canvas->on_link_added(tracker, l.a, l.b, l.metric, false);
+    canvas->get_session().on_node_added(tracker, bench_links().front().a);
+    for (const BenchLink& l : bench_links()) canvas->get_session().on_link_added(tracker, l.a, l.b, l.metric, false);
     benchmark::DoNotOptimize(canvas->get_shapes().size());  // in z order from here on
   }
   void paint() {
@@ -162,6 +164,7 @@ void run_build(benchmark::State& state, bool with_paint) {
   for (auto _ : state) {
     state.PauseTiming();
     bench->canvas->clear_graph();
+    bench->canvas->forget_label_extents();
     bench->frame->clear_log();
     state.ResumeTiming();
     bench->build();
@@ -190,10 +193,11 @@ void BM_GraphBuildInMainWindow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     canvas->clear_graph();
+    canvas->forget_label_extents();
     frame->clear_log();
     state.ResumeTiming();
-    canvas->on_node_added(tracker, bench_links().front().a);
-    for (const BenchLink& l : bench_links()) canvas->on_link_added(tracker, l.a, l.b, l.metric, false);
+    canvas->get_session().on_node_added(tracker, bench_links().front().a);
+    for (const BenchLink& l : bench_links()) canvas->get_session().on_link_added(tracker, l.a, l.b, l.metric, false);
     benchmark::DoNotOptimize(canvas->get_shapes().size());
     // What the window does with the reports before it answers again (the
     // log's rows fitted and shown).

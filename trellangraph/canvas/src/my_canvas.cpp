@@ -2,13 +2,8 @@
 
 #include "qel/core/file_utils.h"
 #include "qel/core/utils.h"
-#include "qel/messaging/router.h"
-#include "qel/messaging/socket_connection.h"
-#include "qel/settings_panels/login_controller.h"
-#include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/status_bar.h"
-#include "qel/messaging/settings/setting_factory.h"
 #include "trellangraph/component_list.h"
 #include "trellangraph/frame_logic.h"
 #include "trellangraph/my_node.h"
@@ -20,8 +15,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-
-const uint32 ConnectEvent::event_id = TrellanGraph::EventIds::connect;
 
 namespace {
 
@@ -42,7 +35,7 @@ MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, G
       }),
       frame(owner),
       config(configuration),
-      model(*this) {
+      session(*this, logins, configuration) {
   work_dir = config->work_dir;
   if (!work_dir.empty() && work_dir.back() != '/') work_dir += '/';
   try {
@@ -68,44 +61,16 @@ MyCanvas::MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, G
 }
 
 MyCanvas::~MyCanvas() {
-  disarm_connect_timers();
-  disarm(open_timer);
   closing = true;
   layout.mark_closing();
-  model.clear();
-  tracker.clear();
-  routers_enumerator.clear();
+  session.close();
 }
 
 // ---- timers ----------------------------------------------------------------
 
-void MyCanvas::arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanvas::*action)()) {
-  disarm(timer);
-  qel::platform::TimerId* slot = &timer;
-  timer = qel::platform::main_loop().schedule(delay_ms, [this, slot, action] {
-    *slot = 0;
-    (this->*action)();
-  });
-}
-
-void MyCanvas::disarm(qel::platform::TimerId& timer) {
-  if (timer != 0 && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(timer);
-  timer = 0;
-}
-
-void MyCanvas::set_run_login(const StrUni& user, const StrUni& password) {
-  run_user = user;
-  run_password = password;
-}
-
 void MyCanvas::start_timers() {
-  arm(connect_timer, connect_delay_ms, &MyCanvas::connect_or_ask);
+  session.start_timers();
   layout.arm();
-}
-
-void MyCanvas::disarm_connect_timers() {
-  disarm(connect_timer);
-  disarm(track_timer);
 }
 
 void MyCanvas::mark_closing() {
@@ -115,26 +80,14 @@ void MyCanvas::mark_closing() {
 
 // ---- connection ------------------------------------------------------------
 
-wxString MyCanvas::server_label() const {
-  try {
-    wxString label = Qel::Panels::to_wx(login_manager->get_server_address());
-    const uint16 port = login_manager->get_server_port();
-    if (port != default_port) label << ":" << unsigned(port);
-    return label;
-  } catch (const std::exception&) {
-    // A server whose port cannot be read (from the command line or a login
-    // file) is named as it was written; the canvas stays disconnected.
-    return login_manager->get_logins().empty() ? wxString() : Qel::Panels::to_wx(login_manager->get_server());
-  }
+wxString MyCanvas::server_label() const { return Qel::Panels::to_wx(session.server_label()); }
+
+void MyCanvas::show_connection_state(int32 state, const std::string& server) {
+  if (MyStatusBar* bar = frame->get_status_bar())
+    bar->set_connection_state(state, make_StrUni(Qel::Panels::to_wx(server)).to_u16string());
 }
 
-void MyCanvas::set_state(int32 state, const wxString& text) {
-  if (MyStatusBar* bar = frame->get_status_bar()) bar->set_connection_state(state, make_StrUni(text).to_u16string());
-}
-
-void MyCanvas::set_busy(bool on) {
-  if (on == busy) return;
-  busy = on;
+void MyCanvas::show_busy(bool on) {
   if (on)
     wxBeginBusyCursor();
   else
@@ -166,189 +119,45 @@ void MyCanvas::show_error_box(const wxString& text, const wxString& caption) {
   wxMessageBox(text, caption, wxOK | wxICON_ERROR, this);
 }
 
-void MyCanvas::connect_or_ask() {
-  if (login_manager->get_automatic() || tracked_once) {
-    connect(Qel::SharedPtr<Mirex::ClientBase>());
-    return;
-  }
-  set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
-  Qel::SharedPtr<Mirex::ClientBase> client;
-  if (run_login_dialog(client))
-    connect(client);
-  else
-    set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
+void MyCanvas::show_error(const std::string& text, const std::string& caption) {
+  show_error_box(Qel::Panels::to_wx(text), Qel::Panels::to_wx(caption));
 }
 
-void MyCanvas::connect(Qel::SharedPtr<Mirex::ClientBase> client) {
-  try {
-    set_state(0, server_label());
-    set_busy(true);
-    clear_graph();
-    frame->clear_routers();
-    frame->clear_log();
-    routers_enumerator =
-        Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator>(new Mirex::Orvane::TrellanRoutersEnumerator);
-    if (!client) {
-      routers_enumerator->set_logon_name(login_manager->get_user_name().to_u16string());
-      const bool run_login = !run_password.empty() && login_manager->get_user_name() == run_user;
-      routers_enumerator->set_logon_password(
-          (run_login ? run_password : login_manager->get_password()).to_u16string());
-      routers_enumerator->set_application_name(u"TrellanGraph");
-      arm(open_timer, open_delay_ms, &MyCanvas::open_connection);
-    } else {
-      routers_enumerator->start(this, client.get_rep());
-    }
-  } catch (const std::exception&) {
-    set_busy(false);
-    disarm_connect_timers();
-    // Running the decision again from here would recurse without end under
-    // automatic log-on: it runs again later.
-    set_state(2, server_label());
-    arm(connect_timer, retry_ms, &MyCanvas::connect_or_ask);
-  }
-}
+void MyCanvas::close_tool() { frame->close_frame(); }
 
-void MyCanvas::open_connection() {
-  try {
-    Qel::SharedPtr<Qel::Messaging::Router> router(new Qel::Messaging::Router(new Qel::Win32::SocketConnection(
-        login_manager->get_server_address().to_string(), login_manager->get_server_port())));
-    routers_enumerator->start(this, router);
-  } catch (const std::exception&) {
-    set_busy(false);
-    disarm_connect_timers();
-    if (login_manager->get_automatic()) {
-      set_state(2, Qel::Panels::to_wx(login_manager->get_server()));
-      arm(connect_timer, retry_ms, &MyCanvas::connect_or_ask);
-    } else {
-      connect_or_ask();
-    }
-  }
-}
+std::string MyCanvas::selected_router() { return frame->get_selected_router().utf8_string(); }
 
-void MyCanvas::receive(Qel::SharedPtr<Qel::Event>& event) {
-  if (event->get_type() != ConnectEvent::event_id) return;
-  auto* connect_event = static_cast<ConnectEvent*>(event.get_rep());
-  if (connect_event->client)
-    connect(connect_event->client);
-  else
-    connect_or_ask();
-}
+void MyCanvas::router_added(const std::string& name) { frame->add_router(Qel::Panels::to_wx(name)); }
 
-void MyCanvas::on_router_added(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
-  frame->add_router(Qel::Panels::to_wx(name.to_utf8()));
-}
+void MyCanvas::router_removed(const std::string& name) { frame->remove_router(Qel::Panels::to_wx(name)); }
 
-void MyCanvas::on_router_deleted(Mirex::Orvane::TrellanRoutersEnumerator*, const StrUni& name) {
-  frame->remove_router(Qel::Panels::to_wx(name.to_utf8()));
-}
+void MyCanvas::routers_cleared() { frame->clear_routers(); }
 
-void MyCanvas::on_started(Mirex::Orvane::TrellanRoutersEnumerator*) {
-  set_busy(false);
-  set_state(1, server_label());
-  start_tracking();
-  frame->on_routers_listed();
-}
+void MyCanvas::routers_listed() { frame->on_routers_listed(); }
 
-void MyCanvas::on_failure(Mirex::Orvane::TrellanRoutersEnumerator*, uint32 reason) {
-  if (reason == Mirex::Orvane::TrellanRoutersEnumerator::enum_failure_unsupported) {
-    show_error_box(canvas_text(26), canvas_text(13));
-    frame->close_frame();
-    return;
-  }
-  set_busy(false);
-  set_state(2, server_label());
-  disarm(track_timer);
-  // The reason is said, as the log-in dialog says it: a line of the log for
-  // every failure, and for a refused user name or password also the
-  // dialog's message box. A refused log-on given for this run (command line
-  // or an automatic login) is not retried with the same words every 30 s:
-  // the log-in dialog comes back so the user can correct them.
-  const uint32 code = logon_failure_code(reason);
-  add_log_message(Qel::Panels::login_strings()[Qel::Panels::LoginController::failure_text_no(code)].c_str());
-  if (code == Mirex::ClientBase::failure_invalid_logon && !tracked_once) {
-    show_error_box(Qel::Panels::to_wx(Qel::Panels::LoginController::failure_message(code)), server_label());
-    login_manager->automatic = false;
-    run_password = StrUni();
-  }
-  arm(connect_timer, login_manager->get_automatic() || tracked_once ? retry_ms : ask_again_ms,
-      &MyCanvas::connect_or_ask);
-  Refresh(false);
-}
-
-uint32 MyCanvas::logon_failure_code(uint32 reason) {
-  using Enumerator = Mirex::Orvane::TrellanRoutersEnumerator;
-  switch (reason) {
-    case Enumerator::enum_failure_session_failed: return Mirex::ClientBase::failure_session_failed;
-    case Enumerator::enum_failure_invalid_logon: return Mirex::ClientBase::failure_invalid_logon;
-    case Enumerator::enum_failure_unsupported: return Mirex::ClientBase::failure_unsupported;
-    case Enumerator::enum_failure_security: return Mirex::ClientBase::failure_security;
-    default: return Mirex::ClientBase::failure_unknown;
-  }
-}
+void MyCanvas::log_cleared() { frame->clear_log(); }
 
 // ---- tracking --------------------------------------------------------------
 
 wxString MyCanvas::get_router_name() { return frame->get_selected_router(); }
 
-void MyCanvas::start_tracking() {
-  try {
-    const wxString name = frame->get_selected_router();
-    if (name.empty()) {
-      clear_graph();
-      return;
-    }
-    frame->set_graph_title(canvas_text(27) + name);
-    clear_graph();
-    const std::string network = name.utf8_string();
-    config->router_selection = network;
-    tracker = Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>(new Mirex::TnRouter::NetworkTracker);
-    tracker->set_router_name(make_StrUni(name).to_u16string());
-    CanvasBase::set_origin(config->get_origin_x(network), config->get_origin_y(network));
-    // A router without a stored view opens at 100 %, not at the smallest scale.
-    const double stored_scale = config->get_scale_factor(network);
-    set_scale(stored_scale > 0 ? stored_scale : 1.0);
-    tracker->start(this, routers_enumerator.get_rep());
-  } catch (const std::exception&) {
-    arm(track_timer, retry_ms, &MyCanvas::start_tracking);
-  }
+void MyCanvas::tracking_router(const std::string& name) {
+  frame->set_graph_title(canvas_text(27) + Qel::Panels::to_wx(name));
 }
 
-void MyCanvas::on_started(Mirex::TnRouter::NetworkTracker*) {
-  tracked_once = true;
+void MyCanvas::show_router_view(const std::string& network) {
+  CanvasBase::set_origin(config->get_origin_x(network), config->get_origin_y(network));
+  // A router without a stored view opens at 100 %, not at the smallest scale.
+  const double stored_scale = config->get_scale_factor(network);
+  set_scale(stored_scale > 0 ? stored_scale : 1.0);
+}
+
+void MyCanvas::tracking_started() {
   layout.set_enabled(true);
   request_layout();
 }
 
-void MyCanvas::on_failure(Mirex::TnRouter::NetworkTracker*, uint32 reason) {
-  if (reason == Mirex::TnRouter::NetworkTracker::failure_unsupported) {
-    show_error_box(canvas_text(12), canvas_text(13));
-    frame->close_frame();
-    return;
-  }
-  arm(track_timer, retry_ms, &MyCanvas::start_tracking);
-}
-
-void MyCanvas::on_node_added(Mirex::TnRouter::NetworkTracker*, const node_type& node) { model.on_node_added(node); }
-void MyCanvas::on_node_deleted(Mirex::TnRouter::NetworkTracker*, const node_type& node) {
-  model.on_node_deleted(node);
-}
-void MyCanvas::on_node_changed(Mirex::TnRouter::NetworkTracker*, const node_type& node) {
-  model.on_node_changed(node);
-}
-void MyCanvas::on_link_added(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b, uint32 metric,
-                             bool is_static) {
-  model.on_link_added(a, b, metric, is_static);
-}
-void MyCanvas::on_link_deleted(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b) {
-  model.on_link_deleted(a, b);
-}
-void MyCanvas::on_link_changed(Mirex::TnRouter::NetworkTracker*, const node_type& a, const node_type& b,
-                               uint32 metric, bool is_static) {
-  model.on_link_changed(a, b, metric, is_static);
-}
-
-void MyCanvas::clear_graph() {
-  model.clear();
+void MyCanvas::graph_cleared() {
   if (ComponentList* list = frame->get_node_list()) list->refresh(this);
   layout.set_enabled(false);
 }
@@ -394,29 +203,29 @@ void MyCanvas::restore_fill(MyNode* node) {
 
 void MyCanvas::select_node(MyNode* node) {
   if (node == nullptr) {
-    restore_fill(find_node(model.route_start));
-    restore_fill(find_node(model.route_end));
-    model.route_start = model.route_end = 0;
+    restore_fill(find_node(session.graph().route_start));
+    restore_fill(find_node(session.graph().route_end));
+    session.graph().route_start = session.graph().route_end = 0;
     clear_route_highlight();
-    model.route_shown = false;
+    session.graph().route_shown = false;
     if (ComponentList* list = frame->get_node_list()) list->set_highlight(nullptr);
     Refresh(false);
     return;
   }
   select_shape(node, true);
-  if (node->get_address() == model.route_end) return;
-  if (model.route_start != 0) restore_fill(find_node(model.route_start));
-  model.route_start = model.route_end;
-  model.route_end = node->get_address();
+  if (node->get_address() == session.graph().route_end) return;
+  if (session.graph().route_start != 0) restore_fill(find_node(session.graph().route_start));
+  session.graph().route_start = session.graph().route_end;
+  session.graph().route_end = node->get_address();
   if (ComponentList* list = frame->get_node_list()) list->set_highlight(node);
   node->set_fill_colour(*wxCYAN);
   clear_route_highlight();
-  model.route_shown = compute_route();
+  session.graph().route_shown = compute_route();
   Refresh(false);
 }
 
 void MyCanvas::on_background_left_click(int, int) {
-  if (model.route_start != 0 || model.route_end != 0) select_node(nullptr);
+  if (session.graph().route_start != 0 || session.graph().route_end != 0) select_node(nullptr);
 }
 
 void MyCanvas::node_shape_added(const TrellanGraph::GraphNode& node, bool green) {
@@ -502,11 +311,11 @@ void MyCanvas::clear_route_highlight() {
 
 void MyCanvas::remove_shape(Shapes::ShapeBase* shape) {
   if (auto* node = dynamic_cast<MyNode*>(shape)) {
-    model.remove_node(node->get_address());
+    session.graph().remove_node(node->get_address());
     return;
   }
   if (auto* link = dynamic_cast<MyLink*>(shape)) {
-    model.remove_link(link->start_address, link->end_address);
+    session.graph().remove_link(link->start_address, link->end_address);
     return;
   }
   CanvasBase::remove_shape(shape);
@@ -663,11 +472,12 @@ void MyCanvas::on_canvas_mouse(wxMouseEvent& event) {
 // ---- route -------------------------------------------------------------------
 
 bool MyCanvas::compute_route() {
-  if (model.route_start == 0 || model.route_end == 0 || model.route_shown) {
+  if (session.graph().route_start == 0 || session.graph().route_end == 0 || session.graph().route_shown) {
     clear_route_highlight();
     return false;
   }
-  const TrellanGraph::Route route = TrellanGraph::find_route(model, model.route_start, model.route_end);
+  const TrellanGraph::Route route =
+      TrellanGraph::find_route(session.graph(), session.graph().route_start, session.graph().route_end);
   clear_route_highlight();
   if (!route.found) return false;
   for (const auto& hop : route.hops)
@@ -675,9 +485,9 @@ bool MyCanvas::compute_route() {
       link->set_border_colour(*wxCYAN);
       link->set_border_width(3);
     }
-  add_log_message(canvas_text(28).utf8_string() + std::to_string(model.route_start) +
-                  canvas_text(15).utf8_string() + std::to_string(model.route_end) + ") = " +
-                  std::to_string(route.total) + canvas_text(24).utf8_string());
+  add_log_message(canvas_text(28).utf8_string() + std::to_string(session.graph().route_start) +
+                  canvas_text(15).utf8_string() + std::to_string(session.graph().route_end) +
+                  ") = " + std::to_string(route.total) + canvas_text(24).utf8_string());
   return true;
 }
 
@@ -685,9 +495,8 @@ bool MyCanvas::compute_route() {
 
 void MyCanvas::build_node_menu(wxMenu* menu, MyNode* node) {
   if (node == nullptr) return;
-  const uint32 level = routers_enumerator ? routers_enumerator->get_access_level() : 0;
-  const bool verify =
-      routers_enumerator && TrellanGraph::server_can_verify(routers_enumerator->get_server_version());
+  const uint32 level = session.access_level();
+  const bool verify = session.server_can_verify();
   for (const TrellanGraph::NodeMenuEntry& entry :
        TrellanGraph::node_menu_entries(level, verify, node->is_tracked_router(), node->is_locked())) {
     if (entry.id == 0) {
@@ -715,8 +524,13 @@ void MyCanvas::popup_node_menu(wxMenu& menu, double x, double y) {
 
 void MyCanvas::run_node_command(int id) {
   switch (id) {
-    case TrellanGraph::cmd_broadcast_reset: broadcast_reset(); return;
-    case TrellanGraph::cmd_change_address: change_server_address(); return;
+    case TrellanGraph::cmd_broadcast_reset:
+      session.broadcast_reset();
+      return;
+    case TrellanGraph::cmd_change_address:
+      if (menu_node != nullptr && menu_node->is_tracked_router())
+        session.change_server_address(menu_node->get_address());
+      return;
     case TrellanGraph::cmd_relayout: request_layout(); return;
     default: break;
   }
@@ -751,77 +565,10 @@ void MyCanvas::set_link_filter(int32 filter, bool log) {
   }
 }
 
-void MyCanvas::broadcast_reset() {
-  if (reset_pending) {
-    add_log_message(canvas_text(30).utf8_string());
-    return;
-  }
-  try {
-    if (!routers_enumerator) throw std::runtime_error("not connected");
-    resetter = Qel::SharedPtr<Mirex::TnRouter::RouterResetter>(new Mirex::TnRouter::RouterResetter);
-    resetter->set_address(4095);
-    resetter->set_router_name(make_StrUni(frame->get_selected_router()).to_u16string());
-    resetter->start(this, routers_enumerator.get_rep());
-    reset_pending = true;
-  } catch (const std::exception& e) {
-    add_log_message(canvas_text(29).utf8_string() + e.what());
-    reset_pending = false;
-  }
-}
-
-void MyCanvas::on_complete(Mirex::TnRouter::RouterResetter*, uint32 outcome) {
-  add_log_message(canvas_text(TrellanGraph::broadcast_reset_text(outcome)).utf8_string());
-  reset_pending = false;
-  resetter.clear();
-}
-
 bool MyCanvas::ask_new_address(uint16 current, int32& address) {
   if (address_hook) return address_hook(current, address);
   IntEntryDialog dialog(this, canvas_text(44), canvas_text(45), current, 1, 4094);
   if (dialog.ShowModal() != wxID_OK) return false;
   address = dialog.get_value();
   return true;
-}
-
-void MyCanvas::change_server_address() {
-  if (menu_node == nullptr || !menu_node->is_tracked_router()) return;
-  int32 address = 0;
-  if (!ask_new_address(menu_node->get_address(), address)) return;
-  const std::string value = std::to_string(address);
-  try {
-    if (!routers_enumerator) throw std::runtime_error("not connected");
-    const wxString router = get_router_name();
-    if (router == "__global__") {
-      server_setter = Qel::SharedPtr<Mirex::Orvane::SettingSetter>(new Mirex::Orvane::SettingSetter);
-      std::unique_ptr<Mirex::Setting> made = Mirex::Orvane::OrvaneSettingFactory().make_setting(11);
-      if (!made) throw std::runtime_error(canvas_text(46).utf8_string());
-      made->parse(value.c_str());
-      Qel::SharedPtr<Mirex::Setting> setting(made.release());
-      server_setter->set_setting(setting);
-      server_setter->start(this, routers_enumerator.get_rep());
-    } else {
-      device_setter = Qel::SharedPtr<Mirex::Device::SettingSetter>(new Mirex::Device::SettingSetter);
-      std::unique_ptr<Mirex::Setting> made = Mirex::Device::DeviceSettingFactory().make_setting(79);
-      if (!made) {
-        device_setter.clear();
-        return;
-      }
-      made->parse(value.c_str());
-      device_setter->set_setting(Qel::SharedPtr<Mirex::Setting>(made.release()));
-      device_setter->set_device_name(make_StrUni(router).to_u16string());
-      device_setter->start(this, routers_enumerator.get_rep());
-    }
-  } catch (const std::exception& e) {
-    add_log_message(canvas_text(47).utf8_string() + e.what());
-  }
-}
-
-void MyCanvas::on_complete(Mirex::Orvane::SettingSetter*, uint32 outcome) {
-  add_log_message(canvas_text(TrellanGraph::server_address_text(outcome)).utf8_string());
-  server_setter.clear();
-}
-
-void MyCanvas::on_complete(Mirex::Device::SettingSetter*, uint32 outcome) {
-  add_log_message(canvas_text(TrellanGraph::device_address_text(outcome)).utf8_string());
-  device_setter.clear();
 }

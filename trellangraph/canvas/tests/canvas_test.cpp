@@ -390,7 +390,7 @@ TEST_F(CanvasTest, ServersItCannotWorkWithAndTheLoginDialogAgain) {
   EXPECT_EQ(frame->bar->get_text(), u"Disconnected: 127.0.0.1:1");
 
   // An enumerator failure brings the dialog back after 50 ms.
-  canvas->on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr), 1);
+  canvas->get_session().on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr), 1);
   loop.advance(MyCanvas::ask_again_ms);
   EXPECT_EQ(canvas->logins_asked, 2);
 
@@ -406,14 +406,14 @@ TEST_F(CanvasTest, ServersItCannotWorkWithAndTheLoginDialogAgain) {
     canvas->boxes.clear();
     frame->closed = 0;
     if (c.tracker)
-      canvas->on_failure(static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr), c.reason);
+      canvas->get_session().on_failure(static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr), c.reason);
     else
-      canvas->on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr), c.reason);
+      canvas->get_session().on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr), c.reason);
     EXPECT_EQ(canvas->boxes, std::vector<std::string>{c.box});
     EXPECT_EQ(frame->closed, 1);
   }
   // Any other tracker failure tries again in 30 s.
-  canvas->on_failure(static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr), 5);
+  canvas->get_session().on_failure(static_cast<Mirex::TnRouter::NetworkTracker*>(nullptr), 5);
   EXPECT_TRUE(canvas->is_track_armed());
 
   // A connection that fails to start is tried again in 30 s, not at once
@@ -455,8 +455,8 @@ TEST_F(CanvasTest, ARefusedPasswordSaysWhyAndAsksAgain) {
   // A server that cannot be reached under automatic log-on is retried, and
   // the log says why each time.
   logins->set_login(StrAsc("127.0.0.1:1"), StrUni(u""), StrUni(u""), false, true);
-  canvas->on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr),
-                     Mirex::Orvane::TrellanRoutersEnumerator::enum_failure_session_failed);
+  canvas->get_session().on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr),
+                                   Mirex::Orvane::TrellanRoutersEnumerator::enum_failure_session_failed);
   EXPECT_TRUE(frame->logged("Socket connection failed"));
   EXPECT_EQ(canvas->boxes.size(), 1u);
   EXPECT_TRUE(logins->get_automatic());
@@ -472,9 +472,9 @@ TEST_F(CanvasTest, NodeLocksDescriptionsAndTheNodeList) {
   const auto own = tracker_node(2, true, "Rtr", 45);
   const auto north = tracker_node(20, false, "North");
   const auto bare = tracker_node(21);
-  canvas->on_node_added(none, own);
-  canvas->on_link_added(none, own, north, 40, false);
-  canvas->on_link_added(none, north, bare, 55, true);
+  canvas->get_session().on_node_added(none, own);
+  canvas->get_session().on_link_added(none, own, north, 40, false);
+  canvas->get_session().on_link_added(none, north, bare, 55, true);
   MyNode* node = canvas->find_node(20);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->get_description(), " [20] North ");
@@ -499,11 +499,11 @@ TEST_F(CanvasTest, NodeLocksDescriptionsAndTheNodeList) {
   EXPECT_EQ(y, 60);
 
   // The node goes with its links and comes back locked where it was.
-  canvas->on_link_deleted(none, bare, north);
-  canvas->on_link_deleted(none, north, own);
+  canvas->get_session().on_link_deleted(none, bare, north);
+  canvas->get_session().on_link_deleted(none, north, own);
   EXPECT_EQ(canvas->find_node(20), nullptr);
   EXPECT_EQ(canvas->find_node(21), nullptr);
-  canvas->on_link_added(none, own, north, 40, false);
+  canvas->get_session().on_link_added(none, own, north, 40, false);
   node = canvas->find_node(20);
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->is_locked());
@@ -518,7 +518,7 @@ TEST_F(CanvasTest, NodeLocksDescriptionsAndTheNodeList) {
   EXPECT_EQ(x, 50);
 
   // The node list: canvas order, labels, pictures; highlight and selection.
-  canvas->on_link_added(none, north, tracker_node(22, false, "Odd", 71), 10, false);
+  canvas->get_session().on_link_added(none, north, tracker_node(22, false, "Odd", 71), 10, false);
   ComponentList* list = frame->list;
   list->refresh(canvas);
   ASSERT_EQ(list->GetItemCount(), 3);
@@ -540,7 +540,7 @@ TEST_F(CanvasTest, NodeLocksDescriptionsAndTheNodeList) {
   right.m_itemIndex = 2;
   list->on_item_right_click(right);
   EXPECT_EQ(canvas->menus_built, 1);
-  canvas->on_link_deleted(none, north, tracker_node(22));
+  canvas->get_session().on_link_deleted(none, north, tracker_node(22));
   list->on_item_right_click(right);
   EXPECT_EQ(canvas->menus_built, 1);
 

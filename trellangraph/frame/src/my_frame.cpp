@@ -91,8 +91,13 @@ public:
   }
   int GetBestHeight(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col, int width) override {
     dc.SetFont(attr.GetFont());
-    const std::size_t count = lines(dc, grid.GetCellValue(row, col), width - 2 * margin).size();
-    return int(std::max<std::size_t>(count, 1)) * dc.GetCharHeight() + 2 * margin;
+    return best_height(dc, grid.GetCellValue(row, col), width, dc.GetCharHeight());
+  }
+  // The height of the text's lines at the cell's width, the context's font
+  // set and its line height given.
+  static int best_height(wxDC& dc, const wxString& text, int width, int line_height) {
+    const std::size_t count = lines(dc, text, width - 2 * margin).size();
+    return int(std::max<std::size_t>(count, 1)) * line_height + 2 * margin;
   }
   wxGridCellRenderer* Clone() const override { return new LogTextRenderer(*this); }
 
@@ -353,7 +358,13 @@ void MyFrame::build_log_pane() {
     log_fit_pending = true;
     CallAfter([this] {
       log_fit_pending = false;
-      if (log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) fit_log_grid();
+      if (log_grid->GetGridWindow()->GetClientSize().x == log_column_width_for) return;
+      // Rows of this turn are still to be finished: they are all fitted
+      // then, once, at the width the grid has by that time.
+      if (first_unfinished_row >= 0)
+        refit_log = true;
+      else
+        fit_log_grid();
     });
   });
   sizer->Add(log_grid, 1, wxEXPAND | wxALL, 10);
@@ -545,11 +556,10 @@ void MyFrame::finish_log_rows() {
   const int first = std::min(first_unfinished_row, rows);
   first_unfinished_row = -1;
   // The new rows take the heights of their texts at the column's width.
-  if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) {
+  if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for)
     fit_log_grid();
-  } else {
-    for (int row = first; row < rows; ++row) log_grid->AutoSizeRow(row, true);
-  }
+  else
+    fit_log_rows(first, rows);
   refit_log = false;
   // The grid's scroll range follows its rows when the batch ends: only then
   // can the whole of a wrapped last row be brought into view.
@@ -567,8 +577,48 @@ void MyFrame::finish_log_rows() {
 void MyFrame::fit_log_grid() {
   log_column_width_for = log_grid->GetGridWindow()->GetClientSize().x;
   log_grid->SetColSize(0, std::max(log_column_width_for - 2, 50));
-  log_grid->AutoSizeRows(true);
+  fit_log_rows(0, log_grid->GetNumberRows());
   log_grid->SetColLabelSize(1);
+}
+
+// Each row as tall as wxGrid::AutoSizeRow(row, true) makes it (the taller of
+// its wrapped message and its time label, 6 pixels added, the height also
+// the row's minimum), measured on one device context for all the rows. The
+// toolkit's own fitting makes a context, sets both fonts and measures the
+// font's line height and the label again for every row, which for a graph's
+// first report (a line for each of a thousand links) took longer than
+// building the graph. Time labels are single lines of one font, so one of
+// them gives the height of all.
+void MyFrame::fit_log_rows(int first, int end) {
+  if (first >= end) return;
+  wxGridUpdateLocker batch(log_grid);
+  wxClientDC dc(log_grid->GetGridWindow());
+  dc.SetFont(log_grid->GetLabelFont());
+  int single_label = -1;
+  std::vector<int> labels(std::size_t(end - first), 0);
+  for (int row = first; row < end; ++row) {
+    const wxString label = log_grid->GetRowLabelValue(row);
+    const bool single = !label.empty() && label.Find('\n') == wxNOT_FOUND;
+    int& height = labels[std::size_t(row - first)];
+    if (single && single_label >= 0) {
+      height = single_label;
+      continue;
+    }
+    int width = 0;
+    dc.GetMultiLineTextExtent(label, &width, &height);
+    if (single) single_label = height;
+  }
+  dc.SetFont(log_grid->GetDefaultCellFont());
+  const int line_height = dc.GetCharHeight();
+  const int width = log_grid->GetColSize(0);
+  for (int row = first; row < end; ++row) {
+    if (log_grid->GetRowSize(row) == 0) continue;  // hidden rows are not fitted
+    int extent = std::max(LogTextRenderer::best_height(dc, log_grid->GetCellValue(row, 0), width, line_height),
+                          labels[std::size_t(row - first)]);
+    extent = extent > 0 ? extent + 6 : log_grid->GetDefaultRowSize();
+    log_grid->SetRowSize(row, extent);
+    log_grid->SetRowMinimalHeight(row, extent);
+  }
 }
 
 void MyFrame::add_log_row(const std::string& time, const wxString& message) {
@@ -783,7 +833,7 @@ void MyFrame::connect_to_server(Qel::SharedPtr<Mirex::ClientBase> client) {
     file_menu->Insert(0, select_server_item);
   }
   try {
-    (new ConnectEvent(canvas, client))->post(true);
+    (new ConnectEvent(&canvas->get_session(), client))->post(true);
   } catch (const std::exception&) {
   }
 }

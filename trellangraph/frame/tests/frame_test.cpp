@@ -372,6 +372,13 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   EXPECT_LE(grid->GetColSize(0), width);
   EXPECT_GE(grid->GetRowSize(2), 2 * one_line) << one_line;
   EXPECT_GT(grid->GetRowSize(1), one_line);  // the line break
+  // Each row is as tall as the toolkit's own fitting makes it: the rows of
+  // a turn are measured together, on one device context.
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    const int fitted = grid->GetRowSize(row);
+    grid->AutoSizeRow(row, true);
+    EXPECT_EQ(grid->GetRowSize(row), fitted) << row;
+  }
   frame->clear_log();
   for (int i = 0; i < 5001; ++i) frame->add_log_message_at(time, wxString::Format("line %d", i));
   EXPECT_EQ(grid->GetNumberRows(), 5001);

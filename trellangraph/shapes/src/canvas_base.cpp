@@ -63,6 +63,23 @@ void MyScrollBtn::stop_repeat() {
 
 // ---- canvas ----------------------------------------------------------------
 
+wxSize CanvasBase::label_extent(const wxString& text) {
+  // A bounded cache: a long session's changing labels never pile up.
+  constexpr std::size_t most_kept = 4096;
+  if (label_extents_font != GetFont() || label_extents.size() >= most_kept) {
+    label_extents.clear();
+    label_extents_font = GetFont();
+  }
+  if (const auto found = label_extents.find(text); found != label_extents.end()) return found->second;
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  wxCoord w = 0, h = 0, descent = 0;
+  dc.GetTextExtent(text, &w, &h, &descent);
+  const wxSize extent(w, h + descent);
+  label_extents.emplace(text, extent);
+  return extent;
+}
+
 CanvasBase::CanvasBase(wxWindow* parent, int layer_mask)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxWANTS_CHARS, "panel"),
       layer_mask(layer_mask) {

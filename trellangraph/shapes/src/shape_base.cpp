@@ -251,12 +251,9 @@ bool ShapeBase::handle_mouse(wxMouseEvent& event) {
 
 void ShapeBase::set_label(const wxString& text) {
   label = text;
-  wxClientDC dc(canvas);
-  dc.SetFont(canvas->GetFont());
-  wxCoord w = 0, h = 0, descent = 0;
-  dc.GetTextExtent(label, &w, &h, &descent);
-  label_width = w;
-  label_height = h + descent;
+  const wxSize extent = canvas->label_extent(label);
+  label_width = extent.x;
+  label_height = extent.y;
   repaint();
 }
 

@@ -6,6 +6,7 @@
 #include "wx_support.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
@@ -374,6 +375,28 @@ TEST_F(ShapesTest, LabelledBoxesAndLinesAsTheUserSeesThem) {
   canvas->set_selection(c, false);
   EXPECT_EQ(canvas->shape_at(150, 150, false).get_rep(), a.get_rep());
   paneltest::save_screenshot(canvas, "graph_canvas_labels");
+}
+
+// A label's extent is measured once per text and font: a second shape with
+// the same text is as wide as the first, a new font is measured anew.
+TEST_F(ShapesTest, LabelExtentsAreKeptPerTextAndFont) {
+  ShapePtr a(new ShapeBase(canvas)), b(new ShapeBase(canvas));
+  a->set_label("  12  Tower  ");
+  b->set_label("  12  Tower  ");
+  EXPECT_EQ(b->get_width(), a->get_width());
+  EXPECT_EQ(b->get_height(), a->get_height());
+  wxClientDC dc(canvas);
+  dc.SetFont(canvas->GetFont());
+  wxCoord w = 0, h = 0, descent = 0;
+  dc.GetTextExtent("  12  Tower  ", &w, &h, &descent);
+  EXPECT_EQ(canvas->label_extent("  12  Tower  "), wxSize(w, h + descent));
+  const wxFont kept = canvas->GetFont();
+  canvas->SetFont(kept.Scaled(2.0f));
+  b->set_label("  12  Tower  ");
+  EXPECT_GT(b->get_width(), a->get_width());
+  canvas->SetFont(kept);
+  b->set_label("  12  Tower  ");
+  EXPECT_EQ(b->get_width(), a->get_width());
 }
 
 // Two lines that cross at their middles: the first label keeps the middle,

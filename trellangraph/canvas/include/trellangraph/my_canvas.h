@@ -1,20 +1,16 @@
-// The graph canvas: logs on to the communications server, lists its
-// Trellan routers, follows the chosen one with a network tracker and draws
-// its nodes and links (GraphModel decides what is drawn), laid out by
-// Graphviz `dot`. It reaches its main window only through GraphFrame.
-// Timers run on the main loop (qel::platform::main_loop()).
+// The graph canvas: draws the nodes and links of the router that its
+// model (CanvasModel: the log-on, the routers enumerator, the network
+// tracker, the broadcast reset and the address change) follows, laid out by
+// Graphviz `dot`, and holds the node menu and the dialogs the model asks
+// for. It reaches its main window only through GraphFrame. Timers run on
+// the main loop (qel::platform::main_loop()).
 #pragma once
 
-#include "qel/core/events.h"
 #include "qel/core/login_manager.h"
 #include "qel/device_config/settings_manager.h"
-#include "qel/messaging/clients/device_clients.h"
-#include "qel/messaging/clients/network_tracker.h"
-#include "qel/messaging/clients/router_base.h"
-#include "qel/messaging/clients/server_setting_setter.h"
-#include "qel/messaging/clients/trellan_routers_enumerator.h"
 #include "shapes/shapes.h"
 #include "trellangraph/app_config.h"
+#include "trellangraph/canvas_model.h"
 #include "trellangraph/graph_model.h"
 #include "trellangraph/layout.h"
 
@@ -64,44 +60,31 @@ public:
   virtual wxHtmlEasyPrinting* get_summary_printing() { return nullptr; }
 };
 
-// Asks the canvas to connect: with a logged-on client, or with none (the
-// login store's current login).
-class ConnectEvent : public Qel::Event {
-public:
-  static const uint32 event_id;
-  ConnectEvent(Qel::EventReceiver* canvas, Qel::SharedPtr<Mirex::ClientBase> client)
-      : Qel::Event(event_id, canvas), client(client) {}
-  Qel::SharedPtr<Mirex::ClientBase> client;
-};
+// Asks the canvas's model to connect (posted to get_session()).
+using ConnectEvent = TrellanGraph::ConnectEvent;
 
-class MyCanvas : public Shapes::CanvasBase,
-                 public Qel::EventReceiver,
-                 public Mirex::Orvane::TrellanRoutersEnumeratorClient,
-                 public Mirex::TnRouter::NetworkTrackerClient,
-                 public Mirex::TnRouter::RouterResetterClient,
-                 public Mirex::Orvane::SettingSetterClient,
-                 public Mirex::Device::SettingSetterClient,
-                 public TrellanGraph::GraphModelView {
+class MyCanvas : public Shapes::CanvasBase, public TrellanGraph::CanvasModelView {
 public:
-  static constexpr uint32 connect_delay_ms = 10;
-  static constexpr uint32 open_delay_ms = 50;
-  static constexpr uint32 retry_ms = 30000;
-  static constexpr uint32 ask_again_ms = 50;
-  static constexpr uint32 default_port = 6789;
+  using Model = TrellanGraph::CanvasModel;
+  static constexpr uint32 connect_delay_ms = Model::connect_delay_ms;
+  static constexpr uint32 open_delay_ms = Model::open_delay_ms;
+  static constexpr uint32 retry_ms = Model::retry_ms;
+  static constexpr uint32 ask_again_ms = Model::ask_again_ms;
 
   // Throws (after a message box) when the working folder cannot be created.
   MyCanvas(wxWindow* parent, Qel::SharedPtr<Qel::LoginManager> logins, GraphFrame* owner,
            Qel::SharedPtr<TrellanGraph::AppConfig> config);
   ~MyCanvas() override;
 
+  // The model's first connect decision and the first layout.
   void start_timers();
-  void disarm_connect_timers();
-  void connect_or_ask();
-  void connect(Qel::SharedPtr<Mirex::ClientBase> client);
-  void start_tracking();
+  void disarm_connect_timers() { session.disarm_connect_timers(); }
+  void connect_or_ask() { session.connect_or_ask(); }
+  void connect(Qel::SharedPtr<Mirex::ClientBase> client) { session.connect(client); }
+  void start_tracking() { session.start_tracking(); }
   void set_show_metrics(bool show);
   void request_layout() override;
-  void clear_graph();
+  void clear_graph() { session.clear_graph(); }
   void mark_closing();
   void run_layout();
   // A layout is under way on its thread (the idle cursor then says so).
@@ -113,7 +96,10 @@ public:
   Shapes::ShapePtr find_node_shared(uint16 address);
   MyLink* find_link(uint16 a, uint16 b);
   wxString get_router_name();
-  Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> get_routers_enumerator() { return routers_enumerator; }
+  // The session every other client of the tool shares (empty before a connect).
+  Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> get_routers_enumerator() {
+    return session.get_routers_enumerator();
+  }
   // The node with that address becomes the menu node (null when none).
   MyNode* set_menu_node(uint16 address);
   // Makes the node the selected one (cyan), the previous one getting its
@@ -126,7 +112,7 @@ public:
   virtual void build_node_menu(wxMenu* menu, MyNode* node);
   // A password for this run only (from the command line): used while the
   // login store's current user is that user; the store never holds it.
-  void set_run_login(const StrUni& user, const StrUni& password);
+  void set_run_login(const StrUni& user, const StrUni& password) { session.set_run_login(user, password); }
   // The device-description library of the settings dialog (empty: none).
   void set_device_library(Qel::Devorra::LibraryHandle library) { device_library = library; }
   const Qel::Devorra::LibraryHandle& get_device_library() const { return device_library; }
@@ -139,7 +125,7 @@ public:
   void unlock_all_nodes();
   bool compute_route() override;
   MyNode* get_menu_node() const { return menu_node; }
-  bool is_reset_pending() const { return reset_pending; }
+  bool is_reset_pending() const { return session.is_reset_pending(); }
   // In place of the popup menu and the address entry (tests).
   std::function<void(wxMenu& menu)> menu_hook;
   std::function<bool(uint16 current, int32& address)> address_hook;
@@ -148,15 +134,15 @@ public:
 
   // The server label: address, and ":port" when the port is not 6789.
   wxString server_label() const;
-  // The log-on failure code of the clients' common table (whose texts the
-  // log-in dialog shows) for a failure of the routers enumerator.
-  static uint32 logon_failure_code(uint32 reason);
   GraphFrame* get_frame() const { return frame; }
   const Qel::SharedPtr<TrellanGraph::AppConfig>& get_config() const { return config; }
-  const TrellanGraph::GraphModel& get_model() const { return model; }
-  const Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>& get_tracker() const { return tracker; }
-  bool is_connect_armed() const { return connect_timer != 0; }
-  bool is_track_armed() const { return track_timer != 0; }
+  // The model: the server's clients, their events and the decisions; the
+  // main window posts ConnectEvent to it.
+  Model& get_session() { return session; }
+  const TrellanGraph::GraphModel& get_model() const { return session.graph(); }
+  const Qel::SharedPtr<Mirex::TnRouter::NetworkTracker>& get_tracker() const { return session.get_tracker(); }
+  bool is_connect_armed() const { return session.is_connect_armed(); }
+  bool is_track_armed() const { return session.is_track_armed(); }
   int32 get_graph_width() const { return graph_width; }
   int32 get_graph_height() const { return graph_height; }
   const std::string& get_work_dir() const { return work_dir; }
@@ -172,30 +158,23 @@ public:
   bool route_mouse_to_selection(wxMouseEvent& event) override { return false; }
   wxCursor get_idle_cursor() override;
 
-  void receive(Qel::SharedPtr<Qel::Event>& event) override;
-
-  // Routers enumerator.
-  void on_router_added(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, const StrUni& name) override;
-  void on_router_deleted(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, const StrUni& name) override;
-  void on_started(Mirex::Orvane::TrellanRoutersEnumerator* enumerator) override;
-  void on_failure(Mirex::Orvane::TrellanRoutersEnumerator* enumerator, uint32 reason) override;
-
-  // Broadcast reset and the server's address change.
-  void on_complete(Mirex::TnRouter::RouterResetter* resetter, uint32 outcome) override;
-  void on_complete(Mirex::Orvane::SettingSetter* setter, uint32 outcome) override;
-  void on_complete(Mirex::Device::SettingSetter* setter, uint32 outcome) override;
-
-  // Network tracker.
-  void on_started(Mirex::TnRouter::NetworkTracker* tracker) override;
-  void on_failure(Mirex::TnRouter::NetworkTracker* tracker, uint32 reason) override;
-  void on_node_added(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
-  void on_node_deleted(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
-  void on_node_changed(Mirex::TnRouter::NetworkTracker* tracker, const node_type& node) override;
-  void on_link_added(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b,
-                     uint32 metric, bool is_static) override;
-  void on_link_deleted(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b) override;
-  void on_link_changed(Mirex::TnRouter::NetworkTracker* tracker, const node_type& a, const node_type& b,
-                       uint32 metric, bool is_static) override;
+  // What the model asks of its view.
+  void show_connection_state(int32 state, const std::string& server) override;
+  void show_busy(bool busy) override;
+  bool ask_login(Qel::SharedPtr<Mirex::ClientBase>& client) override { return run_login_dialog(client); }
+  void show_error(const std::string& text, const std::string& caption) override;
+  bool ask_new_address(uint16 current, int32& address) override;
+  void close_tool() override;
+  std::string selected_router() override;
+  void router_added(const std::string& name) override;
+  void router_removed(const std::string& name) override;
+  void routers_cleared() override;
+  void routers_listed() override;
+  void log_cleared() override;
+  void graph_cleared() override;
+  void tracking_router(const std::string& name) override;
+  void show_router_view(const std::string& name) override;
+  void tracking_started() override;
 
   // What the graph model has the canvas draw.
   void node_shape_added(const TrellanGraph::GraphNode& node, bool green) override;
@@ -216,27 +195,13 @@ protected:
   virtual void show_error_box(const wxString& text, const wxString& caption);
   // Pops the menu up (tests record it instead).
   virtual void popup_node_menu(wxMenu& menu, double x, double y);
-  // Asks for the server's new Trellan address; true with it on OK.
-  virtual bool ask_new_address(uint16 current, int32& address);
 
 private:
-  void broadcast_reset();
-  void change_server_address();
-
-  void set_state(int32 state, const wxString& text);
-  void set_busy(bool busy);
-  void open_connection();
-  void arm(qel::platform::TimerId& timer, uint32 delay_ms, void (MyCanvas::*action)());
-  void disarm(qel::platform::TimerId& timer);
   void restore_fill(MyNode* node);
   void place_layout(const std::vector<TrellanGraph::DotNode>& nodes, const TrellanGraph::DotRun& run);
   void show_layout_state();
 
   Qel::SharedPtr<Qel::LoginManager> login_manager;
-  Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> routers_enumerator;
-  qel::platform::TimerId connect_timer = 0;
-  qel::platform::TimerId track_timer = 0;
-  qel::platform::TimerId open_timer = 0;
   bool closing = false;
   TrellanGraph::DotAttributes dot_attributes;
   TrellanGraph::LayoutScheduler layout;
@@ -244,26 +209,18 @@ private:
   int32 graph_width = 0;
   int32 graph_height = 0;
   GraphFrame* frame;
-  Qel::SharedPtr<Mirex::TnRouter::NetworkTracker> tracker;
   std::string work_dir;
-  bool tracked_once = false;
-  bool busy = false;
   Qel::SharedPtr<TrellanGraph::AppConfig> config;
-  TrellanGraph::GraphModel model;
   std::mt19937 placement_random{2016};
   MyNode* menu_node = nullptr;
   Qel::Devorra::LibraryHandle device_library;
-  StrUni run_user;
-  StrUni run_password;
   int32 link_filter = 2;
-  bool reset_pending = false;
-  Qel::SharedPtr<Mirex::TnRouter::RouterResetter> resetter;
-  Qel::SharedPtr<Mirex::Orvane::SettingSetter> server_setter;
-  Qel::SharedPtr<Mirex::Device::SettingSetter> device_setter;
   wxPoint pan_anchor;
   bool panning = false;
   // The drawn nodes by address, the drawn links by their two ends (lower
   // first), in the order they were added.
   std::unordered_map<uint16, Shapes::ShapePtr> node_shapes;
   std::map<std::pair<uint16, uint16>, std::vector<MyLink*>> link_shapes;
+  // Last, so that it ends first: its graph's removals reach the shapes above.
+  Model session;
 };

@@ -179,6 +179,7 @@ private:
   void start_toolbar_link();
   void add_log_row(const std::string& time, const wxString& message);
   void fit_log_grid();
+  void fit_log_rows(int first, int end);
   // Fits and shows the rows the log took since the last call.
   void finish_log_rows();
   bool select_router(const wxString& name);

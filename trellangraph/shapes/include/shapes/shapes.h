@@ -321,6 +321,14 @@ public:
   const std::vector<wxRect>& get_box_rects() const { return box_rects; }
   void add_line_label_box(const wxRect& box) { line_label_boxes.push_back(box); }
 
+  // A label's extent in the canvas font: its width, and its height with the
+  // descent. Measured once per text and font (a graph's thousand links
+  // carry a few hundred distinct metrics, and each measure makes a device
+  // context and shapes the text).
+  wxSize label_extent(const wxString& text);
+  // Forgets the measures (a benchmark of a first build starts without them).
+  void forget_label_extents() { label_extents.clear(); }
+
   // In z order: shapes added with a deferred sort are sorted in first.
   const std::list<ShapePtr>& get_shapes() const {
     settle();
@@ -380,6 +388,9 @@ private:
   int layer_mask;
   double origin_x = 0.0, origin_y = 0.0;
   bool tooltips_enabled = true;
+  // label_extent's measures, for label_extents_font only.
+  std::map<wxString, wxSize> label_extents;
+  wxFont label_extents_font;
 };
 
 // The pictures of the library, drawn in code.
