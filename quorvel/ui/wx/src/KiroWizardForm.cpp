@@ -1,4 +1,5 @@
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardPage.h"
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -53,13 +54,6 @@ namespace quorvel {
 
 namespace kiro_wizard_view {
 
-std::string U(const wxString& s) { return s.utf8_string(); }
-
-std::uint32_t UNumber(const wxString& text) {
-    unsigned long v = 0;
-    return text.ToULong(&v) ? std::uint32_t(std::min<unsigned long>(v, 0xFFFFFFFFul)) : 0u;
-}
-
 // The logger-type list: a raised box per type with its picture on top and
 // the type name below, the selection filled light blue.
 class TLoggerTypeList final : public wxVListBox {
@@ -89,24 +83,11 @@ private:
     const std::vector<TLoggerTypeItem>& FItems;
 };
 
-wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, int wrap = 440) {
-    auto* l = new wxStaticText(parent, wxID_ANY, W(text));
-    if (wrap > 0) l->Wrap(wrap);
-    sizer->Add(l, 0, wxALL, 4);
-    return l;
-}
-
-// A key that types no character (arrows, Home, End, Delete, Tab): the key
-// filters let it through to move and edit.
-bool KeyTypesNothing(const wxKeyEvent& e) {
-    const int code = e.GetKeyCode();
-    return e.GetUnicodeKey() == WXK_NONE || code == WXK_DELETE || code == WXK_TAB;
-}
-
 }  // namespace kiro_wizard_view
 
 using kiro_wizard_view::KeyTypesNothing;
 using kiro_wizard_view::U;
+using kiro_wizard_view::UNumber;
 
 wxBitmap LoggerPicture(int index) {
     // An enclosure with a front panel, a terminal strip and a model-coloured
@@ -235,11 +216,8 @@ TFormKiroWizard::~TFormKiroWizard() {
 }
 
 std::pair<wxPanel*, wxSizer*> TFormKiroWizard::AddPage(const char* group) {
-    auto* p = new wxPanel(PageControl);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W(group));
-    p->SetSizer(box);
-    PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
-    return std::make_pair(p, static_cast<wxSizer*>(box));
+    auto* p = new TKiroWizardPage(*this, group);
+    return std::make_pair(static_cast<wxPanel*>(p), p->GetSizer());
 }
 
 wxTextCtrl* TFormKiroWizard::AddEdit(wxWindow* p, wxSizer* s, const std::string& caption) {

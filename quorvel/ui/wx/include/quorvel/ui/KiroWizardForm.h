@@ -198,6 +198,7 @@ public:
     void HeadingClick(int tag);
 
 private:
+    friend class TKiroWizardPage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
