@@ -2,7 +2,11 @@
 # quorvel_wizard_core.
 set(_qkw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp
-  ${_qkw_dir}/src/KiroWizardPage.cpp)
+  ${_qkw_dir}/src/KiroWizardPage.cpp
+  ${_qkw_dir}/src/KiroWizardIntroPage.cpp
+  ${_qkw_dir}/src/KiroWizardLoggerPage.cpp
+  ${_qkw_dir}/src/KiroWizardConnTypePage.cpp
+  ${_qkw_dir}/src/KiroWizardCompletePage.cpp)
 target_include_directories(quorvel_wizard_wx PUBLIC ${_qkw_dir}/include)
 target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_frame_wx quorvel_netmap_wx quorvel_commfailed_wx
   quorvel_collect_wx)

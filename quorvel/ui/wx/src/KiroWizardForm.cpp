@@ -1,4 +1,8 @@
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardCompletePage.h"
+#include "quorvel/ui/KiroWizardConnTypePage.h"
+#include "quorvel/ui/KiroWizardIntroPage.h"
+#include "quorvel/ui/KiroWizardLoggerPage.h"
 #include "quorvel/ui/KiroWizardPage.h"
 
 #include "quorvel/client/QelLocale.h"
@@ -52,77 +56,12 @@
 
 namespace quorvel {
 
-namespace kiro_wizard_view {
-
-// The logger-type list: a raised box per type with its picture on top and
-// the type name below, the selection filled light blue.
-class TLoggerTypeList final : public wxVListBox {
-public:
-    TLoggerTypeList(wxWindow* parent, const std::vector<TLoggerTypeItem>& items)
-        : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(150, 300)), FItems(items) {}
-    void Refill() {
-        SetItemCount(FItems.size());
-        Refresh();
-    }
-
-private:
-    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
-        const TLoggerTypeItem& item = FItems[n];
-        const wxRect box = wxRect(rect).Deflate(2);
-        dc.SetPen(wxPen(wxColour(128, 128, 128)));
-        dc.SetBrush(IsSelected(n) ? wxBrush(wxColour(206, 211, 255)) : *wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(box);
-        const wxBitmap picture = LoggerPicture(getImageIndex(item.Type));
-        if (picture.IsOk()) dc.DrawBitmap(picture, box.x + (box.width - picture.GetWidth()) / 2, box.y + 1, true);
-        dc.SetTextForeground(GetForegroundColour());
-        const wxSize text = dc.GetTextExtent(W(item.Text));
-        dc.DrawText(W(item.Text), box.x + (box.width - text.x) / 2, box.GetBottom() - text.y - 1);
-    }
-    void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
-    wxCoord OnMeasureItem(size_t) const override { return 68; }
-    const std::vector<TLoggerTypeItem>& FItems;
-};
-
-}  // namespace kiro_wizard_view
-
 using kiro_wizard_view::KeyTypesNothing;
+using kiro_wizard_view::Label;
 using kiro_wizard_view::U;
 using kiro_wizard_view::UNumber;
 
-wxBitmap LoggerPicture(int index) {
-    // An enclosure with a front panel, a terminal strip and a model-coloured
-    // band; every picture differs by its colour and its terminal count. A
-    // logger type the picture table does not name (index -1) gets the plain
-    // grey one, so no type is listed without a picture.
-    const bool generic = index < 0 || index >= kLoggerPictureCount;
-    static const unsigned char kGeneric[3] = {150, 150, 150};
-    static const unsigned char kTones[kLoggerPictureCount][3] = {
-        {70, 110, 160}, {60, 140, 90}, {150, 90, 60}, {120, 120, 120}, {90, 70, 140}, {40, 130, 140},
-        {170, 140, 40}, {140, 60, 100}, {50, 90, 60}, {30, 80, 150}, {160, 70, 40}, {80, 80, 40},
-        {100, 100, 170}, {20, 120, 100}, {180, 100, 120}, {60, 60, 60}, {120, 150, 60}, {40, 60, 110}};
-    wxBitmap bmp(44, 44, 24);
-    wxMemoryDC dc(bmp);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    const unsigned char* rgb = generic ? kGeneric : kTones[index];
-    const wxColour tone(rgb[0], rgb[1], rgb[2]);
-    dc.SetPen(wxPen(wxColour(60, 60, 60)));
-    dc.SetBrush(wxBrush(wxColour(225, 225, 220)));
-    dc.DrawRoundedRectangle(4, 6, 36, 32, 3);
-    dc.SetBrush(wxBrush(tone));
-    dc.DrawRectangle(4, 6, 36, 9);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    const int terminals = generic ? 4 : 3 + index % 6;
-    for (int i = 0; i < terminals; ++i) dc.DrawRectangle(7 + i * 30 / terminals, 31, 3, 4);
-    dc.SetBrush(wxBrush(wxColour(30, 30, 30)));
-    dc.DrawRectangle(10, 18, 16, 8);
-    dc.SelectObject(wxNullBitmap);
-    return bmp;
-}
-
 namespace {
-
-using namespace kiro_wizard_view;
 
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
 // The data-file options of pages 20 and 21, in the order of their values.
@@ -288,9 +227,9 @@ void TFormKiroWizard::BuildPages() {
     middle->Add(PageControl, 1, wxEXPAND | wxALL, 4);
     top->Add(middle, 1, wxEXPAND);
 
-    BuildIntroductionPage();
-    BuildSelectLoggerPage();
-    BuildConnectionTypePage();
+    FIntro = new TWizardIntroPage(*this);
+    FLogger = new TWizardLoggerPage(*this);
+    FConnType = new TWizardConnTypePage(*this);
     BuildComPortPage();
     BuildPhoneModemPage();
     BuildTapiLinePage();
@@ -312,7 +251,7 @@ void TFormKiroWizard::BuildPages() {
     BuildFSAreasPage();
     BuildSchedulePage();
     BuildRetriesPage();
-    BuildCompletePage();
+    new TWizardCompletePage(*this);
     BuildButtonRow(top);
     BuildProgressHeadings(progress);
 }
@@ -393,58 +332,6 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
         });
         Headings.push_back(l);
     }
-}
-
-void TFormKiroWizard::BuildIntroductionPage() {
-    auto [p, s] = AddPage("Introduction");
-    Label(p, s,
-          "The KiroSetup wizard will guide you through the process of setting up your datalogger.  Follow "
-          "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
-    Label(p, s, "Click Next to continue.");
-    LabelWelcome = Label(p, s, "Welcome to Tesklin.");
-    LabelEditMode = Label(p, s,
-                          "You are currently in Edit mode.  To jump to a specific screen, click the "
-                          "progress headings to the left.");
-    LabelEditMode->SetName("LabelEditMode");
-    IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
-    IntroImage->SetName("IntroImage");
-    IntroImage->Hide();
-    s->Add(IntroImage, 0, wxALL, 4);
-}
-
-void TFormKiroWizard::BuildSelectLoggerPage() {
-    auto [p, s] = AddPage("Datalogger Type and Name");
-    Label(p, s, "Select the datalogger type and enter a name for your datalogger.");
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    lbLgrType = new TLoggerTypeList(p, FLoggerTypes);
-    lbLgrType->SetName("lbLgrType");
-    row->Add(lbLgrType, 0, wxALL, 4);
-    EditStationName = new wxTextCtrl(p, wxID_ANY);
-    EditStationName->SetName("EditStationName");
-    EditStationName->SetToolTip("Enter a Datalogger Name");
-    row->Add(EditStationName, 1, wxALL, 4);
-    s->Add(row, 1, wxEXPAND);
-    lbLgrType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
-        const int n = e.GetSelection();
-        if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) SetLgrType(FLoggerTypes[std::size_t(n)].Type);
-    });
-    EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-        if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-    });
-    EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!FFillingName) StationNameEdited = true;
-        SetTitle(W(WizardCaption(FLgrType, U(EditStationName->GetValue()))));
-    });
-}
-
-void TFormKiroWizard::BuildConnectionTypePage() {
-    auto [p, s] = AddPage("Connection Type");
-    Label(p, s, "Select the mode of communication that will be used for this datalogger.");
-    lbConnType = new wxListBox(p, wxID_ANY);
-    lbConnType->SetName("lbConnType");
-    s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
-    LabelConnExplain = Label(p, s, "");
-    lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
 }
 
 void TFormKiroWizard::BuildComPortPage() {
@@ -1124,14 +1011,6 @@ void TFormKiroWizard::BuildRetriesPage() {
                         [this](wxCommandEvent&) { Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
 }
 
-void TFormKiroWizard::BuildCompletePage() {
-    auto [p, s] = AddPage("Wizard Complete");
-    Label(p, s,
-          "Datalogger setup is complete.  To create a program, you can use a program editor or generator "
-          "installed with the application (e.g. Pellam, TalBasic Editor).");
-    Label(p, s, "Click Finish to close the wizard.");
-}
-
 void TFormKiroWizard::BuildHeadings() {
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int height = Headings.empty() ? 0 : Headings[0]->GetParent()->GetClientSize().y;
@@ -1184,18 +1063,15 @@ void TFormKiroWizard::resetWizard() {
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
     MapEdit.FStationName.clear();
-    StationNameEdited = false;
     Controls.Reset();
     Repeaters.Reset();
     Nav.Clear();
-    FFillingName = true;
-    SetTextQuiet(EditStationName, "");
-    FFillingName = false;
+    FLogger->ClearName();
     ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
     rbTestYes->SetValue(true);
     rbRetryYes->SetValue(true);
     rbQelModem->SetValue(true);
-    lbConnType->Clear();
+    FConnType->Clear();
     PushToWidgets();
 }
 
@@ -1219,7 +1095,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     IniFileApp.Open(workDir);
     const TComPathTask run = WizardTaskOf(task);
     NMSummary->includeMaxTimeOnline = IncludeMaxTimeOnline;
-    RebuildLoggerTypes();
+    FLogger->RebuildTypes();
     FLgrType = TOvsDevType::ldiNull;
     const TComPath& path = MapEdit.Begin(run, loggerName);
     Nav.Task = MapEdit.Task;
@@ -1229,9 +1105,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
             SetLgrType(d->DeviceType);
             objectId = d->DevObjID;
         }
-        FFillingName = true;
-        SetTextQuiet(EditStationName, loggerName);
-        FFillingName = false;
+        FLogger->FillName(loggerName);
         // A quiet fill sends no change: the caption takes the name here.
         SetTitle(W(WizardCaption(FLgrType, loggerName)));
         if (TDevSettings* s = LoggerSettings()) {
@@ -1248,9 +1122,8 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     }
     SetupValues.Read(iniDir, objectId);
     SyncedSession().LoadTableDefinitions();
-    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
-    LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
-    LabelEditMode->GetContainingSizer()->Layout();
+    FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
+    FIntro->ShowEditMode(MapEdit.Task == TComPathTask::cpChange);
     BuildHeadings();
     Nav.showPage(wpIntroduction);
     if (MapEdit.Task == TComPathTask::cpChange)
@@ -1266,25 +1139,9 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     Session.Active = true;
 }
 
-void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) {
-    // Wrapped like the page's other texts, so a long welcome stays whole.
-    LabelWelcome->SetLabel(W(text));
-    LabelWelcome->Wrap(440);
-    if (wxSizer* sizer = LabelWelcome->GetContainingSizer()) sizer->Layout();
-}
+void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { FIntro->SetWelcome(text); }
 
-void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
-    std::error_code ec;
-    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    wxLogNull quiet;  // a file that is no picture changes nothing, without a message
-    wxImage image;
-    if (!image.LoadFile(W(fileName)) || !image.IsOk()) return;
-    IntroImage->SetBitmap(wxBitmap(image));
-    IntroImage->Show();
-    PageControl->GetPage(wpIntroduction)->Layout();
-}
+void TFormKiroWizard::setIntroPicture(const std::string& fileName) { FIntro->SetPicture(fileName); }
 
 // The current program is a label, which the quiet setters of the input
 // controls pass over: it is set here.
@@ -1591,46 +1448,22 @@ TDevSettings* TFormKiroWizard::LoggerSettings() const {
     return name.empty() ? nullptr : FSettings.GetSettingsForDevice(name);
 }
 
-void TFormKiroWizard::RebuildLoggerTypes() {
-    const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
-    TOvsDevTypeSet supported;
-    if (relations)
-        for (int c = 0; c < DevTypeCount; ++c) supported.set(std::size_t(c), relations->SupportedDeviceTypes().test(std::size_t(c)));
-    FLoggerTypes = LoggerTypeList(supported, UnSupportedLoggers);
-    static_cast<TLoggerTypeList*>(lbLgrType)->Refill();
-}
-
 void TFormKiroWizard::SetLgrType(TOvsDevType type) {
     FLgrType = type;
-    int index = -1;
-    for (std::size_t i = 0; i < FLoggerTypes.size(); ++i)
-        if (FLoggerTypes[i].Type == type) index = int(i);
-    lbLgrType->SetSelection(index);
+    FLogger->SelectType(type);
     FManipulator.ComPath().StationType = type;
     EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
     if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
-    if (!StationNameEdited && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
-        MapEdit.Task == TComPathTask::cpAdd) {
-        FFillingName = true;
-        SetTextQuiet(EditStationName, FMap.GetUniqueName(type));
-        FFillingName = false;
-    }
-    SetTitle(W(WizardCaption(type, U(EditStationName->GetValue()))));
-}
-
-void TFormKiroWizard::RebuildConnTypes() {
-    if (FLgrType == TOvsDevType::ldiNull) return;
-    const wxString previous = lbConnType->GetStringSelection();
-    lbConnType->Clear();
-    for (const std::string& t : ConnectionTypeList(FLgrType, FMap.DeviceRelationMap())) lbConnType->Append(W(t));
-    const int at = lbConnType->FindString(previous, true);
-    if (lbConnType->GetCount() > 0) lbConnType->SetSelection(at != wxNOT_FOUND ? at : 0);
+    if (!FLogger->NameTyped() && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
+        MapEdit.Task == TComPathTask::cpAdd)
+        FLogger->FillName(FMap.GetUniqueName(type));
+    SetTitle(W(WizardCaption(type, FLogger->Name())));
 }
 
 TComType TFormKiroWizard::ChosenComType() const {
     if (DirectConnectOnly) return TComType::ctDirect;
-    if (lbConnType->GetSelection() == wxNOT_FOUND) return TComType::ctUndefined;
-    const TComType kind = NMSummary->StrToComType(U(lbConnType->GetStringSelection()));
+    if (!FConnType->Chosen()) return TComType::ctUndefined;
+    const TComType kind = NMSummary->StrToComType(FConnType->ChosenText());
     if (kind == TComType::ctPhoneModem && rbTapi->GetValue()) return TComType::ctTAPI;
     return kind;
 }
@@ -1692,7 +1525,7 @@ void TFormKiroWizard::ApplyConnectionAccess() {
     // page's own rules (the dialling box, the search buttons).
     const TDevSettings* s = LoggerSettings();
     const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
-    EditStationName->Enable(editable);
+    FLogger->EditStationName->Enable(editable);
     for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
 }
 
@@ -1702,10 +1535,8 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
         return friendly.empty() ? port : friendly;
     });
     Repeaters.SetAddresses(path.RFRepeaterList);
-    RebuildConnTypes();
-    const TComType shown = path.ComType == TComType::ctTAPI ? TComType::ctPhoneModem : path.ComType;
-    const int at = lbConnType->FindString(W(NMSummary->ComTypeToStr(shown)), true);
-    if (at != wxNOT_FOUND) lbConnType->SetSelection(at);
+    FConnType->Rebuild();
+    FConnType->Select(path.ComType);
     rbTapi->SetValue(path.ComType == TComType::ctTAPI);
     rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
     PushToWidgets();
@@ -1715,7 +1546,7 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
 void TFormKiroWizard::FillComPath(TComPath& p) {
     SyncFromWidgets();
     TPathFillContext ctx;
-    ctx.StationName = U(EditStationName->GetValue());
+    ctx.StationName = FLogger->Name();
     ctx.LoggerType = FLgrType;
     ctx.ComType = ChosenComType();
     ctx.RepeaterList = Repeaters.RepeaterList();
@@ -1745,12 +1576,10 @@ bool TFormKiroWizard::Ask(const std::string& question) {
 TPageInputs TFormKiroWizard::PageInputs() const {
     TPageInputs in;
     in.LoggerType = FLgrType;
-    in.StationName = U(EditStationName->GetValue());
     in.NameInMap = MapEdit.originalStationName;
     in.Map = FMap.DeviceList();
     in.RenameQuery = OnOkayToRenameStation;
     in.DirectConnectOnly = DirectConnectOnly;
-    in.ConnTypeSelected = lbConnType->GetSelection() != wxNOT_FOUND;
     in.ComPort = U(cbComPort->GetValue());
     in.TapiChosen = rbTapi->GetValue();
     in.ListModemChosen = rbQelModem->GetValue();
@@ -1772,6 +1601,7 @@ TPageInputs TFormKiroWizard::PageInputs() const {
     in.StationApplied = MapEdit.stationApplied;
     in.InMap = MapEdit.InMap();
     in.Areas = &Areas;
+    for (const TKiroWizardPage* page : FPages) page->AddInputs(in);
     return in;
 }
 
@@ -1793,30 +1623,23 @@ bool TFormKiroWizard::ValidatePage(int page, bool loud) {
 
 void TFormKiroWizard::CommitPage(int page) {
     if (page == wpSelectLogger) {
-        MapEdit.FStationName = U(EditStationName->GetValue());
+        MapEdit.FStationName = FLogger->Name();
         if (DirectConnectOnly && MapEdit.Task == TComPathTask::cpAdd) RequestDefaults();
     } else if (page == wpConnectionType && MapEdit.Task == TComPathTask::cpAdd) {
         RequestDefaults();
     }
 }
 
-void TFormKiroWizard::SetTypeListEnabled(bool enabled) {
-    lbLgrType->Enable(enabled);
-    lbLgrType->SetBackgroundColour(
-        wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_INACTIVEBORDER));
-    lbLgrType->Refresh();
-}
-
 bool TFormKiroWizard::ApplyConnection() {
     // Once the path is in the map its logger type is fixed; the hourglass
     // stays until the map reports the apply done (the form is enabled
     // again then).
-    SetTypeListEnabled(false);
+    FLogger->SetTypeListEnabled(false);
     SetCursor(wxCursor(wxCURSOR_WAIT));
     Connect.EndLink();
     if (MapEdit.ApplyNewConnection()) return true;
     SetCursor(wxNullCursor);
-    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
+    FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
     return false;
 }
 
@@ -1833,17 +1656,6 @@ void TFormKiroWizard::FocusTopmostField(int page) {
         if (field->IsShown() && FocusControlSafely(field)) return;
 }
 
-void TFormKiroWizard::ExplainConnType() {
-    std::string text = NMSummary->ComTypeToExplain(ChosenComType());
-    if (ChosenComType() == TComType::ctNX213)
-        text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
-                                             "Note: Only use this option if connecting to multiple dataloggers, "
-                                             "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
-                                             "select Direct Connect.");
-    LabelConnExplain->SetLabel(W(text));
-    LabelConnExplain->Wrap(440);
-}
-
 void TFormKiroWizard::PageShown(int page) {
     PageControl->ChangeSelection(std::size_t(page));
     BtnBack->Enable(FFormEnabled && Nav.PreviousEnabled());
@@ -1857,13 +1669,6 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
     switch (page) {
-    case wpIntroduction: BtnNext->SetFocus(); break;
-    case wpSelectLogger: EditStationName->SetFocus(); break;
-    case wpConnectionType:
-        // Built afresh: the logger type may have changed on page 1.
-        RebuildConnTypes();
-        ExplainConnType();
-        break;
     case wpComPort: {
         const TComType kind = ChosenComType();
         const TComPortTexts texts = ComPortPageTexts(kind);
@@ -1971,8 +1776,7 @@ void TFormKiroWizard::PageShown(int page) {
         PageControl->GetPage(wpFailed)->Layout();
         (rbRetryYes->GetValue() ? rbRetryYes : rbRetryNo)->SetFocus();
         break;
-    case wpComplete: BtnFinish->SetFocus(); break;
-    default: break;
+    default: FPages[std::size_t(page)]->Enter(); break;
     }
     RedrawHeadings();
 }
@@ -2149,7 +1953,7 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
     }
     if (!Session.Active) return;
     if (code == nmRelationsRead) {
-        RebuildLoggerTypes();
+        FLogger->RebuildTypes();
         return;
     }
     if (code == dsSettingsRead) {

@@ -43,6 +43,7 @@ TKiroWizardPage::TKiroWizardPage(TFormKiroWizard& wizard, const char* group)
     SetSizer(box);
     FBox = box;
     wizard.PageControl->AddPage(this, W(WizardPageInfo(FIndex).Caption));
+    wizard.FPages.push_back(this);
 }
 
 bool TKiroWizardPage::Check(bool loud, const TPageInputs& inputs) {

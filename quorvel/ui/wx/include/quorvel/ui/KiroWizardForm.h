@@ -51,6 +51,11 @@ class TQelOpenDialog;
 class TFormRemoteFileDialog;
 class TFormStationNameChange;
 class TFileControlDialog;
+class TKiroWizardPage;
+class TWizardIntroPage;
+class TWizardLoggerPage;
+class TWizardConnTypePage;
+class TWizardCompletePage;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -199,6 +204,10 @@ public:
 
 private:
     friend class TKiroWizardPage;
+    friend class TWizardIntroPage;
+    friend class TWizardLoggerPage;
+    friend class TWizardConnTypePage;
+    friend class TWizardCompletePage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -215,11 +224,6 @@ private:
     // The name field and pages 2 to 11 disabled while the logger's settings
     // allow no change of its connection (below 4000).
     void ApplyConnectionAccess();
-    // Page 2's explanation of the chosen connection type.
-    void ExplainConnType();
-    // The logger-type list: enabled with the window colour, or disabled and
-    // greyed.
-    void SetTypeListEnabled(bool enabled);
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
@@ -252,9 +256,6 @@ private:
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
     // One function per page, in page order (each appends its page).
-    void BuildIntroductionPage();
-    void BuildSelectLoggerPage();
-    void BuildConnectionTypePage();
     void BuildComPortPage();
     void BuildPhoneModemPage();
     void BuildTapiLinePage();
@@ -276,7 +277,6 @@ private:
     void BuildFSAreasPage();
     void BuildSchedulePage();
     void BuildRetriesPage();
-    void BuildCompletePage();
     // A page with its group box; the page's caption from WizardPageInfo.
     std::pair<wxPanel*, wxSizer*> AddPage(const char* group);
     // Inputs under their captions (the caption kept in FFieldLabels).
@@ -291,8 +291,6 @@ private:
     void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
     void BuildHeadings();
     void RedrawHeadings();
-    void RebuildLoggerTypes();
-    void RebuildConnTypes();
     TComType ChosenComType() const;
     void RequestDefaults();
     void SyncFromWidgets();
@@ -355,14 +353,17 @@ private:
     bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
-    std::vector<TLoggerTypeItem> FLoggerTypes;
     TOvsDevType FLgrType = TOvsDevType::ldiNull;
     std::string FWorkDir, FIniDir;
-    bool StationNameEdited = false;
-    bool FFillingName = false;
     TProgressDialog FSendProgress{this};
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
+    // The pages in page order (each registers itself), and those the
+    // wizard asks for more than the steps every page has.
+    std::vector<TKiroWizardPage*> FPages;
+    TWizardIntroPage* FIntro = nullptr;
+    TWizardLoggerPage* FLogger = nullptr;
+    TWizardConnTypePage* FConnType = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
     std::map<wxWindow*, wxStaticText*> FFieldHelp;    // the help text beside a field of pages 12 and 13
 };
