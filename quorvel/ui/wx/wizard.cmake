@@ -6,6 +6,15 @@ add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp
   ${_qkw_dir}/src/KiroWizardIntroPage.cpp
   ${_qkw_dir}/src/KiroWizardLoggerPage.cpp
   ${_qkw_dir}/src/KiroWizardConnTypePage.cpp
+  ${_qkw_dir}/src/KiroWizardComPortPage.cpp
+  ${_qkw_dir}/src/KiroWizardPhoneModemPage.cpp
+  ${_qkw_dir}/src/KiroWizardTapiLinePage.cpp
+  ${_qkw_dir}/src/KiroWizardTapiSettingsPage.cpp
+  ${_qkw_dir}/src/KiroWizardQelPhonePage.cpp
+  ${_qkw_dir}/src/KiroWizardIPPortPage.cpp
+  ${_qkw_dir}/src/KiroWizardNX221Page.cpp
+  ${_qkw_dir}/src/KiroWizardNX213Page.cpp
+  ${_qkw_dir}/src/KiroWizardNX205Page.cpp
   ${_qkw_dir}/src/KiroWizardCompletePage.cpp)
 target_include_directories(quorvel_wizard_wx PUBLIC ${_qkw_dir}/include)
 target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_frame_wx quorvel_netmap_wx quorvel_commfailed_wx

@@ -1,9 +1,18 @@
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardComPortPage.h"
 #include "quorvel/ui/KiroWizardCompletePage.h"
 #include "quorvel/ui/KiroWizardConnTypePage.h"
+#include "quorvel/ui/KiroWizardIPPortPage.h"
 #include "quorvel/ui/KiroWizardIntroPage.h"
 #include "quorvel/ui/KiroWizardLoggerPage.h"
+#include "quorvel/ui/KiroWizardNX205Page.h"
+#include "quorvel/ui/KiroWizardNX213Page.h"
+#include "quorvel/ui/KiroWizardNX221Page.h"
 #include "quorvel/ui/KiroWizardPage.h"
+#include "quorvel/ui/KiroWizardPhoneModemPage.h"
+#include "quorvel/ui/KiroWizardQelPhonePage.h"
+#include "quorvel/ui/KiroWizardTapiLinePage.h"
+#include "quorvel/ui/KiroWizardTapiSettingsPage.h"
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -230,15 +239,15 @@ void TFormKiroWizard::BuildPages() {
     FIntro = new TWizardIntroPage(*this);
     FLogger = new TWizardLoggerPage(*this);
     FConnType = new TWizardConnTypePage(*this);
-    BuildComPortPage();
-    BuildPhoneModemPage();
-    BuildTapiLinePage();
-    BuildTapiSettingsPage();
-    BuildQelPhonePage();
-    BuildIPPortPage();
-    BuildNX221Page();
-    BuildNX213Page();
-    BuildNX205Page();
+    FComPort = new TWizardComPortPage(*this);
+    FPhoneModem = new TWizardPhoneModemPage(*this);
+    FTapiLine = new TWizardTapiLinePage(*this);
+    FTapiSettings = new TWizardTapiSettingsPage(*this);
+    new TWizardQelPhonePage(*this);
+    FIPPort = new TWizardIPPortPage(*this);
+    FNX221 = new TWizardNX221Page(*this);
+    new TWizardNX213Page(*this);
+    new TWizardNX205Page(*this);
     BuildSettingsPage();
     BuildSecurityPage();
     BuildSummaryPage();
@@ -332,266 +341,6 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
         });
         Headings.push_back(l);
     }
-}
-
-void TFormKiroWizard::BuildComPortPage() {
-    auto [p, s] = AddPage("COM Port Selection");
-    LabelComPortText = Label(p, s, "");
-    cbComPort = new wxComboBox(p, wxID_ANY);
-    cbComPort->SetName("cbComPort");
-    s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
-    cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-        if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-    });
-    cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-    cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-    BtnUSBDriver = NamedButton(p, "BtnUSBDriver", "Install USB Driver...", wxID_ANY);
-    s->Add(BtnUSBDriver, 0, wxALL, 4);
-    BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-        TUSBDriverDialog usb;
-        usb.Execute();
-    });
-    LabelComDelayNote = Label(p, s,
-                              "You may need to have a delay before communication is attempted on the COM port.  "
-                              "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
-                              "be enough)");
-    PickComDelay = AddPicker(p, s, "COM Port Communication Delay", "PickComDelay", false);
-    PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
-}
-
-void TFormKiroWizard::BuildPhoneModemPage() {
-    auto [p, s] = AddPage("PC Phone Modem Setup Selection");
-    Label(p, s, "Which type of PC modem setup do you wish to use?");
-    rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition, wxDefaultSize,
-                               wxRB_GROUP);
-    rbTapi->SetName("rbTapi");
-    s->Add(rbTapi, 0, wxALL, 4);
-    LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
-    rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
-    rbQelModem->SetName("rbQelModem");
-    s->Add(rbQelModem, 0, wxALL, 4);
-    Label(p, s, "The modem will be defined by Tarvell Software.");
-}
-
-void TFormKiroWizard::BuildTapiLinePage() {
-    auto [p, s] = AddPage("TAPI Modem Selection");
-    Label(p, s,
-          "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
-          "and click Next to Continue.");
-    lbTapiLines = new wxListBox(p, wxID_ANY);
-    lbTapiLines->SetName("lbTapiLines");
-    s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
-    lbTapiLines->Bind(wxEVT_LISTBOX,
-                      [this](wxCommandEvent&) { Controls.TapiLine.User(U(lbTapiLines->GetStringSelection())); });
-}
-
-void TFormKiroWizard::BuildTapiSettingsPage() {
-    auto [p, s] = AddPage("TAPI Modem Settings");
-    EditTapiPhone = AddEdit(p, s, "Phone Number");
-    EditTapiPhone->SetName("EditTapiPhone");
-    cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
-    s->Add(cbTapiDialing, 0, wxALL, 4);
-    Label(p, s, "Country Code", 0);
-    cbCountry = new wxChoice(p, wxID_ANY);
-    s->Add(cbCountry, 0, wxLEFT, 4);
-    EditAreaCode = AddEdit(p, s, "Area Code");
-    EditDialString = AddEdit(p, s, "Dial String: (Exact String to be Dialed)");
-    EditDialString->SetEditable(false);
-    PickTapiExtraResp = AddPicker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
-    Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
-    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-    s->Add(voice, 0, wxALL, 4);
-    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-    cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
-        UpdateDialString();
-    });
-    cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
-        UpdateDialString();
-    });
-    EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
-        UpdateDialString();
-    });
-}
-
-void TFormKiroWizard::BuildQelPhonePage() {
-    auto [p, s] = AddPage("QEL Phone Modem Selection");
-    Label(p, s, "Select the Modem you wish to use from the list below.");
-    lbModems = new wxListBox(p, wxID_ANY);
-    lbModems->SetName("lbModems");
-    s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
-    lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
-    EditModemPhone = AddEdit(p, s, "Phone Number");
-    EditModemPhone->SetName("EditModemPhone");
-    PickModemExtraResp = AddPicker(p, s, "Extra Response Time", "PickModemExtraResp", false);
-    Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
-    auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
-    BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
-    modemButtons->Add(BtnModemDB, 0, wxALL, 4);
-    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-    modemButtons->Add(voice, 0, wxALL, 4);
-    s->Add(modemButtons);
-    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-    BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (lbModems->GetSelection() == wxNOT_FOUND) return;
-        std::string modem = U(lbModems->GetStringSelection());
-        TModemDataBaseDialog database;
-        database.Execute(DeviceOptions.ServerConnection(), modem, this);
-        Controls.Modem.User(modem);
-        const int at = lbModems->FindString(W(modem), true);
-        if (at != wxNOT_FOUND) lbModems->SetSelection(at);
-    });
-    // Pages 6 and 7 show one phone number and one extra response time.
-    for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
-        // Of the characters only the phone number's own and Backspace, Enter,
-        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
-        // Home, Delete, Tab) still move and edit.
-        phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
-        });
-        phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
-            Controls.UserPhoneNumber(U(phone->GetValue()));
-            SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
-            UpdateDialString();
-        });
-    }
-    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
-        extra->OnChange = [this, extra](void*) {
-            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
-            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
-        };
-    }
-}
-
-void TFormKiroWizard::BuildIPPortPage() {
-    auto [p, s] = AddPage("IP Port Settings");
-    Label(p, s,
-          "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
-          "is connected.");
-    EditIPAddress = AddEdit(p, s, "Internet IP Address");
-    EditIPAddress->SetName("EditIPAddress");
-    Label(p, s,
-          "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
-          "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
-          "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
-          "be used. ");
-    Label(p, s,
-          "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
-          "of 045, and 6 instead of 006).");
-    BtnUDPSearch = NamedButton(p, "BtnUDPSearch", "UDP Search...", wxID_ANY);
-    s->Add(BtnUDPSearch, 0, wxALL, 4);
-    EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
-    BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
-}
-
-void TFormKiroWizard::BuildNX221Page() {
-    auto [p, s] = AddPage("NX221 / NX212 Settings");
-    Label(p, s,
-          "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
-          "are 0 to 255.");
-    Label(p, s,
-          "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
-          "datalogger.");
-    GridRF = new wxGrid(p, wxID_ANY);
-    GridRF->SetName("GridRF");
-    GridRF->CreateGrid(1, 1);
-    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
-    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
-    GridRF->SetRowLabelSize(100);
-    GridRF->SetColSize(0, 100);
-    GridRF->SetDefaultRowSize(18);
-    GridRF->SetColLabelSize(18);
-    s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
-    BtnRFDelete = new wxButton(p, wxID_ANY, "Delete");
-    buttons->Add(BtnRFAdd, 0, wxALL, 4);
-    buttons->Add(BtnRFDelete, 0, wxALL, 4);
-    s->Add(buttons);
-    auto showGrid = [this] {
-        const int rows = Repeaters.RowCount();
-        if (GridRF->GetNumberRows() < rows) GridRF->AppendRows(rows - GridRF->GetNumberRows());
-        if (GridRF->GetNumberRows() > rows) GridRF->DeleteRows(rows, GridRF->GetNumberRows() - rows);
-        for (int r = 0; r < rows; ++r) {
-            GridRF->SetRowLabelValue(r, W(Repeaters.Label(r)));
-            GridRF->SetCellValue(r, 0, W(Repeaters.Address(r)));
-        }
-        GridRF->SetGridCursor(Repeaters.CurrentRow(), 0);
-        GridRF->SetFocus();
-    };
-    BtnRFAdd->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-        const std::string msg = Repeaters.Add();
-        if (!msg.empty()) ShowMessage(msg);
-        showGrid();
-    });
-    BtnRFDelete->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-        Repeaters.SetCurrentRow(GridRF->GetGridCursorRow());
-        Repeaters.Delete();
-        showGrid();
-    });
-    // Keys in the grid and in its cell editor: digits and Backspace type;
-    // Enter moves to the next row, and on the last row adds one.
-    auto repeaterChar = [](wxKeyEvent& e) {
-        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
-            RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-            e.Skip();
-    };
-    GridRF->Bind(wxEVT_CHAR, repeaterChar);
-    GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
-        e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
-        e.Skip();
-    });
-    GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
-        if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
-            e.Skip();
-            return;
-        }
-        if (GridRF->IsCellEditControlEnabled()) {
-            GridRF->SaveEditControlValue();
-            GridRF->HideCellEditControl();
-            GridRF->DisableCellEditControl();
-        }
-        const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
-        showGrid();
-        if (!msg.empty()) ShowMessage(msg);
-    });
-    GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
-        const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
-        showGrid();
-        if (!msg.empty()) ShowMessage(msg);
-    });
-}
-
-void TFormKiroWizard::BuildNX213Page() {
-    auto [p, s] = AddPage("NX219 Settings");
-    Label(p, s,
-          "Each NX219 network must have a unique network address.  Enter the address that was set on the "
-          "remote NX219.");
-    EditNX213Net = AddNumber(p, s, "Network Address", "EditNX213Net", 63);
-    Label(p, s,
-          "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
-          "NX219.");
-    EditNX213Radio = AddNumber(p, s, "Radio Address", "EditNX213Radio", 1023);
-    Label(p, s,
-          "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
-          "Radio Addresses will probably work.");
-}
-
-void TFormKiroWizard::BuildNX205Page() {
-    auto [p, s] = AddPage("NX205 Settings");
-    Label(p, s,
-          "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
-          "Remote Modem.");
-    EditNX205 = AddNumber(p, s, "Address", "EditNX205", 254);
-    // The radio addresses take digits and Backspace only (no fractions, no
-    // letters); keys that type nothing still move the caret.
-    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
-        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-                e.Skip();
-        });
 }
 
 void TFormKiroWizard::BuildSettingsPage() {
@@ -1070,7 +819,7 @@ void TFormKiroWizard::resetWizard() {
     ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
     rbTestYes->SetValue(true);
     rbRetryYes->SetValue(true);
-    rbQelModem->SetValue(true);
+    FPhoneModem->rbQelModem->SetValue(true);
     FConnType->Clear();
     PushToWidgets();
 }
@@ -1082,8 +831,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     resetWizard();
     // The repeater grid's headings and the base picker's captions in the
     // current language.
-    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
-    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
+    FNX221->SetCaptions();
     PickScheduleBase->SetDateCaption(GetTranslatedString("STR_DateCaption", "KiroWizardForm", "Date"));
     PickScheduleBase->SetTimeCaption(GetTranslatedString("STR_TimeCaption", "KiroWizardForm", "Time"));
     FMap.Subscribe(this);
@@ -1130,11 +878,11 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         Nav.showPage(wpSelectLogger);
     else
         RequestDefaults();
-    BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    FIPPort->BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
     {
         const std::string host = FConnection.Host();
         TQelSocketAdapters adapters;
-        BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
+        FComPort->BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
     }
     Session.Active = true;
 }
@@ -1359,64 +1107,8 @@ void TFormKiroWizard::SaveOnFinish() {
     }
 }
 
-void TFormKiroWizard::UpdateDialString() {
-    const bool dialing = cbTapiDialing->GetValue();
-    cbCountry->Enable(dialing);
-    EditAreaCode->Enable(dialing);
-    if (!dialing) {
-        SetTextQuiet(EditDialString, U(EditTapiPhone->GetValue()));
-        return;
-    }
-    std::uint32_t country = 0;
-    try {
-        country = TQelDeviceOptions::parseCountryItemText(U(cbCountry->GetStringSelection())).countryCode;
-    } catch (const std::exception&) {
-        country = DeviceOptions.CountryCode();
-    }
-    DeviceOptions.TranslateDialingString(U(lbTapiLines->GetStringSelection()), country, U(EditAreaCode->GetValue()),
-                                         U(EditTapiPhone->GetValue()));
-}
-
-void TFormKiroWizard::RunUDPSearch() {
-    TUDPSearchForm search(this);
-    search.SetServerConnection(&FConnection);
-    search.QelUDP().Connect();
-    search.StartUDPDiscovery();
-    search.IncludedDevices.reset();
-    if (FLgrType != TOvsDevType::ldiNull) search.IncludedDevices.set(std::size_t(FLgrType));
-    search.OnAddDevice = [this](const std::string&, TOvsDevType, const TUDPInfo& info) {
-        const TUDPChoice choice = UDPSearchChoice(info);
-        Controls.IPAddress.User(choice.Address);
-        SetTextQuiet(EditIPAddress, choice.Address);
-        if (choice.TrellanAddress) {
-            Controls.TrellanAddress.User(std::to_string(*choice.TrellanAddress));
-            SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-        }
-    };
-    RunModal(search);
-}
-
 void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
-    switch (code) {
-    case doTapiLines: SetItemsQuiet(lbTapiLines, DeviceOptions.TapiLines(), false); break;
-    case doCountries: SetItemsQuiet(cbCountry, DeviceOptions.Countries(), false); break;
-    case doComPortNames:
-    case doComPortFriendlyNames: SetItemsQuiet(cbComPort, DeviceOptions.ComPortFriendlyNames(), false); break;
-    case doModemNames: SetItemsQuiet(lbModems, DeviceOptions.ModemNames(), false); break;
-    case doTranslatedDialString:
-        if (tag) SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
-        break;
-    default: break;
-    }
-    // The lists' selections follow the values the pages hold.
-    for (auto [list, value] : {std::pair<wxListBox*, const std::string*>{lbTapiLines, &Controls.TapiLine.Value},
-                               {lbModems, &Controls.Modem.Value}}) {
-        const int at = value->empty() ? wxNOT_FOUND : list->FindString(W(*value), true);
-        if (at != wxNOT_FOUND) list->SetSelection(at);
-    }
-    const int country = Controls.TapiCountry.Value.empty() ? wxNOT_FOUND
-                                                            : cbCountry->FindString(W(Controls.TapiCountry.Value), true);
-    if (country != wxNOT_FOUND) cbCountry->SetSelection(country);
+    for (TKiroWizardPage* page : FPages) page->DeviceOptionsChanged(code, tag);
 }
 
 TSettingLookup TFormKiroWizard::SettingLookup() const {
@@ -1464,7 +1156,7 @@ TComType TFormKiroWizard::ChosenComType() const {
     if (DirectConnectOnly) return TComType::ctDirect;
     if (!FConnType->Chosen()) return TComType::ctUndefined;
     const TComType kind = NMSummary->StrToComType(FConnType->ChosenText());
-    if (kind == TComType::ctPhoneModem && rbTapi->GetValue()) return TComType::ctTAPI;
+    if (kind == TComType::ctPhoneModem && FPhoneModem->TapiChosen()) return TComType::ctTAPI;
     return kind;
 }
 
@@ -1482,25 +1174,11 @@ void TFormKiroWizard::RequestDefaults() {
 void TFormKiroWizard::SyncFromWidgets() {
     // The inputs whose change events do not keep the values current.
     Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
-    Controls.NX213Network.Quiet(UNumber(EditNX213Net->GetValue()));
-    Controls.NX213Radio.Quiet(UNumber(EditNX213Radio->GetValue()));
-    Controls.NX205Address.Quiet(UNumber(EditNX205->GetValue()));
+    for (TKiroWizardPage* page : FPages) page->ReadValues();
 }
 
 void TFormKiroWizard::PushToWidgets() {
-    SetTextQuiet(cbComPort, Controls.ComPort.Value);
-    SetIntervalQuiet(PickComDelay, Controls.ComDelay.Value);
-    SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
-    SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
-    SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
-    SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
-    SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
-    SetIntervalQuiet(PickTapiExtraResp, Controls.TapiExtraResp.Value);
-    SetIntervalQuiet(PickModemExtraResp, Controls.ModemExtraResp.Value);
-    DeviceOptionsChanged(0, 0);  // the lists' selections
-    SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
-    SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
-    SetTextQuiet(EditNX205, std::to_string(Controls.NX205Address.Value));
+    for (TKiroWizardPage* page : FPages) page->ShowValues();
     cbBaudRate->Clear();
     for (const std::string& t : BaudRateTexts(Controls.AllowedBauds)) cbBaudRate->Append(W(t));
     const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
@@ -1537,8 +1215,7 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
     Repeaters.SetAddresses(path.RFRepeaterList);
     FConnType->Rebuild();
     FConnType->Select(path.ComType);
-    rbTapi->SetValue(path.ComType == TComType::ctTAPI);
-    rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
+    FPhoneModem->ChooseTapi(path.ComType == TComType::ctTAPI);
     PushToWidgets();
     ApplyConnectionAccess();
 }
@@ -1580,18 +1257,6 @@ TPageInputs TFormKiroWizard::PageInputs() const {
     in.Map = FMap.DeviceList();
     in.RenameQuery = OnOkayToRenameStation;
     in.DirectConnectOnly = DirectConnectOnly;
-    in.ComPort = U(cbComPort->GetValue());
-    in.TapiChosen = rbTapi->GetValue();
-    in.ListModemChosen = rbQelModem->GetValue();
-    in.TapiLineSelected = lbTapiLines->GetSelection() != wxNOT_FOUND;
-    in.TapiPhone = U(EditTapiPhone->GetValue());
-    in.ModemSelected = lbModems->GetSelection() != wxNOT_FOUND;
-    in.ModemPhone = U(EditModemPhone->GetValue());
-    in.IPAddress = U(EditIPAddress->GetValue());
-    in.Repeaters = &Repeaters;
-    in.NX213Network = U(EditNX213Net->GetValue());
-    in.NX213Radio = U(EditNX213Radio->GetValue());
-    in.NX205Address = U(EditNX205->GetValue());
     const TSettingsFields fields = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
     in.AddressShown = fields.Address;
     in.SecurityCodeShown = fields.SecurityCode;
@@ -1669,44 +1334,6 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
     switch (page) {
-    case wpComPort: {
-        const TComType kind = ChosenComType();
-        const TComPortTexts texts = ComPortPageTexts(kind);
-        if (auto* box = dynamic_cast<wxStaticBoxSizer*>(PageControl->GetPage(wpComPort)->GetSizer()))
-            box->GetStaticBox()->SetLabel(W(texts.Heading));
-        LabelComPortText->SetLabel(W(texts.Text));
-        LabelComPortText->Wrap(440);
-        const bool direct = kind == TComType::ctDirect;
-        LabelComDelayNote->Show(direct);
-        PickComDelay->Show(direct);
-        FFieldLabels[PickComDelay]->Show(direct);
-        PageControl->GetPage(wpComPort)->Layout();
-        cbComPort->SetFocus();
-        break;
-    }
-    case wpPhoneModem: {
-        const bool lines = lbTapiLines->GetCount() > 0;
-        rbTapi->Enable(lines);
-        LabelTapiText->Enable(lines);
-        if (!lines && rbTapi->GetValue()) rbQelModem->SetValue(true);
-        (rbTapi->GetValue() ? rbTapi : rbQelModem)->SetFocus();
-        break;
-    }
-    case wpTapiLine:
-        if (lbTapiLines->GetCount() > 0 && lbTapiLines->GetSelection() == wxNOT_FOUND) {
-            lbTapiLines->SetSelection(0);
-            Controls.TapiLine.Quiet(U(lbTapiLines->GetStringSelection()));
-        }
-        lbTapiLines->SetFocus();
-        break;
-    case wpTapiSettings:
-        UpdateDialString();
-        EditTapiPhone->SetFocus();
-        break;
-    case wpQelPhone: EditModemPhone->SetFocus(); break;
-    case wpIPPort: EditIPAddress->SetFocus(); break;
-    case wpNX213: EditNX213Net->SetFocus(); break;
-    case wpNX205: EditNX205->SetFocus(); break;
     case wpSettings: {
         const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
         const std::pair<wxWindow*, bool> fields[] = {

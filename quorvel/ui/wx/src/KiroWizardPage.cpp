@@ -33,6 +33,13 @@ bool KeyTypesNothing(const wxKeyEvent& e) {
     return e.GetUnicodeKey() == WXK_NONE || code == WXK_DELETE || code == WXK_TAB;
 }
 
+void BindAddressKeys(wxWindow* address) {
+    address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
+        if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
+            e.Skip();
+    });
+}
+
 }  // namespace kiro_wizard_view
 
 using kiro_wizard_view::Label;

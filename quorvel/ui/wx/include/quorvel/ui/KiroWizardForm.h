@@ -56,6 +56,15 @@ class TWizardIntroPage;
 class TWizardLoggerPage;
 class TWizardConnTypePage;
 class TWizardCompletePage;
+class TWizardComPortPage;
+class TWizardPhoneModemPage;
+class TWizardTapiLinePage;
+class TWizardTapiSettingsPage;
+class TWizardQelPhonePage;
+class TWizardIPPortPage;
+class TWizardNX221Page;
+class TWizardNX213Page;
+class TWizardNX205Page;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -208,6 +217,15 @@ private:
     friend class TWizardLoggerPage;
     friend class TWizardConnTypePage;
     friend class TWizardCompletePage;
+    friend class TWizardComPortPage;
+    friend class TWizardPhoneModemPage;
+    friend class TWizardTapiLinePage;
+    friend class TWizardTapiSettingsPage;
+    friend class TWizardQelPhonePage;
+    friend class TWizardIPPortPage;
+    friend class TWizardNX221Page;
+    friend class TWizardNX213Page;
+    friend class TWizardNX205Page;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -256,15 +274,6 @@ private:
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
     // One function per page, in page order (each appends its page).
-    void BuildComPortPage();
-    void BuildPhoneModemPage();
-    void BuildTapiLinePage();
-    void BuildTapiSettingsPage();
-    void BuildQelPhonePage();
-    void BuildIPPortPage();
-    void BuildNX221Page();
-    void BuildNX213Page();
-    void BuildNX205Page();
     void BuildSettingsPage();
     void BuildSecurityPage();
     void BuildSummaryPage();
@@ -303,7 +312,6 @@ private:
     void resetWizard();
     void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
-    void UpdateDialString();
     void LoadAreas();
     void RefillTables();
     void ShowSelectedArea();
@@ -322,7 +330,6 @@ private:
     bool ChooseProgramFile(bool associate, std::string& file);
     void SendProgramClick();
     void AssociateProgramClick();
-    void RunUDPSearch();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
     // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
@@ -364,6 +371,12 @@ private:
     TWizardIntroPage* FIntro = nullptr;
     TWizardLoggerPage* FLogger = nullptr;
     TWizardConnTypePage* FConnType = nullptr;
+    TWizardComPortPage* FComPort = nullptr;
+    TWizardPhoneModemPage* FPhoneModem = nullptr;
+    TWizardTapiLinePage* FTapiLine = nullptr;
+    TWizardTapiSettingsPage* FTapiSettings = nullptr;
+    TWizardIPPortPage* FIPPort = nullptr;
+    TWizardNX221Page* FNX221 = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
     std::map<wxWindow*, wxStaticText*> FFieldHelp;    // the help text beside a field of pages 12 and 13
 };

@@ -36,6 +36,9 @@ wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, i
 // A key that types no character (arrows, Home, End, Delete, Tab): the key
 // filters let it through to move and edit.
 bool KeyTypesNothing(const wxKeyEvent& e);
+// A radio address takes digits and Backspace only (no fractions, no
+// letters); keys that type nothing still move the caret.
+void BindAddressKeys(wxWindow* address);
 
 }  // namespace kiro_wizard_view
 
