@@ -15,6 +15,12 @@ add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp
   ${_qkw_dir}/src/KiroWizardNX221Page.cpp
   ${_qkw_dir}/src/KiroWizardNX213Page.cpp
   ${_qkw_dir}/src/KiroWizardNX205Page.cpp
+  ${_qkw_dir}/src/KiroWizardSettingsPage.cpp
+  ${_qkw_dir}/src/KiroWizardSecurityPage.cpp
+  ${_qkw_dir}/src/KiroWizardSummaryPage.cpp
+  ${_qkw_dir}/src/KiroWizardEstablishPage.cpp
+  ${_qkw_dir}/src/KiroWizardSucceededPage.cpp
+  ${_qkw_dir}/src/KiroWizardFailedPage.cpp
   ${_qkw_dir}/src/KiroWizardCompletePage.cpp)
 target_include_directories(quorvel_wizard_wx PUBLIC ${_qkw_dir}/include)
 target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_frame_wx quorvel_netmap_wx quorvel_commfailed_wx

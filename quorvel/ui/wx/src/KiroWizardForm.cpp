@@ -2,6 +2,8 @@
 #include "quorvel/ui/KiroWizardComPortPage.h"
 #include "quorvel/ui/KiroWizardCompletePage.h"
 #include "quorvel/ui/KiroWizardConnTypePage.h"
+#include "quorvel/ui/KiroWizardEstablishPage.h"
+#include "quorvel/ui/KiroWizardFailedPage.h"
 #include "quorvel/ui/KiroWizardIPPortPage.h"
 #include "quorvel/ui/KiroWizardIntroPage.h"
 #include "quorvel/ui/KiroWizardLoggerPage.h"
@@ -11,6 +13,10 @@
 #include "quorvel/ui/KiroWizardPage.h"
 #include "quorvel/ui/KiroWizardPhoneModemPage.h"
 #include "quorvel/ui/KiroWizardQelPhonePage.h"
+#include "quorvel/ui/KiroWizardSecurityPage.h"
+#include "quorvel/ui/KiroWizardSettingsPage.h"
+#include "quorvel/ui/KiroWizardSucceededPage.h"
+#include "quorvel/ui/KiroWizardSummaryPage.h"
 #include "quorvel/ui/KiroWizardTapiLinePage.h"
 #include "quorvel/ui/KiroWizardTapiSettingsPage.h"
 
@@ -139,7 +145,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     MapEdit.OnApplied = [this] {
         SyncedSession().LoadTableDefinitions();
         Nav.ApplyCompleted();
-        RewriteSummary();
+        FSummary->Rewrite();
     };
     MapEdit.OnFinishApplied = [this] {
         SaveOnFinish();
@@ -200,19 +206,6 @@ TQelIntervalPicker* TFormKiroWizard::AddPicker(wxWindow* p, wxSizer* s, const st
     return e;
 }
 
-std::pair<wxSizer*, wxSizer*> TFormKiroWizard::AddFieldRow(wxSizer* s) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->SetMinSize(wxSize(190, -1));
-    row->Add(left, 0);
-    s->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
-    return std::make_pair(static_cast<wxSizer*>(row), static_cast<wxSizer*>(left));
-}
-
-void TFormKiroWizard::AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
-    FFieldHelp[control] = Label(p, row, text, 250);
-}
-
 void TFormKiroWizard::BuildPages() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -248,12 +241,12 @@ void TFormKiroWizard::BuildPages() {
     FNX221 = new TWizardNX221Page(*this);
     new TWizardNX213Page(*this);
     new TWizardNX205Page(*this);
-    BuildSettingsPage();
-    BuildSecurityPage();
-    BuildSummaryPage();
-    BuildEstablishPage();
-    BuildSucceededPage();
-    BuildFailedPage();
+    FSettingsPage = new TWizardSettingsPage(*this);
+    FSecurity = new TWizardSecurityPage(*this);
+    FSummary = new TWizardSummaryPage(*this);
+    FEstablish = new TWizardEstablishPage(*this);
+    new TWizardSucceededPage(*this);
+    FFailed = new TWizardFailedPage(*this);
     BuildClockPage();
     BuildProgramPage();
     BuildTablesPage();
@@ -341,106 +334,6 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
         });
         Headings.push_back(l);
     }
-}
-
-void TFormKiroWizard::BuildSettingsPage() {
-    auto [p, s] = AddPage("Datalogger Settings");
-    auto [baudRow, baudLeft] = AddFieldRow(s);
-    wxStaticText* baudLabel = Label(p, baudLeft, "Baud Rate", 0);
-    cbBaudRate = new wxChoice(p, wxID_ANY);
-    FFieldLabels[cbBaudRate] = baudLabel;
-    cbBaudRate->SetName("cbBaudRate");
-    baudLeft->Add(cbBaudRate, 0, wxLEFT, 4);
-    AddFieldHelp(p, baudRow, cbBaudRate, "");
-    cbBaudRate->Bind(wxEVT_CHOICE,
-                     [this](wxCommandEvent&) { Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection())); });
-    auto [addrRow, addrLeft] = AddFieldRow(s);
-    EditTrellanAddr = AddNumber(p, addrLeft, "Trellan Address", "EditTrellanAddr", 4094);
-    AddFieldHelp(
-        p, addrRow, EditTrellanAddr,
-        "A unique Trellan address is used to identify the datalogger in the Trellan network.  Enter the Trellan "
-        "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
-    EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
-    auto [extraRow, extraLeft] = AddFieldRow(s);
-    PickExtraResp = AddPicker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
-    PickExtraResp->OnChange = [this](void*) {
-        Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
-    };
-    AddFieldHelp(p, extraRow, PickExtraResp,
-                 "If the datalogger requires extra time to respond, enter the extra response time.");
-    auto [maxRow, maxLeft] = AddFieldRow(s);
-    PickMaxTime = AddPicker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
-    PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
-    AddFieldHelp(p, maxRow, PickMaxTime,
-                 "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
-                 "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
-}
-
-void TFormKiroWizard::BuildSecurityPage() {
-    auto [p, s] = AddPage("Datalogger Security Settings");
-    auto [codeRow, codeLeft] = AddFieldRow(s);
-    EditSecurityCode = AddNumber(p, codeLeft, "Security Code", "EditSecurityCode", 0);
-    AddFieldHelp(p, codeRow, EditSecurityCode,
-                 "If a security code is set on the datalogger, enter it here.  0 means security will not be used.");
-    auto [keyRow, keyLeft] = AddFieldRow(s);
-    EditEncryptionKey = AddEdit(p, keyLeft, "Trellan Encryption Key");
-    AddFieldHelp(
-        p, keyRow, EditEncryptionKey,
-        "If the Trellan Encryption Key is set on the datalogger, enter it here.  Otherwise, you may leave this "
-        "field blank.");
-    EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
-}
-
-void TFormKiroWizard::BuildSummaryPage() {
-    auto [p, s] = AddPage("Communication Setup Summary");
-    Label(p, s, "The following is a summary of the datalogger setup.");
-    RichEditSummary = new wxRichTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRE_READONLY);
-    s->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
-    FSummaryTarget = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
-}
-
-void TFormKiroWizard::BuildEstablishPage() {
-    auto [p, s] = AddPage("Communication Test");
-    Label(p, s,
-          "You now have the option of testing communication with the datalogger.  This will ensure that the "
-          "datalogger has been set up correctly.  The connection will be kept online so that other setup "
-          "tasks can be performed (i.e., check/set clock, program send).");
-    Label(p, s, "Test Communication?", 0);
-    rbTestYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    rbTestNo = new wxRadioButton(p, wxID_ANY, "No");
-    s->Add(rbTestYes, 0, wxALL, 4);
-    s->Add(rbTestNo, 0, wxALL, 4);
-}
-
-void TFormKiroWizard::BuildSucceededPage() {
-    auto [p, s] = AddPage("Communication Test Succeeded");
-    Label(p, s,
-          "Communication with the datalogger has been established.  Because other tasks in the wizard "
-          "require communication with the datalogger, the link will be kept on-line until you finish the "
-          "wizard.  The connection time is shown at the bottom of the wizard.");
-}
-
-void TFormKiroWizard::BuildFailedPage() {
-    auto [p, s] = AddPage("Communication Test Failed");
-    LabelFailure = Label(p, s, "Failed to communicate with the datalogger.");
-    Label(p, s,
-          "You can either attempt to communicate again, step back and check your datalogger setup, or "
-          "continue in the setup process.");
-    Label(p, s, "Test communication again?", 0);
-    rbRetryYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
-    s->Add(rbRetryYes, 0, wxALL, 4);
-    s->Add(rbRetryNo, 0, wxALL, 4);
-    LabelQuindle = Label(p, s,
-                         "You may wish to run the Quindle at this point to help in the debugging process.  "
-                         "Click the button to start the Quindle.");
-    BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
-    s->Add(BtnQuindle, 0, wxALL, 4);
-    BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        Quindle.ProgramFolder = ProgramFolder;
-        const std::string msg = Quindle.Run();
-        if (!msg.empty()) ShowMessage(msg);
-    });
 }
 
 void TFormKiroWizard::BuildClockPage() {
@@ -817,8 +710,8 @@ void TFormKiroWizard::resetWizard() {
     Nav.Clear();
     FLogger->ClearName();
     ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
-    rbTestYes->SetValue(true);
-    rbRetryYes->SetValue(true);
+    FEstablish->rbTestYes->SetValue(true);
+    FFailed->rbRetryYes->SetValue(true);
     FPhoneModem->rbQelModem->SetValue(true);
     FConnType->Clear();
     PushToWidgets();
@@ -1144,7 +1037,7 @@ void TFormKiroWizard::SetLgrType(TOvsDevType type) {
     FLgrType = type;
     FLogger->SelectType(type);
     FManipulator.ComPath().StationType = type;
-    EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
+    FSecurity->EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
     if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
     if (!FLogger->NameTyped() && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
         MapEdit.Task == TComPathTask::cpAdd)
@@ -1173,21 +1066,11 @@ void TFormKiroWizard::RequestDefaults() {
 
 void TFormKiroWizard::SyncFromWidgets() {
     // The inputs whose change events do not keep the values current.
-    Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
     for (TKiroWizardPage* page : FPages) page->ReadValues();
 }
 
 void TFormKiroWizard::PushToWidgets() {
     for (TKiroWizardPage* page : FPages) page->ShowValues();
-    cbBaudRate->Clear();
-    for (const std::string& t : BaudRateTexts(Controls.AllowedBauds)) cbBaudRate->Append(W(t));
-    const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
-    if (baud >= 0) cbBaudRate->SetSelection(baud);
-    SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-    SetIntervalQuiet(PickExtraResp, Controls.ExtraResponseTime.Value);
-    SetIntervalQuiet(PickMaxTime, Controls.MaxTimeOnline.Value);
-    SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
-    SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
     SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
     SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
     SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
@@ -1257,11 +1140,6 @@ TPageInputs TFormKiroWizard::PageInputs() const {
     in.Map = FMap.DeviceList();
     in.RenameQuery = OnOkayToRenameStation;
     in.DirectConnectOnly = DirectConnectOnly;
-    const TSettingsFields fields = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
-    in.AddressShown = fields.Address;
-    in.SecurityCodeShown = fields.SecurityCode;
-    in.TrellanAddress = U(EditTrellanAddr->GetValue());
-    in.SecurityCode = U(EditSecurityCode->GetValue());
     in.Setting = SettingLookup();
     in.StationApplied = MapEdit.stationApplied;
     in.InMap = MapEdit.InMap();
@@ -1309,16 +1187,7 @@ bool TFormKiroWizard::ApplyConnection() {
 }
 
 bool TFormKiroWizard::TestAnswerYes(int page) const {
-    return page == wpEstablish ? rbTestYes->GetValue() : rbRetryYes->GetValue();
-}
-
-void TFormKiroWizard::FocusTopmostField(int page) {
-    // The fields stand from the top in this order.
-    const std::vector<wxWindow*> fields =
-        page == wpSettings ? std::vector<wxWindow*>{cbBaudRate, EditTrellanAddr, PickExtraResp, PickMaxTime}
-                           : std::vector<wxWindow*>{EditSecurityCode, EditEncryptionKey};
-    for (wxWindow* field : fields)
-        if (field->IsShown() && FocusControlSafely(field)) return;
+    return page == wpEstablish ? FEstablish->TestChosen() : FFailed->RetryChosen();
 }
 
 void TFormKiroWizard::PageShown(int page) {
@@ -1334,26 +1203,6 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
     switch (page) {
-    case wpSettings: {
-        const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
-        const std::pair<wxWindow*, bool> fields[] = {
-            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {PickExtraResp, f.ExtraResponse},
-            {PickMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
-        FFieldHelp[cbBaudRate]->SetLabel(W(BaudRateHelpText(FLgrType)));
-        FFieldHelp[cbBaudRate]->Wrap(250);
-        for (auto [control, shown] : fields) {
-            control->Show(shown);
-            FFieldLabels[control]->Show(shown);
-            FFieldHelp[control]->Show(shown);
-        }
-        PageControl->GetPage(wpSettings)->Layout();
-        PageControl->GetPage(wpSecurity)->Layout();
-        FocusTopmostField(page);
-        break;
-    }
-    case wpSecurity: FocusTopmostField(page); break;
-    case wpSummary: RewriteSummary(); break;
-    case wpEstablish: (rbTestYes->GetValue() ? rbTestYes : rbTestNo)->SetFocus(); break;
     case wpClock:
         // The check button is disabled while the link is up.
         if (!FocusControlSafely(BtnCheckClock)) FocusControlSafely(PickTimeOffset);
@@ -1397,21 +1246,9 @@ void TFormKiroWizard::PageShown(int page) {
         break;
     case wpSchedule: cbScheduleOn->SetFocus(); break;
     case wpRetries: PickPrimaryInterval->SetFocus(); break;
-    case wpFailed:
-        LabelQuindle->Show(IncludeQuindle);
-        BtnQuindle->Show(IncludeQuindle);
-        PageControl->GetPage(wpFailed)->Layout();
-        (rbRetryYes->GetValue() ? rbRetryYes : rbRetryNo)->SetFocus();
-        break;
     default: FPages[std::size_t(page)]->Enter(); break;
     }
     RedrawHeadings();
-}
-
-void TFormKiroWizard::RewriteSummary() {
-    if (MapEdit.FStationName.empty() || !FSummaryTarget) return;
-    NMSummary->summarizePath(*FSummaryTarget, MapEdit.FStationName, false,
-                             ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "", false, true);
 }
 
 void TFormKiroWizard::BtnNextClick() { Nav.BtnNextClick(); }
@@ -1470,8 +1307,7 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
         TimerClock->Start(kClockTickMs);
     else
         TimerClock->Stop();
-    rbTestYes->Enable(!connected);
-    rbTestNo->Enable(!connected);
+    FEstablish->EnableChoice(!connected);
     BtnCheckClock->Enable(!connected);
     LabelConnectTime->SetLabel("0:00:00");
     LabelConnectTime->Show(connected);
@@ -1527,9 +1363,7 @@ void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& address
 }
 
 void TFormKiroWizard::ShowFailurePage(const std::string& text) {
-    LabelFailure->SetLabel(W(text));
-    LabelFailure->Wrap(440);
-    LabelFailure->GetParent()->Layout();
+    FFailed->ShowFailure(text);
     Nav.showPage(wpFailed);
 }
 
@@ -1586,7 +1420,7 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
     if (code == dsSettingsRead) {
         if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
             FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
-            RewriteSummary();
+            FSummary->Rewrite();
         return;
     }
     if (code == dsAreaSettingsRead || code == dsAreasChanged) {

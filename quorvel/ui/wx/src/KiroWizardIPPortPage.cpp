@@ -5,6 +5,7 @@
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardSettingsPage.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -59,7 +60,7 @@ void TWizardIPPortPage::RunUDPSearch() {
         SetTextQuiet(EditIPAddress, choice.Address);
         if (choice.TrellanAddress) {
             c.TrellanAddress.User(std::to_string(*choice.TrellanAddress));
-            SetTextQuiet(Wizard.EditTrellanAddr, c.TrellanAddress.Value);
+            Wizard.FSettingsPage->ShowTrellanAddress();
         }
     };
     Wizard.RunModal(search);

@@ -1,5 +1,6 @@
 #include "quorvel/ui/KiroWizardPage.h"
 
+#include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelInputControls.h"
 #include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/ui/KiroWizardForm.h"
@@ -112,6 +113,17 @@ std::pair<wxSizer*, wxSizer*> TKiroWizardPage::AddFieldRow(wxSizer* s) {
 
 void TKiroWizardPage::AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
     FFieldHelp[control] = Label(p, row, text, 250);
+}
+
+void TKiroWizardPage::ShowField(wxWindow* control, bool shown) {
+    control->Show(shown);
+    FFieldLabels[control]->Show(shown);
+    FFieldHelp[control]->Show(shown);
+}
+
+void TKiroWizardPage::FocusTopmost(std::initializer_list<wxWindow*> fields) {
+    for (wxWindow* field : fields)
+        if (field->IsShown() && FocusControlSafely(field)) return;
 }
 
 }  // namespace quorvel

@@ -65,6 +65,12 @@ class TWizardIPPortPage;
 class TWizardNX221Page;
 class TWizardNX213Page;
 class TWizardNX205Page;
+class TWizardSettingsPage;
+class TWizardSecurityPage;
+class TWizardSummaryPage;
+class TWizardEstablishPage;
+class TWizardSucceededPage;
+class TWizardFailedPage;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -226,6 +232,12 @@ private:
     friend class TWizardNX221Page;
     friend class TWizardNX213Page;
     friend class TWizardNX205Page;
+    friend class TWizardSettingsPage;
+    friend class TWizardSecurityPage;
+    friend class TWizardSummaryPage;
+    friend class TWizardEstablishPage;
+    friend class TWizardSucceededPage;
+    friend class TWizardFailedPage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -237,8 +249,6 @@ private:
     bool TestAnswerYes(int page) const override;
     void StartCommTest() override { Connect.startConnect(TConnectTask::ctConnect); }
     void PageShown(int page) override;
-    // Pages 12 and 13: the focus goes to the topmost field shown.
-    void FocusTopmostField(int page);
     // The name field and pages 2 to 11 disabled while the logger's settings
     // allow no change of its connection (below 4000).
     void ApplyConnectionAccess();
@@ -274,12 +284,6 @@ private:
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
     // One function per page, in page order (each appends its page).
-    void BuildSettingsPage();
-    void BuildSecurityPage();
-    void BuildSummaryPage();
-    void BuildEstablishPage();
-    void BuildSucceededPage();
-    void BuildFailedPage();
     void BuildClockPage();
     void BuildProgramPage();
     void BuildTablesPage();
@@ -294,10 +298,6 @@ private:
     // An interval picker of whole seconds (0 to 59), or of the maximum time
     // on-line.
     TQelIntervalPicker* AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime);
-    // Pages 12 and 13: a field's row (caption over input on the left, its
-    // help text beside them) and its help text.
-    static std::pair<wxSizer*, wxSizer*> AddFieldRow(wxSizer* s);
-    void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
     void BuildHeadings();
     void RedrawHeadings();
     TComType ChosenComType() const;
@@ -310,7 +310,6 @@ private:
     int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();
-    void RewriteSummary();
     void OnClockTimer(wxTimerEvent& e);
     void LoadAreas();
     void RefillTables();
@@ -359,7 +358,6 @@ private:
     std::unique_ptr<TFileControlDialog> FFileControl;
     bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
-    std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
     TOvsDevType FLgrType = TOvsDevType::ldiNull;
     std::string FWorkDir, FIniDir;
     TProgressDialog FSendProgress{this};
@@ -377,8 +375,12 @@ private:
     TWizardTapiSettingsPage* FTapiSettings = nullptr;
     TWizardIPPortPage* FIPPort = nullptr;
     TWizardNX221Page* FNX221 = nullptr;
+    TWizardSettingsPage* FSettingsPage = nullptr;
+    TWizardSecurityPage* FSecurity = nullptr;
+    TWizardSummaryPage* FSummary = nullptr;
+    TWizardEstablishPage* FEstablish = nullptr;
+    TWizardFailedPage* FFailed = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
-    std::map<wxWindow*, wxStaticText*> FFieldHelp;    // the help text beside a field of pages 12 and 13
 };
 
 // The component the main window owns: runs the form for an add or a change,

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -81,6 +82,10 @@ protected:
     // them) and its help text.
     static std::pair<wxSizer*, wxSizer*> AddFieldRow(wxSizer* s);
     void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
+    // A field with its caption and help text shown or hidden.
+    void ShowField(wxWindow* control, bool shown);
+    // The focus to the first shown field that takes it.
+    static void FocusTopmost(std::initializer_list<wxWindow*> fields);
 
 private:
     int FIndex;
