@@ -1,4 +1,5 @@
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardClockPage.h"
 #include "quorvel/ui/KiroWizardComPortPage.h"
 #include "quorvel/ui/KiroWizardCompletePage.h"
 #include "quorvel/ui/KiroWizardConnTypePage.h"
@@ -12,6 +13,7 @@
 #include "quorvel/ui/KiroWizardNX221Page.h"
 #include "quorvel/ui/KiroWizardPage.h"
 #include "quorvel/ui/KiroWizardPhoneModemPage.h"
+#include "quorvel/ui/KiroWizardProgramPage.h"
 #include "quorvel/ui/KiroWizardQelPhonePage.h"
 #include "quorvel/ui/KiroWizardSecurityPage.h"
 #include "quorvel/ui/KiroWizardSettingsPage.h"
@@ -107,13 +109,10 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     NMSummary->includeMaxTimeOnline = false;
 
     Session.OnReportedName = [this] {
-        SetTextQuiet(EditReportedName, Session.ReportedStationName());
-        RefreshStationName();
+        FProgram->ShowReportedName();
+        FProgram->RefreshStationName();
     };
-    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) {
-        LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
-        LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
-    };
+    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) { FClock->ShowTimes(lgr, svr); };
     Session.OnSendEnded = [this] { FSendProgress.Stop(); };
     Session.OnSendProgress = [this](std::int32_t sent, std::int32_t total) {
         if (!FSendProgress.Visible()) return;
@@ -123,7 +122,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     };
     Session.OnCompileFailed = [this](const std::string& text) { ShowCompileFailed(text); };
     Session.OnCurrentProgram = [this] {
-        if (LabelProgram) ShowCurrentProgram();
+        if (FProgram) FProgram->ShowCurrentProgram();
     };
     Session.OnDefaultSettings = [this](TOvsDevType head, std::uint32_t outcome, TQelMsg& msg) {
         SyncFromWidgets();
@@ -247,8 +246,8 @@ void TFormKiroWizard::BuildPages() {
     FEstablish = new TWizardEstablishPage(*this);
     new TWizardSucceededPage(*this);
     FFailed = new TWizardFailedPage(*this);
-    BuildClockPage();
-    BuildProgramPage();
+    FClock = new TWizardClockPage(*this);
+    FProgram = new TWizardProgramPage(*this);
     BuildTablesPage();
     BuildFSAreasPage();
     BuildSchedulePage();
@@ -334,131 +333,6 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
         });
         Headings.push_back(l);
     }
-}
-
-void TFormKiroWizard::BuildClockPage() {
-    auto [p, s] = AddPage("Datalogger Clock");
-    Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
-    Label(p, s,
-          "Note: Because there are delays in the communication link, when the clock is set there may be some "
-          "difference between the datalogger and adjusted server clock.");
-    Label(p, s,
-          "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
-          "datalogger's clock.");
-    Label(p, s, "Time Zone Offset", 0);
-    PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
-    s->Add(PickTimeOffset, 0, wxLEFT, 4);
-    SetupClockOffsetPicker(PickTimeOffset->Model());
-    PickTimeOffset->OnChange = [this](void*) {
-        Controls.ClockOffset.User(PickTimeOffset->Interval());
-        if (TDevSettings* s = LoggerSettings()) {
-            s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
-            s->ApplyChanges();
-        }
-    };
-    BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
-    s->Add(BtnSetClock, 0, wxALL, 4);
-    // The two times in read-only fields of the window colour.
-    auto timeField = [&](const char* caption, const char* name) {
-        Label(p, s, caption, 0);
-        auto* field =
-            new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
-        field->SetName(name);
-        field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-        s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        return field;
-    };
-    LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
-    LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
-    BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
-    s->Add(BtnCheckClock, 0, wxALL, 4);
-    BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            CheckClock();
-        else
-            Connect.startConnect(TConnectTask::ctCheckClock);
-    });
-    BtnSetClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            SetClock();
-        else
-            Connect.startConnect(TConnectTask::ctSetClock);
-    });
-}
-
-void TFormKiroWizard::BuildProgramPage() {
-    auto [p, s] = AddPage("Datalogger Program");
-    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
-    nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
-    EditReportedName->SetName("EditReportedName");
-    nameRow->Add(EditReportedName, 0, wxALL, 4);
-    BtnReportedName = new wxButton(p, wxID_ANY, "Get");
-    BtnReportedName->SetName("BtnReportedName");
-    nameRow->Add(BtnReportedName, 0, wxALL, 4);
-    s->Add(nameRow);
-    LabelReportedNameHelp = Label(p, s, "");
-    EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-        RefreshStationName();
-        e.Skip();
-    });
-    EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetKeyCode() == WXK_ESCAPE) {
-            SetTextQuiet(EditReportedName, Session.ReportedStationName());
-            RefreshStationName();
-            return;
-        }
-        e.Skip();
-    });
-    EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
-    BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            ApplyReportedName();
-        else
-            Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
-                                                       : TConnectTask::ctGetStationName);
-    });
-    // The program box: the current program, then each button with its
-    // text beside it, then the skip text.
-    auto* current = new wxBoxSizer(wxHORIZONTAL);
-    current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    auto* field = new wxBoxSizer(wxVERTICAL);
-    LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
-                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
-    LabelProgram->SetName("LabelProgram");
-    LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    LabelProgram->SetToolTip("Name of program file associated with station");
-    field->Add(LabelProgram, 0, wxEXPAND);
-    field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
-    current->Add(field, 1);
-    s->Add(current, 0, wxEXPAND | wxALL, 4);
-    constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
-    auto buttonRow = [&](wxButton* button, wxStaticText* text) {
-        button->SetMinSize(wxSize(kProgramButtonWidth, -1));
-        text->Wrap(kProgramTextWrap);
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(button, 0, wxALIGN_TOP);
-        row->Add(text, 1, wxLEFT, 8);
-        s->Add(row, 0, wxEXPAND | wxALL, 4);
-    };
-    BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
-    BtnSendProgram->SetName("BtnSendProgram");
-    LabelSendText =
-        new wxStaticText(p, wxID_ANY, "If the datalogger does not have a program, you may wish to send one now.");
-    buttonRow(BtnSendProgram, LabelSendText);
-    BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
-    BtnAssociate->SetName("BtnAssociate");
-    LabelAssociateText = new wxStaticText(p, wxID_ANY,
-                                          "If the datalogger already has a running program, and the program "
-                                          "displayed is incorrect or empty, you may wish to associate the program.");
-    buttonRow(BtnAssociate, LabelAssociateText);
-    LabelSkip = Label(p, s,
-                      "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
-                      "program step.  Note: If there is no running program in the datalogger, data will not "
-                      "be stored by the datalogger.");
-    BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
-    BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
 }
 
 void TFormKiroWizard::BuildTablesPage() {
@@ -709,7 +583,7 @@ void TFormKiroWizard::resetWizard() {
     Repeaters.Reset();
     Nav.Clear();
     FLogger->ClearName();
-    ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
+    FProgram->ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
     FEstablish->rbTestYes->SetValue(true);
     FFailed->rbRetryYes->SetValue(true);
     FPhoneModem->rbQelModem->SetValue(true);
@@ -784,38 +658,6 @@ void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { FIntro->SetW
 
 void TFormKiroWizard::setIntroPicture(const std::string& fileName) { FIntro->SetPicture(fileName); }
 
-// The current program is a label, which the quiet setters of the input
-// controls pass over: it is set here.
-void TFormKiroWizard::ShowProgramText(const std::string& text) {
-    if (LabelProgram) LabelProgram->SetLabel(W(text));
-}
-
-void TFormKiroWizard::ShowCurrentProgram() {
-    ShowProgramText(WizardProgramText(SyncedSession().CurrentProgram(), FLgrType));
-}
-
-bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
-    TQelOpenDialog dialog;
-    dialog.SetStationType(FLgrType);
-    dialog.SetShowObj(true);
-    dialog.Title = GetTranslatedString("STR_ProgramFiles", "KiroWizardForm", "Datalogger Program Files");
-    dialog.FileName = SetupValues.ProgName;
-    dialog.InitialDir = SetupValues.ProgName.empty() ? FWorkDir
-                                                     : std::filesystem::path(SetupValues.ProgName).parent_path().string();
-    (void)associate;  // both choose among the type's program files
-    const bool chosen = OpenDialogHook ? OpenDialogHook(dialog) : dialog.Execute(this);
-    if (!chosen || dialog.FileName.empty()) return false;
-    file = dialog.FileName;
-    return true;
-}
-
-void TFormKiroWizard::SendProgramClick() {
-    std::string file;
-    if (!ChooseProgramFile(false, file)) return;
-    if (!Ask(SendWarningText(file, FLgrType))) return;
-    SyncedSession().SendProgram(file);
-}
-
 void TFormKiroWizard::SendWaitingProgram() {
     if (Session.ProgramToSend().empty()) return;
     SetupValues.ProgName = Session.ProgramToSend();
@@ -830,13 +672,6 @@ void TFormKiroWizard::SendWaitingProgram() {
         FSendProgress.Stop();
         EnableForm(true);
     }
-}
-
-void TFormKiroWizard::AssociateProgramClick() {
-    std::string file;
-    if (!ChooseProgramFile(true, file)) return;
-    SetupValues.ProgName = file;
-    SyncedSession().AssociateProgram(file);
 }
 
 void TFormKiroWizard::LoadAreas() {
@@ -924,72 +759,9 @@ bool TFormKiroWizard::BrowseDataFile(std::string& fileName) {
     return true;
 }
 
-bool TFormKiroWizard::StationNameRowShown() const {
-    return IncludeInternalStationName && TOrvaneDevice::hasStatusStationName(FLgrType);
-}
-
-void TFormKiroWizard::RefreshStationName() {
-    const bool up = Connect.Connected();
-    EditReportedName->Enable(up);
-    const std::string help = GetTranslatedString("STR_StationNameReported", "KiroWizardForm",
-                                                 "Station name reported by the datalogger.") +
-                             " ";
-    if (up) {
-        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Apply", "KiroWizardForm", "Apply")));
-        LabelReportedNameHelp->SetLabel(
-            W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
-                                         "Enter a new name and press Apply to change it.")));
-        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != Session.ReportedStationName()
-                                                  ? wxColour(255, 255, 0)
-                                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    } else {
-        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Get", "KiroWizardForm", "Get")));
-        LabelReportedNameHelp->SetLabel(
-            W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
-                                         "Press Get to retrieve the program name from the datalogger.")));
-        Session.ClearReportedStationName();
-        SetTextQuiet(EditReportedName, "");
-        EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    }
-    LabelReportedNameHelp->Wrap(440);
-    EditReportedName->Refresh();
-}
+void TFormKiroWizard::RefreshStationName() { FProgram->RefreshStationName(); }
 
 void TFormKiroWizard::ReadStationName() { SyncedSession().ReadStationName(); }
-
-void TFormKiroWizard::ApplyReportedName() {
-    if (!Connect.Connected()) return;
-    // Other loggers may be writing to a card: the user confirms first.
-    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType)) {
-        TFormStationNameChange warning(this);
-        warning.OnFileControlClick = [this](TFormStationNameChange*) { OpenFileControl(); };
-        const int answer = StationNameChangeHook ? StationNameChangeHook(warning) : warning.ShowModal();
-        if (answer != wxID_OK) {
-            SetTextQuiet(EditReportedName, Session.ReportedStationName());
-            RefreshStationName();
-            BtnSendProgram->SetFocus();
-            return;
-        }
-    }
-    EditReportedName->Enable(false);
-    SyncedSession().WriteStationName(U(EditReportedName->GetValue()));
-    BtnSendProgram->SetFocus();
-}
-
-// File Control for the logger, from the station-name warning: full control
-// only above access level kFileControlFullAccessAbove.
-void TFormKiroWizard::OpenFileControl() {
-    if (!FFileControl) {
-        FFileControl = std::make_unique<TFileControlDialog>();
-        FFileControl->ServerConnection = &FConnection;
-        FFileControl->WorkDir = FWorkDir;
-    }
-    const TDevSettings* settings = FSettings.GetSettingsForDevice(MapEdit.FStationName);
-    IniFileApp.Open(FWorkDir);
-    FFileControl->Execute(MapEdit.FStationName, static_cast<std::int32_t>(FLgrType),
-                          settings && settings->getAccessLevel() > kFileControlFullAccessAbove, IniFileApp.File());
-    FFileControl->SetParentWorkDir(FWorkDir);
-}
 
 void TFormKiroWizard::SaveOnFinish() {
     TDevSettings* settings = LoggerSettings();
@@ -1071,7 +843,6 @@ void TFormKiroWizard::SyncFromWidgets() {
 
 void TFormKiroWizard::PushToWidgets() {
     for (TKiroWizardPage* page : FPages) page->ShowValues();
-    SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
     SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
     SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
     SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
@@ -1203,35 +974,6 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
     switch (page) {
-    case wpClock:
-        // The check button is disabled while the link is up.
-        if (!FocusControlSafely(BtnCheckClock)) FocusControlSafely(PickTimeOffset);
-        break;
-    case wpProgram: {
-        for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
-                            static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
-            w->Show(StationNameRowShown());
-        RefreshStationName();
-        const bool preprogrammed = IsPreprogrammed(FLgrType);
-        BtnSendProgram->Enable(!preprogrammed);
-        LabelSkip->Show(!preprogrammed);
-        LabelSendText->SetLabel(
-            preprogrammed ? W(GetTranslatedString("STR_SendProgramNotSupported", "KiroWizardForm",
-                                                  "Note: This device is pre-programmed. A program cannot be sent from "
-                                                  "here."))
-                          : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
-                                                  "If the datalogger does not have a program, you may wish to send one "
-                                                  "now.")));
-        LabelSendText->Wrap(200);
-        ShowCurrentProgram();
-        if (preprogrammed) ShowProgramText("");
-        const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
-        BtnAssociate->Show(arrays);
-        LabelAssociateText->Show(arrays);
-        PageControl->GetPage(wpProgram)->Layout();
-        BtnSendProgram->SetFocus();
-        break;
-    }
     case wpTables: {
         RefillTables();
         const std::optional<std::int64_t> state = SyncedSession().Statistic("TableDefsState");
@@ -1308,7 +1050,7 @@ void TFormKiroWizard::ConnectedChanged(bool connected) {
     else
         TimerClock->Stop();
     FEstablish->EnableChoice(!connected);
-    BtnCheckClock->Enable(!connected);
+    FClock->BtnCheckClock->Enable(!connected);
     LabelConnectTime->SetLabel("0:00:00");
     LabelConnectTime->Show(connected);
     LabelConnectCaption->Show(connected);

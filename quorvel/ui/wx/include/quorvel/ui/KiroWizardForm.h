@@ -71,6 +71,8 @@ class TWizardSummaryPage;
 class TWizardEstablishPage;
 class TWizardSucceededPage;
 class TWizardFailedPage;
+class TWizardClockPage;
+class TWizardProgramPage;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -238,6 +240,8 @@ private:
     friend class TWizardEstablishPage;
     friend class TWizardSucceededPage;
     friend class TWizardFailedPage;
+    friend class TWizardClockPage;
+    friend class TWizardProgramPage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -284,8 +288,6 @@ private:
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
     // One function per page, in page order (each appends its page).
-    void BuildClockPage();
-    void BuildProgramPage();
     void BuildTablesPage();
     void BuildFSAreasPage();
     void BuildSchedulePage();
@@ -321,14 +323,6 @@ private:
     // chosen name in fileName.
     bool BrowseDataFile(std::string& fileName);
     void SaveOnFinish();
-    void ApplyReportedName();
-    void OpenFileControl();
-    bool StationNameRowShown() const;
-    void ShowProgramText(const std::string& text);
-    void ShowCurrentProgram();
-    bool ChooseProgramFile(bool associate, std::string& file);
-    void SendProgramClick();
-    void AssociateProgramClick();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
     // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
@@ -380,6 +374,8 @@ private:
     TWizardSummaryPage* FSummary = nullptr;
     TWizardEstablishPage* FEstablish = nullptr;
     TWizardFailedPage* FFailed = nullptr;
+    TWizardClockPage* FClock = nullptr;
+    TWizardProgramPage* FProgram = nullptr;
     std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
 };
 
