@@ -23,6 +23,10 @@ add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp
   ${_qkw_dir}/src/KiroWizardFailedPage.cpp
   ${_qkw_dir}/src/KiroWizardClockPage.cpp
   ${_qkw_dir}/src/KiroWizardProgramPage.cpp
+  ${_qkw_dir}/src/KiroWizardTablesPage.cpp
+  ${_qkw_dir}/src/KiroWizardFSAreasPage.cpp
+  ${_qkw_dir}/src/KiroWizardSchedulePage.cpp
+  ${_qkw_dir}/src/KiroWizardRetriesPage.cpp
   ${_qkw_dir}/src/KiroWizardCompletePage.cpp)
 target_include_directories(quorvel_wizard_wx PUBLIC ${_qkw_dir}/include)
 target_link_libraries(quorvel_wizard_wx PUBLIC quorvel_wizard_core quorvel_frame_wx quorvel_netmap_wx quorvel_commfailed_wx

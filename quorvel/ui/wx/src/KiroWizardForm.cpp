@@ -3,6 +3,7 @@
 #include "quorvel/ui/KiroWizardComPortPage.h"
 #include "quorvel/ui/KiroWizardCompletePage.h"
 #include "quorvel/ui/KiroWizardConnTypePage.h"
+#include "quorvel/ui/KiroWizardFSAreasPage.h"
 #include "quorvel/ui/KiroWizardEstablishPage.h"
 #include "quorvel/ui/KiroWizardFailedPage.h"
 #include "quorvel/ui/KiroWizardIPPortPage.h"
@@ -15,10 +16,13 @@
 #include "quorvel/ui/KiroWizardPhoneModemPage.h"
 #include "quorvel/ui/KiroWizardProgramPage.h"
 #include "quorvel/ui/KiroWizardQelPhonePage.h"
+#include "quorvel/ui/KiroWizardRetriesPage.h"
+#include "quorvel/ui/KiroWizardSchedulePage.h"
 #include "quorvel/ui/KiroWizardSecurityPage.h"
 #include "quorvel/ui/KiroWizardSettingsPage.h"
 #include "quorvel/ui/KiroWizardSucceededPage.h"
 #include "quorvel/ui/KiroWizardSummaryPage.h"
+#include "quorvel/ui/KiroWizardTablesPage.h"
 #include "quorvel/ui/KiroWizardTapiLinePage.h"
 #include "quorvel/ui/KiroWizardTapiSettingsPage.h"
 
@@ -81,16 +85,11 @@ using kiro_wizard_view::UNumber;
 namespace {
 
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
-// The data-file options of pages 20 and 21, in the order of their values.
-const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
 // The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
 constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
 constexpr int kAnswerYes = 6;
 // The clock timer ticks once a second while the wizard's link is up.
 constexpr int kClockTickMs = 1000;
-// File Control from the station-name warning has full control above this
-// access level of the logger.
-constexpr std::uint32_t kFileControlFullAccessAbove = 2000;
 
 }  // namespace
 
@@ -168,43 +167,6 @@ TFormKiroWizard::~TFormKiroWizard() {
     FSendProgress.Stop();
 }
 
-std::pair<wxPanel*, wxSizer*> TFormKiroWizard::AddPage(const char* group) {
-    auto* p = new TKiroWizardPage(*this, group);
-    return std::make_pair(static_cast<wxPanel*>(p), p->GetSizer());
-}
-
-wxTextCtrl* TFormKiroWizard::AddEdit(wxWindow* p, wxSizer* s, const std::string& caption) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new wxTextCtrl(p, wxID_ANY);
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-    return e;
-}
-
-TQelNumberEdit* TFormKiroWizard::AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
-                                           double max) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new TQelNumberEdit(p, name);
-    e->SetMinValue(0);
-    e->SetMaxValue(max);
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxLEFT | wxRIGHT, 4);
-    return e;
-}
-
-TQelIntervalPicker* TFormKiroWizard::AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
-                                               bool maxTime) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
-    if (maxTime)
-        SetupMaxTimeOnlinePicker(e->Model());
-    else
-        SetupSecondsPicker(e->Model());
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxLEFT, 4);
-    return e;
-}
-
 void TFormKiroWizard::BuildPages() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -248,10 +210,10 @@ void TFormKiroWizard::BuildPages() {
     FFailed = new TWizardFailedPage(*this);
     FClock = new TWizardClockPage(*this);
     FProgram = new TWizardProgramPage(*this);
-    BuildTablesPage();
-    BuildFSAreasPage();
-    BuildSchedulePage();
-    BuildRetriesPage();
+    FTables = new TWizardTablesPage(*this);
+    FFSAreas = new TWizardFSAreasPage(*this);
+    FSchedule = new TWizardSchedulePage(*this);
+    new TWizardRetriesPage(*this);
     new TWizardCompletePage(*this);
     BuildButtonRow(top);
     BuildProgressHeadings(progress);
@@ -335,198 +297,6 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
     }
 }
 
-void TFormKiroWizard::BuildTablesPage() {
-    auto [p, s] = AddPage("Datalogger Table Output Files");
-    Label(p, s,
-          "For each table listed, select a file name to which data will be written, and check the box if "
-          "you wish to have the table collected during scheduled collection.");
-    Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
-    LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
-    LabelTableDefsWarning->SetForegroundColour(*wxRED);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
-    lbTables->SetName("lbTables");
-    row->Add(lbTables, 0, wxALL, 4);
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
-    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-    EditTableFile = new wxTextCtrl(p, wxID_ANY);
-    EditTableFile->SetName("EditTableFile");
-    fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
-    BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    BtnTableFile->SetName("BtnTableFile");
-    fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
-    box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
-    cbTableOption = new wxChoice(p, wxID_ANY);
-    for (const char* o : kOutputOptions) cbTableOption->Append(o);
-    box->Add(cbTableOption, 0, wxALL, 2);
-    cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
-    box->Add(cbTableCollected, 0, wxALL, 2);
-    row->Add(box, 1, wxEXPAND);
-    s->Add(row, 1, wxEXPAND);
-    BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
-    s->Add(BtnGetTableDefs, 0, wxALL, 4);
-    lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
-    lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
-        const int n = e.GetInt();
-        if (n >= 0 && std::size_t(n) < Areas.Items().size())
-            if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
-                a->scheduled = lbTables->IsChecked(unsigned(n));
-                a->edited = true;
-            }
-        ShowSelectedArea();
-    });
-    // A double click toggles the row's mark and the box with it.
-    lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-        const int n = lbTables->GetSelection();
-        if (n < 0) return;
-        const bool mark = !lbTables->IsChecked(unsigned(n));
-        lbTables->Check(unsigned(n), mark);
-        SetCheckedQuiet(cbTableCollected, mark);
-        StoreSelectedArea();
-    });
-    EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
-    BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        std::string name = U(EditTableFile->GetValue());
-        if (!BrowseDataFile(name)) return;
-        SetTextQuiet(EditTableFile, name);
-        StoreSelectedArea();
-    });
-}
-
-void TFormKiroWizard::BuildFSAreasPage() {
-    auto [p, s] = AddPage("Datalogger Final Storage Areas");
-    for (int i = 0; i < 2; ++i) {
-        const std::string n = std::to_string(i + 1);
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
-        FSBoxes[i] = box->GetStaticBox();
-        auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                      W("Select a file name to which data will be written when Final Storage "
-                                        "Area " +
-                                        n + " is collected."));
-        lead->Wrap(420);
-        box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
-        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-        EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
-        EditFSFile[i]->SetName(W("EditFSFile" + n));
-        fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
-        BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        BtnFSFile[i]->SetName(W("BtnFSFile" + n));
-        fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-        cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
-        for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
-        cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
-        // Caption and control side by side, so both boxes fit the page.
-        auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
-        fields->AddGrowableCol(1, 1);
-        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(fileRow, 1, wxEXPAND);
-        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(cbFSOption[i], 0);
-        fields->AddSpacer(0);
-        fields->Add(cbFSScheduled[i], 0);
-        box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
-        auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                      W("If you wish to have Final Storage Area " + n +
-                                        " collected during scheduled collection, check the box."));
-        tail->Wrap(420);
-        box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
-        s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
-            std::string name = U(EditFSFile[i]->GetValue());
-            if (!BrowseDataFile(name)) return;
-            SetTextQuiet(EditFSFile[i], name);
-            StoreFinalStorage();
-        });
-    }
-}
-
-void TFormKiroWizard::BuildSchedulePage() {
-    auto [p, s] = AddPage("Scheduled Collection");
-    cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
-    cbScheduleOn->SetName("cbScheduleOn");
-    s->Add(cbScheduleOn, 0, wxALL, 4);
-    cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
-    Label(p, s,
-          "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
-          "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
-          "collection will be attempted  at 12:15, 1:15, etc.");
-    Label(p, s,
-          "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
-          "is in the past, data collection will be attempted immediately when the schedule is enabled.");
-    // Captions beside their pickers, so the box fits the page.
-    auto* when = new wxStaticBoxSizer(wxVERTICAL, p, "When to Collect");
-    wxWindow* wb = when->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
-    grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
-    PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
-    SetupCollectionIntervalPicker(PickScheduleInterval->Model());
-    grid->Add(PickScheduleInterval, 0);
-    grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
-    PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
-    grid->Add(PickScheduleBase, 0);
-    when->Add(grid, 0, wxALL, 2);
-    s->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-    PickScheduleInterval->OnChange = [this](void*) {
-        Controls.ScheduleInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
-}
-
-void TFormKiroWizard::BuildRetriesPage() {
-    auto [p, s] = AddPage("Scheduled Collection Retries");
-    Label(p, s, "Enter the primary retry interval and the number of retries.");
-    Label(p, s,
-          "If a scheduled data collection attempt fails, data will be collected on the primary retry "
-          "interval.  When a call is successful, data collection will resume on the normal schedule.");
-    // The two boxes side by side, the explanation of secondary retries below.
-    auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-    auto* primary = new wxStaticBoxSizer(wxVERTICAL, p, "Primary Retries");
-    wxWindow* pb = primary->GetStaticBox();
-    Label(pb, primary, "Primary Retry Interval", 0);
-    PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
-    SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
-    primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
-    EditPrimaryRetries = AddNumber(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
-    boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
-    auto* secondary = new wxStaticBoxSizer(wxVERTICAL, p, "Secondary Retries");
-    wxWindow* sb = secondary->GetStaticBox();
-    Label(sb, secondary, "Secondary Retry Interval", 0);
-    PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
-    SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
-    secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
-    cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
-    secondary->Add(cbSecondaryOn, 0, wxALL, 4);
-    boxes->Add(secondary, 0, wxEXPAND);
-    s->Add(boxes, 0, wxEXPAND | wxALL, 4);
-    Label(p, s, "Check the box to enable secondary retries.  ");
-    Label(p, s,
-          "If enabled, once primary retries have been exhausted, Secondary Retries will be tried. If disabled, "
-          "once primary retries are exhausted, the next data collection attempt will be based on the "
-          "original collection interval.");
-    PickPrimaryInterval->OnChange = [this](void*) {
-        Controls.PrimaryInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    PickSecondaryInterval->OnChange = [this](void*) {
-        Controls.SecondaryInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    EditPrimaryRetries->OnChange = [this](void*) {
-        Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
-    };
-    cbSecondaryOn->Bind(wxEVT_CHECKBOX,
-                        [this](wxCommandEvent&) { Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
-}
-
 void TFormKiroWizard::BuildHeadings() {
     const auto listed = WizardHeadings(IncludeSchedColl);
     const int height = Headings.empty() ? 0 : Headings[0]->GetParent()->GetClientSize().y;
@@ -599,8 +369,7 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     // The repeater grid's headings and the base picker's captions in the
     // current language.
     FNX221->SetCaptions();
-    PickScheduleBase->SetDateCaption(GetTranslatedString("STR_DateCaption", "KiroWizardForm", "Date"));
-    PickScheduleBase->SetTimeCaption(GetTranslatedString("STR_TimeCaption", "KiroWizardForm", "Time"));
+    FSchedule->SetCaptions();
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
     DeviceOptions.Subscribe(this);
@@ -672,91 +441,6 @@ void TFormKiroWizard::SendWaitingProgram() {
         FSendProgress.Stop();
         EnableForm(true);
     }
-}
-
-void TFormKiroWizard::LoadAreas() {
-    if (TDevSettings* settings = LoggerSettings()) Areas.Load(ReportedAreas(*settings));
-}
-
-void TFormKiroWizard::RefillTables() {
-    const wxString remembered = lbTables->GetStringSelection();
-    const bool wasFirst = lbTables->GetSelection() <= 0;
-    lbTables->Clear();
-    for (const TAreaInfo& a : Areas.Items()) {
-        const int n = lbTables->Append(W(a.areaName));
-        lbTables->Check(unsigned(n), a.scheduled);
-    }
-    const int again = wasFirst ? wxNOT_FOUND : lbTables->FindString(remembered, true);
-    if (lbTables->GetCount() > 0) lbTables->SetSelection(again != wxNOT_FOUND ? again : 0);
-    ShowSelectedArea();
-}
-
-void TFormKiroWizard::ShowSelectedArea() {
-    const int n = lbTables->GetSelection();
-    const TAreaInfo* a = n >= 0 && std::size_t(n) < Areas.Items().size() ? &Areas.Items()[std::size_t(n)] : nullptr;
-    FShowingArea = true;
-    if (a) {
-        SetTextQuiet(EditTableFile, a->OutputFileName);
-        cbTableOption->SetSelection(int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1);
-        SetCheckedQuiet(cbTableCollected, a->scheduled);
-        lbTables->Check(unsigned(n), a->scheduled);
-    }
-    FShowingArea = false;
-    cbTableCollected->Enable(a != nullptr);
-    const bool on = a && a->scheduled;
-    cbTableOption->Enable(on);
-    EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
-    BtnTableFile->Enable(EditTableFile->IsThisEnabled());
-}
-
-void TFormKiroWizard::StoreSelectedArea() {
-    if (FShowingArea) return;
-    const int n = lbTables->GetSelection();
-    if (n < 0 || std::size_t(n) >= Areas.Items().size()) return;
-    TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName);
-    a->OutputFileName = U(EditTableFile->GetValue());
-    a->scheduled = cbTableCollected->GetValue();
-    a->OutputOption = std::uint32_t(std::max(cbTableOption->GetSelection(), 0) + 1);
-    a->edited = true;
-    ShowSelectedArea();
-}
-
-void TFormKiroWizard::ShowFinalStorage() {
-    FShowingArea = true;
-    for (int i = 0; i < 2; ++i) {
-        const TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
-        SetTextQuiet(EditFSFile[i], a ? a->OutputFileName : std::string());
-        cbFSOption[i]->SetSelection(a ? int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1 : 0);
-        SetCheckedQuiet(cbFSScheduled[i], a && a->scheduled);
-    }
-    FShowingArea = false;
-    FSBoxes[1]->GetContainingSizer()->ShowItems(ShowsFinalStorage2(FLgrType));
-    PageControl->GetPage(wpFSAreas)->Layout();
-}
-
-void TFormKiroWizard::StoreFinalStorage() {
-    if (FShowingArea) return;
-    for (int i = 0; i < 2; ++i) {
-        TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
-        if (!a) continue;
-        a->OutputFileName = U(EditFSFile[i]->GetValue());
-        a->OutputOption = std::uint32_t(std::max(cbFSOption[i]->GetSelection(), 0) + 1);
-        a->scheduled = cbFSScheduled[i]->GetValue();
-        a->edited = true;
-    }
-}
-
-bool TFormKiroWizard::BrowseDataFile(std::string& fileName) {
-    TRemoteFileDialog dialog(this);
-    dialog.ServerConnection = &FConnection;
-    dialog.Title = GetTranslatedString("STR_DataFile", "KiroWizardForm", "Data File");
-    dialog.Filter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
-    dialog.FilterIndex = 0;
-    dialog.FileName = fileName;
-    dialog.ShowWindow = RemoteFileHook;
-    if (!dialog.execute() || dialog.FileName.empty()) return false;
-    fileName = dialog.FileName;
-    return true;
 }
 
 void TFormKiroWizard::RefreshStationName() { FProgram->RefreshStationName(); }
@@ -843,13 +527,6 @@ void TFormKiroWizard::SyncFromWidgets() {
 
 void TFormKiroWizard::PushToWidgets() {
     for (TKiroWizardPage* page : FPages) page->ShowValues();
-    SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
-    SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
-    SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
-    SetIntervalQuiet(PickSecondaryInterval, Controls.SecondaryInterval.Value);
-    if (Controls.ScheduleBase.Value != 0) SetMomentQuiet(PickScheduleBase, Controls.ScheduleBase.Value);
-    SetTextQuiet(EditPrimaryRetries, std::to_string(Controls.PrimaryRetries.Value));
-    SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
 }
 
 void TFormKiroWizard::ApplyConnectionAccess() {
@@ -895,7 +572,7 @@ TWizardRoute TFormKiroWizard::Route() const {
     r.TableBased = TOrvaneDevice::IsTableBased(FLgrType);
     r.ArrayBased = TOrvaneDevice::IsArrayBased(FLgrType);
     r.SecurityPageShown = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityPage();
-    r.ScheduleEnabled = cbScheduleOn->GetValue();
+    r.ScheduleEnabled = FSchedule->ScheduleOn();
     return r;
 }
 
@@ -921,18 +598,7 @@ TPageInputs TFormKiroWizard::PageInputs() const {
 
 bool TFormKiroWizard::ValidatePage(int page, bool loud) {
     SyncFromWidgets();
-    const TPageInputs inputs = PageInputs();
-    if (page == wpTables) {
-        // The area without a file name is selected, even by a silent check.
-        const TPageCheck check = CheckPage(page, inputs, SetupValues);
-        if (check.FailedArea >= 0) {
-            lbTables->SetSelection(check.FailedArea);
-            ShowSelectedArea();
-        }
-    }
-    return RunPageCheck(
-        page, loud, inputs, SetupValues, [this](const std::string& question) { return Ask(question); },
-        [this](const std::string& message) { ShowMessage(message); });
+    return FPages[std::size_t(page)]->Check(loud, PageInputs());
 }
 
 void TFormKiroWizard::CommitPage(int page) {
@@ -973,23 +639,7 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->InvalidateBestSize();
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
-    switch (page) {
-    case wpTables: {
-        RefillTables();
-        const std::optional<std::int64_t> state = SyncedSession().Statistic("TableDefsState");
-        LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
-        PageControl->GetPage(wpTables)->Layout();
-        EditTableFile->SetFocus();
-        break;
-    }
-    case wpFSAreas:
-        ShowFinalStorage();
-        EditFSFile[0]->SetFocus();
-        break;
-    case wpSchedule: cbScheduleOn->SetFocus(); break;
-    case wpRetries: PickPrimaryInterval->SetFocus(); break;
-    default: FPages[std::size_t(page)]->Enter(); break;
-    }
+    FPages[std::size_t(page)]->Enter();
     RedrawHeadings();
 }
 
@@ -1171,8 +821,8 @@ void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intp
         const std::vector<TReportedArea> reported = ReportedAreas(*logger);
         if (code == dsAreaSettingsRead) Areas.Load(reported);
         if (code == dsAreasChanged && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
-        if (Nav.ActivePage() == wpTables) RefillTables();
-        if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
+        if (Nav.ActivePage() == wpTables) FTables->Refill();
+        if (Nav.ActivePage() == wpFSAreas) FFSAreas->ShowAreas();
         return;
     }
     if (MapEdit.Task != TComPathTask::cpChange) return;

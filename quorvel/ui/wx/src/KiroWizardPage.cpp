@@ -1,10 +1,13 @@
 #include "quorvel/ui/KiroWizardPage.h"
 
+#include "quorvel/client/StringLoader.h"
+#include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelInputControls.h"
 #include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/ui/KiroWizardForm.h"
 
+#include <wx/choice.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -124,6 +127,23 @@ void TKiroWizardPage::ShowField(wxWindow* control, bool shown) {
 void TKiroWizardPage::FocusTopmost(std::initializer_list<wxWindow*> fields) {
     for (wxWindow* field : fields)
         if (field->IsShown() && FocusControlSafely(field)) return;
+}
+
+void TKiroWizardPage::AppendOutputOptions(wxChoice* choice) {
+    for (const char* o : {"No Output File", "Append to File", "Overwrite File"}) choice->Append(o);
+}
+
+bool TKiroWizardPage::BrowseDataFile(std::string& fileName) {
+    TRemoteFileDialog dialog(&Wizard);
+    dialog.ServerConnection = &Wizard.FConnection;
+    dialog.Title = GetTranslatedString("STR_DataFile", "KiroWizardForm", "Data File");
+    dialog.Filter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
+    dialog.FilterIndex = 0;
+    dialog.FileName = fileName;
+    dialog.ShowWindow = Wizard.RemoteFileHook;
+    if (!dialog.execute() || dialog.FileName.empty()) return false;
+    fileName = dialog.FileName;
+    return true;
 }
 
 }  // namespace quorvel

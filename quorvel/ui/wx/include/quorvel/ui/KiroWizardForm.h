@@ -73,6 +73,10 @@ class TWizardSucceededPage;
 class TWizardFailedPage;
 class TWizardClockPage;
 class TWizardProgramPage;
+class TWizardTablesPage;
+class TWizardFSAreasPage;
+class TWizardSchedulePage;
+class TWizardRetriesPage;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -242,6 +246,10 @@ private:
     friend class TWizardFailedPage;
     friend class TWizardClockPage;
     friend class TWizardProgramPage;
+    friend class TWizardTablesPage;
+    friend class TWizardFSAreasPage;
+    friend class TWizardSchedulePage;
+    friend class TWizardRetriesPage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -287,19 +295,6 @@ private:
     void BuildButtonRow(wxSizer* top);
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
-    // One function per page, in page order (each appends its page).
-    void BuildTablesPage();
-    void BuildFSAreasPage();
-    void BuildSchedulePage();
-    void BuildRetriesPage();
-    // A page with its group box; the page's caption from WizardPageInfo.
-    std::pair<wxPanel*, wxSizer*> AddPage(const char* group);
-    // Inputs under their captions (the caption kept in FFieldLabels).
-    wxTextCtrl* AddEdit(wxWindow* p, wxSizer* s, const std::string& caption);
-    TQelNumberEdit* AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max);
-    // An interval picker of whole seconds (0 to 59), or of the maximum time
-    // on-line.
-    TQelIntervalPicker* AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime);
     void BuildHeadings();
     void RedrawHeadings();
     TComType ChosenComType() const;
@@ -313,15 +308,6 @@ private:
     void CloseWizard();
     void resetWizard();
     void OnClockTimer(wxTimerEvent& e);
-    void LoadAreas();
-    void RefillTables();
-    void ShowSelectedArea();
-    void StoreSelectedArea();
-    void ShowFinalStorage();
-    void StoreFinalStorage();
-    // The server-computer file dialog over a data file's name; true with a
-    // chosen name in fileName.
-    bool BrowseDataFile(std::string& fileName);
     void SaveOnFinish();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
@@ -350,7 +336,6 @@ private:
     TCommFailedDialog CommFailed;
     TWizardAreas Areas;
     std::unique_ptr<TFileControlDialog> FFileControl;
-    bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
     TOvsDevType FLgrType = TOvsDevType::ldiNull;
     std::string FWorkDir, FIniDir;
@@ -376,7 +361,9 @@ private:
     TWizardFailedPage* FFailed = nullptr;
     TWizardClockPage* FClock = nullptr;
     TWizardProgramPage* FProgram = nullptr;
-    std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
+    TWizardTablesPage* FTables = nullptr;
+    TWizardFSAreasPage* FFSAreas = nullptr;
+    TWizardSchedulePage* FSchedule = nullptr;
 };
 
 // The component the main window owns: runs the form for an add or a change,

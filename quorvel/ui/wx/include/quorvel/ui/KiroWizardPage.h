@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+class wxChoice;
 class wxKeyEvent;
 class wxSizer;
 class wxStaticText;
@@ -86,6 +87,11 @@ protected:
     void ShowField(wxWindow* control, bool shown);
     // The focus to the first shown field that takes it.
     static void FocusTopmost(std::initializer_list<wxWindow*> fields);
+    // Pages 20 and 21: the data-file options, in the order of their values;
+    // and the server-computer file dialog over a data file's name (true
+    // with a chosen name in fileName).
+    static void AppendOutputOptions(wxChoice* choice);
+    bool BrowseDataFile(std::string& fileName);
 
 private:
     int FIndex;
