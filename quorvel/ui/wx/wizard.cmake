@@ -2,6 +2,9 @@
 # quorvel_wizard_core.
 set(_qkw_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorvel_wizard_wx STATIC ${_qkw_dir}/src/KiroWizardForm.cpp
+  ${_qkw_dir}/src/KiroWizardHeadings.cpp
+  ${_qkw_dir}/src/KiroWizardLink.cpp
+  ${_qkw_dir}/src/KiroWizardDialog.cpp
   ${_qkw_dir}/src/KiroWizardPage.cpp
   ${_qkw_dir}/src/KiroWizardIntroPage.cpp
   ${_qkw_dir}/src/KiroWizardLoggerPage.cpp

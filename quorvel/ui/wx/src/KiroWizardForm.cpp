@@ -32,39 +32,20 @@
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/client/SocketAdapters.h"
 #include "quorvel/collect/FileControlForm.h"
-#include "quorvel/collect/RemoteFileForm.h"
-#include "quorvel/netmap/ModemDataBase.h"
-#include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/TrellanFound.h"
-#include "quorvel/netmap/UDPSearchDialogForm.h"
-#include "quorvel/ui/QelUSBDriversForm.h"
 #include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/QelControlUtils.h"
-#include "quorvel/frame/QelFileDialogs.h"
 #include "quorvel/frame/QelInputControls.h"
-#include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/ui/WizardCodes.h"
 
-#include <filesystem>
-#include <type_traits>
-#include <variant>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/grid.h>
-#include <wx/image.h>
-#include <wx/imagjpeg.h>
-#include <wx/imagpng.h>
 #include <wx/listbox.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
-#include <wx/richtext/richtextctrl.h>
 #include <wx/settings.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
@@ -73,7 +54,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
-#include <wx/vlbox.h>
 
 namespace quorvel {
 
@@ -85,11 +65,6 @@ using kiro_wizard_view::UNumber;
 namespace {
 
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
-// The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
-constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
-constexpr int kAnswerYes = 6;
-// The clock timer ticks once a second while the wizard's link is up.
-constexpr int kClockTickMs = 1000;
 
 }  // namespace
 
@@ -107,36 +82,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    Session.OnReportedName = [this] {
-        FProgram->ShowReportedName();
-        FProgram->RefreshStationName();
-    };
-    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) { FClock->ShowTimes(lgr, svr); };
-    Session.OnSendEnded = [this] { FSendProgress.Stop(); };
-    Session.OnSendProgress = [this](std::int32_t sent, std::int32_t total) {
-        if (!FSendProgress.Visible()) return;
-        const std::string compiling = WizardSendProgressText(sent, total);
-        if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
-        FSendProgress.updateProgress(sent, total);
-    };
-    Session.OnCompileFailed = [this](const std::string& text) { ShowCompileFailed(text); };
-    Session.OnCurrentProgram = [this] {
-        if (FProgram) FProgram->ShowCurrentProgram();
-    };
-    Session.OnDefaultSettings = [this](TOvsDevType head, std::uint32_t outcome, TQelMsg& msg) {
-        SyncFromWidgets();
-        TDefaultsContext ctx;
-        ctx.LoggerType = FLgrType;
-        ctx.IncludeMaxTimeOnline = IncludeMaxTimeOnline;
-        ctx.ComType = ChosenComType();
-        for (unsigned i = 0; i < cbComPort->GetCount(); ++i) ctx.ComPorts.push_back(U(cbComPort->GetString(i)));
-        ApplyDefaultSettings(Controls, head, msg, outcome, ctx);
-        PushToWidgets();
-    };
-    Session.OnConnectionLost = [this] {
-        ShowMessage(ConnectionLostText());
-        CloseWizard();
-    };
+    WireSession();
     TimedMessage.EnableCallingForm = [this](bool e) { EnableForm(e); };
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
@@ -249,99 +195,6 @@ void TFormKiroWizard::BuildButtonRow(wxSizer* top) {
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
 }
 
-void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
-    {
-        // The arrow beside the current heading: a filled triangle pointing right.
-        wxBitmap arrow(12, 12, 24);
-        {
-            wxMemoryDC dc(arrow);
-            dc.SetBackground(wxBrush(progress->GetBackgroundColour()));
-            dc.Clear();
-            dc.SetPen(wxPen(wxColour(0, 0, 128)));
-            dc.SetBrush(wxBrush(wxColour(0, 0, 128)));
-            const wxPoint tip[] = {wxPoint(2, 1), wxPoint(10, 6), wxPoint(2, 11)};
-            dc.DrawPolygon(3, tip);
-        }
-        ArrowImage = new wxStaticBitmap(progress, wxID_ANY, arrow);
-        ArrowImage->SetName("ArrowImage");
-    }
-    for (const TWizardHeading& h : WizardHeadings(true)) {
-        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
-                                   wxST_NO_AUTORESIZE);
-        l->SetName(W(h.Text));
-        const int tag = h.Tag;
-        l->Bind(wxEVT_ENTER_WINDOW, [this, l, tag](wxMouseEvent& e) {
-            e.Skip();
-            const auto listed = WizardHeadings(IncludeSchedColl);
-            const int current = CurrentHeading(listed, Nav.ActivePage());
-            if (MapEdit.Task != TComPathTask::cpChange || (current >= 0 && listed[std::size_t(current)].Tag == tag))
-                return;
-            wxFont font = GetFont();
-            font.MakeBold().MakeUnderlined();
-            l->SetFont(font);
-            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
-            l->SetCursor(wxCursor(wxCURSOR_HAND));
-            l->Refresh();
-        });
-        l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
-            e.Skip();
-            // Back to the theme's own text colour, as the other headings.
-            l->SetForegroundColour(wxNullColour);
-            l->SetCursor(wxNullCursor);
-            RedrawHeadings();
-        });
-        l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
-            if (MapEdit.Task == TComPathTask::cpChange) HeadingClick(tag);
-        });
-        Headings.push_back(l);
-    }
-}
-
-void TFormKiroWizard::BuildHeadings() {
-    const auto listed = WizardHeadings(IncludeSchedColl);
-    const int height = Headings.empty() ? 0 : Headings[0]->GetParent()->GetClientSize().y;
-    int i = 0;
-    for (wxStaticText* l : Headings) {
-        bool shown = false;
-        for (const TWizardHeading& h : listed) shown |= U(l->GetLabel()) == h.Text;
-        l->Show(shown);
-        if (!shown) continue;
-        l->Move(17, HeadingTop(i++, int(listed.size()), height));
-        l->SetToolTip(MapEdit.Task == TComPathTask::cpChange ? W(listed[std::size_t(i - 1)].Hint) : wxString());
-    }
-}
-
-std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
-    std::vector<std::string> out;
-    for (wxStaticText* l : Headings)
-        if (l->IsShown()) out.push_back(U(l->GetLabel()));
-    return out;
-}
-
-void TFormKiroWizard::RedrawHeadings() {
-    // Not while the window is hidden: GTK kept a heading that was made bold
-    // before the first show bold after its font went back to normal. The
-    // show draws them (FormShown).
-    if (!IsShown()) return;
-    const auto listed = WizardHeadings(IncludeSchedColl);
-    const int current = CurrentHeading(listed, Nav.ActivePage());
-    bool arrowShown = false;
-    for (wxStaticText* l : Headings) {
-        wxFont font = GetFont();
-        const bool isCurrent = current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text;
-        if (isCurrent) font.MakeBold();
-        l->SetFont(font);
-        l->Refresh();
-        if (isCurrent && l->IsShown()) {
-            const wxPoint at = l->GetPosition();
-            const int textHeight = l->GetBestSize().y;
-            ArrowImage->Move(2, at.y + (textHeight - ArrowImage->GetSize().y) / 2);
-            arrowShown = true;
-        }
-    }
-    ArrowImage->Show(arrowShown);
-}
-
 void TFormKiroWizard::resetWizard() {
     Session.Reset();
     FSendProgress.Stop();
@@ -384,26 +237,10 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     const TComPath& path = MapEdit.Begin(run, loggerName);
     Nav.Task = MapEdit.Task;
     std::uint32_t objectId = 0;
-    if (MapEdit.Task == TComPathTask::cpChange) {
-        if (TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(loggerName) : nullptr) {
-            SetLgrType(d->DeviceType);
-            objectId = d->DevObjID;
-        }
-        FLogger->FillName(loggerName);
-        // A quiet fill sends no change: the caption takes the name here.
-        SetTitle(W(WizardCaption(FLgrType, loggerName)));
-        if (TDevSettings* s = LoggerSettings()) {
-            for (std::uint32_t id : s->GetSupportedSettings())
-                if (id < 256) Controls.SupportedSettingIds.set(id);
-            Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
-            Controls.ClockOffset.Marked = true;
-            FillScheduleFromSettings(Controls, *s, true);
-            Areas.Load(ReportedAreas(*s));
-        }
-        LoadPagesFromPath(path);
-    } else {
+    if (MapEdit.Task == TComPathTask::cpChange)
+        objectId = LoadLoggerToChange(loggerName, path);
+    else
         SetLgrType(IniFileApp.LoggerType());
-    }
     SetupValues.Read(iniDir, objectId);
     SyncedSession().LoadTableDefinitions();
     FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
@@ -414,38 +251,41 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
         Nav.showPage(wpSelectLogger);
     else
         RequestDefaults();
-    FIPPort->BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
-    {
-        const std::string host = FConnection.Host();
-        TQelSocketAdapters adapters;
-        FComPort->BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
-    }
+    EnableServerButtons();
     Session.Active = true;
+}
+
+std::uint32_t TFormKiroWizard::LoadLoggerToChange(const std::string& loggerName, const TComPath& path) {
+    std::uint32_t objectId = 0;
+    if (TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(loggerName) : nullptr) {
+        SetLgrType(d->DeviceType);
+        objectId = d->DevObjID;
+    }
+    FLogger->FillName(loggerName);
+    // A quiet fill sends no change: the caption takes the name here.
+    SetTitle(W(WizardCaption(FLgrType, loggerName)));
+    if (TDevSettings* s = LoggerSettings()) {
+        for (std::uint32_t id : s->GetSupportedSettings())
+            if (id < 256) Controls.SupportedSettingIds.set(id);
+        Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
+        Controls.ClockOffset.Marked = true;
+        FillScheduleFromSettings(Controls, *s, true);
+        Areas.Load(ReportedAreas(*s));
+    }
+    LoadPagesFromPath(path);
+    return objectId;
+}
+
+void TFormKiroWizard::EnableServerButtons() {
+    FIPPort->BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    const std::string host = FConnection.Host();
+    TQelSocketAdapters adapters;
+    FComPort->BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
 }
 
 void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { FIntro->SetWelcome(text); }
 
 void TFormKiroWizard::setIntroPicture(const std::string& fileName) { FIntro->SetPicture(fileName); }
-
-void TFormKiroWizard::SendWaitingProgram() {
-    if (Session.ProgramToSend().empty()) return;
-    SetupValues.ProgName = Session.ProgramToSend();
-    EnableForm(false);
-    FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
-    FSendProgress.FormCaption =
-        GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
-    FSendProgress.SetShowCancel(true);
-    FSendProgress.OnCancel = [this](void*) { SyncedSession().StopProgramSend(); };
-    FSendProgress.Start(this);
-    if (!SyncedSession().SendWaitingProgram()) {
-        FSendProgress.Stop();
-        EnableForm(true);
-    }
-}
-
-void TFormKiroWizard::RefreshStationName() { FProgram->RefreshStationName(); }
-
-void TFormKiroWizard::ReadStationName() { SyncedSession().ReadStationName(); }
 
 void TFormKiroWizard::SaveOnFinish() {
     TDevSettings* settings = LoggerSettings();
@@ -454,10 +294,6 @@ void TFormKiroWizard::SaveOnFinish() {
         settings->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
         settings->ApplyChanges();
     }
-}
-
-void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
-    for (TKiroWizardPage* page : FPages) page->DeviceOptionsChanged(code, tag);
 }
 
 TSettingLookup TFormKiroWizard::SettingLookup() const {
@@ -576,11 +412,6 @@ TWizardRoute TFormKiroWizard::Route() const {
     return r;
 }
 
-bool TFormKiroWizard::Ask(const std::string& question) {
-    if (QuestionHook) return QuestionHook(question);
-    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
-}
-
 TPageInputs TFormKiroWizard::PageInputs() const {
     TPageInputs in;
     in.LoggerType = FLgrType;
@@ -692,189 +523,6 @@ void TFormKiroWizard::EnableForm(bool enabled) {
         BtnNext->Enable(Nav.NextEnabled());
         BtnFinish->Enable(Nav.FinishEnabled());
     }
-}
-
-void TFormKiroWizard::ConnectedChanged(bool connected) {
-    if (connected)
-        TimerClock->Start(kClockTickMs);
-    else
-        TimerClock->Stop();
-    FEstablish->EnableChoice(!connected);
-    FClock->BtnCheckClock->Enable(!connected);
-    LabelConnectTime->SetLabel("0:00:00");
-    LabelConnectTime->Show(connected);
-    LabelConnectCaption->Show(connected);
-    Layout();
-    RefreshStationName();
-}
-
-void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
-    if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
-    LabelConnectTime->SetLabel(W(Connect.Tick()));
-    LabelConnectTime->GetContainingSizer()->Layout();
-}
-
-void TFormKiroWizard::ShowMessage(const std::string& text) {
-    if (MessageHook) {
-        MessageHook(text);
-        return;
-    }
-    ShowMessageBox(text, "Datalogger Setup", kInformation);
-}
-
-void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
-    if (CommFailedHook) {
-        CommFailedHook(text);
-        return;
-    }
-    CommFailed.SetServerConnection(&FConnection);
-    CommFailed.Execute(text, station, false);
-}
-
-void TFormKiroWizard::ShowCompileFailed(const std::string& text) {
-    if (MessageHook && !ModalHook) {
-        MessageHook(text);
-        return;
-    }
-    TQelMessageForm* box = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Error,
-                                                  {TQelMsgDlgBtn::mb_OK, TQelMsgDlgBtn::mb_Help}, this, false, nullptr);
-    SetHelpContext(box, WizardCompileHelpContext(FLgrType));
-    RunModal(*box);
-    box->Destroy();
-}
-
-int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }
-
-void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& addresses) {
-    std::string found;
-    for (const std::string& a : addresses) found += (found.empty() ? "" : ", ") + a;
-    FormTrellanFound->SetAddresses(found);
-    FormTrellanFound->ApplyClicked = false;
-    RunModal(*FormTrellanFound);
-    Connect.ChooserClosed(FormTrellanFound->ApplyClicked, FormTrellanFound->ChosenAddress());
-}
-
-void TFormKiroWizard::ShowFailurePage(const std::string& text) {
-    FFailed->ShowFailure(text);
-    Nav.showPage(wpFailed);
-}
-
-void TFormKiroWizard::CheckClock() { SyncedSession().CheckClock(); }
-
-void TFormKiroWizard::SetClock() {
-    if (TDevSettings* s = LoggerSettings()) {
-        s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
-        s->ApplyChanges();
-    }
-    SyncedSession().SetClock();
-}
-
-std::string TFormKiroWizard::ParentName() const {
-    const TNetMapDevice* parent =
-        FMap.DeviceList() ? FMap.DeviceList()->GetDeviceParent(MapEdit.FStationName) : nullptr;
-    return parent ? parent->name : std::string();
-}
-
-std::uint32_t TFormKiroWizard::PathTrellanAddress() const { return UNumber(W(Controls.TrellanAddress.Value)); }
-bool TFormKiroWizard::LoggerSettingsExist() const { return LoggerSettings() != nullptr; }
-std::uint32_t TFormKiroWizard::LoggerTrellanAddress() const {
-    const TDevSettings* s = LoggerSettings();
-    return s ? s->GetTrellanNodeIdentifier() : 0;
-}
-
-void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
-    Controls.TrellanAddress.User(std::to_string(address));
-    PushToWidgets();
-    Nav.JumpPage = Nav.ActivePage();
-    ApplyConnection();
-}
-
-TObsMessages TFormKiroWizard::GetSubscribedMessages() {
-    TObsMessages m;
-    for (std::uint32_t c : std::initializer_list<std::uint32_t>{
-             dsSettingsRead, dsAreaSettingsRead, doTapiLines, doCountries, doComPortNames, doModemNames,
-             doTranslatedDialString, nmAccessLevel, dsAreasChanged, doComPortFriendlyNames, dsDeviceAccessLevel,
-             nmRelationsRead})
-        m.set(c);
-    return m;
-}
-
-void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intptr_t tag) {
-    if (sender == &DeviceOptions || sender == &DeviceOptions.Shared()) {
-        DeviceOptionsChanged(code, tag);
-        return;
-    }
-    if (!Session.Active) return;
-    if (code == nmRelationsRead) {
-        FLogger->RebuildTypes();
-        return;
-    }
-    if (code == dsSettingsRead) {
-        if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
-            FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
-            FSummary->Rewrite();
-        return;
-    }
-    if (code == dsAreaSettingsRead || code == dsAreasChanged) {
-        TDevSettings* logger = LoggerSettings();
-        if (!logger || logger->Id() != std::uint32_t(tag)) return;
-        const std::vector<TReportedArea> reported = ReportedAreas(*logger);
-        if (code == dsAreaSettingsRead) Areas.Load(reported);
-        if (code == dsAreasChanged && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
-        if (Nav.ActivePage() == wpTables) FTables->Refill();
-        if (Nav.ActivePage() == wpFSAreas) FFSAreas->ShowAreas();
-        return;
-    }
-    if (MapEdit.Task != TComPathTask::cpChange) return;
-    const TDevSettings* s = LoggerSettings();
-    if (code == dsDeviceAccessLevel && (!s || s->Id() != std::uint32_t(tag))) return;
-    if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
-        ApplyConnectionAccess();
-        return;
-    }
-    MapEdit.KiroCloseAction = TWizardCloseAction::WCAInvalidSecurity;
-    ShowMessage(SecurityClosedText());
-    CloseWizard();
-}
-
-// ---- component ------------------------------------------------------------------------
-
-TKiroWizardDialog::TKiroWizardDialog(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
-                                     TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
-    : FOwner(owner), FormKiroWizard(new TFormKiroWizard(owner, connection, map, settings, manipulator)) {
-    FormKiroWizard->OnWizardClose = [this](const std::string& name, TWizardCloseAction action) {
-        if (FOwner) {
-            FOwner->Enable(true);
-            FOwner->Raise();
-        }
-        FShowing = false;
-        if (OnWizardClose) OnWizardClose(this, name, KiroCloseActionOf(action));
-    };
-    FormKiroWizard->OnOkayToRenameStation = [this](const std::string& oldName, const std::string& newName) {
-        return OnOkayToRenameStation ? OnOkayToRenameStation(oldName, newName) : true;
-    };
-}
-
-TKiroWizardDialog::~TKiroWizardDialog() { delete FormKiroWizard; }  // at once: it uses the owner's components
-
-void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
-                                const std::string& iniDir) {
-    if (FOwner) FOwner->Enable(false);
-    FormKiroWizard->SetIntroWelcomeMsg(IntroWelcomeMsg);
-    FormKiroWizard->initializeWizard(task, loggerName, workDir, iniDir);
-    FormKiroWizard->Show();
-    FormKiroWizard->FormShown();
-    FShowing = true;
-}
-
-void TKiroWizardDialog::minimize() {
-    if (FormKiroWizard->active()) FormKiroWizard->Hide();
-}
-
-void TKiroWizardDialog::restore() {
-    if (!FormKiroWizard->active()) return;
-    FormKiroWizard->Show();
-    FormKiroWizard->FormShown();
 }
 
 }  // namespace quorvel

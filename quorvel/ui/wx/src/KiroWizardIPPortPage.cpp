@@ -2,6 +2,7 @@
 
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelInputControls.h"
+#include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/UDPSearchDialogForm.h"
 #include "quorvel/ui/KiroWizardForm.h"

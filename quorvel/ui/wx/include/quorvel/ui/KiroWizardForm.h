@@ -290,6 +290,8 @@ private:
     void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
     TObsMessages GetSubscribedMessages() override;
 
+    // The session's events shown on the pages.
+    void WireSession();
     void BuildPages();
     // The bottom row: connection time and the five buttons.
     void BuildButtonRow(wxSizer* top);
@@ -307,6 +309,11 @@ private:
     int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();
+    // The logger's type, name, settings and path into the pages for a
+    // change of its setup; its object id in the map (0 for none).
+    std::uint32_t LoadLoggerToChange(const std::string& loggerName, const TComPath& path);
+    // The buttons that need the server's version or this computer.
+    void EnableServerButtons();
     void OnClockTimer(wxTimerEvent& e);
     void SaveOnFinish();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
