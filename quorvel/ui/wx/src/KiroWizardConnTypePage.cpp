@@ -53,6 +53,8 @@ void TWizardConnTypePage::Explain() {
                                              "select Direct Connect.");
     LabelConnExplain->SetLabel(W(text));
     LabelConnExplain->Wrap(440);
+    // The list gives way to the explanation's lines.
+    Layout();
 }
 
 void TWizardConnTypePage::Select(TComType type) {

@@ -64,7 +64,9 @@ void TWizardFSAreasPage::AddArea(int i) {
         W("If you wish to have Final Storage Area " + n + " collected during scheduled collection, check the box."));
     tail->Wrap(420);
     box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
-    Box()->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    // A gap between the boxes only: below the second one the page has no
+    // pixel to spare.
+    Box()->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | (i == 0 ? wxBOTTOM : 0), 4);
 }
 
 void TWizardFSAreasPage::BindArea(int i) {

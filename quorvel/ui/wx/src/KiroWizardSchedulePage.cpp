@@ -1,6 +1,7 @@
 #include "quorvel/ui/KiroWizardSchedulePage.h"
 
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/frame/InputLogic.h"
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelInputControls.h"
 #include "quorvel/ui/KiroWizardForm.h"
@@ -45,6 +46,13 @@ void TWizardSchedulePage::AddWhenToCollect() {
     grid->Add(PickScheduleInterval, 0);
     grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
     PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
+    // As high as its captions and fields need with the theme's font, so
+    // that the box does not cut the fields' lower edge.
+    const int baseHeight = LayoutMomentPicker(320, 55, PickScheduleBase->DateP->GetBestSize().y,
+                                              PickScheduleBase->DateL->GetBestSize().y)
+                               .Height;
+    PickScheduleBase->SetMinSize(wxSize(320, std::max(55, baseHeight)));
+    PickScheduleBase->SetSize(PickScheduleBase->GetMinSize());
     grid->Add(PickScheduleBase, 0);
     when->Add(grid, 0, wxALL, 2);
     Box()->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);

@@ -24,10 +24,18 @@ TWizardTapiSettingsPage::TWizardTapiSettingsPage(TFormKiroWizard& wizard)
     EditTapiPhone->SetName("EditTapiPhone");
     cbTapiDialing = new wxCheckBox(this, wxID_ANY, "Use Windows Dialing Properties");
     s->Add(cbTapiDialing, 0, wxALL, 4);
-    Label(this, s, "Country Code", 0);
+    // Country and area code side by side, so that the page keeps its
+    // last button whole.
+    auto* codes = new wxBoxSizer(wxHORIZONTAL);
+    auto* country = new wxBoxSizer(wxVERTICAL);
+    Label(this, country, "Country Code", 0);
     cbCountry = new wxChoice(this, wxID_ANY);
-    s->Add(cbCountry, 0, wxLEFT, 4);
-    EditAreaCode = AddEdit(this, s, "Area Code");
+    country->Add(cbCountry, 0, wxLEFT, 4);
+    codes->Add(country, 0);
+    auto* area = new wxBoxSizer(wxVERTICAL);
+    EditAreaCode = AddEdit(this, area, "Area Code");
+    codes->Add(area, 1);
+    s->Add(codes, 0, wxEXPAND);
     EditDialString = AddEdit(this, s, "Dial String: (Exact String to be Dialed)");
     EditDialString->SetEditable(false);
     PickTapiExtraResp = AddPicker(this, s, "Extra Response Time:", "PickTapiExtraResp", false);
