@@ -40,9 +40,7 @@ TWizardComPortPage::TWizardComPortPage(TFormKiroWizard& wizard) : TKiroWizardPag
                               "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
                               "be enough)");
     PickComDelay = AddPicker(this, s, "COM Port Communication Delay", "PickComDelay", false);
-    PickComDelay->OnChange = [this](void*) {
-        Wizard.Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval()));
-    };
+    PickComDelay->OnChange = [this](void*) { Wizard.Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
     wizard.LabelComPortText = LabelComPortText;
     wizard.cbComPort = cbComPort;
     wizard.BtnUSBDriver = BtnUSBDriver;

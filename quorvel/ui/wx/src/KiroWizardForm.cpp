@@ -38,7 +38,6 @@
 #include "quorvel/frame/QelInputControls.h"
 #include "quorvel/ui/WizardCodes.h"
 
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>

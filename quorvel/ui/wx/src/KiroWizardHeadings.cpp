@@ -32,8 +32,8 @@ void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
         ArrowImage->SetName("ArrowImage");
     }
     for (const TWizardHeading& h : WizardHeadings(true)) {
-        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
-                                   wxST_NO_AUTORESIZE);
+        auto* l =
+            new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20), wxST_NO_AUTORESIZE);
         l->SetName(W(h.Text));
         const int tag = h.Tag;
         l->Bind(wxEVT_ENTER_WINDOW, [this, l, tag](wxMouseEvent& e) {

@@ -164,16 +164,14 @@ bool TWizardProgramPage::StationNameRowShown() const {
     return Wizard.IncludeInternalStationName && TOrvaneDevice::hasStatusStationName(Wizard.FLgrType);
 }
 
-void TWizardProgramPage::ShowReportedName() {
-    SetTextQuiet(EditReportedName, Wizard.Session.ReportedStationName());
-}
+void TWizardProgramPage::ShowReportedName() { SetTextQuiet(EditReportedName, Wizard.Session.ReportedStationName()); }
 
 void TWizardProgramPage::RefreshStationName() {
     const bool up = Wizard.Connect.Connected();
     EditReportedName->Enable(up);
-    const std::string help = GetTranslatedString("STR_StationNameReported", "KiroWizardForm",
-                                                 "Station name reported by the datalogger.") +
-                             " ";
+    const std::string help =
+        GetTranslatedString("STR_StationNameReported", "KiroWizardForm", "Station name reported by the datalogger.") +
+        " ";
     if (up) {
         BtnReportedName->SetLabel(W(GetTranslatedString("STR_Apply", "KiroWizardForm", "Apply")));
         LabelReportedNameHelp->SetLabel(
@@ -224,8 +222,7 @@ void TWizardProgramPage::OpenFileControl() {
     const TDevSettings* settings = w.FSettings.GetSettingsForDevice(w.MapEdit.FStationName);
     w.IniFileApp.Open(w.FWorkDir);
     w.FFileControl->Execute(w.MapEdit.FStationName, static_cast<std::int32_t>(w.FLgrType),
-                            settings && settings->getAccessLevel() > kFileControlFullAccessAbove,
-                            w.IniFileApp.File());
+                            settings && settings->getAccessLevel() > kFileControlFullAccessAbove, w.IniFileApp.File());
     w.FFileControl->SetParentWorkDir(w.FWorkDir);
 }
 

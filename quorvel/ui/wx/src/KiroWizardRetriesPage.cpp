@@ -72,7 +72,8 @@ void TWizardRetriesPage::BindRetries() {
     EditPrimaryRetries->OnChange = [this, &c](void*) {
         c.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
     };
-    cbSecondaryOn->Bind(wxEVT_CHECKBOX, [this, &c](wxCommandEvent&) { c.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
+    cbSecondaryOn->Bind(wxEVT_CHECKBOX,
+                        [this, &c](wxCommandEvent&) { c.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
 }
 
 void TWizardRetriesPage::Enter() { PickPrimaryInterval->SetFocus(); }

@@ -48,9 +48,9 @@ void TWizardSchedulePage::AddWhenToCollect() {
     PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
     // As high as its captions and fields need with the theme's font, so
     // that the box does not cut the fields' lower edge.
-    const int baseHeight = LayoutMomentPicker(320, 55, PickScheduleBase->DateP->GetBestSize().y,
-                                              PickScheduleBase->DateL->GetBestSize().y)
-                               .Height;
+    const int baseHeight =
+        LayoutMomentPicker(320, 55, PickScheduleBase->DateP->GetBestSize().y, PickScheduleBase->DateL->GetBestSize().y)
+            .Height;
     PickScheduleBase->SetMinSize(wxSize(320, std::max(55, baseHeight)));
     PickScheduleBase->SetSize(PickScheduleBase->GetMinSize());
     grid->Add(PickScheduleBase, 0);

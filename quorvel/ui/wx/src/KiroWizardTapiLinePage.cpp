@@ -20,8 +20,7 @@ TWizardTapiLinePage::TWizardTapiLinePage(TFormKiroWizard& wizard) : TKiroWizardP
     lbTapiLines = new wxListBox(this, wxID_ANY);
     lbTapiLines->SetName("lbTapiLines");
     s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
-    lbTapiLines->Bind(wxEVT_LISTBOX,
-                      [this](wxCommandEvent&) { Wizard.Controls.TapiLine.User(Line()); });
+    lbTapiLines->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Wizard.Controls.TapiLine.User(Line()); });
     wizard.lbTapiLines = lbTapiLines;
 }
 

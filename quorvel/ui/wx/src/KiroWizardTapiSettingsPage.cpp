@@ -81,8 +81,7 @@ void TWizardTapiSettingsPage::AddInputs(TPageInputs& in) const { in.TapiPhone = 
 
 void TWizardTapiSettingsPage::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
     if (code == doCountries) SetItemsQuiet(cbCountry, Wizard.DeviceOptions.Countries(), false);
-    if (code == doTranslatedDialString && tag)
-        SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
+    if (code == doTranslatedDialString && tag) SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
     ShowCountry();
 }
 

@@ -513,7 +513,8 @@ std::vector<std::string> ClippedControls(wxWindow* page) {
             if (auto* text = dynamic_cast<wxStaticText*>(child); text && !text->HasFlag(wxST_NO_AUTORESIZE))
                 cut |= text->GetSize().x < text->GetBestSize().x || text->GetSize().y < text->GetBestSize().y;
             // A button or box squeezed below its height by a full page.
-            if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child))
+            if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                dynamic_cast<wxRadioButton*>(child))
                 cut |= child->GetSize().y < child->GetBestSize().y;
             if (cut) {
                 const wxString name = child->GetLabel().empty() ? child->GetName() : child->GetLabel();
@@ -544,10 +545,12 @@ TEST_F(KiroWizardWindow, EveryPageFitsAtTheFirstSize) {
     Shot("kiro_wizard_connection_type");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpPhoneModem);
-    ASSERT_TRUE(rig.Until([&] {
-        test::Pump(1);
-        return Form().rbTapi->IsEnabled();
-    }, 5000));
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().rbTapi->IsEnabled();
+        },
+        5000));
     Form().rbTapi->SetValue(true);
     Shot("kiro_wizard_phone_modem");
     Next();
