@@ -1,4 +1,30 @@
 #include "quorvel/ui/KiroWizardForm.h"
+#include "quorvel/ui/KiroWizardClockPage.h"
+#include "quorvel/ui/KiroWizardComPortPage.h"
+#include "quorvel/ui/KiroWizardCompletePage.h"
+#include "quorvel/ui/KiroWizardConnTypePage.h"
+#include "quorvel/ui/KiroWizardFSAreasPage.h"
+#include "quorvel/ui/KiroWizardEstablishPage.h"
+#include "quorvel/ui/KiroWizardFailedPage.h"
+#include "quorvel/ui/KiroWizardIPPortPage.h"
+#include "quorvel/ui/KiroWizardIntroPage.h"
+#include "quorvel/ui/KiroWizardLoggerPage.h"
+#include "quorvel/ui/KiroWizardNX205Page.h"
+#include "quorvel/ui/KiroWizardNX213Page.h"
+#include "quorvel/ui/KiroWizardNX221Page.h"
+#include "quorvel/ui/KiroWizardPage.h"
+#include "quorvel/ui/KiroWizardPhoneModemPage.h"
+#include "quorvel/ui/KiroWizardProgramPage.h"
+#include "quorvel/ui/KiroWizardQelPhonePage.h"
+#include "quorvel/ui/KiroWizardRetriesPage.h"
+#include "quorvel/ui/KiroWizardSchedulePage.h"
+#include "quorvel/ui/KiroWizardSecurityPage.h"
+#include "quorvel/ui/KiroWizardSettingsPage.h"
+#include "quorvel/ui/KiroWizardSucceededPage.h"
+#include "quorvel/ui/KiroWizardSummaryPage.h"
+#include "quorvel/ui/KiroWizardTablesPage.h"
+#include "quorvel/ui/KiroWizardTapiLinePage.h"
+#include "quorvel/ui/KiroWizardTapiSettingsPage.h"
 
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
@@ -6,39 +32,19 @@
 #include "quorvel/netmap/RichTextSummary.h"
 #include "quorvel/client/SocketAdapters.h"
 #include "quorvel/collect/FileControlForm.h"
-#include "quorvel/collect/RemoteFileForm.h"
-#include "quorvel/netmap/ModemDataBase.h"
-#include "quorvel/netmap/QelUDP.h"
 #include "quorvel/netmap/TrellanFound.h"
-#include "quorvel/netmap/UDPSearchDialogForm.h"
-#include "quorvel/ui/QelUSBDriversForm.h"
 #include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/QelControlUtils.h"
-#include "quorvel/frame/QelFileDialogs.h"
 #include "quorvel/frame/QelInputControls.h"
-#include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/ui/WizardCodes.h"
-
-#include <filesystem>
-#include <type_traits>
-#include <variant>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/grid.h>
-#include <wx/image.h>
-#include <wx/imagjpeg.h>
-#include <wx/imagpng.h>
 #include <wx/listbox.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
-#include <wx/richtext/richtextctrl.h>
 #include <wx/settings.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
@@ -47,113 +53,17 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
-#include <wx/vlbox.h>
 
 namespace quorvel {
 
-namespace kiro_wizard_view {
-
-std::string U(const wxString& s) { return s.utf8_string(); }
-
-std::uint32_t UNumber(const wxString& text) {
-    unsigned long v = 0;
-    return text.ToULong(&v) ? std::uint32_t(std::min<unsigned long>(v, 0xFFFFFFFFul)) : 0u;
-}
-
-// The logger-type list: a raised box per type with its picture on top and
-// the type name below, the selection filled light blue.
-class TLoggerTypeList final : public wxVListBox {
-public:
-    TLoggerTypeList(wxWindow* parent, const std::vector<TLoggerTypeItem>& items)
-        : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(150, 300)), FItems(items) {}
-    void Refill() {
-        SetItemCount(FItems.size());
-        Refresh();
-    }
-
-private:
-    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
-        const TLoggerTypeItem& item = FItems[n];
-        const wxRect box = wxRect(rect).Deflate(2);
-        dc.SetPen(wxPen(wxColour(128, 128, 128)));
-        dc.SetBrush(IsSelected(n) ? wxBrush(wxColour(206, 211, 255)) : *wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(box);
-        const wxBitmap picture = LoggerPicture(getImageIndex(item.Type));
-        if (picture.IsOk()) dc.DrawBitmap(picture, box.x + (box.width - picture.GetWidth()) / 2, box.y + 1, true);
-        dc.SetTextForeground(GetForegroundColour());
-        const wxSize text = dc.GetTextExtent(W(item.Text));
-        dc.DrawText(W(item.Text), box.x + (box.width - text.x) / 2, box.GetBottom() - text.y - 1);
-    }
-    void OnDrawBackground(wxDC&, const wxRect&, size_t) const override {}
-    wxCoord OnMeasureItem(size_t) const override { return 68; }
-    const std::vector<TLoggerTypeItem>& FItems;
-};
-
-wxStaticText* Label(wxWindow* parent, wxSizer* sizer, const std::string& text, int wrap = 440) {
-    auto* l = new wxStaticText(parent, wxID_ANY, W(text));
-    if (wrap > 0) l->Wrap(wrap);
-    sizer->Add(l, 0, wxALL, 4);
-    return l;
-}
-
-// A key that types no character (arrows, Home, End, Delete, Tab): the key
-// filters let it through to move and edit.
-bool KeyTypesNothing(const wxKeyEvent& e) {
-    const int code = e.GetKeyCode();
-    return e.GetUnicodeKey() == WXK_NONE || code == WXK_DELETE || code == WXK_TAB;
-}
-
-}  // namespace kiro_wizard_view
-
 using kiro_wizard_view::KeyTypesNothing;
+using kiro_wizard_view::Label;
 using kiro_wizard_view::U;
-
-wxBitmap LoggerPicture(int index) {
-    // An enclosure with a front panel, a terminal strip and a model-coloured
-    // band; every picture differs by its colour and its terminal count. A
-    // logger type the picture table does not name (index -1) gets the plain
-    // grey one, so no type is listed without a picture.
-    const bool generic = index < 0 || index >= kLoggerPictureCount;
-    static const unsigned char kGeneric[3] = {150, 150, 150};
-    static const unsigned char kTones[kLoggerPictureCount][3] = {
-        {70, 110, 160}, {60, 140, 90}, {150, 90, 60}, {120, 120, 120}, {90, 70, 140}, {40, 130, 140},
-        {170, 140, 40}, {140, 60, 100}, {50, 90, 60}, {30, 80, 150}, {160, 70, 40}, {80, 80, 40},
-        {100, 100, 170}, {20, 120, 100}, {180, 100, 120}, {60, 60, 60}, {120, 150, 60}, {40, 60, 110}};
-    wxBitmap bmp(44, 44, 24);
-    wxMemoryDC dc(bmp);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    const unsigned char* rgb = generic ? kGeneric : kTones[index];
-    const wxColour tone(rgb[0], rgb[1], rgb[2]);
-    dc.SetPen(wxPen(wxColour(60, 60, 60)));
-    dc.SetBrush(wxBrush(wxColour(225, 225, 220)));
-    dc.DrawRoundedRectangle(4, 6, 36, 32, 3);
-    dc.SetBrush(wxBrush(tone));
-    dc.DrawRectangle(4, 6, 36, 9);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    const int terminals = generic ? 4 : 3 + index % 6;
-    for (int i = 0; i < terminals; ++i) dc.DrawRectangle(7 + i * 30 / terminals, 31, 3, 4);
-    dc.SetBrush(wxBrush(wxColour(30, 30, 30)));
-    dc.DrawRectangle(10, 18, 16, 8);
-    dc.SelectObject(wxNullBitmap);
-    return bmp;
-}
+using kiro_wizard_view::UNumber;
 
 namespace {
 
-using namespace kiro_wizard_view;
-
 constexpr int kKiroClientWidth = 662, kKiroClientHeight = 397;
-// The data-file options of pages 20 and 21, in the order of their values.
-const char* const kOutputOptions[] = {"No Output File", "Append to File", "Overwrite File"};
-// The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
-constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
-constexpr int kAnswerYes = 6;
-// The clock timer ticks once a second while the wizard's link is up.
-constexpr int kClockTickMs = 1000;
-// File Control from the station-name warning has full control above this
-// access level of the logger.
-constexpr std::uint32_t kFileControlFullAccessAbove = 2000;
 
 }  // namespace
 
@@ -171,46 +81,14 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     NMSummary = std::make_unique<TNetMapSummary>(&manipulator);
     NMSummary->includeMaxTimeOnline = false;
 
-    Session.OnReportedName = [this] {
-        SetTextQuiet(EditReportedName, Session.ReportedStationName());
-        RefreshStationName();
-    };
-    Session.OnClockTimes = [this](std::int64_t lgr, std::int64_t svr) {
-        LabelLgrTime->SetLabel(W(FormatDateTime("c", LgrDateToDateTime(lgr))));
-        LabelSvrTime->SetLabel(W(FormatDateTime("ddddd tt", LgrDateToDateTime(svr))));
-    };
-    Session.OnSendEnded = [this] { FSendProgress.Stop(); };
-    Session.OnSendProgress = [this](std::int32_t sent, std::int32_t total) {
-        if (!FSendProgress.Visible()) return;
-        const std::string compiling = WizardSendProgressText(sent, total);
-        if (!compiling.empty()) FSendProgress.SetLabelText(compiling);
-        FSendProgress.updateProgress(sent, total);
-    };
-    Session.OnCompileFailed = [this](const std::string& text) { ShowCompileFailed(text); };
-    Session.OnCurrentProgram = [this] {
-        if (LabelProgram) ShowCurrentProgram();
-    };
-    Session.OnDefaultSettings = [this](TOvsDevType head, std::uint32_t outcome, TQelMsg& msg) {
-        SyncFromWidgets();
-        TDefaultsContext ctx;
-        ctx.LoggerType = FLgrType;
-        ctx.IncludeMaxTimeOnline = IncludeMaxTimeOnline;
-        ctx.ComType = ChosenComType();
-        for (unsigned i = 0; i < cbComPort->GetCount(); ++i) ctx.ComPorts.push_back(U(cbComPort->GetString(i)));
-        ApplyDefaultSettings(Controls, head, msg, outcome, ctx);
-        PushToWidgets();
-    };
-    Session.OnConnectionLost = [this] {
-        ShowMessage(ConnectionLostText());
-        CloseWizard();
-    };
+    WireSession();
     TimedMessage.EnableCallingForm = [this](bool e) { EnableForm(e); };
     MapEdit.EnableForm = [this](bool e) { EnableForm(e); };
     MapEdit.FillComPath = [this](TComPath& p) { FillComPath(p); };
     MapEdit.OnApplied = [this] {
         SyncedSession().LoadTableDefinitions();
         Nav.ApplyCompleted();
-        RewriteSummary();
+        FSummary->Rewrite();
     };
     MapEdit.OnFinishApplied = [this] {
         SaveOnFinish();
@@ -232,59 +110,6 @@ TFormKiroWizard::~TFormKiroWizard() {
     FMap.UnSubscribe(this);
     DeviceOptions.UnSubscribe(this);
     FSendProgress.Stop();
-}
-
-std::pair<wxPanel*, wxSizer*> TFormKiroWizard::AddPage(const char* group) {
-    auto* p = new wxPanel(PageControl);
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W(group));
-    p->SetSizer(box);
-    PageControl->AddPage(p, W(WizardPageInfo(int(PageControl->GetPageCount())).Caption));
-    return std::make_pair(p, static_cast<wxSizer*>(box));
-}
-
-wxTextCtrl* TFormKiroWizard::AddEdit(wxWindow* p, wxSizer* s, const std::string& caption) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new wxTextCtrl(p, wxID_ANY);
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-    return e;
-}
-
-TQelNumberEdit* TFormKiroWizard::AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
-                                           double max) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new TQelNumberEdit(p, name);
-    e->SetMinValue(0);
-    e->SetMaxValue(max);
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxLEFT | wxRIGHT, 4);
-    return e;
-}
-
-TQelIntervalPicker* TFormKiroWizard::AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name,
-                                               bool maxTime) {
-    wxStaticText* label = Label(p, s, caption, 0);
-    auto* e = new TQelIntervalPicker(p, name, wxDefaultPosition, wxSize(maxTime ? 150 : 120, 23));
-    if (maxTime)
-        SetupMaxTimeOnlinePicker(e->Model());
-    else
-        SetupSecondsPicker(e->Model());
-    FFieldLabels[e] = label;
-    s->Add(e, 0, wxLEFT, 4);
-    return e;
-}
-
-std::pair<wxSizer*, wxSizer*> TFormKiroWizard::AddFieldRow(wxSizer* s) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->SetMinSize(wxSize(190, -1));
-    row->Add(left, 0);
-    s->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
-    return std::make_pair(static_cast<wxSizer*>(row), static_cast<wxSizer*>(left));
-}
-
-void TFormKiroWizard::AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text) {
-    FFieldHelp[control] = Label(p, row, text, 250);
 }
 
 void TFormKiroWizard::BuildPages() {
@@ -310,31 +135,31 @@ void TFormKiroWizard::BuildPages() {
     middle->Add(PageControl, 1, wxEXPAND | wxALL, 4);
     top->Add(middle, 1, wxEXPAND);
 
-    BuildIntroductionPage();
-    BuildSelectLoggerPage();
-    BuildConnectionTypePage();
-    BuildComPortPage();
-    BuildPhoneModemPage();
-    BuildTapiLinePage();
-    BuildTapiSettingsPage();
-    BuildQelPhonePage();
-    BuildIPPortPage();
-    BuildNX221Page();
-    BuildNX213Page();
-    BuildNX205Page();
-    BuildSettingsPage();
-    BuildSecurityPage();
-    BuildSummaryPage();
-    BuildEstablishPage();
-    BuildSucceededPage();
-    BuildFailedPage();
-    BuildClockPage();
-    BuildProgramPage();
-    BuildTablesPage();
-    BuildFSAreasPage();
-    BuildSchedulePage();
-    BuildRetriesPage();
-    BuildCompletePage();
+    FIntro = new TWizardIntroPage(*this);
+    FLogger = new TWizardLoggerPage(*this);
+    FConnType = new TWizardConnTypePage(*this);
+    FComPort = new TWizardComPortPage(*this);
+    FPhoneModem = new TWizardPhoneModemPage(*this);
+    FTapiLine = new TWizardTapiLinePage(*this);
+    FTapiSettings = new TWizardTapiSettingsPage(*this);
+    new TWizardQelPhonePage(*this);
+    FIPPort = new TWizardIPPortPage(*this);
+    FNX221 = new TWizardNX221Page(*this);
+    new TWizardNX213Page(*this);
+    new TWizardNX205Page(*this);
+    FSettingsPage = new TWizardSettingsPage(*this);
+    FSecurity = new TWizardSecurityPage(*this);
+    FSummary = new TWizardSummaryPage(*this);
+    FEstablish = new TWizardEstablishPage(*this);
+    new TWizardSucceededPage(*this);
+    FFailed = new TWizardFailedPage(*this);
+    FClock = new TWizardClockPage(*this);
+    FProgram = new TWizardProgramPage(*this);
+    FTables = new TWizardTablesPage(*this);
+    FFSAreas = new TWizardFSAreasPage(*this);
+    FSchedule = new TWizardSchedulePage(*this);
+    new TWizardRetriesPage(*this);
+    new TWizardCompletePage(*this);
     BuildButtonRow(top);
     BuildProgressHeadings(progress);
 }
@@ -369,836 +194,6 @@ void TFormKiroWizard::BuildButtonRow(wxSizer* top) {
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
 }
 
-void TFormKiroWizard::BuildProgressHeadings(wxWindow* progress) {
-    {
-        // The arrow beside the current heading: a filled triangle pointing right.
-        wxBitmap arrow(12, 12, 24);
-        {
-            wxMemoryDC dc(arrow);
-            dc.SetBackground(wxBrush(progress->GetBackgroundColour()));
-            dc.Clear();
-            dc.SetPen(wxPen(wxColour(0, 0, 128)));
-            dc.SetBrush(wxBrush(wxColour(0, 0, 128)));
-            const wxPoint tip[] = {wxPoint(2, 1), wxPoint(10, 6), wxPoint(2, 11)};
-            dc.DrawPolygon(3, tip);
-        }
-        ArrowImage = new wxStaticBitmap(progress, wxID_ANY, arrow);
-        ArrowImage->SetName("ArrowImage");
-    }
-    for (const TWizardHeading& h : WizardHeadings(true)) {
-        auto* l = new wxStaticText(progress, wxID_ANY, W(h.Text), wxDefaultPosition, wxSize(166, 20),
-                                   wxST_NO_AUTORESIZE);
-        l->SetName(W(h.Text));
-        const int tag = h.Tag;
-        l->Bind(wxEVT_ENTER_WINDOW, [this, l, tag](wxMouseEvent& e) {
-            e.Skip();
-            const auto listed = WizardHeadings(IncludeSchedColl);
-            const int current = CurrentHeading(listed, Nav.ActivePage());
-            if (MapEdit.Task != TComPathTask::cpChange || (current >= 0 && listed[std::size_t(current)].Tag == tag))
-                return;
-            wxFont font = GetFont();
-            font.MakeBold().MakeUnderlined();
-            l->SetFont(font);
-            l->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
-            l->SetCursor(wxCursor(wxCURSOR_HAND));
-            l->Refresh();
-        });
-        l->Bind(wxEVT_LEAVE_WINDOW, [this, l](wxMouseEvent& e) {
-            e.Skip();
-            // Back to the theme's own text colour, as the other headings.
-            l->SetForegroundColour(wxNullColour);
-            l->SetCursor(wxNullCursor);
-            RedrawHeadings();
-        });
-        l->Bind(wxEVT_LEFT_DOWN, [this, tag](wxMouseEvent&) {
-            if (MapEdit.Task == TComPathTask::cpChange) HeadingClick(tag);
-        });
-        Headings.push_back(l);
-    }
-}
-
-void TFormKiroWizard::BuildIntroductionPage() {
-    auto [p, s] = AddPage("Introduction");
-    Label(p, s,
-          "The KiroSetup wizard will guide you through the process of setting up your datalogger.  Follow "
-          "the instructions given and use the Previous and Next buttons below to navigate through the wizard.");
-    Label(p, s, "Click Next to continue.");
-    LabelWelcome = Label(p, s, "Welcome to Tesklin.");
-    LabelEditMode = Label(p, s,
-                          "You are currently in Edit mode.  To jump to a specific screen, click the "
-                          "progress headings to the left.");
-    LabelEditMode->SetName("LabelEditMode");
-    IntroImage = new wxStaticBitmap(p, wxID_ANY, wxNullBitmap);
-    IntroImage->SetName("IntroImage");
-    IntroImage->Hide();
-    s->Add(IntroImage, 0, wxALL, 4);
-}
-
-void TFormKiroWizard::BuildSelectLoggerPage() {
-    auto [p, s] = AddPage("Datalogger Type and Name");
-    Label(p, s, "Select the datalogger type and enter a name for your datalogger.");
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    lbLgrType = new TLoggerTypeList(p, FLoggerTypes);
-    lbLgrType->SetName("lbLgrType");
-    row->Add(lbLgrType, 0, wxALL, 4);
-    EditStationName = new wxTextCtrl(p, wxID_ANY);
-    EditStationName->SetName("EditStationName");
-    EditStationName->SetToolTip("Enter a Datalogger Name");
-    row->Add(EditStationName, 1, wxALL, 4);
-    s->Add(row, 1, wxEXPAND);
-    lbLgrType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
-        const int n = e.GetSelection();
-        if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) SetLgrType(FLoggerTypes[std::size_t(n)].Type);
-    });
-    EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-        if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-    });
-    EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!FFillingName) StationNameEdited = true;
-        SetTitle(W(WizardCaption(FLgrType, U(EditStationName->GetValue()))));
-    });
-}
-
-void TFormKiroWizard::BuildConnectionTypePage() {
-    auto [p, s] = AddPage("Connection Type");
-    Label(p, s, "Select the mode of communication that will be used for this datalogger.");
-    lbConnType = new wxListBox(p, wxID_ANY);
-    lbConnType->SetName("lbConnType");
-    s->Add(lbConnType, 1, wxEXPAND | wxALL, 4);
-    LabelConnExplain = Label(p, s, "");
-    lbConnType->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ExplainConnType(); });
-}
-
-void TFormKiroWizard::BuildComPortPage() {
-    auto [p, s] = AddPage("COM Port Selection");
-    LabelComPortText = Label(p, s, "");
-    cbComPort = new wxComboBox(p, wxID_ANY);
-    cbComPort->SetName("cbComPort");
-    s->Add(cbComPort, 0, wxEXPAND | wxALL, 4);
-    cbComPort->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-        if (!ComPortKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
-    });
-    cbComPort->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-    cbComPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Controls.ComPort.User(U(cbComPort->GetValue())); });
-    BtnUSBDriver = NamedButton(p, "BtnUSBDriver", "Install USB Driver...", wxID_ANY);
-    s->Add(BtnUSBDriver, 0, wxALL, 4);
-    BtnUSBDriver->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-        TUSBDriverDialog usb;
-        usb.Execute();
-    });
-    LabelComDelayNote = Label(p, s,
-                              "You may need to have a delay before communication is attempted on the COM port.  "
-                              "This will allow the PC to load the appropriate drivers. (2 to 4 seconds should "
-                              "be enough)");
-    PickComDelay = AddPicker(p, s, "COM Port Communication Delay", "PickComDelay", false);
-    PickComDelay->OnChange = [this](void*) { Controls.ComDelay.User(std::uint32_t(PickComDelay->Interval())); };
-}
-
-void TFormKiroWizard::BuildPhoneModemPage() {
-    auto [p, s] = AddPage("PC Phone Modem Setup Selection");
-    Label(p, s, "Which type of PC modem setup do you wish to use?");
-    rbTapi = new wxRadioButton(p, wxID_ANY, "Use modem installed in Windows. (TAPI)", wxDefaultPosition, wxDefaultSize,
-                               wxRB_GROUP);
-    rbTapi->SetName("rbTapi");
-    s->Add(rbTapi, 0, wxALL, 4);
-    LabelTapiText = Label(p, s, "A modem previously installed in Windows will be used.");
-    rbQelModem = new wxRadioButton(p, wxID_ANY, "Use modem from QEL List.");
-    rbQelModem->SetName("rbQelModem");
-    s->Add(rbQelModem, 0, wxALL, 4);
-    Label(p, s, "The modem will be defined by Tarvell Software.");
-}
-
-void TFormKiroWizard::BuildTapiLinePage() {
-    auto [p, s] = AddPage("TAPI Modem Selection");
-    Label(p, s,
-          "The following is a list of phone modems installed in Windows.  Select the modem you wish to use "
-          "and click Next to Continue.");
-    lbTapiLines = new wxListBox(p, wxID_ANY);
-    lbTapiLines->SetName("lbTapiLines");
-    s->Add(lbTapiLines, 1, wxEXPAND | wxALL, 4);
-    lbTapiLines->Bind(wxEVT_LISTBOX,
-                      [this](wxCommandEvent&) { Controls.TapiLine.User(U(lbTapiLines->GetStringSelection())); });
-}
-
-void TFormKiroWizard::BuildTapiSettingsPage() {
-    auto [p, s] = AddPage("TAPI Modem Settings");
-    EditTapiPhone = AddEdit(p, s, "Phone Number");
-    EditTapiPhone->SetName("EditTapiPhone");
-    cbTapiDialing = new wxCheckBox(p, wxID_ANY, "Use Windows Dialing Properties");
-    s->Add(cbTapiDialing, 0, wxALL, 4);
-    Label(p, s, "Country Code", 0);
-    cbCountry = new wxChoice(p, wxID_ANY);
-    s->Add(cbCountry, 0, wxLEFT, 4);
-    EditAreaCode = AddEdit(p, s, "Area Code");
-    EditDialString = AddEdit(p, s, "Dial String: (Exact String to be Dialed)");
-    EditDialString->SetEditable(false);
-    PickTapiExtraResp = AddPicker(p, s, "Extra Response Time:", "PickTapiExtraResp", false);
-    Label(p, s, "If using a cell phone, you may need to enter an extra response time for the modem.");
-    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-    s->Add(voice, 0, wxALL, 4);
-    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-    cbTapiDialing->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        Controls.UseTapiDialing.User(cbTapiDialing->GetValue());
-        UpdateDialString();
-    });
-    cbCountry->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        Controls.TapiCountry.User(U(cbCountry->GetStringSelection()));
-        UpdateDialString();
-    });
-    EditAreaCode->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Controls.TapiAreaCode.User(U(EditAreaCode->GetValue()));
-        UpdateDialString();
-    });
-}
-
-void TFormKiroWizard::BuildQelPhonePage() {
-    auto [p, s] = AddPage("QEL Phone Modem Selection");
-    Label(p, s, "Select the Modem you wish to use from the list below.");
-    lbModems = new wxListBox(p, wxID_ANY);
-    lbModems->SetName("lbModems");
-    s->Add(lbModems, 1, wxEXPAND | wxALL, 4);
-    lbModems->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Controls.Modem.User(U(lbModems->GetStringSelection())); });
-    EditModemPhone = AddEdit(p, s, "Phone Number");
-    EditModemPhone->SetName("EditModemPhone");
-    PickModemExtraResp = AddPicker(p, s, "Extra Response Time", "PickModemExtraResp", false);
-    Label(p, s, "If you wish to create a custom modem to add to the shown list, click \"Edit Modem Database\".");
-    auto* modemButtons = new wxBoxSizer(wxHORIZONTAL);
-    BtnModemDB = new wxButton(p, wxID_ANY, "Edit Modem Database");
-    modemButtons->Add(BtnModemDB, 0, wxALL, 4);
-    auto* voice = new wxButton(p, wxID_ANY, "&Voice Modem Help");
-    modemButtons->Add(voice, 0, wxALL, 4);
-    s->Add(modemButtons);
-    voice->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { HelpShowContext(2013); });
-    BtnModemDB->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (lbModems->GetSelection() == wxNOT_FOUND) return;
-        std::string modem = U(lbModems->GetStringSelection());
-        TModemDataBaseDialog database;
-        database.Execute(DeviceOptions.ServerConnection(), modem, this);
-        Controls.Modem.User(modem);
-        const int at = lbModems->FindString(W(modem), true);
-        if (at != wxNOT_FOUND) lbModems->SetSelection(at);
-    });
-    // Pages 6 and 7 show one phone number and one extra response time.
-    for (wxTextCtrl* phone : {EditTapiPhone, EditModemPhone}) {
-        // Of the characters only the phone number's own and Backspace, Enter,
-        // Escape, Ctrl+C, Ctrl+V and Ctrl+X; keys that type nothing (arrows,
-        // Home, Delete, Tab) still move and edit.
-        phone->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || PhoneKeyAccepted(char32_t(e.GetUnicodeKey()))) e.Skip();
-        });
-        phone->Bind(wxEVT_TEXT, [this, phone](wxCommandEvent&) {
-            Controls.UserPhoneNumber(U(phone->GetValue()));
-            SetTextQuiet(phone == EditTapiPhone ? EditModemPhone : EditTapiPhone, Controls.TapiPhoneNumber.Value);
-            UpdateDialString();
-        });
-    }
-    for (TQelIntervalPicker* extra : {PickTapiExtraResp, PickModemExtraResp}) {
-        extra->OnChange = [this, extra](void*) {
-            Controls.UserModemExtraResp(std::uint32_t(extra->Interval()));
-            SetIntervalQuiet(extra == PickTapiExtraResp ? PickModemExtraResp : PickTapiExtraResp, extra->Interval());
-        };
-    }
-}
-
-void TFormKiroWizard::BuildIPPortPage() {
-    auto [p, s] = AddPage("IP Port Settings");
-    Label(p, s,
-          "Enter the IP address of the TCP/IP device (i.e., NX206) and the port number where the datalogger "
-          "is connected.");
-    EditIPAddress = AddEdit(p, s, "Internet IP Address");
-    EditIPAddress->SetName("EditIPAddress");
-    Label(p, s,
-          "The address and port are entered in the format XXX.XXX.XXX.XXX:YYYY for IPv4 or "
-          "[XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX:XXXX]:YYYY for IPv6, where the Xs represent the IP network "
-          "number and the Ys represent the port number.  If no port is specified, the default of :6785 will "
-          "be used. ");
-    Label(p, s,
-          "Note: Leading 0s should not be entered (e.g., 123.45.6.8:6789; note that 45 was entered instead "
-          "of 045, and 6 instead of 006).");
-    BtnUDPSearch = NamedButton(p, "BtnUDPSearch", "UDP Search...", wxID_ANY);
-    s->Add(BtnUDPSearch, 0, wxALL, 4);
-    EditIPAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Controls.IPAddress.User(U(EditIPAddress->GetValue())); });
-    BtnUDPSearch->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunUDPSearch(); });
-}
-
-void TFormKiroWizard::BuildNX221Page() {
-    auto [p, s] = AddPage("NX221 / NX212 Settings");
-    Label(p, s,
-          "Enter the addresses for each RF Remote used to communicate with the datalogger.  Valid addresses "
-          "are 0 to 255.");
-    Label(p, s,
-          "Note: The RF Remote list is in the order of furthest from the datalogger to the closest to the "
-          "datalogger.");
-    GridRF = new wxGrid(p, wxID_ANY);
-    GridRF->SetName("GridRF");
-    GridRF->CreateGrid(1, 1);
-    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
-    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
-    GridRF->SetRowLabelSize(100);
-    GridRF->SetColSize(0, 100);
-    GridRF->SetDefaultRowSize(18);
-    GridRF->SetColLabelSize(18);
-    s->Add(GridRF, 1, wxEXPAND | wxALL, 4);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    BtnRFAdd = new wxButton(p, wxID_ANY, "Add");
-    BtnRFDelete = new wxButton(p, wxID_ANY, "Delete");
-    buttons->Add(BtnRFAdd, 0, wxALL, 4);
-    buttons->Add(BtnRFDelete, 0, wxALL, 4);
-    s->Add(buttons);
-    auto showGrid = [this] {
-        const int rows = Repeaters.RowCount();
-        if (GridRF->GetNumberRows() < rows) GridRF->AppendRows(rows - GridRF->GetNumberRows());
-        if (GridRF->GetNumberRows() > rows) GridRF->DeleteRows(rows, GridRF->GetNumberRows() - rows);
-        for (int r = 0; r < rows; ++r) {
-            GridRF->SetRowLabelValue(r, W(Repeaters.Label(r)));
-            GridRF->SetCellValue(r, 0, W(Repeaters.Address(r)));
-        }
-        GridRF->SetGridCursor(Repeaters.CurrentRow(), 0);
-        GridRF->SetFocus();
-    };
-    BtnRFAdd->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-        const std::string msg = Repeaters.Add();
-        if (!msg.empty()) ShowMessage(msg);
-        showGrid();
-    });
-    BtnRFDelete->Bind(wxEVT_BUTTON, [this, showGrid](wxCommandEvent&) {
-        Repeaters.SetCurrentRow(GridRF->GetGridCursorRow());
-        Repeaters.Delete();
-        showGrid();
-    });
-    // Keys in the grid and in its cell editor: digits and Backspace type;
-    // Enter moves to the next row, and on the last row adds one.
-    auto repeaterChar = [](wxKeyEvent& e) {
-        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || KeyTypesNothing(e) ||
-            RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-            e.Skip();
-    };
-    GridRF->Bind(wxEVT_CHAR, repeaterChar);
-    GridRF->Bind(wxEVT_GRID_EDITOR_CREATED, [repeaterChar](wxGridEditorCreatedEvent& e) {
-        e.GetControl()->Bind(wxEVT_CHAR, repeaterChar);
-        e.Skip();
-    });
-    GridRF->Bind(wxEVT_KEY_DOWN, [this, showGrid](wxKeyEvent& e) {
-        if (e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) {
-            e.Skip();
-            return;
-        }
-        if (GridRF->IsCellEditControlEnabled()) {
-            GridRF->SaveEditControlValue();
-            GridRF->HideCellEditControl();
-            GridRF->DisableCellEditControl();
-        }
-        const std::string msg = Repeaters.EnterKey(GridRF->GetGridCursorRow());
-        showGrid();
-        if (!msg.empty()) ShowMessage(msg);
-    });
-    GridRF->Bind(wxEVT_GRID_CELL_CHANGED, [this, showGrid](wxGridEvent& e) {
-        const std::string msg = Repeaters.EditCell(e.GetRow(), U(GridRF->GetCellValue(e.GetRow(), 0)));
-        showGrid();
-        if (!msg.empty()) ShowMessage(msg);
-    });
-}
-
-void TFormKiroWizard::BuildNX213Page() {
-    auto [p, s] = AddPage("NX219 Settings");
-    Label(p, s,
-          "Each NX219 network must have a unique network address.  Enter the address that was set on the "
-          "remote NX219.");
-    EditNX213Net = AddNumber(p, s, "Network Address", "EditNX213Net", 63);
-    Label(p, s,
-          "Each RF Radio must have a unique RF Radio Address.  Enter the address that was set on the remote "
-          "NX219.");
-    EditNX213Radio = AddNumber(p, s, "Radio Address", "EditNX213Radio", 1023);
-    Label(p, s,
-          "Note: If you are using the NX219 to communicate with only one datalogger, the default Network and "
-          "Radio Addresses will probably work.");
-}
-
-void TFormKiroWizard::BuildNX205Page() {
-    auto [p, s] = AddPage("NX205 Settings");
-    Label(p, s,
-          "Each NX205 Remote Modem must have a unique address.  Enter the address that was set on the NX205 "
-          "Remote Modem.");
-    EditNX205 = AddNumber(p, s, "Address", "EditNX205", 254);
-    // The radio addresses take digits and Backspace only (no fractions, no
-    // letters); keys that type nothing still move the caret.
-    for (TQelNumberEdit* address : {EditNX213Net, EditNX213Radio, EditNX205})
-        address->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-            if (KeyTypesNothing(e) || e.GetKeyCode() == WXK_RETURN || RepeaterKeyAccepted(char32_t(e.GetUnicodeKey())))
-                e.Skip();
-        });
-}
-
-void TFormKiroWizard::BuildSettingsPage() {
-    auto [p, s] = AddPage("Datalogger Settings");
-    auto [baudRow, baudLeft] = AddFieldRow(s);
-    wxStaticText* baudLabel = Label(p, baudLeft, "Baud Rate", 0);
-    cbBaudRate = new wxChoice(p, wxID_ANY);
-    FFieldLabels[cbBaudRate] = baudLabel;
-    cbBaudRate->SetName("cbBaudRate");
-    baudLeft->Add(cbBaudRate, 0, wxLEFT, 4);
-    AddFieldHelp(p, baudRow, cbBaudRate, "");
-    cbBaudRate->Bind(wxEVT_CHOICE,
-                     [this](wxCommandEvent&) { Controls.BaudRate.User(UNumber(cbBaudRate->GetStringSelection())); });
-    auto [addrRow, addrLeft] = AddFieldRow(s);
-    EditTrellanAddr = AddNumber(p, addrLeft, "Trellan Address", "EditTrellanAddr", 4094);
-    AddFieldHelp(
-        p, addrRow, EditTrellanAddr,
-        "A unique Trellan address is used to identify the datalogger in the Trellan network.  Enter the Trellan "
-        "address that was set on the datalogger.  Valid range is 1-4094.  Suggested range is 1-3999.");
-    EditTrellanAddr->OnChange = [this](void*) { Controls.TrellanAddress.User(EditTrellanAddr->Text()); };
-    auto [extraRow, extraLeft] = AddFieldRow(s);
-    PickExtraResp = AddPicker(p, extraLeft, "Extra Response Time", "PickExtraResp", false);
-    PickExtraResp->OnChange = [this](void*) {
-        Controls.ExtraResponseTime.User(std::uint32_t(PickExtraResp->Interval()));
-    };
-    AddFieldHelp(p, extraRow, PickExtraResp,
-                 "If the datalogger requires extra time to respond, enter the extra response time.");
-    auto [maxRow, maxLeft] = AddFieldRow(s);
-    PickMaxTime = AddPicker(p, maxLeft, "Max Time On-Line", "PickMaxTime", true);
-    PickMaxTime->OnChange = [this](void*) { Controls.MaxTimeOnline.User(std::uint32_t(PickMaxTime->Interval())); };
-    AddFieldHelp(p, maxRow, PickMaxTime,
-                 "Because some links are costly, it may be desired to have the connection closed automatically.  Enter "
-                 "the maximum time for a connection to stay online.  0 means stay online until the user disconnects.");
-}
-
-void TFormKiroWizard::BuildSecurityPage() {
-    auto [p, s] = AddPage("Datalogger Security Settings");
-    auto [codeRow, codeLeft] = AddFieldRow(s);
-    EditSecurityCode = AddNumber(p, codeLeft, "Security Code", "EditSecurityCode", 0);
-    AddFieldHelp(p, codeRow, EditSecurityCode,
-                 "If a security code is set on the datalogger, enter it here.  0 means security will not be used.");
-    auto [keyRow, keyLeft] = AddFieldRow(s);
-    EditEncryptionKey = AddEdit(p, keyLeft, "Trellan Encryption Key");
-    AddFieldHelp(
-        p, keyRow, EditEncryptionKey,
-        "If the Trellan Encryption Key is set on the datalogger, enter it here.  Otherwise, you may leave this "
-        "field blank.");
-    EditSecurityCode->OnChange = [this](void*) { Controls.SecurityCode.User(EditSecurityCode->Text()); };
-}
-
-void TFormKiroWizard::BuildSummaryPage() {
-    auto [p, s] = AddPage("Communication Setup Summary");
-    Label(p, s, "The following is a summary of the datalogger setup.");
-    RichEditSummary = new wxRichTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRE_READONLY);
-    s->Add(RichEditSummary, 1, wxEXPAND | wxALL, 4);
-    FSummaryTarget = std::make_unique<TRichTextSummaryTarget>(RichEditSummary);
-}
-
-void TFormKiroWizard::BuildEstablishPage() {
-    auto [p, s] = AddPage("Communication Test");
-    Label(p, s,
-          "You now have the option of testing communication with the datalogger.  This will ensure that the "
-          "datalogger has been set up correctly.  The connection will be kept online so that other setup "
-          "tasks can be performed (i.e., check/set clock, program send).");
-    Label(p, s, "Test Communication?", 0);
-    rbTestYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    rbTestNo = new wxRadioButton(p, wxID_ANY, "No");
-    s->Add(rbTestYes, 0, wxALL, 4);
-    s->Add(rbTestNo, 0, wxALL, 4);
-}
-
-void TFormKiroWizard::BuildSucceededPage() {
-    auto [p, s] = AddPage("Communication Test Succeeded");
-    Label(p, s,
-          "Communication with the datalogger has been established.  Because other tasks in the wizard "
-          "require communication with the datalogger, the link will be kept on-line until you finish the "
-          "wizard.  The connection time is shown at the bottom of the wizard.");
-}
-
-void TFormKiroWizard::BuildFailedPage() {
-    auto [p, s] = AddPage("Communication Test Failed");
-    LabelFailure = Label(p, s, "Failed to communicate with the datalogger.");
-    Label(p, s,
-          "You can either attempt to communicate again, step back and check your datalogger setup, or "
-          "continue in the setup process.");
-    Label(p, s, "Test communication again?", 0);
-    rbRetryYes = new wxRadioButton(p, wxID_ANY, "Yes", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    rbRetryNo = new wxRadioButton(p, wxID_ANY, "No");
-    s->Add(rbRetryYes, 0, wxALL, 4);
-    s->Add(rbRetryNo, 0, wxALL, 4);
-    LabelQuindle = Label(p, s,
-                         "You may wish to run the Quindle at this point to help in the debugging process.  "
-                         "Click the button to start the Quindle.");
-    BtnQuindle = new wxButton(p, wxID_ANY, "Run Quindle");
-    s->Add(BtnQuindle, 0, wxALL, 4);
-    BtnQuindle->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        Quindle.ProgramFolder = ProgramFolder;
-        const std::string msg = Quindle.Run();
-        if (!msg.empty()) ShowMessage(msg);
-    });
-}
-
-void TFormKiroWizard::BuildClockPage() {
-    auto [p, s] = AddPage("Datalogger Clock");
-    Label(p, s, "The Time Zone Offset will be used in setting the datalogger clock.");
-    Label(p, s,
-          "Note: Because there are delays in the communication link, when the clock is set there may be some "
-          "difference between the datalogger and adjusted server clock.");
-    Label(p, s,
-          "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
-          "datalogger's clock.");
-    Label(p, s, "Time Zone Offset", 0);
-    PickTimeOffset = new TQelIntervalPicker(p, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
-    s->Add(PickTimeOffset, 0, wxLEFT, 4);
-    SetupClockOffsetPicker(PickTimeOffset->Model());
-    PickTimeOffset->OnChange = [this](void*) {
-        Controls.ClockOffset.User(PickTimeOffset->Interval());
-        if (TDevSettings* s = LoggerSettings()) {
-            s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
-            s->ApplyChanges();
-        }
-    };
-    BtnSetClock = new wxButton(p, wxID_ANY, "&Set Datalogger Clock");
-    s->Add(BtnSetClock, 0, wxALL, 4);
-    // The two times in read-only fields of the window colour.
-    auto timeField = [&](const char* caption, const char* name) {
-        Label(p, s, caption, 0);
-        auto* field =
-            new wxStaticText(p, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
-        field->SetName(name);
-        field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-        s->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        return field;
-    };
-    LabelLgrTime = timeField("Datalogger Date/Time", "LabelLgrTime");
-    LabelSvrTime = timeField("Adjusted Server Date/Time", "LabelSvrTime");
-    BtnCheckClock = new wxButton(p, wxID_ANY, "Check Datalogger Cloc&k");
-    s->Add(BtnCheckClock, 0, wxALL, 4);
-    BtnCheckClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            CheckClock();
-        else
-            Connect.startConnect(TConnectTask::ctCheckClock);
-    });
-    BtnSetClock->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            SetClock();
-        else
-            Connect.startConnect(TConnectTask::ctSetClock);
-    });
-}
-
-void TFormKiroWizard::BuildProgramPage() {
-    auto [p, s] = AddPage("Datalogger Program");
-    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    LabelReportedName = new wxStaticText(p, wxID_ANY, "Reported Station Name");
-    nameRow->Add(LabelReportedName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    EditReportedName = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), wxTE_PROCESS_ENTER);
-    EditReportedName->SetName("EditReportedName");
-    nameRow->Add(EditReportedName, 0, wxALL, 4);
-    BtnReportedName = new wxButton(p, wxID_ANY, "Get");
-    BtnReportedName->SetName("BtnReportedName");
-    nameRow->Add(BtnReportedName, 0, wxALL, 4);
-    s->Add(nameRow);
-    LabelReportedNameHelp = Label(p, s, "");
-    EditReportedName->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-        RefreshStationName();
-        e.Skip();
-    });
-    EditReportedName->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetKeyCode() == WXK_ESCAPE) {
-            SetTextQuiet(EditReportedName, Session.ReportedStationName());
-            RefreshStationName();
-            return;
-        }
-        e.Skip();
-    });
-    EditReportedName->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ApplyReportedName(); });
-    BtnReportedName->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (Connect.Connected())
-            ApplyReportedName();
-        else
-            Connect.startConnect(Areas.Items().empty() ? TConnectTask::ctUpdateTableDefs
-                                                       : TConnectTask::ctGetStationName);
-    });
-    // The program box: the current program, then each button with its
-    // text beside it, then the skip text.
-    auto* current = new wxBoxSizer(wxHORIZONTAL);
-    current->Add(new wxStaticText(p, wxID_ANY, "Current Program"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    auto* field = new wxBoxSizer(wxVERTICAL);
-    LabelProgram = new wxStaticText(p, wxID_ANY, "Unknown", wxDefaultPosition, wxSize(160, -1),
-                                    wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
-    LabelProgram->SetName("LabelProgram");
-    LabelProgram->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    LabelProgram->SetToolTip("Name of program file associated with station");
-    field->Add(LabelProgram, 0, wxEXPAND);
-    field->Add(new wxStaticText(p, wxID_ANY, "Currently known program."), 0, wxTOP, 2);
-    current->Add(field, 1);
-    s->Add(current, 0, wxEXPAND | wxALL, 4);
-    constexpr int kProgramButtonWidth = 210, kProgramTextWrap = 200;
-    auto buttonRow = [&](wxButton* button, wxStaticText* text) {
-        button->SetMinSize(wxSize(kProgramButtonWidth, -1));
-        text->Wrap(kProgramTextWrap);
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(button, 0, wxALIGN_TOP);
-        row->Add(text, 1, wxLEFT, 8);
-        s->Add(row, 0, wxEXPAND | wxALL, 4);
-    };
-    BtnSendProgram = new wxButton(p, wxID_ANY, "Select and &Send Program...");
-    BtnSendProgram->SetName("BtnSendProgram");
-    LabelSendText =
-        new wxStaticText(p, wxID_ANY, "If the datalogger does not have a program, you may wish to send one now.");
-    buttonRow(BtnSendProgram, LabelSendText);
-    BtnAssociate = new wxButton(p, wxID_ANY, "Select and &Associate Program...");
-    BtnAssociate->SetName("BtnAssociate");
-    LabelAssociateText = new wxStaticText(p, wxID_ANY,
-                                          "If the datalogger already has a running program, and the program "
-                                          "displayed is incorrect or empty, you may wish to associate the program.");
-    buttonRow(BtnAssociate, LabelAssociateText);
-    LabelSkip = Label(p, s,
-                      "If you don't have a program, you can send it later.  Click Next to skip the datalogger "
-                      "program step.  Note: If there is no running program in the datalogger, data will not "
-                      "be stored by the datalogger.");
-    BtnSendProgram->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SendProgramClick(); });
-    BtnAssociate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AssociateProgramClick(); });
-}
-
-void TFormKiroWizard::BuildTablesPage() {
-    auto [p, s] = AddPage("Datalogger Table Output Files");
-    Label(p, s,
-          "For each table listed, select a file name to which data will be written, and check the box if "
-          "you wish to have the table collected during scheduled collection.");
-    Label(p, s, "Note: If table definitions are empty or out of date, you may wish to get them from the datalogger.");
-    LabelTableDefsWarning = Label(p, s, "Table Definitions are out of date.");
-    LabelTableDefsWarning->SetForegroundColour(*wxRED);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    lbTables = new wxCheckListBox(p, wxID_ANY, wxDefaultPosition, wxSize(160, 150));
-    lbTables->SetName("lbTables");
-    row->Add(lbTables, 0, wxALL, 4);
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(p, wxID_ANY, "Output File Name"), 0, wxALL, 2);
-    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-    EditTableFile = new wxTextCtrl(p, wxID_ANY);
-    EditTableFile->SetName("EditTableFile");
-    fileRow->Add(EditTableFile, 1, wxALIGN_CENTER_VERTICAL);
-    BtnTableFile = new wxButton(p, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    BtnTableFile->SetName("BtnTableFile");
-    fileRow->Add(BtnTableFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    box->Add(fileRow, 0, wxEXPAND | wxALL, 2);
-    box->Add(new wxStaticText(p, wxID_ANY, "Data File Option"), 0, wxALL, 2);
-    cbTableOption = new wxChoice(p, wxID_ANY);
-    for (const char* o : kOutputOptions) cbTableOption->Append(o);
-    box->Add(cbTableOption, 0, wxALL, 2);
-    cbTableCollected = new wxCheckBox(p, wxID_ANY, "Table Collected During Data Collection");
-    box->Add(cbTableCollected, 0, wxALL, 2);
-    row->Add(box, 1, wxEXPAND);
-    s->Add(row, 1, wxEXPAND);
-    BtnGetTableDefs = new wxButton(p, wxID_ANY, "&Get Table Definitions");
-    s->Add(BtnGetTableDefs, 0, wxALL, 4);
-    lbTables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedArea(); });
-    lbTables->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
-        const int n = e.GetInt();
-        if (n >= 0 && std::size_t(n) < Areas.Items().size())
-            if (TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName)) {
-                a->scheduled = lbTables->IsChecked(unsigned(n));
-                a->edited = true;
-            }
-        ShowSelectedArea();
-    });
-    // A double click toggles the row's mark and the box with it.
-    lbTables->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-        const int n = lbTables->GetSelection();
-        if (n < 0) return;
-        const bool mark = !lbTables->IsChecked(unsigned(n));
-        lbTables->Check(unsigned(n), mark);
-        SetCheckedQuiet(cbTableCollected, mark);
-        StoreSelectedArea();
-    });
-    EditTableFile->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    cbTableOption->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    cbTableCollected->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreSelectedArea(); });
-    BtnGetTableDefs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Connect.UpdateTableDefs(); });
-    BtnTableFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        std::string name = U(EditTableFile->GetValue());
-        if (!BrowseDataFile(name)) return;
-        SetTextQuiet(EditTableFile, name);
-        StoreSelectedArea();
-    });
-}
-
-void TFormKiroWizard::BuildFSAreasPage() {
-    auto [p, s] = AddPage("Datalogger Final Storage Areas");
-    for (int i = 0; i < 2; ++i) {
-        const std::string n = std::to_string(i + 1);
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, p, W("Final Storage Area " + n));
-        FSBoxes[i] = box->GetStaticBox();
-        auto* lead = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                      W("Select a file name to which data will be written when Final Storage "
-                                        "Area " +
-                                        n + " is collected."));
-        lead->Wrap(420);
-        box->Add(lead, 0, wxLEFT | wxRIGHT, 2);
-        auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-        EditFSFile[i] = new wxTextCtrl(FSBoxes[i], wxID_ANY);
-        EditFSFile[i]->SetName(W("EditFSFile" + n));
-        fileRow->Add(EditFSFile[i], 1, wxALIGN_CENTER_VERTICAL);
-        BtnFSFile[i] = new wxButton(FSBoxes[i], wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        BtnFSFile[i]->SetName(W("BtnFSFile" + n));
-        fileRow->Add(BtnFSFile[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-        cbFSOption[i] = new wxChoice(FSBoxes[i], wxID_ANY);
-        for (const char* o : kOutputOptions) cbFSOption[i]->Append(o);
-        cbFSScheduled[i] = new wxCheckBox(FSBoxes[i], wxID_ANY, "Enabled for Scheduled Collection");
-        // Caption and control side by side, so both boxes fit the page.
-        auto* fields = new wxFlexGridSizer(2, wxSize(6, 2));
-        fields->AddGrowableCol(1, 1);
-        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Output File Name"), 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(fileRow, 1, wxEXPAND);
-        fields->Add(new wxStaticText(FSBoxes[i], wxID_ANY, "Data File Option"), 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(cbFSOption[i], 0);
-        fields->AddSpacer(0);
-        fields->Add(cbFSScheduled[i], 0);
-        box->Add(fields, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
-        auto* tail = new wxStaticText(FSBoxes[i], wxID_ANY,
-                                      W("If you wish to have Final Storage Area " + n +
-                                        " collected during scheduled collection, check the box."));
-        tail->Wrap(420);
-        box->Add(tail, 0, wxLEFT | wxRIGHT, 2);
-        s->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        EditFSFile[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        cbFSOption[i]->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        cbFSScheduled[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { StoreFinalStorage(); });
-        BtnFSFile[i]->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) {
-            std::string name = U(EditFSFile[i]->GetValue());
-            if (!BrowseDataFile(name)) return;
-            SetTextQuiet(EditFSFile[i], name);
-            StoreFinalStorage();
-        });
-    }
-}
-
-void TFormKiroWizard::BuildSchedulePage() {
-    auto [p, s] = AddPage("Scheduled Collection");
-    cbScheduleOn = new wxCheckBox(p, wxID_ANY, "Scheduled Collection Enabled");
-    cbScheduleOn->SetName("cbScheduleOn");
-    s->Add(cbScheduleOn, 0, wxALL, 4);
-    cbScheduleOn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Controls.ScheduleOn.User(cbScheduleOn->GetValue()); });
-    Label(p, s,
-          "Enter the Collection Interval.  The collection interval is relative to the Base Date and Time "
-          "entries. For instance, if the Base Time is set at 12:15 and the interval is set for 1 hour, data "
-          "collection will be attempted  at 12:15, 1:15, etc.");
-    Label(p, s,
-          "Enter the base date and time.  This is when the first attempt to collect will occur.  If the base "
-          "is in the past, data collection will be attempted immediately when the schedule is enabled.");
-    // Captions beside their pickers, so the box fits the page.
-    auto* when = new wxStaticBoxSizer(wxVERTICAL, p, "When to Collect");
-    wxWindow* wb = when->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, wxSize(6, 2));
-    grid->Add(new wxStaticText(wb, wxID_ANY, "Collection Interval"), 0, wxALIGN_CENTER_VERTICAL);
-    PickScheduleInterval = new TQelIntervalPicker(wb, "PickScheduleInterval", wxDefaultPosition, wxSize(232, 23));
-    SetupCollectionIntervalPicker(PickScheduleInterval->Model());
-    grid->Add(PickScheduleInterval, 0);
-    grid->Add(new wxStaticText(wb, wxID_ANY, "Base"), 0, wxALIGN_CENTER_VERTICAL);
-    PickScheduleBase = new TQelMomentPicker(wb, "PickScheduleBase", wxDefaultPosition, wxSize(320, 55));
-    grid->Add(PickScheduleBase, 0);
-    when->Add(grid, 0, wxALL, 2);
-    s->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-    PickScheduleInterval->OnChange = [this](void*) {
-        Controls.ScheduleInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickScheduleInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    PickScheduleBase->OnChange = [this](void*) { Controls.ScheduleBase.User(PickScheduleBase->QelTime()); };
-}
-
-void TFormKiroWizard::BuildRetriesPage() {
-    auto [p, s] = AddPage("Scheduled Collection Retries");
-    Label(p, s, "Enter the primary retry interval and the number of retries.");
-    Label(p, s,
-          "If a scheduled data collection attempt fails, data will be collected on the primary retry "
-          "interval.  When a call is successful, data collection will resume on the normal schedule.");
-    // The two boxes side by side, the explanation of secondary retries below.
-    auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-    auto* primary = new wxStaticBoxSizer(wxVERTICAL, p, "Primary Retries");
-    wxWindow* pb = primary->GetStaticBox();
-    Label(pb, primary, "Primary Retry Interval", 0);
-    PickPrimaryInterval = new TQelIntervalPicker(pb, "PickPrimaryInterval", wxDefaultPosition, wxSize(212, 23));
-    SetupCollectionIntervalPicker(PickPrimaryInterval->Model());
-    primary->Add(PickPrimaryInterval, 0, wxLEFT, 4);
-    EditPrimaryRetries = AddNumber(pb, primary, "Number of Primary Retries", "EditPrimaryRetries", 2147483647.0);
-    boxes->Add(primary, 0, wxEXPAND | wxRIGHT, 4);
-    auto* secondary = new wxStaticBoxSizer(wxVERTICAL, p, "Secondary Retries");
-    wxWindow* sb = secondary->GetStaticBox();
-    Label(sb, secondary, "Secondary Retry Interval", 0);
-    PickSecondaryInterval = new TQelIntervalPicker(sb, "PickSecondaryInterval", wxDefaultPosition, wxSize(212, 23));
-    SetupCollectionIntervalPicker(PickSecondaryInterval->Model());
-    secondary->Add(PickSecondaryInterval, 0, wxLEFT, 4);
-    cbSecondaryOn = new wxCheckBox(sb, wxID_ANY, "Secondary Retries Enabled");
-    secondary->Add(cbSecondaryOn, 0, wxALL, 4);
-    boxes->Add(secondary, 0, wxEXPAND);
-    s->Add(boxes, 0, wxEXPAND | wxALL, 4);
-    Label(p, s, "Check the box to enable secondary retries.  ");
-    Label(p, s,
-          "If enabled, once primary retries have been exhausted, Secondary Retries will be tried. If disabled, "
-          "once primary retries are exhausted, the next data collection attempt will be based on the "
-          "original collection interval.");
-    PickPrimaryInterval->OnChange = [this](void*) {
-        Controls.PrimaryInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickPrimaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    PickSecondaryInterval->OnChange = [this](void*) {
-        Controls.SecondaryInterval.User(
-            std::uint32_t(std::clamp<std::int64_t>(PickSecondaryInterval->Interval(), 0, 0xFFFFFFFFll)));
-    };
-    EditPrimaryRetries->OnChange = [this](void*) {
-        Controls.PrimaryRetries.User(std::uint32_t(EditPrimaryRetries->Value()));
-    };
-    cbSecondaryOn->Bind(wxEVT_CHECKBOX,
-                        [this](wxCommandEvent&) { Controls.SecondaryEnabled.User(cbSecondaryOn->GetValue()); });
-}
-
-void TFormKiroWizard::BuildCompletePage() {
-    auto [p, s] = AddPage("Wizard Complete");
-    Label(p, s,
-          "Datalogger setup is complete.  To create a program, you can use a program editor or generator "
-          "installed with the application (e.g. Pellam, TalBasic Editor).");
-    Label(p, s, "Click Finish to close the wizard.");
-}
-
-void TFormKiroWizard::BuildHeadings() {
-    const auto listed = WizardHeadings(IncludeSchedColl);
-    const int height = Headings.empty() ? 0 : Headings[0]->GetParent()->GetClientSize().y;
-    int i = 0;
-    for (wxStaticText* l : Headings) {
-        bool shown = false;
-        for (const TWizardHeading& h : listed) shown |= U(l->GetLabel()) == h.Text;
-        l->Show(shown);
-        if (!shown) continue;
-        l->Move(17, HeadingTop(i++, int(listed.size()), height));
-        l->SetToolTip(MapEdit.Task == TComPathTask::cpChange ? W(listed[std::size_t(i - 1)].Hint) : wxString());
-    }
-}
-
-std::vector<std::string> TFormKiroWizard::HeadingTexts() const {
-    std::vector<std::string> out;
-    for (wxStaticText* l : Headings)
-        if (l->IsShown()) out.push_back(U(l->GetLabel()));
-    return out;
-}
-
-void TFormKiroWizard::RedrawHeadings() {
-    // Not while the window is hidden: GTK kept a heading that was made bold
-    // before the first show bold after its font went back to normal. The
-    // show draws them (FormShown).
-    if (!IsShown()) return;
-    const auto listed = WizardHeadings(IncludeSchedColl);
-    const int current = CurrentHeading(listed, Nav.ActivePage());
-    bool arrowShown = false;
-    for (wxStaticText* l : Headings) {
-        wxFont font = GetFont();
-        const bool isCurrent = current >= 0 && U(l->GetLabel()) == listed[std::size_t(current)].Text;
-        if (isCurrent) font.MakeBold();
-        l->SetFont(font);
-        l->Refresh();
-        if (isCurrent && l->IsShown()) {
-            const wxPoint at = l->GetPosition();
-            const int textHeight = l->GetBestSize().y;
-            ArrowImage->Move(2, at.y + (textHeight - ArrowImage->GetSize().y) / 2);
-            arrowShown = true;
-        }
-    }
-    ArrowImage->Show(arrowShown);
-}
-
 void TFormKiroWizard::resetWizard() {
     Session.Reset();
     FSendProgress.Stop();
@@ -1206,18 +201,15 @@ void TFormKiroWizard::resetWizard() {
     MapEdit.stationApplied = false;
     MapEdit.KiroCloseAction = TWizardCloseAction::WCANone;
     MapEdit.FStationName.clear();
-    StationNameEdited = false;
     Controls.Reset();
     Repeaters.Reset();
     Nav.Clear();
-    FFillingName = true;
-    SetTextQuiet(EditStationName, "");
-    FFillingName = false;
-    ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
-    rbTestYes->SetValue(true);
-    rbRetryYes->SetValue(true);
-    rbQelModem->SetValue(true);
-    lbConnType->Clear();
+    FLogger->ClearName();
+    FProgram->ShowProgramText(GetTranslatedString("STR_Unknown", "KiroWizardForm", "Unknown"));
+    FEstablish->rbTestYes->SetValue(true);
+    FFailed->rbRetryYes->SetValue(true);
+    FPhoneModem->rbQelModem->SetValue(true);
+    FConnType->Clear();
     PushToWidgets();
 }
 
@@ -1228,10 +220,8 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     resetWizard();
     // The repeater grid's headings and the base picker's captions in the
     // current language.
-    GridRF->SetCornerLabelValue(W(GetTranslatedString("STR_RFRemote", "KiroWizardForm", "RF Remote ")));
-    GridRF->SetColLabelValue(0, W(GetTranslatedString("STR_RFAddress", "KiroWizardForm", "RF Address")));
-    PickScheduleBase->SetDateCaption(GetTranslatedString("STR_DateCaption", "KiroWizardForm", "Date"));
-    PickScheduleBase->SetTimeCaption(GetTranslatedString("STR_TimeCaption", "KiroWizardForm", "Time"));
+    FNX221->SetCaptions();
+    FSchedule->SetCaptions();
     FMap.Subscribe(this);
     FSettings.Subscribe(this);
     DeviceOptions.Subscribe(this);
@@ -1241,279 +231,60 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     IniFileApp.Open(workDir);
     const TComPathTask run = WizardTaskOf(task);
     NMSummary->includeMaxTimeOnline = IncludeMaxTimeOnline;
-    RebuildLoggerTypes();
+    FLogger->RebuildTypes();
     FLgrType = TOvsDevType::ldiNull;
     const TComPath& path = MapEdit.Begin(run, loggerName);
     Nav.Task = MapEdit.Task;
     std::uint32_t objectId = 0;
-    if (MapEdit.Task == TComPathTask::cpChange) {
-        if (TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(loggerName) : nullptr) {
-            SetLgrType(d->DeviceType);
-            objectId = d->DevObjID;
-        }
-        FFillingName = true;
-        SetTextQuiet(EditStationName, loggerName);
-        FFillingName = false;
-        // A quiet fill sends no change: the caption takes the name here.
-        SetTitle(W(WizardCaption(FLgrType, loggerName)));
-        if (TDevSettings* s = LoggerSettings()) {
-            for (std::uint32_t id : s->GetSupportedSettings())
-                if (id < 256) Controls.SupportedSettingIds.set(id);
-            Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
-            Controls.ClockOffset.Marked = true;
-            FillScheduleFromSettings(Controls, *s, true);
-            Areas.Load(ReportedAreas(*s));
-        }
-        LoadPagesFromPath(path);
-    } else {
+    if (MapEdit.Task == TComPathTask::cpChange)
+        objectId = LoadLoggerToChange(loggerName, path);
+    else
         SetLgrType(IniFileApp.LoggerType());
-    }
     SetupValues.Read(iniDir, objectId);
     SyncedSession().LoadTableDefinitions();
-    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
-    LabelEditMode->Show(MapEdit.Task == TComPathTask::cpChange);
-    LabelEditMode->GetContainingSizer()->Layout();
+    FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
+    FIntro->ShowEditMode(MapEdit.Task == TComPathTask::cpChange);
     BuildHeadings();
     Nav.showPage(wpIntroduction);
     if (MapEdit.Task == TComPathTask::cpChange)
         Nav.showPage(wpSelectLogger);
     else
         RequestDefaults();
-    BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
-    {
-        const std::string host = FConnection.Host();
-        TQelSocketAdapters adapters;
-        BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
-    }
+    EnableServerButtons();
     Session.Active = true;
 }
 
-void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) {
-    // Wrapped like the page's other texts, so a long welcome stays whole.
-    LabelWelcome->SetLabel(W(text));
-    LabelWelcome->Wrap(440);
-    if (wxSizer* sizer = LabelWelcome->GetContainingSizer()) sizer->Layout();
-}
-
-void TFormKiroWizard::setIntroPicture(const std::string& fileName) {
-    std::error_code ec;
-    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    wxLogNull quiet;  // a file that is no picture changes nothing, without a message
-    wxImage image;
-    if (!image.LoadFile(W(fileName)) || !image.IsOk()) return;
-    IntroImage->SetBitmap(wxBitmap(image));
-    IntroImage->Show();
-    PageControl->GetPage(wpIntroduction)->Layout();
-}
-
-// The current program is a label, which the quiet setters of the input
-// controls pass over: it is set here.
-void TFormKiroWizard::ShowProgramText(const std::string& text) {
-    if (LabelProgram) LabelProgram->SetLabel(W(text));
-}
-
-void TFormKiroWizard::ShowCurrentProgram() {
-    ShowProgramText(WizardProgramText(SyncedSession().CurrentProgram(), FLgrType));
-}
-
-bool TFormKiroWizard::ChooseProgramFile(bool associate, std::string& file) {
-    TQelOpenDialog dialog;
-    dialog.SetStationType(FLgrType);
-    dialog.SetShowObj(true);
-    dialog.Title = GetTranslatedString("STR_ProgramFiles", "KiroWizardForm", "Datalogger Program Files");
-    dialog.FileName = SetupValues.ProgName;
-    dialog.InitialDir = SetupValues.ProgName.empty() ? FWorkDir
-                                                     : std::filesystem::path(SetupValues.ProgName).parent_path().string();
-    (void)associate;  // both choose among the type's program files
-    const bool chosen = OpenDialogHook ? OpenDialogHook(dialog) : dialog.Execute(this);
-    if (!chosen || dialog.FileName.empty()) return false;
-    file = dialog.FileName;
-    return true;
-}
-
-void TFormKiroWizard::SendProgramClick() {
-    std::string file;
-    if (!ChooseProgramFile(false, file)) return;
-    if (!Ask(SendWarningText(file, FLgrType))) return;
-    SyncedSession().SendProgram(file);
-}
-
-void TFormKiroWizard::SendWaitingProgram() {
-    if (Session.ProgramToSend().empty()) return;
-    SetupValues.ProgName = Session.ProgramToSend();
-    EnableForm(false);
-    FSendProgress.endingLabelText = GetTranslatedString("STR_BytesSent", "KiroWizardForm", "bytes sent");
-    FSendProgress.FormCaption =
-        GetTranslatedString("STR_SendingProgram", "KiroWizardForm", "Sending Program.  Please Wait...");
-    FSendProgress.SetShowCancel(true);
-    FSendProgress.OnCancel = [this](void*) { SyncedSession().StopProgramSend(); };
-    FSendProgress.Start(this);
-    if (!SyncedSession().SendWaitingProgram()) {
-        FSendProgress.Stop();
-        EnableForm(true);
+std::uint32_t TFormKiroWizard::LoadLoggerToChange(const std::string& loggerName, const TComPath& path) {
+    std::uint32_t objectId = 0;
+    if (TNetMapDevice* d = FMap.DeviceList() ? FMap.DeviceList()->GetDevice(loggerName) : nullptr) {
+        SetLgrType(d->DeviceType);
+        objectId = d->DevObjID;
     }
-}
-
-void TFormKiroWizard::AssociateProgramClick() {
-    std::string file;
-    if (!ChooseProgramFile(true, file)) return;
-    SetupValues.ProgName = file;
-    SyncedSession().AssociateProgram(file);
-}
-
-void TFormKiroWizard::LoadAreas() {
-    if (TDevSettings* settings = LoggerSettings()) Areas.Load(ReportedAreas(*settings));
-}
-
-void TFormKiroWizard::RefillTables() {
-    const wxString remembered = lbTables->GetStringSelection();
-    const bool wasFirst = lbTables->GetSelection() <= 0;
-    lbTables->Clear();
-    for (const TAreaInfo& a : Areas.Items()) {
-        const int n = lbTables->Append(W(a.areaName));
-        lbTables->Check(unsigned(n), a.scheduled);
+    FLogger->FillName(loggerName);
+    // A quiet fill sends no change: the caption takes the name here.
+    SetTitle(W(WizardCaption(FLgrType, loggerName)));
+    if (TDevSettings* s = LoggerSettings()) {
+        for (std::uint32_t id : s->GetSupportedSettings())
+            if (id < 256) Controls.SupportedSettingIds.set(id);
+        Controls.ClockOffset.Quiet(s->GetTimeZoneDiff());
+        Controls.ClockOffset.Marked = true;
+        FillScheduleFromSettings(Controls, *s, true);
+        Areas.Load(ReportedAreas(*s));
     }
-    const int again = wasFirst ? wxNOT_FOUND : lbTables->FindString(remembered, true);
-    if (lbTables->GetCount() > 0) lbTables->SetSelection(again != wxNOT_FOUND ? again : 0);
-    ShowSelectedArea();
+    LoadPagesFromPath(path);
+    return objectId;
 }
 
-void TFormKiroWizard::ShowSelectedArea() {
-    const int n = lbTables->GetSelection();
-    const TAreaInfo* a = n >= 0 && std::size_t(n) < Areas.Items().size() ? &Areas.Items()[std::size_t(n)] : nullptr;
-    FShowingArea = true;
-    if (a) {
-        SetTextQuiet(EditTableFile, a->OutputFileName);
-        cbTableOption->SetSelection(int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1);
-        SetCheckedQuiet(cbTableCollected, a->scheduled);
-        lbTables->Check(unsigned(n), a->scheduled);
-    }
-    FShowingArea = false;
-    cbTableCollected->Enable(a != nullptr);
-    const bool on = a && a->scheduled;
-    cbTableOption->Enable(on);
-    EditTableFile->Enable(on && cbTableOption->GetSelection() != 0);
-    BtnTableFile->Enable(EditTableFile->IsThisEnabled());
+void TFormKiroWizard::EnableServerButtons() {
+    FIPPort->BtnUDPSearch->Enable(FConnection.ServerVersion() >= TServerVersion::FromText("1.10.2.0"));
+    const std::string host = FConnection.Host();
+    TQelSocketAdapters adapters;
+    FComPort->BtnUSBDriver->Enable(host.empty() || adapters.isLocalAddress(host));  // hosted in-process: this computer
 }
 
-void TFormKiroWizard::StoreSelectedArea() {
-    if (FShowingArea) return;
-    const int n = lbTables->GetSelection();
-    if (n < 0 || std::size_t(n) >= Areas.Items().size()) return;
-    TAreaInfo* a = Areas.Find(Areas.Items()[std::size_t(n)].areaName);
-    a->OutputFileName = U(EditTableFile->GetValue());
-    a->scheduled = cbTableCollected->GetValue();
-    a->OutputOption = std::uint32_t(std::max(cbTableOption->GetSelection(), 0) + 1);
-    a->edited = true;
-    ShowSelectedArea();
-}
+void TFormKiroWizard::SetIntroWelcomeMsg(const std::string& text) { FIntro->SetWelcome(text); }
 
-void TFormKiroWizard::ShowFinalStorage() {
-    FShowingArea = true;
-    for (int i = 0; i < 2; ++i) {
-        const TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
-        SetTextQuiet(EditFSFile[i], a ? a->OutputFileName : std::string());
-        cbFSOption[i]->SetSelection(a ? int(std::clamp<std::uint32_t>(a->OutputOption, 1, 3)) - 1 : 0);
-        SetCheckedQuiet(cbFSScheduled[i], a && a->scheduled);
-    }
-    FShowingArea = false;
-    FSBoxes[1]->GetContainingSizer()->ShowItems(ShowsFinalStorage2(FLgrType));
-    PageControl->GetPage(wpFSAreas)->Layout();
-}
-
-void TFormKiroWizard::StoreFinalStorage() {
-    if (FShowingArea) return;
-    for (int i = 0; i < 2; ++i) {
-        TAreaInfo* a = Areas.Find("final_storage_" + std::to_string(i + 1));
-        if (!a) continue;
-        a->OutputFileName = U(EditFSFile[i]->GetValue());
-        a->OutputOption = std::uint32_t(std::max(cbFSOption[i]->GetSelection(), 0) + 1);
-        a->scheduled = cbFSScheduled[i]->GetValue();
-        a->edited = true;
-    }
-}
-
-bool TFormKiroWizard::BrowseDataFile(std::string& fileName) {
-    TRemoteFileDialog dialog(this);
-    dialog.ServerConnection = &FConnection;
-    dialog.Title = GetTranslatedString("STR_DataFile", "KiroWizardForm", "Data File");
-    dialog.Filter = "Data File (*.dat)|*.dat|CSV File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*";
-    dialog.FilterIndex = 0;
-    dialog.FileName = fileName;
-    dialog.ShowWindow = RemoteFileHook;
-    if (!dialog.execute() || dialog.FileName.empty()) return false;
-    fileName = dialog.FileName;
-    return true;
-}
-
-bool TFormKiroWizard::StationNameRowShown() const {
-    return IncludeInternalStationName && TOrvaneDevice::hasStatusStationName(FLgrType);
-}
-
-void TFormKiroWizard::RefreshStationName() {
-    const bool up = Connect.Connected();
-    EditReportedName->Enable(up);
-    const std::string help = GetTranslatedString("STR_StationNameReported", "KiroWizardForm",
-                                                 "Station name reported by the datalogger.") +
-                             " ";
-    if (up) {
-        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Apply", "KiroWizardForm", "Apply")));
-        LabelReportedNameHelp->SetLabel(
-            W(help + GetTranslatedString("STR_ApplyName", "KiroWizardForm",
-                                         "Enter a new name and press Apply to change it.")));
-        EditReportedName->SetBackgroundColour(U(EditReportedName->GetValue()) != Session.ReportedStationName()
-                                                  ? wxColour(255, 255, 0)
-                                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    } else {
-        BtnReportedName->SetLabel(W(GetTranslatedString("STR_Get", "KiroWizardForm", "Get")));
-        LabelReportedNameHelp->SetLabel(
-            W(help + GetTranslatedString("STR_GetName", "KiroWizardForm",
-                                         "Press Get to retrieve the program name from the datalogger.")));
-        Session.ClearReportedStationName();
-        SetTextQuiet(EditReportedName, "");
-        EditReportedName->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    }
-    LabelReportedNameHelp->Wrap(440);
-    EditReportedName->Refresh();
-}
-
-void TFormKiroWizard::ReadStationName() { SyncedSession().ReadStationName(); }
-
-void TFormKiroWizard::ApplyReportedName() {
-    if (!Connect.Connected()) return;
-    // Other loggers may be writing to a card: the user confirms first.
-    if (!TOrvaneDevice::isBLP5WithNoCard(FLgrType)) {
-        TFormStationNameChange warning(this);
-        warning.OnFileControlClick = [this](TFormStationNameChange*) { OpenFileControl(); };
-        const int answer = StationNameChangeHook ? StationNameChangeHook(warning) : warning.ShowModal();
-        if (answer != wxID_OK) {
-            SetTextQuiet(EditReportedName, Session.ReportedStationName());
-            RefreshStationName();
-            BtnSendProgram->SetFocus();
-            return;
-        }
-    }
-    EditReportedName->Enable(false);
-    SyncedSession().WriteStationName(U(EditReportedName->GetValue()));
-    BtnSendProgram->SetFocus();
-}
-
-// File Control for the logger, from the station-name warning: full control
-// only above access level kFileControlFullAccessAbove.
-void TFormKiroWizard::OpenFileControl() {
-    if (!FFileControl) {
-        FFileControl = std::make_unique<TFileControlDialog>();
-        FFileControl->ServerConnection = &FConnection;
-        FFileControl->WorkDir = FWorkDir;
-    }
-    const TDevSettings* settings = FSettings.GetSettingsForDevice(MapEdit.FStationName);
-    IniFileApp.Open(FWorkDir);
-    FFileControl->Execute(MapEdit.FStationName, static_cast<std::int32_t>(FLgrType),
-                          settings && settings->getAccessLevel() > kFileControlFullAccessAbove, IniFileApp.File());
-    FFileControl->SetParentWorkDir(FWorkDir);
-}
+void TFormKiroWizard::setIntroPicture(const std::string& fileName) { FIntro->SetPicture(fileName); }
 
 void TFormKiroWizard::SaveOnFinish() {
     TDevSettings* settings = LoggerSettings();
@@ -1522,66 +293,6 @@ void TFormKiroWizard::SaveOnFinish() {
         settings->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
         settings->ApplyChanges();
     }
-}
-
-void TFormKiroWizard::UpdateDialString() {
-    const bool dialing = cbTapiDialing->GetValue();
-    cbCountry->Enable(dialing);
-    EditAreaCode->Enable(dialing);
-    if (!dialing) {
-        SetTextQuiet(EditDialString, U(EditTapiPhone->GetValue()));
-        return;
-    }
-    std::uint32_t country = 0;
-    try {
-        country = TQelDeviceOptions::parseCountryItemText(U(cbCountry->GetStringSelection())).countryCode;
-    } catch (const std::exception&) {
-        country = DeviceOptions.CountryCode();
-    }
-    DeviceOptions.TranslateDialingString(U(lbTapiLines->GetStringSelection()), country, U(EditAreaCode->GetValue()),
-                                         U(EditTapiPhone->GetValue()));
-}
-
-void TFormKiroWizard::RunUDPSearch() {
-    TUDPSearchForm search(this);
-    search.SetServerConnection(&FConnection);
-    search.QelUDP().Connect();
-    search.StartUDPDiscovery();
-    search.IncludedDevices.reset();
-    if (FLgrType != TOvsDevType::ldiNull) search.IncludedDevices.set(std::size_t(FLgrType));
-    search.OnAddDevice = [this](const std::string&, TOvsDevType, const TUDPInfo& info) {
-        const TUDPChoice choice = UDPSearchChoice(info);
-        Controls.IPAddress.User(choice.Address);
-        SetTextQuiet(EditIPAddress, choice.Address);
-        if (choice.TrellanAddress) {
-            Controls.TrellanAddress.User(std::to_string(*choice.TrellanAddress));
-            SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-        }
-    };
-    RunModal(search);
-}
-
-void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag) {
-    switch (code) {
-    case doTapiLines: SetItemsQuiet(lbTapiLines, DeviceOptions.TapiLines(), false); break;
-    case doCountries: SetItemsQuiet(cbCountry, DeviceOptions.Countries(), false); break;
-    case doComPortNames:
-    case doComPortFriendlyNames: SetItemsQuiet(cbComPort, DeviceOptions.ComPortFriendlyNames(), false); break;
-    case doModemNames: SetItemsQuiet(lbModems, DeviceOptions.ModemNames(), false); break;
-    case doTranslatedDialString:
-        if (tag) SetTextQuiet(EditDialString, *reinterpret_cast<const std::string*>(tag));
-        break;
-    default: break;
-    }
-    // The lists' selections follow the values the pages hold.
-    for (auto [list, value] : {std::pair<wxListBox*, const std::string*>{lbTapiLines, &Controls.TapiLine.Value},
-                               {lbModems, &Controls.Modem.Value}}) {
-        const int at = value->empty() ? wxNOT_FOUND : list->FindString(W(*value), true);
-        if (at != wxNOT_FOUND) list->SetSelection(at);
-    }
-    const int country = Controls.TapiCountry.Value.empty() ? wxNOT_FOUND
-                                                            : cbCountry->FindString(W(Controls.TapiCountry.Value), true);
-    if (country != wxNOT_FOUND) cbCountry->SetSelection(country);
 }
 
 TSettingLookup TFormKiroWizard::SettingLookup() const {
@@ -1613,47 +324,23 @@ TDevSettings* TFormKiroWizard::LoggerSettings() const {
     return name.empty() ? nullptr : FSettings.GetSettingsForDevice(name);
 }
 
-void TFormKiroWizard::RebuildLoggerTypes() {
-    const TDeviceRelationMap* relations = FMap.DeviceRelationMap();
-    TOvsDevTypeSet supported;
-    if (relations)
-        for (int c = 0; c < DevTypeCount; ++c) supported.set(std::size_t(c), relations->SupportedDeviceTypes().test(std::size_t(c)));
-    FLoggerTypes = LoggerTypeList(supported, UnSupportedLoggers);
-    static_cast<TLoggerTypeList*>(lbLgrType)->Refill();
-}
-
 void TFormKiroWizard::SetLgrType(TOvsDevType type) {
     FLgrType = type;
-    int index = -1;
-    for (std::size_t i = 0; i < FLoggerTypes.size(); ++i)
-        if (FLoggerTypes[i].Type == type) index = int(i);
-    lbLgrType->SetSelection(index);
+    FLogger->SelectType(type);
     FManipulator.ComPath().StationType = type;
-    EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
+    FSecurity->EditSecurityCode->SetMaxValue(double(SecurityCodeMaximum(type)));
     if (type != TOvsDevType::ldiNull) IniFileApp.SetLoggerType(type);
-    if (!StationNameEdited && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
-        MapEdit.Task == TComPathTask::cpAdd) {
-        FFillingName = true;
-        SetTextQuiet(EditStationName, FMap.GetUniqueName(type));
-        FFillingName = false;
-    }
-    SetTitle(W(WizardCaption(type, U(EditStationName->GetValue()))));
-}
-
-void TFormKiroWizard::RebuildConnTypes() {
-    if (FLgrType == TOvsDevType::ldiNull) return;
-    const wxString previous = lbConnType->GetStringSelection();
-    lbConnType->Clear();
-    for (const std::string& t : ConnectionTypeList(FLgrType, FMap.DeviceRelationMap())) lbConnType->Append(W(t));
-    const int at = lbConnType->FindString(previous, true);
-    if (lbConnType->GetCount() > 0) lbConnType->SetSelection(at != wxNOT_FOUND ? at : 0);
+    if (!FLogger->NameTyped() && FMap.DeviceList() && type != TOvsDevType::ldiNull &&
+        MapEdit.Task == TComPathTask::cpAdd)
+        FLogger->FillName(FMap.GetUniqueName(type));
+    SetTitle(W(WizardCaption(type, FLogger->Name())));
 }
 
 TComType TFormKiroWizard::ChosenComType() const {
     if (DirectConnectOnly) return TComType::ctDirect;
-    if (lbConnType->GetSelection() == wxNOT_FOUND) return TComType::ctUndefined;
-    const TComType kind = NMSummary->StrToComType(U(lbConnType->GetStringSelection()));
-    if (kind == TComType::ctPhoneModem && rbTapi->GetValue()) return TComType::ctTAPI;
+    if (!FConnType->Chosen()) return TComType::ctUndefined;
+    const TComType kind = NMSummary->StrToComType(FConnType->ChosenText());
+    if (kind == TComType::ctPhoneModem && FPhoneModem->TapiChosen()) return TComType::ctTAPI;
     return kind;
 }
 
@@ -1670,43 +357,11 @@ void TFormKiroWizard::RequestDefaults() {
 
 void TFormKiroWizard::SyncFromWidgets() {
     // The inputs whose change events do not keep the values current.
-    Controls.EncryptionKey.Quiet(U(EditEncryptionKey->GetValue()));
-    Controls.NX213Network.Quiet(UNumber(EditNX213Net->GetValue()));
-    Controls.NX213Radio.Quiet(UNumber(EditNX213Radio->GetValue()));
-    Controls.NX205Address.Quiet(UNumber(EditNX205->GetValue()));
+    for (TKiroWizardPage* page : FPages) page->ReadValues();
 }
 
 void TFormKiroWizard::PushToWidgets() {
-    SetTextQuiet(cbComPort, Controls.ComPort.Value);
-    SetIntervalQuiet(PickComDelay, Controls.ComDelay.Value);
-    SetTextQuiet(EditIPAddress, Controls.IPAddress.Value);
-    SetTextQuiet(EditTapiPhone, Controls.TapiPhoneNumber.Value);
-    SetTextQuiet(EditModemPhone, Controls.ModemPhoneNumber.Value);
-    SetCheckedQuiet(cbTapiDialing, Controls.UseTapiDialing.Value);
-    SetTextQuiet(EditAreaCode, Controls.TapiAreaCode.Value);
-    SetIntervalQuiet(PickTapiExtraResp, Controls.TapiExtraResp.Value);
-    SetIntervalQuiet(PickModemExtraResp, Controls.ModemExtraResp.Value);
-    DeviceOptionsChanged(0, 0);  // the lists' selections
-    SetTextQuiet(EditNX213Net, std::to_string(Controls.NX213Network.Value));
-    SetTextQuiet(EditNX213Radio, std::to_string(Controls.NX213Radio.Value));
-    SetTextQuiet(EditNX205, std::to_string(Controls.NX205Address.Value));
-    cbBaudRate->Clear();
-    for (const std::string& t : BaudRateTexts(Controls.AllowedBauds)) cbBaudRate->Append(W(t));
-    const int baud = BaudRateIndex(Controls.BaudRate.Value, Controls.AllowedBauds);
-    if (baud >= 0) cbBaudRate->SetSelection(baud);
-    SetTextQuiet(EditTrellanAddr, Controls.TrellanAddress.Value);
-    SetIntervalQuiet(PickExtraResp, Controls.ExtraResponseTime.Value);
-    SetIntervalQuiet(PickMaxTime, Controls.MaxTimeOnline.Value);
-    SetTextQuiet(EditSecurityCode, Controls.SecurityCode.Value);
-    SetTextQuiet(EditEncryptionKey, Controls.EncryptionKey.Value);
-    SetIntervalQuiet(PickTimeOffset, Controls.ClockOffset.Value);
-    SetCheckedQuiet(cbScheduleOn, Controls.ScheduleOn.Value);
-    SetIntervalQuiet(PickScheduleInterval, Controls.ScheduleInterval.Value);
-    SetIntervalQuiet(PickPrimaryInterval, Controls.PrimaryInterval.Value);
-    SetIntervalQuiet(PickSecondaryInterval, Controls.SecondaryInterval.Value);
-    if (Controls.ScheduleBase.Value != 0) SetMomentQuiet(PickScheduleBase, Controls.ScheduleBase.Value);
-    SetTextQuiet(EditPrimaryRetries, std::to_string(Controls.PrimaryRetries.Value));
-    SetCheckedQuiet(cbSecondaryOn, Controls.SecondaryEnabled.Value);
+    for (TKiroWizardPage* page : FPages) page->ShowValues();
 }
 
 void TFormKiroWizard::ApplyConnectionAccess() {
@@ -1714,7 +369,7 @@ void TFormKiroWizard::ApplyConnectionAccess() {
     // page's own rules (the dialling box, the search buttons).
     const TDevSettings* s = LoggerSettings();
     const bool editable = ConnectionPagesEditable(s != nullptr, s ? s->getAccessLevel() : 0);
-    EditStationName->Enable(editable);
+    FLogger->EditStationName->Enable(editable);
     for (int p = wpConnectionType; p <= wpNX205; ++p) PageControl->GetPage(std::size_t(p))->Enable(editable);
 }
 
@@ -1724,12 +379,9 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
         return friendly.empty() ? port : friendly;
     });
     Repeaters.SetAddresses(path.RFRepeaterList);
-    RebuildConnTypes();
-    const TComType shown = path.ComType == TComType::ctTAPI ? TComType::ctPhoneModem : path.ComType;
-    const int at = lbConnType->FindString(W(NMSummary->ComTypeToStr(shown)), true);
-    if (at != wxNOT_FOUND) lbConnType->SetSelection(at);
-    rbTapi->SetValue(path.ComType == TComType::ctTAPI);
-    rbQelModem->SetValue(path.ComType != TComType::ctTAPI);
+    FConnType->Rebuild();
+    FConnType->Select(path.ComType);
+    FPhoneModem->ChooseTapi(path.ComType == TComType::ctTAPI);
     PushToWidgets();
     ApplyConnectionAccess();
 }
@@ -1737,7 +389,7 @@ void TFormKiroWizard::LoadPagesFromPath(const TComPath& path) {
 void TFormKiroWizard::FillComPath(TComPath& p) {
     SyncFromWidgets();
     TPathFillContext ctx;
-    ctx.StationName = U(EditStationName->GetValue());
+    ctx.StationName = FLogger->Name();
     ctx.LoggerType = FLgrType;
     ctx.ComType = ChosenComType();
     ctx.RepeaterList = Repeaters.RepeaterList();
@@ -1755,115 +407,54 @@ TWizardRoute TFormKiroWizard::Route() const {
     r.TableBased = TOrvaneDevice::IsTableBased(FLgrType);
     r.ArrayBased = TOrvaneDevice::IsArrayBased(FLgrType);
     r.SecurityPageShown = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline).SecurityPage();
-    r.ScheduleEnabled = cbScheduleOn->GetValue();
+    r.ScheduleEnabled = FSchedule->ScheduleOn();
     return r;
-}
-
-bool TFormKiroWizard::Ask(const std::string& question) {
-    if (QuestionHook) return QuestionHook(question);
-    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
 }
 
 TPageInputs TFormKiroWizard::PageInputs() const {
     TPageInputs in;
     in.LoggerType = FLgrType;
-    in.StationName = U(EditStationName->GetValue());
     in.NameInMap = MapEdit.originalStationName;
     in.Map = FMap.DeviceList();
     in.RenameQuery = OnOkayToRenameStation;
     in.DirectConnectOnly = DirectConnectOnly;
-    in.ConnTypeSelected = lbConnType->GetSelection() != wxNOT_FOUND;
-    in.ComPort = U(cbComPort->GetValue());
-    in.TapiChosen = rbTapi->GetValue();
-    in.ListModemChosen = rbQelModem->GetValue();
-    in.TapiLineSelected = lbTapiLines->GetSelection() != wxNOT_FOUND;
-    in.TapiPhone = U(EditTapiPhone->GetValue());
-    in.ModemSelected = lbModems->GetSelection() != wxNOT_FOUND;
-    in.ModemPhone = U(EditModemPhone->GetValue());
-    in.IPAddress = U(EditIPAddress->GetValue());
-    in.Repeaters = &Repeaters;
-    in.NX213Network = U(EditNX213Net->GetValue());
-    in.NX213Radio = U(EditNX213Radio->GetValue());
-    in.NX205Address = U(EditNX205->GetValue());
-    const TSettingsFields fields = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
-    in.AddressShown = fields.Address;
-    in.SecurityCodeShown = fields.SecurityCode;
-    in.TrellanAddress = U(EditTrellanAddr->GetValue());
-    in.SecurityCode = U(EditSecurityCode->GetValue());
     in.Setting = SettingLookup();
     in.StationApplied = MapEdit.stationApplied;
     in.InMap = MapEdit.InMap();
     in.Areas = &Areas;
+    for (const TKiroWizardPage* page : FPages) page->AddInputs(in);
     return in;
 }
 
 bool TFormKiroWizard::ValidatePage(int page, bool loud) {
     SyncFromWidgets();
-    const TPageInputs inputs = PageInputs();
-    if (page == wpTables) {
-        // The area without a file name is selected, even by a silent check.
-        const TPageCheck check = CheckPage(page, inputs, SetupValues);
-        if (check.FailedArea >= 0) {
-            lbTables->SetSelection(check.FailedArea);
-            ShowSelectedArea();
-        }
-    }
-    return RunPageCheck(
-        page, loud, inputs, SetupValues, [this](const std::string& question) { return Ask(question); },
-        [this](const std::string& message) { ShowMessage(message); });
+    return FPages[std::size_t(page)]->Check(loud, PageInputs());
 }
 
 void TFormKiroWizard::CommitPage(int page) {
     if (page == wpSelectLogger) {
-        MapEdit.FStationName = U(EditStationName->GetValue());
+        MapEdit.FStationName = FLogger->Name();
         if (DirectConnectOnly && MapEdit.Task == TComPathTask::cpAdd) RequestDefaults();
     } else if (page == wpConnectionType && MapEdit.Task == TComPathTask::cpAdd) {
         RequestDefaults();
     }
 }
 
-void TFormKiroWizard::SetTypeListEnabled(bool enabled) {
-    lbLgrType->Enable(enabled);
-    lbLgrType->SetBackgroundColour(
-        wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_INACTIVEBORDER));
-    lbLgrType->Refresh();
-}
-
 bool TFormKiroWizard::ApplyConnection() {
     // Once the path is in the map its logger type is fixed; the hourglass
     // stays until the map reports the apply done (the form is enabled
     // again then).
-    SetTypeListEnabled(false);
+    FLogger->SetTypeListEnabled(false);
     SetCursor(wxCursor(wxCURSOR_WAIT));
     Connect.EndLink();
     if (MapEdit.ApplyNewConnection()) return true;
     SetCursor(wxNullCursor);
-    SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
+    FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
     return false;
 }
 
 bool TFormKiroWizard::TestAnswerYes(int page) const {
-    return page == wpEstablish ? rbTestYes->GetValue() : rbRetryYes->GetValue();
-}
-
-void TFormKiroWizard::FocusTopmostField(int page) {
-    // The fields stand from the top in this order.
-    const std::vector<wxWindow*> fields =
-        page == wpSettings ? std::vector<wxWindow*>{cbBaudRate, EditTrellanAddr, PickExtraResp, PickMaxTime}
-                           : std::vector<wxWindow*>{EditSecurityCode, EditEncryptionKey};
-    for (wxWindow* field : fields)
-        if (field->IsShown() && FocusControlSafely(field)) return;
-}
-
-void TFormKiroWizard::ExplainConnType() {
-    std::string text = NMSummary->ComTypeToExplain(ChosenComType());
-    if (ChosenComType() == TComType::ctNX213)
-        text += "\n\n" + GetTranslatedString("STR_SuggestDirect", "KiroWizardForm",
-                                             "Note: Only use this option if connecting to multiple dataloggers, "
-                                             "at least one of which is a Non-Trellan Datalogger.  Otherwise, "
-                                             "select Direct Connect.");
-    LabelConnExplain->SetLabel(W(text));
-    LabelConnExplain->Wrap(440);
+    return page == wpEstablish ? FEstablish->TestChosen() : FFailed->RetryChosen();
 }
 
 void TFormKiroWizard::PageShown(int page) {
@@ -1878,131 +469,8 @@ void TFormKiroWizard::PageShown(int page) {
     BtnHelp->InvalidateBestSize();
     BtnHelp->GetContainingSizer()->Layout();
     SyncedSession();
-    switch (page) {
-    case wpIntroduction: BtnNext->SetFocus(); break;
-    case wpSelectLogger: EditStationName->SetFocus(); break;
-    case wpConnectionType:
-        // Built afresh: the logger type may have changed on page 1.
-        RebuildConnTypes();
-        ExplainConnType();
-        break;
-    case wpComPort: {
-        const TComType kind = ChosenComType();
-        const TComPortTexts texts = ComPortPageTexts(kind);
-        if (auto* box = dynamic_cast<wxStaticBoxSizer*>(PageControl->GetPage(wpComPort)->GetSizer()))
-            box->GetStaticBox()->SetLabel(W(texts.Heading));
-        LabelComPortText->SetLabel(W(texts.Text));
-        LabelComPortText->Wrap(440);
-        const bool direct = kind == TComType::ctDirect;
-        LabelComDelayNote->Show(direct);
-        PickComDelay->Show(direct);
-        FFieldLabels[PickComDelay]->Show(direct);
-        PageControl->GetPage(wpComPort)->Layout();
-        cbComPort->SetFocus();
-        break;
-    }
-    case wpPhoneModem: {
-        const bool lines = lbTapiLines->GetCount() > 0;
-        rbTapi->Enable(lines);
-        LabelTapiText->Enable(lines);
-        if (!lines && rbTapi->GetValue()) rbQelModem->SetValue(true);
-        (rbTapi->GetValue() ? rbTapi : rbQelModem)->SetFocus();
-        break;
-    }
-    case wpTapiLine:
-        if (lbTapiLines->GetCount() > 0 && lbTapiLines->GetSelection() == wxNOT_FOUND) {
-            lbTapiLines->SetSelection(0);
-            Controls.TapiLine.Quiet(U(lbTapiLines->GetStringSelection()));
-        }
-        lbTapiLines->SetFocus();
-        break;
-    case wpTapiSettings:
-        UpdateDialString();
-        EditTapiPhone->SetFocus();
-        break;
-    case wpQelPhone: EditModemPhone->SetFocus(); break;
-    case wpIPPort: EditIPAddress->SetFocus(); break;
-    case wpNX213: EditNX213Net->SetFocus(); break;
-    case wpNX205: EditNX205->SetFocus(); break;
-    case wpSettings: {
-        const TSettingsFields f = SettingsFieldsShown(Controls.SupportedSettingIds, IncludeMaxTimeOnline);
-        const std::pair<wxWindow*, bool> fields[] = {
-            {cbBaudRate, f.BaudRate}, {EditTrellanAddr, f.Address}, {PickExtraResp, f.ExtraResponse},
-            {PickMaxTime, f.MaxTimeOnline}, {EditSecurityCode, f.SecurityCode}, {EditEncryptionKey, f.EncryptionKey}};
-        FFieldHelp[cbBaudRate]->SetLabel(W(BaudRateHelpText(FLgrType)));
-        FFieldHelp[cbBaudRate]->Wrap(250);
-        for (auto [control, shown] : fields) {
-            control->Show(shown);
-            FFieldLabels[control]->Show(shown);
-            FFieldHelp[control]->Show(shown);
-        }
-        PageControl->GetPage(wpSettings)->Layout();
-        PageControl->GetPage(wpSecurity)->Layout();
-        FocusTopmostField(page);
-        break;
-    }
-    case wpSecurity: FocusTopmostField(page); break;
-    case wpSummary: RewriteSummary(); break;
-    case wpEstablish: (rbTestYes->GetValue() ? rbTestYes : rbTestNo)->SetFocus(); break;
-    case wpClock:
-        // The check button is disabled while the link is up.
-        if (!FocusControlSafely(BtnCheckClock)) FocusControlSafely(PickTimeOffset);
-        break;
-    case wpProgram: {
-        for (wxWindow* w : {static_cast<wxWindow*>(LabelReportedName), static_cast<wxWindow*>(EditReportedName),
-                            static_cast<wxWindow*>(BtnReportedName), static_cast<wxWindow*>(LabelReportedNameHelp)})
-            w->Show(StationNameRowShown());
-        RefreshStationName();
-        const bool preprogrammed = IsPreprogrammed(FLgrType);
-        BtnSendProgram->Enable(!preprogrammed);
-        LabelSkip->Show(!preprogrammed);
-        LabelSendText->SetLabel(
-            preprogrammed ? W(GetTranslatedString("STR_SendProgramNotSupported", "KiroWizardForm",
-                                                  "Note: This device is pre-programmed. A program cannot be sent from "
-                                                  "here."))
-                          : W(GetTranslatedString("STR_SendProgram", "KiroWizardForm",
-                                                  "If the datalogger does not have a program, you may wish to send one "
-                                                  "now.")));
-        LabelSendText->Wrap(200);
-        ShowCurrentProgram();
-        if (preprogrammed) ShowProgramText("");
-        const bool arrays = TOrvaneDevice::IsArrayBased(FLgrType);
-        BtnAssociate->Show(arrays);
-        LabelAssociateText->Show(arrays);
-        PageControl->GetPage(wpProgram)->Layout();
-        BtnSendProgram->SetFocus();
-        break;
-    }
-    case wpTables: {
-        RefillTables();
-        const std::optional<std::int64_t> state = SyncedSession().Statistic("TableDefsState");
-        LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
-        PageControl->GetPage(wpTables)->Layout();
-        EditTableFile->SetFocus();
-        break;
-    }
-    case wpFSAreas:
-        ShowFinalStorage();
-        EditFSFile[0]->SetFocus();
-        break;
-    case wpSchedule: cbScheduleOn->SetFocus(); break;
-    case wpRetries: PickPrimaryInterval->SetFocus(); break;
-    case wpFailed:
-        LabelQuindle->Show(IncludeQuindle);
-        BtnQuindle->Show(IncludeQuindle);
-        PageControl->GetPage(wpFailed)->Layout();
-        (rbRetryYes->GetValue() ? rbRetryYes : rbRetryNo)->SetFocus();
-        break;
-    case wpComplete: BtnFinish->SetFocus(); break;
-    default: break;
-    }
+    FPages[std::size_t(page)]->Enter();
     RedrawHeadings();
-}
-
-void TFormKiroWizard::RewriteSummary() {
-    if (MapEdit.FStationName.empty() || !FSummaryTarget) return;
-    NMSummary->summarizePath(*FSummaryTarget, MapEdit.FStationName, false,
-                             ComTypes({TComType::ctPhoneToNX221, TComType::ctTAPIToNX221}), "", false, true);
 }
 
 void TFormKiroWizard::BtnNextClick() { Nav.BtnNextClick(); }
@@ -2054,192 +522,6 @@ void TFormKiroWizard::EnableForm(bool enabled) {
         BtnNext->Enable(Nav.NextEnabled());
         BtnFinish->Enable(Nav.FinishEnabled());
     }
-}
-
-void TFormKiroWizard::ConnectedChanged(bool connected) {
-    if (connected)
-        TimerClock->Start(kClockTickMs);
-    else
-        TimerClock->Stop();
-    rbTestYes->Enable(!connected);
-    rbTestNo->Enable(!connected);
-    BtnCheckClock->Enable(!connected);
-    LabelConnectTime->SetLabel("0:00:00");
-    LabelConnectTime->Show(connected);
-    LabelConnectCaption->Show(connected);
-    Layout();
-    RefreshStationName();
-}
-
-void TFormKiroWizard::OnClockTimer(wxTimerEvent&) {
-    if (Nav.ActivePage() == wpClock && !Connect.CheckingClock) CheckClock();
-    LabelConnectTime->SetLabel(W(Connect.Tick()));
-    LabelConnectTime->GetContainingSizer()->Layout();
-}
-
-void TFormKiroWizard::ShowMessage(const std::string& text) {
-    if (MessageHook) {
-        MessageHook(text);
-        return;
-    }
-    ShowMessageBox(text, "Datalogger Setup", kInformation);
-}
-
-void TFormKiroWizard::ShowCommFailed(const std::string& text, const std::string& station) {
-    if (CommFailedHook) {
-        CommFailedHook(text);
-        return;
-    }
-    CommFailed.SetServerConnection(&FConnection);
-    CommFailed.Execute(text, station, false);
-}
-
-void TFormKiroWizard::ShowCompileFailed(const std::string& text) {
-    if (MessageHook && !ModalHook) {
-        MessageHook(text);
-        return;
-    }
-    TQelMessageForm* box = CreateQelMessageDialog(text, TQelMsgDlgType::mt_Error,
-                                                  {TQelMsgDlgBtn::mb_OK, TQelMsgDlgBtn::mb_Help}, this, false, nullptr);
-    SetHelpContext(box, WizardCompileHelpContext(FLgrType));
-    RunModal(*box);
-    box->Destroy();
-}
-
-int TFormKiroWizard::RunModal(wxDialog& dialog) { return ModalHook ? ModalHook(dialog) : dialog.ShowModal(); }
-
-void TFormKiroWizard::ShowAddressChooser(const std::vector<std::string>& addresses) {
-    std::string found;
-    for (const std::string& a : addresses) found += (found.empty() ? "" : ", ") + a;
-    FormTrellanFound->SetAddresses(found);
-    FormTrellanFound->ApplyClicked = false;
-    RunModal(*FormTrellanFound);
-    Connect.ChooserClosed(FormTrellanFound->ApplyClicked, FormTrellanFound->ChosenAddress());
-}
-
-void TFormKiroWizard::ShowFailurePage(const std::string& text) {
-    LabelFailure->SetLabel(W(text));
-    LabelFailure->Wrap(440);
-    LabelFailure->GetParent()->Layout();
-    Nav.showPage(wpFailed);
-}
-
-void TFormKiroWizard::CheckClock() { SyncedSession().CheckClock(); }
-
-void TFormKiroWizard::SetClock() {
-    if (TDevSettings* s = LoggerSettings()) {
-        s->SetTimeZoneDiff(TimeZoneSettingOf(Controls.ClockOffset.Value));
-        s->ApplyChanges();
-    }
-    SyncedSession().SetClock();
-}
-
-std::string TFormKiroWizard::ParentName() const {
-    const TNetMapDevice* parent =
-        FMap.DeviceList() ? FMap.DeviceList()->GetDeviceParent(MapEdit.FStationName) : nullptr;
-    return parent ? parent->name : std::string();
-}
-
-std::uint32_t TFormKiroWizard::PathTrellanAddress() const { return UNumber(W(Controls.TrellanAddress.Value)); }
-bool TFormKiroWizard::LoggerSettingsExist() const { return LoggerSettings() != nullptr; }
-std::uint32_t TFormKiroWizard::LoggerTrellanAddress() const {
-    const TDevSettings* s = LoggerSettings();
-    return s ? s->GetTrellanNodeIdentifier() : 0;
-}
-
-void TFormKiroWizard::ApplyChosenAddress(std::uint32_t address) {
-    Controls.TrellanAddress.User(std::to_string(address));
-    PushToWidgets();
-    Nav.JumpPage = Nav.ActivePage();
-    ApplyConnection();
-}
-
-TObsMessages TFormKiroWizard::GetSubscribedMessages() {
-    TObsMessages m;
-    for (std::uint32_t c : std::initializer_list<std::uint32_t>{
-             dsSettingsRead, dsAreaSettingsRead, doTapiLines, doCountries, doComPortNames, doModemNames,
-             doTranslatedDialString, nmAccessLevel, dsAreasChanged, doComPortFriendlyNames, dsDeviceAccessLevel,
-             nmRelationsRead})
-        m.set(c);
-    return m;
-}
-
-void TFormKiroWizard::ObserverNotify(void* sender, std::uint32_t code, std::intptr_t tag) {
-    if (sender == &DeviceOptions || sender == &DeviceOptions.Shared()) {
-        DeviceOptionsChanged(code, tag);
-        return;
-    }
-    if (!Session.Active) return;
-    if (code == nmRelationsRead) {
-        RebuildLoggerTypes();
-        return;
-    }
-    if (code == dsSettingsRead) {
-        if (!MapEdit.FStationName.empty() && FMap.DeviceList() &&
-            FManipulator.isDeviceInLoggerChain(std::uint32_t(tag), MapEdit.FStationName))
-            RewriteSummary();
-        return;
-    }
-    if (code == dsAreaSettingsRead || code == dsAreasChanged) {
-        TDevSettings* logger = LoggerSettings();
-        if (!logger || logger->Id() != std::uint32_t(tag)) return;
-        const std::vector<TReportedArea> reported = ReportedAreas(*logger);
-        if (code == dsAreaSettingsRead) Areas.Load(reported);
-        if (code == dsAreasChanged && TOrvaneDevice::IsTableBased(FLgrType)) Areas.DropMissing(reported);
-        if (Nav.ActivePage() == wpTables) RefillTables();
-        if (Nav.ActivePage() == wpFSAreas) ShowFinalStorage();
-        return;
-    }
-    if (MapEdit.Task != TComPathTask::cpChange) return;
-    const TDevSettings* s = LoggerSettings();
-    if (code == dsDeviceAccessLevel && (!s || s->Id() != std::uint32_t(tag))) return;
-    if (WizardAccessPasses(s != nullptr, s ? s->getAccessLevel() : 0, FMap.AccessLevel())) {
-        ApplyConnectionAccess();
-        return;
-    }
-    MapEdit.KiroCloseAction = TWizardCloseAction::WCAInvalidSecurity;
-    ShowMessage(SecurityClosedText());
-    CloseWizard();
-}
-
-// ---- component ------------------------------------------------------------------------
-
-TKiroWizardDialog::TKiroWizardDialog(wxWindow* owner, TServerConnection& connection, TQelNetworkMap& map,
-                                     TQelDeviceSettings& settings, TNetMapManipulator& manipulator)
-    : FOwner(owner), FormKiroWizard(new TFormKiroWizard(owner, connection, map, settings, manipulator)) {
-    FormKiroWizard->OnWizardClose = [this](const std::string& name, TWizardCloseAction action) {
-        if (FOwner) {
-            FOwner->Enable(true);
-            FOwner->Raise();
-        }
-        FShowing = false;
-        if (OnWizardClose) OnWizardClose(this, name, KiroCloseActionOf(action));
-    };
-    FormKiroWizard->OnOkayToRenameStation = [this](const std::string& oldName, const std::string& newName) {
-        return OnOkayToRenameStation ? OnOkayToRenameStation(oldName, newName) : true;
-    };
-}
-
-TKiroWizardDialog::~TKiroWizardDialog() { delete FormKiroWizard; }  // at once: it uses the owner's components
-
-void TKiroWizardDialog::Execute(TComPathTask task, const std::string& loggerName, const std::string& workDir,
-                                const std::string& iniDir) {
-    if (FOwner) FOwner->Enable(false);
-    FormKiroWizard->SetIntroWelcomeMsg(IntroWelcomeMsg);
-    FormKiroWizard->initializeWizard(task, loggerName, workDir, iniDir);
-    FormKiroWizard->Show();
-    FormKiroWizard->FormShown();
-    FShowing = true;
-}
-
-void TKiroWizardDialog::minimize() {
-    if (FormKiroWizard->active()) FormKiroWizard->Hide();
-}
-
-void TKiroWizardDialog::restore() {
-    if (!FormKiroWizard->active()) return;
-    FormKiroWizard->Show();
-    FormKiroWizard->FormShown();
 }
 
 }  // namespace quorvel

@@ -28,6 +28,7 @@
 #include <fstream>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
@@ -38,6 +39,7 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/listbox.h>
+#include <wx/radiobut.h>
 #include <wx/simplebook.h>
 #include <wx/statbmp.h>
 #include <wx/spinctrl.h>
@@ -233,11 +235,13 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     if (Form().IsActive()) {
         EXPECT_EQ(wxWindow::FindFocus(), Form().rbTestYes);  // the checked answer
     }
+    Shot("kiro_wizard_establish");
     Next();  // "Yes": the communication test
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
         return (Form().ActivePage() == wpSucceeded || Form().ActivePage() == wpFailed) && Form().FormEnabled();
     }, 15000));
+    Shot(Form().ActivePage() == wpSucceeded ? "kiro_wizard_succeeded" : "kiro_wizard_failed");
     Next();
     ASSERT_EQ(Form().ActivePage(), wpClock);
     Shot("kiro_wizard_clock");
@@ -245,6 +249,7 @@ TEST_F(KiroWizardWindow, AddsADirectLoggerThroughEveryPage) {
     ASSERT_EQ(Form().ActivePage(), wpProgram);
     Next();
     ASSERT_EQ(Form().ActivePage(), wpComplete);
+    Shot("kiro_wizard_complete");
     ASSERT_TRUE(FinishCloses());
     EXPECT_EQ(closes[0].first, "Dam");
     EXPECT_TRUE(closes[0].second == TKiroCloseAction::caFinishConnected ||
@@ -491,6 +496,81 @@ TEST_F(KiroWizardWindow, PhoneModemPagesMirrorNumberAndResponseTime) {
     Shot("kiro_wizard_modem");
     Next();
     EXPECT_EQ(Form().ActivePage(), wpSettings);
+}
+
+// The shown controls of a page that stick out of their parent (the page
+// or a group box in it) or whose text is cut: each as "name x,y wxh".
+std::vector<std::string> ClippedControls(wxWindow* page) {
+    std::vector<std::string> out;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        const wxRect area(wxPoint(0, 0), w->GetClientSize());
+        // GTK places a group box's controls in the box's parent.
+        const wxRect boxInParent = dynamic_cast<wxStaticBox*>(w) ? w->GetRect() : area;
+        for (wxWindow* child : w->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel()) continue;
+            const wxRect at(child->GetPosition(), child->GetSize());
+            bool cut = !area.Contains(at) && !boxInParent.Contains(at);
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && !text->HasFlag(wxST_NO_AUTORESIZE))
+                cut |= text->GetSize().x < text->GetBestSize().x || text->GetSize().y < text->GetBestSize().y;
+            // A button or box squeezed below its height by a full page.
+            if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                dynamic_cast<wxRadioButton*>(child))
+                cut |= child->GetSize().y < child->GetBestSize().y;
+            if (cut) {
+                const wxString name = child->GetLabel().empty() ? child->GetName() : child->GetLabel();
+                out.push_back(std::string(name.utf8_string()) + " " + std::to_string(at.x) + "," +
+                              std::to_string(at.y) + " " + std::to_string(at.width) + "x" + std::to_string(at.height));
+            }
+            walk(child);
+        }
+    };
+    walk(page);
+    return out;
+}
+
+// At the wizard's first size every page shows each control and text whole
+// inside the page, and the window lies inside the screen. The telephony
+// pages are reached through their own choices.
+TEST_F(KiroWizardWindow, EveryPageFitsAtTheFirstSize) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    test::Click(Form().BtnBack);
+    test::Click(Form().BtnBack);
+    ASSERT_EQ(Form().ActivePage(), wpConnectionType);
+    Form().lbConnType->SetSelection(Form().lbConnType->FindString("Phone Modem"));
+    wxCommandEvent chosen(wxEVT_LISTBOX, Form().lbConnType->GetId());
+    chosen.SetEventObject(Form().lbConnType);
+    Form().lbConnType->GetEventHandler()->ProcessEvent(chosen);  // the explanation follows
+    Shot("kiro_wizard_connection_type");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpPhoneModem);
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().rbTapi->IsEnabled();
+        },
+        5000));
+    Form().rbTapi->SetValue(true);
+    Shot("kiro_wizard_phone_modem");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpTapiLine);
+    Shot("kiro_wizard_tapi_line");
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpTapiSettings);
+    Shot("kiro_wizard_tapi_settings");
+
+    const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+    EXPECT_TRUE(screen.Contains(Form().GetScreenRect())) << Form().GetScreenRect().x << "," << Form().GetScreenRect().y;
+    // Each page as its own entry steps show it.
+    for (int page = 0; page < int(Form().PageControl->GetPageCount()); ++page) {
+        Form().Navigator().showPage(page);
+        test::Pump(2);
+        for (const std::string& cut : ClippedControls(Form().PageControl->GetPage(std::size_t(page))))
+            ADD_FAILURE() << "page " << page << ": " << cut;
+    }
+    test::Click(Form().BtnCancel);
+    test::Pump();
 }
 
 TEST_F(KiroWizardWindow, PagesShowTheirTextsAndTheGridTakesOnlyAddresses) {

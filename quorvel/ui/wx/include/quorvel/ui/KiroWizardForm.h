@@ -51,6 +51,32 @@ class TQelOpenDialog;
 class TFormRemoteFileDialog;
 class TFormStationNameChange;
 class TFileControlDialog;
+class TKiroWizardPage;
+class TWizardIntroPage;
+class TWizardLoggerPage;
+class TWizardConnTypePage;
+class TWizardCompletePage;
+class TWizardComPortPage;
+class TWizardPhoneModemPage;
+class TWizardTapiLinePage;
+class TWizardTapiSettingsPage;
+class TWizardQelPhonePage;
+class TWizardIPPortPage;
+class TWizardNX221Page;
+class TWizardNX213Page;
+class TWizardNX205Page;
+class TWizardSettingsPage;
+class TWizardSecurityPage;
+class TWizardSummaryPage;
+class TWizardEstablishPage;
+class TWizardSucceededPage;
+class TWizardFailedPage;
+class TWizardClockPage;
+class TWizardProgramPage;
+class TWizardTablesPage;
+class TWizardFSAreasPage;
+class TWizardSchedulePage;
+class TWizardRetriesPage;
 
 // A logger picture of the list (index of getImageIndex), drawn in code; an
 // index outside the table (-1) gives the plain grey picture.
@@ -198,6 +224,32 @@ public:
     void HeadingClick(int tag);
 
 private:
+    friend class TKiroWizardPage;
+    friend class TWizardIntroPage;
+    friend class TWizardLoggerPage;
+    friend class TWizardConnTypePage;
+    friend class TWizardCompletePage;
+    friend class TWizardComPortPage;
+    friend class TWizardPhoneModemPage;
+    friend class TWizardTapiLinePage;
+    friend class TWizardTapiSettingsPage;
+    friend class TWizardQelPhonePage;
+    friend class TWizardIPPortPage;
+    friend class TWizardNX221Page;
+    friend class TWizardNX213Page;
+    friend class TWizardNX205Page;
+    friend class TWizardSettingsPage;
+    friend class TWizardSecurityPage;
+    friend class TWizardSummaryPage;
+    friend class TWizardEstablishPage;
+    friend class TWizardSucceededPage;
+    friend class TWizardFailedPage;
+    friend class TWizardClockPage;
+    friend class TWizardProgramPage;
+    friend class TWizardTablesPage;
+    friend class TWizardFSAreasPage;
+    friend class TWizardSchedulePage;
+    friend class TWizardRetriesPage;
     // iWizardPages
     TWizardRoute Route() const override;
     bool ValidatePage(int page, bool loud) override;
@@ -209,16 +261,9 @@ private:
     bool TestAnswerYes(int page) const override;
     void StartCommTest() override { Connect.startConnect(TConnectTask::ctConnect); }
     void PageShown(int page) override;
-    // Pages 12 and 13: the focus goes to the topmost field shown.
-    void FocusTopmostField(int page);
     // The name field and pages 2 to 11 disabled while the logger's settings
     // allow no change of its connection (below 4000).
     void ApplyConnectionAccess();
-    // Page 2's explanation of the chosen connection type.
-    void ExplainConnType();
-    // The logger-type list: enabled with the window colour, or disabled and
-    // greyed.
-    void SetTypeListEnabled(bool enabled);
     // iWizardConnectHost
     void EnableForm(bool enabled) override;
     void ConnectedChanged(bool connected) override;
@@ -245,53 +290,15 @@ private:
     void ObserverNotify(void* Sender, std::uint32_t code, std::intptr_t tag) override;
     TObsMessages GetSubscribedMessages() override;
 
+    // The session's events shown on the pages.
+    void WireSession();
     void BuildPages();
     // The bottom row: connection time and the five buttons.
     void BuildButtonRow(wxSizer* top);
     // The progress box's headings and the arrow beside the current one.
     void BuildProgressHeadings(wxWindow* progress);
-    // One function per page, in page order (each appends its page).
-    void BuildIntroductionPage();
-    void BuildSelectLoggerPage();
-    void BuildConnectionTypePage();
-    void BuildComPortPage();
-    void BuildPhoneModemPage();
-    void BuildTapiLinePage();
-    void BuildTapiSettingsPage();
-    void BuildQelPhonePage();
-    void BuildIPPortPage();
-    void BuildNX221Page();
-    void BuildNX213Page();
-    void BuildNX205Page();
-    void BuildSettingsPage();
-    void BuildSecurityPage();
-    void BuildSummaryPage();
-    void BuildEstablishPage();
-    void BuildSucceededPage();
-    void BuildFailedPage();
-    void BuildClockPage();
-    void BuildProgramPage();
-    void BuildTablesPage();
-    void BuildFSAreasPage();
-    void BuildSchedulePage();
-    void BuildRetriesPage();
-    void BuildCompletePage();
-    // A page with its group box; the page's caption from WizardPageInfo.
-    std::pair<wxPanel*, wxSizer*> AddPage(const char* group);
-    // Inputs under their captions (the caption kept in FFieldLabels).
-    wxTextCtrl* AddEdit(wxWindow* p, wxSizer* s, const std::string& caption);
-    TQelNumberEdit* AddNumber(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, double max);
-    // An interval picker of whole seconds (0 to 59), or of the maximum time
-    // on-line.
-    TQelIntervalPicker* AddPicker(wxWindow* p, wxSizer* s, const std::string& caption, const char* name, bool maxTime);
-    // Pages 12 and 13: a field's row (caption over input on the left, its
-    // help text beside them) and its help text.
-    static std::pair<wxSizer*, wxSizer*> AddFieldRow(wxSizer* s);
-    void AddFieldHelp(wxWindow* p, wxSizer* row, wxWindow* control, const char* text);
     void BuildHeadings();
     void RedrawHeadings();
-    void RebuildLoggerTypes();
-    void RebuildConnTypes();
     TComType ChosenComType() const;
     void RequestDefaults();
     void SyncFromWidgets();
@@ -302,28 +309,13 @@ private:
     int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();
-    void RewriteSummary();
+    // The logger's type, name, settings and path into the pages for a
+    // change of its setup; its object id in the map (0 for none).
+    std::uint32_t LoadLoggerToChange(const std::string& loggerName, const TComPath& path);
+    // The buttons that need the server's version or this computer.
+    void EnableServerButtons();
     void OnClockTimer(wxTimerEvent& e);
-    void UpdateDialString();
-    void LoadAreas();
-    void RefillTables();
-    void ShowSelectedArea();
-    void StoreSelectedArea();
-    void ShowFinalStorage();
-    void StoreFinalStorage();
-    // The server-computer file dialog over a data file's name; true with a
-    // chosen name in fileName.
-    bool BrowseDataFile(std::string& fileName);
     void SaveOnFinish();
-    void ApplyReportedName();
-    void OpenFileControl();
-    bool StationNameRowShown() const;
-    void ShowProgramText(const std::string& text);
-    void ShowCurrentProgram();
-    bool ChooseProgramFile(bool associate, std::string& file);
-    void SendProgramClick();
-    void AssociateProgramClick();
-    void RunUDPSearch();
     void DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag);
     TDevSettings* LoggerSettings() const;
     // Settings 12, 55, 73 and 74 of the map's devices, for the duplicate questions.
@@ -351,19 +343,34 @@ private:
     TCommFailedDialog CommFailed;
     TWizardAreas Areas;
     std::unique_ptr<TFileControlDialog> FFileControl;
-    bool FShowingArea = false;  // the area's values are being put into the controls
     std::unique_ptr<TNetMapSummary> NMSummary;
-    std::unique_ptr<TRichTextSummaryTarget> FSummaryTarget;
-    std::vector<TLoggerTypeItem> FLoggerTypes;
     TOvsDevType FLgrType = TOvsDevType::ldiNull;
     std::string FWorkDir, FIniDir;
-    bool StationNameEdited = false;
-    bool FFillingName = false;
     TProgressDialog FSendProgress{this};
     bool FFormEnabled = true;  // false while applying or connecting
     wxTimer* TimerClock = nullptr;
-    std::map<wxWindow*, wxStaticText*> FFieldLabels;  // the caption of each settings field
-    std::map<wxWindow*, wxStaticText*> FFieldHelp;    // the help text beside a field of pages 12 and 13
+    // The pages in page order (each registers itself), and those the
+    // wizard asks for more than the steps every page has.
+    std::vector<TKiroWizardPage*> FPages;
+    TWizardIntroPage* FIntro = nullptr;
+    TWizardLoggerPage* FLogger = nullptr;
+    TWizardConnTypePage* FConnType = nullptr;
+    TWizardComPortPage* FComPort = nullptr;
+    TWizardPhoneModemPage* FPhoneModem = nullptr;
+    TWizardTapiLinePage* FTapiLine = nullptr;
+    TWizardTapiSettingsPage* FTapiSettings = nullptr;
+    TWizardIPPortPage* FIPPort = nullptr;
+    TWizardNX221Page* FNX221 = nullptr;
+    TWizardSettingsPage* FSettingsPage = nullptr;
+    TWizardSecurityPage* FSecurity = nullptr;
+    TWizardSummaryPage* FSummary = nullptr;
+    TWizardEstablishPage* FEstablish = nullptr;
+    TWizardFailedPage* FFailed = nullptr;
+    TWizardClockPage* FClock = nullptr;
+    TWizardProgramPage* FProgram = nullptr;
+    TWizardTablesPage* FTables = nullptr;
+    TWizardFSAreasPage* FFSAreas = nullptr;
+    TWizardSchedulePage* FSchedule = nullptr;
 };
 
 // The component the main window owns: runs the form for an add or a change,
