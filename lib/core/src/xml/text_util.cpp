@@ -55,15 +55,9 @@ bool widen_ascii(char16_t* out, const char* bytes, uint32_t n) {
 
 namespace {
 
-// Sets the length of a text whose units the caller has written in its
-// storage (the terminating unit follows).
-struct UnitsWritten : StrUni {
-  static void set(StrUni& text, uint32_t length) {
-    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
-    (text.*set_length)(length);
-  }
+struct LentStorage : StrUni {
   static void lend(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
-    void (DynBuff<char16_t>::*use)(char16_t*, uint32) noexcept = &UnitsWritten::use_lent_storage;
+    void (DynBuff<char16_t>::*use)(char16_t*, uint32) noexcept = &LentStorage::use_lent_storage;
     (text.*use)(storage, capacity);
   }
 };
@@ -103,11 +97,24 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* re
 }
 
 void lend_storage(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
-  UnitsWritten::lend(text, storage, capacity);
+  LentStorage::lend(text, storage, capacity);
 }
 
 LineBreaks find_line_breaks(const char* p, const char* q) {
   LineBreaks found;
+#if defined(__SSE2__)
+  // sixteen bytes at a time: the lines of a document are short, so one call
+  // of memchr for each would cost more than the counting
+  const __m128i breaks = _mm_set1_epi8('\n');
+  for (; q - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned at = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, breaks)));
+    if (at != 0) {
+      found.count += uint32_t(__builtin_popcount(at));
+      found.last = p + (31 - __builtin_clz(at));
+    }
+  }
+#endif
   for (const char* s = p; s < q; ++s) {
     s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
     if (s == nullptr) break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <optional>
@@ -20,6 +21,27 @@ namespace Qel::XmlDetail {
 void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end = nullptr);
 inline void append_utf8(StrUni& out, std::string_view bytes) {
   append_utf8(out, bytes.data(), uint32_t(bytes.size()));
+}
+// Sets the length of a text whose units the caller has written in its
+// storage (the terminating unit is written behind them).
+struct UnitsWritten : StrUni {
+  static void set(StrUni& text, uint32_t length) {
+    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
+    (text.*set_length)(length);
+  }
+};
+// Replaces the units of `out` by those of `from`. Any storage of a text
+// holds at least its inline count of units, so a shorter text is copied as
+// one block of that size.
+inline void assign_text(StrUni& out, const StrUni& from) {
+  constexpr uint32_t inline_units = DynBuff<char16_t>::inline_count;
+  const uint32_t n = from.length();
+  if (n >= inline_units || &out == &from) {
+    out = from;
+    return;
+  }
+  std::memcpy(out.storage(), from.storage(), sizeof(char16_t) * inline_units);
+  UnitsWritten::set(out, n);
 }
 // Lends an empty text with inline storage `capacity` units of storage that
 // outlive it (see DynBuff::use_lent_storage).

@@ -211,6 +211,12 @@ public:
   void swap(AttributeMap& other) noexcept;
 
 private:
+  friend struct Detail::TreeReader;
+  // For the reader: an attribute of that name with an empty value after the
+  // last one, when the name sorts after it (as the attributes of a tag mostly
+  // come); null, with nothing changed, otherwise.
+  value_type* append_in_order(const StrUni& name);
+
   size_type lower_index(const StrUni& name) const noexcept;
   void grow(size_type needed);
   template <class K, class... Args>
