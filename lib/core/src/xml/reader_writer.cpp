@@ -462,6 +462,11 @@ struct InternedName {
   size_t length = 0;
   std::string bytes;  // all of them
   StrUni name;
+  // whether none of the bytes ends an element name (blank, '>', '/') or an
+  // attribute name (blank, '='): only then can the name be recognised from
+  // its bytes without looking for its end
+  bool element_name = false;
+  bool attribute_name = false;
   InternedName* child = nullptr;
   static constexpr size_t remembered_attributes = 8;
   InternedName* attributes[remembered_attributes] = {};
@@ -510,6 +515,13 @@ private:
       slot.length = n;
       slot.bytes.assign(p, n);
       XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end_);
+      slot.element_name = slot.attribute_name = true;
+      for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (XmlDetail::is_space(c)) slot.element_name = slot.attribute_name = false;
+        if (c == '>' || c == '/') slot.element_name = false;
+        if (c == '=') slot.attribute_name = false;
+      }
     }
     return slot;
   }
@@ -517,6 +529,24 @@ private:
   const char*& scan_end_;
   std::vector<InternedName> slots_;
 };
+
+// The n bytes at p (n at most 8, and eight bytes readable) as a head.
+inline uint64_t short_head(const char* p, size_t n) {
+  uint64_t head;
+  std::memcpy(&head, p, 8);
+  return n < 8 ? head & ((uint64_t(1) << (8 * n)) - 1) : head;
+}
+
+// Where a name of the bytes at p ends when it is the remembered `name` of
+// up to eight bytes, ended by a byte of the given classes; null when it is
+// not, or cannot be told so. The bytes up to e may be read.
+inline const char* remembered_name_end(const InternedName* name, const char* p, const char* e, uint8_t ends) {
+  if (name == nullptr || name->length > 8 || e - p < 9) return nullptr;
+  if (!((ends & byte_equals) != 0 ? name->attribute_name : name->element_name)) return nullptr;
+  if (short_head(p, name->length) != name->head) return nullptr;
+  const char* end = p + name->length;
+  return (byte_classes[static_cast<unsigned char>(*end)] & ends) != 0 ? end : nullptr;
+}
 
 }  // namespace
 
@@ -530,6 +560,10 @@ struct TreeReader {
     int state;
     Element* element;
     InternedName* name = nullptr;  // the element's name when the scanner read it
+    // the bytes of that name when there are at most eight of them (else no
+    // length), so that its end tag is recognised by them
+    uint64_t name_head = 0;
+    uint32_t name_length = 0;
   };
   // An attribute of a start tag scanned in place: its name and value bytes.
   struct AttrSpan {
@@ -538,6 +572,7 @@ struct TreeReader {
     const char* value;
     const char* value_end;
     bool references;  // an '&' in the value
+    InternedName* name_guess;  // what the name was at this place last time
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
@@ -706,12 +741,18 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // A start tag whose first name byte is at q, taken whole from the bytes
   // before e by the rules of states 3 and 18 to 23 when it holds nothing the
   // machine would refuse; false otherwise.
-  auto scan_start_tag = [&](const char* q, const char* e) -> bool {
+  // A name that was met at the same place last time is recognised by its
+  // bytes; `element_guess` is the name of the element the last time, and
+  // the element's name is looked up here (tag_name).
+  InternedName* tag_name = nullptr;
+  auto scan_start_tag = [&](const char* q, const char* e, InternedName* element_guess) -> bool {
     const char c = *q;
     if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
-    const char* n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
+    const char* n = remembered_name_end(element_guess, q, e, byte_space | byte_tag_end | byte_slash);
+    if (n == nullptr) n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
     if (n == e) return false;
     name_end = n;
+    tag_name = &names.find(element_guess, q, n);
     spans.clear();
     const char* s = n;
     for (;;) {
@@ -730,7 +771,10 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       }
       AttrSpan a;
       a.name = s;
-      const char* t = skip_until_any<byte_space | byte_equals>(s + 1, e);
+      const size_t i = spans.size();
+      a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
+      const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
+      if (t == nullptr) t = skip_until_any<byte_space | byte_equals>(s + 1, e);
       a.name_end = t;
       t = skip_spaces(t, e);
       if (t == e || *t != '=') return false;
@@ -749,7 +793,15 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     }
   };
   // An end tag "</name>" whose '/' is at q, naming the current element.
-  auto scan_end_tag = [&](const char* q, const char* e, const Element& current) -> bool {
+  auto scan_end_tag = [&](const char* q, const char* e, const Frame& top) -> bool {
+    const Element& current = *top.element;
+    // the bytes of the start tag's name (which hold no blank and no '>'):
+    // the same name
+    if (top.name_length != 0 && e - (q + 1) >= 9 && short_head(q + 1, top.name_length) == top.name_head &&
+        q[1 + top.name_length] == '>') {
+      tag_end = q + 1 + top.name_length;
+      return true;
+    }
     const char* n = skip_until_any<byte_space | byte_tag_end>(q + 1, e);
     if (n == e || *n != '>') return false;
     const std::string_view name(q + 1, size_t(n - q - 1));
@@ -809,13 +861,14 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         XmlDetail::append_utf8(current.cdata_, p, uint32_t(lt - p), e);
         return true;
       };
-      if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
+      if (q < e && *q == '/' && scan_end_tag(q, e, top)) {
         if (!text_read()) return p != first;
         p = tag_end + 1;
         frames.pop_back();
         continue;
       }
-      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e)) {
+      InternedName*& name_guess = top.name != nullptr ? top.name->child : root_child;
+      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e, name_guess)) {
         // text before a child is dropped, but a bad reference in it is refused
         if (ampersand) {
           scratch.clear();
@@ -835,8 +888,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         current.cdata_.clear();
         Element* child = add_child(current);
         child->parent_ = &current;
-        InternedName*& name_guess = top.name != nullptr ? top.name->child : root_child;
-        InternedName& name = names.find(name_guess, q, name_end);
+        InternedName& name = *tag_name;
         name_guess = &name;
         XmlDetail::assign_text(child->name_, name.name);
         auto& attributes = child->attributes_;
@@ -846,10 +898,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           // attributes often come in order: the hint at the end makes that
           // a comparison or two
           const size_t before = attributes.size();
-          InternedName* other_guess = nullptr;
-          InternedName*& guess = i < InternedName::remembered_attributes ? name.attributes[i] : other_guess;
-          InternedName& attribute_name = names.find(guess, a.name, a.name_end);
-          guess = &attribute_name;
+          InternedName& attribute_name = names.find(a.name_guess, a.name, a.name_end);
+          if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
           StrUni* value;
           if (AttributeMap::value_type* node = attributes.append_in_order(attribute_name.name)) {
             value = &node->second;
@@ -867,7 +917,12 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           }
         }
         p = tag_end + 1;
-        if (!self_closing) frames.push_back({25, child, &name});
+        if (!self_closing) {
+          const size_t length = size_t(name_end - q);
+          const bool short_name = length <= 8 && e - q >= 8;
+          frames.push_back(
+              {25, child, &name, short_name ? short_head(q, length) : 0, short_name ? uint32_t(length) : 0});
+        }
         continue;
       }
       // anything else: the text becomes the character data as at a '<' in
