@@ -64,28 +64,10 @@ struct LentStorage : StrUni {
 
 }  // namespace
 
-void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
+void append_utf8_run(StrUni& out, const char* bytes, uint32_t length) {
   // ASCII (the usual case) gives one unit per byte, widened straight into
   // the text's storage; anything else is decoded as a whole.
-  if (length == 0) return;
   const uint32_t before = out.length();
-#if defined(__SSE2__)
-  // A short run: its eight bytes at once, when they may be read and the
-  // eight units may be written (units past the run are overwritten later).
-  if (length < 8 && readable_end != nullptr && readable_end - bytes >= 8 &&
-      uint64_t(out.capacity()) >= uint64_t(before) + 9) {
-    uint64_t eight_bytes;
-    std::memcpy(&eight_bytes, bytes, 8);
-    const uint64_t run = eight_bytes & ((uint64_t(1) << (8 * length)) - 1);
-    if ((run & 0x8080808080808080ull) == 0) {
-      const __m128i v = _mm_cvtsi64_si128(int64_t(run));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.storage() + before),
-                       _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-      UnitsWritten::set(out, before + length);
-      return;
-    }
-  }
-#endif
   // (the text keeps one unit behind its last for the terminator)
   if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
   if (widen_ascii(out.storage() + before, bytes, length)) {
