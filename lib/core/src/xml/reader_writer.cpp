@@ -275,8 +275,12 @@ inline const char* skip_until_any(const char* p, const char* e) {
 }
 // The first byte of [p, e) that is not white space, or e.
 inline const char* skip_spaces(const char* p, const char* e) {
-  // tags are mostly written with single blanks: no table to look up
-  while (p < e && (*p == ' ' || static_cast<unsigned char>(*p - '\t') <= '\r' - '\t')) ++p;
+  // tags are mostly written with single blanks: a byte above the blank, the
+  // usual one, ends the run in one comparison
+  for (; p < e; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c > ' ' || (c != ' ' && unsigned(c - '\t') > unsigned('\r' - '\t'))) break;
+  }
   return p;
 }
 

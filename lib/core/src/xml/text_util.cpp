@@ -88,9 +88,11 @@ LineBreaks find_line_breaks(const char* p, const char* q) {
   // sixteen bytes at a time: the lines of a document are short, so one call
   // of memchr for each would cost more than the counting
   const __m128i breaks = _mm_set1_epi8('\n');
-  for (; q - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned at = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, breaks)));
+  for (; q - p >= 32; p += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const uint32_t at = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, breaks))) |
+                        (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, breaks))) << 16);
     if (at != 0) {
       found.count += uint32_t(__builtin_popcount(at));
       found.last = p + (31 - __builtin_clz(at));
