@@ -81,12 +81,14 @@ void AttributeMap::release_array() noexcept {
 }
 
 void AttributeMap::reserve(size_type n) {
-  if (n > capacity_) grow(n);
+  if (n > capacity_) grow(n, true);
 }
 
-void AttributeMap::grow(size_type needed) {
+void AttributeMap::grow(size_type needed, bool exactly) {
   if (needed > 0x7FFFFFFFu) throw std::bad_alloc();
-  size_type capacity = capacity_ < 4 ? 4 : size_type(capacity_) * 2;
+  // one more attribute doubles the room; room asked for is given as asked
+  // (the reader knows how many attributes a tag has)
+  size_type capacity = exactly ? needed : capacity_ < 4 ? 4 : size_type(capacity_) * 2;
   if (capacity < needed) capacity = needed;
   if (capacity > 0x7FFFFFFFu) capacity = 0x7FFFFFFFu;
   auto** fresh = static_cast<value_type**>(

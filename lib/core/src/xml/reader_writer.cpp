@@ -858,8 +858,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       const char* q = lt + 1;
       // the text as at a '<' in state 25: without references it is taken as
       // it is
+      // (an empty text is left as it is: emptying it changes nothing)
       auto text_read = [&]() {
-        current.cdata_.clear();
+        if (!current.cdata_.empty()) current.cdata_.clear();
         if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
         if (ampersand) return decodes(current.cdata_, p, lt);
         XmlDetail::append_utf8(current.cdata_, p, uint32_t(lt - p), e);
@@ -889,7 +890,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           values_read = decodes(values[i], a.value, a.value_end);
         }
         if (!values_read) return p != first;
-        current.cdata_.clear();
+        if (!current.cdata_.empty()) current.cdata_.clear();
         Element* child = add_child(current);
         child->parent_ = &current;
         InternedName& name = *tag_name;

@@ -218,7 +218,7 @@ private:
   value_type* append_in_order(const StrUni& name);
 
   size_type lower_index(const StrUni& name) const noexcept;
-  void grow(size_type needed);
+  void grow(size_type needed, bool exactly = false);
   template <class K, class... Args>
   iterator insert_node(size_type at, K&& name, Args&&... args) {
     if (size_ == capacity_) grow(size_ + 1);
