@@ -9,7 +9,23 @@ namespace Qel::Xml {
 
 using XmlDetail::names_equal;
 
-bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept { return a.compare(b, false) < 0; }
+bool NameLess::operator()(const StrUni& a, const StrUni& b) const noexcept {
+  // ASCII units are compared here; case folding never takes a unit from
+  // 0x80 up to one below it, so the first unit beyond ASCII on either side
+  // hands the rest to the full comparison, which then decides alike.
+  const char16_t* p = a.storage();
+  const char16_t* q = b.storage();
+  const uint32_t n = a.length() < b.length() ? a.length() : b.length();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t x = p[i], y = q[i];
+    if ((x | y) >= 0x80) return a.compare(b, false) < 0;
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x -= 0x20;
+    if (y >= 'a' && y <= 'z') y -= 0x20;
+    if (x != y) return x < y;
+  }
+  return a.length() < b.length();
+}
 
 // ---- AttributeMap
 
@@ -65,12 +81,14 @@ void AttributeMap::release_array() noexcept {
 }
 
 void AttributeMap::reserve(size_type n) {
-  if (n > capacity_) grow(n);
+  if (n > capacity_) grow(n, true);
 }
 
-void AttributeMap::grow(size_type needed) {
+void AttributeMap::grow(size_type needed, bool exactly) {
   if (needed > 0x7FFFFFFFu) throw std::bad_alloc();
-  size_type capacity = capacity_ < 4 ? 4 : size_type(capacity_) * 2;
+  // one more attribute doubles the room; room asked for is given as asked
+  // (the reader knows how many attributes a tag has)
+  size_type capacity = exactly ? needed : capacity_ < 4 ? 4 : size_type(capacity_) * 2;
   if (capacity < needed) capacity = needed;
   if (capacity > 0x7FFFFFFFu) capacity = 0x7FFFFFFFu;
   auto** fresh = static_cast<value_type**>(
@@ -79,6 +97,21 @@ void AttributeMap::grow(size_type needed) {
   if (slots_ != nullptr) Detail::arena_free(slots_);
   slots_ = fresh;
   capacity_ = uint32_t(capacity);
+}
+
+AttributeMap::value_type* AttributeMap::append_in_order(const StrUni& name) {
+  if (size_ != 0 && !NameLess()(slots_[size_ - 1]->first, name)) return nullptr;
+  if (size_ == capacity_) grow(size_ + 1);
+  value_type* node = allocator_.allocate(1);
+  ::new (static_cast<void*>(node)) value_type();  // cannot throw: two empty texts
+  try {
+    XmlDetail::assign_text(const_cast<StrUni&>(node->first), name);
+  } catch (...) {
+    destroy_node(node);
+    throw;
+  }
+  slots_[size_++] = node;
+  return node;
 }
 
 AttributeMap::size_type AttributeMap::lower_index(const StrUni& name) const noexcept {
@@ -160,7 +193,7 @@ Element::~Element() {
   const Detail::ReleaseBatch batch(attributes_.arena());
   // The subtree of an element read lies in the arena just behind it, in
   // document order: fetching ahead turns the walk below into a stream.
-  Detail::arena_prefetch(this);
+  if (!children_.empty()) Detail::arena_prefetch(this);
   while (!children_.empty()) {
     Element* child = children_.front().get_rep();
     if (child != nullptr && child->parent_ == this) child->parent_ = nullptr;

@@ -37,8 +37,17 @@ inline int hex_value(char c) {
   return -1;
 }
 
+// Whether the n bytes at p are the ASCII word (capitals in it) without
+// regard to case. Case folding never takes a character beyond ASCII to one
+// within it, so a byte from 0x80 up never matches: a plain byte compare
+// gives what the full case-blind comparison of names gives.
 bool ascii_iequal(const char* p, uint32_t n, const char* word) {
-  return Qel::same_ignoring_case(std::string_view(p, n), word);
+  uint32_t i = 0;
+  for (; i < n && word[i] != 0; ++i) {
+    const char c = p[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 0x20) : c) != word[i]) return false;
+  }
+  return i == n && word[i] == 0;
 }
 
 // Decodes one reference name (the text between '&' and ';') into a code
@@ -61,11 +70,11 @@ uint32_t decode_reference(const char* p, uint32_t n) {
     if (too_big) throw std::invalid_argument("invalid XML entity");
     return value;
   }
-  if (ascii_iequal(p, n, "lt")) return '<';
-  if (ascii_iequal(p, n, "gt")) return '>';
-  if (ascii_iequal(p, n, "amp")) return '&';
-  if (ascii_iequal(p, n, "apos")) return '\'';
-  if (ascii_iequal(p, n, "quot")) return '"';
+  if (ascii_iequal(p, n, "LT")) return '<';
+  if (ascii_iequal(p, n, "GT")) return '>';
+  if (ascii_iequal(p, n, "AMP")) return '&';
+  if (ascii_iequal(p, n, "APOS")) return '\'';
+  if (ascii_iequal(p, n, "QUOT")) return '"';
   throw std::invalid_argument("invalid XML entity");
 }
 
@@ -108,9 +117,55 @@ const char* find_byte_before(const char* p, const char* q, const char* readable_
   return static_cast<const char*>(std::memchr(p, c, size_t(q - p)));
 }
 
+// decode_entities for text whose bytes outside references are all ASCII,
+// in one pass straight into the text's storage: one unit per byte, and no
+// more units for a reference than its bytes. False, with nothing appended,
+// at the first byte beyond ASCII outside a reference.
+bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
+  const uint32_t before = out.length();
+  // (the text keeps one unit behind its last for the terminator)
+  if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
+  char16_t* const start = out.storage() + before;
+  char16_t* w = start;
+  uint32_t i = 0;
+  try {
+    while (i < length) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c >= 0x80) {
+        XmlDetail::UnitsWritten::set(out, before);  // puts the terminating unit back
+        return false;
+      }
+      if (c != '&') {
+        *w++ = c;
+        ++i;
+        continue;
+      }
+      uint32_t end = i + 1;
+      while (end < length && bytes[end] != ';') ++end;
+      uint32_t cp = decode_reference(bytes + i + 1, end - i - 1);
+      if (cp > 0xFFFF) {
+        cp -= 0x10000;
+        *w++ = char16_t(0xD800 | (cp >> 10));
+        *w++ = char16_t(0xDC00 | (cp & 0x3FF));
+      } else {
+        *w++ = char16_t(cp);
+      }
+      i = end + 1;  // past the ';'
+    }
+  } catch (...) {
+    // what came before the reference in error stays, as a run at a time would
+    // have left it
+    XmlDetail::UnitsWritten::set(out, before + uint32_t(w - start));
+    throw;
+  }
+  XmlDetail::UnitsWritten::set(out, before + uint32_t(w - start));
+  return true;
+}
+
 // decode_entities, for a caller that knows the bytes up to readable_end may
 // be read (see append_utf8).
 void decode_entities_before(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
+  if (decode_ascii_entities(out, bytes, length)) return;
   uint32_t run = 0;  // start of the text before the next reference
   while (run < length) {
     const char* amp = find_byte_before(bytes + run, bytes + length, readable_end, '&');
@@ -177,9 +232,6 @@ inline bool same_units(std::string_view bytes, const StrUni& name, const char* r
 #endif
 }
 
-// The first '<' in [p, e), or null.
-inline const char* find_tag_start(const char* p, const char* e) { return find_byte_before(p, e, e, '<'); }
-
 // Classes of the bytes that end the names of tags, one bit each.
 enum : uint8_t { byte_space = 1, byte_tag_end = 2, byte_slash = 4, byte_equals = 8 };
 constexpr auto byte_classes = [] {
@@ -197,30 +249,59 @@ inline const char* skip_until(const char* p, const char* e, uint8_t classes) {
   while (p < e && (byte_classes[static_cast<unsigned char>(*p)] & classes) == 0) ++p;
   return p;
 }
+// skip_until for a fixed set of classes, sixteen bytes at a time while that
+// many may be read.
+template <uint8_t Classes>
+inline const char* skip_until_any(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    if constexpr ((Classes & byte_space) != 0) {
+      // a blank, or tab to carriage return (9 to 13: the byte less 9 is at most 4)
+      const __m128i less9 = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+      hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                         _mm_cmpeq_epi8(_mm_min_epu8(less9, _mm_set1_epi8(4)), less9));
+    }
+    if constexpr ((Classes & byte_tag_end) != 0) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    if constexpr ((Classes & byte_slash) != 0) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    if constexpr ((Classes & byte_equals) != 0) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    const unsigned at = unsigned(_mm_movemask_epi8(hit));
+    if (at != 0) return p + __builtin_ctz(at);
+    p += 16;
+  }
+#endif
+  return skip_until(p, e, Classes);
+}
 // The first byte of [p, e) that is not white space, or e.
 inline const char* skip_spaces(const char* p, const char* e) {
-  while (p < e && (byte_classes[static_cast<unsigned char>(*p)] & byte_space) != 0) ++p;
+  // tags are mostly written with single blanks: a byte above the blank, the
+  // usual one, ends the run in one comparison
+  for (; p < e; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c > ' ' || (c != ' ' && unsigned(c - '\t') > unsigned('\r' - '\t'))) break;
+  }
   return p;
 }
 
-// The quote that closes an attribute value starting at p (e when the bytes
-// end first); sets ampersand when the value holds an '&'.
-const char* find_closing_quote(const char* p, const char* e, char quote, bool& ampersand) {
+// The first `stop` byte in [p, e), or e; sets ampersand when an '&' comes
+// before it (the end of an attribute value, of a text before a tag).
+const char* find_noting_ampersand(const char* p, const char* e, char stop, bool& ampersand) {
 #if defined(__SSE2__)
-  const __m128i quotes = _mm_set1_epi8(quote), ampersands = _mm_set1_epi8('&');
+  const __m128i stops = _mm_set1_epi8(stop), ampersands = _mm_set1_epi8('&');
   for (; e - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned at_quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+    const unsigned at_stop = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, stops)));
     const unsigned at_ampersand = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
-    if (at_quote != 0) {
-      const unsigned first = unsigned(__builtin_ctz(at_quote));
+    if (at_stop != 0) {
+      const unsigned first = unsigned(__builtin_ctz(at_stop));
       if ((at_ampersand & ((1u << first) - 1)) != 0) ampersand = true;
       return p + first;
     }
     if (at_ampersand != 0) ampersand = true;
   }
 #endif
-  for (; p < e && *p != quote; ++p) ampersand |= *p == '&';
+  for (; p < e && *p != stop; ++p) ampersand |= *p == '&';
   return p;
 }
 
@@ -373,6 +454,106 @@ void Element::output(std::ostream& out, bool indent, int level, bool crlf, bool 
   out << '>';
 }
 
+namespace {
+
+// Names met in a document, converted once: the last name of each of a few
+// slots chosen by a hash of the name's bytes. Each name also remembers the
+// names that followed it last time (the name of the next child of an
+// element of that name, the names of its attributes in order), so that a
+// document whose elements look alike finds most names without hashing.
+struct InternedName {
+  uint64_t head = 0;  // the first (up to) eight bytes, the rest zero
+  size_t length = 0;
+  std::string bytes;  // all of them
+  StrUni name;
+  // whether none of the bytes ends an element name (blank, '>', '/') or an
+  // attribute name (blank, '='): only then can the name be recognised from
+  // its bytes without looking for its end
+  bool element_name = false;
+  bool attribute_name = false;
+  InternedName* child = nullptr;
+  static constexpr size_t remembered_attributes = 8;
+  InternedName* attributes[remembered_attributes] = {};
+};
+
+class NameTable {
+public:
+  // The bytes up to scan_end may be read.
+  explicit NameTable(const char*& scan_end) : scan_end_(scan_end) {}
+
+  // The name of the bytes [p, q); `guess` (may be null) is tried first.
+  InternedName& find(InternedName* guess, const char* p, const char* q) {
+    const size_t n = size_t(q - p);
+    const uint64_t head = head_of(p, n);
+    if (guess != nullptr && guess->head == head && guess->length == n &&
+        (n <= 8 || std::memcmp(guess->bytes.data() + 8, p + 8, n - 8) == 0))
+      return *guess;
+    return find_slot(head, p, n);
+  }
+
+private:
+  // The first (up to) eight of the n bytes at p, the rest zero; in one step
+  // where eight bytes may be read.
+  uint64_t head_of(const char* p, size_t n) const {
+    uint64_t head = 0;
+    if (scan_end_ != nullptr && scan_end_ - p >= 8) {
+      std::memcpy(&head, p, 8);
+      if (n < 8) head &= (uint64_t(1) << (8 * n)) - 1;
+    } else {
+      std::memcpy(&head, p, n < 8 ? n : 8);
+    }
+    return head;
+  }
+
+  [[gnu::noinline]] InternedName& find_slot(uint64_t head, const char* p, size_t n) {
+    if (slots_.empty()) slots_.resize(64);
+    // the slot from the length and the first eight bytes: a name that shares
+    // them with another one only costs a conversion more
+    uint64_t mixed = (head ^ uint64_t(n)) * 0x9E3779B97F4A7C15ull;
+    mixed = (mixed ^ (mixed >> 32)) * 0xD6E8FEB86659FD93ull;
+    InternedName& slot = slots_[mixed >> 58];
+    if (slot.head != head || slot.length != n || (n > 8 && std::memcmp(slot.bytes.data() + 8, p + 8, n - 8) != 0)) {
+      // the slot takes the new name; what followed the old one is forgotten
+      slot = InternedName();
+      slot.head = head;
+      slot.length = n;
+      slot.bytes.assign(p, n);
+      XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end_);
+      slot.element_name = slot.attribute_name = true;
+      for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (XmlDetail::is_space(c)) slot.element_name = slot.attribute_name = false;
+        if (c == '>' || c == '/') slot.element_name = false;
+        if (c == '=') slot.attribute_name = false;
+      }
+    }
+    return slot;
+  }
+
+  const char*& scan_end_;
+  std::vector<InternedName> slots_;
+};
+
+// The n bytes at p (n at most 8, and eight bytes readable) as a head.
+inline uint64_t short_head(const char* p, size_t n) {
+  uint64_t head;
+  std::memcpy(&head, p, 8);
+  return n < 8 ? head & ((uint64_t(1) << (8 * n)) - 1) : head;
+}
+
+// Where a name of the bytes at p ends when it is the remembered `name` of
+// up to eight bytes, ended by a byte of the given classes; null when it is
+// not, or cannot be told so. The bytes up to e may be read.
+inline const char* remembered_name_end(const InternedName* name, const char* p, const char* e, uint8_t ends) {
+  if (name == nullptr || name->length > 8 || e - p < 9) return nullptr;
+  if (!((ends & byte_equals) != 0 ? name->attribute_name : name->element_name)) return nullptr;
+  if (short_head(p, name->length) != name->head) return nullptr;
+  const char* end = p + name->length;
+  return (byte_classes[static_cast<unsigned char>(*end)] & ends) != 0 ? end : nullptr;
+}
+
+}  // namespace
+
 namespace Detail {
 
 // The reader of Element::input. The state machine takes one byte at a time;
@@ -382,6 +563,11 @@ struct TreeReader {
   struct Frame {
     int state;
     Element* element;
+    InternedName* name = nullptr;  // the element's name when the scanner read it
+    // the bytes of that name when there are at most eight of them (else no
+    // length), so that its end tag is recognised by them
+    uint64_t name_head = 0;
+    uint32_t name_length = 0;
   };
   // An attribute of a start tag scanned in place: its name and value bytes.
   struct AttrSpan {
@@ -390,6 +576,7 @@ struct TreeReader {
     const char* value;
     const char* value_end;
     bool references;  // an '&' in the value
+    InternedName* name_guess;  // what the name was at this place last time
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
@@ -534,10 +721,6 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // ---- the scanner over the stream buffer's bytes
   // Names met in this document, converted once: the last name of each of a
   // few slots chosen by a hash of the name's bytes.
-  struct InternedName {
-    std::string bytes;
-    StrUni name;
-  };
   // A text of an element in the arena (or of its attributes) that will not
   // fit its inline storage gets its storage from the arena too, in reading
   // order, instead of a heap block of its own; `units` is the most it will
@@ -551,37 +734,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     XmlDetail::lend_storage(text, storage, uint32_t(units + 1));
   };
   const char* scan_end = nullptr;  // of the bytes the scanner looks at
-  std::vector<InternedName> interned;
-  // Whether a slot's bytes (a std::string: a short one keeps at least 16
-  // bytes in place) are the n bytes at p; a name of up to eight bytes is
-  // compared in one step where its bytes may be read.
-  auto same_name_bytes = [&scan_end](const char* kept, const char* p, size_t n) {
-    if (n <= 8 && scan_end != nullptr && scan_end - p >= 8) {
-      uint64_t a, b;
-      std::memcpy(&a, kept, 8);
-      std::memcpy(&b, p, 8);
-      const uint64_t mask = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
-      return ((a ^ b) & mask) == 0;
-    }
-    return std::memcmp(kept, p, n) == 0;
-  };
-  auto intern = [&](const char* p, const char* q) -> const StrUni& {
-    const size_t n = size_t(q - p);
-    if (interned.empty()) interned.resize(64);
-    // the slot from the length and three of the bytes: a name that shares
-    // them with another one only costs a conversion more
-    const uint32_t h = ((uint32_t(n) << 24) | (uint32_t(static_cast<unsigned char>(p[0])) << 16) |
-                        (uint32_t(static_cast<unsigned char>(p[n / 2])) << 8) |
-                        uint32_t(static_cast<unsigned char>(q[-1]))) *
-                       2654435761u;
-    InternedName& slot = interned[h >> 26];
-    if (slot.bytes.size() != n || !same_name_bytes(slot.bytes.data(), p, n)) {
-      slot.bytes.assign(p, n);
-      slot.name.clear();
-      XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end);
-    }
-    return slot.name;
-  };
+  NameTable names(scan_end);
+  InternedName* root_child = nullptr;  // the name of the root's last child read
   std::vector<AttrSpan> spans;
   std::vector<StrUni> values;
   StrUni scratch;
@@ -591,12 +745,18 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // A start tag whose first name byte is at q, taken whole from the bytes
   // before e by the rules of states 3 and 18 to 23 when it holds nothing the
   // machine would refuse; false otherwise.
-  auto scan_start_tag = [&](const char* q, const char* e) -> bool {
+  // A name that was met at the same place last time is recognised by its
+  // bytes; `element_guess` is the name of the element the last time, and
+  // the element's name is looked up here (tag_name).
+  InternedName* tag_name = nullptr;
+  auto scan_start_tag = [&](const char* q, const char* e, InternedName* element_guess) -> bool {
     const char c = *q;
     if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
-    const char* n = skip_until(q + 1, e, byte_space | byte_tag_end | byte_slash);
+    const char* n = remembered_name_end(element_guess, q, e, byte_space | byte_tag_end | byte_slash);
+    if (n == nullptr) n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
     if (n == e) return false;
     name_end = n;
+    tag_name = &names.find(element_guess, q, n);
     spans.clear();
     const char* s = n;
     for (;;) {
@@ -615,7 +775,10 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       }
       AttrSpan a;
       a.name = s;
-      const char* t = skip_until(s + 1, e, byte_space | byte_equals);
+      const size_t i = spans.size();
+      a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
+      const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
+      if (t == nullptr) t = skip_until_any<byte_space | byte_equals>(s + 1, e);
       a.name_end = t;
       t = skip_spaces(t, e);
       if (t == e || *t != '=') return false;
@@ -624,7 +787,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       // values are short: a plain loop finds the closing quote and notes
       // whether there is a reference to decode
       bool ampersand = false;
-      const char* close = find_closing_quote(t + 1, e, *t, ampersand);
+      const char* close = find_noting_ampersand(t + 1, e, *t, ampersand);
       if (close == e) return false;
       a.value = t + 1;
       a.value_end = close;
@@ -634,8 +797,16 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     }
   };
   // An end tag "</name>" whose '/' is at q, naming the current element.
-  auto scan_end_tag = [&](const char* q, const char* e, const Element& current) -> bool {
-    const char* n = skip_until(q + 1, e, byte_space | byte_tag_end);
+  auto scan_end_tag = [&](const char* q, const char* e, const Frame& top) -> bool {
+    const Element& current = *top.element;
+    // the bytes of the start tag's name (which hold no blank and no '>'):
+    // the same name
+    if (top.name_length != 0 && e - (q + 1) >= 9 && short_head(q + 1, top.name_length) == top.name_head &&
+        q[1 + top.name_length] == '>') {
+      tag_end = q + 1 + top.name_length;
+      return true;
+    }
+    const char* n = skip_until_any<byte_space | byte_tag_end>(q + 1, e);
     if (n == e || *n != '>') return false;
     const std::string_view name(q + 1, size_t(n - q - 1));
     const int same = same_units(name, current.name_, e) ? 1 : ascii_name_equal(name, current.name_);
@@ -681,20 +852,30 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     while (!frames.empty()) {
       Frame& top = frames.back();
       Element& current = *top.element;
-      const char* lt = find_tag_start(p, e);
-      if (lt == nullptr) return p != first;
+      bool ampersand = false;  // in the text before the '<'
+      const char* lt = find_noting_ampersand(p, e, '<', ampersand);
+      if (lt == e) return p != first;
       const char* q = lt + 1;
-      if (q < e && *q == '/' && scan_end_tag(q, e, current)) {
-        current.cdata_.clear();
+      // the text as at a '<' in state 25: without references it is taken as
+      // it is
+      // (an empty text is left as it is: emptying it changes nothing)
+      auto text_read = [&]() {
+        if (!current.cdata_.empty()) current.cdata_.clear();
         if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
-        if (!decodes(current.cdata_, p, lt)) return p != first;
+        if (ampersand) return decodes(current.cdata_, p, lt);
+        XmlDetail::append_utf8(current.cdata_, p, uint32_t(lt - p), e);
+        return true;
+      };
+      if (q < e && *q == '/' && scan_end_tag(q, e, top)) {
+        if (!text_read()) return p != first;
         p = tag_end + 1;
         frames.pop_back();
         continue;
       }
-      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e)) {
+      InternedName*& name_guess = top.name != nullptr ? top.name->child : root_child;
+      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e, name_guess)) {
         // text before a child is dropped, but a bad reference in it is refused
-        if (find_byte_before(p, lt, e, '&') != nullptr) {
+        if (ampersand) {
           scratch.clear();
           if (!decodes(scratch, p, lt)) return p != first;
         }
@@ -709,10 +890,12 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           values_read = decodes(values[i], a.value, a.value_end);
         }
         if (!values_read) return p != first;
-        current.cdata_.clear();
+        if (!current.cdata_.empty()) current.cdata_.clear();
         Element* child = add_child(current);
         child->parent_ = &current;
-        child->name_ = intern(q, name_end);
+        InternedName& name = *tag_name;
+        name_guess = &name;
+        XmlDetail::assign_text(child->name_, name.name);
         auto& attributes = child->attributes_;
         attributes.reserve(spans.size());
         for (size_t i = 0; i < spans.size(); ++i) {
@@ -720,25 +903,36 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           // attributes often come in order: the hint at the end makes that
           // a comparison or two
           const size_t before = attributes.size();
-          auto it = attributes.try_emplace(attributes.end(), intern(a.name, a.name_end));
-          if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
-          if (a.references) {
-            lend_arena_storage(it->second, values[i].length());
-            it->second = values[i];
+          InternedName& attribute_name = names.find(a.name_guess, a.name, a.name_end);
+          if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
+          StrUni* value;
+          if (AttributeMap::value_type* node = attributes.append_in_order(attribute_name.name)) {
+            value = &node->second;
           } else {
-            lend_arena_storage(it->second, size_t(a.value_end - a.value));
-            XmlDetail::append_utf8(it->second, a.value, uint32_t(a.value_end - a.value), e);
+            auto it = attributes.try_emplace(attribute_name.name).first;
+            if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
+            value = &it->second;
+          }
+          if (a.references) {
+            lend_arena_storage(*value, values[i].length());
+            *value = values[i];
+          } else {
+            lend_arena_storage(*value, size_t(a.value_end - a.value));
+            XmlDetail::append_utf8(*value, a.value, uint32_t(a.value_end - a.value), e);
           }
         }
         p = tag_end + 1;
-        if (!self_closing) frames.push_back({25, child});
+        if (!self_closing) {
+          const size_t length = size_t(name_end - q);
+          const bool short_name = length <= 8 && e - q >= 8;
+          frames.push_back(
+              {25, child, &name, short_name ? short_head(q, length) : 0, short_name ? uint32_t(length) : 0});
+        }
         continue;
       }
       // anything else: the text becomes the character data as at a '<' in
       // state 25, and the machine goes on after the '<'
-      current.cdata_.clear();
-      if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
-      if (!decodes(current.cdata_, p, lt)) return p != first;
+      if (!text_read()) return p != first;
       p = q;
       top.state = 3;
       return true;

@@ -55,43 +55,19 @@ bool widen_ascii(char16_t* out, const char* bytes, uint32_t n) {
 
 namespace {
 
-// Sets the length of a text whose units the caller has written in its
-// storage (the terminating unit follows).
-struct UnitsWritten : StrUni {
-  static void set(StrUni& text, uint32_t length) {
-    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
-    (text.*set_length)(length);
-  }
+struct LentStorage : StrUni {
   static void lend(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
-    void (DynBuff<char16_t>::*use)(char16_t*, uint32) noexcept = &UnitsWritten::use_lent_storage;
+    void (DynBuff<char16_t>::*use)(char16_t*, uint32) noexcept = &LentStorage::use_lent_storage;
     (text.*use)(storage, capacity);
   }
 };
 
 }  // namespace
 
-void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
+void append_utf8_run(StrUni& out, const char* bytes, uint32_t length) {
   // ASCII (the usual case) gives one unit per byte, widened straight into
   // the text's storage; anything else is decoded as a whole.
-  if (length == 0) return;
   const uint32_t before = out.length();
-#if defined(__SSE2__)
-  // A short run: its eight bytes at once, when they may be read and the
-  // eight units may be written (units past the run are overwritten later).
-  if (length < 8 && readable_end != nullptr && readable_end - bytes >= 8 &&
-      uint64_t(out.capacity()) >= uint64_t(before) + 9) {
-    uint64_t eight_bytes;
-    std::memcpy(&eight_bytes, bytes, 8);
-    const uint64_t run = eight_bytes & ((uint64_t(1) << (8 * length)) - 1);
-    if ((run & 0x8080808080808080ull) == 0) {
-      const __m128i v = _mm_cvtsi64_si128(int64_t(run));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.storage() + before),
-                       _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-      UnitsWritten::set(out, before + length);
-      return;
-    }
-  }
-#endif
   // (the text keeps one unit behind its last for the terminator)
   if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
   if (widen_ascii(out.storage() + before, bytes, length)) {
@@ -103,11 +79,26 @@ void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* re
 }
 
 void lend_storage(StrUni& text, char16_t* storage, uint32_t capacity) noexcept {
-  UnitsWritten::lend(text, storage, capacity);
+  LentStorage::lend(text, storage, capacity);
 }
 
 LineBreaks find_line_breaks(const char* p, const char* q) {
   LineBreaks found;
+#if defined(__SSE2__)
+  // sixteen bytes at a time: the lines of a document are short, so one call
+  // of memchr for each would cost more than the counting
+  const __m128i breaks = _mm_set1_epi8('\n');
+  for (; q - p >= 32; p += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const uint32_t at = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, breaks))) |
+                        (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, breaks))) << 16);
+    if (at != 0) {
+      found.count += uint32_t(__builtin_popcount(at));
+      found.last = p + (31 - __builtin_clz(at));
+    }
+  }
+#endif
   for (const char* s = p; s < q; ++s) {
     s = static_cast<const char*>(std::memchr(s, '\n', size_t(q - s)));
     if (s == nullptr) break;

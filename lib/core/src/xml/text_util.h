@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <optional>
@@ -12,15 +13,68 @@
 
 #include "qel/xml/base_types.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Qel::XmlDetail {
 
 // Appends UTF-8 bytes to a wide string (pure ASCII runs are copied directly).
 // A caller that knows the bytes up to readable_end may be read (past the
 // length) lets short runs be taken in one step.
-void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end = nullptr);
+inline void append_utf8(StrUni& out, const char* bytes, uint32_t length, const char* readable_end = nullptr);
 inline void append_utf8(StrUni& out, std::string_view bytes) {
   append_utf8(out, bytes.data(), uint32_t(bytes.size()));
 }
+// append_utf8 for what its short path does not take.
+void append_utf8_run(StrUni& out, const char* bytes, uint32_t length);
+// Sets the length of a text whose units the caller has written in its
+// storage (the terminating unit is written behind them).
+struct UnitsWritten : StrUni {
+  static void set(StrUni& text, uint32_t length) {
+    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
+    (text.*set_length)(length);
+  }
+};
+// Replaces the units of `out` by those of `from`. Any storage of a text
+// holds at least its inline count of units, so a shorter text is copied as
+// one block of that size.
+inline void assign_text(StrUni& out, const StrUni& from) {
+  constexpr uint32_t inline_units = DynBuff<char16_t>::inline_count;
+  const uint32_t n = from.length();
+  if (n >= inline_units || &out == &from) {
+    out = from;
+    return;
+  }
+  std::memcpy(out.storage(), from.storage(), sizeof(char16_t) * inline_units);
+  UnitsWritten::set(out, n);
+}
+[[gnu::always_inline]] inline void append_utf8(StrUni& out, const char* bytes, uint32_t length,
+                                               const char* readable_end) {
+  if (length == 0) return;
+#if defined(__SSE2__)
+  // A short run (the usual name, value or number): its eight bytes at once,
+  // when they may be read and the eight units may be written (units past
+  // the run are overwritten later). ASCII gives one unit per byte.
+  const uint32_t before = out.length();
+  if (length < 8 && readable_end != nullptr && readable_end - bytes >= 8 &&
+      uint64_t(out.capacity()) >= uint64_t(before) + 9) {
+    uint64_t eight_bytes;
+    std::memcpy(&eight_bytes, bytes, 8);
+    const uint64_t run = eight_bytes & ((uint64_t(1) << (8 * length)) - 1);
+    if ((run & 0x8080808080808080ull) == 0) {
+      const __m128i v = _mm_cvtsi64_si128(int64_t(run));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out.storage() + before), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      UnitsWritten::set(out, before + length);
+      return;
+    }
+  }
+#else
+  (void)readable_end;
+#endif
+  append_utf8_run(out, bytes, length);
+}
+
 // Lends an empty text with inline storage `capacity` units of storage that
 // outlive it (see DynBuff::use_lent_storage).
 void lend_storage(StrUni& text, char16_t* storage, uint32_t capacity) noexcept;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <random>
+#include <string_view>
 #include <stdexcept>
 
 #include "qel/xml/document_arena.h"
@@ -222,6 +226,81 @@ TEST(XmlText, TextsOfEveryLengthAndMixComeOutWholeAndTerminated) {
   }
 }
 
+namespace {
+
+// decode_entities by its rule, a piece at a time: the bytes between
+// references through the strings' own UTF-8 conversion, reference names
+// compared by the library's case-blind comparison. What was decoded before a
+// reference in error stays in the text.
+StrUni decode_by_the_rule(const std::string& bytes, std::string& error) {
+  StrUni out;
+  size_t run = 0;
+  while (run < bytes.size()) {
+    const size_t amp = std::min(bytes.find('&', run), bytes.size());
+    if (amp > run) out.append_utf8(bytes.data() + run, uint32_t(amp - run));
+    if (amp == bytes.size()) break;
+    const size_t end = std::min(bytes.find(';', amp + 1), bytes.size());
+    const std::string name = bytes.substr(amp + 1, end - amp - 1);
+    uint32_t cp = 0;
+    if (!name.empty() && name[0] == '#') {
+      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+      for (size_t i = hex ? 2 : 1; i < name.size() && std::isxdigit(static_cast<unsigned char>(name[i])) &&
+                                   (hex || std::isdigit(static_cast<unsigned char>(name[i])));
+           ++i) {
+        cp = std::min<uint32_t>(cp * (hex ? 16 : 10) + uint32_t(std::stoi(name.substr(i, 1), nullptr, 16)), 0x110000);
+      }
+    } else {
+      const std::pair<const char*, uint32_t> words[] = {
+          {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+      cp = 0x110000;
+      for (const auto& [word, value] : words)
+        if (Qel::same_ignoring_case(std::string_view(name), std::string_view(word))) cp = value;
+    }
+    if (cp > 0x10FFFF) {
+      error = "invalid XML entity";
+      return out;
+    }
+    if (cp > 0xFFFF) {
+      out.append(char16_t(0xD800 | ((cp - 0x10000) >> 10)));
+      out.append(char16_t(0xDC00 | ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.append(char16_t(cp));
+    }
+    run = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The decoder takes ASCII text in one pass and anything else run by run:
+// both give what the rule gives, also where it fails part way, and also
+// behind text already in the output.
+TEST(XmlText, DecodedReferencesFollowTheRuleWhateverTheText) {
+  const char* pieces[] = {
+      "a",         "Z",         " ",          "12.5",        "\n",          "\xC3\xA9", "\xFF",    "\xE2\x82",
+      "&amp;",     "&AMP;",     "&Lt;",       "&gT;",        "&apos;",      "&QuOt;",   "&#65;",   "&#x42;",
+      "&#X1F600;", "&#128512;", "&#x110000;", "&#99999999;", "&#;",         "&#x;",     "&#12ab;", "&bogus;",
+      "&;",        "&",         ";",          "&l\xC3\xA9;", "&\xC4\xB1t;", "&lt",      "&#x41",   "&quo\xC5\xBF;"};
+  std::mt19937 rng(20261218);
+  for (int n = 0; n < 20000; ++n) {
+    std::string bytes;
+    for (uint32_t k = rng() % 8; k > 0; --k) bytes += pieces[rng() % std::size(pieces)];
+    if (rng() % 8 == 0) bytes += std::string(20 + rng() % 40, 'x');
+    std::string expected_error = "no exception";
+    const StrUni expected = decode_by_the_rule(bytes, expected_error);
+    for (const char* before : {"", "kept "}) {
+      StrUni out(u(before));
+      const std::string error = error_of([&] { Qel::Xml::decode_entities(out, bytes.data(), uint32_t(bytes.size())); });
+      EXPECT_EQ(error, expected_error) << bytes;
+      StrUni whole(u(before));
+      whole.append(expected);
+      ASSERT_EQ(std::u16string(out.storage(), out.length()), std::u16string(whole.storage(), whole.length())) << bytes;
+      EXPECT_EQ(out.c_str()[out.length()], u'\0') << bytes;
+    }
+  }
+}
+
 TEST(XmlWriter, CdataThatCannotSurviveASectionIsWrittenEscaped) {
   for (const char* text : {"a&b", "x]]>y"}) {
     Element root(u("a"));
@@ -330,8 +409,12 @@ TEST(XmlDocumentMemory, ADroppedDocumentsChunksServeTheNextOneAndGoBackWhenIdle)
 }
 
 TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {
-  const char* names[] = {"", "a", "A", "[", "_", "ab", "aB", "abc", "z", "\xC3\xA9", "\xC3\x89",
-                         "\xC3\xA9t", "\xCE\xB1", "\xCE\x91", "1", "Z1"};
+  const char* names[] = {"", "a", "A", "[", "_", "ab", "aB", "abc", "z", "\xC3\xA9", "\xC3\x89", "\xC3\xA9t",
+                         "\xCE\xB1", "\xCE\x91", "1", "Z1",
+                         // beyond ASCII after an ASCII start, and letters whose
+                         // capitals or small forms look like ASCII ones
+                         "a\xC3\xA9", "A\xC3\x89", "ai", "a\xC4\xB1", "aI", "a\xC4\xB0", "s", "\xC5\xBF", "k",
+                         "\xE2\x84\xAA", "ab\xC3\xA9z", "AB", "\xEF\xBD\x81", "\xEF\xBC\xA1"};
   Qel::Xml::NameLess less;
   for (const char* x : names) {
     for (const char* y : names) {

@@ -296,6 +296,25 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
                            "<abcdefgh>x</abcdefgh>", "<abcdefghi>x</abcdefghi>", "<abcdefgh>x</abcdefgi>",
                            "<Value>x</vALUE>", "<caf\xC3\xA9>x</CAF\xC3\x89>"})
     documents.emplace_back(std::string("<r>") + text + "<more/></r>");
+  // names remembered from element to element: long names that share their
+  // first eight bytes and their length, attributes in and out of order,
+  // repeated, more of them than are remembered, and more names than the
+  // reader keeps converted
+  documents.emplace_back(
+      "<r><longname_a1 attribute_one='1' attribute_two='2'/><longname_a2 attribute_one='1' attribute_twx='2'/>"
+      "<longname_a1 attribute_two='2' attribute_one='1'/><longname_a1 b='1' a='2' b='3'>t</longname_a1>"
+      "<longname_a1 a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' j='10'/>"
+      "<longname_a1 a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' j='9' i='10'/>"
+      "<longname_a2><longname_a1 A='x'/><longname_a1 a='y'/></longname_a2></r>");
+  {
+    std::string many = "<r>";
+    for (int n = 0; n < 300; ++n) {
+      const std::string name = "n" + std::to_string(n % 97) + (n % 3 == 0 ? "_and_a_longer_tail" : "");
+      many += "<" + name + " k" + std::to_string(n % 11) + "='" + std::to_string(n) + "' k" + std::to_string(n % 7) +
+              "='v'>" + std::to_string(n) + "</" + name + ">";
+    }
+    documents.push_back(many + "</r>");
+  }
   TrickyDocuments tricky(20261216);
   while (documents.size() < 1200) documents.push_back(tricky.document());
   for (size_t i = 0; documents.size() < 5100; ++i) documents.push_back(tricky.mutated(documents[i]));

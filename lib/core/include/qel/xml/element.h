@@ -211,8 +211,14 @@ public:
   void swap(AttributeMap& other) noexcept;
 
 private:
+  friend struct Detail::TreeReader;
+  // For the reader: an attribute of that name with an empty value after the
+  // last one, when the name sorts after it (as the attributes of a tag mostly
+  // come); null, with nothing changed, otherwise.
+  value_type* append_in_order(const StrUni& name);
+
   size_type lower_index(const StrUni& name) const noexcept;
-  void grow(size_type needed);
+  void grow(size_type needed, bool exactly = false);
   template <class K, class... Args>
   iterator insert_node(size_type at, K&& name, Args&&... args) {
     if (size_ == capacity_) grow(size_ + 1);
