@@ -6,6 +6,7 @@
 #include "compiler.h"
 #include "expr_code.h"
 #include "text_util.h"
+#include "qel/platform/codepage.h"
 
 namespace lumacomp {
 
@@ -67,9 +68,10 @@ bool Compiler::parseNumber(const std::string& raw, bool integerMode, float& valu
         for (std::size_t i = 2; i < text.size(); ++i) {
             char d = upper(text[i]);
             int digit = -1;
-            if (hex && isDigit(d)) digit = d - '0';
-            else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
-            else if (!hex && (d == '0' || d == '1')) digit = d - '0';
+            if (hex)
+                digit = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(d));
+            else if (d == '0' || d == '1')
+                digit = d - '0';
             if (digit < 0) continue;
             v = v * (hex ? 16 : 2) + uint64_t(digit);
             if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull;

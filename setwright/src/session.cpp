@@ -1,10 +1,12 @@
 #include "setwright/session.h"
 
 #include "qel/core/command_line.h"
+#include "qel/platform/codepage.h"
 #include "qel/platform/instance.h"
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -26,18 +28,12 @@ std::string session_hex(const std::string& bytes) {
   return out;
 }
 
-int session_hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string session_unhex(const std::string& text) {
   if (text.size() % 2 != 0) throw std::invalid_argument("invalid protected password");
   std::string out;
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int hi = session_hex_digit(text[i]), lo = session_hex_digit(text[i + 1]);
+    const int hi = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(text[i]));
+    const int lo = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(text[i + 1]));
     if (hi < 0 || lo < 0) throw std::invalid_argument("invalid protected password");
     out += char(hi * 16 + lo);
   }
@@ -111,7 +107,6 @@ void Session::write(std::ostream& out) const {
 namespace SessionText {
 
 std::string encode_value(const std::string& value) {
-  static const char digits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : value) {
     if (c == 0) throw std::invalid_argument("a value holds a NUL character");
@@ -119,9 +114,7 @@ std::string encode_value(const std::string& value) {
     // when all of it is UTF-8, so one field's raw byte would change how
     // every other field's characters are read.
     if (c == '%' || c == '{' || c == '}' || c == '"' || c == '#' || c < 0x20 || c >= 0x7F) {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
+      qel::platform::codepage::append_percent_escaped(out, c);
     } else {
       out += char(c);
     }
@@ -130,19 +123,10 @@ std::string encode_value(const std::string& value) {
 }
 
 std::string decode_value(const std::string& value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '%') {
-      out += value[i];
-      continue;
-    }
-    const int hi = i + 2 < value.size() ? session_hex_digit(value[i + 1]) : -1;
-    const int lo = hi >= 0 ? session_hex_digit(value[i + 2]) : -1;
-    if (lo < 0 || (hi == 0 && lo == 0)) throw std::invalid_argument("invalid encoded value");
-    out += char(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
+  // In a value that decodes, every "%00" is an escape: a NUL is refused.
+  std::optional<std::string> out = qel::platform::codepage::percent_decode(value);
+  if (!out || value.find("%00") != std::string::npos) throw std::invalid_argument("invalid encoded value");
+  return *out;
 }
 
 }  // namespace SessionText

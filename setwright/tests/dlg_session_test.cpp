@@ -46,14 +46,14 @@ protected:
     }
     qel::mirex::StandInOptions options;
     options.port = 0;
-    options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
+    options.world_file = std::string(QEL_DEVORRA_LIBRARY) + "/device_world.json";
     std::string error;
     ASSERT_TRUE(server.start(options, &error)) << error;
     work = std::filesystem::temp_directory_path() /
            ("setwright-dlg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(work);
     config.bind(new AppConfig(work.string(), runtime.path().string()));
-    library.bind(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA));
+    library.bind(new Qel::Devorra::LibraryManager(QEL_DEVORRA_LIBRARY));
     host = std::make_unique<SessionHost>(config, library, nullptr, [this] { ++exits; });
   }
   void TearDown() override {
@@ -402,9 +402,8 @@ TEST_F(DlgSessionTest, AnUnreadableLibraryShowsItsBoxOnce) {
   EXPECT_NE(boxes[0].find("the folder /no/such/library does not exist"), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[0].find("filesystem error"), std::string::npos) << boxes[0];
   boxes.clear();
-  EXPECT_TRUE(Setwright::read_library(QEL_DEVORRA_TEST_DATA, [&](const std::string& text, const std::string&) {
-    boxes.push_back(text);
-  }));
+  EXPECT_TRUE(Setwright::read_library(QEL_DEVORRA_LIBRARY,
+                                      [&](const std::string& text, const std::string&) { boxes.push_back(text); }));
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -443,7 +442,7 @@ std::filesystem::path program_home(const std::string& name, qel::mirex::StandInS
   fs::create_directories(home);
   qel::mirex::StandInOptions options;
   options.port = 0;
-  options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
+  options.world_file = std::string(QEL_DEVORRA_LIBRARY) + "/device_world.json";
   options.work_dir = (home / "server").string();
   options.log = [](const std::string&) {};
   std::string error;
@@ -459,7 +458,7 @@ TEST(SetwrightProgram, ItsDialogShowsTheStationsSettings) {
   ASSERT_NE(server.port(), 0);
   paneltest::ProgramRun program(SETWRIGHT_PROGRAM,
                                 {"--station=Node_A", "--server-port=" + std::to_string(server.port())},
-                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+                                paneltest::program_environment(home, QEL_DEVORRA_LIBRARY));
   ASSERT_TRUE(program.started());
   std::optional<wxRect> window;
   wxImage shown;
@@ -493,7 +492,7 @@ TEST(SetwrightProgram, AStartWithoutAStationEnds) {
   qel::mirex::StandInServer server;
   const fs::path home = program_home("setwright_nostation", server);
   paneltest::ProgramRun program(SETWRIGHT_PROGRAM, {"--server-port=" + std::to_string(server.port())},
-                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+                                paneltest::program_environment(home, QEL_DEVORRA_LIBRARY));
   ASSERT_TRUE(program.started());
   EXPECT_TRUE(pump_until([&] { return !program.running(); }, 30000)) << "still running without a window";
   program.stop();
@@ -511,7 +510,7 @@ TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
   qel::mirex::StandInServer server;
   const fs::path home = program_home("setwright_nolib", server);
   ASSERT_NE(server.port(), 0);
-  auto environment = paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA);
+  auto environment = paneltest::program_environment(home, QEL_DEVORRA_LIBRARY);
   fs::remove_all(home / "library");  // the registry names a folder that is gone
   environment["XDG_DATA_HOME"] = (home / "data").string();
   paneltest::ProgramRun program(SETWRIGHT_PROGRAM,

@@ -3,6 +3,7 @@
 #include "qel/core/file_utils.h"
 #include "qel/core/string_context.h"
 #include "qel/core/version_number.h"
+#include "qel/platform/codepage.h"
 #include "qel/platform/files.h"
 
 #include <cstdio>
@@ -50,7 +51,6 @@ std::string server_file_name(const std::string& server_address) {
   if (name.find_first_not_of('.') == std::string::npos)
     throw std::invalid_argument("invalid server name");
   std::string result;
-  static const char hex[] = "0123456789ABCDEF";
   for (unsigned char c : name) {
     if (c == ':') {
       result += '_';
@@ -58,9 +58,7 @@ std::string server_file_name(const std::string& server_address) {
                c == '.' || c == '_' || c == '-') {
       result += char(c);
     } else {
-      result += '%';
-      result += hex[c >> 4];
-      result += hex[c & 15];
+      qel::platform::codepage::append_percent_escaped(result, c);
     }
   }
   return result;

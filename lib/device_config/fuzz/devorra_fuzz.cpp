@@ -274,7 +274,7 @@ int replies_one_input(const uint8_t* data, size_t size) {
 }
 
 int summary_one_input(const uint8_t* data, size_t size) {
-  static const LibraryHandle library(new LibraryManager(std::string(QEL_DEVORRA_SAMPLE_DIR) + "/summaries"));
+  static const LibraryHandle library(new LibraryManager(QEL_DEVORRA_SUMMARIES_DIR));
   Xml::Element root;
   if (!parse_document(data, size, root)) return 0;
   std::unique_ptr<ConfigSummary> summary;

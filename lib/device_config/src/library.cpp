@@ -12,6 +12,7 @@
 #include "qel/core/streams.h"
 #include "qel/xml/element.h"
 #include "qel/xml/event_parser.h"
+#include "qel/platform/codepage.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ namespace Qel::Devorra {
 namespace {
 
 std::u16string to_u16(const StrUni& text) { return std::u16string(text.c_str(), text.length()); }
-
-std::u16string utf8_to_u16(const std::string& text) {
-  const StrUni wide(StrAsc(text.data(), uint32_t(text.size())), true);
-  return to_u16(wide);
-}
 
 // The path without its last component (either separator).
 std::string parent_of(const std::string& path) {
@@ -235,7 +231,7 @@ void DeviceDesc::read_header(std::istream& in) {
         break;
     }
   }
-  apply_message = utf8_to_u16(default_apply_message());
+  apply_message = qel::platform::codepage::utf8_to_utf16(default_apply_message());
   if (connect_instructions_noip.empty()) connect_instructions_noip = connect_instructions;
   if (category.empty()) category = model_no;
   load_state = 1;

@@ -36,13 +36,13 @@ protected:
     qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
-    options.world_file = data_dir() + "/device_world.json";
+    options.world_file = library_dir() + "/device_world.json";
     std::string error;
     ASSERT_TRUE(server.start(options, &error)) << error;
     server.add_account("ann", "pw", 3000);
     Qel::MessageWindow::initialise(nullptr, "Qel::MessageWindow::DefClassName");
     Qel::Event::set_dispatcher(new Qel::Win32Dispatch(true));
-    library = new Qel::Devorra::LibraryManager(data_dir());
+    library = new Qel::Devorra::LibraryManager(library_dir());
     first = new msgtest::RecordingClient;
     log_on(*first);
     auto router = new_router();

@@ -26,7 +26,7 @@ TEST(MirexTrellanSessionNames, MapsServerModelsToDescriptionModels) {
       {"sx326C", "SX326 Series"},   {"PC:Server", "mirexlib3.dll"}, {"LX105", "LX105"},
       {"LX105c ", "LX105c "},       {"SIM-EMU", "SIM-EMU"},
   };
-  Qel::Devorra::LibraryHandle library(new Qel::Devorra::LibraryManager(data_dir()));
+  Qel::Devorra::LibraryHandle library(new Qel::Devorra::LibraryManager(library_dir()));
   MirexTrellanSession session(library, Qel::SharedPtr<Mirex::ClientBase>(), u"Rtr", 3);
   for (const auto& c : cases) {
     std::string text = c.reported;

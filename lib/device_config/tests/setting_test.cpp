@@ -119,7 +119,7 @@ TEST(DevorraSettingDesc, AttributesAndDefaults) {
 
 TEST(DevorraCatalog, IncludesLookupsAndAddedSettings) {
   SettingCatalog catalog;
-  const std::string dir = data_dir();
+  const std::string dir = library_dir();
   catalog.read(*parse("<setting-catalog major-version='258'><setting id='41' name='Speed'><uint1 name='v'/></setting>"
                       "<include href='sim-include.xml'/><other/></setting-catalog>"),
                dir);
@@ -383,7 +383,7 @@ TEST(DevorraSetting, CopiesBetweenSettings) {
 }
 
 TEST(DevorraSimAll, FixtureBytesThroughTextAndBack) {
-  const std::string dir = data_dir();
+  const std::string dir = library_dir();
   std::ifstream in(dir + "/sim-all.dd", std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LibraryManager library(file.data(), uint32_t(file.size()), dir);
@@ -413,7 +413,7 @@ TEST(DevorraSimAll, FixtureBytesThroughTextAndBack) {
 
 // What the settings panels' editors read and write through small helpers.
 TEST(DevorraSimAll, EditorHelpers) {
-  const std::string dir = data_dir();
+  const std::string dir = library_dir();
   std::ifstream in(dir + "/sim-all.dd", std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LibraryManager library(file.data(), uint32_t(file.size()), dir);

@@ -20,7 +20,11 @@ using Qel::Devorra::MessageHandle;
 using Qel::Devorra::SettingComp::CompHandle;
 using Qel::Devorra::SettingComp::DescHandle;
 
+// The tests' own samples.
 inline std::string data_dir() { return QEL_DEVORRA_TEST_DATA; }
+// The shipped device-description library (sim-all.dd, sim-emu.dd) and the
+// stand-in's world of its devices (device_world.json).
+inline std::string library_dir() { return QEL_DEVORRA_LIBRARY; }
 
 inline Qel::Xml::ElementPtr parse(const std::string& xml) {
   Qel::Xml::ElementPtr root(new Qel::Xml::Element);

@@ -2,6 +2,7 @@
 #include "qel/core/strings.h"
 
 #include "qel/core/program_runner.h"
+#include "qel/platform/codepage.h"
 
 #include <cctype>
 
@@ -14,10 +15,7 @@ bool run_xdg_open(const std::string& url) {
   std::string argument = "\"";
   for (unsigned char c : url) {
     if (c <= ' ' || c == '"' || c == 0x7F) {
-      static const char hex[] = "0123456789ABCDEF";
-      argument += '%';
-      argument += hex[c >> 4];
-      argument += hex[c & 15];
+      qel::platform::codepage::append_percent_escaped(argument, c);
     } else {
       argument += char(c);
     }

@@ -22,7 +22,7 @@ using namespace PanelSettingsEditor2;
 // The catalogue of sim-all.dd (major version 2).
 inline Qel::Devorra::SettingCatalogHandle sim_all_catalog() {
   static Qel::Devorra::SettingCatalogHandle catalog = [] {
-    const std::string dir = QEL_DEVORRA_TEST_DATA;
+    const std::string dir = QEL_DEVORRA_LIBRARY;
     std::ifstream in(dir + "/sim-all.dd", std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static Qel::Devorra::LibraryManager library(file.data(), uint32_t(file.size()), dir);

@@ -1,5 +1,5 @@
 // The settings panel end to end against the stand-in server's simulated
-// devices (lib/device_config/tests/data/device_world.json, router
+// devices (lib/device_config/data/device_world.json, router
 // "TrellanPort"): the pass-through node A and the emulated node B are
 // started, edited, committed and read back through the panel; node A's
 // automatically refreshed setting changes between polls, and its Wi-Fi
@@ -91,11 +91,11 @@ protected:
     qel::mirex::StandInOptions options;
     options.port = 0;
     options.security = true;
-    options.world_file = std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json";
+    options.world_file = std::string(QEL_DEVORRA_LIBRARY) + "/device_world.json";
     std::string error;
     ASSERT_TRUE(server.start(options, &error)) << error;
     server.add_account("ann", "pw", 3000);
-    library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(std::string(QEL_DEVORRA_TEST_DATA)));
+    library = Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(std::string(QEL_DEVORRA_LIBRARY)));
     logon = Qel::SharedPtr<msgtest::RecordingClient>(new msgtest::RecordingClient);
     logon->set_logon_name(u"ann");
     logon->set_logon_password(u"pw");

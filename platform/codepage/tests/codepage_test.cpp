@@ -93,6 +93,29 @@ TEST(Utf, DecodesAndAppendsOneCodePoint) {
     }
 }
 
+TEST(Hex, DigitsOfEitherCaseAndNothingElse) {
+    const std::pair<char32_t, int> cases[] = {{U'0', 0},  {U'9', 9},  {U'a', 10}, {U'f', 15},      {U'A', 10},
+                                              {U'F', 15}, {U'g', -1}, {U'G', -1}, {U'/', -1},      {U':', -1},
+                                              {U'@', -1}, {U'`', -1}, {U' ', -1}, {U'\uFF10', -1}, {0, -1}};
+    for (auto [c, value] : cases) EXPECT_EQ(hex_digit_value(c), value) << std::uint32_t(c);
+}
+
+TEST(Percent, EncodesAndDecodesEveryByte) {
+    EXPECT_EQ(percent_encode("Az09-._~ /%?\xC3\xA9"), "Az09-._~%20%2F%25%3F%C3%A9");
+    EXPECT_EQ(percent_encode("a b", [](unsigned char c) { return c != ' '; }), "a%20b");
+    std::string escaped;
+    append_percent_escaped(escaped, 0x0A);
+    append_percent_escaped(escaped, 0xFF);
+    EXPECT_EQ(escaped, "%0A%FF");
+
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += char(b);
+    EXPECT_EQ(percent_decode(percent_encode(every)), every);
+    EXPECT_EQ(percent_decode("%c3%A9+x"), "\xC3\xA9+x");
+    for (const char* bad : {"%", "%4", "a%4", "%G0", "%0G", "%%41"})
+        EXPECT_EQ(percent_decode(bad), std::nullopt) << bad;
+}
+
 TEST(CaseBlind, FoldsLettersOfEveryScriptByOneTable) {
     const std::pair<char32_t, char32_t> small_capital[] = {
         {U'a', U'A'}, {U'z', U'Z'}, {U'ä', U'Ä'}, {U'þ', U'Þ'}, {U'ÿ', U'Ÿ'}, {U'ā', U'Ā'},

@@ -1,5 +1,6 @@
 #include "world.h"
 #include "json_path.h"
+#include "qel/platform/codepage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -184,11 +185,7 @@ std::string read_file(const std::string& path) {
 
 // The key under which same_name finds a device: two names are the same
 // exactly when their keys are equal.
-std::string folded_name(const std::string& name) {
-    std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
+std::string folded_name(const std::string& name) { return qel::platform::codepage::fold_case(name); }
 
 }  // namespace
 
@@ -196,13 +193,9 @@ Bytes bytes_from_hex(const std::string& hex) { return from_hex(hex); }
 
 std::string bytes_to_hex(const Bytes& bytes) { return to_hex(bytes); }
 
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+// The suite's one case-blind rule, so that "Östra" and "östra" are one
+// station here as they are in Quorvel.
+bool same_name(const std::string& a, const std::string& b) { return qel::platform::codepage::same_ignoring_case(a, b); }
 
 SettingKind setting_kind(std::uint32_t id) {
     switch (id) {

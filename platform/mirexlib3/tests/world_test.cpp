@@ -136,6 +136,32 @@ TEST(WorldFile, DevicesListedOutOfMapOrderJoinTheirParents)
     EXPECT_EQ(ids.size(), 10u);
 }
 
+// Names match by the suite's one case-blind rule, letters beyond ASCII
+// included, as Quorvel matches them: "Östra" and "östra" are one station,
+// "Ostra" another; "ß" folds to nothing else.
+TEST(WorldFile, NamesMatchWithoutCaseBeyondAscii) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"devices": [
+        {"type": 23, "name": "Port"}, {"type": 32, "name": "Östra", "parent": "port"},
+        {"type": 18, "name": "Weiß", "parent": "PORT"}]})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.add_device(18, "östra", "Port"), 0u);  // taken
+    EXPECT_EQ(s.add_device(18, "ÖSTRA", "Port"), 0u);
+    EXPECT_EQ(s.add_device(18, "WEIß", "Port"), 0u);
+    EXPECT_NE(s.add_device(18, "Ostra", "Port"), 0u);  // O is not Ö
+    EXPECT_NE(s.add_device(18, "WEISS", "Port"), 0u);  // ß stays ß
+    EXPECT_TRUE(qel::mirex::set_table_value(s, "öSTRA", "Public", "SetPoint", 1));
+    EXPECT_TRUE(s.rename_device("östra", "Öst"));
+    EXPECT_NE(s.add_device(18, "ÖSTRA", "Port"), 0u);  // the old name is free
+    EXPECT_TRUE(s.delete_device("öst"));
+    std::vector<std::string> seen;
+    for (auto& d : s.devices()) seen.push_back(d.name);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Port", "Weiß", "Ostra", "WEISS", "ÖSTRA"}));
+}
+
 // The state file names Trellan nodes' settings by device; a device that is
 // no node any more (another map than the built-in one, or moved away from
 // its router) is left out, so that the state reads back at the next start.

@@ -1,5 +1,6 @@
 #include "qel/platform/registry.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/os.h"
 
 #include <cerrno>
@@ -81,45 +82,16 @@ Node* find(const Node& root, std::string_view path) {
     return const_cast<Node*>(node);
 }
 
+bool kept_in_file(unsigned char c) { return c > 0x20 && c != '%' && c != 0x7F; }
+
 std::string escape(std::string_view s) {
     if (s.empty()) return "%";
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == '%' || c == 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
+    return qel::platform::codepage::percent_encode(s, kept_in_file);
 }
 
 std::optional<std::string> unescape(std::string_view s) {
     if (s == "%") return std::string();
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        int v = 0;
-        for (int k = 1; k <= 2; ++k) {
-            const char h = s[i + k];
-            v <<= 4;
-            if (h >= '0' && h <= '9') v |= h - '0';
-            else if (h >= 'A' && h <= 'F') v |= h - 'A' + 10;
-            else if (h >= 'a' && h <= 'f') v |= h - 'a' + 10;
-            else return std::nullopt;
-        }
-        out += static_cast<char>(v);
-        i += 2;
-    }
-    return out;
+    return qel::platform::codepage::percent_decode(s);
 }
 
 void serialize(const Node& node, const std::string& path, std::string& out) {

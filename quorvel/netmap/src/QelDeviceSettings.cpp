@@ -7,6 +7,7 @@
 #include "quorvel/client/QelDebug.h"
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/mainloop.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ bool ReadPairs(TQelStream& m, std::vector<std::pair<std::uint32_t, std::uint32_t
 namespace {
 TQelValue NumberValue(TVarType Kind, std::int64_t v) {
     if (Kind == TVarType::vt_String || Kind == TVarType::vt_WideString)
-        return TQelValue::Str(Utf8ToUtf16(std::to_string(v)), Kind);
+        return TQelValue::Str(qel::platform::codepage::utf8_to_utf16(std::to_string(v)), Kind);
     return TQelValue::Of(Kind, v);
 }
 }  // namespace
@@ -66,7 +67,8 @@ TQelValue AccessorValue(TVarType Kind, std::uint16_t v) { return NumberValue(Kin
 TQelValue AccessorValue(TVarType Kind, std::int32_t v) { return NumberValue(Kind, v); }
 TQelValue AccessorValue(TVarType Kind, std::uint32_t v) { return NumberValue(Kind, v); }
 TQelValue AccessorValue(TVarType Kind, const std::string& v) {
-    if (Kind == TVarType::vt_String || Kind == TVarType::vt_WideString) return TQelValue::Str(Utf8ToUtf16(v), Kind);
+    if (Kind == TVarType::vt_String || Kind == TVarType::vt_WideString)
+        return TQelValue::Str(qel::platform::codepage::utf8_to_utf16(v), Kind);
     return StrToQelValue(v, Kind);
 }
 
@@ -75,13 +77,16 @@ template <class T> T FromValue(const TQelValue& v);
 template <> bool FromValue<bool>(const TQelValue& v) { return v.AsBoolean; }
 template <> std::int32_t FromValue<std::int32_t>(const TQelValue& v) { return v.AsInteger; }
 template <> std::uint32_t FromValue<std::uint32_t>(const TQelValue& v) { return v.AsCardinal; }
-template <> std::string FromValue<std::string>(const TQelValue& v) { return Utf16ToUtf8(v.Text); }
+template <>
+std::string FromValue<std::string>(const TQelValue& v) {
+    return qel::platform::codepage::utf16_to_utf8(v.Text);
+}
 
 template <class T> bool ReadField(const iSetting& s, std::uint32_t index, T& out) { return s.GetValue(out, index); }
 template <> bool ReadField<std::string>(const iSetting& s, std::uint32_t index, std::string& out) {
     std::u16string u;
     const bool ok = s.GetValue(u, index);
-    out = Utf16ToUtf8(u);
+    out = qel::platform::codepage::utf16_to_utf8(u);
     return ok;
 }
 }  // namespace
@@ -159,7 +164,8 @@ void TDevSettings::OpenSession() {
         FClosed = true;
         return;
     }
-    FDevSettingsProxy = std::make_unique<TQelOrvaneDeviceProxy>(server, Utf8ToUtf16(FName), FDevType);
+    FDevSettingsProxy =
+        std::make_unique<TQelOrvaneDeviceProxy>(server, qel::platform::codepage::utf8_to_utf16(FName), FDevType);
     BindEvents();
 }
 
@@ -228,7 +234,7 @@ void TDevSettings::BindEvents() {
     };
     p.OnCollectAreasEnumerateDeletedNotification = [this](std::uint32_t, TQelMsg* m) {
         if (!m) return;
-        const std::string name = Utf16ToUtf8(m->readUnicodeString());
+        const std::string name = qel::platform::codepage::utf16_to_utf8(m->readUnicodeString());
         if (m->cmpEnd() > 0) return;
         for (auto it = FCollectAreas.begin(); it != FCollectAreas.end(); ++it)
             if (text::same((*it)->Name, name)) {
@@ -331,7 +337,7 @@ void TDevSettings::ReadAreas(TQelMsg& m) {
     std::vector<std::pair<std::string, std::uint32_t>> areas;
     if (count <= m.Remaining() / 8)
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::string name = Utf16ToUtf8(m.readUnicodeString());
+            std::string name = qel::platform::codepage::utf16_to_utf8(m.readUnicodeString());
             areas.emplace_back(std::move(name), m.readUInt31());
         }
     if (count > m.Remaining() / 8 + areas.size() || m.cmpEnd() > 0) {
@@ -352,7 +358,7 @@ void TDevSettings::ReadAreas(TQelMsg& m) {
         AddCollectArea(std::move(area));
         if (FDevSettingsProxy) {
             DebugTrace("Found DevSettingsProxy for " + name);
-            FDevSettingsProxy->CollectAreaSettingsEnumerateStartCmd(id, Utf8ToUtf16(name));
+            FDevSettingsProxy->CollectAreaSettingsEnumerateStartCmd(id, qel::platform::codepage::utf8_to_utf16(name));
         }
     }
     if (count > 0) FOwner->NotifySubscribers(this, dsAreasChanged, FId);
@@ -501,7 +507,7 @@ void TDevSettings::ApplyChanges() {
             const std::uint32_t t = FOwner->NextTransNumber();
             FPendingSets[t] = {a->Name, {s->GetSettingID()}};
             std::unique_ptr<TQelStream> stream = s->ToStream();
-            FDevSettingsProxy->CollectAreaSettingsSetCmd(t, Utf8ToUtf16(a->Name), *stream);
+            FDevSettingsProxy->CollectAreaSettingsSetCmd(t, qel::platform::codepage::utf8_to_utf16(a->Name), *stream);
         }
 }
 
@@ -691,7 +697,8 @@ bool TDevSettings::SetDialStrList(const TOVDdialStrList& value) {
     s->AddField("count", TQelValue::Card(static_cast<std::uint32_t>(value.size())));
     for (std::size_t k = 1; k <= value.size(); ++k) {
         s->AddField("delay" + std::to_string(k), TQelValue::Card(value[k - 1].GetDelay()));
-        s->AddField("dialStr" + std::to_string(k), TQelValue::Str(Utf8ToUtf16(value[k - 1].text)));
+        s->AddField("dialStr" + std::to_string(k),
+                    TQelValue::Str(qel::platform::codepage::utf8_to_utf16(value[k - 1].text)));
     }
     s->SetEdited(true);
     return true;
@@ -722,7 +729,7 @@ TOVDtapiCountryCode TDevSettings::GetTapiCountryCode() const {
 
 bool TDevSettings::SetTapiCountryCode(const TOVDtapiCountryCode& c) {
     return SetFields(64, {{"countryCode", TQelValue::Card(c.countryCode)},
-                          {"countryName", TQelValue::Str(Utf8ToUtf16(c.countryName))}});
+                          {"countryName", TQelValue::Str(qel::platform::codepage::utf8_to_utf16(c.countryName))}});
 }
 
 void TDevSettings::getPooledSerialPorts(std::vector<std::string>& ports) const {

@@ -5,6 +5,8 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/Settings.h"
 
+#include "qel/platform/codepage.h"
+
 #include <cstdio>
 
 namespace quorvel {
@@ -420,23 +422,25 @@ void TQelNetworkMap::MoveBranchAck(std::uint32_t, std::uint32_t respCode) { Ackn
 void TQelNetworkMap::SendAddDevice(std::string_view Name, std::uint32_t AnchorCode, TOvsDevType Type,
                                    std::string_view AnchorName) {
     if (Server())
-        Server()->AddDeviceCmd(NextTransNumber(), FNetMapVersion, Utf8ToUtf16(AnchorName), AnchorCode, Type,
-                               Utf8ToUtf16(Name));
+        Server()->AddDeviceCmd(NextTransNumber(), FNetMapVersion, qel::platform::codepage::utf8_to_utf16(AnchorName),
+                               AnchorCode, Type, qel::platform::codepage::utf8_to_utf16(Name));
 }
 
 void TQelNetworkMap::SendDeleteBranch(std::string_view Name) {
-    if (Server()) Server()->DeleteBranchCmd(NextTransNumber(), FNetMapVersion, Utf8ToUtf16(Name));
+    if (Server())
+        Server()->DeleteBranchCmd(NextTransNumber(), FNetMapVersion, qel::platform::codepage::utf8_to_utf16(Name));
 }
 
 void TQelNetworkMap::SendRenameDevice(std::string_view Name, std::string_view NewName) {
     if (Server())
-        Server()->RenameDeviceCmd(NextTransNumber(), FNetMapVersion, Utf8ToUtf16(Name), Utf8ToUtf16(NewName));
+        Server()->RenameDeviceCmd(NextTransNumber(), FNetMapVersion, qel::platform::codepage::utf8_to_utf16(Name),
+                                  qel::platform::codepage::utf8_to_utf16(NewName));
 }
 
 void TQelNetworkMap::SendMoveBranch(std::string_view Name, std::string_view AnchorName, std::uint32_t AnchorCode) {
     if (Server())
-        Server()->MoveBranchCmd(NextTransNumber(), FNetMapVersion, Utf8ToUtf16(Name), Utf8ToUtf16(AnchorName),
-                                AnchorCode);
+        Server()->MoveBranchCmd(NextTransNumber(), FNetMapVersion, qel::platform::codepage::utf8_to_utf16(Name),
+                                qel::platform::codepage::utf8_to_utf16(AnchorName), AnchorCode);
 }
 
 void TQelNetworkMap::StartBatchMode() {

@@ -69,10 +69,6 @@ std::string FormatReal(double d) { return FormatFloat("#0.0###", d); }
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(std::string_view s) { return qel::platform::codepage::utf8_to_utf16(s); }
-
-std::string Utf16ToUtf8(std::u16string_view s) { return qel::platform::codepage::utf16_to_utf8(s); }
-
 TQelValue TQelValue::Str(std::u16string_view s, TVarType kind) {
     TQelValue v(kind);
     v.Text = s;
@@ -131,7 +127,7 @@ TQelValue StrToQelValue(std::string_view Text, TVarType Kind) {
     switch (Kind) {
         case TVarType::vt_String:
         case TVarType::vt_WideString:
-            return TQelValue::Str(Utf8ToUtf16(Text), Kind);
+            return TQelValue::Str(qel::platform::codepage::utf8_to_utf16(Text), Kind);
         case TVarType::vt_Boolean: {
             if (text::same_ascii(Text, "true")) return TQelValue::Bool(true);
             return TQelValue::Bool(ParseInt(Text) != 0);
@@ -147,7 +143,7 @@ TQelValue StrToQelValue(std::string_view Text, TVarType Kind) {
 void ReadQelValue(TQelStream& s, TQelValue& v) {
     switch (v.Kind) {
         case TVarType::vt_String:
-            v.Text = Utf8ToUtf16(s.readAsciiString());
+            v.Text = qel::platform::codepage::utf8_to_utf16(s.readAsciiString());
             break;
         case TVarType::vt_WideString:
             v.Text = s.readUnicodeString();
@@ -185,7 +181,7 @@ void ReadQelValue(TQelStream& s, TQelValue& v) {
 void WriteQelValue(TQelStream& s, const TQelValue& v) {
     switch (v.Kind) {
         case TVarType::vt_String:
-            s.appendAsciiString(Utf16ToUtf8(v.Text));
+            s.appendAsciiString(qel::platform::codepage::utf16_to_utf8(v.Text));
             break;
         case TVarType::vt_WideString:
             s.appendUnicodeString(v.Text);
@@ -224,7 +220,8 @@ bool SameQelValue(const TQelValue& A, const TQelValue& B) {
     switch (A.Kind) {
         case TVarType::vt_String:
         case TVarType::vt_WideString:
-            return text::same_ascii(Utf16ToUtf8(A.Text), Utf16ToUtf8(B.Text));
+            return text::same_ascii(qel::platform::codepage::utf16_to_utf8(A.Text),
+                                    qel::platform::codepage::utf16_to_utf8(B.Text));
         case TVarType::vt_Int64:
             return A.AsInt64 == B.AsInt64;
         case TVarType::vt_Integer:
@@ -248,7 +245,7 @@ std::string QelValueText(const TQelValue& v) {
     switch (v.Kind) {
         case TVarType::vt_String:
         case TVarType::vt_WideString:
-            return Utf16ToUtf8(v.Text);
+            return qel::platform::codepage::utf16_to_utf8(v.Text);
         case TVarType::vt_Integer:
             return std::to_string(v.AsInteger);
         case TVarType::vt_SmallInt:

@@ -8,6 +8,7 @@
 #include "quorvel/netmap/QelDeviceSettings.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/mainloop.h"
 #include "qel/platform/mirex_standin.h"
 #include "qel/platform/os.h"
@@ -37,7 +38,7 @@ inline std::vector<std::uint8_t> Hex(const std::string& h) {
     std::vector<std::uint8_t> out;
     int hi = -1;
     for (char c : h) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int v = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
         if (v < 0) continue;
         if (hi < 0) hi = v;
         else out.push_back(std::uint8_t(hi * 16 + v)), hi = -1;

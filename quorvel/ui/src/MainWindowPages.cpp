@@ -8,6 +8,7 @@
 #include "quorvel/netmap/Settings.h"
 #include "quorvel/ui/ToolsOptions.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/desktop.h"
 #include "qel/platform/registry.h"
 
@@ -334,8 +335,9 @@ bool TMainWindowPages::CalibrateClick() {
     }
     const TServerConnection& c = Main.ServerConnection;
     return Launcher.LaunchTool("Calibration Wizard", path,
-                               CalibrationWizardArgs(c.Host(), Main.Loggers.CurrLgrName(), Utf16ToUtf8(c.Username()),
-                                                     Utf16ToUtf8(c.Password()), c.Port()),
+                               CalibrationWizardArgs(c.Host(), Main.Loggers.CurrLgrName(),
+                                                     qel::platform::codepage::utf16_to_utf8(c.Username()),
+                                                     qel::platform::codepage::utf16_to_utf8(c.Password()), c.Port()),
                                "Tembrix", TToolLauncher::kCalibrationSlot);
 }
 

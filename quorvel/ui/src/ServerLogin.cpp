@@ -5,6 +5,7 @@
 #include "quorvel/client/QelEncryption.h"
 #include "quorvel/client/StringLoader.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/files.h"
 
 #include <pugixml.hpp>
@@ -19,15 +20,7 @@ namespace quorvel {
 
 namespace {
 
-bool LoginIsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-int LoginHexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return c - 'a' + 10;
-}
+bool LoginIsHexDigit(char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)) >= 0; }
 
 // A host as the list keeps it: an IPv6 address in square brackets.
 std::string LoginListHost(const TServerAddress& a) {
@@ -165,7 +158,9 @@ std::optional<std::string> DecodeStoredPassword(std::string_view hex) {
         return std::nullopt;
     std::string data(hex.size() / 2, '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(LoginHexValue(hex[2 * i]) * 16 + LoginHexValue(hex[2 * i + 1]));
+        data[i] =
+            static_cast<char>(qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(hex[2 * i])) * 16 +
+                              qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(hex[2 * i + 1])));
     return DecryptString(data);
 }
 

@@ -1,28 +1,10 @@
 #include "quorvel/ui/ToolsOptions.h"
 
+#include "qel/platform/codepage.h"
+
 #include <sstream>
 
 namespace quorvel {
-
-namespace {
-
-std::string ToolsPercentEncode(const std::string& s) {
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 TLanguageMenu SetupStringLoader(TStringLoader& loader, const std::string& product, const std::string& version,
                                 std::uint32_t storedLanguageId) {
@@ -52,7 +34,8 @@ std::string ChangeLanguage(TStringLoader& loader, const std::string& name) {
 std::string FeedbackUrl(const std::string& site, const std::string& product, const std::string& version) {
     std::string base = site;
     if (!base.empty() && base.back() != '/') base += '/';
-    return base + "product-feedback?product=" + ToolsPercentEncode(product) + "&version=" + ToolsPercentEncode(version);
+    return base + "product-feedback?product=" + qel::platform::codepage::percent_encode(product) +
+           "&version=" + qel::platform::codepage::percent_encode(version);
 }
 
 std::string FeedbackFailedText(const std::string& url) {

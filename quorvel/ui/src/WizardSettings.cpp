@@ -4,6 +4,8 @@
 #include "quorvel/netmap/QelDeviceOptions.h"
 #include "quorvel/ui/WizardCodes.h"
 
+#include "qel/platform/codepage.h"
+
 #include <algorithm>
 
 namespace quorvel {
@@ -228,7 +230,7 @@ bool ApplyDefaultSettings(TWizardControls& c, TOvsDevType head, TQelStream& repl
                 c.ClockOffset.Default(v.readInt4(true));
                 break;
             case wsPhoneModemType: {
-                const std::string modem = Utf16ToUtf8(v.readUnicodeString());
+                const std::string modem = qel::platform::codepage::utf16_to_utf8(v.readUnicodeString());
                 if (Listed(ctx.Modems, modem)) c.Modem.Default(modem);
                 break;
             }

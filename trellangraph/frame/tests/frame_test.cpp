@@ -619,13 +619,12 @@ protected:
   // The device-configuration world: follows its router and finds the
   // emulated station Node_B, with the device-description library set.
   void follow_device_world(MyCanvas*& canvas, MyNode*& station) {
-    std::ifstream in(std::string(QEL_DEVORRA_TEST_DATA) + "/device_world.json");
+    std::ifstream in(std::string(QEL_DEVORRA_LIBRARY) + "/device_world.json");
     std::stringstream world;
     world << in.rdbuf();
     ASSERT_NO_FATAL_FAILURE(follow(world.str().c_str(), "", "TrellanPort"));
     canvas = frame->get_canvas();
-    canvas->set_device_library(
-        Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_TEST_DATA)));
+    canvas->set_device_library(Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(QEL_DEVORRA_LIBRARY)));
     ASSERT_TRUE(run_until([&] {
       for (const auto& shape : canvas->get_shapes())
         if (auto* node = dynamic_cast<MyNode*>(shape.get_rep());
@@ -1090,10 +1089,9 @@ TEST(TrellanGraphProgram, ItsMainWindowShowsTheServersNetwork) {
   std::string error;
   ASSERT_TRUE(server.start(options, &error)) << error;
 
-  paneltest::ProgramRun program(TRELLANGRAPH_PROGRAM,
-                                {"--Server=127.0.0.1:" + std::to_string(server.port()), "--User=admin",
-                                 "--Password=pw"},
-                                paneltest::program_environment(home, QEL_DEVORRA_TEST_DATA));
+  paneltest::ProgramRun program(
+      TRELLANGRAPH_PROGRAM, {"--Server=127.0.0.1:" + std::to_string(server.port()), "--User=admin", "--Password=pw"},
+      paneltest::program_environment(home, QEL_DEVORRA_LIBRARY));
   ASSERT_TRUE(program.started());
   std::optional<wxRect> window;
   wxImage shown;

@@ -4,6 +4,7 @@
 
 #include <mbedtls/blowfish.h>
 
+#include <qel/platform/codepage.h>
 #include <qel/platform/os.h>
 #include <qel/platform/registry.h>
 
@@ -168,8 +169,8 @@ StrAsc& decode_password(StrAsc& out, const StrAsc& stored) {
   int pending = -1;
   for (uint32 i = 0; i < stored.length(); ++i) {
     const char c = stored.storage()[i];
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+    const int v = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
+    if (v < 0) continue;
     if (pending < 0) {
       pending = v;
     } else {

@@ -227,24 +227,10 @@ StrAsc& StrAsc::append_list_item(const StrAsc& item) {
 }
 
 StrAsc& StrAsc::append_code_point(uint32 v) {
-  if (v < 0x80) {
-    append(char(v));
-  } else if (v < 0x800) {
-    append(char(0xC0 | (v >> 6)));
-    append(char(0x80 | (v & 0x3F)));
-  } else if (v < 0x10000) {
-    append(char(0xE0 | (v >> 12)));
-    append(char(0x80 | ((v >> 6) & 0x3F)));
-    append(char(0x80 | (v & 0x3F)));
-  } else if (v < 0x110000) {
-    append(char(0xF0 | (v >> 18)));
-    append(char(0x80 | ((v >> 12) & 0x3F)));
-    append(char(0x80 | ((v >> 6) & 0x3F)));
-    append(char(0x80 | (v & 0x3F)));
-  } else {
-    append('?');
-  }
-  return *this;
+  if (v >= 0x110000) return append('?');
+  std::string bytes;
+  codepage::append_utf8(bytes, char32_t(v));
+  return append(std::string_view(bytes));
 }
 
 void StrAsc::read_line(std::istream& in) {
@@ -402,19 +388,20 @@ StrUni& StrUni::append_multi_byte(const char* bytes, uint32 count) {
 }
 
 StrAsc& StrUni::to_utf8(StrAsc& out) const {
-  StrAsc result;
-  result.reserve(length() + 1);
+  std::string bytes;
+  bytes.reserve(length() + 1);
   const char16_t* s = storage();
   for (uint32 i = 0; i < length(); ++i) {
-    const char16_t c = s[i];
-    if (is_high_surrogate(c) && i + 1 < length() && is_low_surrogate(s[i + 1])) {
-      result.append_code_point(0x10000 + ((uint32(c) - 0xD800) << 10) + (uint32(s[i + 1]) - 0xDC00));
+    char32_t c = s[i];
+    if (is_high_surrogate(s[i]) && i + 1 < length() && is_low_surrogate(s[i + 1])) {
+      c = 0x10000 + ((uint32(s[i]) - 0xD800) << 10) + (uint32(s[i + 1]) - 0xDC00);
       ++i;
-    } else {
-      result.append_code_point(c);
     }
+    // A surrogate without its pair is written as its own three bytes, which
+    // StrUni::append_utf8 reads back as the same unit.
+    codepage::append_utf8(bytes, c);
   }
-  out = std::move(result);
+  out.assign_elements(bytes.data(), uint32(bytes.size()));
   return out;
 }
 

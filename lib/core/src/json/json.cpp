@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qel/core/float_text.h"
+#include "qel/platform/codepage.h"
 #include "../xml/text_util.h"
 
 namespace Qel::Json {
@@ -587,10 +588,7 @@ void Reading::string_body(StrAsc& out, JsonSource& src) {
         for (int i = 0; i < 4; ++i) {
           c = src.get();
           if (c == end_of_input) src.fail("improperly terminated string value");
-          int digit = is_digit(c) ? c - '0'
-                      : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                               : -1;
+          const int digit = qel::platform::codepage::hex_digit_value(c);
           if (digit < 0) src.fail("invalid unicode sequence in a string");
           unit = unit * 16 + uint32_t(digit);
         }

@@ -4,6 +4,7 @@
 #include "quorvel/client/StringLoader.h"
 #include "quorvel/client/QelLocale.h"
 
+#include "qel/platform/codepage.h"
 #include "qel/platform/desktop.h"
 #include "qel/platform/os.h"
 #include "qel/platform/registry.h"
@@ -212,24 +213,10 @@ std::string TQelAppInfo::ActiveTheme() {
 }
 
 std::string TQelAppInfo::updateUrl(const std::string& product, const std::string& version) {
-    auto encode = [](const std::string& s) {
-        static const char* hex = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : s) {
-            if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-        }
-        return out;
-    };
     std::string site = machineString(kMakerKey, "UpdateSite");
     if (site.empty()) site = QEL_APP_UPDATE_SITE;
-    return withSlash(site) + "downloads?command=updates&product=" + encode(product) +
-           "&version=" + encode(version);
+    return withSlash(site) + "downloads?command=updates&product=" + qel::platform::codepage::percent_encode(product) +
+           "&version=" + qel::platform::codepage::percent_encode(version);
 }
 
 std::string TQelAppInfo::checkForUpdates() const {

@@ -183,11 +183,11 @@ void TQelStream::appendHex(std::string_view value) {
     std::uint32_t group = 0;
     bool pending = false;
     for (char c : value) {
-        if (c >= '0' && c <= '9') {
-            group = group * 16 + static_cast<std::uint32_t>(c - '0');
-            pending = true;
-        } else if (c >= 'A' && c <= 'F') {
-            group = group * 16 + static_cast<std::uint32_t>(c - 'A' + 10);
+        // Upper-case digits only: a lower-case letter is skipped like any other.
+        const int digit =
+            c >= 'a' && c <= 'f' ? -1 : qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
+        if (digit >= 0) {
+            group = group * 16 + static_cast<std::uint32_t>(digit);
             pending = true;
         } else if (c == ' ' || c == '\r' || c == '\n') {
             if (pending) appendByte(static_cast<std::uint8_t>(group & 0xFF));

@@ -5,6 +5,8 @@
 #include "quorvel/frame/QelControlUtils.h"
 #include "quorvel/frame/QelWxHelpers.h"
 
+#include "qel/platform/codepage.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -25,21 +27,6 @@ constexpr int kLoginHelpContext = 470;
 
 std::string LoginText(const char* key, const char* def) {
     return GetTranslatedString(key, "QelSecurityDialogForm", def);
-}
-
-std::u16string LoginUtf16(const std::string& s) {
-    const wxString w = wxString::FromUTF8(s.c_str());
-    std::u16string out;
-    for (wxUniChar c : w) {
-        const std::uint32_t v = c.GetValue();
-        if (v >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(v);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -288,8 +275,8 @@ void TFormSecurityDialog::doConnect(bool save) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     FServerConnection->SetHost(host);
     FServerConnection->SetPort(static_cast<std::uint32_t>(s.ipPort()));
-    FServerConnection->SetUsername(LoginUtf16(s.userName));
-    FServerConnection->SetPassword(LoginUtf16(s.password));
+    FServerConnection->SetUsername(qel::platform::codepage::utf8_to_utf16(s.userName));
+    FServerConnection->SetPassword(qel::platform::codepage::utf8_to_utf16(s.password));
     FServerConnection->Connect();
     if (save) writeLoginInfo();
 }

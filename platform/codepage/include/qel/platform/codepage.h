@@ -33,6 +33,26 @@ void append_utf16(std::u16string& out, char32_t code_point);
 std::optional<char32_t> decode_utf8(std::string_view utf8, std::size_t& i);
 // Appends one code point (up to U+10FFFF) as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
+// Hexadecimal digits and percent escapes, one reading for every caller.
+// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'); -1 for any
+// other character.
+constexpr int hex_digit_value(char32_t c) {
+    if (c >= '0' && c <= '9') return int(c - '0');
+    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+    return -1;
+}
+// Appends the byte as "%" and two upper-case hexadecimal digits.
+void append_percent_escaped(std::string& out, unsigned char byte);
+// Letters, digits and "-._~": what a web address carries as it is.
+bool is_url_unreserved(unsigned char byte);
+// The text with every byte that keep refuses written as %XX (by default
+// every byte but the unreserved ones).
+std::string percent_encode(std::string_view text, bool (*keep)(unsigned char) = is_url_unreserved);
+// %XX escapes read back (either case of digit); nullopt for a "%" without
+// two hexadecimal digits after it.
+std::optional<std::string> percent_decode(std::string_view text);
+
 // Case-blind comparison, one rule for every caller. Each code point is
 // folded to its capital letter by a fixed table (Latin, Greek, Cyrillic,
 // Armenian, full-width Latin), whatever the process's locale, so "Ä" equals

@@ -61,9 +61,6 @@ struct TQelValue {
     bool IsText() const { return Kind == TVarType::vt_String || Kind == TVarType::vt_WideString; }
 };
 
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
-
 // Text of a schema default turned into a value of `Kind`. Malformed numbers
 // give the value of their leading valid part (0 when there is none); a
 // boolean text that is neither "true", "false" nor a number is false.
