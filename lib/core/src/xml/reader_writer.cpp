@@ -1,4 +1,6 @@
 // Reading an element tree from XML text and writing it back.
+#include "qel/platform/codepage.h"
+
 #include <array>
 #include <algorithm>
 #include <cstdio>
@@ -30,12 +32,7 @@ StrAsc parsing_message(const StrAsc& fault, int32_t line, int32_t column) {
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+inline int hex_value(char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)); }
 
 // Whether the n bytes at p are the ASCII word (capitals in it) without
 // regard to case. Case folding never takes a character beyond ASCII to one

@@ -1,9 +1,12 @@
 // Typed values in attributes and character data.
+#include "qel/platform/codepage.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cwctype>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <sstream>
 #include <string>
 
@@ -21,12 +24,7 @@ template <typename Char> Colour colour_from(const Char* p, size_t n) {
   uint32_t value = 0;
   size_t i = 0;
   auto is_digit = [](Char c) { return c >= '0' && c <= '9'; };
-  auto hex = [](Char c) -> int {
-    if (c >= '0' && c <= '9') return int(c - '0');
-    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
-    return -1;
-  };
+  auto hex = [](Char c) -> int { return qel::platform::codepage::hex_digit_value(char32_t(std::make_unsigned_t<Char>(c))); };
   auto space = [](Char c) { return c < 0x80 && XmlDetail::is_space(int(c)); };
   // find the start: 'R' begins RGBA(...), a digit a plain number
   while (i < n && !(p[i] == 'R' || p[i] == 'r' || is_digit(p[i]))) ++i;
@@ -268,12 +266,7 @@ void Element::get_cdata_hex(StrBin& out) const {
   out.clear();
   const char16_t* p = cdata_.storage();
   const uint32_t n = cdata_.length();
-  auto hex = [](char16_t c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  auto hex = [](char16_t c) -> int { return qel::platform::codepage::hex_digit_value(c); };
   for (uint32_t i = 0; i < n; i += 2) {
     const int hi = hex(p[i]);
     const int lo = i + 1 < n ? hex(p[i + 1]) : -1;
