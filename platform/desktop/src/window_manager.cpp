@@ -9,7 +9,7 @@ namespace {
 // The flag is protected in wxTopLevelWindowGTK; a class derived from it may
 // name it, and the member pointer reaches it on any frame.
 struct DeferredShowFlag : wxTopLevelWindow {
-    static constexpr bool wxTopLevelWindowGTK::* member = &DeferredShowFlag::m_deferShow;
+    static constexpr bool wxTopLevelWindowGTK::*member = &DeferredShowFlag::m_deferShow;
 };
 }  // namespace
 

@@ -65,8 +65,13 @@ TEST(StatusTableList, HiddenFieldsFromTheIniSection) {
         {{{"NumFields", "1"}, {"Field_0", "Battery"}}, true, {"RecNum", "TimeStamp", "OSVersion"}},
         {{{"NumFields", "-7"}}, true, {"RecNum", "TimeStamp", "Battery", "OSVersion"}},
         // Names kept beyond today's field count (the table shrank) still hide theirs.
-        {{{"NumFields", "6"}, {"Field_0", "Gone0"}, {"Field_1", "Gone1"}, {"Field_2", "Gone2"}, {"Field_3", "Gone3"},
-          {"Field_4", "OSVersion"}, {"Field_5", "Battery"}},
+        {{{"NumFields", "6"},
+          {"Field_0", "Gone0"},
+          {"Field_1", "Gone1"},
+          {"Field_2", "Gone2"},
+          {"Field_3", "Gone3"},
+          {"Field_4", "OSVersion"},
+          {"Field_5", "Battery"}},
          true,
          {"RecNum", "TimeStamp"}},
         // A huge count reads no further than the section can hold (missing keys hide by position).
@@ -161,8 +166,9 @@ TEST(StatusTableList, ValuesOnOneLineSortingCyclesAndSavedListsQuoteCommas) {
     std::ifstream in(file);
     std::stringstream body;
     body << in.rdbuf();
-    EXPECT_EQ(body.str(), "Status Summary\r\nt\r\n \r\nRecNum,\r\nTimeStamp,\r\nb_Field,\r\nA_Field,two  lines\r\n"
-                          "\"C,Field\",\"say \"\"hi\"\"\"\r\n");
+    EXPECT_EQ(body.str(),
+              "Status Summary\r\nt\r\n \r\nRecNum,\r\nTimeStamp,\r\nb_Field,\r\nA_Field,two  lines\r\n"
+              "\"C,Field\",\"say \"\"hi\"\"\"\r\n");
     fs::remove(file);
     EXPECT_FALSE(m.Save("/nonexistent-dir/x.csv", "t", true, &error));
     EXPECT_EQ(quorvel::StatusTableSetFailedText(8),

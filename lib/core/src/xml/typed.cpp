@@ -24,7 +24,9 @@ template <typename Char> Colour colour_from(const Char* p, size_t n) {
   uint32_t value = 0;
   size_t i = 0;
   auto is_digit = [](Char c) { return c >= '0' && c <= '9'; };
-  auto hex = [](Char c) -> int { return qel::platform::codepage::hex_digit_value(char32_t(std::make_unsigned_t<Char>(c))); };
+  auto hex = [](Char c) -> int {
+    return qel::platform::codepage::hex_digit_value(char32_t(std::make_unsigned_t<Char>(c)));
+  };
   auto space = [](Char c) { return c < 0x80 && XmlDetail::is_space(int(c)); };
   // find the start: 'R' begins RGBA(...), a digit a plain number
   while (i < n && !(p[i] == 'R' || p[i] == 'r' || is_digit(p[i]))) ++i;
