@@ -468,21 +468,28 @@ void World::load_devices_json(const void* p) {
     index_.child_rank.reserve(arr.size());
     index_.child_count.reserve(arr.size());
     next_id_ = 1;
-    for (std::size_t i = 0; i < arr.size(); ++i)
-        if (arr[i].is_object() && arr[i].contains("id"))
-            json_at(i, arr[i], [&] {
-                json_at("id", arr[i].at("id"),
-                        [&] { next_id_ = std::max(next_id_, as_u32(arr[i].at("id"), "device id") + 1); });
-            });
+    // Each member is looked up once: a device is an object of a few members,
+    // and a large map has many.
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        if (!arr[i].is_object()) continue;
+        const auto id = arr[i].find("id");
+        if (id != arr[i].end())
+            json_at(i, arr[i],
+                    [&] { json_at("id", *id, [&] { next_id_ = std::max(next_id_, as_u32(*id, "device id") + 1); }); });
+    }
     for (std::size_t i = 0; i < arr.size(); ++i)
         json_at(i, arr[i], [&] {
             const json& d = arr[i];
-            if (!d.is_object() || !d.contains("name") || !d.contains("type"))
+            if (!d.is_object()) throw std::runtime_error("every device needs \"type\" and \"name\"");
+            const auto name_at = d.find("name"), type_at = d.find("type");
+            if (name_at == d.end() || type_at == d.end())
                 throw std::runtime_error("every device needs \"type\" and \"name\"");
-            std::string name = d.at("name").get<std::string>();
-            std::string parent = d.value("parent", std::string());
-            std::uint32_t type = as_u32(d.at("type"), "device type");
-            std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
+            std::string name = name_at->get<std::string>();
+            const auto parent_at = d.find("parent");
+            std::string parent = parent_at != d.end() ? parent_at->get<std::string>() : std::string();
+            std::uint32_t type = as_u32(*type_at, "device type");
+            const auto id_at = d.find("id");
+            std::uint32_t want = id_at != d.end() ? as_u32(*id_at, "device id") : 0;
             if (want != 0 && position_of(want) != devices_.size())
                 throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
             std::uint32_t saved_next = next_id_;
