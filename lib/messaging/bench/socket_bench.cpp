@@ -9,7 +9,8 @@
 // wxWidgets backend, its thread asleep in the toolkit's wait between round
 // trips); it needs a display (xvfb-run). The /iterations:20000 runs have a
 // fixed count for a system-call count (strace -f -c): the peer makes 2
-// calls a round trip, the bare client 2.
+// calls a round trip, the bare client 2; BM_SocketConnectionRoundTripWx is
+// the GUI loop's.
 #include <benchmark/benchmark.h>
 
 #include "qel/messaging/router.h"
@@ -125,6 +126,24 @@ void BM_SocketInterleavedWx(benchmark::State& state) {
   qel::platform::testing::interleave_round_trips(state, echo, frame_size, [&] { link.round_trip(); });
 }
 
+// Round trips one at a time on the GUI programs' loop, for the system-call
+// count of the fixed-count run.
+void BM_SocketConnectionRoundTripWx(benchmark::State& state) {
+  if (!wx_started) {
+    state.SkipWithError("no display");
+    return;
+  }
+  qel::platform::testing::LoopbackEcho echo;
+  Link link(echo.port(), qel::platform::testing::WxBenchLoop::run_until);
+  if (!link.ok()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  for (auto _ : state)
+    if (!link.round_trip()) state.SkipWithError("no reply");
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -133,6 +152,7 @@ BENCHMARK(BM_SocketInterleaved)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Us
 BENCHMARK(BM_SocketInterleavedWx)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_SocketConnectionRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_SocketConnectionRoundTripWx)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,8 +1,10 @@
 #include "qel/messaging/router.h"
 
 #include "qel/core/report.h"
+#include "qel/platform/mainloop.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,30 @@ void Router::send(Message& message) {
 }
 
 void Router::on_message_received(Message& message) {
+  // On the GUI thread, with nothing of this router's still queued, the
+  // message is delivered in the turn that read it; from another thread, or
+  // behind an earlier message or failure still queued, it is queued too, so
+  // that the router's messages and failures keep their order.
+  if (queued_.load(std::memory_order_acquire) == 0 && qel::platform::has_main_loop() &&
+      qel::platform::main_loop().on_main_thread()) {
+    deliver_message(message);
+    return;
+  }
   Message copy(message, false);
-  life_.post([this, copy]() mutable { deliver_message(copy); });
+  queue([this, copy]() mutable { deliver_message(copy); });
 }
 
 void Router::on_connection_failure(uint32 cause) {
-  life_.post([this, cause] { break_all_sessions(cause); });
+  queue([this, cause] { break_all_sessions(cause); });
+}
+
+void Router::queue(std::function<void()> task) {
+  queued_.fetch_add(1, std::memory_order_acq_rel);
+  const bool posted = life_.post([this, task = std::move(task)] {
+    queued_.fetch_sub(1, std::memory_order_acq_rel);
+    task();
+  });
+  if (!posted) queued_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 uint32 Router::open_session(Node* node) {

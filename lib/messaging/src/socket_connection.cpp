@@ -107,6 +107,9 @@ void SocketConnection::open() {
     return;
   }
   drop_socket();
+  ++link_;
+  end_reported_ = false;
+  stream_broken_ = false;
   // A new link starts from a clean stream: nothing half sent or half read
   // on an earlier link may leak into it.
   send_queue_.pop(send_queue_.size());
@@ -145,9 +148,12 @@ void SocketConnection::update_watch() {
   if (socket_ < 0) return;
   unsigned events = platform::IoReadable;
   if (!connected_ || send_blocked_) events |= platform::IoWritable;
-  if (watch_ == 0)
+  if (watch_ == 0) {
     watch_ = platform::main_loop().watch(socket_, events, [this](unsigned ready) { on_ready(ready); });
-  else
+    // Frames are handled in the turn that read them: a handler that runs a
+    // nested loop (a modal dialog) still receives what comes next.
+    platform::main_loop().set_watch_reentrant(watch_, true);
+  } else
     platform::main_loop().set_watch_events(watch_, events);
 }
 
@@ -155,6 +161,9 @@ void SocketConnection::close() { drop_socket(); }
 
 void SocketConnection::fail(uint32 cause) {
   drop_socket();
+  // Once a link: a loop nested in a handler may have read its end already.
+  if (end_reported_) return;
+  end_reported_ = true;
   report_failure(cause);
 }
 
@@ -166,7 +175,12 @@ void SocketConnection::on_ready(unsigned events) {
     on_connect_result(error);
     return;
   }
-  if (events & (platform::IoReadable | platform::IoError)) on_readable();
+  if (events & (platform::IoReadable | platform::IoError)) {
+    // A received frame's handler may destroy this connection.
+    const std::weak_ptr<char> alive = alive_;
+    on_readable();
+    if (alive.expired()) return;
+  }
   if (socket_ >= 0 && (events & platform::IoWritable)) {
     send_blocked_ = false;
     update_watch();
@@ -231,6 +245,26 @@ void SocketConnection::on_readable() {
     closed = true;
     break;
   }
+  const bool bad = !take_frames();
+  const std::weak_ptr<char> alive = alive_;
+  const uint64 link = link_;
+  deliver_frames();
+  if (alive.expired() || (!bad && !closed)) return;
+  if (!bad && receive_error != 0)
+    Qel::trace("Qel::Win32::SocketConnection::onReceive -- connect failure: %s",
+               WinsockException("receive failure", winsock_error_code(receive_error)).what());
+  // The end of the link read here is told after its frames. When a handler
+  // put a new link in its place meanwhile, the router still hears of the
+  // end, and the new link stays.
+  const uint32 cause = bad ? Messaging::Router::cause_handling : Messaging::Router::cause_closed;
+  if (link_ == link)
+    fail(cause);
+  else
+    report_failure(cause);
+}
+
+bool SocketConnection::take_frames() {
+  if (stream_broken_) return true;  // told already
   try {
     for (;;) {
       if (expecting_length_) {
@@ -247,20 +281,33 @@ void SocketConnection::on_readable() {
         if (receive_queue_.size() < expected_length_) break;
         Message message(receive_queue_, expected_length_);
         expecting_length_ = true;
-        if (message.get_message_type() != heartbeat_type) deliver(message);
+        if (message.get_message_type() != heartbeat_type) received_.push_back(std::move(message));
       }
     }
   } catch (const std::exception& e) {
-    // The stream cannot be followed past a bad frame: end the link.
+    // The stream cannot be followed past a bad frame: the frames before it
+    // are still delivered, then the link ends.
     Qel::trace("Qel::Win32::SocketConnection::onReceive -- connect failure: %s", e.what());
-    fail(Messaging::Router::cause_handling);
-    return;
+    stream_broken_ = true;
+    receive_queue_.pop(receive_queue_.size());
+    return false;
   }
-  if (closed) {
-    if (receive_error != 0)
-      Qel::trace("Qel::Win32::SocketConnection::onReceive -- connect failure: %s",
-                 WinsockException("receive failure", winsock_error_code(receive_error)).what());
-    fail(Messaging::Router::cause_closed);
+  return true;
+}
+
+void SocketConnection::deliver_frames() {
+  // Each frame goes to the router at once, in the order received, one at a
+  // time from the member queue: a handler may close the link, open a new
+  // one, destroy this connection or run a nested loop that reads and
+  // delivers the next frames itself (the watch is re-entrant). Frames read
+  // before a handler closed or replaced the link are still delivered, as
+  // they were read.
+  const std::weak_ptr<char> alive = alive_;
+  while (!received_.empty()) {
+    Message message = std::move(received_.front());
+    received_.pop_front();
+    deliver(message);
+    if (alive.expired()) return;
   }
 }
 

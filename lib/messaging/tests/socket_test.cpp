@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,9 +35,14 @@ public:
   void on_session_broken(Router*, uint32, uint32 reason, const char* text) override {
     broken.push_back({reason, text});
   }
-  void on_message(Router*, Message& m) override { received.push_back(m.to_bytes()); }
+  void on_message(Router*, Message& m) override {
+    received.push_back(m.to_bytes());
+    if (then) then(received.size());
+  }
   std::vector<Broken> broken;
   std::vector<Bytes> received;
+  // Runs after each message is recorded, with the count so far.
+  std::function<void(size_t)> then;
 };
 
 int listen_on(const char* address, int family, uint16& port) {
@@ -162,6 +170,85 @@ TEST_F(SocketTest, SplitAndJoinedFramesArriveOnceInOrder) {
   EXPECT_EQ(node.received[0], hex("00000001 00000065 AABBCCDD"));
   EXPECT_EQ(node.received[1], hex("00000001 00000066"));
   EXPECT_EQ(node.received[2], hex("00000001 00000067 EE"));
+}
+
+// Frames are handled in the turn that read them, from inside the socket's
+// watch: what a handler does to the link must leave the rest safe.
+TEST_F(SocketTest, AHandlerThatClosesTheLinkEndsItAfterTheFramesAlreadyRead) {
+  connect();
+  std::string order;
+  node.then = [&](size_t n) {
+    order += std::to_string(n);
+    if (n == 1) router->close_session(1);  // the last session: the socket closes
+  };
+  write_peer("00000008 00000001 00000065  00000008 00000001 00000066");
+  ASSERT_TRUE(loop.run_until([&] { return !node.received.empty(); }, 2000));
+  loop.run_for(20);
+  // The second frame found no session any more: nothing reaches the node.
+  EXPECT_EQ(order, "1");
+  EXPECT_TRUE(node.broken.empty());
+  // The peer reads the close command, then the end of the link.
+  EXPECT_EQ(read_peer(16), hex("00000008 00000001 00000002"));
+  EXPECT_EQ(router->session_count(), 0u);
+}
+
+TEST_F(SocketTest, AHandlerThatDestroysTheRouterStopsTheDelivery) {
+  connect();
+  node.then = [&](size_t n) {
+    if (n == 1) router.reset();  // takes the connection with it
+  };
+  write_peer("00000008 00000001 00000065  00000008 00000001 00000066");
+  ASSERT_TRUE(loop.run_until([&] { return router == nullptr; }, 2000));
+  loop.run_for(20);
+  EXPECT_EQ(node.received.size(), 1u);
+  ASSERT_EQ(node.broken.size(), 1u);  // from the router's destructor
+  EXPECT_EQ(node.broken[0].text, "remote disconnect");
+}
+
+// A handler that runs a nested loop (a modal dialog) still receives the
+// frames after its own, in order, whether they came in the same read or
+// later; those it did not wait for follow once it returned.
+TEST_F(SocketTest, AHandlerRunningANestedLoopReceivesTheNextFramesInOrder) {
+  connect();
+  bool nested_saw_them = false;
+  node.then = [&](size_t n) {
+    if (n != 1) return;
+    write_peer("00000008 00000001 00000068");
+    nested_saw_them = loop.run_until([&] { return node.received.size() >= 4; }, 2000);
+    write_peer("00000008 00000001 00000069");
+  };
+  write_peer("00000008 00000001 00000065  00000008 00000001 00000066  00000008 00000001 00000067");
+  ASSERT_TRUE(loop.run_until([&] { return node.received.size() >= 5; }, 4000));
+  EXPECT_TRUE(nested_saw_them);
+  ASSERT_EQ(node.received.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(node.received[i], hex("00000001 0000006" + std::to_string(5 + i))) << i;
+  EXPECT_TRUE(node.broken.empty());
+}
+
+// The end of the link follows every frame read before it, also when a
+// handler of one of them runs a nested loop that reads the end itself; the
+// router hears of it once.
+TEST_F(SocketTest, TheEndOfTheLinkFollowsItsFramesOnceEvenFromANestedLoop) {
+  for (bool nested : {false, true}) {
+    node.received.clear();
+    node.broken.clear();
+    connect();
+    std::string order;
+    node.then = [&](size_t n) {
+      order += std::to_string(n);
+      if (nested && n == 1) loop.run_for(30);
+    };
+    write_peer("00000008 00000001 00000065  00000008 00000001 00000066");
+    ::close(peer);
+    peer = -1;
+    ASSERT_TRUE(loop.run_until([&] { return !node.broken.empty(); }, 2000)) << nested;
+    loop.run_for(30);
+    EXPECT_EQ(order, "12") << nested;
+    ASSERT_EQ(node.broken.size(), 1u) << nested;
+    EXPECT_EQ(node.broken[0].text, "remote disconnect") << nested;
+    node.then = nullptr;
+    router.reset();
+  }
 }
 
 TEST_F(SocketTest, BadLengthsEndTheLink) {

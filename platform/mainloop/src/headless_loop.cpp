@@ -29,6 +29,10 @@ struct Watch {
     int fd;
     unsigned events;
     std::shared_ptr<std::function<void(unsigned)>> handler;
+    bool reentrant = false;
+    // Handler calls under way; while one runs, a watch that is not
+    // re-entrant stays out of the polls of loops nested in it.
+    std::shared_ptr<int> running = std::make_shared<int>(0);
 };
 
 }  // namespace
@@ -165,6 +169,7 @@ struct HeadlessLoop::Impl {
         std::vector<WatchId> ids;
         fds.push_back({wake_fd, POLLIN, 0});
         for (const auto& [id, w] : watches) {
+            if (*w.running > 0 && !w.reentrant) continue;
             fds.push_back({w.fd, detail::to_poll_events(w.events), 0});
             ids.push_back(id);
         }
@@ -181,7 +186,18 @@ struct HeadlessLoop::Impl {
             auto handler = it->second.handler;
             const unsigned wanted = it->second.events | IoError;
             if ((ready & wanted) == IoNone) continue;
-            (*handler)(ready & wanted);
+            // Called by a loop nested in its handler since the poll.
+            if (*it->second.running > 0 && !it->second.reentrant) continue;
+            // Held here: the handler may unwatch itself.
+            auto running = it->second.running;
+            ++*running;
+            try {
+                (*handler)(ready & wanted);
+            } catch (...) {
+                --*running;
+                throw;
+            }
+            --*running;
             ++ran;
         }
         return ran;
@@ -272,6 +288,11 @@ WatchId HeadlessLoop::watch(int fd, unsigned events, std::function<void(unsigned
 void HeadlessLoop::set_watch_events(WatchId id, unsigned events) {
     auto it = impl_->watches.find(id);
     if (it != impl_->watches.end()) it->second.events = events;
+}
+
+void HeadlessLoop::set_watch_reentrant(WatchId id, bool reentrant) {
+    auto it = impl_->watches.find(id);
+    if (it != impl_->watches.end()) it->second.reentrant = reentrant;
 }
 
 void HeadlessLoop::unwatch(WatchId id) { impl_->watches.erase(id); }

@@ -21,7 +21,8 @@ namespace {
 // ready descriptor wakes it at once, with no other thread in between. The
 // source is not dispatched again while its handler runs (a modal dialog
 // opened from the handler does not call it a second time), as GLib blocks
-// a source during its own dispatch.
+// a source during its own dispatch; a re-entrant watch is a source that
+// may recurse.
 struct WatchSource {
     GSource base;  // first: GLib allocates the whole struct
     void* loop;    // the WxMainLoop::Impl
@@ -186,6 +187,11 @@ void WxMainLoop::set_watch_events(WatchId id, unsigned events) {
     if (it == impl_->watches.end() || it->second.events == events) return;
     it->second.events = events;
     if (it->second.tag != nullptr) g_source_modify_unix_fd(it->second.source, it->second.tag, condition_of(events));
+}
+
+void WxMainLoop::set_watch_reentrant(WatchId id, bool reentrant) {
+    auto it = impl_->watches.find(id);
+    if (it != impl_->watches.end()) g_source_set_can_recurse(it->second.source, reentrant ? TRUE : FALSE);
 }
 
 void WxMainLoop::unwatch(WatchId id) {

@@ -283,6 +283,49 @@ TEST_F(LoopFixture, UnwatchInsideAHandlerStopsOtherHandlers) {
     for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
 }
 
+// A loop nested in a watch's handler (a modal dialog) leaves that watch out
+// of its polls, unless the watch is re-entrant; other watches run in it.
+TEST_F(LoopFixture, ALoopNestedInAHandlerCallsItsWatchAgainOnlyWhenReentrant) {
+    for (bool reentrant : {false, true}) {
+        int a[2], b[2];
+        ASSERT_EQ(::pipe(a), 0);
+        ASSERT_EQ(::pipe(b), 0);
+        int outer_calls = 0, nested_calls = 0, other_calls = 0;
+        bool nested = false;
+        WatchId wa = 0;
+        wa = loop.watch(a[0], IoReadable, [&](unsigned) {
+            char c;
+            ASSERT_EQ(::read(a[0], &c, 1), 1);
+            if (nested) {
+                ++nested_calls;
+                return;
+            }
+            if (++outer_calls > 1) return;
+            nested = true;
+            ASSERT_EQ(::write(a[1], "y", 1), 1);  // ready again while the handler runs
+            ASSERT_EQ(::write(b[1], "z", 1), 1);
+            loop.run_until_idle();  // the nested loop
+            nested = false;
+        });
+        loop.set_watch_reentrant(wa, reentrant);
+        const WatchId wb = loop.watch(b[0], IoReadable, [&](unsigned) {
+            char c;
+            ASSERT_EQ(::read(b[0], &c, 1), 1);
+            ++other_calls;
+        });
+        ASSERT_EQ(::write(a[1], "x", 1), 1);
+        loop.run_until_idle();
+        EXPECT_EQ(other_calls, 1) << reentrant;
+        EXPECT_EQ(nested_calls, reentrant ? 1 : 0) << reentrant;
+        // Not re-entrant: the byte written meanwhile is read once the
+        // handler returned, by the outer loop.
+        EXPECT_EQ(outer_calls, reentrant ? 1 : 2) << reentrant;
+        loop.unwatch(wa);
+        loop.unwatch(wb);
+        for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+    }
+}
+
 TEST(MainLoopInstall, ScopedLoopIsTheProcessLoop) {
     EXPECT_FALSE(has_main_loop());
     {

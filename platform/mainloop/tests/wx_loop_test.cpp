@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -30,6 +31,11 @@ public:
     int pair_fds[2] = {-1, -1};
     WatchId pair_watch = 0;
     int pair_calls = 0;
+    // Watches whose handler runs a nested loop: [0] plain, [1] re-entrant.
+    int nest_fds[2][2] = {{-1, -1}, {-1, -1}};
+    int nest_outer_calls[2] = {0, 0};
+    int nest_inner_calls[2] = {0, 0};
+    bool nest_running[2] = {false, false};
 
     bool OnInit() override {
         loop = std::make_unique<WxMainLoop>();
@@ -45,8 +51,33 @@ public:
         return true;
     }
 
+    // The handler's first call makes its descriptor ready again and runs a
+    // nested loop (as a modal dialog would); only a re-entrant watch is
+    // called from it.
+    void nest(int k, bool reentrant) {
+        if (::pipe(nest_fds[k]) != 0) return;
+        [[maybe_unused]] auto n = ::write(nest_fds[k][1], "n", 1);
+        const WatchId id = loop->watch(nest_fds[k][0], IoReadable, [this, k](unsigned) {
+            char c;
+            if (::read(nest_fds[k][0], &c, 1) != 1) return;
+            if (nest_running[k]) {
+                ++nest_inner_calls[k];
+                return;
+            }
+            if (++nest_outer_calls[k] > 1) return;
+            nest_running[k] = true;
+            [[maybe_unused]] auto m = ::write(nest_fds[k][1], "m", 1);
+            for (int i = 0; i < 3 && nest_inner_calls[k] == 0; ++i)
+                if (auto* active = wxEventLoopBase::GetActive()) active->DispatchTimeout(20);
+            nest_running[k] = false;
+        });
+        loop->set_watch_reentrant(id, reentrant);
+    }
+
     void started() {
         log += "p";
+        nest(0, false);
+        nest(1, true);
         // A descriptor ready both ways, whose handler ends its watch at the
         // first call: no more calls, none into a handler gone.
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair_fds) != 0) return;
@@ -86,10 +117,15 @@ public:
         ::close(pipe_fds[1]);
         ::close(pair_fds[0]);
         ::close(pair_fds[1]);
+        for (auto& fds : nest_fds)
+            for (int fd : fds)
+                if (fd >= 0) ::close(fd);
         return wxApp::OnExit();
     }
 };
 
+// Also: a loop nested in a watch's handler calls that watch again only
+// when it is re-entrant.
 TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
     auto* app = new LoopApp;
     wxApp::SetInstance(app);
@@ -103,6 +139,11 @@ TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
     EXPECT_FALSE(app->timed_out);
     EXPECT_EQ(app->log, "ptwL");
     EXPECT_EQ(app->pair_calls, 1);
+    // Plain: called again only once its handler returned, by the outer loop.
+    EXPECT_EQ(app->nest_inner_calls[0], 0);
+    EXPECT_EQ(app->nest_outer_calls[0], 2);
+    EXPECT_EQ(app->nest_inner_calls[1], 1);
+    EXPECT_EQ(app->nest_outer_calls[1], 1);
     wxEntryCleanup();
 }
 

@@ -90,4 +90,18 @@ decltype(auto) json_at(const std::string& key, const nlohmann::json& value, Step
     }
 }
 
+// The same for the element at index of a list: the index becomes text only
+// for an error, which keeps a long list's load free of it.
+template <class Step>
+decltype(auto) json_at(std::size_t index, const nlohmann::json& value, Step&& step) {
+    try {
+        return step();
+    } catch (JsonPathError& e) {
+        e.prepend(std::to_string(index));
+        throw;
+    } catch (const std::exception& e) {
+        throw JsonPathError("/" + std::to_string(index), JsonPathError::excerpt(value), JsonPathError::plain(e));
+    }
+}
+
 }  // namespace qel::mirex

@@ -452,22 +452,37 @@ void World::load_devices_json(const void* p) {
     if (arr.size() > kMaxDevices) throw std::runtime_error("too many devices");
     devices_.clear();
     reindex();
+    // Room for the whole list at once: no growth of the list or its index
+    // while a large map loads.
+    devices_.reserve(arr.size());
+    index_.by_id.reserve(arr.size());
+    index_.by_name.reserve(arr.size());
+    index_.levels.reserve(arr.size());
+    index_.child_rank.reserve(arr.size());
+    index_.child_count.reserve(arr.size());
     next_id_ = 1;
+    // Each member is looked up once: a device is an object of a few members,
+    // and a large map has many.
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        if (!arr[i].is_object()) continue;
+        const auto id = arr[i].find("id");
+        if (id != arr[i].end())
+            json_at(i, arr[i],
+                    [&] { json_at("id", *id, [&] { next_id_ = std::max(next_id_, as_u32(*id, "device id") + 1); }); });
+    }
     for (std::size_t i = 0; i < arr.size(); ++i)
-        if (arr[i].is_object() && arr[i].contains("id"))
-            json_at(std::to_string(i), arr[i], [&] {
-                json_at("id", arr[i].at("id"),
-                        [&] { next_id_ = std::max(next_id_, as_u32(arr[i].at("id"), "device id") + 1); });
-            });
-    for (std::size_t i = 0; i < arr.size(); ++i)
-        json_at(std::to_string(i), arr[i], [&] {
+        json_at(i, arr[i], [&] {
             const json& d = arr[i];
-            if (!d.is_object() || !d.contains("name") || !d.contains("type"))
+            if (!d.is_object()) throw std::runtime_error("every device needs \"type\" and \"name\"");
+            const auto name_at = d.find("name"), type_at = d.find("type");
+            if (name_at == d.end() || type_at == d.end())
                 throw std::runtime_error("every device needs \"type\" and \"name\"");
-            std::string name = d.at("name").get<std::string>();
-            std::string parent = d.value("parent", std::string());
-            std::uint32_t type = as_u32(d.at("type"), "device type");
-            std::uint32_t want = d.contains("id") ? as_u32(d.at("id"), "device id") : 0;
+            std::string name = name_at->get<std::string>();
+            const auto parent_at = d.find("parent");
+            std::string parent = parent_at != d.end() ? parent_at->get<std::string>() : std::string();
+            std::uint32_t type = as_u32(*type_at, "device type");
+            const auto id_at = d.find("id");
+            std::uint32_t want = id_at != d.end() ? as_u32(*id_at, "device id") : 0;
             if (want != 0 && position_of(want) != devices_.size())
                 throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
             std::uint32_t saved_next = next_id_;
@@ -671,9 +686,18 @@ std::string World::state_json() const {
 }
 
 void World::apply_state_json(const std::string& text) {
-    World copy = *this;
+    json j;
     try {
-        json j = json::parse(text);
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw std::runtime_error("not readable as JSON: " + JsonPathError::plain(e));
+    }
+    // The state is read into a copy, so that a bad part changes nothing. A
+    // state that lists the devices replaces the whole list, which is then
+    // left out of the copy rather than copied only to be dropped.
+    const bool lists_devices = j.is_object() && j.contains("devices");
+    World copy = lists_devices ? copy_without_devices() : *this;
+    try {
         if (!j.is_object()) throw std::runtime_error("the state must be a JSON object");
         // Each part is read where it stands; keys a newer server added are
         // left alone.
@@ -700,6 +724,27 @@ void World::apply_state_json(const std::string& text) {
         throw std::runtime_error("not readable as JSON: " + JsonPathError::plain(e));
     }
     *this = std::move(copy);
+}
+
+World World::copy_without_devices() {
+    // Set aside while the rest is copied, and put back whatever happens.
+    struct SetAside {
+        World& world;
+        std::vector<Device> devices;
+        DeviceIndex index;
+        std::uint32_t next_id;
+        explicit SetAside(World& w)
+            : world(w), devices(std::move(w.devices_)), index(std::move(w.index_)), next_id(w.next_id_) {
+            world.devices_.clear();
+            world.index_ = DeviceIndex{};
+        }
+        ~SetAside() {
+            world.devices_ = std::move(devices);
+            world.index_ = std::move(index);
+            world.next_id_ = next_id;
+        }
+    } aside(*this);
+    return *this;
 }
 
 const Account* World::find_account(const std::string& name) const {
@@ -815,9 +860,9 @@ const Device* World::find_device(const std::string& name) const {
 
 bool World::valid_device_name(const std::string& name) {
     if (name.empty() || name.size() > 1024) return false;
+    static constexpr std::string_view kRefused = "\"*/:<>?\\^|";
     for (char c : name)
-        if (std::string("\"*/:<>?\\^|").find(c) != std::string::npos || static_cast<unsigned char>(c) < 0x20)
-            return false;
+        if (kRefused.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
 }
 

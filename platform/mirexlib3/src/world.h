@@ -300,6 +300,10 @@ private:
     void load_relations_json(const void* json_array);
     void store_device_states_json(void* json_object) const;
 
+    // A copy of this world with an empty device list (for a load that
+    // replaces the list).
+    World copy_without_devices();
+
     std::vector<Device> devices_;
     std::uint32_t next_id_ = 1;
     // Look-ups over devices_ by position, so that listing and loading a map

@@ -187,6 +187,43 @@ TEST(WorldFile, StateOfAMapWithoutTheBuiltInNodesReadsBack)
     EXPECT_FALSE(std::filesystem::exists(dir.path / "work" / "mirex-state.json.bad"));
 }
 
+// A state with a bad part stops the start and names the place, whether
+// the bad part is the device list itself, a part after it, or the state
+// has no list; the same world starts on a good state, with its devices.
+TEST(WorldFile, AStateWithABadPartStopsTheStartAndNamesThePlace) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write(
+        "w.json", R"({"devices": [{"type": 11, "name": "Port"}, {"type": 18, "name": "Log1", "parent": "Port"}]})");
+    o.work_dir = (dir.path / "work").string();
+    std::filesystem::create_directories(dir.path / "work");
+    struct Case {
+        const char* state;
+        const char* place;
+    };
+    for (const Case& c : {
+             Case{R"({"devices": [{"type": 11, "name": "Other", "id": 7}], "netmapVersion": "x"})", "/netmapVersion"},
+             Case{R"({"devices": [{"type": 11, "name": "A"}, {"type": 18, "name": "B", "parent": "Nowhere"}]})",
+                  "/devices/1"},
+             Case{R"({"netmapVersion": "x"})", "/netmapVersion"},
+         }) {
+        dir.write("work/mirex-state.json", c.state);
+        StandInServer s;
+        std::string error;
+        ASSERT_FALSE(s.start(o, &error)) << c.state;
+        EXPECT_NE(error.find(c.place), std::string::npos) << error;
+    }
+    dir.write("work/mirex-state.json",
+              R"({"devices": [{"type": 11, "name": "Port", "id": 1}, {"type": 18, "name": "Log2", "id": 5,)"
+              R"( "parent": "Port"}]})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    ASSERT_EQ(s.devices().size(), 2u);
+    EXPECT_EQ(s.devices()[1].name, "Log2");
+    EXPECT_EQ(s.add_device(18, "Log3", "Port"), 6u);
+}
+
 TEST(WorldFile, UnreadableStateStopsTheStartAndIsNotLost) {
     TempDir dir;
     dir.write("mirex-state.json", "{ broken");

@@ -9,7 +9,7 @@
 // asleep in the toolkit's wait between round trips); it needs a display
 // (xvfb-run). The /iterations:20000 runs have a fixed count for a
 // system-call count (strace -f -c): the peer makes 2 calls a round trip,
-// the bare client 2.
+// the bare client 2; BM_QuorvelLinkRoundTripWx is the GUI loop's.
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/QelSockConnection.h"
 
@@ -121,6 +121,24 @@ void BM_LinkInterleavedWx(benchmark::State& state) {
     qel::platform::testing::interleave_round_trips(state, echo, kFrame, [&] { link.roundTrip(); });
 }
 
+// Round trips one at a time on the GUI program's loop, for the system-call
+// count of the fixed-count run.
+void BM_QuorvelLinkRoundTripWx(benchmark::State& state) {
+    if (!wxStarted) {
+        state.SkipWithError("no display");
+        return;
+    }
+    qel::platform::testing::LoopbackEcho echo;
+    Link link(echo, qel::platform::testing::WxBenchLoop::run_until);
+    if (!link.connected) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state)
+        if (!link.roundTrip()) state.SkipWithError("no reply");
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -129,6 +147,7 @@ BENCHMARK(BM_LinkInterleaved)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseR
 BENCHMARK(BM_LinkInterleavedWx)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BarePingPong)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_QuorvelLinkRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_QuorvelLinkRoundTripWx)->Unit(benchmark::kMicrosecond)->Iterations(20000)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,8 @@
 #include "qel/messaging/gui_post.h"
 #include "qel/messaging/message.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +49,9 @@ public:
   ~Router() override;
 
   virtual void send(Message& message);
-  // Transport side, any thread: both only queue work for the GUI thread.
+  // Transport side, any thread. A message received on the GUI thread is
+  // delivered at once when none of this router's messages or failures is
+  // still queued; otherwise both queue work for the GUI thread, in order.
   virtual void on_message_received(Message& message);
   virtual void on_connection_failure(uint32 cause);
   // A new session number for the node, or 0.
@@ -66,10 +70,15 @@ public:
 
 private:
   bool connection_live() const;
+  // Runs the task on the GUI thread through the main loop, counted in
+  // queued_ until it ran.
+  void queue(std::function<void()> task);
 
   std::map<uint32, std::shared_ptr<route_type>> routes_;
   Connection* connection_ = nullptr;
   uint32 last_session_no_ = 0;
+  // Messages and failures posted and not yet handled.
+  std::atomic<uint32> queued_{0};
   LifeToken life_;
 };
 

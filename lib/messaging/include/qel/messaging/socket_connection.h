@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ private:
   void drop_socket();
   // Closes the socket and tells the router once.
   void fail(uint32 cause);
+  // Moves the whole frames received to received_; false at a bad frame.
+  bool take_frames();
+  // Hands the frames in received_ to the router, until none is left or a
+  // handler destroyed this connection.
+  void deliver_frames();
 
   int socket_ = -1;
   std::string host_;
@@ -96,9 +102,20 @@ private:
   bool connected_ = false;
   ByteQueue send_queue_;
   ByteQueue receive_queue_;
+  // Whole frames not yet delivered.
+  std::deque<Messaging::Message> received_;
+  // A bad frame was read: nothing more is taken from this link.
+  bool stream_broken_ = false;
   uint32 expected_length_ = 0;
   std::deque<SocketAddress> addresses_;
   uint64 watch_ = 0;
+  // Moved on by each new link: the end of an earlier link does not close
+  // the one a handler opened meanwhile.
+  uint64 link_ = 0;
+  // The router heard of this link's end.
+  bool end_reported_ = false;
+  // Gone when the connection is: a received frame's handler may destroy it.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace Win32

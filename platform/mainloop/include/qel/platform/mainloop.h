@@ -73,6 +73,11 @@ public:
                           std::function<void(unsigned ready)> handler) = 0;
     // Main thread only. Changes which events a watch waits for.
     virtual void set_watch_events(WatchId id, unsigned events) = 0;
+    // Main thread only. While its handler runs, a watch is left out of the
+    // loop's waits: a loop nested in the handler (a modal dialog) does not
+    // call it again. A re-entrant watch is called from such a nested loop
+    // whenever its descriptor is ready, so its handler must allow that.
+    virtual void set_watch_reentrant(WatchId id, bool reentrant) = 0;
     // Main thread only. The handler is never called after this returns.
     virtual void unwatch(WatchId id) = 0;
 
@@ -103,6 +108,7 @@ public:
     WatchId watch(int fd, unsigned events,
                   std::function<void(unsigned)> handler) override;
     void set_watch_events(WatchId id, unsigned events) override;
+    void set_watch_reentrant(WatchId id, bool reentrant) override;
     void unwatch(WatchId id) override;
     bool on_main_thread() const override;
 

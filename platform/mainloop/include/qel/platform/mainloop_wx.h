@@ -26,6 +26,7 @@ public:
     WatchId watch(int fd, unsigned events,
                   std::function<void(unsigned)> handler) override;
     void set_watch_events(WatchId id, unsigned events) override;
+    void set_watch_reentrant(WatchId id, bool reentrant) override;
     void unwatch(WatchId id) override;
     bool on_main_thread() const override;
 
