@@ -60,7 +60,8 @@ struct DeviceRecord {
     std::string parent;
 };
 
-// Names of accounts and devices compare without regard to ASCII case.
+// Names of accounts and devices compare without regard to case (the code
+// page's rule, beyond ASCII too).
 bool same_name(const std::string& a, const std::string& b);
 
 // How a server setting's value is laid out.

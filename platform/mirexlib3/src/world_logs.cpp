@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "logs_world.h"
+#include "qel/platform/codepage.h"
 
 namespace qel::mirex {
 
@@ -11,12 +12,7 @@ using json = nlohmann::json;
 namespace {
 
 Bytes hex_bytes(const std::string& hex) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
+    auto digit = [](char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)); };
     if (hex.size() % 2)
         throw std::runtime_error("serverLogs: bytes \"" + hex + "\" have an odd number of digits");
     Bytes out;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "options_world.h"
+#include "qel/platform/codepage.h"
 
 namespace qel::mirex {
 
@@ -32,10 +33,9 @@ Bytes hex_bytes(const std::string& hex) {
     Bytes out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         auto digit = [&](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            bad("\"" + hex + "\" holds a character that is not a hex digit");
+            const int value = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
+            if (value < 0) bad("\"" + hex + "\" holds a character that is not a hex digit");
+            return value;
         };
         out.push_back(std::uint8_t(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
