@@ -235,13 +235,19 @@ void CompiledProgram::compile(const Program& program) {
   covered_ = true;
   // Room for the typed steps, made later without allocating.
   typed_possible_ = true;
-  for (const Step& step : tokens_steps_)
-    if (step.code == Code::select || stack_only(step.code)) typed_possible_ = false;
+  std::size_t select_arguments = 0;
+  for (const Step& step : tokens_steps_) {
+    if (stack_only(step.code)) typed_possible_ = false;
+    if (step.code == Code::select) select_arguments += static_cast<std::size_t>(step.count);
+  }
   const std::size_t n = tokens_steps_.size();
   typed_leaves_.reserve(n);
   typed_steps_.reserve(n);
-  typed_stack_.reserve(2 * n);
-  cells_.resize(n);
+  typed_stack_.reserve(n);
+  // The steps point into these: sized once, never moved.
+  cells_.assign(n, Cell{});
+  typed_refs_.assign(select_arguments, Ref{});
+  typed_provenance_.assign(select_arguments, Provenance{});
 }
 
 bool CompiledProgram::matches(const Program& program) const {
@@ -260,7 +266,7 @@ namespace {
 constexpr std::uint32_t unset_kind = 0xFFFFFFFFu;
 bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8; }
 
-// A cell read with a kind fixed when the step was made, answering as Slot.
+// A number read with a kind fixed when the step was made, answering as Slot.
 struct TypedArg {
   const double value_double;
   const std::int64_t value_int8;
@@ -276,7 +282,7 @@ struct TypedArg {
 }  // namespace
 
 struct CompiledProgram::TypedOps {
-  using Fn = void (*)(Cell*, const TypedStep&);
+  using Fn = void (*)(const TypedStep&);
 
   // The result setters over a cell, as SlotWriter sets a slot.
   struct Writer {
@@ -287,16 +293,34 @@ struct CompiledProgram::TypedOps {
     void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
   };
 
+  static Ref cell_ref(Cell& cell) {
+    if (cell.kind == kind_double) return Ref{&cell.value_double, &cell.stamp, cell.kind};
+    return Ref{&cell.value_int8, &cell.stamp, cell.kind};
+  }
+
   template <std::uint32_t K>
-  static TypedArg arg(const Cell& cell) {
-    return TypedArg{cell.value_double, cell.value_int8, cell.stamp, K};
+  static TypedArg arg(const Ref& ref) {
+    if constexpr (K == kind_double)
+      return TypedArg{*static_cast<const double*>(ref.value), 0, *ref.stamp, K};
+    else
+      return TypedArg{-1.0, *static_cast<const std::int64_t*>(ref.value), *ref.stamp, K};
+  }
+
+  // A value passed on (IIF, SelectSwitch) as the cell of a value computed
+  // in its kind holds it.
+  template <std::uint32_t K>
+  static void pass_on(const Ref& ref, TimeStamp stamp, Cell& out) {
+    if constexpr (K == kind_double)
+      out = Cell{*static_cast<const double*>(ref.value), 0, stamp, K};
+    else
+      out = Cell{-1.0, *static_cast<const std::int64_t*>(ref.value), stamp, K};
   }
 
   template <Code C, std::uint32_t KL, std::uint32_t KR>
-  [[gnu::flatten]] static void binary(Cell* cells, const TypedStep& step) {
-    const TypedArg left = arg<KL>(cells[step.a]);
-    const TypedArg right = arg<KR>(cells[step.b]);
-    Writer writer{cells[step.out]};
+  [[gnu::flatten]] static void binary(const TypedStep& step) {
+    const TypedArg left = arg<KL>(step.a);
+    const TypedArg right = arg<KR>(step.b);
+    Writer writer{*step.out};
     const BinaryArgs<TypedArg> ops(left, right);
     if constexpr (C == Code::add) add_values(ops, writer);
     else if constexpr (C == Code::subtract) subtract_values(ops, writer);
@@ -318,31 +342,55 @@ struct CompiledProgram::TypedOps {
   }
 
   template <Code C, std::uint32_t K>
-  [[gnu::flatten]] static void unary(Cell* cells, const TypedStep& step) {
-    Writer writer{cells[step.out]};
-    if constexpr (C == Code::negate) negate_value(arg<K>(cells[step.a]), writer);
-    else not_value(arg<K>(cells[step.a]), writer);
+  [[gnu::flatten]] static void unary(const TypedStep& step) {
+    Writer writer{*step.out};
+    if constexpr (C == Code::negate)
+      negate_value(arg<K>(step.a), writer);
+    else
+      not_value(arg<K>(step.a), writer);
   }
 
   // Every argument has been computed; only the chosen one is read.
-  template <std::uint32_t K>
-  [[gnu::flatten]] static void iif(Cell* cells, const TypedStep& step) {
-    const Cell& condition = cells[step.a];
-    const Cell& if_true = cells[step.b];
-    const Cell& if_false = cells[step.c];
-    const TimeStamp latest = later_of(later_of(condition.stamp, if_true.stamp), if_false.stamp);
-    const Cell& chosen =
-        number_as_int8(K, condition.value_double, condition.value_int8) != 0 ? if_true : if_false;
-    Cell& out = cells[step.out];
-    out = chosen;
-    out.stamp = chosen.stamp != 0 ? chosen.stamp : latest;
+  template <std::uint32_t KC, std::uint32_t KV>
+  [[gnu::flatten]] static void iif(const TypedStep& step) {
+    const TimeStamp latest = later_of(later_of(*step.a.stamp, *step.b.stamp), *step.c.stamp);
+    const Ref& chosen = arg<KC>(step.a).get_value_int8() != 0 ? step.b : step.c;
+    const TimeStamp own = *chosen.stamp;
+    pass_on<KV>(chosen, own != 0 ? own : latest, *step.out);
+  }
+
+  // The first true predicate in source order selects its value, else the
+  // default; the value travels on with its own time stamp. As the result,
+  // it also tells where the value came from.
+  template <std::uint32_t KV, bool Result>
+  [[gnu::flatten]] static void select(const TypedStep& step) {
+    const Ref* args = step.args;
+    std::int32_t chosen = step.count - 1;
+    for (std::int32_t k = 0; k + 1 < step.count; k += 2) {
+      const Ref& predicate = args[k];
+      const std::int64_t truth = predicate.kind == kind_double
+                                     ? double_to_int8(*static_cast<const double*>(predicate.value))
+                                     : *static_cast<const std::int64_t*>(predicate.value);
+      if (truth != 0) {
+        chosen = k + 1;
+        break;
+      }
+    }
+    pass_on<KV>(args[chosen], *args[chosen].stamp, *step.out);
+    if constexpr (Result) {
+      Slot& result = static_cast<Slot&>(*step.out);
+      const Provenance& from = step.provenance[chosen];
+      result.whole = from.whole;
+      result.source = from.source;
+      result.origin = from.origin;
+    }
   }
 
   template <MathFunction F, std::uint32_t KX, std::uint32_t KY>
-  [[gnu::flatten]] static void math(Cell* cells, const TypedStep& step) {
-    const TypedArg x = arg<KX>(cells[step.a]);
-    const TypedArg y = arg<KY>(cells[step.b]);
-    Writer writer{cells[step.out]};
+  [[gnu::flatten]] static void math(const TypedStep& step) {
+    const TypedArg x = arg<KX>(step.a);
+    const TypedArg y = arg<KY>(step.b);
+    Writer writer{*step.out};
     call_math<F>(x, y, writer);
   }
 
@@ -402,6 +450,30 @@ struct CompiledProgram::TypedOps {
     if (code == Code::negate) return d ? &unary<Code::negate, kind_double> : &unary<Code::negate, kind_int8>;
     return d ? &unary<Code::not_op, kind_double> : &unary<Code::not_op, kind_int8>;
   }
+
+  static Fn iif_step(std::uint32_t kc, std::uint32_t kv) {
+    if (kc == kind_double) return kv == kind_double ? &iif<kind_double, kind_double> : &iif<kind_double, kind_int8>;
+    return kv == kind_double ? &iif<kind_int8, kind_double> : &iif<kind_int8, kind_int8>;
+  }
+
+  static Fn select_step(std::uint32_t kv, bool result) {
+    if (kv == kind_double) return result ? &select<kind_double, true> : &select<kind_double, false>;
+    return result ? &select<kind_int8, true> : &select<kind_int8, false>;
+  }
+
+  // The kind a step writes over arguments of these kinds (for the steps
+  // made here it does not depend on the values).
+  static std::uint32_t result_kind(Fn run, std::uint32_t kx, std::uint32_t ky) {
+    Cell in[2] = {{1.0, 1, 0, kx}, {1.0, 1, 0, ky}};
+    Cell out{};
+    TypedStep sample{};
+    sample.run = run;
+    sample.out = &out;
+    sample.a = cell_ref(in[0]);
+    sample.b = cell_ref(in[1]);
+    run(sample);
+    return out.kind;
+  }
 };
 
 bool CompiledProgram::make_typed() {
@@ -409,131 +481,133 @@ bool CompiledProgram::make_typed() {
   typed_leaves_.clear();
   typed_steps_.clear();
   typed_stack_.clear();
-  // Each operand token once (a variable named twice is one cell); the
-  // leaf steps' cells are kept in typed_stack_ for the pass below.
+  // Each operand token once, with the kind it holds now.
   for (const Step& step : tokens_steps_) {
     if (step.code != Code::leaf) continue;
-    std::size_t index = typed_leaves_.size();
-    if (step.b.variable != nullptr) {
-      for (std::size_t k = 0; k < typed_leaves_.size(); ++k)
-        if (typed_leaves_[k].operand == step.b.operand) index = k;
-    }
-    if (index == typed_leaves_.size()) {
-      const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
-      typed_leaves_.push_back(
-          {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
-    }
-    typed_stack_.push_back({static_cast<std::int32_t>(index), typed_leaves_[index].kind, true, Origin::from_program});
+    bool known = false;
+    for (const TypedLeaf& leaf : typed_leaves_) known = known || leaf.operand == step.b.operand;
+    if (known) continue;
+    const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
+    typed_leaves_.push_back(
+        {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
   }
   for (const TypedLeaf& leaf : typed_leaves_)
     if (!typed_kind(leaf.kind)) return false;
-  std::size_t next_leaf = 0;
-  const std::size_t leaf_count = typed_stack_.size();
-  auto next_cell = static_cast<std::int32_t>(typed_leaves_.size());
+  std::size_t next_cell = 0, next_arg = 0;
   const auto pop = [this] {
     const TypedEntry entry = typed_stack_.back();
     typed_stack_.pop_back();
     return entry;
   };
-  // The working stack lies above the leaves' entries.
-  const auto depth = [&] { return typed_stack_.size() - leaf_count; };
-  for (const Step& step : tokens_steps_) {
+  for (std::size_t i = 0; i < tokens_steps_.size(); ++i) {
+    const Step& step = tokens_steps_[i];
     if (step.code == Code::leaf) {
-      typed_stack_.push_back(typed_stack_[next_leaf++]);
+      const Operand& operand = *step.b.operand;
+      const OperandValue& value = operand.value_;
+      const void* field = value.kind == kind_double ? static_cast<const void*>(&value.value_double) : &value.value_int8;
+      typed_stack_.push_back(
+          {{field, &operand.stamp_, value.kind}, {&value, step.b.source, Origin::from_program}, true});
       continue;
     }
-    TypedStep made{nullptr, next_cell, 0, 0, 0};
-    TypedEntry result{next_cell, kind_double, false, Origin::made_constant};
+    const bool last = i + 1 == tokens_steps_.size();
+    TypedStep made{};
+    made.out = last ? static_cast<Cell*>(&typed_result_) : &cells_[next_cell++];
+    TypedEntry result{{}, {nullptr, -1, Origin::made_constant}, false};
+    std::uint32_t kind = kind_double;
     if (step.code == Code::math) {
       const TypedEntry y = pop();
       const TypedEntry x = step.count == 2 ? pop() : y;
-      made.run = TypedOps::math_step(step.function, x.kind, y.kind);
-      made.a = x.cell;
-      made.b = y.cell;
-      result.origin = math_origin(step.function);
-      Cell sample[3] = {{1.0, 1, 0, x.kind}, {1.0, 1, 0, y.kind}, {}};
-      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
-      result.kind = sample[2].kind;
+      made.run = TypedOps::math_step(step.function, x.ref.kind, y.ref.kind);
+      made.a = x.ref;
+      made.b = y.ref;
+      result.from.origin = math_origin(step.function);
+      kind = TypedOps::result_kind(made.run, x.ref.kind, y.ref.kind);
     } else if (step.count == 2) {
       const TypedEntry right = pop(), left = pop();
-      made.run = TypedOps::binary_step(step.code, left.kind, right.kind);
+      made.run = TypedOps::binary_step(step.code, left.ref.kind, right.ref.kind);
       if (!made.run) return false;
-      made.a = left.cell;
-      made.b = right.cell;
+      made.a = left.ref;
+      made.b = right.ref;
       if (step.code == Code::imp_op || step.code == Code::modulo || step.code == Code::power)
-        result.origin = Origin::made_operand;
-      // The result's kind, from the step itself over sample values (for
-      // these kinds it does not depend on the values).
-      Cell sample[3] = {{1.0, 1, 0, left.kind}, {1.0, 1, 0, right.kind}, {}};
-      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
-      result.kind = sample[2].kind;
+        result.from.origin = Origin::made_operand;
+      kind = TypedOps::result_kind(made.run, left.ref.kind, right.ref.kind);
     } else if (step.code == Code::negate || step.code == Code::not_op) {
       const TypedEntry x = pop();
-      made.run = TypedOps::unary_step(step.code, x.kind);
-      made.a = x.cell;
-      result.kind = x.kind;
-      if (step.code == Code::not_op) result.origin = Origin::made_operand;
+      made.run = TypedOps::unary_step(step.code, x.ref.kind);
+      made.a = x.ref;
+      kind = x.ref.kind;
+      if (step.code == Code::not_op) result.from.origin = Origin::made_operand;
     } else if (step.code == Code::iif) {
       const TypedEntry if_false = pop(), if_true = pop(), condition = pop();
-      if (if_true.kind != if_false.kind) return false;
-      made.run = condition.kind == kind_double ? &TypedOps::iif<kind_double> : &TypedOps::iif<kind_int8>;
-      made.a = condition.cell;
-      made.b = if_true.cell;
-      made.c = if_false.cell;
-      result.kind = if_true.kind;
+      if (if_true.ref.kind != if_false.ref.kind) return false;
+      made.run = TypedOps::iif_step(condition.ref.kind, if_true.ref.kind);
+      made.a = condition.ref;
+      made.b = if_true.ref;
+      made.c = if_false.ref;
+      kind = if_true.ref.kind;
       result.whole = if_true.whole || if_false.whole;
-      result.origin = Origin::made_operand;
+      result.from.origin = Origin::made_operand;
+    } else if (step.code == Code::select) {
+      // The arguments in source order, the values all of one kind.
+      const auto n = static_cast<std::size_t>(step.count);
+      Ref* args = &typed_refs_[next_arg];
+      Provenance* provenance = &typed_provenance_[next_arg];
+      next_arg += n;
+      bool whole = false;
+      for (std::size_t k = n; k-- > 0;) {  // the default first
+        const TypedEntry entry = pop();
+        args[k] = entry.ref;
+        provenance[k] = entry.from;
+        if (k % 2 == 0 && k + 1 != n) continue;  // a predicate
+        if (entry.ref.kind != args[n - 1].kind) return false;
+        whole = whole || entry.whole;
+        // As the result, a value passed on whole must be the operand token itself.
+        if (last && entry.whole && entry.from.origin != Origin::from_program) return false;
+      }
+      made.run = TypedOps::select_step(args[n - 1].kind, last);
+      made.args = args;
+      made.provenance = provenance;
+      made.count = step.count;
+      kind = args[n - 1].kind;
+      result.whole = whole && !last;  // as the result, it says where it came from
     } else {
       return false;
     }
-    if (!typed_kind(result.kind)) return false;
+    if (!typed_kind(kind)) return false;
+    made.out->kind = kind;
+    result.ref = TypedOps::cell_ref(*made.out);
     typed_steps_.push_back(made);
     typed_stack_.push_back(result);
-    ++next_cell;
   }
   // A result that may be an operand token's own record (with its text) is
   // left to the general steps.
-  if (depth() != 1 || typed_stack_.back().whole) return false;
-  typed_result_cell_ = typed_stack_.back().cell;
-  typed_origin_ = typed_stack_.back().origin;
+  if (typed_stack_.size() != 1 || typed_steps_.empty() || typed_stack_.back().whole) return false;
+  typed_result_.whole = nullptr;
+  typed_result_.source = -1;
+  typed_result_.unset = false;
+  typed_result_.origin = typed_stack_.back().from.origin;
   typed_ready_ = true;
   return true;
 }
 
-// Reads the operand tokens into their cells: false when a kind differs from
-// the one the typed steps were made for.
-inline bool CompiledProgram::load_cells() {
-  Cell* cell = cells_.data();
+// Whether every operand token still holds the kind the typed steps were made for.
+inline bool CompiledProgram::leaves_hold() const {
   for (const TypedLeaf& leaf : typed_leaves_) {
-    const OperandValue& value = leaf.operand->value_record();
-    if (value.kind != leaf.kind || (leaf.variable != nullptr && !leaf.variable->has_value())) return false;
-    *cell++ = Cell{value.value_double, value.value_int8, leaf.operand->get_timestamp(), value.kind};
+    if (leaf.operand->value_record().kind != leaf.kind) return false;
+    if (leaf.variable != nullptr && !leaf.variable->has_value()) return false;
   }
   return true;
 }
 
 inline const Slot* CompiledProgram::run_typed() {
-  if (!typed_made_ || !load_cells()) {
+  if (!typed_made_ || !leaves_hold()) {
     // New kinds: the steps for them (none when they are not covered).
     typed_made_ = true;
-    if (!make_typed() || !load_cells()) return nullptr;
+    if (!make_typed()) return nullptr;
   } else if (!typed_ready_) {
     return nullptr;  // these kinds are not covered
   }
-  Cell* cells = cells_.data();
-  for (const TypedStep& step : typed_steps_) step.run(cells, step);
-  const Cell& result = cells[typed_result_cell_];
-  // Field by field, as the step has just stored them: a wider load over two
-  // of those stores still in flight would wait for both to reach the cache.
-  typed_result_.value_double = result.value_double;
-  typed_result_.value_int8 = result.value_int8;
-  asm volatile("" ::: "memory");  // keeps the compiler from joining the two loads
-  typed_result_.stamp = result.stamp;
-  typed_result_.whole = nullptr;
-  typed_result_.kind = result.kind;
-  typed_result_.source = -1;
-  typed_result_.unset = false;
-  typed_result_.origin = typed_origin_;
+  for (const TypedStep& step : typed_steps_) step.run(step);
   return &typed_result_;
 }
 

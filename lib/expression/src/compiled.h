@@ -23,19 +23,24 @@ struct Fallback {};
 // Which token the token loop would have produced for a value.
 enum class Origin : std::uint8_t { made_constant, made_operand, from_program };
 
+// A plain value: the number fields of a value record, its time stamp and
+// kind. The typed steps write these; a slot begins with one.
+struct Cell {
+  double value_double;
+  std::int64_t value_int8;
+  TimeStamp stamp;
+  std::uint32_t kind;
+};
+
 // One value on the compiled stack: the value record of an operand without
 // text, its time stamp and where it came from. The readers answer as the
 // Operand readers do; reading an unset variable's value falls back.
 // (No member initialisers: every writer sets every field, and a slot made
 // per step should cost nothing.)
-struct Slot {
-  double value_double;
-  std::int64_t value_int8;
-  TimeStamp stamp;
+struct Slot : Cell {
   // The operand's whole record when the value was read from a program token
   // (IIF passes it on whole, with any text left from an earlier value).
   const OperandValue* whole;
-  std::uint32_t kind;
   std::int32_t source;  // index in the program when origin is from_program
   bool unset;
   Origin origin;
@@ -109,21 +114,32 @@ private:
   };
   // The typed steps: for the kinds the operand tokens hold now (numbers and
   // whole numbers, all set), every step's argument and result kinds are
-  // known, so each step is one function over plain cells (a register
-  // program, the operand tokens read once at the start). They are made again
-  // when the operands' kinds change; whatever they do not cover (texts,
-  // dates, unset values, whole-number division, SelectSwitch, SetTimestamp,
-  // the spatial statistics, a result that is an operand token of the
-  // program) runs the general steps.
-  struct Cell {
-    double value_double;
-    std::int64_t value_int8;
-    TimeStamp stamp;
+  // known, so each step is one function that reads its arguments where they
+  // lie (an operand token's own field, or the cell an earlier step wrote)
+  // and writes its own cell, the last one the result slot. A run first
+  // checks that every operand token still holds the kind the steps were made
+  // for; they are made again when a kind changes. Whatever they do not cover
+  // (texts, dates, unset values, whole-number division, SetTimestamp, the
+  // spatial statistics, a result that is an operand token's whole record)
+  // runs the general steps.
+  struct Ref {  // where a typed argument lies: its number field of the known kind
+    const void* value;
+    const TimeStamp* stamp;
     std::uint32_t kind;
   };
+  // Where each value of a SelectSwitch came from, for the result.
+  struct Provenance {
+    const OperandValue* whole;
+    std::int32_t source;
+    Origin origin;
+  };
   struct TypedStep {
-    void (*run)(Cell* cells, const TypedStep& step);
-    std::int32_t out, a, b, c;
+    void (*run)(const TypedStep& step);
+    Cell* out;
+    Ref a, b, c;
+    const Ref* args;               // SelectSwitch: its arguments in source order
+    const Provenance* provenance;  // and, when it gives the result, its values'
+    std::int32_t count;
   };
   struct TypedLeaf {
     const Operand* operand;
@@ -132,31 +148,30 @@ private:
   };
   struct TypedOps;  // the typed step functions (compiled.cpp)
   struct TypedEntry {  // a value while the typed steps are made
-    std::int32_t cell;
-    std::uint32_t kind;
+    Ref ref;
+    Provenance from;
     bool whole;  // may be an operand token's own record
-    Origin origin;
   };
   [[gnu::always_inline]] static inline void load(const Leaf& leaf, Slot& slot);
   static bool classify(const Token& token, Step& step);
   static void run_stack_only(const Step& step, Slot*& top);
   void run_steps();
   [[gnu::always_inline]] inline const Slot* run_typed();
-  [[gnu::always_inline]] inline bool load_cells();
+  [[gnu::always_inline]] inline bool leaves_hold() const;
   bool make_typed();
 
   std::vector<Step> tokens_steps_;  // one step per token, leaves not taken into their operators
-  std::vector<TypedLeaf> typed_leaves_;  // cells 0 to n-1
+  std::vector<TypedLeaf> typed_leaves_;  // each operand token once
   std::vector<TypedStep> typed_steps_;
-  std::vector<Cell> cells_;
+  std::vector<Cell> cells_;                   // one per step
+  std::vector<Ref> typed_refs_;               // the SelectSwitch steps' arguments
+  std::vector<Provenance> typed_provenance_;  // where those arguments came from
   std::vector<TypedEntry> typed_stack_;
-  std::int32_t typed_result_cell_ = 0;
-  Origin typed_origin_ = Origin::made_constant;
   bool typed_made_ = false;      // typed_leaves_ hold the kinds of the last attempt
   bool typed_ready_ = false;     // typed steps built for the kinds in typed_leaves_
   bool typed_possible_ = false;  // the program's tokens allow typed steps at all
   bool typed_enabled_ = true;
-  Slot typed_result_{};
+  Slot typed_result_{};  // the last typed step writes its cell
 
   Program tokens_;  // held, so that no token the steps point to goes away
   std::vector<const Token*> addresses_;  // the same, compared before each run

@@ -153,6 +153,14 @@ void power_values(const BinaryArgs<V>& ops, R& result) {
 // Both values are rounded half away from zero, on either sign, as the core
 // library's decimal comparison does.
 inline int decimal_compare(double a, double b) {
+  // Each value rounds by at most one unit of the seventh place (half a unit,
+  // or one where the scaled value is so large that adding a half rounds to
+  // even), so scaled values more than two units apart keep their order; an
+  // infinity against a finite value lands here too. NaN and two infinities
+  // fail both tests and take the full comparison.
+  const double scaled_a = a * 1e7, scaled_b = b * 1e7;
+  if (scaled_b - scaled_a > 2.0) return -1;
+  if (scaled_a - scaled_b > 2.0) return 1;
   bool unordered = false;
   const std::int64_t r = Qel::compare_doubles(a, b, 7, unordered);
   if (unordered) return 2;
