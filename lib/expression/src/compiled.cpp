@@ -203,6 +203,8 @@ void CompiledProgram::compile(const Program& program) {
   typed_made_ = false;
   typed_possible_ = false;
   typed_leaves_.clear();
+  typed_variables_.clear();
+  typed_constants_.clear();
   typed_steps_.clear();
   std::size_t depth = 0, deepest = 0;
   for (std::size_t i = 0; i < program.size(); ++i) {
@@ -237,11 +239,13 @@ void CompiledProgram::compile(const Program& program) {
   typed_possible_ = true;
   std::size_t select_arguments = 0;
   for (const Step& step : tokens_steps_) {
-    if (stack_only(step.code)) typed_possible_ = false;
-    if (step.code == Code::select) select_arguments += static_cast<std::size_t>(step.count);
+    if (step.code == Code::set_stamp) typed_possible_ = false;
+    if (step.code == Code::select || stack_only(step.code)) select_arguments += static_cast<std::size_t>(step.count);
   }
   const std::size_t n = tokens_steps_.size();
   typed_leaves_.reserve(n);
+  typed_variables_.reserve(n);
+  typed_constants_.reserve(n);
   typed_steps_.reserve(n);
   typed_stack_.reserve(n);
   // The steps point into these: sized once, never moved.
@@ -264,7 +268,10 @@ bool CompiledProgram::matches(const Program& program) const {
 // The value kinds the typed steps cover.
 namespace {
 constexpr std::uint32_t unset_kind = 0xFFFFFFFFu;
-bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8; }
+// A value a MaxSpa or MinSpa over numbers and whole numbers passes on: a
+// number or a whole number, known only when it ran. Its cell holds the kind.
+constexpr std::uint32_t kind_number = 0xFFFFFFFEu;
+bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8 || kind == kind_number; }
 
 // A number read with a kind fixed when the step was made, answering as Slot.
 struct TypedArg {
@@ -293,27 +300,40 @@ struct CompiledProgram::TypedOps {
     void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
   };
 
-  static Ref cell_ref(Cell& cell) {
-    if (cell.kind == kind_double) return Ref{&cell.value_double, &cell.stamp, cell.kind};
-    return Ref{&cell.value_int8, &cell.stamp, cell.kind};
+  // A cell of that kind as an argument (a kind_number cell whole).
+  static Ref cell_ref(Cell& cell, std::uint32_t kind) {
+    if (kind == kind_double) return Ref{&cell.value_double, &cell.stamp, kind};
+    if (kind == kind_int8) return Ref{&cell.value_int8, &cell.stamp, kind};
+    return Ref{&cell, &cell.stamp, kind};
   }
 
   template <std::uint32_t K>
   static TypedArg arg(const Ref& ref) {
-    if constexpr (K == kind_double)
+    if constexpr (K == kind_double) {
       return TypedArg{*static_cast<const double*>(ref.value), 0, *ref.stamp, K};
-    else
+    } else if constexpr (K == kind_int8) {
       return TypedArg{-1.0, *static_cast<const std::int64_t*>(ref.value), *ref.stamp, K};
+    } else {
+      const Cell& cell = *static_cast<const Cell*>(ref.value);
+      return TypedArg{cell.value_double, cell.value_int8, cell.stamp, cell.kind};
+    }
   }
 
   // A value passed on (IIF, SelectSwitch) as the cell of a value computed
   // in its kind holds it.
   template <std::uint32_t K>
   static void pass_on(const Ref& ref, TimeStamp stamp, Cell& out) {
-    if constexpr (K == kind_double)
+    if constexpr (K == kind_double) {
       out = Cell{*static_cast<const double*>(ref.value), 0, stamp, K};
-    else
+    } else if constexpr (K == kind_int8) {
       out = Cell{-1.0, *static_cast<const std::int64_t*>(ref.value), stamp, K};
+    } else {
+      const TypedArg value = read(ref);
+      if (value.kind == kind_double)
+        out = Cell{value.value_double, 0, stamp, kind_double};
+      else
+        out = Cell{-1.0, value.value_int8, stamp, kind_int8};
+    }
   }
 
   template <Code C, std::uint32_t KL, std::uint32_t KR>
@@ -359,24 +379,12 @@ struct CompiledProgram::TypedOps {
     pass_on<KV>(chosen, own != 0 ? own : latest, *step.out);
   }
 
-  // The first true predicate in source order selects its value, else the
-  // default; the value travels on with its own time stamp. As the result,
-  // it also tells where the value came from.
+  // Argument `chosen` of a SelectSwitch, MaxSpa or MinSpa travels on with
+  // its own time stamp; as the result, it also tells where it came from.
   template <std::uint32_t KV, bool Result>
-  [[gnu::flatten]] static void select(const TypedStep& step) {
-    const Ref* args = step.args;
-    std::int32_t chosen = step.count - 1;
-    for (std::int32_t k = 0; k + 1 < step.count; k += 2) {
-      const Ref& predicate = args[k];
-      const std::int64_t truth = predicate.kind == kind_double
-                                     ? double_to_int8(*static_cast<const double*>(predicate.value))
-                                     : *static_cast<const std::int64_t*>(predicate.value);
-      if (truth != 0) {
-        chosen = k + 1;
-        break;
-      }
-    }
-    pass_on<KV>(args[chosen], *args[chosen].stamp, *step.out);
+  static void pass_chosen(const TypedStep& step, std::int32_t chosen) {
+    const Ref& value = step.args[chosen];
+    pass_on<KV>(value, *value.stamp, *step.out);
     if constexpr (Result) {
       Slot& result = static_cast<Slot&>(*step.out);
       const Provenance& from = step.provenance[chosen];
@@ -384,6 +392,56 @@ struct CompiledProgram::TypedOps {
       result.source = from.source;
       result.origin = from.origin;
     }
+  }
+
+  // The first true predicate in source order selects its value, else the
+  // default.
+  template <std::uint32_t KV, bool Result>
+  [[gnu::flatten]] static void select(const TypedStep& step) {
+    const Ref* args = step.args;
+    std::int32_t chosen = step.count - 1;
+    for (std::int32_t k = 0; k + 1 < step.count; k += 2) {
+      const Ref& predicate = args[k];
+      // A double reads as a whole number other than 0 unless it lies
+      // strictly between -1 and 1 (NaN and the infinities read as -1).
+      const bool truth = predicate.kind == kind_double
+                             ? !(std::fabs(*static_cast<const double*>(predicate.value)) < 1.0)
+                             : *static_cast<const std::int64_t*>(predicate.value) != 0;
+      if (truth) {
+        chosen = k + 1;
+        break;
+      }
+    }
+    pass_chosen<KV, Result>(step, chosen);
+  }
+
+  // An argument of any typed kind, told when it runs (the spatial statistics).
+  static TypedArg read(const Ref& ref) {
+    if (ref.kind == kind_double) return arg<kind_double>(ref);
+    if (ref.kind == kind_int8) return arg<kind_int8>(ref);
+    return arg<kind_number>(ref);
+  }
+
+  // AvgSpa: the mean of the finite arguments, the last one written first.
+  [[gnu::flatten]] static void average(const TypedStep& step) {
+    const Ref* args = step.args;
+    const std::int32_t n = step.count;
+    const SpatialMean mean = spatial_mean(n, [args, n](std::int32_t k) { return read(args[n - 1 - k]); });
+    *step.out = Cell{mean.value, 0, mean.latest, kind_double};
+  }
+
+  // MaxSpa, MinSpa: the argument with the extreme finite value travels on.
+  // None finite: the token stamps its NaN with the clock, which the token
+  // loop reads.
+  template <Code C, std::uint32_t KV, bool Result>
+  [[gnu::flatten]] static void extreme(const TypedStep& step) {
+    const Ref* args = step.args;
+    const std::int32_t n = step.count;
+    const std::int32_t best = spatial_extreme(
+        n, [args, n](std::int32_t k) { return read(args[n - 1 - k]); }, C == Code::max_spa);
+    if (best < 0) throw Fallback{};
+    const std::int32_t chosen = n - 1 - best;
+    pass_chosen<KV, Result>(step, chosen);
   }
 
   template <MathFunction F, std::uint32_t KX, std::uint32_t KY>
@@ -414,15 +472,21 @@ struct CompiledProgram::TypedOps {
 
   template <Code C>
   static Fn binary_for(std::uint32_t kl, std::uint32_t kr) {
-    if (kl == kind_double)
-      return kr == kind_double ? &binary<C, kind_double, kind_double> : &binary<C, kind_double, kind_int8>;
-    return kr == kind_double ? &binary<C, kind_int8, kind_double> : &binary<C, kind_int8, kind_int8>;
+    if (kl == kind_double) return binary_right<C, kind_double>(kr);
+    if (kl == kind_int8) return binary_right<C, kind_int8>(kr);
+    return binary_right<C, kind_number>(kr);
+  }
+  template <Code C, std::uint32_t KL>
+  static Fn binary_right(std::uint32_t kr) {
+    if (kr == kind_double) return &binary<C, KL, kind_double>;
+    if (kr == kind_int8) return &binary<C, KL, kind_int8>;
+    return &binary<C, KL, kind_number>;
   }
 
   // The step for a binary operator over these kinds, or null where its
   // result's kind depends on the values (whole-number division).
   static Fn binary_step(Code code, std::uint32_t kl, std::uint32_t kr) {
-    const bool whole_numbers = kl == kind_int8 && kr == kind_int8;
+    const bool whole_numbers = kl != kind_double && kr != kind_double;
     switch (code) {
       case Code::add: return binary_for<Code::add>(kl, kr);
       case Code::subtract: return binary_for<Code::subtract>(kl, kr);
@@ -456,6 +520,16 @@ struct CompiledProgram::TypedOps {
     return kv == kind_double ? &iif<kind_int8, kind_double> : &iif<kind_int8, kind_int8>;
   }
 
+  template <Code C>
+  static Fn extreme_for(std::uint32_t kv, bool result) {
+    if (kv == kind_double) return result ? &extreme<C, kind_double, true> : &extreme<C, kind_double, false>;
+    if (kv == kind_int8) return result ? &extreme<C, kind_int8, true> : &extreme<C, kind_int8, false>;
+    return result ? &extreme<C, kind_number, true> : &extreme<C, kind_number, false>;
+  }
+  static Fn extreme_step(Code code, std::uint32_t kv, bool result) {
+    return code == Code::max_spa ? extreme_for<Code::max_spa>(kv, result) : extreme_for<Code::min_spa>(kv, result);
+  }
+
   static Fn select_step(std::uint32_t kv, bool result) {
     if (kv == kind_double) return result ? &select<kind_double, true> : &select<kind_double, false>;
     return result ? &select<kind_int8, true> : &select<kind_int8, false>;
@@ -464,15 +538,25 @@ struct CompiledProgram::TypedOps {
   // The kind a step writes over arguments of these kinds (for the steps
   // made here it does not depend on the values).
   static std::uint32_t result_kind(Fn run, std::uint32_t kx, std::uint32_t ky) {
-    Cell in[2] = {{1.0, 1, 0, kx}, {1.0, 1, 0, ky}};
-    Cell out{};
-    TypedStep sample{};
-    sample.run = run;
-    sample.out = &out;
-    sample.a = cell_ref(in[0]);
-    sample.b = cell_ref(in[1]);
-    run(sample);
-    return out.kind;
+    // A kind_number argument is tried as either kind; where the kinds
+    // written differ, there is none.
+    std::uint32_t kind = unset_kind;
+    for (const std::uint32_t ax : {kind_double, kind_int8}) {
+      for (const std::uint32_t ay : {kind_double, kind_int8}) {
+        if ((kx != kind_number && ax != kx) || (ky != kind_number && ay != ky)) continue;
+        Cell in[2] = {{1.0, 1, 0, ax}, {1.0, 1, 0, ay}};
+        Cell out{};
+        TypedStep sample{};
+        sample.run = run;
+        sample.out = &out;
+        sample.a = cell_ref(in[0], kx);
+        sample.b = cell_ref(in[1], ky);
+        run(sample);
+        if (kind != unset_kind && out.kind != kind) return unset_kind;
+        kind = out.kind;
+      }
+    }
+    return kind;
   }
 };
 
@@ -490,6 +574,14 @@ bool CompiledProgram::make_typed() {
     const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
     typed_leaves_.push_back(
         {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
+  }
+  typed_variables_.clear();
+  typed_constants_.clear();
+  for (const TypedLeaf& leaf : typed_leaves_) {
+    if (leaf.variable != nullptr)
+      typed_variables_.push_back({leaf.variable, leaf.kind});
+    else
+      typed_constants_.push_back({leaf.operand, leaf.kind});
   }
   for (const TypedLeaf& leaf : typed_leaves_)
     if (!typed_kind(leaf.kind)) return false;
@@ -517,12 +609,13 @@ bool CompiledProgram::make_typed() {
     if (step.code == Code::math) {
       const TypedEntry y = pop();
       const TypedEntry x = step.count == 2 ? pop() : y;
+      if (x.ref.kind == kind_number || y.ref.kind == kind_number) return false;
       made.run = TypedOps::math_step(step.function, x.ref.kind, y.ref.kind);
       made.a = x.ref;
       made.b = y.ref;
       result.from.origin = math_origin(step.function);
       kind = TypedOps::result_kind(made.run, x.ref.kind, y.ref.kind);
-    } else if (step.count == 2) {
+    } else if (step.count == 2 && !stack_only(step.code)) {
       const TypedEntry right = pop(), left = pop();
       made.run = TypedOps::binary_step(step.code, left.ref.kind, right.ref.kind);
       if (!made.run) return false;
@@ -533,13 +626,15 @@ bool CompiledProgram::make_typed() {
       kind = TypedOps::result_kind(made.run, left.ref.kind, right.ref.kind);
     } else if (step.code == Code::negate || step.code == Code::not_op) {
       const TypedEntry x = pop();
+      if (x.ref.kind == kind_number) return false;
       made.run = TypedOps::unary_step(step.code, x.ref.kind);
       made.a = x.ref;
       kind = x.ref.kind;
       if (step.code == Code::not_op) result.from.origin = Origin::made_operand;
     } else if (step.code == Code::iif) {
       const TypedEntry if_false = pop(), if_true = pop(), condition = pop();
-      if (if_true.ref.kind != if_false.ref.kind) return false;
+      if (if_true.ref.kind != if_false.ref.kind || if_true.ref.kind == kind_number) return false;
+      if (condition.ref.kind == kind_number) return false;
       made.run = TypedOps::iif_step(condition.ref.kind, if_true.ref.kind);
       made.a = condition.ref;
       made.b = if_true.ref;
@@ -547,35 +642,52 @@ bool CompiledProgram::make_typed() {
       kind = if_true.ref.kind;
       result.whole = if_true.whole || if_false.whole;
       result.from.origin = Origin::made_operand;
-    } else if (step.code == Code::select) {
-      // The arguments in source order, the values all of one kind.
+    } else if (step.code == Code::select || step.code == Code::avg_spa || step.code == Code::max_spa ||
+               step.code == Code::min_spa) {
+      // The arguments in source order. The values a SelectSwitch, MaxSpa or
+      // MinSpa passes on are all of one kind.
       const auto n = static_cast<std::size_t>(step.count);
       Ref* args = &typed_refs_[next_arg];
       Provenance* provenance = &typed_provenance_[next_arg];
       next_arg += n;
+      const bool passes_on = step.code != Code::avg_spa;
       bool whole = false;
-      for (std::size_t k = n; k-- > 0;) {  // the default first
+      std::uint32_t passed_kind = unset_kind;
+      for (std::size_t k = n; k-- > 0;) {  // the last first
         const TypedEntry entry = pop();
         args[k] = entry.ref;
         provenance[k] = entry.from;
-        if (k % 2 == 0 && k + 1 != n) continue;  // a predicate
-        if (entry.ref.kind != args[n - 1].kind) return false;
+        if (step.code == Code::select && entry.ref.kind == kind_number) return false;
+        if (!passes_on || (step.code == Code::select && k % 2 == 0 && k + 1 != n)) continue;  // not passed on
+        // A MaxSpa or MinSpa over values of both kinds passes on either.
+        if (passed_kind != unset_kind && entry.ref.kind != passed_kind) {
+          if (step.code == Code::select) return false;
+          passed_kind = kind_number;
+        } else if (passed_kind == unset_kind) {
+          passed_kind = entry.ref.kind;
+        }
         whole = whole || entry.whole;
         // As the result, a value passed on whole must be the operand token itself.
         if (last && entry.whole && entry.from.origin != Origin::from_program) return false;
       }
-      made.run = TypedOps::select_step(args[n - 1].kind, last);
       made.args = args;
       made.provenance = provenance;
       made.count = step.count;
-      kind = args[n - 1].kind;
-      result.whole = whole && !last;  // as the result, it says where it came from
+      if (passes_on) {
+        made.run = step.code == Code::select ? TypedOps::select_step(passed_kind, last)
+                                             : TypedOps::extreme_step(step.code, passed_kind, last);
+        kind = passed_kind;
+        result.whole = whole && !last;  // as the result, it says where it came from
+      } else {
+        made.run = &TypedOps::average;
+        result.from.origin = Origin::made_operand;
+      }
     } else {
       return false;
     }
     if (!typed_kind(kind)) return false;
-    made.out->kind = kind;
-    result.ref = TypedOps::cell_ref(*made.out);
+    made.out->kind = kind == kind_number ? kind_double : kind;  // a kind_number cell is written whole
+    result.ref = TypedOps::cell_ref(*made.out, kind);
     typed_steps_.push_back(made);
     typed_stack_.push_back(result);
   }
@@ -592,10 +704,10 @@ bool CompiledProgram::make_typed() {
 
 // Whether every operand token still holds the kind the typed steps were made for.
 inline bool CompiledProgram::leaves_hold() const {
-  for (const TypedLeaf& leaf : typed_leaves_) {
-    if (leaf.operand->value_record().kind != leaf.kind) return false;
-    if (leaf.variable != nullptr && !leaf.variable->has_value()) return false;
-  }
+  for (const KindCheck<Variable>& leaf : typed_variables_)
+    if (leaf.token->value_record().kind != leaf.kind || !leaf.token->has_value()) return false;
+  for (const KindCheck<Operand>& leaf : typed_constants_)
+    if (leaf.token->value_record().kind != leaf.kind) return false;
   return true;
 }
 

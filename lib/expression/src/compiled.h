@@ -119,15 +119,17 @@ private:
   // and writes its own cell, the last one the result slot. A run first
   // checks that every operand token still holds the kind the steps were made
   // for; they are made again when a kind changes. Whatever they do not cover
-  // (texts, dates, unset values, whole-number division, SetTimestamp, the
-  // spatial statistics, a result that is an operand token's whole record)
+  // (texts, dates, unset values, whole-number division, SetTimestamp, a
+  // MaxSpa or MinSpa with no finite value, a result that is an operand
+  // token's whole record)
   // runs the general steps.
   struct Ref {  // where a typed argument lies: its number field of the known kind
     const void* value;
     const TimeStamp* stamp;
     std::uint32_t kind;
   };
-  // Where each value of a SelectSwitch came from, for the result.
+  // Where each value a SelectSwitch, MaxSpa or MinSpa passes on came from,
+  // for the result.
   struct Provenance {
     const OperandValue* whole;
     std::int32_t source;
@@ -146,6 +148,11 @@ private:
     const Variable* variable;
     std::uint32_t kind;
   };
+  template <class T>
+  struct KindCheck {  // an operand token and the kind it held
+    const T* token;
+    std::uint32_t kind;
+  };
   struct TypedOps;  // the typed step functions (compiled.cpp)
   struct TypedEntry {  // a value while the typed steps are made
     Ref ref;
@@ -162,9 +169,13 @@ private:
 
   std::vector<Step> tokens_steps_;  // one step per token, leaves not taken into their operators
   std::vector<TypedLeaf> typed_leaves_;  // each operand token once
+  // The same, checked before each run: the variables (set, of that kind)
+  // and the other operand tokens (of that kind).
+  std::vector<KindCheck<Variable>> typed_variables_;
+  std::vector<KindCheck<Operand>> typed_constants_;
   std::vector<TypedStep> typed_steps_;
   std::vector<Cell> cells_;                   // one per step
-  std::vector<Ref> typed_refs_;               // the SelectSwitch steps' arguments
+  std::vector<Ref> typed_refs_;               // the arguments of SelectSwitch and the spatial statistics
   std::vector<Provenance> typed_provenance_;  // where those arguments came from
   std::vector<TypedEntry> typed_stack_;
   bool typed_made_ = false;      // typed_leaves_ hold the kinds of the last attempt

@@ -62,6 +62,13 @@ const char* const expressions[] = {
     // Comparisons at the seventh place, beside NaN and the infinities.
     "a = b + 0.00000005", "a < b + 0.00000015", "a > b - 0.00000025", "a >= b * 1.0000001", "a <> b + 1e-8",
     "(a * 1e300 * 1e300) > b", "(a / 0) = (b / 0)", "NAN = a", "a <= INF",
+    // The spatial statistics typed, MaxSpa and MinSpa over values of both
+    // kinds passing on either, into the operators that take either.
+    "AvgSpa(a, b, a * b) + MaxSpa(a, b, 0.5) - MinSpa(a, b, 1)", "a - MinSpa(a, b, 1)", "MinSpa(a, b, 1) - a",
+    "a = MinSpa(b, 1)", "a > MinSpa(b, 1)", "MinSpa(b, 1) > a", "MaxSpa(a, 1) * 2", "MaxSpa(a, 1) / 2",
+    "MaxSpa(a, 1) / 2.0", "MaxSpa(a, 1) MOD 2", "2.5 MOD MaxSpa(a, 1)", "SelectSwitch(a, MaxSpa(a, 1), 2)",
+    "IIF(a, MinSpa(a, 1), 2)", "AvgSpa(MinSpa(a, 1), b)", "MaxSpa(MinSpa(a, 1), b, 2)", "MinSpa(a, 1)",
+    "ABS(MaxSpa(a, 1))", "-MaxSpa(a, 1.5)", "MaxSpa(a, b, -7) + MinSpa(a, b, 7.5) ^ 2", "MaxSpa(a, b, c, 0) <> 1",
 };
 // clang-format on
 
