@@ -15,6 +15,13 @@
 #include "qel/expression/statistics.h"
 #include "qel/expression/time.h"
 
+// A call that must be a jump (a step going on to the next one).
+#if defined(__clang__)
+#define QEL_TAIL_CALL [[clang::musttail]]
+#else
+#define QEL_TAIL_CALL
+#endif
+
 namespace Qel::Expression::detail {
 
 OperandValue Slot::record() const {
@@ -200,9 +207,9 @@ void CompiledProgram::compile(const Program& program) {
   tokens_steps_.clear();
   covered_ = false;
   typed_ready_ = false;
+  typed_live_ = false;
   typed_made_ = false;
   typed_possible_ = false;
-  typed_leaves_.clear();
   typed_variables_.clear();
   typed_constants_.clear();
   typed_steps_.clear();
@@ -243,10 +250,9 @@ void CompiledProgram::compile(const Program& program) {
     if (step.code == Code::select || stack_only(step.code)) select_arguments += static_cast<std::size_t>(step.count);
   }
   const std::size_t n = tokens_steps_.size();
-  typed_leaves_.reserve(n);
   typed_variables_.reserve(n);
   typed_constants_.reserve(n);
-  typed_steps_.reserve(n);
+  typed_steps_.reserve(n + 1);
   typed_stack_.reserve(n);
   // The steps point into these: sized once, never moved.
   cells_.assign(n, Cell{});
@@ -336,6 +342,28 @@ struct CompiledProgram::TypedOps {
     }
   }
 
+  // Each step goes on to the next one itself (the steps lie in one array,
+  // the last one the end), as a jump: no loop, no return between steps.
+  template <Fn Body>
+  [[gnu::flatten]] static void chained(const TypedStep& step) {
+    Body(step);
+    const TypedStep& next = (&step)[1];
+    QEL_TAIL_CALL return next.run(next);
+  }
+  static void end(const TypedStep&) {}
+
+  // ^ as power_values computes it, the call of pow() out of the way.
+  [[gnu::noinline]] static void power_call(Cell& out, double x, double y, TimeStamp stamp) {
+    Writer{out}.set_value_double(std::pow(x, y), stamp);
+  }
+  static void power_step(const BinaryArgs<TypedArg>& ops, Cell& out) {
+    const double x = ops.left->get_value_double(), y = ops.right->get_value_double();
+    if (squares_exactly(x, y))
+      Writer{out}.set_value_double(x * x, ops.stamp);
+    else
+      power_call(out, x, y, ops.stamp);
+  }
+
   template <Code C, std::uint32_t KL, std::uint32_t KR>
   [[gnu::flatten]] static void binary(const TypedStep& step) {
     const TypedArg left = arg<KL>(step.a);
@@ -347,7 +375,8 @@ struct CompiledProgram::TypedOps {
     else if constexpr (C == Code::multiply) multiply_values(ops, writer);
     else if constexpr (C == Code::divide) divide_values(ops, writer);
     else if constexpr (C == Code::modulo) modulo_values(ops, writer);
-    else if constexpr (C == Code::power) power_values(ops, writer);
+    else if constexpr (C == Code::power)
+      power_step(ops, *step.out);
     else if constexpr (C == Code::equal) compare_values(ops, Relation::equal, writer);
     else if constexpr (C == Code::not_equal) compare_values(ops, Relation::not_equal, writer);
     else if constexpr (C == Code::greater) compare_values(ops, Relation::greater, writer);
@@ -457,8 +486,10 @@ struct CompiledProgram::TypedOps {
   template <std::size_t I>
   static Fn math_entry(std::uint32_t kx, std::uint32_t ky) {
     constexpr auto F = static_cast<MathFunction>(I);
-    if (kx == kind_double) return ky == kind_double ? &math<F, kind_double, kind_double> : &math<F, kind_double, kind_int8>;
-    return ky == kind_double ? &math<F, kind_int8, kind_double> : &math<F, kind_int8, kind_int8>;
+    if (kx == kind_double)
+      return ky == kind_double ? &chained<&math<F, kind_double, kind_double>>
+                               : &chained<&math<F, kind_double, kind_int8>>;
+    return ky == kind_double ? &chained<&math<F, kind_int8, kind_double>> : &chained<&math<F, kind_int8, kind_int8>>;
   }
   template <std::size_t... I>
   static Fn math_for(std::uint8_t function, std::uint32_t kx, std::uint32_t ky, std::index_sequence<I...>) {
@@ -478,9 +509,9 @@ struct CompiledProgram::TypedOps {
   }
   template <Code C, std::uint32_t KL>
   static Fn binary_right(std::uint32_t kr) {
-    if (kr == kind_double) return &binary<C, KL, kind_double>;
-    if (kr == kind_int8) return &binary<C, KL, kind_int8>;
-    return &binary<C, KL, kind_number>;
+    if (kr == kind_double) return &chained<&binary<C, KL, kind_double>>;
+    if (kr == kind_int8) return &chained<&binary<C, KL, kind_int8>>;
+    return &chained<&binary<C, KL, kind_number>>;
   }
 
   // The step for a binary operator over these kinds, or null where its
@@ -511,28 +542,32 @@ struct CompiledProgram::TypedOps {
 
   static Fn unary_step(Code code, std::uint32_t kind) {
     const bool d = kind == kind_double;
-    if (code == Code::negate) return d ? &unary<Code::negate, kind_double> : &unary<Code::negate, kind_int8>;
-    return d ? &unary<Code::not_op, kind_double> : &unary<Code::not_op, kind_int8>;
+    if (code == Code::negate)
+      return d ? &chained<&unary<Code::negate, kind_double>> : &chained<&unary<Code::negate, kind_int8>>;
+    return d ? &chained<&unary<Code::not_op, kind_double>> : &chained<&unary<Code::not_op, kind_int8>>;
   }
 
   static Fn iif_step(std::uint32_t kc, std::uint32_t kv) {
-    if (kc == kind_double) return kv == kind_double ? &iif<kind_double, kind_double> : &iif<kind_double, kind_int8>;
-    return kv == kind_double ? &iif<kind_int8, kind_double> : &iif<kind_int8, kind_int8>;
+    if (kc == kind_double)
+      return kv == kind_double ? &chained<&iif<kind_double, kind_double>> : &chained<&iif<kind_double, kind_int8>>;
+    return kv == kind_double ? &chained<&iif<kind_int8, kind_double>> : &chained<&iif<kind_int8, kind_int8>>;
   }
 
   template <Code C>
   static Fn extreme_for(std::uint32_t kv, bool result) {
-    if (kv == kind_double) return result ? &extreme<C, kind_double, true> : &extreme<C, kind_double, false>;
-    if (kv == kind_int8) return result ? &extreme<C, kind_int8, true> : &extreme<C, kind_int8, false>;
-    return result ? &extreme<C, kind_number, true> : &extreme<C, kind_number, false>;
+    if (kv == kind_double)
+      return result ? &chained<&extreme<C, kind_double, true>> : &chained<&extreme<C, kind_double, false>>;
+    if (kv == kind_int8)
+      return result ? &chained<&extreme<C, kind_int8, true>> : &chained<&extreme<C, kind_int8, false>>;
+    return result ? &chained<&extreme<C, kind_number, true>> : &chained<&extreme<C, kind_number, false>>;
   }
   static Fn extreme_step(Code code, std::uint32_t kv, bool result) {
     return code == Code::max_spa ? extreme_for<Code::max_spa>(kv, result) : extreme_for<Code::min_spa>(kv, result);
   }
 
   static Fn select_step(std::uint32_t kv, bool result) {
-    if (kv == kind_double) return result ? &select<kind_double, true> : &select<kind_double, false>;
-    return result ? &select<kind_int8, true> : &select<kind_int8, false>;
+    if (kv == kind_double) return result ? &chained<&select<kind_double, true>> : &chained<&select<kind_double, false>>;
+    return result ? &chained<&select<kind_int8, true>> : &chained<&select<kind_int8, false>>;
   }
 
   // The kind a step writes over arguments of these kinds (for the steps
@@ -546,12 +581,13 @@ struct CompiledProgram::TypedOps {
         if ((kx != kind_number && ax != kx) || (ky != kind_number && ay != ky)) continue;
         Cell in[2] = {{1.0, 1, 0, ax}, {1.0, 1, 0, ay}};
         Cell out{};
-        TypedStep sample{};
-        sample.run = run;
-        sample.out = &out;
-        sample.a = cell_ref(in[0], kx);
-        sample.b = cell_ref(in[1], ky);
-        run(sample);
+        TypedStep sample[2] = {};  // the step, then the end
+        sample[0].run = run;
+        sample[0].out = &out;
+        sample[0].a = cell_ref(in[0], kx);
+        sample[0].b = cell_ref(in[1], ky);
+        sample[1].run = &end;
+        run(sample[0]);
         if (kind != unset_kind && out.kind != kind) return unset_kind;
         kind = out.kind;
       }
@@ -562,29 +598,29 @@ struct CompiledProgram::TypedOps {
 
 bool CompiledProgram::make_typed() {
   typed_ready_ = false;
-  typed_leaves_.clear();
   typed_steps_.clear();
   typed_stack_.clear();
-  // Each operand token once, with the kind it holds now.
-  for (const Step& step : tokens_steps_) {
-    if (step.code != Code::leaf) continue;
-    bool known = false;
-    for (const TypedLeaf& leaf : typed_leaves_) known = known || leaf.operand == step.b.operand;
-    if (known) continue;
-    const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
-    typed_leaves_.push_back(
-        {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
-  }
   typed_variables_.clear();
   typed_constants_.clear();
-  for (const TypedLeaf& leaf : typed_leaves_) {
-    if (leaf.variable != nullptr)
-      typed_variables_.push_back({leaf.variable, leaf.kind});
-    else
-      typed_constants_.push_back({leaf.operand, leaf.kind});
+  // Each variable once, every other operand token, with the kind it holds
+  // now (an unset variable none).
+  bool numbers = true;
+  for (const Step& step : tokens_steps_) {
+    if (step.code != Code::leaf) continue;
+    const std::uint32_t kind = step.b.operand->value_record().kind;
+    if (step.b.variable != nullptr) {
+      bool known = false;
+      for (const KindCheck<Variable>& leaf : typed_variables_) known = known || leaf.token == step.b.variable;
+      if (known) continue;
+      const bool set = step.b.variable->has_value();
+      typed_variables_.push_back({step.b.variable, set ? kind : unset_kind});
+      numbers = numbers && set && (kind == kind_double || kind == kind_int8);
+    } else {
+      typed_constants_.push_back({step.b.operand, kind});
+      numbers = numbers && (kind == kind_double || kind == kind_int8);
+    }
   }
-  for (const TypedLeaf& leaf : typed_leaves_)
-    if (!typed_kind(leaf.kind)) return false;
+  if (!numbers) return false;
   std::size_t next_cell = 0, next_arg = 0;
   const auto pop = [this] {
     const TypedEntry entry = typed_stack_.back();
@@ -679,7 +715,7 @@ bool CompiledProgram::make_typed() {
         kind = passed_kind;
         result.whole = whole && !last;  // as the result, it says where it came from
       } else {
-        made.run = &TypedOps::average;
+        made.run = &TypedOps::chained<&TypedOps::average>;
         result.from.origin = Origin::made_operand;
       }
     } else {
@@ -694,6 +730,9 @@ bool CompiledProgram::make_typed() {
   // A result that may be an operand token's own record (with its text) is
   // left to the general steps.
   if (typed_stack_.size() != 1 || typed_steps_.empty() || typed_stack_.back().whole) return false;
+  TypedStep end{};
+  end.run = &TypedOps::end;
+  typed_steps_.push_back(end);
   typed_result_.whole = nullptr;
   typed_result_.source = -1;
   typed_result_.unset = false;
@@ -702,28 +741,21 @@ bool CompiledProgram::make_typed() {
   return true;
 }
 
-// Whether every operand token still holds the kind the typed steps were made for.
-inline bool CompiledProgram::leaves_hold() const {
-  for (const KindCheck<Variable>& leaf : typed_variables_)
-    if (leaf.token->value_record().kind != leaf.kind || !leaf.token->has_value()) return false;
-  for (const KindCheck<Operand>& leaf : typed_constants_)
-    if (leaf.token->value_record().kind != leaf.kind) return false;
-  return true;
-}
-
 inline const Slot* CompiledProgram::run_typed() {
   if (!typed_made_ || !leaves_hold()) {
     // New kinds: the steps for them (none when they are not covered).
     typed_made_ = true;
+    typed_live_ = false;
     if (!make_typed()) return nullptr;
   } else if (!typed_ready_) {
     return nullptr;  // these kinds are not covered
   }
-  for (const TypedStep& step : typed_steps_) step.run(step);
+  typed_live_ = typed_ready_;
+  typed_steps_.front().run(typed_steps_.front());
   return &typed_result_;
 }
 
-const Slot* CompiledProgram::run() noexcept {
+const Slot* CompiledProgram::run_other() noexcept {
   if (!covered_) return nullptr;
   try {
     if (typed_enabled_ && typed_possible_)

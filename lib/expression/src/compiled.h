@@ -78,11 +78,26 @@ public:
   bool matches(const Program& program) const;
   // Runs the steps: the result, or null when the token loop has to run
   // instead. The result stays valid until the next run.
-  const Slot* run() noexcept;
+  const Slot* run() noexcept {
+    // As a rule: the typed steps made last time, the operand tokens still
+    // of the kinds they were made for.
+    if (typed_live_ && leaves_hold()) [[likely]] {
+      try {
+        typed_steps_.front().run(typed_steps_.front());  // each step runs the next
+        return &typed_result_;
+      } catch (...) {
+        return nullptr;
+      }
+    }
+    return run_other();
+  }
   bool covered() const { return covered_; }
   // Whether run() may take the typed steps (on by default); off, every run
   // takes the general steps, so that the two can be compared.
-  void set_typed(bool on) { typed_enabled_ = on; }
+  void set_typed(bool on) {
+    typed_enabled_ = on;
+    typed_live_ = typed_live_ && on;
+  }
 
 private:
   // The arithmetic codes come first, power last of them.
@@ -143,11 +158,6 @@ private:
     const Provenance* provenance;  // and, when it gives the result, its values'
     std::int32_t count;
   };
-  struct TypedLeaf {
-    const Operand* operand;
-    const Variable* variable;
-    std::uint32_t kind;
-  };
   template <class T>
   struct KindCheck {  // an operand token and the kind it held
     const T* token;
@@ -164,13 +174,20 @@ private:
   static void run_stack_only(const Step& step, Slot*& top);
   void run_steps();
   [[gnu::always_inline]] inline const Slot* run_typed();
-  [[gnu::always_inline]] inline bool leaves_hold() const;
+  // Whether every operand token still holds the kind the typed steps were made for.
+  bool leaves_hold() const {
+    for (const KindCheck<Variable>& leaf : typed_variables_)
+      if (leaf.token->value_record().kind != leaf.kind || !leaf.token->has_value()) return false;
+    for (const KindCheck<Operand>& leaf : typed_constants_)
+      if (leaf.token->value_record().kind != leaf.kind) return false;
+    return true;
+  }
+  const Slot* run_other() noexcept;  // run() when the typed steps made last are not ready
   bool make_typed();
 
   std::vector<Step> tokens_steps_;  // one step per token, leaves not taken into their operators
-  std::vector<TypedLeaf> typed_leaves_;  // each operand token once
-  // The same, checked before each run: the variables (set, of that kind)
-  // and the other operand tokens (of that kind).
+  // The operand tokens, checked before each run: each variable once (set,
+  // of that kind), and the other operand tokens (of that kind).
   std::vector<KindCheck<Variable>> typed_variables_;
   std::vector<KindCheck<Operand>> typed_constants_;
   std::vector<TypedStep> typed_steps_;
@@ -178,11 +195,12 @@ private:
   std::vector<Ref> typed_refs_;               // the arguments of SelectSwitch and the spatial statistics
   std::vector<Provenance> typed_provenance_;  // where those arguments came from
   std::vector<TypedEntry> typed_stack_;
-  bool typed_made_ = false;      // typed_leaves_ hold the kinds of the last attempt
-  bool typed_ready_ = false;     // typed steps built for the kinds in typed_leaves_
+  bool typed_made_ = false;      // the checks hold the kinds of the last attempt
+  bool typed_ready_ = false;     // typed steps built for the kinds in the checks
   bool typed_possible_ = false;  // the program's tokens allow typed steps at all
   bool typed_enabled_ = true;
-  Slot typed_result_{};  // the last typed step writes its cell
+  bool typed_live_ = false;  // typed steps ready and enabled: run() takes them after the check
+  Slot typed_result_{};      // the last typed step writes its cell
 
   Program tokens_;  // held, so that no token the steps point to goes away
   std::vector<const Token*> addresses_;  // the same, compared before each run

@@ -114,6 +114,21 @@ TEST(CompiledEvaluation, ComparisonsAtTheSeventhPlaceAgreeWithTheCoreLibrary) {
   }
 }
 
+// Each typed step goes on to the next by a jump: a long program runs
+// without the stack growing with it.
+TEST(CompiledEvaluation, LongProgramRunsTyped) {
+  std::string text = "a";
+  for (int i = 0; i < 100000; ++i) text += i % 2 ? " + a" : " - 0.5";
+  ExpressionHandler handler;
+  handler.tokenize(text.c_str());
+  handler.find_variable(u"a")->set_value_double(1.5, 7 * sec);
+  const EvaluatedValue value = handler.evaluate_value();
+  EXPECT_EQ(value.value.kind, kind_double);
+  EXPECT_EQ(value.value.value_double, 1.5 + 50000 * 1.0);
+  EXPECT_EQ(value.stamp, 7 * sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 1.5 + 50000 * 1.0);
+}
+
 TEST(CompiledEvaluation, AgreesWithTheTokenLoopOnTheFuzzCorpus) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("../fuzz/corpus")) {
