@@ -298,10 +298,21 @@ struct CompiledProgram::TypedOps {
   using Fn = void (*)(const TypedStep&);
 
   // The result setters over a cell, as SlotWriter sets a slot.
+  // The field a number does not use keeps what the step's cell was given
+  // when the steps were made (0, or -1.0 for a whole number): a step writes
+  // one kind only.
   struct Writer {
     Cell& out;
-    void set_value_double(double value, TimeStamp stamp) { out = Cell{value, 0, stamp, kind_double}; }
-    void set_value_int8(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_int8}; }
+    void set_value_double(double value, TimeStamp stamp) {
+      out.value_double = value;
+      out.stamp = stamp;
+      out.kind = kind_double;
+    }
+    void set_value_int8(std::int64_t value, TimeStamp stamp) {
+      out.value_int8 = value;
+      out.stamp = stamp;
+      out.kind = kind_int8;
+    }
     void set_value_date(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_date}; }
     void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
   };
@@ -722,7 +733,8 @@ bool CompiledProgram::make_typed() {
       return false;
     }
     if (!typed_kind(kind)) return false;
-    made.out->kind = kind == kind_number ? kind_double : kind;  // a kind_number cell is written whole
+    // The cell as a value of that kind holds it (a kind_number cell is written whole).
+    *made.out = kind == kind_int8 ? Cell{-1.0, 0, 0, kind_int8} : Cell{0.0, 0, 0, kind_double};
     result.ref = TypedOps::cell_ref(*made.out, kind);
     typed_steps_.push_back(made);
     typed_stack_.push_back(result);
