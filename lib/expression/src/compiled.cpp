@@ -698,7 +698,7 @@ bool CompiledProgram::make_typed() {
       Provenance* provenance = &typed_provenance_[next_arg];
       next_arg += n;
       const bool passes_on = step.code != Code::avg_spa;
-      bool whole = false;
+      bool whole = false, one_origin = true;
       std::uint32_t passed_kind = unset_kind;
       for (std::size_t k = n; k-- > 0;) {  // the last first
         const TypedEntry entry = pop();
@@ -714,8 +714,10 @@ bool CompiledProgram::make_typed() {
           passed_kind = entry.ref.kind;
         }
         whole = whole || entry.whole;
+        if (k + 1 == n) result.from.origin = entry.from.origin;  // the first met
+        one_origin = one_origin && entry.from.origin == result.from.origin;
         // As the result, a value passed on whole must be the operand token itself.
-        if (last && entry.whole && entry.from.origin != Origin::from_program) return false;
+        if (last && entry.whole && entry.from.source < 0) return false;
       }
       made.args = args;
       made.provenance = provenance;
@@ -724,7 +726,11 @@ bool CompiledProgram::make_typed() {
         made.run = step.code == Code::select ? TypedOps::select_step(passed_kind, last)
                                              : TypedOps::extreme_step(step.code, passed_kind, last);
         kind = passed_kind;
-        result.whole = whole && !last;  // as the result, it says where it came from
+        // As the result, it says where its value came from. Passed on again
+        // by a later step, a value that may have come from more than one
+        // kind of place is left to the general steps, as one that may be a
+        // token's whole record is.
+        result.whole = (whole || !one_origin) && !last;
       } else {
         made.run = &TypedOps::chained<&TypedOps::average>;
         result.from.origin = Origin::made_operand;

@@ -68,7 +68,11 @@ const char* const expressions[] = {
     "a = MinSpa(b, 1)", "a > MinSpa(b, 1)", "MinSpa(b, 1) > a", "MaxSpa(a, 1) * 2", "MaxSpa(a, 1) / 2",
     "MaxSpa(a, 1) / 2.0", "MaxSpa(a, 1) MOD 2", "2.5 MOD MaxSpa(a, 1)", "SelectSwitch(a, MaxSpa(a, 1), 2)",
     "IIF(a, MinSpa(a, 1), 2)", "AvgSpa(MinSpa(a, 1), b)", "MaxSpa(MinSpa(a, 1), b, 2)", "MinSpa(a, 1)",
-    "ABS(MaxSpa(a, 1))", "-MaxSpa(a, 1.5)", "MaxSpa(a, b, -7) + MinSpa(a, b, 7.5) ^ 2", "MaxSpa(a, b, c, 0) <> 1",
+    "ABS(MaxSpa(a, 1))", "-MaxSpa(a, 1.5)",
+    // A value passed on twice, from a step that makes a Constant or an
+    // Operand as its arguments decide.
+    "SelectSwitch(a, SelectSwitch(b, FALSE IMP c, ABS(c)), 1)", "MaxSpa(SelectSwitch(a, b MOD 2, b * 2), 0.5)",
+    "SelectSwitch(a, MinSpa(b ^ 2, ABS(c), 1), 2)", "MaxSpa(a, b, -7) + MinSpa(a, b, 7.5) ^ 2", "MaxSpa(a, b, c, 0) <> 1",
 };
 // clang-format on
 
