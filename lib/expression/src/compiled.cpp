@@ -15,6 +15,13 @@
 #include "qel/expression/statistics.h"
 #include "qel/expression/time.h"
 
+// A call that must be a jump (a step going on to the next one).
+#if defined(__clang__)
+#define QEL_TAIL_CALL [[clang::musttail]]
+#else
+#define QEL_TAIL_CALL
+#endif
+
 namespace Qel::Expression::detail {
 
 OperandValue Slot::record() const {
@@ -200,9 +207,11 @@ void CompiledProgram::compile(const Program& program) {
   tokens_steps_.clear();
   covered_ = false;
   typed_ready_ = false;
+  typed_live_ = false;
   typed_made_ = false;
   typed_possible_ = false;
-  typed_leaves_.clear();
+  typed_variables_.clear();
+  typed_constants_.clear();
   typed_steps_.clear();
   std::size_t depth = 0, deepest = 0;
   for (std::size_t i = 0; i < program.size(); ++i) {
@@ -235,13 +244,20 @@ void CompiledProgram::compile(const Program& program) {
   covered_ = true;
   // Room for the typed steps, made later without allocating.
   typed_possible_ = true;
-  for (const Step& step : tokens_steps_)
-    if (step.code == Code::select || stack_only(step.code)) typed_possible_ = false;
+  std::size_t select_arguments = 0;
+  for (const Step& step : tokens_steps_) {
+    if (step.code == Code::set_stamp) typed_possible_ = false;
+    if (step.code == Code::select || stack_only(step.code)) select_arguments += static_cast<std::size_t>(step.count);
+  }
   const std::size_t n = tokens_steps_.size();
-  typed_leaves_.reserve(n);
-  typed_steps_.reserve(n);
-  typed_stack_.reserve(2 * n);
-  cells_.resize(n);
+  typed_variables_.reserve(n);
+  typed_constants_.reserve(n);
+  typed_steps_.reserve(n + 1);
+  typed_stack_.reserve(n);
+  // The steps point into these: sized once, never moved.
+  cells_.assign(n, Cell{});
+  typed_refs_.assign(select_arguments, Ref{});
+  typed_provenance_.assign(select_arguments, Provenance{});
 }
 
 bool CompiledProgram::matches(const Program& program) const {
@@ -258,9 +274,12 @@ bool CompiledProgram::matches(const Program& program) const {
 // The value kinds the typed steps cover.
 namespace {
 constexpr std::uint32_t unset_kind = 0xFFFFFFFFu;
-bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8; }
+// A value a MaxSpa or MinSpa over numbers and whole numbers passes on: a
+// number or a whole number, known only when it ran. Its cell holds the kind.
+constexpr std::uint32_t kind_number = 0xFFFFFFFEu;
+bool typed_kind(std::uint32_t kind) { return kind == kind_double || kind == kind_int8 || kind == kind_number; }
 
-// A cell read with a kind fixed when the step was made, answering as Slot.
+// A number read with a kind fixed when the step was made, answering as Slot.
 struct TypedArg {
   const double value_double;
   const std::int64_t value_int8;
@@ -276,34 +295,99 @@ struct TypedArg {
 }  // namespace
 
 struct CompiledProgram::TypedOps {
-  using Fn = void (*)(Cell*, const TypedStep&);
+  using Fn = void (*)(const TypedStep&);
 
   // The result setters over a cell, as SlotWriter sets a slot.
+  // The field a number does not use keeps what the step's cell was given
+  // when the steps were made (0, or -1.0 for a whole number): a step writes
+  // one kind only.
   struct Writer {
     Cell& out;
-    void set_value_double(double value, TimeStamp stamp) { out = Cell{value, 0, stamp, kind_double}; }
-    void set_value_int8(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_int8}; }
+    void set_value_double(double value, TimeStamp stamp) {
+      out.value_double = value;
+      out.stamp = stamp;
+      out.kind = kind_double;
+    }
+    void set_value_int8(std::int64_t value, TimeStamp stamp) {
+      out.value_int8 = value;
+      out.stamp = stamp;
+      out.kind = kind_int8;
+    }
     void set_value_date(std::int64_t value, TimeStamp stamp) { out = Cell{-1.0, value, stamp, kind_date}; }
     void set_value_string(const std::string&, TimeStamp) { throw Fallback{}; }
   };
 
+  // A cell of that kind as an argument (a kind_number cell whole).
+  static Ref cell_ref(Cell& cell, std::uint32_t kind) {
+    if (kind == kind_double) return Ref{&cell.value_double, &cell.stamp, kind};
+    if (kind == kind_int8) return Ref{&cell.value_int8, &cell.stamp, kind};
+    return Ref{&cell, &cell.stamp, kind};
+  }
+
   template <std::uint32_t K>
-  static TypedArg arg(const Cell& cell) {
-    return TypedArg{cell.value_double, cell.value_int8, cell.stamp, K};
+  static TypedArg arg(const Ref& ref) {
+    if constexpr (K == kind_double) {
+      return TypedArg{*static_cast<const double*>(ref.value), 0, *ref.stamp, K};
+    } else if constexpr (K == kind_int8) {
+      return TypedArg{-1.0, *static_cast<const std::int64_t*>(ref.value), *ref.stamp, K};
+    } else {
+      const Cell& cell = *static_cast<const Cell*>(ref.value);
+      return TypedArg{cell.value_double, cell.value_int8, cell.stamp, cell.kind};
+    }
+  }
+
+  // A value passed on (IIF, SelectSwitch) as the cell of a value computed
+  // in its kind holds it.
+  template <std::uint32_t K>
+  static void pass_on(const Ref& ref, TimeStamp stamp, Cell& out) {
+    if constexpr (K == kind_double) {
+      out = Cell{*static_cast<const double*>(ref.value), 0, stamp, K};
+    } else if constexpr (K == kind_int8) {
+      out = Cell{-1.0, *static_cast<const std::int64_t*>(ref.value), stamp, K};
+    } else {
+      const TypedArg value = read(ref);
+      if (value.kind == kind_double)
+        out = Cell{value.value_double, 0, stamp, kind_double};
+      else
+        out = Cell{-1.0, value.value_int8, stamp, kind_int8};
+    }
+  }
+
+  // Each step goes on to the next one itself (the steps lie in one array,
+  // the last one the end), as a jump: no loop, no return between steps.
+  template <Fn Body>
+  [[gnu::flatten]] static void chained(const TypedStep& step) {
+    Body(step);
+    const TypedStep& next = (&step)[1];
+    QEL_TAIL_CALL return next.run(next);
+  }
+  static void end(const TypedStep&) {}
+
+  // ^ as power_values computes it, the call of pow() out of the way.
+  [[gnu::noinline]] static void power_call(Cell& out, double x, double y, TimeStamp stamp) {
+    Writer{out}.set_value_double(std::pow(x, y), stamp);
+  }
+  static void power_step(const BinaryArgs<TypedArg>& ops, Cell& out) {
+    const double x = ops.left->get_value_double(), y = ops.right->get_value_double();
+    if (squares_exactly(x, y))
+      Writer{out}.set_value_double(x * x, ops.stamp);
+    else
+      power_call(out, x, y, ops.stamp);
   }
 
   template <Code C, std::uint32_t KL, std::uint32_t KR>
-  [[gnu::flatten]] static void binary(Cell* cells, const TypedStep& step) {
-    const TypedArg left = arg<KL>(cells[step.a]);
-    const TypedArg right = arg<KR>(cells[step.b]);
-    Writer writer{cells[step.out]};
+  [[gnu::flatten]] static void binary(const TypedStep& step) {
+    const TypedArg left = arg<KL>(step.a);
+    const TypedArg right = arg<KR>(step.b);
+    Writer writer{*step.out};
     const BinaryArgs<TypedArg> ops(left, right);
     if constexpr (C == Code::add) add_values(ops, writer);
     else if constexpr (C == Code::subtract) subtract_values(ops, writer);
     else if constexpr (C == Code::multiply) multiply_values(ops, writer);
     else if constexpr (C == Code::divide) divide_values(ops, writer);
     else if constexpr (C == Code::modulo) modulo_values(ops, writer);
-    else if constexpr (C == Code::power) power_values(ops, writer);
+    else if constexpr (C == Code::power)
+      power_step(ops, *step.out);
     else if constexpr (C == Code::equal) compare_values(ops, Relation::equal, writer);
     else if constexpr (C == Code::not_equal) compare_values(ops, Relation::not_equal, writer);
     else if constexpr (C == Code::greater) compare_values(ops, Relation::greater, writer);
@@ -318,31 +402,93 @@ struct CompiledProgram::TypedOps {
   }
 
   template <Code C, std::uint32_t K>
-  [[gnu::flatten]] static void unary(Cell* cells, const TypedStep& step) {
-    Writer writer{cells[step.out]};
-    if constexpr (C == Code::negate) negate_value(arg<K>(cells[step.a]), writer);
-    else not_value(arg<K>(cells[step.a]), writer);
+  [[gnu::flatten]] static void unary(const TypedStep& step) {
+    Writer writer{*step.out};
+    if constexpr (C == Code::negate)
+      negate_value(arg<K>(step.a), writer);
+    else
+      not_value(arg<K>(step.a), writer);
   }
 
   // Every argument has been computed; only the chosen one is read.
-  template <std::uint32_t K>
-  [[gnu::flatten]] static void iif(Cell* cells, const TypedStep& step) {
-    const Cell& condition = cells[step.a];
-    const Cell& if_true = cells[step.b];
-    const Cell& if_false = cells[step.c];
-    const TimeStamp latest = later_of(later_of(condition.stamp, if_true.stamp), if_false.stamp);
-    const Cell& chosen =
-        number_as_int8(K, condition.value_double, condition.value_int8) != 0 ? if_true : if_false;
-    Cell& out = cells[step.out];
-    out = chosen;
-    out.stamp = chosen.stamp != 0 ? chosen.stamp : latest;
+  template <std::uint32_t KC, std::uint32_t KV>
+  [[gnu::flatten]] static void iif(const TypedStep& step) {
+    const TimeStamp latest = later_of(later_of(*step.a.stamp, *step.b.stamp), *step.c.stamp);
+    const Ref& chosen = arg<KC>(step.a).get_value_int8() != 0 ? step.b : step.c;
+    const TimeStamp own = *chosen.stamp;
+    pass_on<KV>(chosen, own != 0 ? own : latest, *step.out);
+  }
+
+  // Argument `chosen` of a SelectSwitch, MaxSpa or MinSpa travels on with
+  // its own time stamp; as the result, it also tells where it came from.
+  template <std::uint32_t KV, bool Result>
+  static void pass_chosen(const TypedStep& step, std::int32_t chosen) {
+    const Ref& value = step.args[chosen];
+    pass_on<KV>(value, *value.stamp, *step.out);
+    if constexpr (Result) {
+      Slot& result = static_cast<Slot&>(*step.out);
+      const Provenance& from = step.provenance[chosen];
+      result.whole = from.whole;
+      result.source = from.source;
+      result.origin = from.origin;
+    }
+  }
+
+  // The first true predicate in source order selects its value, else the
+  // default.
+  template <std::uint32_t KV, bool Result>
+  [[gnu::flatten]] static void select(const TypedStep& step) {
+    const Ref* args = step.args;
+    std::int32_t chosen = step.count - 1;
+    for (std::int32_t k = 0; k + 1 < step.count; k += 2) {
+      const Ref& predicate = args[k];
+      // A double reads as a whole number other than 0 unless it lies
+      // strictly between -1 and 1 (NaN and the infinities read as -1).
+      const bool truth = predicate.kind == kind_double
+                             ? !(std::fabs(*static_cast<const double*>(predicate.value)) < 1.0)
+                             : *static_cast<const std::int64_t*>(predicate.value) != 0;
+      if (truth) {
+        chosen = k + 1;
+        break;
+      }
+    }
+    pass_chosen<KV, Result>(step, chosen);
+  }
+
+  // An argument of any typed kind, told when it runs (the spatial statistics).
+  static TypedArg read(const Ref& ref) {
+    if (ref.kind == kind_double) return arg<kind_double>(ref);
+    if (ref.kind == kind_int8) return arg<kind_int8>(ref);
+    return arg<kind_number>(ref);
+  }
+
+  // AvgSpa: the mean of the finite arguments, the last one written first.
+  [[gnu::flatten]] static void average(const TypedStep& step) {
+    const Ref* args = step.args;
+    const std::int32_t n = step.count;
+    const SpatialMean mean = spatial_mean(n, [args, n](std::int32_t k) { return read(args[n - 1 - k]); });
+    *step.out = Cell{mean.value, 0, mean.latest, kind_double};
+  }
+
+  // MaxSpa, MinSpa: the argument with the extreme finite value travels on.
+  // None finite: the token stamps its NaN with the clock, which the token
+  // loop reads.
+  template <Code C, std::uint32_t KV, bool Result>
+  [[gnu::flatten]] static void extreme(const TypedStep& step) {
+    const Ref* args = step.args;
+    const std::int32_t n = step.count;
+    const std::int32_t best = spatial_extreme(
+        n, [args, n](std::int32_t k) { return read(args[n - 1 - k]); }, C == Code::max_spa);
+    if (best < 0) throw Fallback{};
+    const std::int32_t chosen = n - 1 - best;
+    pass_chosen<KV, Result>(step, chosen);
   }
 
   template <MathFunction F, std::uint32_t KX, std::uint32_t KY>
-  [[gnu::flatten]] static void math(Cell* cells, const TypedStep& step) {
-    const TypedArg x = arg<KX>(cells[step.a]);
-    const TypedArg y = arg<KY>(cells[step.b]);
-    Writer writer{cells[step.out]};
+  [[gnu::flatten]] static void math(const TypedStep& step) {
+    const TypedArg x = arg<KX>(step.a);
+    const TypedArg y = arg<KY>(step.b);
+    Writer writer{*step.out};
     call_math<F>(x, y, writer);
   }
 
@@ -351,8 +497,10 @@ struct CompiledProgram::TypedOps {
   template <std::size_t I>
   static Fn math_entry(std::uint32_t kx, std::uint32_t ky) {
     constexpr auto F = static_cast<MathFunction>(I);
-    if (kx == kind_double) return ky == kind_double ? &math<F, kind_double, kind_double> : &math<F, kind_double, kind_int8>;
-    return ky == kind_double ? &math<F, kind_int8, kind_double> : &math<F, kind_int8, kind_int8>;
+    if (kx == kind_double)
+      return ky == kind_double ? &chained<&math<F, kind_double, kind_double>>
+                               : &chained<&math<F, kind_double, kind_int8>>;
+    return ky == kind_double ? &chained<&math<F, kind_int8, kind_double>> : &chained<&math<F, kind_int8, kind_int8>>;
   }
   template <std::size_t... I>
   static Fn math_for(std::uint8_t function, std::uint32_t kx, std::uint32_t ky, std::index_sequence<I...>) {
@@ -366,15 +514,21 @@ struct CompiledProgram::TypedOps {
 
   template <Code C>
   static Fn binary_for(std::uint32_t kl, std::uint32_t kr) {
-    if (kl == kind_double)
-      return kr == kind_double ? &binary<C, kind_double, kind_double> : &binary<C, kind_double, kind_int8>;
-    return kr == kind_double ? &binary<C, kind_int8, kind_double> : &binary<C, kind_int8, kind_int8>;
+    if (kl == kind_double) return binary_right<C, kind_double>(kr);
+    if (kl == kind_int8) return binary_right<C, kind_int8>(kr);
+    return binary_right<C, kind_number>(kr);
+  }
+  template <Code C, std::uint32_t KL>
+  static Fn binary_right(std::uint32_t kr) {
+    if (kr == kind_double) return &chained<&binary<C, KL, kind_double>>;
+    if (kr == kind_int8) return &chained<&binary<C, KL, kind_int8>>;
+    return &chained<&binary<C, KL, kind_number>>;
   }
 
   // The step for a binary operator over these kinds, or null where its
   // result's kind depends on the values (whole-number division).
   static Fn binary_step(Code code, std::uint32_t kl, std::uint32_t kr) {
-    const bool whole_numbers = kl == kind_int8 && kr == kind_int8;
+    const bool whole_numbers = kl != kind_double && kr != kind_double;
     switch (code) {
       case Code::add: return binary_for<Code::add>(kl, kr);
       case Code::subtract: return binary_for<Code::subtract>(kl, kr);
@@ -399,145 +553,227 @@ struct CompiledProgram::TypedOps {
 
   static Fn unary_step(Code code, std::uint32_t kind) {
     const bool d = kind == kind_double;
-    if (code == Code::negate) return d ? &unary<Code::negate, kind_double> : &unary<Code::negate, kind_int8>;
-    return d ? &unary<Code::not_op, kind_double> : &unary<Code::not_op, kind_int8>;
+    if (code == Code::negate)
+      return d ? &chained<&unary<Code::negate, kind_double>> : &chained<&unary<Code::negate, kind_int8>>;
+    return d ? &chained<&unary<Code::not_op, kind_double>> : &chained<&unary<Code::not_op, kind_int8>>;
+  }
+
+  static Fn iif_step(std::uint32_t kc, std::uint32_t kv) {
+    if (kc == kind_double)
+      return kv == kind_double ? &chained<&iif<kind_double, kind_double>> : &chained<&iif<kind_double, kind_int8>>;
+    return kv == kind_double ? &chained<&iif<kind_int8, kind_double>> : &chained<&iif<kind_int8, kind_int8>>;
+  }
+
+  template <Code C>
+  static Fn extreme_for(std::uint32_t kv, bool result) {
+    if (kv == kind_double)
+      return result ? &chained<&extreme<C, kind_double, true>> : &chained<&extreme<C, kind_double, false>>;
+    if (kv == kind_int8)
+      return result ? &chained<&extreme<C, kind_int8, true>> : &chained<&extreme<C, kind_int8, false>>;
+    return result ? &chained<&extreme<C, kind_number, true>> : &chained<&extreme<C, kind_number, false>>;
+  }
+  static Fn extreme_step(Code code, std::uint32_t kv, bool result) {
+    return code == Code::max_spa ? extreme_for<Code::max_spa>(kv, result) : extreme_for<Code::min_spa>(kv, result);
+  }
+
+  static Fn select_step(std::uint32_t kv, bool result) {
+    if (kv == kind_double) return result ? &chained<&select<kind_double, true>> : &chained<&select<kind_double, false>>;
+    return result ? &chained<&select<kind_int8, true>> : &chained<&select<kind_int8, false>>;
+  }
+
+  // The kind a step writes over arguments of these kinds (for the steps
+  // made here it does not depend on the values).
+  static std::uint32_t result_kind(Fn run, std::uint32_t kx, std::uint32_t ky) {
+    // A kind_number argument is tried as either kind; where the kinds
+    // written differ, there is none.
+    std::uint32_t kind = unset_kind;
+    for (const std::uint32_t ax : {kind_double, kind_int8}) {
+      for (const std::uint32_t ay : {kind_double, kind_int8}) {
+        if ((kx != kind_number && ax != kx) || (ky != kind_number && ay != ky)) continue;
+        Cell in[2] = {{1.0, 1, 0, ax}, {1.0, 1, 0, ay}};
+        Cell out{};
+        TypedStep sample[2] = {};  // the step, then the end
+        sample[0].run = run;
+        sample[0].out = &out;
+        sample[0].a = cell_ref(in[0], kx);
+        sample[0].b = cell_ref(in[1], ky);
+        sample[1].run = &end;
+        run(sample[0]);
+        if (kind != unset_kind && out.kind != kind) return unset_kind;
+        kind = out.kind;
+      }
+    }
+    return kind;
   }
 };
 
 bool CompiledProgram::make_typed() {
   typed_ready_ = false;
-  typed_leaves_.clear();
   typed_steps_.clear();
   typed_stack_.clear();
-  // Each operand token once (a variable named twice is one cell); the
-  // leaf steps' cells are kept in typed_stack_ for the pass below.
+  typed_variables_.clear();
+  typed_constants_.clear();
+  // Each variable once, every other operand token, with the kind it holds
+  // now (an unset variable none).
+  bool numbers = true;
   for (const Step& step : tokens_steps_) {
     if (step.code != Code::leaf) continue;
-    std::size_t index = typed_leaves_.size();
+    const std::uint32_t kind = step.b.operand->value_record().kind;
     if (step.b.variable != nullptr) {
-      for (std::size_t k = 0; k < typed_leaves_.size(); ++k)
-        if (typed_leaves_[k].operand == step.b.operand) index = k;
+      bool known = false;
+      for (const KindCheck<Variable>& leaf : typed_variables_) known = known || leaf.token == step.b.variable;
+      if (known) continue;
+      const bool set = step.b.variable->has_value();
+      typed_variables_.push_back({step.b.variable, set ? kind : unset_kind});
+      numbers = numbers && set && (kind == kind_double || kind == kind_int8);
+    } else {
+      typed_constants_.push_back({step.b.operand, kind});
+      numbers = numbers && (kind == kind_double || kind == kind_int8);
     }
-    if (index == typed_leaves_.size()) {
-      const bool unset = step.b.variable != nullptr && !step.b.variable->has_value();
-      typed_leaves_.push_back(
-          {step.b.operand, step.b.variable, unset ? unset_kind : step.b.operand->value_record().kind});
-    }
-    typed_stack_.push_back({static_cast<std::int32_t>(index), typed_leaves_[index].kind, true, Origin::from_program});
   }
-  for (const TypedLeaf& leaf : typed_leaves_)
-    if (!typed_kind(leaf.kind)) return false;
-  std::size_t next_leaf = 0;
-  const std::size_t leaf_count = typed_stack_.size();
-  auto next_cell = static_cast<std::int32_t>(typed_leaves_.size());
+  if (!numbers) return false;
+  std::size_t next_cell = 0, next_arg = 0;
   const auto pop = [this] {
     const TypedEntry entry = typed_stack_.back();
     typed_stack_.pop_back();
     return entry;
   };
-  // The working stack lies above the leaves' entries.
-  const auto depth = [&] { return typed_stack_.size() - leaf_count; };
-  for (const Step& step : tokens_steps_) {
+  for (std::size_t i = 0; i < tokens_steps_.size(); ++i) {
+    const Step& step = tokens_steps_[i];
     if (step.code == Code::leaf) {
-      typed_stack_.push_back(typed_stack_[next_leaf++]);
+      const Operand& operand = *step.b.operand;
+      const OperandValue& value = operand.value_;
+      const void* field = value.kind == kind_double ? static_cast<const void*>(&value.value_double) : &value.value_int8;
+      typed_stack_.push_back(
+          {{field, &operand.stamp_, value.kind}, {&value, step.b.source, Origin::from_program}, true});
       continue;
     }
-    TypedStep made{nullptr, next_cell, 0, 0, 0};
-    TypedEntry result{next_cell, kind_double, false, Origin::made_constant};
+    const bool last = i + 1 == tokens_steps_.size();
+    TypedStep made{};
+    made.out = last ? static_cast<Cell*>(&typed_result_) : &cells_[next_cell++];
+    TypedEntry result{{}, {nullptr, -1, Origin::made_constant}, false};
+    std::uint32_t kind = kind_double;
     if (step.code == Code::math) {
       const TypedEntry y = pop();
       const TypedEntry x = step.count == 2 ? pop() : y;
-      made.run = TypedOps::math_step(step.function, x.kind, y.kind);
-      made.a = x.cell;
-      made.b = y.cell;
-      result.origin = math_origin(step.function);
-      Cell sample[3] = {{1.0, 1, 0, x.kind}, {1.0, 1, 0, y.kind}, {}};
-      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
-      result.kind = sample[2].kind;
-    } else if (step.count == 2) {
+      if (x.ref.kind == kind_number || y.ref.kind == kind_number) return false;
+      made.run = TypedOps::math_step(step.function, x.ref.kind, y.ref.kind);
+      made.a = x.ref;
+      made.b = y.ref;
+      result.from.origin = math_origin(step.function);
+      kind = TypedOps::result_kind(made.run, x.ref.kind, y.ref.kind);
+    } else if (step.count == 2 && !stack_only(step.code)) {
       const TypedEntry right = pop(), left = pop();
-      made.run = TypedOps::binary_step(step.code, left.kind, right.kind);
+      made.run = TypedOps::binary_step(step.code, left.ref.kind, right.ref.kind);
       if (!made.run) return false;
-      made.a = left.cell;
-      made.b = right.cell;
+      made.a = left.ref;
+      made.b = right.ref;
       if (step.code == Code::imp_op || step.code == Code::modulo || step.code == Code::power)
-        result.origin = Origin::made_operand;
-      // The result's kind, from the step itself over sample values (for
-      // these kinds it does not depend on the values).
-      Cell sample[3] = {{1.0, 1, 0, left.kind}, {1.0, 1, 0, right.kind}, {}};
-      made.run(sample, TypedStep{made.run, 2, 0, 1, 0});
-      result.kind = sample[2].kind;
+        result.from.origin = Origin::made_operand;
+      kind = TypedOps::result_kind(made.run, left.ref.kind, right.ref.kind);
     } else if (step.code == Code::negate || step.code == Code::not_op) {
       const TypedEntry x = pop();
-      made.run = TypedOps::unary_step(step.code, x.kind);
-      made.a = x.cell;
-      result.kind = x.kind;
-      if (step.code == Code::not_op) result.origin = Origin::made_operand;
+      if (x.ref.kind == kind_number) return false;
+      made.run = TypedOps::unary_step(step.code, x.ref.kind);
+      made.a = x.ref;
+      kind = x.ref.kind;
+      if (step.code == Code::not_op) result.from.origin = Origin::made_operand;
     } else if (step.code == Code::iif) {
       const TypedEntry if_false = pop(), if_true = pop(), condition = pop();
-      if (if_true.kind != if_false.kind) return false;
-      made.run = condition.kind == kind_double ? &TypedOps::iif<kind_double> : &TypedOps::iif<kind_int8>;
-      made.a = condition.cell;
-      made.b = if_true.cell;
-      made.c = if_false.cell;
-      result.kind = if_true.kind;
+      if (if_true.ref.kind != if_false.ref.kind || if_true.ref.kind == kind_number) return false;
+      if (condition.ref.kind == kind_number) return false;
+      made.run = TypedOps::iif_step(condition.ref.kind, if_true.ref.kind);
+      made.a = condition.ref;
+      made.b = if_true.ref;
+      made.c = if_false.ref;
+      kind = if_true.ref.kind;
       result.whole = if_true.whole || if_false.whole;
-      result.origin = Origin::made_operand;
+      result.from.origin = Origin::made_operand;
+    } else if (step.code == Code::select || step.code == Code::avg_spa || step.code == Code::max_spa ||
+               step.code == Code::min_spa) {
+      // The arguments in source order. The values a SelectSwitch, MaxSpa or
+      // MinSpa passes on are all of one kind.
+      const auto n = static_cast<std::size_t>(step.count);
+      Ref* args = &typed_refs_[next_arg];
+      Provenance* provenance = &typed_provenance_[next_arg];
+      next_arg += n;
+      const bool passes_on = step.code != Code::avg_spa;
+      bool whole = false, one_origin = true;
+      std::uint32_t passed_kind = unset_kind;
+      for (std::size_t k = n; k-- > 0;) {  // the last first
+        const TypedEntry entry = pop();
+        args[k] = entry.ref;
+        provenance[k] = entry.from;
+        if (step.code == Code::select && entry.ref.kind == kind_number) return false;
+        if (!passes_on || (step.code == Code::select && k % 2 == 0 && k + 1 != n)) continue;  // not passed on
+        // A MaxSpa or MinSpa over values of both kinds passes on either.
+        if (passed_kind != unset_kind && entry.ref.kind != passed_kind) {
+          if (step.code == Code::select) return false;
+          passed_kind = kind_number;
+        } else if (passed_kind == unset_kind) {
+          passed_kind = entry.ref.kind;
+        }
+        whole = whole || entry.whole;
+        if (k + 1 == n) result.from.origin = entry.from.origin;  // the first met
+        one_origin = one_origin && entry.from.origin == result.from.origin;
+        // As the result, a value passed on whole must be the operand token itself.
+        if (last && entry.whole && entry.from.source < 0) return false;
+      }
+      made.args = args;
+      made.provenance = provenance;
+      made.count = step.count;
+      if (passes_on) {
+        made.run = step.code == Code::select ? TypedOps::select_step(passed_kind, last)
+                                             : TypedOps::extreme_step(step.code, passed_kind, last);
+        kind = passed_kind;
+        // As the result, it says where its value came from. Passed on again
+        // by a later step, a value that may have come from more than one
+        // kind of place is left to the general steps, as one that may be a
+        // token's whole record is.
+        result.whole = (whole || !one_origin) && !last;
+      } else {
+        made.run = &TypedOps::chained<&TypedOps::average>;
+        result.from.origin = Origin::made_operand;
+      }
     } else {
       return false;
     }
-    if (!typed_kind(result.kind)) return false;
+    if (!typed_kind(kind)) return false;
+    // The cell as a value of that kind holds it (a kind_number cell is written whole).
+    *made.out = kind == kind_int8 ? Cell{-1.0, 0, 0, kind_int8} : Cell{0.0, 0, 0, kind_double};
+    result.ref = TypedOps::cell_ref(*made.out, kind);
     typed_steps_.push_back(made);
     typed_stack_.push_back(result);
-    ++next_cell;
   }
   // A result that may be an operand token's own record (with its text) is
   // left to the general steps.
-  if (depth() != 1 || typed_stack_.back().whole) return false;
-  typed_result_cell_ = typed_stack_.back().cell;
-  typed_origin_ = typed_stack_.back().origin;
+  if (typed_stack_.size() != 1 || typed_steps_.empty() || typed_stack_.back().whole) return false;
+  TypedStep end{};
+  end.run = &TypedOps::end;
+  typed_steps_.push_back(end);
+  typed_result_.whole = nullptr;
+  typed_result_.source = -1;
+  typed_result_.unset = false;
+  typed_result_.origin = typed_stack_.back().from.origin;
   typed_ready_ = true;
   return true;
 }
 
-// Reads the operand tokens into their cells: false when a kind differs from
-// the one the typed steps were made for.
-inline bool CompiledProgram::load_cells() {
-  Cell* cell = cells_.data();
-  for (const TypedLeaf& leaf : typed_leaves_) {
-    const OperandValue& value = leaf.operand->value_record();
-    if (value.kind != leaf.kind || (leaf.variable != nullptr && !leaf.variable->has_value())) return false;
-    *cell++ = Cell{value.value_double, value.value_int8, leaf.operand->get_timestamp(), value.kind};
-  }
-  return true;
-}
-
 inline const Slot* CompiledProgram::run_typed() {
-  if (!typed_made_ || !load_cells()) {
+  if (!typed_made_ || !leaves_hold()) {
     // New kinds: the steps for them (none when they are not covered).
     typed_made_ = true;
-    if (!make_typed() || !load_cells()) return nullptr;
+    typed_live_ = false;
+    if (!make_typed()) return nullptr;
   } else if (!typed_ready_) {
     return nullptr;  // these kinds are not covered
   }
-  Cell* cells = cells_.data();
-  for (const TypedStep& step : typed_steps_) step.run(cells, step);
-  const Cell& result = cells[typed_result_cell_];
-  // Field by field, as the step has just stored them: a wider load over two
-  // of those stores still in flight would wait for both to reach the cache.
-  typed_result_.value_double = result.value_double;
-  typed_result_.value_int8 = result.value_int8;
-  asm volatile("" ::: "memory");  // keeps the compiler from joining the two loads
-  typed_result_.stamp = result.stamp;
-  typed_result_.whole = nullptr;
-  typed_result_.kind = result.kind;
-  typed_result_.source = -1;
-  typed_result_.unset = false;
-  typed_result_.origin = typed_origin_;
+  typed_live_ = typed_ready_;
+  typed_steps_.front().run(typed_steps_.front());
   return &typed_result_;
 }
 
-const Slot* CompiledProgram::run() noexcept {
+const Slot* CompiledProgram::run_other() noexcept {
   if (!covered_) return nullptr;
   try {
     if (typed_enabled_ && typed_possible_)

@@ -209,11 +209,14 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
   }
 }
 
-const detail::Slot* ExpressionHandler::run_compiled() {
-  if (program_shared_ || !compiled_current_) {
-    if (!compiled_->matches(program_)) compiled_->compile(program_);
-    compiled_current_ = true;
-  }
+[[gnu::noinline]] void ExpressionHandler::update_compiled() {
+  if (!compiled_->matches(program_)) compiled_->compile(program_);
+  compiled_current_ = true;
+}
+
+inline const detail::Slot* ExpressionHandler::run_compiled() {
+  if (program_shared_ || !compiled_current_) [[unlikely]]
+    update_compiled();
   return compiled_->run();
 }
 
@@ -227,7 +230,7 @@ namespace {
 
 // Every field as Slot::record() gives it, without building a record when the
 // token holds no text; the same fields the Operand setters would write.
-void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
+inline void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
   if (result.whole || !out.value_.value_string.empty()) [[unlikely]] {
     write_record(out, result);
     return;
@@ -253,7 +256,7 @@ TokenPtr ExpressionHandler::program_result(std::size_t index) {
   return lend(*program_lease_);
 }
 
-TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
+[[gnu::noinline]] TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
   if (result.origin == detail::Origin::from_program) return program_result(static_cast<std::size_t>(result.source));
   const bool constant = result.origin == detail::Origin::made_constant;
   ResultLease*& lease = constant ? constant_lease_ : operand_lease_;
@@ -273,14 +276,37 @@ TokenPtr ExpressionHandler::result_token(const detail::Slot& result) {
 
 TokenPtr ExpressionHandler::evaluate() {
   if (program_.empty()) throw ExcInvalidState();
-  if (const detail::Slot* result = run_compiled()) return result_token(*result);
-  return evaluate_tokens();
+  const detail::Slot* result = run_compiled();
+  if (result == nullptr) return evaluate_tokens();
+  if (result->origin == detail::Origin::from_program) return program_result(static_cast<std::size_t>(result->source));
+  // As a rule: the computed value into the result token we made, free again.
+  ResultLease* lease = result->origin == detail::Origin::made_constant ? constant_lease_ : operand_lease_;
+  if (lease != nullptr && free_lease(lease)) [[likely]] {
+    write_result(static_cast<Operand&>(*lease->token), *result);
+    return lend(*lease);
+  }
+  return result_token(*result);
 }
 
 EvaluatedValue ExpressionHandler::evaluate_value() {
   if (program_.empty()) throw ExcInvalidState();
-  EvaluatedValue value;  // the one object returned, built in place
   const detail::Slot* result = run_compiled();
+  // A computed value, built in place as the one object returned.
+  if (result != nullptr && result->origin != detail::Origin::from_program && result->whole == nullptr) [[likely]]
+    return EvaluatedValue{true, OperandValue{result->kind, result->value_double, result->value_int8, {}},
+                          result->stamp};
+  // An operand token of the program that holds a value and no text: its
+  // record as its reader gives it (a set variable's, a constant's).
+  if (result != nullptr && result->origin == detail::Origin::from_program && !result->unset &&
+      result->whole != nullptr && result->whole->value_string.empty()) {
+    const OperandValue& record = *result->whole;
+    return EvaluatedValue{true, OperandValue{record.kind, record.value_double, record.value_int8, {}}, result->stamp};
+  }
+  return value_of(result);
+}
+
+[[gnu::noinline]] EvaluatedValue ExpressionHandler::value_of(const detail::Slot* result) {
+  EvaluatedValue value;  // the one object returned, built in place
   if (result && result->origin != detail::Origin::from_program) {
     value.has_value = true;
     result->copy_to(value.value);
@@ -294,8 +320,12 @@ EvaluatedValue ExpressionHandler::evaluate_value() {
   const TokenPtr& token = result ? program_[static_cast<std::size_t>(result->source)] : (made = evaluate_tokens());
   if (!token) return value;
   const Operand& operand = detail::operand_of(token, nullptr);
+  const OperandValue& record = operand.get_value();
   value.has_value = true;
-  value.value = operand.get_value();
+  value.value.kind = record.kind;
+  value.value.value_double = record.value_double;
+  value.value.value_int8 = record.value_int8;
+  if (!record.value_string.empty()) value.value.value_string = record.value_string;
   value.stamp = operand.get_timestamp();
   return value;
 }

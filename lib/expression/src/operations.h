@@ -41,17 +41,15 @@ inline std::int64_t safe_rem(std::int64_t a, std::int64_t b) { return b == -1 ? 
 // x to the power y. A square of a number of at most 26 significant bits is
 // exact as a product, and pow() gives that exact value too, so it is
 // multiplied; everything else goes to pow().
-inline double power(double x, double y) {
-  if (y == 2.0) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-    // Normal numbers well inside the range whose low 27 fraction bits are 0.
-    if ((bits & ((std::uint64_t{1} << 27) - 1)) == 0 && exponent > 0x3FF - 500 && exponent < 0x3FF + 500)
-      return x * x;
-  }
-  return std::pow(x, y);
+inline bool squares_exactly(double x, double y) {
+  if (y != 2.0) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  // Normal numbers well inside the range whose low 27 fraction bits are 0.
+  return (bits & ((std::uint64_t{1} << 27) - 1)) == 0 && exponent > 0x3FF - 500 && exponent < 0x3FF + 500;
 }
+inline double power(double x, double y) { return squares_exactly(x, y) ? x * x : std::pow(x, y); }
 
 // A zero divisor: NaN for a zero dividend, else plus infinity.
 inline double zero_divisor(bool dividend_is_zero) { return dividend_is_zero ? nan_value : inf_value; }
@@ -153,6 +151,14 @@ void power_values(const BinaryArgs<V>& ops, R& result) {
 // Both values are rounded half away from zero, on either sign, as the core
 // library's decimal comparison does.
 inline int decimal_compare(double a, double b) {
+  // Each value rounds by at most one unit of the seventh place (half a unit,
+  // or one where the scaled value is so large that adding a half rounds to
+  // even), so scaled values more than two units apart keep their order; an
+  // infinity against a finite value lands here too. NaN and two infinities
+  // fail both tests and take the full comparison.
+  const double scaled_a = a * 1e7, scaled_b = b * 1e7;
+  if (scaled_b - scaled_a > 2.0) return -1;
+  if (scaled_a - scaled_b > 2.0) return 1;
   bool unordered = false;
   const std::int64_t r = Qel::compare_doubles(a, b, 7, unordered);
   if (unordered) return 2;

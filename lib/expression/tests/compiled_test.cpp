@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "expression_fuzz.h"
+#include "qel/core/float_text.h"
 #include "test_support.h"
 
 namespace {
@@ -48,11 +50,87 @@ const char* const expressions[] = {
     "MaxSpa(SQR(a), ABS(b), c, 0)", "AvgSpa(a, $\"x\")",
     "SetTimestamp(a, b)", "SetTimestamp(a * 2, Timestamp(b)) + 1", "SetTimestamp(7, a)", "SetTimestamp(a, $\"x\")",
     "IIF(a, SetTimestamp(b, c), c)", "Timestamp(SetTimestamp(a, b))", "ToDate(a)", "ToDate(a) + 1", "ToDate(Timestamp(b))", "IIF(a > b, ToDate(a), ToDate(b))", "ToDate($\"x\")",
+    // SelectSwitch over typed values: as the result (an operand token, a
+    // computed value, a named constant met twice), inside arithmetic, over
+    // values passed on whole, with values of mixed kinds, with a variable
+    // as predicate and value at once.
+    "SelectSwitch(b > a, 1, a > 100, 2, 3)", "SelectSwitch(a > b, a * 2, b < 0, b - 1, a + b)",
+    "SelectSwitch(a, TRUE, b, FALSE, TRUE)", "SelectSwitch(a, b, c) + 1", "2 * SelectSwitch(a < b, a, b, c, 7)",
+    "SelectSwitch(a, IIF(b, a, c), 1, b, 2)", "SelectSwitch(a, IIF(b, a + 1, c * 2), b)",
+    "IIF(a, SelectSwitch(b, a, c), 5)", "SelectSwitch(a, 1, b, 2.5, 3)", "SelectSwitch(a, a, a)",
+    "SelectSwitch(a, SelectSwitch(b, a, c), c > 1, SelectSwitch(c, 1, 2), NAN)", "SelectSwitch(a / 0, INF, b, -INF, a)",
+    // Comparisons at the seventh place, beside NaN and the infinities.
+    "a = b + 0.00000005", "a < b + 0.00000015", "a > b - 0.00000025", "a >= b * 1.0000001", "a <> b + 1e-8",
+    "(a * 1e300 * 1e300) > b", "(a / 0) = (b / 0)", "NAN = a", "a <= INF",
+    // The spatial statistics typed, MaxSpa and MinSpa over values of both
+    // kinds passing on either, into the operators that take either.
+    "AvgSpa(a, b, a * b) + MaxSpa(a, b, 0.5) - MinSpa(a, b, 1)", "a - MinSpa(a, b, 1)", "MinSpa(a, b, 1) - a",
+    "a = MinSpa(b, 1)", "a > MinSpa(b, 1)", "MinSpa(b, 1) > a", "MaxSpa(a, 1) * 2", "MaxSpa(a, 1) / 2",
+    "MaxSpa(a, 1) / 2.0", "MaxSpa(a, 1) MOD 2", "2.5 MOD MaxSpa(a, 1)", "SelectSwitch(a, MaxSpa(a, 1), 2)",
+    "IIF(a, MinSpa(a, 1), 2)", "AvgSpa(MinSpa(a, 1), b)", "MaxSpa(MinSpa(a, 1), b, 2)", "MinSpa(a, 1)",
+    "ABS(MaxSpa(a, 1))", "-MaxSpa(a, 1.5)",
+    // A value passed on twice, from a step that makes a Constant or an
+    // Operand as its arguments decide.
+    "SelectSwitch(a, SelectSwitch(b, FALSE IMP c, ABS(c)), 1)", "MaxSpa(SelectSwitch(a, b MOD 2, b * 2), 0.5)",
+    "SelectSwitch(a, MinSpa(b ^ 2, ABS(c), 1), 2)", "MaxSpa(a, b, -7) + MinSpa(a, b, 7.5) ^ 2", "MaxSpa(a, b, c, 0) <> 1",
 };
 // clang-format on
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
   for (const char* text : expressions) EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
+}
+
+// The comparison operators round both doubles to the seventh decimal place
+// as the core library's comparison does, for values on either side of each
+// rounding boundary, for large ones and for NaN and the infinities.
+TEST(CompiledEvaluation, ComparisonsAtTheSeventhPlaceAgreeWithTheCoreLibrary) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double bases[] = {0.0, 1.0, -1.0, 0.3, 123.456, -98765.4321, 4.5e8, 9.2e11, 9.3e11, 1e15, 1e300, inf, -inf};
+  // Offsets in units of the seventh place, about each boundary.
+  const double steps[] = {0, 0.45, 0.5, 0.55, 0.95, 1.0, 1.05, 1.45, 1.5, 1.55, 1.95, 2.0, 2.05, 2.5, 3.0, 1e3};
+  const char* const texts[] = {"a = b", "a <> b", "a < b", "a > b", "a <= b", "a >= b"};
+  ExpressionHandler handlers[6];
+  for (int k = 0; k < 6; ++k) handlers[k].tokenize(texts[k]);
+  for (double base : bases) {
+    // The values about one base, each against every other and against NaN
+    // and the infinities.
+    std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    for (double step : steps) {
+      values.push_back(base + step * 1e-7);
+      values.push_back(base - step * 1e-7);
+      values.push_back(base * (1 + step * 1e-16));
+    }
+    for (double x : values) {
+      for (double y : values) {
+        bool unordered = false;
+        const std::int64_t order = Qel::compare_doubles(x, y, 7, unordered);
+        const bool want[] = {!unordered && order == 0, !unordered && order != 0, !unordered && order < 0,
+                             !unordered && order > 0,  !unordered && order <= 0, !unordered && order >= 0};
+        for (int k = 0; k < 6; ++k) {
+          handlers[k].find_variable(u"a")->set_value_double(x, 0);
+          handlers[k].find_variable(u"b")->set_value_double(y, 0);
+          const EvaluatedValue got = handlers[k].evaluate_value();
+          const bool truth = got.value.kind == kind_int8 ? got.value.value_int8 != 0 : got.value.value_double != 0;
+          ASSERT_EQ(truth, want[k]) << texts[k] << " with a = " << x << ", b = " << y;
+        }
+      }
+    }
+  }
+}
+
+// Each typed step goes on to the next by a jump: a long program runs
+// without the stack growing with it.
+TEST(CompiledEvaluation, LongProgramRunsTyped) {
+  std::string text = "a";
+  for (int i = 0; i < 100000; ++i) text += i % 2 ? " + a" : " - 0.5";
+  ExpressionHandler handler;
+  handler.tokenize(text.c_str());
+  handler.find_variable(u"a")->set_value_double(1.5, 7 * sec);
+  const EvaluatedValue value = handler.evaluate_value();
+  EXPECT_EQ(value.value.kind, kind_double);
+  EXPECT_EQ(value.value.value_double, 1.5 + 50000 * 1.0);
+  EXPECT_EQ(value.stamp, 7 * sec);
+  EXPECT_EQ(handler.evaluate()->as_operand()->get_value_double(), 1.5 + 50000 * 1.0);
 }
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoopOnTheFuzzCorpus) {

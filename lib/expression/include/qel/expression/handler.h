@@ -104,7 +104,13 @@ class ExpressionHandler {
   // Runs the compiled program (compiling it again when the program changed);
   // null when the token loop has to run instead.
   const detail::Slot* run_compiled();
+  // The compiled form brought up to date with program_ (when a caller may
+  // have edited it, or a directive shortened it).
+  void update_compiled();
   TokenPtr result_token(const detail::Slot& result);
+  // evaluate_value() for a result that is not a plain computed value: an
+  // operand of the program, or the token loop's result (result null).
+  EvaluatedValue value_of(const detail::Slot* result);
   // The program's own token as the result (a constant is lent).
   TokenPtr program_result(std::size_t index);
   // The slot's value into a result token we made (an Operand or a Constant,

@@ -16,6 +16,9 @@ class Token;
 class Operand;
 class Variable;
 class ExpressionHandler;
+namespace detail {
+class CompiledProgram;
+}
 
 // Tokens are shared by the factory's table, compiled programs and value
 // stacks; one token object may sit in several lists at once.
@@ -188,6 +191,7 @@ class Operand : public Token {
 
 private:
   friend class ExpressionHandler;  // writes its result tokens' fields in place
+  friend class detail::CompiledProgram;  // reads the time stamp where it lies
 };
 
 class Constant : public Operand {
