@@ -2,6 +2,7 @@
 #include <cwctype>
 
 #include "qel/expression/handler.h"
+#include "qel/platform/codepage.h"
 
 namespace Qel::Expression {
 
@@ -23,9 +24,7 @@ bool is_operator_char(char16_t c) {
 }
 bool is_space(char16_t c) { return std::iswspace(c) != 0; }
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool is_hex_digit(char16_t c) {
-  return is_digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool is_hex_digit(char16_t c) { return qel::platform::codepage::hex_digit_value(c) >= 0; }
 bool is_delimiter(char16_t c) { return is_operator_char(c) || is_space(c); }
 
 }  // namespace

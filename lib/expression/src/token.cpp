@@ -1,5 +1,6 @@
 #include "qel/expression/token.h"
 #include "qel/core/strings.h"
+#include "qel/platform/codepage.h"
 
 #include <limits>
 #include <sstream>
@@ -132,11 +133,9 @@ namespace {
 std::int64_t read_unsigned32(std::string_view digits, unsigned base) {
   std::uint64_t value = 0;
   for (char c : digits) {
-    unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    const int digit = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
+    if (digit < 0) break;
+    const auto d = static_cast<unsigned>(digit);
     if (d >= base) break;
     value = value * base + d;
     if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;

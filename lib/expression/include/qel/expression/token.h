@@ -190,7 +190,7 @@ class Operand : public Token {
   TimeStamp stamp_ = 0;
 
 private:
-  friend class ExpressionHandler;  // writes its result tokens' fields in place
+  friend class ExpressionHandler;        // writes its result tokens' fields in place
   friend class detail::CompiledProgram;  // reads the time stamp where it lies
 };
 
