@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -255,13 +256,18 @@ TEST_F(TableFillModelRig, TableFillViewReadsTableInformationAndResetsCheckedTabl
 TEST_F(TableFillModelRig, FillInfoChoosesItsTableInformationAndComputesPerTable) {
     TTableFillModel m(view, Kind::FillInfo, TFillTexts{});
     m.Open(&rig.conn, "Weir");
+    // The collector learns the loggers' table definitions one by one: each
+    // rebuilds the rows, a table not yet defined shows "Unknown". Wait for
+    // all of Weir's.
     ASSERT_TRUE(rig.Until(
         [&] {
-            for (auto& r : m.Rows())
-                if (r.info.tableName == "Status") return r.fill == "0 days 2 hours 46 mins 40.000 secs";
-            return false;
+            const auto& rows = m.Rows();
+            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](auto& r) { return r.info.numRecs != 0; });
         },
         10000));
+    auto status = std::find_if(m.Rows().begin(), m.Rows().end(), [](auto& r) { return r.info.tableName == "Status"; });
+    ASSERT_NE(status, m.Rows().end());
+    EXPECT_EQ(status->fill, "0 days 2 hours 46 mins 40.000 secs");
     EXPECT_EQ(m.tableInfoTableName, "DataTableInfo");  // Weir has one, but is no table-information logger
     EXPECT_FALSE(m.collecting);
     for (auto& r : m.Rows()) EXPECT_EQ(r.records, "1,000") << r.info.tableName;
@@ -270,7 +276,14 @@ TEST_F(TableFillModelRig, FillInfoChoosesItsTableInformationAndComputesPerTable)
     m.SortBy(0);
     ASSERT_NE(m.Rows().front().info.tableName, first);
 
-    // Connected now: the next logger's type is known at once, the sorting starts afresh.
+    // Connected now: the next logger's type is known at once, the sorting
+    // starts afresh, and the advise starts at once when the collector
+    // already holds the logger's table-information table (a definition
+    // still on its way starts it when it comes).
+    ASSERT_TRUE(rig.Until([&] {
+        const TTable* info = m.DataCollector.FindTable("Canyon", "DataTableInfo");
+        return info && info->HaveDefs;
+    }));
     m.Open(&rig.conn, "Canyon");
     EXPECT_TRUE(m.Rows().empty());
     EXPECT_EQ(m.currType, 44);

@@ -77,8 +77,11 @@ struct Codes : iObserver {
 
 class Rig {
 public:
-    // worldJson: the stand-in's world file (empty: the built-in world).
-    explicit Rig(bool tcp = false, const std::string& worldJson = std::string()) {
+    // worldJson: the stand-in's world file (empty: the built-in world);
+    // clock: the loop's clock (empty: the steady clock).
+    explicit Rig(bool tcp = false, const std::string& worldJson = std::string(),
+                 std::shared_ptr<qel::platform::Clock> clock = nullptr)
+        : loop(std::move(clock)) {
         static int n = 0;
         work = fs::temp_directory_path() /
                ("qnetmap-" + std::to_string(qel::platform::process_id()) + "-" + std::to_string(++n));

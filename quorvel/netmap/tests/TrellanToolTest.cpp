@@ -25,7 +25,9 @@ const char* kWorld = R"J({"settings": {"11": 20},
     "L2": {"hold": true}, "L1": {"hold": true}}}})J";
 
 struct Tool : ::testing::Test {
-    Rig rig{false, kWorld};
+    // The rig's one loop runs on a clock that moves only when a test moves
+    // it: the stand-in's replies and the tool's timers share that loop.
+    Rig rig{false, kWorld, std::make_shared<qel::platform::ManualClock>(1000)};
     TTrellanTool tool;
     std::vector<std::string> events, stops;
     void SetUp() override {
@@ -151,18 +153,17 @@ TEST_F(Tool, NeighbourSearches) {
 
 // The stop timer sends the stop 5000 ms later on the loop's clock.
 TEST_F(Tool, TimedStopOnTheInjectedClock) {
-    auto clock = std::make_shared<qel::platform::ManualClock>(1000);
-    qel::platform::HeadlessLoop loop(clock);
-    qel::platform::ScopedMainLoop scope(loop);
-    auto until = [&](const std::function<bool()>& pred) { return loop.run_until(pred, 30000); };
     ASSERT_TRUE(tool.FindTrellanNeighbors("COM1", 1, 0));
     ASSERT_TRUE(tool.stopFindingTrellanNeighbors("COM1", 5000));
-    loop.run_until([] { return false; }, 100);
-    clock->advance(4999);
-    loop.run_until([] { return false; }, 100);
+    // The search runs at the stand-in: its neighbour 7 has become a node.
+    ASSERT_TRUE(rig.Until([&] { return tool.getNodes("COM1").find("7:0\r\n") != std::string::npos; }));
+    trellantool::TDeviceProxy* session = tool.DeviceSessionOf("COM1");
+    ASSERT_NE(session, nullptr);
+    rig.loop.advance(4999);
+    EXPECT_TRUE(session->QelTimerStop.Enabled());  // no stop sent yet
     EXPECT_TRUE(stops.empty());
-    clock->advance(1);
-    ASSERT_TRUE(until([&] { return !stops.empty(); }));
+    rig.loop.advance(1);  // the stop goes out; its answer frees the session
+    ASSERT_TRUE(rig.Until([&] { return !stops.empty(); }));
     EXPECT_EQ(stops.back(), "stopped 1 COM1 [10, 2, 7]");
 }
 
