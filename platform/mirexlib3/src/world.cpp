@@ -620,7 +620,7 @@ void World::load_devices_json(const void* p) {
             std::string parent = parent_at != d.end() ? parent_at->get<std::string>() : std::string();
             std::uint32_t type = as_u32(*type_at, "device type");
             const auto id_at = d.find("id");
-            add_loaded_device(type, name, parent, id_at != d.end() ? as_u32(*id_at, "device id") : 0);
+            add_loaded_device(type, std::move(name), parent, id_at != d.end() ? as_u32(*id_at, "device id") : 0);
         });
     restore_preorder();
 }
@@ -639,13 +639,13 @@ void World::start_device_list(std::size_t count) {
     next_id_ = 1;
 }
 
-void World::add_loaded_device(std::uint32_t type, const std::string& name, const std::string& parent,
-                              std::uint32_t want) {
+void World::add_loaded_device(std::uint32_t type, std::string&& name, const std::string& parent, std::uint32_t want,
+                              std::size_t parent_at) {
     if (want != 0 && position_of(want) != devices_.size())
         throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
     std::uint32_t saved_next = next_id_;
     if (want != 0) next_id_ = want;
-    std::uint32_t got = add_device_record(type, name, parent, false);
+    std::uint32_t got = add_device_record(type, std::move(name), parent, false, parent_at);
     if (want != 0) next_id_ = saved_next;
     if (got == 0) {
         restore_preorder();
@@ -654,13 +654,27 @@ void World::add_loaded_device(std::uint32_t type, const std::string& name, const
     }
 }
 
-void World::load_device_rows(const void* p) {
-    const auto& rows = *static_cast<const std::vector<DeviceRow>*>(p);
+void World::load_device_rows(void* p) {
+    // The rows are given up to the map: their names move into it.
+    auto& rows = *static_cast<std::vector<DeviceRow>*>(p);
     if (rows.size() > kMaxDevices) throw std::runtime_error("too many devices");
     start_device_list(rows.size());
     for (const DeviceRow& r : rows)
         if (r.has_id) next_id_ = std::max(next_id_, r.id + 1);
-    for (const DeviceRow& r : rows) add_loaded_device(r.type, r.name, r.parent, r.has_id ? r.id : 0);
+    // Devices of one parent mostly follow each other: while the parent's
+    // name stays the same, its place is known without a look-up by name (a
+    // loading map only grows at its end, so the place holds).
+    const std::string* last_parent = nullptr;
+    std::size_t last_parent_at = devices_.size();
+    for (DeviceRow& r : rows) {
+        const bool same_parent = last_parent && !r.parent.empty() && r.parent == *last_parent;
+        add_loaded_device(r.type, std::move(r.name), r.parent, r.has_id ? r.id : 0,
+                          same_parent ? last_parent_at : std::size_t(-1));
+        if (!r.parent.empty() && !same_parent) {
+            last_parent = &r.parent;
+            last_parent_at = position_of(devices_.back().parent);
+        }
+    }
     restore_preorder();
 }
 
@@ -785,7 +799,7 @@ World World::from_json_text(const std::string& text, Reading reading) {
     return world_from_json(&j, nullptr);
 }
 
-World World::world_from_json(const void* doc, const void* device_rows) {
+World World::world_from_json(const void* doc, void* device_rows) {
     const json& j = *static_cast<const json*>(doc);
     World w = built_in();
     try {
@@ -889,7 +903,7 @@ void World::apply_state_json(const std::string& text, Reading reading) {
     apply_state_from_json(&j, nullptr);
 }
 
-void World::apply_state_from_json(const void* doc, const void* device_rows) {
+void World::apply_state_from_json(const void* doc, void* device_rows) {
     const json& j = *static_cast<const json*>(doc);
     // The state is read into a copy, so that a bad part changes nothing. A
     // state that lists the devices replaces the whole list, which is then
@@ -1067,18 +1081,17 @@ bool World::valid_device_name(const std::string& name) {
 }
 
 std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent) {
-    return add_device_record(type, name, parent, true);
+    return add_device_record(type, std::string(name), parent, true);
 }
 
-std::uint32_t World::add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
-                                       bool keep_preorder) {
+std::uint32_t World::add_device_record(std::uint32_t type, std::string&& name, const std::string& parent,
+                                       bool keep_preorder, std::size_t parent_at) {
     if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices) return 0;
     Device d;
     d.type = type;
-    d.name = name;
     std::size_t insert_at = devices_.size();
     if (!parent.empty()) {
-        const Device* p = find_device(parent);
+        const Device* p = parent_at < devices_.size() ? &devices_[parent_at] : find_device(parent);
         if (!p) return 0;
         d.parent = p->id;
         const auto at = std::uint32_t(p - devices_.data());
@@ -1090,6 +1103,8 @@ std::uint32_t World::add_device_record(std::uint32_t type, const std::string& na
     }
     while (position_of(next_id_) != devices_.size() || next_id_ == 0) ++next_id_;
     d.id = next_id_++;
+    // Taken only now: a device refused leaves the caller its name.
+    d.name = std::move(name);
     if (insert_at == devices_.size()) {
         devices_.push_back(std::move(d));
         appended();

@@ -294,8 +294,10 @@ private:
     void reindex();
     // Loading: devices join at the end in file order (appended); then the
     // list is put in pre-order, each device as the last child of its parent.
-    std::uint32_t add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
-                                    bool keep_preorder);
+    // A refused device (0) leaves name as it was. parent_at: the place of
+    // the device named parent when the caller knows it (else past the end).
+    std::uint32_t add_device_record(std::uint32_t type, std::string&& name, const std::string& parent,
+                                    bool keep_preorder, std::size_t parent_at = std::size_t(-1));
     void restore_preorder();
     // The Trellan node address and router of a station, when a router's
     // network lists it.
@@ -303,16 +305,17 @@ private:
     void load_devices_json(const void* json_array);
     // A device list read by the streamed reading; throws on a list the
     // whole reading refuses (without naming the place).
-    void load_device_rows(const void* rows);
+    void load_device_rows(void* rows);
     // An empty device list with room for count devices.
     void start_device_list(std::size_t count);
     // The world of a parsed world file, and a parsed state file applied;
     // device_rows: the device list when the streamed reading took it.
-    static World world_from_json(const void* json_doc, const void* device_rows);
-    void apply_state_from_json(const void* json_doc, const void* device_rows);
+    static World world_from_json(const void* json_doc, void* device_rows);
+    void apply_state_from_json(const void* json_doc, void* device_rows);
     // Loading: one device of a list joins the map (want: the id the file
     // gives it, or 0).
-    void add_loaded_device(std::uint32_t type, const std::string& name, const std::string& parent, std::uint32_t want);
+    void add_loaded_device(std::uint32_t type, std::string&& name, const std::string& parent, std::uint32_t want,
+                           std::size_t parent_at = std::size_t(-1));
     void load_settings_json(const void* json_object, bool drop_invalid = false);
     // from_state: a state file, whose setting numbers unknown here a newer server wrote.
     void load_device_states_json(const void* json_object, bool from_state = false);
