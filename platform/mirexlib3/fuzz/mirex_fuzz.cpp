@@ -106,12 +106,31 @@ std::size_t fuzz_stream_persistent(const std::uint8_t* data, std::size_t size)
     return serve_frames(kept.servers[which], data, size, size > 0 ? 1 : 0);
 }
 
+std::string world_file_outcome(const std::string& text, bool state, bool streamed) {
+    const World::Reading reading = streamed ? World::Reading::Streamed : World::Reading::Whole;
+    try {
+        World world = state ? World::built_in() : World::from_json_text(text, reading);
+        if (state) world.apply_state_json(text, reading);
+        std::string out = "read: " + world.server_name + " " + world.version + " " +
+                          std::to_string(world.accounts.size()) + " " + std::to_string(world.security) + "\n";
+        for (const Device& d : world.devices())
+            out += std::to_string(d.id) + " " + std::to_string(d.type) + " " + std::to_string(d.parent) + " " + d.name +
+                   "\n";
+        return out + world.state_json();
+    } catch (const std::exception& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
 void fuzz_world_files(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool state = (data[0] & 1) != 0;
+    // The streamed reading and the whole one give the same world or the
+    // same error.
+    if (world_file_outcome(text, state, true) != world_file_outcome(text, state, false)) std::abort();
     auto fresh = [&] { return state ? World::built_in() : World::from_json_text(text); };
     std::string saved;
     try {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qel::mirex {
 
@@ -28,6 +29,11 @@ std::size_t fuzz_stream_persistent(const std::uint8_t* data, std::size_t size);
 // same world again must save alike. Bad files are refused with an
 // exception; a broken property aborts.
 void fuzz_world_files(const std::uint8_t* data, std::size_t size);
+
+// What a world file (state false) or a state file applied to the built-in
+// world (state true) gives, read streamed or whole: "read: " and the map
+// and state it leaves, or "refused: " and the error.
+std::string world_file_outcome(const std::string& text, bool state, bool streamed);
 
 // A network backup file restored into the built-in world with folders of
 // its own: a file that restores keeps those folders, and the backup then

@@ -438,6 +438,154 @@ World World::built_in() {
     return w;
 }
 
+namespace {
+
+// One device of a plain device list, as the streamed reading takes it.
+struct DeviceRow {
+    std::string name, parent;
+    std::uint32_t type = 0, id = 0;
+    bool has_id = false;
+};
+
+// A world or state file read in one pass: everything but the top-level
+// "devices" list becomes a JSON tree as a plain parse makes it (a repeated
+// key keeps its last value); that list becomes rows, without a tree of it.
+// It gives up (read() is false) on anything it cannot take as the whole
+// reading would: a fault in the text, a second "devices", a list that is
+// not an array of objects whose members are "type" and "id" (whole numbers
+// from 0 to 4294967295), "name" and "parent" (texts), each at most once,
+// "type" and "name" given. The caller then reads the text whole.
+class StreamedFile final : public nlohmann::json_sax<json> {
+public:
+    json root;
+    bool has_devices = false;
+    std::vector<DeviceRow> rows;
+
+    bool read(const std::string& text) { return json::sax_parse(text, this) && stack_.empty(); }
+
+    bool null() override { return list_ == List::None && place(json(nullptr)); }
+    bool boolean(bool v) override { return list_ == List::None && place(json(v)); }
+    bool number_integer(number_integer_t v) override { return list_ == List::None && place(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (list_ == List::None) return place(json(v));
+        if (list_ != List::Value || v > 0xFFFFFFFFull) return false;
+        if (field_ == kType)
+            row_.type = std::uint32_t(v);
+        else if (field_ == kId)
+            row_.id = std::uint32_t(v), row_.has_id = true;
+        else
+            return false;
+        list_ = List::Device;
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t&) override { return list_ == List::None && place(json(v)); }
+    bool string(string_t& v) override {
+        if (list_ == List::None) return place(json(std::move(v)));
+        if (list_ != List::Value) return false;
+        if (field_ == kName)
+            row_.name = std::move(v);
+        else if (field_ == kParent)
+            row_.parent = std::move(v);
+        else
+            return false;
+        list_ = List::Device;
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        if (list_ == List::None) {
+            json* made = place(json(json::value_t::object));
+            if (made) stack_.push_back(made);
+            return made != nullptr;
+        }
+        if (list_ != List::List || rows.size() >= kMaxDevices) return false;
+        row_ = DeviceRow{};
+        seen_ = 0;
+        list_ = List::Device;
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (list_ == List::Device) {
+            field_ = k == "type" ? kType : k == "name" ? kName : k == "parent" ? kParent : k == "id" ? kId : 0;
+            if (field_ == 0 || (seen_ & field_) != 0) return false;
+            seen_ |= field_;
+            list_ = List::Value;
+            return true;
+        }
+        if (list_ != List::None) return false;
+        if (stack_.size() == 1 && k == "devices") {
+            if (has_devices) return false;
+            list_ = List::Start;
+            return true;
+        }
+        member_ = &(*stack_.back())[k];
+        return true;
+    }
+    bool end_object() override {
+        if (list_ == List::Device) {
+            if ((seen_ & (kType | kName)) != (kType | kName)) return false;
+            rows.push_back(std::move(row_));
+            list_ = List::List;
+            return true;
+        }
+        if (list_ != List::None) return false;
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (list_ == List::Start) {
+            list_ = List::List;
+            return true;
+        }
+        if (list_ != List::None) return false;
+        json* made = place(json(json::value_t::array));
+        if (made) stack_.push_back(made);
+        return made != nullptr;
+    }
+    bool end_array() override {
+        if (list_ == List::List) {
+            has_devices = true;
+            list_ = List::None;
+            return true;
+        }
+        if (list_ != List::None) return false;
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Where the reading stands in the device list: outside it, right after
+    // its key, between its devices, between a device's members, before a
+    // member's value.
+    enum class List { None, Start, List, Device, Value };
+    static constexpr unsigned kType = 1, kName = 2, kParent = 4, kId = 8;
+
+    // Puts a value where the tree stands: the root, the end of a list, or
+    // the member whose key came last.
+    json* place(json&& v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        if (stack_.back()->is_array()) {
+            auto& a = stack_.back()->get_ref<json::array_t&>();
+            a.push_back(std::move(v));
+            return &a.back();
+        }
+        *member_ = std::move(v);
+        return member_;
+    }
+
+    std::vector<json*> stack_;
+    json* member_ = nullptr;
+    List list_ = List::None;
+    DeviceRow row_;
+    unsigned field_ = 0, seen_ = 0;
+};
+
+}  // namespace
+
 void World::set_directories(const std::string& work, const std::string& app) {
     Writer a, b;
     a.astr(work);
@@ -450,17 +598,7 @@ void World::load_devices_json(const void* p) {
     const json& arr = *static_cast<const json*>(p);
     if (!arr.is_array()) throw std::runtime_error("\"devices\" must be a list");
     if (arr.size() > kMaxDevices) throw std::runtime_error("too many devices");
-    devices_.clear();
-    reindex();
-    // Room for the whole list at once: no growth of the list or its index
-    // while a large map loads.
-    devices_.reserve(arr.size());
-    index_.by_id.reserve(arr.size());
-    index_.by_name.reserve(arr.size());
-    index_.levels.reserve(arr.size());
-    index_.child_rank.reserve(arr.size());
-    index_.child_count.reserve(arr.size());
-    next_id_ = 1;
+    start_device_list(arr.size());
     // Each member is looked up once: a device is an object of a few members,
     // and a large map has many.
     for (std::size_t i = 0; i < arr.size(); ++i) {
@@ -482,19 +620,61 @@ void World::load_devices_json(const void* p) {
             std::string parent = parent_at != d.end() ? parent_at->get<std::string>() : std::string();
             std::uint32_t type = as_u32(*type_at, "device type");
             const auto id_at = d.find("id");
-            std::uint32_t want = id_at != d.end() ? as_u32(*id_at, "device id") : 0;
-            if (want != 0 && position_of(want) != devices_.size())
-                throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
-            std::uint32_t saved_next = next_id_;
-            if (want != 0) next_id_ = want;
-            std::uint32_t got = add_device_record(type, name, parent, false);
-            if (want != 0) next_id_ = saved_next;
-            if (got == 0) {
-                restore_preorder();
-                throw std::runtime_error("device \"" + name +
-                                         "\" has an invalid or duplicate name or an unknown parent \"" + parent + "\"");
-            }
+            add_loaded_device(type, std::move(name), parent, id_at != d.end() ? as_u32(*id_at, "device id") : 0);
         });
+    restore_preorder();
+}
+
+void World::start_device_list(std::size_t count) {
+    devices_.clear();
+    reindex();
+    // Room for the whole list at once: no growth of the list or its index
+    // while a large map loads.
+    devices_.reserve(count);
+    index_.by_id.reserve(count);
+    index_.by_name.reserve(count);
+    index_.levels.reserve(count);
+    index_.child_rank.reserve(count);
+    index_.child_count.reserve(count);
+    next_id_ = 1;
+}
+
+void World::add_loaded_device(std::uint32_t type, std::string&& name, const std::string& parent, std::uint32_t want,
+                              std::size_t parent_at) {
+    if (want != 0 && position_of(want) != devices_.size())
+        throw std::runtime_error("device id " + std::to_string(want) + " is used twice");
+    std::uint32_t saved_next = next_id_;
+    if (want != 0) next_id_ = want;
+    std::uint32_t got = add_device_record(type, std::move(name), parent, false, parent_at);
+    if (want != 0) next_id_ = saved_next;
+    if (got == 0) {
+        restore_preorder();
+        throw std::runtime_error("device \"" + name + "\" has an invalid or duplicate name or an unknown parent \"" +
+                                 parent + "\"");
+    }
+}
+
+void World::load_device_rows(void* p) {
+    // The rows are given up to the map: their names move into it.
+    auto& rows = *static_cast<std::vector<DeviceRow>*>(p);
+    if (rows.size() > kMaxDevices) throw std::runtime_error("too many devices");
+    start_device_list(rows.size());
+    for (const DeviceRow& r : rows)
+        if (r.has_id) next_id_ = std::max(next_id_, r.id + 1);
+    // Devices of one parent mostly follow each other: while the parent's
+    // name stays the same, its place is known without a look-up by name (a
+    // loading map only grows at its end, so the place holds).
+    const std::string* last_parent = nullptr;
+    std::size_t last_parent_at = devices_.size();
+    for (DeviceRow& r : rows) {
+        const bool same_parent = last_parent && !r.parent.empty() && r.parent == *last_parent;
+        add_loaded_device(r.type, std::move(r.name), r.parent, r.has_id ? r.id : 0,
+                          same_parent ? last_parent_at : std::size_t(-1));
+        if (!r.parent.empty() && !same_parent) {
+            last_parent = &r.parent;
+            last_parent_at = position_of(devices_.back().parent);
+        }
+    }
     restore_preorder();
 }
 
@@ -601,10 +781,28 @@ void World::attach_bad_path_loggers() {
     if (StationState* s = logger(kSlowLogger)) s->link_baud = 1200;
 }
 
-World World::from_json_text(const std::string& text) {
+World World::from_json_text(const std::string& text, Reading reading) {
+    StreamedFile streamed;
+    if (reading == Reading::Streamed && streamed.read(text)) {
+        try {
+            return world_from_json(&streamed.root, streamed.has_devices ? &streamed.rows : nullptr);
+        } catch (const std::exception&) {
+            // Read again whole, for the place of the fault.
+        }
+    }
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("world file: ") + e.what());
+    }
+    return world_from_json(&j, nullptr);
+}
+
+World World::world_from_json(const void* doc, void* device_rows) {
+    const json& j = *static_cast<const json*>(doc);
     World w = built_in();
     try {
-        json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("the world must be a JSON object");
         w.server_name = j.value("serverName", w.server_name);
         w.version = j.value("version", w.version);
@@ -629,6 +827,7 @@ World World::from_json_text(const std::string& text) {
             w.settings.clear();
             w.load_settings_json(&v);
         });
+        if (device_rows) w.load_device_rows(device_rows);
         part("devices", [&](const json& v) { w.load_devices_json(&v); });
         part("netmapVersion", [&](const json& v) { w.netmap_version = as_u32(v, "netmapVersion"); });
         part("trellanNodes", [&](const json& v) { w.load_trellan_nodes_json(&v, false); });
@@ -685,17 +884,31 @@ std::string World::state_json() const {
     return j.dump(2);
 }
 
-void World::apply_state_json(const std::string& text) {
+void World::apply_state_json(const std::string& text, Reading reading) {
+    StreamedFile streamed;
+    if (reading == Reading::Streamed && streamed.read(text)) {
+        try {
+            apply_state_from_json(&streamed.root, streamed.has_devices ? &streamed.rows : nullptr);
+            return;
+        } catch (const std::exception&) {
+            // Read again whole, for the place of the fault; nothing changed.
+        }
+    }
     json j;
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
         throw std::runtime_error("not readable as JSON: " + JsonPathError::plain(e));
     }
+    apply_state_from_json(&j, nullptr);
+}
+
+void World::apply_state_from_json(const void* doc, void* device_rows) {
+    const json& j = *static_cast<const json*>(doc);
     // The state is read into a copy, so that a bad part changes nothing. A
     // state that lists the devices replaces the whole list, which is then
     // left out of the copy rather than copied only to be dropped.
-    const bool lists_devices = j.is_object() && j.contains("devices");
+    const bool lists_devices = j.is_object() && (device_rows || j.contains("devices"));
     World copy = lists_devices ? copy_without_devices() : *this;
     try {
         if (!j.is_object()) throw std::runtime_error("the state must be a JSON object");
@@ -710,6 +923,7 @@ void World::apply_state_json(const std::string& text) {
             // not the whole state.
             copy.load_settings_json(&v, true);
         });
+        if (device_rows) copy.load_device_rows(device_rows);
         part("devices", [&](const json& v) { copy.load_devices_json(&v); });
         part("netmapVersion", [&](const json& v) { copy.netmap_version = as_u32(v, "netmapVersion"); });
         part("trellanNodes", [&](const json& v) { copy.load_trellan_nodes_json(&v, true); });
@@ -867,18 +1081,17 @@ bool World::valid_device_name(const std::string& name) {
 }
 
 std::uint32_t World::add_device(std::uint32_t type, const std::string& name, const std::string& parent) {
-    return add_device_record(type, name, parent, true);
+    return add_device_record(type, std::string(name), parent, true);
 }
 
-std::uint32_t World::add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
-                                       bool keep_preorder) {
+std::uint32_t World::add_device_record(std::uint32_t type, std::string&& name, const std::string& parent,
+                                       bool keep_preorder, std::size_t parent_at) {
     if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices) return 0;
     Device d;
     d.type = type;
-    d.name = name;
     std::size_t insert_at = devices_.size();
     if (!parent.empty()) {
-        const Device* p = find_device(parent);
+        const Device* p = parent_at < devices_.size() ? &devices_[parent_at] : find_device(parent);
         if (!p) return 0;
         d.parent = p->id;
         const auto at = std::uint32_t(p - devices_.data());
@@ -890,6 +1103,8 @@ std::uint32_t World::add_device_record(std::uint32_t type, const std::string& na
     }
     while (position_of(next_id_) != devices_.size() || next_id_ == 0) ++next_id_;
     d.id = next_id_++;
+    // Taken only now: a device refused leaves the caller its name.
+    d.name = std::move(name);
     if (insert_at == devices_.size()) {
         devices_.push_back(std::move(d));
         appended();

@@ -160,13 +160,20 @@ public:
     bool bad_path_loggers = false;
     void add_bad_path_loggers();
     void attach_bad_path_loggers();
+    // How a world or state file is read. Streamed, the usual way, takes a
+    // plain device list (objects of "type", "name", "parent" and "id")
+    // straight into the map, without a JSON tree of it; a file it cannot
+    // take whole (another list, a fault anywhere) is read again as Whole:
+    // the text as one JSON tree first, which names the place of any fault.
+    // Both give the same world or the same error.
+    enum class Reading { Streamed, Whole };
     // Throws std::runtime_error with a clear text on a bad file.
-    static World from_json_text(const std::string& text);
+    static World from_json_text(const std::string& text, Reading reading = Reading::Streamed);
     static World from_file(const std::string& path);
 
     // Map and settings only (no accounts): the state kept between runs.
     std::string state_json() const;
-    void apply_state_json(const std::string& text);  // throws on bad input
+    void apply_state_json(const std::string& text, Reading reading = Reading::Streamed);  // throws on bad input
 
     const Account* find_account(const std::string& name) const;
 
@@ -288,13 +295,28 @@ private:
     void reindex();
     // Loading: devices join at the end in file order (appended); then the
     // list is put in pre-order, each device as the last child of its parent.
-    std::uint32_t add_device_record(std::uint32_t type, const std::string& name, const std::string& parent,
-                                    bool keep_preorder);
+    // A refused device (0) leaves name as it was. parent_at: the place of
+    // the device named parent when the caller knows it (else past the end).
+    std::uint32_t add_device_record(std::uint32_t type, std::string&& name, const std::string& parent,
+                                    bool keep_preorder, std::size_t parent_at = std::size_t(-1));
     void restore_preorder();
     // The Trellan node address and router of a station, when a router's
     // network lists it.
     bool station_node(const Device& d, std::uint32_t& router, std::uint16_t& address) const;
     void load_devices_json(const void* json_array);
+    // A device list read by the streamed reading; throws on a list the
+    // whole reading refuses (without naming the place).
+    void load_device_rows(void* rows);
+    // An empty device list with room for count devices.
+    void start_device_list(std::size_t count);
+    // The world of a parsed world file, and a parsed state file applied;
+    // device_rows: the device list when the streamed reading took it.
+    static World world_from_json(const void* json_doc, void* device_rows);
+    void apply_state_from_json(const void* json_doc, void* device_rows);
+    // Loading: one device of a list joins the map (want: the id the file
+    // gives it, or 0).
+    void add_loaded_device(std::uint32_t type, std::string&& name, const std::string& parent, std::uint32_t want,
+                           std::size_t parent_at = std::size_t(-1));
     void load_settings_json(const void* json_object, bool drop_invalid = false);
     // from_state: a state file, whose setting numbers unknown here a newer server wrote.
     void load_device_states_json(const void* json_object, bool from_state = false);

@@ -92,6 +92,70 @@ TEST(MirexFuzzReplay, WorldAndStateFilesAndTheirMutationsKeepTheirProperties)
     replay_file_corpus("../fuzz/world_corpus", qel::mirex::fuzz_world_files, 0);
 }
 
+// World and state files read streamed (the device list straight into the
+// map) and whole (one JSON tree first): the same world or the same error,
+// place included, on plain lists, on lists the streamed reading hands back
+// to the whole one, and on faults in and around the list.
+TEST(WorldFileReadings, StreamedAndWholeGiveTheSameWorldOrTheSameError) {
+    struct Case {
+        const char* text;
+        bool state;
+        bool reads;
+    };
+    const std::string port = R"({"type": 11, "name": "Port")";
+    const Case cases[] = {
+        // Plain lists.
+        {R"({"devices": []})", false, true},
+        {R"({"devices": [{"type": 11, "name": "Port"}, {"type": 18, "name": "Log", "parent": "Port"}]})", false, true},
+        {R"({"serverName": "X", "devices": [{"id": 3, "parent": "", "type": 11, "name": "Port"},)"
+         R"( {"name": "Log", "type": 18, "parent": "Port", "id": 9}], "netmapVersion": 4})",
+         true, true},
+        {R"({"devices": [{"name": "Log", "type": 18, "parent": "Port"}, {"type": 11, "name": "Port"}]})", false, false},
+        {R"({"devices": [{"type": 11, "name": "Port", "id": 4294967295}, {"type": 11, "name": "P2"}]})", true, true},
+        {R"({"devices": [{"type": 11, "name": "Port", "id": 0}], "devices2": [1, {"a": [null, 1.5, -2, true]}]})",
+         false, true},
+        // Lists the streamed reading leaves to the whole one.
+        {R"({"devices": [{"type": 11, "name": "Port", "note": "x"}]})", false, true},
+        {R"({"devices": [{"type": 11, "name": "Port"}], "devices": [{"type": 23, "name": "Ip"}]})", false, true},
+        {R"({"devices": [{"type": 11, "name": "Port", "name": "Second"}]})", true, true},
+        // Faults in the list.
+        {R"({"devices": {"type": 11}})", false, false},
+        {R"({"devices": [7]})", false, false},
+        {R"({"devices": [{"type": 11}]})", true, false},
+        {R"({"devices": [{"type": "11", "name": "Port"}]})", false, false},
+        {R"({"devices": [{"type": -1, "name": "Port"}]})", false, false},
+        {R"({"devices": [{"type": 4294967296, "name": "Port"}]})", true, false},
+        {R"({"devices": [{"type": 1.5, "name": "Port"}]})", false, false},
+        {R"({"devices": [{"type": 11, "name": 5}]})", false, false},
+        {R"({"devices": [{"type": 11, "name": "Port", "parent": null}]})", true, false},
+        {R"({"devices": [{"type": 11, "name": "Port", "id": -3}]})", true, false},
+        {R"({"devices": [{"type": 11, "name": "Port"}, {"type": 11, "name": "PORT"}]})", false, false},
+        {R"({"devices": [{"type": 11, "name": "Port", "id": 2}, {"type": 11, "name": "P2", "id": 2}]})", true, false},
+        {R"({"devices": [{"type": 18, "name": "Log", "parent": "Nowhere"}]})", false, false},
+        {R"({"devices": [{"type": 11, "name": "Bad*Name"}]})", true, false},
+        // Faults around it, and texts that are not JSON.
+        {R"({"devices": [{"type": 11, "name": "Port"}], "netmapVersion": "x"})", true, false},
+        {R"({"devices": [{"type": 11, "name": "Port"}], "settings": {"abc": 1}})", false, false},
+        {R"({"devices": [{"type": 11, "name": "Port"}]} trailing)", false, false},
+        {R"({"devices": [{"type": 11, "name": "Port"})", true, false},
+        {R"([{"devices": []}])", false, false},
+        {"", true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string streamed = qel::mirex::world_file_outcome(c.text, c.state, true);
+        EXPECT_EQ(streamed, qel::mirex::world_file_outcome(c.text, c.state, false)) << c.text;
+        EXPECT_EQ(streamed.rfind(c.reads ? "read: " : "refused: ", 0), 0u) << c.text << "\n" << streamed;
+    }
+    // A fault deep in a long list names its place either way.
+    std::string list = R"({"devices": [)" + port + "}";
+    for (int i = 0; i < 500; ++i)
+        list += R"(, {"type": 18, "name": "L)" + std::to_string(i) + R"(", "parent": "Port"})";
+    list += R"(, {"type": 18, "name": "L7", "parent": "Port"}]})";
+    const std::string outcome = qel::mirex::world_file_outcome(list, false, true);
+    EXPECT_EQ(outcome, qel::mirex::world_file_outcome(list, false, false));
+    EXPECT_NE(outcome.find("/devices/501"), std::string::npos) << outcome;
+}
+
 TEST(MirexFuzzReplay, BackupFilesTheirPrefixesAndMutationsKeepTheirProperties)
 {
     replay_file_corpus("../fuzz/backup_corpus", qel::mirex::fuzz_backup_file, 7);
