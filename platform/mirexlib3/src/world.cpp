@@ -32,11 +32,10 @@ Bytes from_hex(const std::string& hex) {
     if (hex.size() % 2) throw std::runtime_error("hex value has an odd number of digits");
     Bytes out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        auto digit = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            throw std::runtime_error("hex value holds a character that is not a hex digit");
+        auto digit = [](char c) {
+            const int value = qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c));
+            if (value < 0) throw std::runtime_error("hex value holds a character that is not a hex digit");
+            return value;
         };
         out.push_back(std::uint8_t(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
