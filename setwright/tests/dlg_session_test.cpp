@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
@@ -529,7 +530,18 @@ TEST(SetwrightProgram, AMissingLibraryIsSaidOnceThenTheDialogOpens) {
   ASSERT_TRUE(box.has_value()) << "no library box";
   paneltest::save_image(box_shown, "program_library_missing");
   // Answer the box as a user does: a click on its OK button, which fills
-  // its bottom edge.
+  // its bottom edge. The simulator reads the display's scale from a shown
+  // window of this process and, with none, hands GTK a null widget (a
+  // critical): a small frame of the test's own stands in the corner away
+  // from the program's windows meanwhile.
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  auto* pointer_owner = new wxFrame(nullptr, wxID_ANY, "pointer", screen.GetBottomRight() - wxPoint(20, 20),
+                                    wxSize(16, 16), wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+  pointer_owner->Show();
+  struct Closer {
+    wxFrame* frame;
+    ~Closer() { frame->Destroy(); }
+  } closer{pointer_owner};
   wxUIActionSimulator user;
   std::optional<wxRect> dialog;
   bool clicked = false;

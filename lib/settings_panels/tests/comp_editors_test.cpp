@@ -6,6 +6,7 @@
 #include "qel/device_config/components/address.h"
 #include "qel/device_config/components/array_stamp.h"
 #include "qel/settings_panels/wx/comp_editors.h"
+#include "qel/settings_panels/wx/repeating.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/dateevt.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/scrolbar.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +46,11 @@ public:
   }
   template <class E>
   E* add(const SettingHandle& setting, int index) {
-    auto editor = std::make_shared<E>(&host, setting, index < 0 ? CompHandle() : setting->get_component(uint32_t(index)),
-                                      index < 0 ? 0 : index);
+    return adopt(std::make_shared<E>(&host, setting, index < 0 ? CompHandle() : setting->get_component(uint32_t(index)),
+                                     index < 0 ? 0 : index));
+  }
+  template <class E>
+  E* adopt(std::shared_ptr<E> editor) {
     editor->create_controls(panel, sizer);
     editor->show_value();
     panel->PushEventHandler(editor.get());
@@ -332,6 +337,40 @@ TEST(CompEditors, Strings) {
   EXPECT_EQ(to_utf8(i2->get_control()->GetValue()), "-32768;");
   EXPECT_FALSE(u2->get_control()->IsEditable());
   w.shot("comp_editors_string");
+}
+
+// A description may ask for a scrolling box only a few pixels high (Notes
+// asks for 4). The box keeps room for its vertical scroll bar: shorter, the
+// toolkit cannot lay the bar out and logs a critical at every frame once the
+// content scrolls (which fails the test).
+TEST(CompEditors, AShortScrollingBoxKeepsRoomForItsScrollBar) {
+  EditorWindow w;
+  auto* probe = new wxScrollBar(w.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+  const int bar = probe->GetBestSize().y;
+  probe->Destroy();
+  SettingHandle notes = w.host.fake->add(11);
+  ASSERT_EQ(notes->get_desc()->multi_line_height, 4);
+  auto* n = w.add<StringEditor>(notes, 0);
+  auto* levels = w.adopt(std::make_shared<RepeatingEditor>(
+      &w.host, inline_setting(R"(<setting id="95" name="Levels" repeat-count="3" multi-line-height="4">)"
+                              R"(<string name="A" length="8"/></setting>)")));
+  auto* grid = w.adopt(std::make_shared<RepeatingEditor>(
+      &w.host, inline_setting(R"(<setting id="96" name="Grid" repeat-count="3" multi-line-height="4" )"
+                              R"(repeat-presentation="grid"><string name="A" length="8"/></setting>)")));
+  ASSERT_NE(levels->get_text(), nullptr);
+  ASSERT_NE(grid->get_table(), nullptr);
+  type(n->get_control(), "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight");
+  levels->get_text()->ChangeValue("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight");
+  grid->get_table()->SetPage("<p>one</p><p>two</p><p>three</p><p>four</p><p>five</p><p>six</p>");
+  for (wxWindow* box : {static_cast<wxWindow*>(n->get_control()), static_cast<wxWindow*>(levels->get_text()),
+                        static_cast<wxWindow*>(grid->get_table())}) {
+    SCOPED_TRACE(to_utf8(box->GetName()));
+    EXPECT_GE(box->GetMinSize().y, bar);
+  }
+  w.panel->Layout();
+  pump(200);
+  EXPECT_GE(n->get_control()->GetSize().y, bar);
+  w.shot("comp_editors_short_box");
 }
 
 TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {

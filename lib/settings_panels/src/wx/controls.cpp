@@ -6,7 +6,10 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/scrolbar.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 using Qel::Panels::cut_selection;
 using Qel::Panels::EditResult;
@@ -290,6 +293,15 @@ void append_entries(MyChoice* choice, const std::vector<Entry>& entries, uint8_t
 void append_enum_items(MyChoice* c, const std::vector<EnumEntryU8>& e, uint8_t level) { append_entries(c, e, level); }
 void append_enum_items(MyChoice* c, const std::vector<EnumEntryI16>& e, uint8_t level) { append_entries(c, e, level); }
 void append_enum_items(MyChoice* c, const std::vector<EnumEntryI32>& e, uint8_t level) { append_entries(c, e, level); }
+
+void set_scrolling_min_height(wxWindow* window, int height) {
+  // The theme sets the scroll bar's least length: a bar of the toolkit's own
+  // tells it; the window's border comes on top.
+  auto* bar = new wxScrollBar(window->GetParent(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+  const int least = bar->GetBestSize().y + window->GetWindowBorderSize().y;
+  bar->Destroy();
+  window->SetMinSize(wxSize(window->GetMinSize().x, std::max(height, least)));
+}
 
 // ---- check box and labels
 

@@ -75,12 +75,12 @@ void RepeatingEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   if (desc.grid) {
     table = new MyHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxSUNKEN_BORDER | wxHW_SCROLLBAR_AUTO, "htmlwindow");
-    table->SetMinSize(wxSize(-1, height > 0 ? height : 200));
+    set_scrolling_min_height(table, height > 0 ? height : 200);
     row->Add(table, 1, wxEXPAND | wxBOTTOM, 10);
   } else {
     text = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
-    text->SetMinSize(wxSize(-1, height > 0 ? height : 75));
+    set_scrolling_min_height(text, height > 0 ? height : 75);
     row->Add(text, 1, wxEXPAND | wxBOTTOM, 10);
   }
   if (!setting->get_read_only()) {

@@ -125,7 +125,7 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   if (!multi_line) control->SetMaxLength(max_length);
   row->Add(control, 1, wxEXPAND | wxBOTTOM, 10);
   if (multi_line && setting->get_desc()->multi_line_height > 0)
-    control->SetMinSize(wxSize(-1, setting->get_desc()->multi_line_height));
+    set_scrolling_min_height(control, setting->get_desc()->multi_line_height);
   if (with_browse) {
     browse = Qel::Panels::NamedButton<MyButton>(parent, "button", "...", wxID_ANY);
     row->Add(3, 3);

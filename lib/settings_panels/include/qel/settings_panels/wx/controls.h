@@ -147,6 +147,14 @@ void append_enum_items(MyChoice* choice, const std::vector<EnumEntryU8>& entries
 void append_enum_items(MyChoice* choice, const std::vector<EnumEntryI16>& entries, uint8_t level);
 void append_enum_items(MyChoice* choice, const std::vector<EnumEntryI32>& entries, uint8_t level);
 
+// Sets the minimum height of a window that scrolls its content (a multi-line
+// text, an HTML pane) to the height asked for, but never below what the
+// toolkit needs to lay out its vertical scroll bar: a lower box leaves the
+// scroll bar shorter than its own least length, and once the content
+// scrolls GTK logs a critical at every frame and the bar cannot be used (a
+// device description may ask for a few pixels).
+void set_scrolling_min_height(wxWindow* window, int height);
+
 class MyCheckBox : public wxCheckBox {
 public:
   MyCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
