@@ -338,6 +338,11 @@ bool TTable::ReadAdviseAck(TQelStream& m) {
         TField& f = AddField(name);
         if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); })) {
             names.push_back(f.FName);
+            for (auto& [index, data] : f.FDataList)
+                if (data.ValueList.capacity() != 0) {
+                    data.ValueList.clear();
+                    FSpareValues.push_back(std::move(data.ValueList));
+                }
             f.FDataList.clear();
         }
         f.FDataType = m.readUInt31();
@@ -408,6 +413,13 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
     for (auto& f : FieldList) {
         for (auto& [index, data] : f->FDataList) {
             data.ValueList.clear();
+            if (data.ValueList.capacity() < count && !FSpareValues.empty()) {
+                data.ValueList.swap(FSpareValues.back());
+                if (FSpareValues.back().capacity() != 0)
+                    FSpareValues.back().clear();
+                else
+                    FSpareValues.pop_back();
+            }
             data.ValueList.resize(count);
         }
         if (f->FDataType == 11 && f->NumDims() >= 2)
