@@ -14,6 +14,7 @@
 
 #include "engine.h"
 #include "logger_tables.h"
+#include "qel/platform/mirex_standin_tables.h"
 
 namespace qel::mirex {
 
@@ -270,13 +271,30 @@ void advise_continue(Context& c) {
     deliver_advises(c.engine);
 }
 
+// What the values of each of the advise's columns follow, found once for a
+// batch; empty when the table has values set by clients or live values, whose
+// elements are looked up one by one.
+std::vector<ValueKind> batch_kinds(const LoggerTable& t, const BrokerAdvise& a) {
+    std::vector<ValueKind> kinds;
+    if (!t.set_values.empty() || t.live) return kinds;
+    for (auto& [index, elements] : a.columns) kinds.push_back(value_kind(t, t.columns[index]));
+    return kinds;
+}
+
 // The values of one record for the advise's columns.
 void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a, const TableRecord& r,
-                         const std::string& device) {
+                         const std::string& device, const std::vector<ValueKind>& kinds) {
+    std::size_t k = 0;
     for (auto& [index, elements] : a.columns) {
         const ColumnDef& col = t.columns[index];
+        const std::size_t at = k++;
         if (col.type != 11) {
-            for (std::uint32_t el : elements) write_value(w, col.type, element_value(t, col, el, r.recno));
+            if (!kinds.empty()) {
+                for (std::uint32_t el : elements)
+                    write_value(w, col.type, computed_value(kinds[at], t, col, el, r.recno));
+            } else {
+                for (std::uint32_t el : elements) write_value(w, col.type, element_value(t, col, el, r.recno));
+            }
             continue;
         }
         // A text column: its whole block once.
@@ -556,11 +574,12 @@ void deliver_advises(Engine& e) {
             if (batch.empty()) continue;
             Writer w;
             w.u32(transaction);
+            const std::vector<ValueKind> kinds = a.formatted ? std::vector<ValueKind>{} : batch_kinds(*t, a);
             if (a.monitor) {
                 w.u32(std::uint32_t(batch.size()));
                 for (auto* r : batch) {
                     w.u32(r->recno).u32(0).i64(r->stamp).u32(0);
-                    write_record_values(w, *t, a, *r, d->name);
+                    write_record_values(w, *t, a, *r, d->name, kinds);
                 }
             } else if (a.formatted) {
                 for (auto* r : batch) {
@@ -571,7 +590,7 @@ void deliver_advises(Engine& e) {
                 w.u32(1).u32(std::uint32_t(batch.size()));
                 for (auto* r : batch) {
                     w.u32(r->recno).u32(0).i64(r->stamp).u32(0);
-                    write_record_values(w, *t, a, *r, d->name);
+                    write_record_values(w, *t, a, *r, d->name, kinds);
                 }
             }
             a.next_recno = batch.back()->recno + 1;
@@ -625,6 +644,44 @@ void register_table_data_handlers(Engine& e) {
     e.add_handler(kQueryStop, {query_stop, false});
     e.add_handler(kSetVariable, {set_variable, true});
     e.add_handler(kGetVariable, {get_variable, true});
+}
+
+bool add_wide_logger_table(StandInServer& server, const std::string& device, const std::string& table,
+                           std::uint32_t fields, std::uint32_t records) {
+    static constexpr std::uint32_t kTypes[] = {9, 9, 9, 9, 6, 3, 2, 10, 18, 32};
+    bool found = false;
+    Engine& e = server.engine();
+    e.call([&] {
+        World& w = e.world();
+        const Device* d = w.find_device(device);
+        std::vector<LoggerTable>* tables = d ? logger_tables(w, *d) : nullptr;
+        if (!tables) return;
+        found = true;
+        LoggerTable t;
+        t.name = table;
+        t.size = std::max<std::uint32_t>(records, 1);
+        for (std::uint32_t f = 0; f < fields; ++f) {
+            ColumnDef c;
+            c.name = "F" + std::to_string(f);
+            c.type = kTypes[f % std::size(kTypes)];
+            t.columns.push_back(std::move(c));
+        }
+        const std::uint64_t step = std::uint64_t(t.interval_ns / 1000000);
+        const std::uint64_t newest = w.clock.now_ms / step;
+        const std::uint64_t first = newest + 1 - std::min<std::uint64_t>(records, newest + 1);
+        auto station = w.stations.find(d->id);
+        const std::int64_t offset = station == w.stations.end() ? 0 : station->second.clock_offset_ns;
+        for (std::uint64_t r = first; r <= newest && records; ++r)
+            t.records.push_back({std::uint32_t(r), logger_stamp(scan_stamp(r * step), offset)});
+        t.next_recno = std::uint32_t(newest + 1);
+        t.next_due_ms = (newest + 1) * step;
+        auto same = std::find_if(tables->begin(), tables->end(), [&](const LoggerTable& x) { return x.name == table; });
+        if (same != tables->end())
+            *same = std::move(t);
+        else
+            tables->push_back(std::move(t));
+    });
+    return found;
 }
 
 }  // namespace qel::mirex

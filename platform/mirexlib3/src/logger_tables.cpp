@@ -369,36 +369,75 @@ std::string element_key(const ColumnDef& c, std::uint32_t element) {
     return key + ")";
 }
 
-double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
-    auto set = t.set_values.find(element_key(c, e));
-    if (set != t.set_values.end()) return set->second;
-    if (t.live)
-        if (auto v = t.live(c.name)) return *v;
-    const double r = recno;
+ValueKind value_kind(const LoggerTable& t, const ColumnDef& c) {
     const std::string& n = c.name;
-    if (n == "BattV" || n == "Battery" || n == "BattV_Min" || n == "Batt_Volt")
-        return 12.6 + 0.2 * std::sin(r / 60.0);
-    if (n == "PTemp_C") return 21.0 + 3.0 * std::sin(r / 600.0);
-    if (n == "Temp" || n == "Temp_Avg" || n == "Temp_C")
-        return 18.0 + e + 2.0 * std::sin((r + 7.0 * e) / 300.0);
-    if (n == "SetPoint") return 20.0;
-    if (n == "Counter") return r;
+    if (n == "BattV" || n == "Battery" || n == "BattV_Min" || n == "Batt_Volt") return ValueKind::Battery;
+    if (n == "PTemp_C") return ValueKind::PanelTemp;
+    if (n == "Temp" || n == "Temp_Avg" || n == "Temp_C") return ValueKind::Temp;
+    if (n == "SetPoint") return ValueKind::SetPoint;
+    if (n == "Counter") return ValueKind::Counter;
     if (n == "Flag" || n == "PortStatus" || n == "ports" || n == "flags" || n == "Ports" || n == "Flags" ||
         n == "FlagsA" || n == "FlagsB")
-        return double((recno / (10u * (e + 1))) % 2);
-    if (n == "TrellanAddress") return 1000;
-    if (n == "Rain_mm_Tot") return double((recno * 7u) % 5) * 0.2;
-    if (n == "Array_ID") return t.name == "final_storage_2" ? 160 : 101;
-    if (n == "Day") return 1 + (recno / 1440) % 365;
-    if (n == "Hour_Minute") return double((recno % 24) * 100 + recno % 60);
-    if (n == "DataRecordSize") return lt_info_size(c, e);
-    if (n == "DataFillDays") return lt_info_fill_days(c, e);
-    if (t.source == "input locations") {  // a measurement per input location, by its label
-        std::uint32_t h = 0;
-        for (unsigned char ch : n) h = h * 31 + ch;
-        return 10.0 + double(h % 20) + std::sin((r + double(h % 97)) / 30.0);
+        return ValueKind::Switch;
+    if (n == "TrellanAddress") return ValueKind::Address;
+    if (n == "Rain_mm_Tot") return ValueKind::Rain;
+    if (n == "Array_ID") return ValueKind::ArrayId;
+    if (n == "Day") return ValueKind::Day;
+    if (n == "Hour_Minute") return ValueKind::HourMinute;
+    if (n == "DataRecordSize") return ValueKind::InfoSize;
+    if (n == "DataFillDays") return ValueKind::InfoFillDays;
+    if (t.source == "input locations") return ValueKind::InputLocation;
+    return ValueKind::Zero;  // ProgErrors, WatchdogErrors, SkippedRecord
+}
+
+double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
+    const double r = recno;
+    switch (k) {
+        case ValueKind::Battery:
+            return 12.6 + 0.2 * std::sin(r / 60.0);
+        case ValueKind::PanelTemp:
+            return 21.0 + 3.0 * std::sin(r / 600.0);
+        case ValueKind::Temp:
+            return 18.0 + e + 2.0 * std::sin((r + 7.0 * e) / 300.0);
+        case ValueKind::SetPoint:
+            return 20.0;
+        case ValueKind::Counter:
+            return r;
+        case ValueKind::Switch:
+            return double((recno / (10u * (e + 1))) % 2);
+        case ValueKind::Address:
+            return 1000;
+        case ValueKind::Rain:
+            return double((recno * 7u) % 5) * 0.2;
+        case ValueKind::ArrayId:
+            return t.name == "final_storage_2" ? 160 : 101;
+        case ValueKind::Day:
+            return 1 + (recno / 1440) % 365;
+        case ValueKind::HourMinute:
+            return double((recno % 24) * 100 + recno % 60);
+        case ValueKind::InfoSize:
+            return lt_info_size(c, e);
+        case ValueKind::InfoFillDays:
+            return lt_info_fill_days(c, e);
+        case ValueKind::InputLocation: {  // a measurement per input location, by its label
+            std::uint32_t h = 0;
+            for (unsigned char ch : c.name) h = h * 31 + ch;
+            return 10.0 + double(h % 20) + std::sin((r + double(h % 97)) / 30.0);
+        }
+        case ValueKind::Zero:
+            break;
     }
-    return 0;  // ProgErrors, WatchdogErrors, SkippedRecord
+    return 0;
+}
+
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
+    if (!t.set_values.empty()) {
+        auto set = t.set_values.find(element_key(c, e));
+        if (set != t.set_values.end()) return set->second;
+    }
+    if (t.live)
+        if (auto v = t.live(c.name)) return *v;
+    return computed_value(value_kind(t, c), t, c, e, recno);
 }
 
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e,

@@ -109,6 +109,29 @@ constexpr std::uint64_t kMaxScanCatchUp = 2000;
 // Adds the records that are due by the clock; true when one was added.
 bool scan_logger_tables(World& w, std::uint64_t now_ms);
 
+// What a column's computed values follow, from its name (and its table).
+enum class ValueKind : std::uint8_t {
+    Battery,
+    PanelTemp,
+    Temp,
+    SetPoint,
+    Counter,
+    Switch,
+    Address,
+    Rain,
+    ArrayId,
+    Day,
+    HourMinute,
+    InfoSize,
+    InfoFillDays,
+    InputLocation,
+    Zero
+};
+ValueKind value_kind(const LoggerTable& t, const ColumnDef& c);
+// The computed value of an element of a record (what element_value gives
+// when no client set the element and the table has no live values).
+double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std::uint32_t element,
+                      std::uint32_t recno);
 // One value of an element (0-based flat index) of a record.
 double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, std::uint32_t recno);
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element,

@@ -25,6 +25,22 @@ public:
     std::map<std::string, std::vector<double>> times;
 };
 
+// Keeps every repetition's items per second by "function/args" ("Decode407/"
+// for a benchmark without arguments).
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const auto found = run.counters.find("items_per_second");
+            if (found != run.counters.end())
+                rates[run.run_name.function_name + "/" + run.run_name.args].push_back(found->second.value);
+        }
+    }
+    std::map<std::string, std::vector<double>> rates;
+};
+
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;

@@ -3,6 +3,8 @@
 // same run. Run with --benchmark_repetitions=N: the closing lines give
 // values per second of each repetition, their min and median, and the ratio
 // of the decoder's time to memcpy's.
+#include "bench_report.h"
+
 #include "quorvel/collect/DataTables.h"
 
 #include <benchmark/benchmark.h>
@@ -104,43 +106,24 @@ void MemcpyAnchor(benchmark::State& state) {
 BENCHMARK(Decode407)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemcpyAnchor)->Unit(benchmark::kMicrosecond);
 
-// Keeps every repetition's rate for the closing lines.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end()) rates[run.run_name.function_name].push_back(found->second.value);
-        }
-    }
-    std::map<std::string, std::vector<double>> rates;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    quorvel::bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& decode = reporter.rates["Decode407"];
-    auto& anchor = reporter.rates["MemcpyAnchor"];
+    auto& decode = reporter.rates["Decode407/"];
+    auto& anchor = reporter.rates["MemcpyAnchor/"];
     if (decode.empty() || anchor.empty()) return 0;
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(decode.size(), anchor.size()); ++i) ratios.push_back(anchor[i] / decode[i]);
     std::printf("\n407 batch of %u records x %u fields, %zu repetitions\n", kRecords, kFields, decode.size());
     std::printf("decode   values/s  min %.3g  median %.3g\n", *std::min_element(decode.begin(), decode.end()),
-                Median(decode));
+                quorvel::bench::Median(decode));
     std::printf("memcpy   values/s  min %.3g  median %.3g\n", *std::min_element(anchor.begin(), anchor.end()),
-                Median(anchor));
+                quorvel::bench::Median(anchor));
     std::printf("decode time / memcpy time  min %.1f  median %.1f\n", *std::min_element(ratios.begin(), ratios.end()),
-                Median(ratios));
+                quorvel::bench::Median(ratios));
     benchmark::Shutdown();
     return 0;
 }

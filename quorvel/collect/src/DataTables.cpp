@@ -338,6 +338,11 @@ bool TTable::ReadAdviseAck(TQelStream& m) {
         TField& f = AddField(name);
         if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); })) {
             names.push_back(f.FName);
+            for (auto& [index, data] : f.FDataList)
+                if (data.ValueList.capacity() != 0) {
+                    data.ValueList.clear();
+                    FSpareValues.push_back(std::move(data.ValueList));
+                }
             f.FDataList.clear();
         }
         f.FDataType = m.readUInt31();
@@ -365,12 +370,29 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
     std::vector<Slot> plan;
     std::uint64_t recordBytes = 20;  // record number, file mark, time stamp, unused
     std::uint64_t slots = 0;
+    // Field names are unique (AddField), so the field where the last one was
+    // found, or the one after it, is the field FindField would give when its
+    // name matches; collected fields mostly come in definition order.
+    std::size_t hint = 0;
+    auto find = [&](std::string_view name) -> TField* {
+        for (std::size_t i = hint; i < FieldList.size() && i < hint + 2; ++i)
+            if (SameName(FieldList[i]->FName, name)) {
+                hint = i + 1;
+                return FieldList[i].get();
+            }
+        for (std::size_t i = 0; i < FieldList.size(); ++i)
+            if (SameName(FieldList[i]->FName, name)) {
+                hint = i + 1;
+                return FieldList[i].get();
+            }
+        return nullptr;
+    };
     std::string_view names = FCollectedFields;
     while (!names.empty()) {
         const std::size_t nl = names.find('\n');
         std::string_view name = names.substr(0, nl);
         names.remove_prefix(nl == std::string_view::npos ? names.size() : nl + 1);
-        TField* f = FindField(name);
+        TField* f = find(name);
         if (!f) return false;  // removed by a newer definition: the batch cannot be read
         if (f->FDataType == 11) {
             const std::uint64_t d1 = std::uint64_t(std::max(f->GetDimSize(0), 0));
@@ -391,6 +413,13 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
     for (auto& f : FieldList) {
         for (auto& [index, data] : f->FDataList) {
             data.ValueList.clear();
+            if (data.ValueList.capacity() < count && !FSpareValues.empty()) {
+                data.ValueList.swap(FSpareValues.back());
+                if (FSpareValues.back().capacity() != 0)
+                    FSpareValues.back().clear();
+                else
+                    FSpareValues.pop_back();
+            }
             data.ValueList.resize(count);
         }
         if (f->FDataType == 11 && f->NumDims() >= 2)
@@ -399,9 +428,10 @@ bool TTable::StoreRecords(TQelStream& m, std::uint32_t count) {
     TData* recNum = nullptr;
     TData* fileMark = nullptr;
     TData* stamp = nullptr;
-    if (TField* f = FindField("RecNum")) recNum = f->FindData("0");
-    if (TField* f = FindField("FileMark")) fileMark = f->FindData("0");
-    if (TField* f = FindField("TimeStamp")) stamp = f->FindData("0");
+    hint = 0;  // the record's own fields lead the definition
+    if (TField* f = find("FileMark")) fileMark = f->FindData("0");
+    if (TField* f = find("RecNum")) recNum = f->FindData("0");
+    if (TField* f = find("TimeStamp")) stamp = f->FindData("0");
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t rn = m.readInt4(true);
         const std::int32_t fm = m.readInt4(true);

@@ -4,6 +4,8 @@
 #include "NetmapRig.h"
 #include "UnknownReply.h"
 
+#include "qel/platform/mirex_standin_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +259,36 @@ TEST_F(Collector, TablesArriveAndAdviseBatchesFollowContinues) {
     EXPECT_EQ(events.size(), 1u);
     EXPECT_FALSE(dc.ResetTable("Weir", "Nothing"));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
+}
+
+// A wide table (the collection benchmark's) collected at the default batch
+// size: every record once, in order, each type at its width.
+TEST_F(Collector, AWideTableIsCollectedInBatchesOfTheDefaultSize) {
+    rig.stand().advance_clock(60000);
+    ASSERT_TRUE(qel::mirex::add_wide_logger_table(rig.stand(), "Weir", "Wide", 12, 30));
+    EXPECT_FALSE(qel::mirex::add_wide_logger_table(rig.stand(), "Nowhere", "Wide", 12, 30));
+    Defined();
+    ASSERT_EQ(dc.GetFields("Weir", "Wide"),
+              "FileMark\nRecNum\nTimeStamp\nF0\nF1\nF2\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\nF11\n");
+    std::vector<std::int32_t> recnos;
+    dc.OnData = [&](void*, const std::string& s, const std::string& t, std::uint32_t n) {
+        data.push_back(s + "." + t + ":" + std::to_string(n));
+        for (std::uint32_t i = 0; i < n; ++i)
+            recnos.push_back(std::get<std::int32_t>(dc.GetDataValue("Weir", "Wide", i, "RecNum")));
+        EXPECT_EQ(std::get<double>(dc.GetDataValue("Weir", "Wide", n - 1, "F0")), 0.0);
+        EXPECT_EQ(std::get<std::int32_t>(dc.GetDataValue("Weir", "Wide", n - 1, "F4")), 0);
+        EXPECT_EQ(std::get<std::uint16_t>(dc.GetDataValue("Weir", "Wide", n - 1, "F6")), 0);
+        EXPECT_EQ(std::get<bool>(dc.GetDataValue("Weir", "Wide", n - 1, "F7")), false);
+        EXPECT_EQ(std::get<std::int64_t>(dc.GetDataValue("Weir", "Wide", n - 1, "F9")), 0);
+    };
+    ASSERT_TRUE(dc.StartDataAdvise("Weir", "Wide"));
+    ASSERT_TRUE(DataCount(1));
+    ASSERT_TRUE(dc.ContinueDataAdvise("Weir", "Wide"));
+    ASSERT_TRUE(DataCount(2));
+    EXPECT_EQ(data, (std::vector<std::string>{"Weir.Wide:25", "Weir.Wide:5"}));
+    ASSERT_EQ(recnos.size(), 30u);
+    for (std::size_t i = 1; i < recnos.size(); ++i) EXPECT_EQ(recnos[i], recnos[0] + std::int32_t(i));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Collector, ABatchWhoseFieldWasRemovedIsDroppedAndReported) {

@@ -235,6 +235,29 @@ TEST_F(Tables, AdviseRecordsAreStoredByDataIndex) {
     EXPECT_FALSE(table.StoreRecords(next, 1));
 }
 
+// A new advise on the same table: its batches hold only their own records,
+// however many the advise before held.
+TEST_F(Tables, ANewAdviseHoldsOnlyItsOwnRecords) {
+    for (int round = 0; round < 2; ++round) {
+        TQelStream ack = Stream(kAck);
+        ASSERT_TRUE(table.ReadAdviseAck(ack));
+        TQelStream two = Stream(Record(11, "449A522B", "40200000", "FFFFFFFE", "a", "b", "c") +
+                                Record(12, "41480000", "40200000", "00000003", "d", "e", "f"));
+        ASSERT_TRUE(table.StoreRecords(two, 2));
+        TQelStream again = Stream(kAck);
+        ASSERT_TRUE(table.ReadAdviseAck(again));
+        TField* t = table.FindField("Temp");
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(t->GetDataValue("1,1", 0)));
+        TQelStream one = Stream(Record(13, "41480000", "40200000", "00000007", "g", "h", "i"));
+        ASSERT_TRUE(table.StoreRecords(one, 1));
+        EXPECT_EQ(std::get<double>(t->GetDataValue("1,1", 0)), 12.5);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(t->GetDataValue("1,1", 1)));
+        EXPECT_EQ(std::get<std::int32_t>(table.FindField("N")->GetDataValue("0", 0)), 7);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(table.FindField("N")->GetDataValue("0", 1)));
+        EXPECT_EQ(std::get<std::int32_t>(table.FindField("RecNum")->GetDataValue("0", 0)), 13);
+    }
+}
+
 TEST_F(Tables, VariableValueBlocksByTheLayout) {
     TField f(&table, "V");
     auto block = [&](std::uint32_t type, std::vector<std::int32_t> dims, auto write) {

@@ -128,6 +128,12 @@ public:
     // count. False (nothing usable stored) when a collected field no longer
     // exists or the body does not hold the records it announces.
     bool StoreRecords(TQelStream& m, std::uint32_t count);
+
+private:
+    // Value lists of the columns a new acknowledgement replaced, emptied,
+    // kept for the next batches: a new advise refills its columns without
+    // asking the system for fresh memory.
+    std::vector<std::vector<TQelVariant>> FSpareValues;
 };
 
 // Splits "Temp(2,3)" into "Temp" and "2,3"; "0" without parentheses.
