@@ -518,7 +518,9 @@ void TQelNetworkMap::NetworkMapNotification(TQelMsg* msg) {
             return;
         }
         FNetMapVersion = FDeviceList->NetMapVersion();
-        FOwnEditUnseen = false;
+        // FOwnEditUnseen stays: it tells of the command already sent, which
+        // quoted the version before this map; a refusal of it is still ours
+        // to send again.
         DiscardCommands();
         if (!FApplying) {
             NotifyUpdate(nmMapRead, FDeviceList->AgentTranID());

@@ -196,6 +196,29 @@ TEST_F(WizardRun, AddOnANewPortWithTheMapNotificationsHeld) {
     EXPECT_EQ(PortOf("Dam"), "COM8");
 }
 
+// The hold released as soon as the server has the new port: the port's map
+// reaches the client after its acknowledgement, often after the logger's
+// edit went out quoting the version before it, and the server refuses that
+// edit; the apply sends it again with the new version and lands.
+TEST_F(WizardRun, AddOnANewPortWithTheHoldReleasedBetweenItsEdits) {
+    BeginAddingDamOnCom8();
+    qel::mirex::hold_map_notifications(rig.stand(), true);
+    ASSERT_TRUE(edit.ApplyNewConnection());
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            if (Stand().count("COM8") == 0) return false;
+            qel::mirex::hold_map_notifications(rig.stand(), false);
+            return true;
+        },
+        10000));
+    ASSERT_TRUE(rig.Until([&] { return landed == 1 || enabled; }, 10000));
+    EXPECT_EQ(landed, 1);
+    EXPECT_TRUE(edit.stationApplied);
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Stand().count("Dam"), 1u);
+    EXPECT_EQ(PortOf("Dam"), "COM8");
+}
+
 // The server refuses the new port: the apply ends with the form enabled
 // again on the same page, nothing landed, and the map as the server has it.
 TEST_F(WizardRun, RefusedAddLeavesTheUserOnThePage) {
