@@ -185,8 +185,12 @@ TEST_F(WizardRun, AddOnANewPortWithTheMapNotificationsHeld) {
     BeginAddingDamOnCom8();
     qel::mirex::hold_map_notifications(rig.stand(), true);
     ASSERT_TRUE(edit.ApplyNewConnection());
-    rig.Settle(500);
+    // Every edit of the apply acknowledged and both devices in the server,
+    // with their maps still held: nothing has landed.
+    ASSERT_TRUE(rig.Until(
+        [&] { return !rig.map.Applying() && Stand().count("COM8") == 1 && Stand().count("Dam") == 1; }, 10000));
     EXPECT_EQ(landed, 0);
+    EXPECT_FALSE(enabled);
     qel::mirex::hold_map_notifications(rig.stand(), false);
     ASSERT_TRUE(rig.Until([&] { return landed == 1; }, 10000));
     EXPECT_TRUE(edit.stationApplied);
