@@ -273,13 +273,15 @@ TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   open_frame("127.0.0.1:1");
   // The window manager may place the new window at its first size after
   // the test has resized it (late on a loaded machine): resize until the
-  // size holds.
+  // size and the place hold.
   bool holds = false;
   for (int attempt = 0; attempt < 5 && !holds; ++attempt) {
     frame->SetSize(wxRect(120, 90, 800, 560));
     ASSERT_TRUE(paneltest::pump_until([&] { return frame->GetSize() == wxSize(800, 560); }, 3000));
     paneltest::pump(300);
-    holds = frame->GetSize() == wxSize(800, 560);
+    // The place too: a frame shown at once learns its decoration from the
+    // window manager later, and may be moved by it then.
+    holds = frame->GetRect() == wxRect(120, 90, 800, 560);
   }
   ASSERT_TRUE(holds);
   const wxRect restored = frame->GetRect();
