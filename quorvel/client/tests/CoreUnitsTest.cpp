@@ -172,6 +172,33 @@ TEST(AsyncRouter, DeliversInOrderDropsFlushedAndFreesLater) {
     delete lost;
 }
 
+// What a receiver sends itself is delivered as any send; what is still
+// queued when it goes is dropped by the router and freed by the receiver.
+TEST(AsyncRouter, SelfDeliveriesStillQueuedAreFreedWhenTheReceiverGoes) {
+    qel::platform::HeadlessLoop loop;
+    qel::platform::ScopedMainLoop scope(loop);
+    struct Self : TQelObject, iQelReceiver {
+        TSelfDeliveries deliveries;
+        std::vector<int> got;
+        void receive(TQelObject* obj) override {
+            deliveries.Arrived(obj);
+            got.push_back(static_cast<Item*>(obj)->id);
+            delete obj;
+        }
+    };
+    auto self = std::make_unique<Self>();
+    bool firstFreed = false, lateFreed = false;
+    self->deliveries.Send(self.get(), new Item(1, &firstFreed));
+    loop.run_until_idle();
+    EXPECT_EQ(self->got, std::vector<int>{1});
+    EXPECT_TRUE(firstFreed);
+    self->deliveries.Send(self.get(), new Item(2, &lateFreed));
+    self->deliveries.DropAll(self.get());
+    EXPECT_TRUE(lateFreed);
+    self.reset();
+    loop.run_until_idle();  // the dropped delivery reaches nobody
+}
+
 // A wake-up that a freed loop dropped unrun is posted anew in a loop made
 // in its storage (at its address): the messages are not held for ever.
 TEST(AsyncRouter, ALoopWhereAFreedOneStoodStillGetsTheMessages) {

@@ -142,9 +142,7 @@ TDevSettings::TDevSettings(const TNetMapDevice& Device, TQelDeviceSettings* Owne
 }
 
 TDevSettings::~TDevSettings() {
-    AsyncFlushMessagesFor(this);
-    for (TQelMsg* m : FPostedToSelf) m->release();
-    FPostedToSelf.clear();
+    FSelfDeliveries.DropAll(this);
     if (FAckTimer && qel::platform::has_main_loop()) qel::platform::main_loop().cancel(FAckTimer);
     FCollectAreas.clear();
     CloseSession();
@@ -232,7 +230,7 @@ void TDevSettings::BindEvents() {
         m->SetPosition(m->Size());
         m->incRefCnt();
         if (FVirtualDevice) SetVirtualDevice(false);
-        PostToSelf(m);
+        FSelfDeliveries.Send(this, m);
     };
     p.OnCollectAreasEnumerateDeletedNotification = [this](std::uint32_t, TQelMsg* m) {
         if (!m) return;
@@ -250,7 +248,7 @@ void TDevSettings::BindEvents() {
     p.OnCollectAreaSettingsEnumerateStoppedNotification = [](std::uint32_t, std::uint32_t) {};
     p.OnCollectAreaSettingsSetAck = [this](std::uint32_t t, std::uint32_t r, TQelMsg* m) { AreaSettingsAck(t, r, m); };
     p.OnGetLoggerTableDefinitionsAck = [this](std::uint32_t, std::uint32_t outcome) {
-        PostToSelf(TQelMsg::createMsg(253));
+        FSelfDeliveries.Send(this, TQelMsg::createMsg(253));
         struct Row {
             const char* id;
             const char* text;
@@ -316,15 +314,10 @@ void TDevSettings::ReadAreaSettings(std::uint32_t t, TQelMsg* m) {
     if (FWasVirtualDevice) SetVirtualDevice(true);
 }
 
-void TDevSettings::PostToSelf(TQelMsg* m) {
-    FPostedToSelf.insert(m);
-    AsyncSendTo(this, m);
-}
-
 void TDevSettings::receive(TQelObject* obj) {
     auto* m = dynamic_cast<TQelMsg*>(obj);
+    FSelfDeliveries.Arrived(obj);
     if (!m) return;
-    FPostedToSelf.erase(m);
     if (m->msgType == 253) {
         FGetTableDefsTransactionInProgress = false;
         // A device that went virtual while the request pinned its session

@@ -102,6 +102,17 @@ TqelsynchronousMessageRouter& SyncRouter() {
 
 void AsyncSendTo(TQelObject* dest, TQelObject* obj) { AsyncRouter().SendTo(dest, obj); }
 void AsyncFlushMessagesFor(TQelObject* dest) { AsyncRouter().FlushMessagesFor(dest); }
+
+void TSelfDeliveries::Send(TQelObject* self, TQelObject* obj) {
+    FQueued.insert(obj);
+    AsyncSendTo(self, obj);
+}
+
+void TSelfDeliveries::DropAll(TQelObject* self) {
+    AsyncFlushMessagesFor(self);
+    for (TQelObject* obj : FQueued) obj->FreeObject();
+    FQueued.clear();
+}
 void AsyncFree(TQelObject* obj) { AsyncRouter().SendTo(&Deleter(), obj); }
 
 }  // namespace quorvel

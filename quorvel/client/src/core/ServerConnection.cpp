@@ -112,9 +112,7 @@ TServerController::~TServerController() {
         Disconnect();
     }
     FConnectionStatus = scDestroying;
-    AsyncFlushMessagesFor(this);
-    for (auto* note : queuedNotes) delete note;
-    queuedNotes.clear();
+    closedNotes.DropAll(this);
     FRouter.reset();
     delete FMainProxy;
     FMainProxy = nullptr;
@@ -248,8 +246,7 @@ void TServerController::onSessionClosed(std::uint32_t Code, const std::string& t
     auto* note = new TClosedNote();
     note->body.appendUInt31(Code);
     note->body.appendAsciiString(text);
-    queuedNotes.insert(note);
-    AsyncSendTo(this, note);
+    closedNotes.Send(this, note);
     if (Code == ccConnectFailed && FAutoReconnect) {
         FAutoReconnecting = true;
         scheduleConnect(FAutoReconnectInterval);
@@ -257,7 +254,7 @@ void TServerController::onSessionClosed(std::uint32_t Code, const std::string& t
 }
 
 void TServerController::receive(TQelObject* obj) {
-    queuedNotes.erase(obj);
+    closedNotes.Arrived(obj);
     auto* note = dynamic_cast<TClosedNote*>(obj);
     if (!note) {
         delete obj;

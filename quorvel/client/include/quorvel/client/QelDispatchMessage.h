@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace quorvel {
 
@@ -61,6 +62,23 @@ public:
     // Calls dest's receive at once; raises std::invalid_argument
     // "destination is not a receiver" when dest lacks the interface.
     void SendTo(TQelObject* dest, TQelObject* obj);
+};
+
+// What a receiver sends itself through the asynchronous router. The router
+// drops the queued deliveries of a receiver that goes away without freeing
+// their objects, so the receiver keeps what it sent until it arrives and
+// frees what is still queued when it goes. Main thread only.
+class TSelfDeliveries {
+public:
+    void Send(TQelObject* self, TQelObject* obj);
+    // Called from the receiver's receive: obj has arrived.
+    void Arrived(TQelObject* obj) { FQueued.erase(obj); }
+    // Called from the receiver's destructor: drops its queued deliveries and
+    // frees their objects.
+    void DropAll(TQelObject* self);
+
+private:
+    std::set<TQelObject*> FQueued;
 };
 
 TqelAsynchronousMessageRouter& AsyncRouter();

@@ -128,7 +128,7 @@ private:
     TQelOrvaneProxy* FMainProxy = nullptr;
     TObserverList FSubscribers;
     std::vector<TServerConnection*> FServerConnectComponents;
-    std::set<TQelObject*> queuedNotes;
+    TSelfDeliveries closedNotes;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     int refs = 0;
 };

@@ -315,10 +315,9 @@ public:
 
 private:
     friend class TQelDeviceSettings;
-    // Posts a message to itself; one still queued when it goes is released
-    // then (the router drops a flushed delivery without freeing it).
-    void PostToSelf(TQelMsg* m);
-    std::set<TQelMsg*> FPostedToSelf;
+    // The area notifications and the end of a table-definition request it
+    // sends itself.
+    TSelfDeliveries FSelfDeliveries;
     // Changes a single field keeping its kind; false without setting or field.
     template <class T> bool SetTyped(std::uint32_t Id, std::string_view Field, const T& Value);
     template <class T> T GetTyped(std::uint32_t Id, T Default) const;
