@@ -182,9 +182,48 @@ std::string read_file(const std::string& path) {
     return text;
 }
 
-// The key under which same_name finds a device: two names are the same
-// exactly when their keys are equal.
-std::string folded_name(const std::string& name) { return qel::platform::codepage::fold_case(name); }
+// Appends the key under which same_name finds a device (two names are the
+// same exactly when their keys are equal) and returns its hash. A name of
+// ASCII alone, the usual one, is folded here byte by byte, as the code
+// page folds ASCII.
+std::uint32_t append_folded(std::string& out, std::string_view name) {
+    const std::size_t from = out.size();
+    bool ascii = true;
+    for (char c : name) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        out.resize(from + name.size());
+        char* to = out.data() + from;
+        for (char c : name) *to++ = (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+    } else {
+        out += qel::platform::codepage::fold_case(name);
+    }
+    const std::size_t h = std::hash<std::string_view>{}(std::string_view(out).substr(from));
+    return std::uint32_t(h ^ (std::uint64_t(h) >> 32));
+}
+
+std::uint32_t id_hash(std::uint32_t id) { return std::uint32_t((id * 0x9E3779B97F4A7C15ull) >> 32); }
+
+// Every entry of an open-addressing table placed again in a table of size
+// slots (a power of two).
+template <class Slot, class Hash>
+void rehash(std::vector<Slot>& slots, std::size_t size, Hash hash) {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : old)
+        if (slot.at != 0) {
+            std::size_t i = hash(slot) & mask;
+            while (slots[i].at != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+}
+
+// Slots for count entries at most half full (a power of two).
+std::size_t table_size(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count + 2) size *= 2;
+    return size;
+}
 
 }  // namespace
 
@@ -630,9 +669,7 @@ void World::start_device_list(std::size_t count) {
     // Room for the whole list at once: no growth of the list or its index
     // while a large map loads.
     devices_.reserve(count);
-    index_.by_id.reserve(count);
-    index_.by_name.reserve(count);
-    index_.levels.reserve(count);
+    reserve_index(count);
     index_.child_rank.reserve(count);
     index_.child_count.reserve(count);
     next_id_ = 1;
@@ -967,8 +1004,43 @@ const Account* World::find_account(const std::string& name) const {
 }
 
 std::size_t World::position_of(std::uint32_t id) const {
-    auto it = index_.by_id.find(id);
-    return it == index_.by_id.end() ? devices_.size() : it->second;
+    const auto& slots = index_.by_id;
+    if (slots.empty()) return devices_.size();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = id_hash(id) & mask; slots[i].at != 0; i = (i + 1) & mask)
+        if (slots[i].id == id) return slots[i].at - 1;
+    return devices_.size();
+}
+
+std::size_t World::position_of_folded(std::string_view folded, std::uint32_t hash) const {
+    const auto& slots = index_.by_name;
+    if (slots.empty()) return devices_.size();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask; slots[i].at != 0; i = (i + 1) & mask) {
+        if (slots[i].hash != hash) continue;
+        const std::size_t at = slots[i].at - 1;
+        const std::size_t from = index_.folded_end[at];
+        if (std::string_view(index_.folded).substr(from, index_.folded_end[at + 1] - from) == folded) return at;
+    }
+    return devices_.size();
+}
+
+std::uint32_t World::stage_name(std::string_view name) {
+    index_.folded.resize(index_.folded_end.back());
+    return append_folded(index_.folded, name);
+}
+
+std::string_view World::staged_name() const { return std::string_view(index_.folded).substr(index_.folded_end.back()); }
+
+void World::reserve_index(std::size_t count) {
+    if (index_.by_id.size() < table_size(count))
+        rehash(index_.by_id, table_size(count), [](const DeviceIndex::IdSlot& slot) { return id_hash(slot.id); });
+    if (index_.by_name.size() < table_size(count))
+        rehash(index_.by_name, table_size(count), [](const DeviceIndex::NameSlot& slot) { return slot.hash; });
+    index_.folded_end.reserve(count + 1);
+    index_.levels.reserve(count);
+    index_.child_rank.reserve(count);
+    index_.child_count.reserve(count);
 }
 
 // Steps from a device up to the root, by its parents' object ids (a parent
@@ -995,8 +1067,28 @@ std::uint32_t World::level_of(const Device& d) const {
 void World::appended() {
     const std::uint32_t at = std::uint32_t(devices_.size() - 1);
     const Device& d = devices_[at];
-    index_.by_id.emplace(d.id, at);
-    if (!index_.by_name.emplace(folded_name(d.name), at).second) index_.repeated_names = true;
+    // Room for the newcomer: a load reserves it for the whole list at once.
+    if (2 * devices_.size() + 2 > index_.by_id.size()) reserve_index(2 * devices_.size());
+    {
+        const std::size_t mask = index_.by_id.size() - 1;
+        std::size_t i = id_hash(d.id) & mask;
+        while (index_.by_id[i].at != 0 && index_.by_id[i].id != d.id) i = (i + 1) & mask;
+        if (index_.by_id[i].at == 0) index_.by_id[i] = {d.id, at + 1};
+    }
+    // The name is folded once: add_device_record staged it for its check,
+    // which found it free.
+    const bool checked = index_.staged;
+    const std::uint32_t hash = checked ? index_.staged_hash : stage_name(d.name);
+    index_.staged = false;
+    if (!checked && position_of_folded(staged_name(), hash) != devices_.size()) {
+        index_.repeated_names = true;
+    } else {
+        const std::size_t mask = index_.by_name.size() - 1;
+        std::size_t i = hash & mask;
+        while (index_.by_name[i].at != 0) i = (i + 1) & mask;
+        index_.by_name[i] = {hash, at + 1};
+    }
+    index_.folded_end.push_back(std::uint32_t(index_.folded.size()));
     // A parent lies before its children, so its level is known.
     std::uint32_t level = 0;
     std::uint32_t rank = 0;
@@ -1009,6 +1101,10 @@ void World::appended() {
         else
             level = walked_level(d);
         if (p < at) rank = index_.child_count[p]++;
+        // A child that joins its parent's branch where the list ends keeps
+        // the list in pre-order.
+        if (p >= at || !std::binary_search(index_.open_branches.begin(), index_.open_branches.end(), p))
+            index_.in_preorder = false;
     }
     index_.levels.push_back(level);
     index_.child_rank.push_back(rank);
@@ -1024,9 +1120,7 @@ void World::reindex() {
     devices_.clear();
     devices_.reserve(list.size());
     index_ = DeviceIndex{};
-    index_.by_id.reserve(list.size());
-    index_.by_name.reserve(list.size());
-    index_.levels.reserve(list.size());
+    reserve_index(list.size());
     for (Device& d : list) {
         devices_.push_back(std::move(d));
         appended();
@@ -1067,8 +1161,10 @@ std::vector<DeviceRecord> World::records() const {
 }
 
 const Device* World::find_device(const std::string& name) const {
-    auto it = index_.by_name.find(folded_name(name));
-    return it == index_.by_name.end() ? nullptr : &devices_[it->second];
+    std::string key;
+    const std::uint32_t hash = append_folded(key, name);
+    const std::size_t at = position_of_folded(key, hash);
+    return at == devices_.size() ? nullptr : &devices_[at];
 }
 
 bool World::valid_device_name(const std::string& name) {
@@ -1085,7 +1181,10 @@ std::uint32_t World::add_device(std::uint32_t type, const std::string& name, con
 
 std::uint32_t World::add_device_record(std::uint32_t type, std::string&& name, const std::string& parent,
                                        bool keep_preorder, std::size_t parent_at) {
-    if (!valid_device_name(name) || find_device(name) || devices_.size() >= kMaxDevices) return 0;
+    if (!valid_device_name(name) || devices_.size() >= kMaxDevices) return 0;
+    // Folded once, for the check here and then for the index.
+    const std::uint32_t hash = stage_name(name);
+    if (position_of_folded(staged_name(), hash) != devices_.size()) return 0;
     Device d;
     d.type = type;
     std::size_t insert_at = devices_.size();
@@ -1106,6 +1205,8 @@ std::uint32_t World::add_device_record(std::uint32_t type, std::string&& name, c
     d.name = std::move(name);
     if (insert_at == devices_.size()) {
         devices_.push_back(std::move(d));
+        index_.staged = true;
+        index_.staged_hash = hash;
         appended();
         return devices_.back().id;
     }
@@ -1116,6 +1217,7 @@ std::uint32_t World::add_device_record(std::uint32_t type, std::string&& name, c
 }
 
 void World::restore_preorder() {
+    if (index_.in_preorder) return;
     // Each device as the last child of its parent: roots in list order, each
     // followed by its children's branches in list order.
     const std::size_t n = devices_.size();

@@ -27,7 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "codec.h"
@@ -289,6 +289,13 @@ private:
     std::uint32_t walked_level(const Device& d) const;
     std::size_t branch_end(std::size_t index) const;
     std::size_t position_of(std::uint32_t id) const;  // devices_.size() for none
+    // The first device with a case-folded name (its hash from append_folded).
+    std::size_t position_of_folded(std::string_view folded, std::uint32_t hash) const;
+    // Folds a name past the last device's folded name; returns its hash.
+    std::uint32_t stage_name(std::string_view name);
+    std::string_view staged_name() const;
+    // Room in the index for count devices.
+    void reserve_index(std::size_t count);
     // Every change of devices_ ends in one of these: appended() after a
     // device joined at the end, reindex() after any other change.
     void appended();
@@ -332,14 +339,36 @@ private:
     // Look-ups over devices_ by position, so that listing and loading a map
     // stay linear in its size.
     struct DeviceIndex {
-        std::unordered_map<std::uint32_t, std::uint32_t> by_id;  // first device with the id
-        std::unordered_map<std::string, std::uint32_t> by_name;  // case-folded name, first device
+        // Open-addressing tables (linear probing, at most half full), each
+        // one block of memory: a map of 100,000 devices loads, copies and
+        // frees without a node per device.
+        struct IdSlot {
+            std::uint32_t id = 0;
+            std::uint32_t at = 0;  // position + 1; 0: empty
+        };
+        struct NameSlot {
+            std::uint32_t hash = 0;
+            std::uint32_t at = 0;  // position + 1; 0: empty
+        };
+        std::vector<IdSlot> by_id;      // first device with the id
+        std::vector<NameSlot> by_name;  // first device with the case-folded name
+        // Every device's case-folded name, end to end in list order: device
+        // i's is folded[folded_end[i] .. folded_end[i + 1]). A name being
+        // added is folded once, past the last end, for the check that it is
+        // free and then for its entry.
+        std::string folded;
+        std::vector<std::uint32_t> folded_end{0};
+        bool staged = false;  // the next device's name is folded past the last end
+        std::uint32_t staged_hash = 0;
         std::vector<std::uint32_t> levels;                        // level_of of each device
         std::vector<std::uint32_t> child_rank;   // place among its parent's children
         std::vector<std::uint32_t> child_count;  // children of each device
         std::vector<std::uint32_t> routers;      // the Trellan routers (type 45)
         bool repeated_names = false;             // two devices share a case-folded name
         bool parents_first = true;               // every parent lies before its children
+        // Each device joined as the last child of its parent (or a root at
+        // the end): the list is in pre-order as restore_preorder makes it.
+        bool in_preorder = true;
         // The devices whose branch reaches the end of the list (the last
         // device and those of its ancestors after which nothing but their
         // branch follows), in list order: a new child of one of them

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace wire;
 using qel::mirex::StandInOptions;
@@ -160,6 +163,67 @@ TEST(WorldFile, NamesMatchWithoutCaseBeyondAscii) {
     std::vector<std::string> seen;
     for (auto& d : s.devices()) seen.push_back(d.name);
     EXPECT_EQ(seen, (std::vector<std::string>{"Port", "Weiß", "Ostra", "WEISS", "ÖSTRA"}));
+}
+
+// A map of a thousand devices, loaded and then grown one device at a
+// time well past the room its load made: every name is still found without
+// regard to case (the same name in another case is refused), a refused
+// name leaves nothing behind, object ids stay unique, and the map reads
+// back whole after a restart.
+TEST(WorldFile, ALargeMapFindsEveryNameAfterItsLoadAndItsGrowth) {
+    TempDir dir;
+    std::string devices;
+    std::vector<std::string> names;
+    for (int p = 0; p < 20; ++p) {
+        names.push_back("Port_" + std::to_string(p));
+        devices += (p ? ", " : "") + std::string(R"({"type": 11, "name": ")") + names.back() + R"("})";
+        for (int k = 0; k < 49; ++k) {
+            // Letters beyond ASCII in every seventh name.
+            names.push_back((k % 7 ? "Logger_" : "Östra_") + std::to_string(p) + "_" + std::to_string(k));
+            devices += R"(, {"type": 18, "name": ")" + names.back() + R"(", "parent": "port_)" + std::to_string(p) +
+                       R"(", "id": )" + std::to_string(4000000000u - 7919u * names.size()) + "}";
+        }
+    }
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"devices": [)" + devices + "]}");
+    o.work_dir = (dir.path / "work").string();
+    auto upper = [](std::string name) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const std::string small = "ö", capital = "Ö";
+        for (std::size_t at; (at = name.find(small)) != std::string::npos;) name.replace(at, small.size(), capital);
+        return name;
+    };
+    std::vector<qel::mirex::StandInDevice> before;
+    {
+        StandInServer s;
+        ASSERT_TRUE(s.start(o));
+        ASSERT_EQ(s.devices().size(), 1000u);
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = (i % 5 ? "added_" : "Öst_") + std::to_string(i);
+            if (i % 10 == 0) ASSERT_EQ(s.add_device(18, "bad*" + name, names[std::size_t(i) % names.size()]), 0u);
+            ASSERT_NE(s.add_device(18, name, i % 2 ? "" : upper(names[std::size_t(i) % 20 * 50])), 0u) << name;
+            names.push_back(name);
+        }
+        for (const std::string& name : names) ASSERT_EQ(s.add_device(18, upper(name), ""), 0u) << name;
+        before = s.devices();
+    }
+    ASSERT_EQ(before.size(), 1120u);
+    std::set<std::uint32_t> ids;
+    for (auto& d : before) ids.insert(d.id);
+    EXPECT_EQ(ids.size(), 1120u);
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    const auto after = s.devices();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].id, before[i].id);
+        EXPECT_EQ(after[i].parent, before[i].parent);
+        EXPECT_EQ(after[i].level, before[i].level);
+    }
+    EXPECT_EQ(s.add_device(18, "ADDED_1", ""), 0u);
+    EXPECT_NE(s.add_device(18, "added_120", "PORT_0"), 0u);
 }
 
 // The state file names Trellan nodes' settings by device; a device that is
