@@ -1,26 +1,38 @@
 // The stand-in's network map at 500 to 100,000 devices: listing it (the
 // records a map notification carries, encoded as the notification does),
 // loading a world file, and starting a server on a world file and a state
-// file. Each figure is measured beside its anchors in the same iteration:
+// file, in this process and as a process. Each figure is measured beside
+// its anchors in the same iteration:
 //   - a linear baseline: copying the device list and encoding it (listing),
-//     reading the JSON text alone (loading, starting);
+//     reading the JSON text alone (loading, starting), a program that only
+//     parses the same two files (starting mirex-server);
 //   - the previous algorithm, kept here (up to 20,000 devices; it grows
 //     with the square of the map).
 // Ratios to the baseline that stay level from 500 to 100,000 devices show
 // linear growth.
 //
 //   mirex_world_bench --benchmark_filter=List
+//   MIREX_ANCHOR_SERVER=/path/to/old/mirex-server mirex_world_bench --benchmark_filter=StartProcess
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -225,20 +237,34 @@ void BM_LoadWorld(benchmark::State& state) {
     set_ratios(state, now, baseline, old, rounds);
 }
 
+// A world file of n devices and the state file a server leaves on it (a
+// work folder), in a temporary folder that goes with it.
+struct StartFiles {
+    std::filesystem::path dir, work;
+    std::string world_file, state_file;
+    explicit StartFiles(std::int64_t n)
+        : dir(std::filesystem::temp_directory_path() / ("mirex-world-bench-" + std::to_string(::getpid()))),
+          work(dir / "work"),
+          world_file((dir / "world.json").string()),
+          state_file((work / "mirex-state.json").string()) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(work);
+        std::ofstream(world_file) << world_text(n);
+        std::ofstream(state_file) << world_of(n).state_json();
+    }
+    ~StartFiles() { std::filesystem::remove_all(dir); }
+    StartFiles(const StartFiles&) = delete;
+    StartFiles& operator=(const StartFiles&) = delete;
+};
+
 // A server started on a world file and the state file it left (the start
 // of a program with a large network); baseline: reading and parsing both
 // files.
 void BM_StartServer(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const std::int64_t n = state.range(0);
-    const fs::path dir = fs::temp_directory_path() / ("mirex-world-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string world_file = (dir / "world.json").string();
-    std::ofstream(world_file) << world_text(n);
-    const fs::path work = dir / "work";
-    fs::create_directories(work);
-    std::ofstream(work / "mirex-state.json") << world_of(n).state_json();
+    const StartFiles files(state.range(0));
+    const std::string& world_file = files.world_file;
+    const fs::path& work = files.work;
     auto read = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -265,8 +291,124 @@ void BM_StartServer(benchmark::State& state) {
         benchmark::DoNotOptimize(a.size() + b.size());
         ++rounds;
     }
-    fs::remove_all(dir);
     set_ratios(state, now, baseline, 0, rounds);
+}
+
+// A program run as a child process, whose first line of output is awaited.
+// Whatever happens, the child is ended (SIGTERM, SIGKILL if it has not
+// ended 10 s later) and reaped when this goes, and it is killed should the
+// benchmark end first.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> args) {
+        std::vector<char*> argv;  // made before the fork: the child only calls the system
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+        }
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(out[1], 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~ChildProcess() {
+        ::close(out_);
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_ || (r < 0 && errno != EINTR)) return;
+            ::usleep(10000);
+        }
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The first line the child writes; empty when it ends its output or
+    // says nothing for a minute.
+    std::string first_line() {
+        std::string line;
+        char buffer[256];
+        pollfd p{out_, POLLIN, 0};
+        for (;;) {
+            const int ready = ::poll(&p, 1, 60000);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return std::string();
+            const ssize_t got = ::read(out_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return std::string();
+            line.append(buffer, std::size_t(got));
+            const auto end = line.find('\n');
+            if (end != std::string::npos) return line.substr(0, end);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+// mirex-server started as a program is started (its own process, threads
+// and allocator, the live clock, a free port of the loopback) on the world
+// and state files, timed from the spawn until it says it listens; anchor:
+// mirex_parse_files, a program that only reads and parses the same two
+// files, timed from its spawn until it says so. The two take turns in
+// front. With MIREX_ANCHOR_SERVER (another build of mirex-server), that one
+// too, in the same iteration (old_ms). The time reported is the server's
+// (manual time); each child is ended and reaped after its time is taken.
+void BM_StartProcess(benchmark::State& state) {
+    const StartFiles files(state.range(0));
+    const char* anchor_server = std::getenv("MIREX_ANCHOR_SERVER");
+    auto server_args = [&](const std::string& program) {
+        return std::vector<std::string>{program,     "--port",           "0", "--world", files.world_file,
+                                        "--workdir", files.work.string()};
+    };
+    // Milliseconds until the child's first line, or -1 when it is not the
+    // expected one.
+    auto until_line = [&](std::vector<std::string> args, const std::string& expected) {
+        const auto t = Clock::now();
+        ChildProcess child(std::move(args));
+        const std::string line = child.first_line();
+        const double ms = ms_since(t);
+        return line.rfind(expected, 0) == 0 ? ms : -1.0;
+    };
+    double now = 0, baseline = 0, old = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        double server = 0, parse = 0, anchor = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (rounds % 2 == 0))
+                server = until_line(server_args(QEL_MIREX_SERVER), "listening on port ");
+            else
+                parse = until_line({QEL_MIREX_PARSE_FILES, files.world_file, files.state_file}, "parsed 2");
+        }
+        if (anchor_server) anchor = until_line(server_args(anchor_server), "listening on port ");
+        if (server < 0 || parse < 0 || anchor < 0) {
+            state.SkipWithError("a program did not start");
+            break;
+        }
+        state.SetIterationTime(server / 1000);
+        now += server;
+        baseline += parse;
+        old += anchor;
+        ++rounds;
+    }
+    if (rounds > 0) set_ratios(state, now, baseline, old, rounds);
 }
 
 double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -286,6 +428,14 @@ BENCHMARK(BM_LoadWorld)
 BENCHMARK(BM_StartServer)
     ->Arg(500)->Arg(5000)->Arg(20000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", min_of);
+BENCHMARK(BM_StartProcess)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Repetitions(5)
     ->ComputeStatistics("min", min_of);
 
