@@ -367,9 +367,9 @@ private:
 // and allocator, the live clock, a free port of the loopback) on the world
 // and state files, timed from the spawn until it says it listens; anchor:
 // mirex_parse_files, a program that only reads and parses the same two
-// files, timed from its spawn until it says so. The two take turns in
-// front. With MIREX_ANCHOR_SERVER (another build of mirex-server), that one
-// too, in the same iteration (old_ms). The time reported is the server's
+// files, timed from its spawn until it says so. With MIREX_ANCHOR_SERVER
+// (another build of mirex-server), that one too, in the same iteration
+// (old_ms). The programs take turns in front. The time reported is the server's
 // (manual time); each child is ended and reaped after its time is taken.
 void BM_StartProcess(benchmark::State& state) {
     const StartFiles files(state.range(0));
@@ -391,13 +391,16 @@ void BM_StartProcess(benchmark::State& state) {
     int rounds = 0;
     for (auto _ : state) {
         double server = 0, parse = 0, anchor = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == (rounds % 2 == 0))
+        const int programs = anchor_server ? 3 : 2;
+        for (int turn = 0; turn < programs; ++turn) {
+            const int program = (turn + rounds) % programs;
+            if (program == 0)
                 server = until_line(server_args(QEL_MIREX_SERVER), "listening on port ");
-            else
+            else if (program == 1)
                 parse = until_line({QEL_MIREX_PARSE_FILES, files.world_file, files.state_file}, "parsed 2");
+            else
+                anchor = until_line(server_args(anchor_server), "listening on port ");
         }
-        if (anchor_server) anchor = until_line(server_args(anchor_server), "listening on port ");
         if (server < 0 || parse < 0 || anchor < 0) {
             state.SkipWithError("a program did not start");
             break;
