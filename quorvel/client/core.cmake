@@ -36,7 +36,7 @@ qel_fuzzer(quorvel_frame_fuzzer SOURCES ${_qcc_dir}/fuzz/libfuzzer_frame.cpp
 # headless loop and on the GUI program's (that one needs a display).
 qel_benchmark(quorvel_client_link_bench
   SOURCES ${_qcc_dir}/bench/SocketLinkBench.cpp
-  LIBS quorvel_client qel_net_testing qel_mainloop_wx_testing)
+  LIBS quorvel_client qel_net qel_net_testing qel_mainloop_wx_testing)
 if(TARGET quorvel_client_link_bench)
   qel_wx_target(quorvel_client_link_bench)
 endif()
