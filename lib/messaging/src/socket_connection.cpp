@@ -214,15 +214,22 @@ void SocketConnection::send(Message& message) {
 
 void SocketConnection::flush() {
   static uint8 piece[piece_size];
+  bool sent_any = false;
   while (!send_blocked_ && connected_ && socket_ >= 0 && !send_queue_.empty()) {
     const uint32 n = send_queue_.copy(piece, piece_size);
     const long sent = platform::socket_send(socket_, piece, n);
-    if (sent > 0) send_queue_.pop(uint32(sent));
+    if (sent > 0) {
+      send_queue_.pop(uint32(sent));
+      sent_any = true;
+    }
     if (sent < long(n)) {
       send_blocked_ = true;
       update_watch();
     }
   }
+  // A request went out: a peer on this machine often answers before the
+  // loop would wait, and the answer is then read at once, with no wait.
+  if (sent_any && watch_ != 0) platform::main_loop().read_soon(watch_);
   reset_watchdog();
 }
 

@@ -1,6 +1,7 @@
 #include "qel/platform/mainloop.h"
 #include "timer_queue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,10 @@ struct HeadlessLoop::Impl {
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
     WatchId next_watch = 1;
+    // The watches read_soon named, in the order named, and the waits in a
+    // row they took the place of.
+    std::vector<WatchId> soon;
+    unsigned soon_turns = 0;
 
     std::uint64_t now() const { return clock->now_ms(); }
 
@@ -126,6 +131,7 @@ struct HeadlessLoop::Impl {
     // when there are none. Returns whether the watches were looked at (with
     // none, they count as looked at).
     bool wait_once(int timeout_ms) {
+        if (run_soon()) return false;
         if (watches.empty()) {
             wait_for_posts(timeout_ms);
             return true;
@@ -160,6 +166,41 @@ struct HeadlessLoop::Impl {
         wake_written = false;
     }
 
+    // In place of a wait: the calls read_soon asked for, unless
+    // kReadSoonTurns waits in a row were taken that way (the calls are then
+    // dropped, and the wait is an ordinary one). Returns whether it ran.
+    bool run_soon() {
+        if (soon.empty() || soon_turns >= MainLoop::kReadSoonTurns) {
+            soon.clear();
+            soon_turns = 0;
+            return false;
+        }
+        ++soon_turns;
+        std::vector<WatchId> ids;
+        ids.swap(soon);  // what the handlers ask for now waits for the next turn
+        for (const WatchId id : ids) {
+            auto it = watches.find(id);
+            if (it == watches.end() || !(it->second.events & IoReadable)) continue;
+            if (*it->second.running > 0 && !it->second.reentrant) continue;
+            call(it->second, IoReadable);
+        }
+        return true;
+    }
+
+    static void call(Watch& w, unsigned ready) {
+        // Held here: the handler may unwatch itself.
+        auto handler = w.handler;
+        auto running = w.running;
+        ++*running;
+        try {
+            (*handler)(ready);
+        } catch (...) {
+            --*running;
+            throw;
+        }
+        --*running;
+    }
+
     // Polls the wake descriptor and every watch; dispatches what is ready.
     // Drains the wake descriptor when it was written to (a wake that came
     // after the sleep ended leaves it readable until then).
@@ -183,21 +224,11 @@ struct HeadlessLoop::Impl {
             if (ready == IoNone) continue;
             auto it = watches.find(ids[i]);
             if (it == watches.end()) continue;  // removed by an earlier handler
-            auto handler = it->second.handler;
             const unsigned wanted = it->second.events | IoError;
             if ((ready & wanted) == IoNone) continue;
             // Called by a loop nested in its handler since the poll.
             if (*it->second.running > 0 && !it->second.reentrant) continue;
-            // Held here: the handler may unwatch itself.
-            auto running = it->second.running;
-            ++*running;
-            try {
-                (*handler)(ready & wanted);
-            } catch (...) {
-                --*running;
-                throw;
-            }
-            --*running;
+            call(it->second, ready & wanted);
             ++ran;
         }
         return ran;
@@ -295,7 +326,15 @@ void HeadlessLoop::set_watch_reentrant(WatchId id, bool reentrant) {
     if (it != impl_->watches.end()) it->second.reentrant = reentrant;
 }
 
-void HeadlessLoop::unwatch(WatchId id) { impl_->watches.erase(id); }
+void HeadlessLoop::read_soon(WatchId id) {
+    auto& soon = impl_->soon;
+    if (impl_->watches.count(id) != 0 && std::find(soon.begin(), soon.end(), id) == soon.end()) soon.push_back(id);
+}
+
+void HeadlessLoop::unwatch(WatchId id) {
+    impl_->watches.erase(id);
+    std::erase(impl_->soon, id);
+}
 
 bool HeadlessLoop::on_main_thread() const {
     return std::this_thread::get_id() == impl_->main_thread;

@@ -78,6 +78,17 @@ public:
     // call it again. A re-entrant watch is called from such a nested loop
     // whenever its descriptor is ready, so its handler must allow that.
     virtual void set_watch_reentrant(WatchId id, bool reentrant) = 0;
+    // Main thread only. Says an answer is likely on the watch's descriptor
+    // soon (a request went out): the next time the loop would wait, it
+    // calls the handler once with IoReadable instead, so that an answer
+    // already there is read with no wait. The descriptor need not be ready
+    // then: the handler must read without blocking and may find nothing.
+    // At most kReadSoonTurns waits in a row give way to such calls; the
+    // next is an ordinary one. The GUI loop makes these calls ahead of the
+    // toolkit's input, drawing, posts and timers, which the ordinary turn
+    // then serves first.
+    virtual void read_soon(WatchId id) = 0;
+    static constexpr unsigned kReadSoonTurns = 8;
     // Main thread only. The handler is never called after this returns.
     virtual void unwatch(WatchId id) = 0;
 
@@ -109,6 +120,7 @@ public:
                   std::function<void(unsigned)> handler) override;
     void set_watch_events(WatchId id, unsigned events) override;
     void set_watch_reentrant(WatchId id, bool reentrant) override;
+    void read_soon(WatchId id) override;
     void unwatch(WatchId id) override;
     bool on_main_thread() const override;
 
