@@ -216,8 +216,12 @@ struct WxMainLoop::Impl : public wxEvtHandler {
 
 GSourceFuncs WxMainLoop::Impl::watch_funcs = {nullptr, nullptr, WxMainLoop::Impl::dispatch_watch,
                                               nullptr, nullptr, nullptr};
-GSourceFuncs WxMainLoop::Impl::soon_funcs = {WxMainLoop::Impl::prepare_soon, WxMainLoop::Impl::check_soon,
-                                             WxMainLoop::Impl::dispatch_soon, nullptr, nullptr, nullptr};
+GSourceFuncs WxMainLoop::Impl::soon_funcs = {WxMainLoop::Impl::prepare_soon,
+                                             WxMainLoop::Impl::check_soon,
+                                             WxMainLoop::Impl::dispatch_soon,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr};
 
 WxMainLoop::WxMainLoop() : impl_(std::make_unique<Impl>()) {}
 
