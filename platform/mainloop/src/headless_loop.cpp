@@ -1,7 +1,6 @@
 #include "qel/platform/mainloop.h"
 #include "timer_queue.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <linux/futex.h>
@@ -63,9 +63,9 @@ struct HeadlessLoop::Impl {
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
     WatchId next_watch = 1;
-    // The watches read_soon named, in the order named, and the waits in a
-    // row they took the place of.
-    std::vector<WatchId> soon;
+    // The watches read_soon named, in the order named, with their reads,
+    // and the waits in a row that calls took the place of.
+    std::vector<std::pair<WatchId, std::function<bool()>>> soon;
     unsigned soon_turns = 0;
 
     std::uint64_t now() const { return clock->now_ms(); }
@@ -166,26 +166,36 @@ struct HeadlessLoop::Impl {
         wake_written = false;
     }
 
-    // In place of a wait: the calls read_soon asked for, unless
-    // kReadSoonTurns waits in a row were taken that way (the calls are then
-    // dropped, and the wait is an ordinary one). Returns whether it ran.
+    // Before a wait: the reads read_soon asked for, and in place of the wait
+    // the handlers of the watches whose read got something, unless
+    // kReadSoonTurns waits in a row were taken that way (the reads are then
+    // dropped, and the wait is an ordinary one). Returns whether it called.
     bool run_soon() {
         if (soon.empty() || soon_turns >= MainLoop::kReadSoonTurns) {
             soon.clear();
             soon_turns = 0;
             return false;
         }
-        ++soon_turns;
-        std::vector<WatchId> ids;
-        ids.swap(soon);  // what the handlers ask for now waits for the next turn
-        for (const WatchId id : ids) {
+        auto asked = std::move(soon);
+        soon.clear();
+        std::vector<WatchId> ready;
+        for (auto& [id, read] : asked) {
             auto it = watches.find(id);
-            if (it == watches.end() || !(it->second.events & IoReadable)) continue;
-            if (*it->second.running > 0 && !it->second.reentrant) continue;
-            call(it->second, IoReadable);
+            if (it != watches.end() && usable_soon(it->second) && read()) ready.push_back(id);
+        }
+        if (ready.empty()) {
+            soon_turns = 0;
+            return false;
+        }
+        ++soon_turns;
+        for (const WatchId id : ready) {
+            auto it = watches.find(id);
+            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
         }
         return true;
     }
+
+    static bool usable_soon(const Watch& w) { return (w.events & IoReadable) && (*w.running == 0 || w.reentrant); }
 
     static void call(Watch& w, unsigned ready) {
         // Held here: the handler may unwatch itself.
@@ -326,14 +336,19 @@ void HeadlessLoop::set_watch_reentrant(WatchId id, bool reentrant) {
     if (it != impl_->watches.end()) it->second.reentrant = reentrant;
 }
 
-void HeadlessLoop::read_soon(WatchId id) {
-    auto& soon = impl_->soon;
-    if (impl_->watches.count(id) != 0 && std::find(soon.begin(), soon.end(), id) == soon.end()) soon.push_back(id);
+void HeadlessLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
+    if (impl_->watches.count(id) == 0) return;
+    for (auto& [asked, read] : impl_->soon)
+        if (asked == id) {
+            read = std::move(read_ahead);
+            return;
+        }
+    impl_->soon.emplace_back(id, std::move(read_ahead));
 }
 
 void HeadlessLoop::unwatch(WatchId id) {
     impl_->watches.erase(id);
-    std::erase(impl_->soon, id);
+    std::erase_if(impl_->soon, [id](const auto& asked) { return asked.first == id; });
 }
 
 bool HeadlessLoop::on_main_thread() const {

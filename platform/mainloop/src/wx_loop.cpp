@@ -7,11 +7,11 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qel::platform {
@@ -32,10 +32,11 @@ struct WatchSource {
 };
 
 // The source of the calls asked for by read_soon: it has no descriptor and
-// a priority just above the toolkit's input events. While it is ready, GLib
-// neither prepares the sources after it (the X connection's, which reads
-// that connection each time) nor waits, so an answer already there takes no
-// call but its own read.
+// a priority just above the toolkit's input events. It reads ahead in its
+// prepare; when that got something it is ready, and GLib then neither
+// prepares the sources after it (the X connection's, which reads that
+// connection each time) nor waits, so an answer already there takes no call
+// but its own read.
 struct SoonSource {
     GSource base;  // first: GLib allocates the whole struct
     void* loop;    // the WxMainLoop::Impl
@@ -77,9 +78,11 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     std::map<WatchId, Watch> watches;  // the GUI thread's only
     WatchId next_watch = 1;
 
-    // The watches read_soon named, in the order named, and the turns in a
-    // row that began with their calls.
-    std::vector<WatchId> soon;
+    // The watches read_soon named, in the order named, with their reads;
+    // those whose read got something, to be called; the turns in a row that
+    // began with such calls.
+    std::vector<std::pair<WatchId, std::function<bool()>>> soon;
+    std::vector<WatchId> soon_ready;
     unsigned soon_turns = 0;
     GSource* soon_source = nullptr;
 
@@ -179,17 +182,38 @@ struct WxMainLoop::Impl : public wxEvtHandler {
 
     static GSourceFuncs soon_funcs;
 
-    // Ready while watches wait for their read_soon call, except in the turn
-    // after kReadSoonTurns such turns in a row: that one is left to the
-    // other sources (the calls asked for are dropped; a descriptor that is
-    // ready is polled as usual).
+    // Reads ahead for the watches read_soon named; ready when a read got
+    // something, except in the turn after kReadSoonTurns such turns in a
+    // row: that one is left to the other sources (the reads asked for are
+    // dropped; a descriptor that is ready is polled as usual).
     static gboolean prepare_soon(GSource* source, gint* timeout) {
         auto* impl = static_cast<Impl*>(reinterpret_cast<SoonSource*>(source)->loop);
         *timeout = -1;
-        if (!impl->soon.empty() && impl->soon_turns < MainLoop::kReadSoonTurns) return TRUE;
-        impl->soon.clear();
-        impl->soon_turns = 0;
-        return FALSE;
+        return impl->read_ahead() ? TRUE : FALSE;
+    }
+
+    // A turn that only looks whether anything is pending leaves the source
+    // ready (GLib prepares it again only once dispatched), so what was read
+    // ahead then is still handled by the next turn.
+    bool read_ahead() {
+        if (soon.empty() || soon_turns >= MainLoop::kReadSoonTurns) {
+            soon.clear();
+            soon_turns = 0;
+            return false;
+        }
+        auto asked = std::move(soon);
+        soon.clear();
+        for (auto& [id, read] : asked) {
+            auto it = watches.find(id);
+            if (it == watches.end() || !usable_soon(it->second)) continue;
+            if (read()) soon_ready.push_back(id);
+        }
+        if (soon_ready.empty()) soon_turns = 0;
+        return !soon_ready.empty();
+    }
+
+    static bool usable_soon(const Watch& w) {
+        return w.tag != nullptr && (w.events & IoReadable) && (*w.running == 0 || w.reentrant);
     }
 
     static gboolean check_soon(GSource*) { return FALSE; }
@@ -202,14 +226,10 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     void run_soon() {
         ++soon_turns;
         std::vector<WatchId> ids;
-        ids.swap(soon);  // what the handlers ask for now waits for the next turn
+        ids.swap(soon_ready);
         for (const WatchId id : ids) {
             auto it = watches.find(id);
-            if (it == watches.end()) continue;
-            Watch& w = it->second;
-            if (w.tag == nullptr || !(w.events & IoReadable)) continue;
-            if (*w.running > 0 && !w.reentrant) continue;
-            call(w, IoReadable);
+            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
         }
     }
 };
@@ -279,15 +299,21 @@ void WxMainLoop::set_watch_reentrant(WatchId id, bool reentrant) {
     g_source_set_can_recurse(it->second.source, reentrant ? TRUE : FALSE);
 }
 
-void WxMainLoop::read_soon(WatchId id) {
-    auto& soon = impl_->soon;
-    if (impl_->watches.count(id) != 0 && std::find(soon.begin(), soon.end(), id) == soon.end()) soon.push_back(id);
+void WxMainLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
+    if (impl_->watches.count(id) == 0) return;
+    for (auto& [asked, read] : impl_->soon)
+        if (asked == id) {
+            read = std::move(read_ahead);
+            return;
+        }
+    impl_->soon.emplace_back(id, std::move(read_ahead));
 }
 
 void WxMainLoop::unwatch(WatchId id) {
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end()) return;
-    std::erase(impl_->soon, id);
+    std::erase_if(impl_->soon, [id](const auto& asked) { return asked.first == id; });
+    std::erase(impl_->soon_ready, id);
     Impl::drop(it->second);
     impl_->watches.erase(it);
 }

@@ -39,12 +39,19 @@ public:
     int nest_inner_calls[3] = {0, 0, 0};
     bool nest_running[3] = {false, false, false};
     // A watch that asks to be read soon at every call, until a task posted
-    // at its first call ran; its descriptor is never ready.
+    // at its first call ran; its descriptor is never ready, but its read
+    // says it got something.
     int soon_fds[2] = {-1, -1};
     WatchId soon_watch = 0;
     int soon_calls = 0;
     int soon_calls_at_post = -1;
     unsigned soon_ready = IoNone;
+    int soon_reads = 0;
+    // Read ahead by a turn that only looks whether anything is pending: the
+    // call still comes, though its descriptor never becomes ready.
+    int pend_fds[2] = {-1, -1};
+    WatchId pend_watch = 0;
+    int pend_calls = 0;
 
     bool OnInit() override {
         loop = std::make_unique<WxMainLoop>();
@@ -77,12 +84,17 @@ public:
             if (++nest_outer_calls[k] > 1) return;
             nest_running[k] = true;
             [[maybe_unused]] auto m = ::write(nest_fds[k][1], "m", 1);
-            if (ask_soon) loop->read_soon(*id);
+            if (ask_soon) loop->read_soon(*id, [] { return true; });
             for (int i = 0; i < 3 && nest_inner_calls[k] == 0; ++i)
                 if (auto* active = wxEventLoopBase::GetActive()) active->DispatchTimeout(20);
             nest_running[k] = false;
         });
         loop->set_watch_reentrant(*id, reentrant);
+    }
+
+    // Its read always gets something.
+    void ask_soon() {
+        loop->read_soon(soon_watch, [this] { return ++soon_reads, true; });
     }
 
     void started() {
@@ -96,9 +108,13 @@ public:
         soon_watch = loop->watch(soon_fds[0], IoReadable, [this](unsigned ready) {
             if (++soon_calls == 1) loop->post([this] { soon_calls_at_post = soon_calls; });
             soon_ready |= ready;
-            if (soon_calls_at_post < 0) loop->read_soon(soon_watch);
+            if (soon_calls_at_post < 0) ask_soon();
         });
-        loop->read_soon(soon_watch);
+        ask_soon();
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pend_fds) != 0) return;
+        pend_watch = loop->watch(pend_fds[0], IoReadable, [this](unsigned) { ++pend_calls; });
+        loop->read_soon(pend_watch, [] { return true; });
+        if (auto* active = wxEventLoopBase::GetActive()) active->Pending();
         // A descriptor ready both ways, whose handler ends its watch at the
         // first call: no more calls, none into a handler gone.
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair_fds) != 0) return;
@@ -140,6 +156,8 @@ public:
         ::close(pair_fds[1]);
         ::close(soon_fds[0]);
         ::close(soon_fds[1]);
+        ::close(pend_fds[0]);
+        ::close(pend_fds[1]);
         for (auto& fds : nest_fds)
             for (int fd : fds)
                 if (fd >= 0) ::close(fd);
@@ -175,7 +193,9 @@ TEST(WxMainLoop, PostTimerAndWatchRunOnTheGuiThread) {
     EXPECT_GE(app->soon_calls_at_post, 1);  // it ran
     EXPECT_LE(app->soon_calls_at_post, int(MainLoop::kReadSoonTurns));
     EXPECT_EQ(app->soon_calls, app->soon_calls_at_post);
-    EXPECT_EQ(app->soon_ready, unsigned(IoReadable));  // called though nothing was there
+    EXPECT_EQ(app->soon_reads, app->soon_calls);
+    EXPECT_EQ(app->pend_calls, 1);
+    EXPECT_EQ(app->soon_ready, unsigned(IoReadable));  // called on what its read got
     wxEntryCleanup();
 }
 
