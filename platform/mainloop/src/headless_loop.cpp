@@ -1,4 +1,5 @@
 #include "qel/platform/mainloop.h"
+#include "soon_reads.h"
 #include "timer_queue.h"
 
 #include <cerrno>
@@ -63,10 +64,7 @@ struct HeadlessLoop::Impl {
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
     WatchId next_watch = 1;
-    // The watches read_soon named, in the order named, with their reads,
-    // and the waits in a row that calls took the place of.
-    std::vector<std::pair<WatchId, std::function<bool()>>> soon;
-    unsigned soon_turns = 0;
+    detail::SoonReads soon;
 
     std::uint64_t now() const { return clock->now_ms(); }
 
@@ -171,23 +169,12 @@ struct HeadlessLoop::Impl {
     // kReadSoonTurns waits in a row were taken that way (the reads are then
     // dropped, and the wait is an ordinary one). Returns whether it called.
     bool run_soon() {
-        if (soon.empty() || soon_turns >= MainLoop::kReadSoonTurns) {
-            soon.clear();
-            soon_turns = 0;
-            return false;
-        }
-        auto asked = std::move(soon);
-        soon.clear();
-        std::vector<WatchId> ready;
-        for (auto& [id, read] : asked) {
+        const auto ready = soon.read([this](WatchId id) {
             auto it = watches.find(id);
-            if (it != watches.end() && usable_soon(it->second) && read()) ready.push_back(id);
-        }
-        if (ready.empty()) {
-            soon_turns = 0;
-            return false;
-        }
-        ++soon_turns;
+            return it != watches.end() && usable_soon(it->second);
+        });
+        if (ready.empty()) return false;
+        soon.gave_way();
         for (const WatchId id : ready) {
             auto it = watches.find(id);
             if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
@@ -337,18 +324,12 @@ void HeadlessLoop::set_watch_reentrant(WatchId id, bool reentrant) {
 }
 
 void HeadlessLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
-    if (impl_->watches.count(id) == 0) return;
-    for (auto& [asked, read] : impl_->soon)
-        if (asked == id) {
-            read = std::move(read_ahead);
-            return;
-        }
-    impl_->soon.emplace_back(id, std::move(read_ahead));
+    if (impl_->watches.count(id) != 0) impl_->soon.ask(id, std::move(read_ahead));
 }
 
 void HeadlessLoop::unwatch(WatchId id) {
     impl_->watches.erase(id);
-    std::erase_if(impl_->soon, [id](const auto& asked) { return asked.first == id; });
+    impl_->soon.drop(id);
 }
 
 bool HeadlessLoop::on_main_thread() const {

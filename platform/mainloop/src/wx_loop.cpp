@@ -1,4 +1,5 @@
 #include "qel/platform/mainloop_wx.h"
+#include "soon_reads.h"
 #include "timer_queue.h"
 
 #include <wx/app.h>
@@ -78,12 +79,10 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     std::map<WatchId, Watch> watches;  // the GUI thread's only
     WatchId next_watch = 1;
 
-    // The watches read_soon named, in the order named, with their reads;
-    // those whose read got something, to be called; the turns in a row that
-    // began with such calls.
-    std::vector<std::pair<WatchId, std::function<bool()>>> soon;
+    // The reads read_soon asked for, and the watches whose read got
+    // something, to be called.
+    detail::SoonReads soon;
     std::vector<WatchId> soon_ready;
-    unsigned soon_turns = 0;
     GSource* soon_source = nullptr;
 
     Impl() {
@@ -196,19 +195,10 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     // ready (GLib prepares it again only once dispatched), so what was read
     // ahead then is still handled by the next turn.
     bool read_ahead() {
-        if (soon.empty() || soon_turns >= MainLoop::kReadSoonTurns) {
-            soon.clear();
-            soon_turns = 0;
-            return false;
-        }
-        auto asked = std::move(soon);
-        soon.clear();
-        for (auto& [id, read] : asked) {
+        soon_ready = soon.read([this](WatchId id) {
             auto it = watches.find(id);
-            if (it == watches.end() || !usable_soon(it->second)) continue;
-            if (read()) soon_ready.push_back(id);
-        }
-        if (soon_ready.empty()) soon_turns = 0;
+            return it != watches.end() && usable_soon(it->second);
+        });
         return !soon_ready.empty();
     }
 
@@ -224,7 +214,7 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     }
 
     void run_soon() {
-        ++soon_turns;
+        soon.gave_way();
         std::vector<WatchId> ids;
         ids.swap(soon_ready);
         for (const WatchId id : ids) {
@@ -300,19 +290,13 @@ void WxMainLoop::set_watch_reentrant(WatchId id, bool reentrant) {
 }
 
 void WxMainLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
-    if (impl_->watches.count(id) == 0) return;
-    for (auto& [asked, read] : impl_->soon)
-        if (asked == id) {
-            read = std::move(read_ahead);
-            return;
-        }
-    impl_->soon.emplace_back(id, std::move(read_ahead));
+    if (impl_->watches.count(id) != 0) impl_->soon.ask(id, std::move(read_ahead));
 }
 
 void WxMainLoop::unwatch(WatchId id) {
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end()) return;
-    std::erase_if(impl_->soon, [id](const auto& asked) { return asked.first == id; });
+    impl_->soon.drop(id);
     std::erase(impl_->soon_ready, id);
     Impl::drop(it->second);
     impl_->watches.erase(it);
