@@ -169,10 +169,13 @@ struct HeadlessLoop::Impl {
     // kReadSoonTurns waits in a row were taken that way (the reads are then
     // dropped, and the wait is an ordinary one). Returns whether it called.
     bool run_soon() {
-        const auto ready = soon.read([this](WatchId id) {
-            auto it = watches.find(id);
-            return it != watches.end() && usable_soon(it->second);
-        });
+        std::vector<WatchId> ready;
+        soon.read(
+            [this](WatchId id) {
+                auto it = watches.find(id);
+                return it != watches.end() && usable_soon(it->second);
+            },
+            ready);
         if (ready.empty()) return false;
         soon.gave_way();
         for (const WatchId id : ready) {

@@ -27,30 +27,30 @@ public:
     }
 
     // Before a wait: runs the reads of the watches usable(id) accepts, once
-    // each, and returns those whose read got something; none, with the
+    // each, and leaves in got those whose read got something; none, with the
     // reads dropped, once kReadSoonTurns waits in a row gave way. The count
-    // starts again whenever none is returned.
+    // starts again whenever none got anything.
     template <class Usable>
-    std::vector<WatchId> read(Usable&& usable) {
-        std::vector<WatchId> got;
+    void read(Usable&& usable, std::vector<WatchId>& got) {
+        got.clear();
         if (asked_.empty() || turns_ >= MainLoop::kReadSoonTurns) {
             asked_.clear();
             turns_ = 0;
-            return got;
+            return;
         }
-        auto asked = std::move(asked_);
-        asked_.clear();  // what a read asks for waits for the next turn
-        for (auto& [id, read] : asked)
+        reading_.swap(asked_);  // what a read asks for waits for the next turn
+        for (auto& [id, read] : reading_)
             if (usable(id) && read()) got.push_back(id);
+        reading_.clear();
         if (got.empty()) turns_ = 0;
-        return got;
     }
 
     // The wait gave way to the calls of what read() returned.
     void gave_way() { ++turns_; }
 
 private:
-    std::vector<std::pair<WatchId, std::function<bool()>>> asked_;
+    // Two lists taking turns, so that asking allocates nothing once warm.
+    std::vector<std::pair<WatchId, std::function<bool()>>> asked_, reading_;
     unsigned turns_ = 0;
 };
 

@@ -82,7 +82,7 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     // The reads read_soon asked for, and the watches whose read got
     // something, to be called.
     detail::SoonReads soon;
-    std::vector<WatchId> soon_ready;
+    std::vector<WatchId> soon_ready, calling_soon;
     GSource* soon_source = nullptr;
 
     Impl() {
@@ -195,10 +195,12 @@ struct WxMainLoop::Impl : public wxEvtHandler {
     // ready (GLib prepares it again only once dispatched), so what was read
     // ahead then is still handled by the next turn.
     bool read_ahead() {
-        soon_ready = soon.read([this](WatchId id) {
-            auto it = watches.find(id);
-            return it != watches.end() && usable_soon(it->second);
-        });
+        soon.read(
+            [this](WatchId id) {
+                auto it = watches.find(id);
+                return it != watches.end() && usable_soon(it->second);
+            },
+            soon_ready);
         return !soon_ready.empty();
     }
 
@@ -215,12 +217,12 @@ struct WxMainLoop::Impl : public wxEvtHandler {
 
     void run_soon() {
         soon.gave_way();
-        std::vector<WatchId> ids;
-        ids.swap(soon_ready);
-        for (const WatchId id : ids) {
+        calling_soon.swap(soon_ready);
+        for (const WatchId id : calling_soon) {
             auto it = watches.find(id);
             if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
         }
+        calling_soon.clear();
     }
 };
 
