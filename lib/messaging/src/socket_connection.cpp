@@ -99,6 +99,9 @@ void SocketConnection::drop_socket() {
   socket_ = -1;
   connected_ = false;
   send_blocked_ = false;
+  read_ahead_ = false;
+  receive_closed_ = false;
+  receive_error_ = 0;
 }
 
 void SocketConnection::open() {
@@ -214,37 +217,62 @@ void SocketConnection::send(Message& message) {
 
 void SocketConnection::flush() {
   static uint8 piece[piece_size];
+  bool sent_any = false;
   while (!send_blocked_ && connected_ && socket_ >= 0 && !send_queue_.empty()) {
     const uint32 n = send_queue_.copy(piece, piece_size);
     const long sent = platform::socket_send(socket_, piece, n);
-    if (sent > 0) send_queue_.pop(uint32(sent));
+    if (sent > 0) {
+      send_queue_.pop(uint32(sent));
+      sent_any = true;
+    }
     if (sent < long(n)) {
       send_blocked_ = true;
       update_watch();
     }
   }
+  // A request went out: a peer on this machine often answers before the
+  // loop would wait, and the answer is then read at once, with no wait.
+  if (sent_any && watch_ != 0) platform::main_loop().read_soon(watch_, [this] { return read_ahead(); });
   reset_watchdog();
 }
 
-void SocketConnection::on_readable() {
+bool SocketConnection::receive() {
   static uint8 buffer[piece_size];
-  bool closed = false;
-  int receive_error = 0;
+  bool got_any = false;
   for (;;) {
     const long got = platform::socket_receive(socket_, buffer, sizeof buffer);
     if (got > 0) {
       receive_queue_.push(buffer, uint32(got));
+      got_any = true;
       // A read that did not fill the buffer emptied the socket: the watch
       // reports what comes next, so no read is spent to learn it is empty.
       if (got < long(sizeof buffer)) break;
       continue;
     }
     if (got == platform::kSocketWouldBlock) break;
-    // The end of the stream, or a receive error: one report below.
-    if (got == platform::kSocketFailed) receive_error = errno != 0 ? errno : EIO;
-    closed = true;
-    break;
+    // The end of the stream, or a receive error: one report, by on_readable.
+    if (got == platform::kSocketFailed) receive_error_ = errno != 0 ? errno : EIO;
+    receive_closed_ = true;
+    return true;
   }
+  return got_any;
+}
+
+bool SocketConnection::read_ahead() {
+  if (socket_ < 0 || !connected_ || receive_closed_) return false;
+  const bool got = receive();
+  read_ahead_ = read_ahead_ || got;
+  return got;
+}
+
+void SocketConnection::on_readable() {
+  // What a read ahead got is handled here, in the turn that read it.
+  if (!read_ahead_) receive();
+  read_ahead_ = false;
+  const bool closed = receive_closed_;
+  const int receive_error = receive_error_;
+  receive_closed_ = false;
+  receive_error_ = 0;
   const bool bad = !take_frames();
   const std::weak_ptr<char> alive = alive_;
   const uint64 link = link_;

@@ -1,4 +1,5 @@
 #include "qel/platform/mainloop.h"
+#include "soon_reads.h"
 #include "timer_queue.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <linux/futex.h>
@@ -62,6 +64,7 @@ struct HeadlessLoop::Impl {
     detail::TimerQueue timers;
     std::map<WatchId, Watch> watches;
     WatchId next_watch = 1;
+    detail::SoonReads soon;
 
     std::uint64_t now() const { return clock->now_ms(); }
 
@@ -126,6 +129,7 @@ struct HeadlessLoop::Impl {
     // when there are none. Returns whether the watches were looked at (with
     // none, they count as looked at).
     bool wait_once(int timeout_ms) {
+        if (run_soon()) return false;
         if (watches.empty()) {
             wait_for_posts(timeout_ms);
             return true;
@@ -160,6 +164,43 @@ struct HeadlessLoop::Impl {
         wake_written = false;
     }
 
+    // Before a wait: the reads read_soon asked for, and in place of the wait
+    // the handlers of the watches whose read got something, unless
+    // kReadSoonTurns waits in a row were taken that way (the reads are then
+    // dropped, and the wait is an ordinary one). Returns whether it called.
+    bool run_soon() {
+        std::vector<WatchId> ready;
+        soon.read(
+            [this](WatchId id) {
+                auto it = watches.find(id);
+                return it != watches.end() && usable_soon(it->second);
+            },
+            ready);
+        if (ready.empty()) return false;
+        soon.gave_way();
+        for (const WatchId id : ready) {
+            auto it = watches.find(id);
+            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
+        }
+        return true;
+    }
+
+    static bool usable_soon(const Watch& w) { return (w.events & IoReadable) && (*w.running == 0 || w.reentrant); }
+
+    static void call(Watch& w, unsigned ready) {
+        // Held here: the handler may unwatch itself.
+        auto handler = w.handler;
+        auto running = w.running;
+        ++*running;
+        try {
+            (*handler)(ready);
+        } catch (...) {
+            --*running;
+            throw;
+        }
+        --*running;
+    }
+
     // Polls the wake descriptor and every watch; dispatches what is ready.
     // Drains the wake descriptor when it was written to (a wake that came
     // after the sleep ended leaves it readable until then).
@@ -183,21 +224,11 @@ struct HeadlessLoop::Impl {
             if (ready == IoNone) continue;
             auto it = watches.find(ids[i]);
             if (it == watches.end()) continue;  // removed by an earlier handler
-            auto handler = it->second.handler;
             const unsigned wanted = it->second.events | IoError;
             if ((ready & wanted) == IoNone) continue;
             // Called by a loop nested in its handler since the poll.
             if (*it->second.running > 0 && !it->second.reentrant) continue;
-            // Held here: the handler may unwatch itself.
-            auto running = it->second.running;
-            ++*running;
-            try {
-                (*handler)(ready & wanted);
-            } catch (...) {
-                --*running;
-                throw;
-            }
-            --*running;
+            call(it->second, ready & wanted);
             ++ran;
         }
         return ran;
@@ -295,7 +326,14 @@ void HeadlessLoop::set_watch_reentrant(WatchId id, bool reentrant) {
     if (it != impl_->watches.end()) it->second.reentrant = reentrant;
 }
 
-void HeadlessLoop::unwatch(WatchId id) { impl_->watches.erase(id); }
+void HeadlessLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
+    if (impl_->watches.count(id) != 0) impl_->soon.ask(id, std::move(read_ahead));
+}
+
+void HeadlessLoop::unwatch(WatchId id) {
+    impl_->watches.erase(id);
+    impl_->soon.drop(id);
+}
 
 bool HeadlessLoop::on_main_thread() const {
     return std::this_thread::get_id() == impl_->main_thread;

@@ -1,4 +1,5 @@
 #include "qel/platform/mainloop_wx.h"
+#include "soon_reads.h"
 #include "timer_queue.h"
 
 #include <wx/app.h>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace qel::platform {
 
@@ -28,6 +31,18 @@ struct WatchSource {
     void* loop;    // the WxMainLoop::Impl
     WatchId id;
 };
+
+// The source of the calls asked for by read_soon: it has no descriptor and
+// a priority just above the toolkit's input events. It reads ahead in its
+// prepare; when that got something it is ready, and GLib then neither
+// prepares the sources after it (the X connection's, which reads that
+// connection each time) nor waits, so an answer already there takes no call
+// but its own read.
+struct SoonSource {
+    GSource base;  // first: GLib allocates the whole struct
+    void* loop;    // the WxMainLoop::Impl
+};
+constexpr gint kSoonPriority = G_PRIORITY_DEFAULT - 1;
 
 // GLib's conditions are poll(2)'s flags; errors and hang-ups are always
 // asked for, since a watch always reports them.
@@ -55,19 +70,36 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         gpointer tag;  // the descriptor in the source; null once it was closed
         unsigned events;
         std::shared_ptr<std::function<void(unsigned)>> handler;
+        bool reentrant = false;
+        // Handler calls under way: a read_soon call from a loop nested in
+        // the handler is left out unless the watch is re-entrant (its own
+        // source is blocked by GLib meanwhile).
+        std::shared_ptr<int> running = std::make_shared<int>(0);
     };
     std::map<WatchId, Watch> watches;  // the GUI thread's only
     WatchId next_watch = 1;
+
+    // The reads read_soon asked for, and the watches whose read got
+    // something, to be called.
+    detail::SoonReads soon;
+    std::vector<WatchId> soon_ready, calling_soon;
+    GSource* soon_source = nullptr;
 
     Impl() {
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             armed_for.reset();
             run_due_timers();
         });
+        soon_source = g_source_new(&soon_funcs, sizeof(SoonSource));
+        reinterpret_cast<SoonSource*>(soon_source)->loop = this;
+        g_source_set_priority(soon_source, kSoonPriority);
+        g_source_attach(soon_source, nullptr);
     }
 
     ~Impl() override {
         timer.Stop();
+        g_source_destroy(soon_source);
+        g_source_unref(soon_source);
         for (auto& [id, w] : watches) drop(w);
     }
 
@@ -132,13 +164,76 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         }
         const unsigned ready = detail::from_poll_events(static_cast<short>(condition)) & (w.events | IoError);
         if (ready == IoNone) return;
-        auto handler = w.handler;  // the handler may unwatch itself
+        call(w, ready);
+    }
+
+    static void call(Watch& w, unsigned ready) {
+        // Held here: the handler may unwatch itself.
+        auto handler = w.handler;
+        auto running = w.running;
+        ++*running;
+        struct Done {
+            std::shared_ptr<int>& running;
+            ~Done() { --*running; }
+        } done{running};
         (*handler)(ready);
+    }
+
+    static GSourceFuncs soon_funcs;
+
+    // Reads ahead for the watches read_soon named; ready when a read got
+    // something, except in the turn after kReadSoonTurns such turns in a
+    // row: that one is left to the other sources (the reads asked for are
+    // dropped; a descriptor that is ready is polled as usual).
+    static gboolean prepare_soon(GSource* source, gint* timeout) {
+        auto* impl = static_cast<Impl*>(reinterpret_cast<SoonSource*>(source)->loop);
+        *timeout = -1;
+        return impl->read_ahead() ? TRUE : FALSE;
+    }
+
+    // A turn that only looks whether anything is pending leaves the source
+    // ready (GLib prepares it again only once dispatched), so what was read
+    // ahead then is still handled by the next turn.
+    bool read_ahead() {
+        soon.read(
+            [this](WatchId id) {
+                auto it = watches.find(id);
+                return it != watches.end() && usable_soon(it->second);
+            },
+            soon_ready);
+        return !soon_ready.empty();
+    }
+
+    static bool usable_soon(const Watch& w) {
+        return w.tag != nullptr && (w.events & IoReadable) && (*w.running == 0 || w.reentrant);
+    }
+
+    static gboolean check_soon(GSource*) { return FALSE; }
+
+    static gboolean dispatch_soon(GSource* source, GSourceFunc, gpointer) {
+        static_cast<Impl*>(reinterpret_cast<SoonSource*>(source)->loop)->run_soon();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void run_soon() {
+        soon.gave_way();
+        calling_soon.swap(soon_ready);
+        for (const WatchId id : calling_soon) {
+            auto it = watches.find(id);
+            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
+        }
+        calling_soon.clear();
     }
 };
 
 GSourceFuncs WxMainLoop::Impl::watch_funcs = {nullptr, nullptr, WxMainLoop::Impl::dispatch_watch,
                                               nullptr, nullptr, nullptr};
+GSourceFuncs WxMainLoop::Impl::soon_funcs = {WxMainLoop::Impl::prepare_soon,
+                                             WxMainLoop::Impl::check_soon,
+                                             WxMainLoop::Impl::dispatch_soon,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr};
 
 WxMainLoop::WxMainLoop() : impl_(std::make_unique<Impl>()) {}
 
@@ -191,12 +286,20 @@ void WxMainLoop::set_watch_events(WatchId id, unsigned events) {
 
 void WxMainLoop::set_watch_reentrant(WatchId id, bool reentrant) {
     auto it = impl_->watches.find(id);
-    if (it != impl_->watches.end()) g_source_set_can_recurse(it->second.source, reentrant ? TRUE : FALSE);
+    if (it == impl_->watches.end()) return;
+    it->second.reentrant = reentrant;
+    g_source_set_can_recurse(it->second.source, reentrant ? TRUE : FALSE);
+}
+
+void WxMainLoop::read_soon(WatchId id, std::function<bool()> read_ahead) {
+    if (impl_->watches.count(id) != 0) impl_->soon.ask(id, std::move(read_ahead));
 }
 
 void WxMainLoop::unwatch(WatchId id) {
     auto it = impl_->watches.find(id);
     if (it == impl_->watches.end()) return;
+    impl_->soon.drop(id);
+    std::erase(impl_->soon_ready, id);
     Impl::drop(it->second);
     impl_->watches.erase(it);
 }

@@ -326,6 +326,100 @@ TEST_F(LoopFixture, ALoopNestedInAHandlerCallsItsWatchAgainOnlyWhenReentrant) {
     }
 }
 
+// read_soon: the read is asked once, when the loop would next wait (not by
+// a loop that does not wait); the handler is called in place of that wait
+// only when the read got something, and neither is asked of a watch gone.
+TEST_F(LoopFixture, ReadSoonReadsOnceBeforeTheNextWaitAndCallsTheHandlerWhenItGotSomething) {
+    for (bool got : {false, true}) {
+        int a[2], b[2];
+        ASSERT_EQ(::pipe(a), 0);
+        ASSERT_EQ(::pipe(b), 0);
+        int calls = 0, reads = 0, gone_calls = 0;
+        unsigned ready = IoNone;
+        const WatchId wa = loop.watch(a[0], IoReadable, [&](unsigned r) {
+            ++calls;
+            ready |= r;
+        });
+        const WatchId wb = loop.watch(b[0], IoReadable, [&](unsigned) { ++gone_calls; });
+        loop.read_soon(wa, [&] { return ++reads, false; });
+        loop.read_soon(wa, [&] { return ++reads, got; });  // in place of the first
+        loop.read_soon(wb, [&] { return ++gone_calls, true; });
+        loop.unwatch(wb);
+        loop.run_until_idle();
+        EXPECT_EQ(reads, 0) << got;
+        loop.run_until([&] { return reads > 0; }, 1000);
+        loop.run_until([] { return false; }, 1);
+        EXPECT_EQ(reads, 1) << got;
+        EXPECT_EQ(calls, got ? 1 : 0) << got;
+        EXPECT_EQ(ready, got ? unsigned(IoReadable) : unsigned(IoNone)) << got;  // nothing was written
+        EXPECT_EQ(gone_calls, 0) << got;
+        loop.unwatch(wa);
+        for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+    }
+}
+
+// A handler that asks again at every call, its read always getting
+// something, keeps the other watches waiting for no more than
+// kReadSoonTurns calls: the wait after them is ordinary.
+TEST_F(LoopFixture, AWatchThatAlwaysAsksToReadSoonGivesWayToAnOrdinaryWait) {
+    int a[2], b[2];
+    ASSERT_EQ(::pipe(a), 0);
+    ASSERT_EQ(::pipe(b), 0);
+    int asking_calls = 0, asking_calls_seen = -1;
+    WatchId wa = 0;
+    const auto ask = [&] { loop.read_soon(wa, [] { return true; }); };
+    wa = loop.watch(a[0], IoReadable, [&](unsigned) {
+        ++asking_calls;
+        if (asking_calls_seen < 0) ask();
+    });
+    const WatchId wb = loop.watch(b[0], IoReadable, [&](unsigned) {
+        char c;
+        ASSERT_EQ(::read(b[0], &c, 1), 1);
+        asking_calls_seen = asking_calls;
+    });
+    ASSERT_EQ(::write(b[1], "x", 1), 1);
+    ask();
+    EXPECT_TRUE(loop.run_until([&] { return asking_calls_seen >= 0; }, 1000));
+    EXPECT_EQ(asking_calls_seen, int(MainLoop::kReadSoonTurns));
+    loop.unwatch(wa);
+    loop.unwatch(wb);
+    for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+}
+
+// A watch that asks to be read soon from its own handler, which then runs a
+// nested loop: the nested loop reads for it and calls it only when it is
+// re-entrant.
+TEST_F(LoopFixture, ReadSoonFromAHandlerRunningANestedLoopHonoursReentrancy) {
+    for (bool reentrant : {false, true}) {
+        int a[2];
+        ASSERT_EQ(::pipe(a), 0);
+        int outer_calls = 0, nested_calls = 0, reads = 0;
+        bool nested = false;
+        WatchId wa = 0;
+        wa = loop.watch(a[0], IoReadable, [&](unsigned) {
+            if (nested) {
+                ++nested_calls;
+                return;
+            }
+            char c;
+            ASSERT_EQ(::read(a[0], &c, 1), 1);
+            if (++outer_calls > 1) return;
+            loop.read_soon(wa, [&] { return ++reads, true; });
+            nested = true;
+            loop.run_until([&] { return nested_calls > 0; }, reentrant ? 5000 : 1);  // the nested loop
+            nested = false;
+        });
+        loop.set_watch_reentrant(wa, reentrant);
+        ASSERT_EQ(::write(a[1], "x", 1), 1);
+        loop.run_until_idle();
+        EXPECT_EQ(outer_calls, 1) << reentrant;
+        EXPECT_EQ(nested_calls, reentrant ? 1 : 0) << reentrant;
+        EXPECT_EQ(reads, reentrant ? 1 : 0) << reentrant;
+        loop.unwatch(wa);
+        for (int fd : {a[0], a[1]}) ::close(fd);
+    }
+}
+
 TEST(MainLoopInstall, ScopedLoopIsTheProcessLoop) {
     EXPECT_FALSE(has_main_loop());
     {

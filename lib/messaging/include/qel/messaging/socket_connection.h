@@ -82,6 +82,12 @@ private:
   void on_ready(unsigned events);
   void on_connect_result(int error);
   void on_readable();
+  // Reads what the socket holds into receive_queue_, without blocking;
+  // whether it got bytes, the end or an error (noted for on_readable).
+  bool receive();
+  // The loop's read before it would wait (read_soon): the same read, kept
+  // for the on_readable call that follows in that turn.
+  bool read_ahead();
   void flush();
   void update_watch();
   void drop_socket();
@@ -104,6 +110,11 @@ private:
   ByteQueue receive_queue_;
   // Whole frames not yet delivered.
   std::deque<Messaging::Message> received_;
+  // Read ahead of the on_readable call that handles it; the end of the
+  // stream or a receive error read and not yet reported.
+  bool read_ahead_ = false;
+  bool receive_closed_ = false;
+  int receive_error_ = 0;
   // A bad frame was read: nothing more is taken from this link.
   bool stream_broken_ = false;
   uint32 expected_length_ = 0;

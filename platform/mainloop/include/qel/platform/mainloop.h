@@ -78,6 +78,19 @@ public:
     // call it again. A re-entrant watch is called from such a nested loop
     // whenever its descriptor is ready, so its handler must allow that.
     virtual void set_watch_reentrant(WatchId id, bool reentrant) = 0;
+    // Main thread only. Says an answer is likely on the watch's descriptor
+    // soon (a request went out). The next time the loop would wait, it first
+    // calls read_ahead() once, which reads what is there without blocking,
+    // keeps it for the handler and returns whether it got anything (bytes,
+    // the end or an error). When it did, the loop calls the handler with
+    // IoReadable in place of that wait, so an answer already there costs no
+    // wait; when not, the loop waits as usual. At most kReadSoonTurns waits
+    // in a row give way to such calls; the next is an ordinary one. The GUI
+    // loop makes these calls ahead of the toolkit's input, drawing, posts
+    // and timers, which the ordinary turn then serves first. Not asked of a
+    // watch whose handler is running, unless it is re-entrant.
+    virtual void read_soon(WatchId id, std::function<bool()> read_ahead) = 0;
+    static constexpr unsigned kReadSoonTurns = 8;
     // Main thread only. The handler is never called after this returns.
     virtual void unwatch(WatchId id) = 0;
 
@@ -109,6 +122,7 @@ public:
                   std::function<void(unsigned)> handler) override;
     void set_watch_events(WatchId id, unsigned events) override;
     void set_watch_reentrant(WatchId id, bool reentrant) override;
+    void read_soon(WatchId id, std::function<bool()> read_ahead) override;
     void unwatch(WatchId id) override;
     bool on_main_thread() const override;
 

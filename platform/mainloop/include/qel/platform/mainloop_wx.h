@@ -27,6 +27,7 @@ public:
                   std::function<void(unsigned)> handler) override;
     void set_watch_events(WatchId id, unsigned events) override;
     void set_watch_reentrant(WatchId id, bool reentrant) override;
+    void read_soon(WatchId id, std::function<bool()> read_ahead) override;
     void unwatch(WatchId id) override;
     bool on_main_thread() const override;
 
