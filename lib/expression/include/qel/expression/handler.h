@@ -82,6 +82,7 @@ class ExpressionHandler {
   // with its compiled form, since the caller may edit it at any time.
   Program& program() {
     program_shared_ = true;
+    compiled_trusted_ = false;
     return program_;
   }
   const Program& program() const { return program_; }
@@ -128,6 +129,13 @@ class ExpressionHandler {
   // cleared where the handler edits program_ itself).
   bool compiled_current_ = false;
   bool program_shared_ = false;  // a caller has had write access to program_
+  // Both at once: the compiled form matches program_ and no caller can have
+  // edited it since.
+  bool compiled_trusted_ = false;
+  void set_compiled_current(bool current) {
+    compiled_current_ = current;
+    compiled_trusted_ = current && !program_shared_;
+  }
   // The result tokens lent without a shared count (made on first use): a
   // Constant and a plain Operand.
   detail::ResultLease* constant_lease_ = nullptr;
