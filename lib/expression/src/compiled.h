@@ -97,6 +97,8 @@ public:
     }
   }
   bool covered() const { return covered_; }
+  // The typed steps made last (0 when none), for the tests of what is fused.
+  std::size_t typed_step_count() const { return typed_ready_ ? typed_steps_.size() - 1 : 0; }
   // Whether run() may take the typed steps (on by default); off, every run
   // takes the general steps, so that the two can be compared.
   void set_typed(bool on) {
