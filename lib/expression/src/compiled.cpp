@@ -264,9 +264,7 @@ void CompiledProgram::compile(const Program& program) {
   typed_provenance_.assign(select_arguments, Provenance{});
 }
 
-bool CompiledProgram::ConstantCheck::same_bits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool CompiledProgram::ConstantCheck::same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // From now on a write of the token counts as a change (see live()).
 void CompiledProgram::watch(const Operand& operand) {
@@ -407,10 +405,14 @@ struct CompiledProgram::TypedOps {
   // +, -, *, / over two doubles, as the operators compute them.
   template <Code C>
   static double arithmetic(double l, double r) {
-    if constexpr (C == Code::add) return l + r;
-    else if constexpr (C == Code::subtract) return l - r;
-    else if constexpr (C == Code::multiply) return l * r;
-    else return r != 0 ? l / r : zero_divisor(l == 0);
+    if constexpr (C == Code::add)
+      return l + r;
+    else if constexpr (C == Code::subtract)
+      return l - r;
+    else if constexpr (C == Code::multiply)
+      return l * r;
+    else
+      return r != 0 ? l / r : zero_divisor(l == 0);
   }
 
   // Two steps of double arithmetic in one: the first (C1 over a and b, or
@@ -444,21 +446,30 @@ struct CompiledProgram::TypedOps {
   template <Code C1>
   static Fn fused_second(Code c2, bool right) {
     switch (c2) {
-      case Code::add: return fused_side<C1, Code::add>(right);
-      case Code::subtract: return fused_side<C1, Code::subtract>(right);
-      case Code::multiply: return fused_side<C1, Code::multiply>(right);
-      default: return fused_side<C1, Code::divide>(right);
+      case Code::add:
+        return fused_side<C1, Code::add>(right);
+      case Code::subtract:
+        return fused_side<C1, Code::subtract>(right);
+      case Code::multiply:
+        return fused_side<C1, Code::multiply>(right);
+      default:
+        return fused_side<C1, Code::divide>(right);
     }
   }
   // The step of the two in one (c1 add, subtract, multiply, divide or, as
   // the square, power; c2 one of the first four).
   static Fn fused_step(Code c1, Code c2, bool right) {
     switch (c1) {
-      case Code::add: return fused_second<Code::add>(c2, right);
-      case Code::subtract: return fused_second<Code::subtract>(c2, right);
-      case Code::multiply: return fused_second<Code::multiply>(c2, right);
-      case Code::divide: return fused_second<Code::divide>(c2, right);
-      default: return fused_second<Code::power>(c2, right);
+      case Code::add:
+        return fused_second<Code::add>(c2, right);
+      case Code::subtract:
+        return fused_second<Code::subtract>(c2, right);
+      case Code::multiply:
+        return fused_second<Code::multiply>(c2, right);
+      case Code::divide:
+        return fused_second<Code::divide>(c2, right);
+      default:
+        return fused_second<Code::power>(c2, right);
     }
   }
 
@@ -783,8 +794,8 @@ bool CompiledProgram::make_typed() {
       kind = TypedOps::result_kind(made.run, x.ref.kind, y.ref.kind);
     } else if (step.count == 2 && !stack_only(step.code)) {
       TypedEntry right = pop(), left = pop();
-      const bool arithmetic = step.code == Code::add || step.code == Code::subtract ||
-                              step.code == Code::multiply || step.code == Code::divide;
+      const bool arithmetic = step.code == Code::add || step.code == Code::subtract || step.code == Code::multiply ||
+                              step.code == Code::divide;
       if (arithmetic || step.code == Code::power) {
         if (left.ref.kind == kind_double) read_as_double(right);
         if (right.ref.kind == kind_double) read_as_double(left);
@@ -792,8 +803,7 @@ bool CompiledProgram::make_typed() {
       made.a = left.ref;
       made.b = right.ref;
       const bool doubles = left.ref.kind == kind_double && right.ref.kind == kind_double;
-      if (step.code == Code::power && is_two(right) &&
-          (left.ref.kind == kind_double || left.ref.kind == kind_int8)) {
+      if (step.code == Code::power && is_two(right) && (left.ref.kind == kind_double || left.ref.kind == kind_int8)) {
         made.run = TypedOps::square_step(left.ref.kind);
         kind = kind_double;
         if (left.ref.kind == kind_double) made_now = Fusable{Code::power, left.ref, right.ref, made.out};

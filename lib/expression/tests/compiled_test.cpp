@@ -125,10 +125,30 @@ TEST(CompiledEvaluation, FusedStepsAgreeWithTheTokenLoop) {
 // huge, subnormal, NaN, the infinities and random values.
 TEST(CompiledEvaluation, SquareIsBitForBitThePower) {
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 3.0, -3.0, 67108863.0, 67108864.0, 67108865.0, 1.1, -2.5,
-                                1e-160, 1e160, 1e-300, 1e300, 5e-324, std::numeric_limits<double>::max(),
-                                std::numeric_limits<double>::min(), std::numeric_limits<double>::quiet_NaN(),
-                                -std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.1 + 0.2, 1.0 / 3};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                3.0,
+                                -3.0,
+                                67108863.0,
+                                67108864.0,
+                                67108865.0,
+                                1.1,
+                                -2.5,
+                                1e-160,
+                                1e160,
+                                1e-300,
+                                1e300,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(),
+                                inf,
+                                -inf,
+                                0.1 + 0.2,
+                                1.0 / 3};
   std::mt19937_64 random(73);
   for (int i = 0; i < 2000; ++i) {
     const std::uint64_t bits = random();
@@ -239,22 +259,24 @@ TEST(CompiledEvaluation, TypedStepsFollowChangesBetweenRuns) {
 std::string random_expression(std::mt19937& random, int depth) {
   const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   static const char* const leaves[] = {"a", "b", "a", "b", "c", "2", "2.0", "0.5", "3", "0", "-1", "1e300"};
-  static const char* const binaries[] = {"+", "-", "*", "/", "^", "+", "-", "*", "/", "MOD", "=", "<>", "<",
-                                         ">", "<=", ">=", "AND", "OR", "XOR", "IMP"};
+  static const char* const binaries[] = {"+", "-",  "*", "/", "^",  "+",  "-",   "*",  "/",   "MOD",
+                                         "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "XOR", "IMP"};
   static const char* const functions[] = {"ABS", "SQR", "INT", "SGN", "Floor", "EXP", "ToInt", "ToFloat", "-", "NOT "};
   if (depth == 0 || pick(5) == 0) return leaves[pick(std::size(leaves))];
-  const auto sub = [&] { return random_expression(random, depth - 1); };
-  switch (pick(10)) {
-    case 0: return "IIF(" + sub() + ", " + sub() + ", " + sub() + ")";
-    case 1: return "SelectSwitch(" + sub() + ", " + sub() + ", " + sub() + ")";
-    case 2: {
-      const std::string name = functions[pick(std::size(functions))];
-      return name + "(" + sub() + ")";
-    }
-    case 3: return (pick(2) ? "MaxSpa(" : "AvgSpa(") + sub() + ", " + sub() + ", 0.5)";
-    case 4: return sub() + " ^ 2";
-    default: return "(" + sub() + " " + binaries[pick(std::size(binaries))] + " " + sub() + ")";
+  // The parts made in order, so that a seed gives one expression whatever
+  // the compiler's order of evaluation.
+  const std::size_t form = pick(10);
+  const std::string x = random_expression(random, depth - 1);
+  const std::string y = random_expression(random, depth - 1);
+  if (form == 0 || form == 1) {
+    const std::string z = random_expression(random, depth - 1);
+    return (form == 0 ? "IIF(" : "SelectSwitch(") + x + ", " + y + ", " + z + ")";
   }
+  if (form == 2) return functions[pick(std::size(functions))] + ("(" + x + ")");
+  if (form == 3) return (pick(2) ? "MaxSpa(" : "AvgSpa(") + x + ", " + y + ", 0.5)";
+  if (form == 4) return x + " ^ 2";
+  const char* op = binaries[pick(std::size(binaries))];
+  return "(" + x + " " + op + " " + y + ")";
 }
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoopOnRandomExpressions) {

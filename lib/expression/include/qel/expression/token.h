@@ -186,7 +186,7 @@ class Operand : public Token {
   // record is meaningful only while has_value() is true).
   const OperandValue& value_record() const { return value_; }
 
- protected:
+protected:
   // Called before a write: when a compiled program reads this token in
   // place, tells it the token changed (any write of an operand that is not
   // a variable; a variable's own setters tell only a change of kind or of
