@@ -217,10 +217,10 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
 [[gnu::always_inline]] inline const detail::Slot* ExpressionHandler::run_compiled() {
   // As a rule: the typed steps at once (the program not empty, as they
   // were made for it).
-  if (compiled_trusted_ && compiled_->live()) [[likely]]
+  if (compiled_current_ && compiled_->live()) [[likely]]
     return compiled_->run_live();
   if (program_.empty()) throw ExcInvalidState();
-  if (!compiled_trusted_) update_compiled();
+  if (!compiled_current_) update_compiled();
   return compiled_->run();
 }
 
