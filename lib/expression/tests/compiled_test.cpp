@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,34 @@ TEST(CompiledEvaluation, TypedStepsFollowChangesBetweenRuns) {
   agree("a NaN");
   a->set_value_double(-std::numeric_limits<double>::infinity(), sec);
   agree("a minus infinity");
+}
+
+// The count of changes is one for the process: handlers on other threads,
+// their variables changing kind at every turn, leave each one's typed steps
+// right.
+TEST(CompiledEvaluation, TypedStepsStayRightBesideChangesOnOtherThreads) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      ExpressionHandler handler;
+      handler.tokenize(t % 2 ? "a * 2 + b" : "IIF(a > 5, a ^ 2, b - 1)");
+      auto a = handler.find_variable(u"a");
+      handler.find_variable(u"b")->set_value_double(0.5, 0);
+      for (int i = 0; i < 3000; ++i) {
+        if ((i + t) % 3 == 0) a->set_value_int8(i, i);
+        else a->set_value_double(i * 0.25, i);
+        const EvaluatedValue value = handler.evaluate_value();
+        const TokenPtr reference = handler.evaluate_tokens();
+        const OperandValue& want = reference->as_operand()->get_value();
+        if (value.value.kind != want.kind || value.value.value_double != want.value_double ||
+            value.value.value_int8 != want.value_int8)
+          ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // Random expressions over the operators, IIF, SelectSwitch, the math
