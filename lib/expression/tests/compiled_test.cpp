@@ -266,8 +266,10 @@ TEST(CompiledEvaluation, TypedStepsStayRightBesideChangesOnOtherThreads) {
       auto a = handler.find_variable(u"a");
       handler.find_variable(u"b")->set_value_double(0.5, 0);
       for (int i = 0; i < 3000; ++i) {
-        if ((i + t) % 3 == 0) a->set_value_int8(i, i);
-        else a->set_value_double(i * 0.25, i);
+        if ((i + t) % 3 == 0)
+          a->set_value_int8(i, i);
+        else
+          a->set_value_double(i * 0.25, i);
         const EvaluatedValue value = handler.evaluate_value();
         const TokenPtr reference = handler.evaluate_tokens();
         const OperandValue& want = reference->as_operand()->get_value();
