@@ -170,6 +170,17 @@ std::string compare_evaluators(const std::string& text, unsigned seeds, int roun
   return "";
 }
 
+int typed_steps(const std::string& text) {
+  ExpressionHandler handler;
+  handler.tokenize(text.c_str());
+  for (const auto& [name, token] : handler.variables())
+    if (auto* variable = dynamic_cast<Variable*>(token.get())) variable->set_value_double(1.5, 0);
+  detail::CompiledProgram program;
+  program.compile(std::as_const(handler).program());
+  if (!program.run()) return 0;
+  return static_cast<int>(program.typed_step_count());
+}
+
 int expression_one_input(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) size = 4096;
   const std::string text(reinterpret_cast<const char*>(data), size);

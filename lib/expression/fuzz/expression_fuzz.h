@@ -20,6 +20,10 @@ namespace Qel::Fuzz {
 // error type and text), else the first difference.
 std::string compare_evaluators(const std::string& text, unsigned seeds, int rounds = 2);
 
+// The typed steps the text's compiled program runs as, with every variable
+// set to a double (0 when it runs none): where steps are taken into one.
+int typed_steps(const std::string& text);
+
 // The input is the expression text (at most 4096 bytes are read); it is
 // compared over seeds 0 to 195 and a disagreement aborts, as does a parse error whose position
 // lies outside the text (only std::exceptions may leave compiling).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -207,7 +208,8 @@ void CompiledProgram::compile(const Program& program) {
   tokens_steps_.clear();
   covered_ = false;
   typed_ready_ = false;
-  typed_live_ = false;
+  live_generation_ = no_generation;
+  checked_generation_ = no_generation;
   typed_made_ = false;
   typed_possible_ = false;
   typed_variables_.clear();
@@ -219,6 +221,7 @@ void CompiledProgram::compile(const Program& program) {
     if (!program[i] || !classify(*program[i], step)) return;
     if (step.code == Code::leaf) {
       step.b.source = static_cast<std::int32_t>(i);
+      watch(*step.b.operand);
       ++depth;
     } else {
       if (depth < static_cast<std::size_t>(step.count)) return;
@@ -256,8 +259,17 @@ void CompiledProgram::compile(const Program& program) {
   typed_stack_.reserve(n);
   // The steps point into these: sized once, never moved.
   cells_.assign(n, Cell{});
+  typed_doubles_.assign(n, 0.0);
   typed_refs_.assign(select_arguments, Ref{});
   typed_provenance_.assign(select_arguments, Provenance{});
+}
+
+bool CompiledProgram::ConstantCheck::same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// From now on a write of the token counts as a change (see live()).
+void CompiledProgram::watch(const Operand& operand) {
+  std::atomic_ref<bool> watched(operand.watched_);
+  if (!watched.load(std::memory_order_relaxed)) watched.store(true, std::memory_order_relaxed);
 }
 
 bool CompiledProgram::matches(const Program& program) const {
@@ -375,6 +387,96 @@ struct CompiledProgram::TypedOps {
       power_call(out, x, y, ops.stamp);
   }
 
+  // x ^ 2, the exponent a constant 2 (b, read for its time stamp): as
+  // power_step computes it, y known.
+  template <std::uint32_t K>
+  [[gnu::flatten]] static void square(const TypedStep& step) {
+    const TypedArg x = arg<K>(step.a);
+    const double value = x.get_value_double();
+    const TimeStamp stamp = later_of(x.stamp, *step.b.stamp);
+    if (squares_exactly(value, 2.0))
+      Writer{*step.out}.set_value_double(value * value, stamp);
+    else
+      power_call(*step.out, value, 2.0, stamp);
+  }
+
+  [[gnu::noinline]] static double pow_call(double x, double y) { return std::pow(x, y); }
+
+  // +, -, *, / over two doubles, as the operators compute them.
+  template <Code C>
+  static double arithmetic(double l, double r) {
+    if constexpr (C == Code::add)
+      return l + r;
+    else if constexpr (C == Code::subtract)
+      return l - r;
+    else if constexpr (C == Code::multiply)
+      return l * r;
+    else
+      return r != 0 ? l / r : zero_divisor(l == 0);
+  }
+
+  // Two steps of double arithmetic in one: the first (C1 over a and b, or
+  // the square of a when C1 is power) goes into the second (C2) as its left
+  // or (Right) its right argument, c the other one. Each value and time
+  // stamp is the one the two steps compute: the first result stays a double
+  // of its own (no contraction into a fused multiply-add).
+  template <Code C1, Code C2, bool Right>
+  [[gnu::flatten]] static void fused(const TypedStep& step) {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    const double a = *static_cast<const double*>(step.a.value);
+    const TimeStamp first_stamp = later_of(*step.a.stamp, *step.b.stamp);
+    double first;
+    if constexpr (C1 == Code::power)
+      first = squares_exactly(a, 2.0) ? a * a : pow_call(a, 2.0);
+    else
+      first = arithmetic<C1>(a, *static_cast<const double*>(step.b.value));
+    const double c = *static_cast<const double*>(step.c.value);
+    if constexpr (Right)
+      Writer{*step.out}.set_value_double(arithmetic<C2>(c, first), later_of(*step.c.stamp, first_stamp));
+    else
+      Writer{*step.out}.set_value_double(arithmetic<C2>(first, c), later_of(first_stamp, *step.c.stamp));
+  }
+
+  template <Code C1, Code C2>
+  static Fn fused_side(bool right) {
+    return right ? &chained<&fused<C1, C2, true>> : &chained<&fused<C1, C2, false>>;
+  }
+  template <Code C1>
+  static Fn fused_second(Code c2, bool right) {
+    switch (c2) {
+      case Code::add:
+        return fused_side<C1, Code::add>(right);
+      case Code::subtract:
+        return fused_side<C1, Code::subtract>(right);
+      case Code::multiply:
+        return fused_side<C1, Code::multiply>(right);
+      default:
+        return fused_side<C1, Code::divide>(right);
+    }
+  }
+  // The step of the two in one (c1 add, subtract, multiply, divide or, as
+  // the square, power; c2 one of the first four).
+  static Fn fused_step(Code c1, Code c2, bool right) {
+    switch (c1) {
+      case Code::add:
+        return fused_second<Code::add>(c2, right);
+      case Code::subtract:
+        return fused_second<Code::subtract>(c2, right);
+      case Code::multiply:
+        return fused_second<Code::multiply>(c2, right);
+      case Code::divide:
+        return fused_second<Code::divide>(c2, right);
+      default:
+        return fused_second<Code::power>(c2, right);
+    }
+  }
+
+  static Fn square_step(std::uint32_t kind) {
+    return kind == kind_double ? &chained<&square<kind_double>> : &chained<&square<kind_int8>>;
+  }
+
   template <Code C, std::uint32_t KL, std::uint32_t KR>
   [[gnu::flatten]] static void binary(const TypedStep& step) {
     const TypedArg left = arg<KL>(step.a);
@@ -411,12 +513,19 @@ struct CompiledProgram::TypedOps {
   }
 
   // Every argument has been computed; only the chosen one is read.
+  // A branch, not a selected address: the chosen value is read while the
+  // condition is still being computed, where the condition is predictable.
   template <std::uint32_t KC, std::uint32_t KV>
   [[gnu::flatten]] static void iif(const TypedStep& step) {
     const TimeStamp latest = later_of(later_of(*step.a.stamp, *step.b.stamp), *step.c.stamp);
-    const Ref& chosen = arg<KC>(step.a).get_value_int8() != 0 ? step.b : step.c;
-    const TimeStamp own = *chosen.stamp;
-    pass_on<KV>(chosen, own != 0 ? own : latest, *step.out);
+    if (__builtin_expect(arg<KC>(step.a).get_value_int8() != 0, 1)) {
+      const TimeStamp own = *step.b.stamp;
+      pass_on<KV>(step.b, own != 0 ? own : latest, *step.out);
+    } else {
+      const TimeStamp own = *step.c.stamp;
+      pass_on<KV>(step.c, own != 0 ? own : latest, *step.out);
+      __asm__ volatile("");  // keeps the two arms apart
+    }
   }
 
   // Argument `chosen` of a SelectSwitch, MaxSpa or MinSpa travels on with
@@ -627,12 +736,30 @@ bool CompiledProgram::make_typed() {
       typed_variables_.push_back({step.b.variable, set ? kind : unset_kind});
       numbers = numbers && set && (kind == kind_double || kind == kind_int8);
     } else {
-      typed_constants_.push_back({step.b.operand, kind});
+      const OperandValue& value = step.b.operand->value_record();
+      typed_constants_.push_back(
+          {step.b.operand, kind, value.value_double, value.value_int8, step.b.operand->get_timestamp()});
       numbers = numbers && (kind == kind_double || kind == kind_int8);
     }
   }
   if (!numbers) return false;
-  std::size_t next_cell = 0, next_arg = 0;
+  std::size_t next_cell = 0, next_arg = 0, next_double = 0;
+  // A whole-number constant beside a double in +, -, *, / or ^ is read as
+  // the double it gives, made once (the constant checks keep its value).
+  const auto read_as_double = [this, &next_double](TypedEntry& entry) {
+    if (entry.constant == nullptr || entry.ref.kind != kind_int8) return;
+    double& value = typed_doubles_[next_double++];
+    value = static_cast<double>(entry.constant->value_record().value_int8);
+    entry.ref = Ref{&value, entry.ref.stamp, kind_double};
+  };
+  // The constant 2, whole or double.
+  const auto is_two = [](const TypedEntry& entry) {
+    if (entry.constant == nullptr) return false;
+    const OperandValue& value = entry.constant->value_record();
+    return (value.kind == kind_int8 && value.value_int8 == 2) ||
+           (value.kind == kind_double && ConstantCheck::same_bits(value.value_double, 2.0));
+  };
+  Fusable previous;  // the step made last, when it is double arithmetic
   const auto pop = [this] {
     const TypedEntry entry = typed_stack_.back();
     typed_stack_.pop_back();
@@ -644,10 +771,13 @@ bool CompiledProgram::make_typed() {
       const Operand& operand = *step.b.operand;
       const OperandValue& value = operand.value_;
       const void* field = value.kind == kind_double ? static_cast<const void*>(&value.value_double) : &value.value_int8;
-      typed_stack_.push_back(
-          {{field, &operand.stamp_, value.kind}, {&value, step.b.source, Origin::from_program}, true});
-      continue;
+      typed_stack_.push_back({{field, &operand.stamp_, value.kind},
+                              {&value, step.b.source, Origin::from_program},
+                              true,
+                              step.b.variable == nullptr ? &operand : nullptr});
+      continue;  // (a step made just before stays open to fusion)
     }
+    Fusable made_now;  // what this step offers the next one
     const bool last = i + 1 == tokens_steps_.size();
     TypedStep made{};
     made.out = last ? static_cast<Cell*>(&typed_result_) : &cells_[next_cell++];
@@ -663,14 +793,38 @@ bool CompiledProgram::make_typed() {
       result.from.origin = math_origin(step.function);
       kind = TypedOps::result_kind(made.run, x.ref.kind, y.ref.kind);
     } else if (step.count == 2 && !stack_only(step.code)) {
-      const TypedEntry right = pop(), left = pop();
-      made.run = TypedOps::binary_step(step.code, left.ref.kind, right.ref.kind);
-      if (!made.run) return false;
+      TypedEntry right = pop(), left = pop();
+      const bool arithmetic = step.code == Code::add || step.code == Code::subtract || step.code == Code::multiply ||
+                              step.code == Code::divide;
+      if (arithmetic || step.code == Code::power) {
+        if (left.ref.kind == kind_double) read_as_double(right);
+        if (right.ref.kind == kind_double) read_as_double(left);
+      }
       made.a = left.ref;
       made.b = right.ref;
+      const bool doubles = left.ref.kind == kind_double && right.ref.kind == kind_double;
+      if (step.code == Code::power && is_two(right) && (left.ref.kind == kind_double || left.ref.kind == kind_int8)) {
+        made.run = TypedOps::square_step(left.ref.kind);
+        kind = kind_double;
+        if (left.ref.kind == kind_double) made_now = Fusable{Code::power, left.ref, right.ref, made.out};
+      } else if (arithmetic && doubles && previous.code != Code::leaf &&
+                 (left.ref.value == &previous.out->value_double || right.ref.value == &previous.out->value_double)) {
+        // The step made last goes into this one: one step for both.
+        const bool right_side = right.ref.value == &previous.out->value_double;
+        made.run = TypedOps::fused_step(previous.code, step.code, right_side);
+        made.c = right_side ? left.ref : right.ref;
+        made.a = previous.a;
+        made.b = previous.b;
+        typed_steps_.pop_back();
+        kind = kind_double;
+      } else {
+        made.run = TypedOps::binary_step(step.code, left.ref.kind, right.ref.kind);
+        if (!made.run) return false;
+        kind = TypedOps::result_kind(made.run, left.ref.kind, right.ref.kind);
+        if (arithmetic && doubles) made_now = Fusable{step.code, left.ref, right.ref, made.out};
+      }
       if (step.code == Code::imp_op || step.code == Code::modulo || step.code == Code::power)
         result.from.origin = Origin::made_operand;
-      kind = TypedOps::result_kind(made.run, left.ref.kind, right.ref.kind);
     } else if (step.code == Code::negate || step.code == Code::not_op) {
       const TypedEntry x = pop();
       if (x.ref.kind == kind_number) return false;
@@ -744,6 +898,7 @@ bool CompiledProgram::make_typed() {
     result.ref = TypedOps::cell_ref(*made.out, kind);
     typed_steps_.push_back(made);
     typed_stack_.push_back(result);
+    previous = made_now;
   }
   // A result that may be an operand token's own record (with its text) is
   // left to the general steps.
@@ -760,15 +915,18 @@ bool CompiledProgram::make_typed() {
 }
 
 inline const Slot* CompiledProgram::run_typed() {
-  if (!typed_made_ || !leaves_hold()) {
+  const std::uint64_t generation = watched_generation();
+  if (!typed_made_ || (checked_generation_ != generation && !leaves_hold())) {
     // New kinds: the steps for them (none when they are not covered).
     typed_made_ = true;
-    typed_live_ = false;
+    live_generation_ = no_generation;
+    checked_generation_ = generation;
     if (!make_typed()) return nullptr;
-  } else if (!typed_ready_) {
-    return nullptr;  // these kinds are not covered
+  } else {
+    checked_generation_ = generation;
+    if (!typed_ready_) return nullptr;  // these kinds are not covered
   }
-  typed_live_ = typed_ready_;
+  live_generation_ = generation;
   typed_steps_.front().run(typed_steps_.front());
   return &typed_result_;
 }

@@ -79,27 +79,35 @@ public:
   // Runs the steps: the result, or null when the token loop has to run
   // instead. The result stays valid until the next run.
   const Slot* run() noexcept {
-    // As a rule: the typed steps made last time, the operand tokens still
-    // of the kinds they were made for.
-    if (typed_live_ && leaves_hold()) [[likely]] {
-      try {
-        typed_steps_.front().run(typed_steps_.front());  // each step runs the next
-        return &typed_result_;
-      } catch (...) {
-        return nullptr;
-      }
-    }
+    if (live()) [[likely]]
+      return run_live();
     return run_other();
   }
+  // Whether the typed steps made last time run at once: no operand token
+  // they read has changed since they were found to hold (as a rule).
+  bool live() const { return live_generation_ == watched_generation(); }
+  // Runs them (live() must hold): the result, or null when the token loop
+  // has to run instead.
+  [[gnu::always_inline]] const Slot* run_live() noexcept {
+    try {
+      typed_steps_.front().run(typed_steps_.front());  // each step runs the next
+      return &typed_result_;
+    } catch (...) {
+      return nullptr;
+    }
+  }
   bool covered() const { return covered_; }
+  // The typed steps made last (0 when none), for the tests of what is fused.
+  std::size_t typed_step_count() const { return typed_ready_ ? typed_steps_.size() - 1 : 0; }
   // Whether run() may take the typed steps (on by default); off, every run
   // takes the general steps, so that the two can be compared.
   void set_typed(bool on) {
     typed_enabled_ = on;
-    typed_live_ = typed_live_ && on;
+    if (!on) live_generation_ = no_generation;
   }
 
 private:
+  static constexpr std::uint64_t no_generation = ~std::uint64_t{0};  // never reached
   // The arithmetic codes come first, power last of them.
   // clang-format off
   enum class Code : std::uint8_t {
@@ -163,14 +171,39 @@ private:
     const T* token;
     std::uint32_t kind;
   };
+  // An operand token that is not a variable, with its whole value: steps
+  // may be made for the value itself (a whole number read as a double once,
+  // a square for an exponent of 2).
+  struct ConstantCheck {
+    const Operand* token;
+    std::uint32_t kind;
+    double value_double;
+    std::int64_t value_int8;
+    TimeStamp stamp;
+    bool holds() const {
+      const OperandValue& now = token->value_record();
+      return now.kind == kind && same_bits(now.value_double, value_double) && now.value_int8 == value_int8 &&
+             token->get_timestamp() == stamp;
+    }
+    static bool same_bits(double a, double b);
+  };
   struct TypedOps;  // the typed step functions (compiled.cpp)
   struct TypedEntry {  // a value while the typed steps are made
     Ref ref;
     Provenance from;
     bool whole;  // may be an operand token's own record
+    const Operand* constant = nullptr;  // the operand token when it is not a variable
+  };
+  // A step of double arithmetic just made, which the next step may take
+  // into itself when it reads the step's cell.
+  struct Fusable {
+    Code code = Code::leaf;  // none
+    Ref a, b;
+    const Cell* out = nullptr;
   };
   [[gnu::always_inline]] static inline void load(const Leaf& leaf, Slot& slot);
   static bool classify(const Token& token, Step& step);
+  static void watch(const Operand& operand);
   static void run_stack_only(const Step& step, Slot*& top);
   void run_steps();
   [[gnu::always_inline]] inline const Slot* run_typed();
@@ -178,28 +211,34 @@ private:
   bool leaves_hold() const {
     for (const KindCheck<Variable>& leaf : typed_variables_)
       if (leaf.token->value_record().kind != leaf.kind || !leaf.token->has_value()) return false;
-    for (const KindCheck<Operand>& leaf : typed_constants_)
-      if (leaf.token->value_record().kind != leaf.kind) return false;
+    for (const ConstantCheck& leaf : typed_constants_)
+      if (!leaf.holds()) return false;
     return true;
   }
   const Slot* run_other() noexcept;  // run() when the typed steps made last are not ready
   bool make_typed();
 
   std::vector<Step> tokens_steps_;  // one step per token, leaves not taken into their operators
-  // The operand tokens, checked before each run: each variable once (set,
-  // of that kind), and the other operand tokens (of that kind).
+  // The operand tokens, checked when one of them changed: each variable
+  // once (set, of that kind), and the other operand tokens (the same value).
   std::vector<KindCheck<Variable>> typed_variables_;
-  std::vector<KindCheck<Operand>> typed_constants_;
+  std::vector<ConstantCheck> typed_constants_;
+  std::vector<double> typed_doubles_;  // whole-number constants read as doubles
   std::vector<TypedStep> typed_steps_;
   std::vector<Cell> cells_;                   // one per step
   std::vector<Ref> typed_refs_;               // the arguments of SelectSwitch and the spatial statistics
   std::vector<Provenance> typed_provenance_;  // where those arguments came from
   std::vector<TypedEntry> typed_stack_;
   bool typed_made_ = false;      // the checks hold the kinds of the last attempt
+  // The count of changes (watched_generation) at which the checks last
+  // held: the same count means they hold still.
+  std::uint64_t checked_generation_ = no_generation;
   bool typed_ready_ = false;     // typed steps built for the kinds in the checks
   bool typed_possible_ = false;  // the program's tokens allow typed steps at all
   bool typed_enabled_ = true;
-  bool typed_live_ = false;  // typed steps ready and enabled: run() takes them after the check
+  // Typed steps ready and enabled, and the checks held at this count:
+  // run() takes them at once while the count stands.
+  std::uint64_t live_generation_ = no_generation;
   Slot typed_result_{};      // the last typed step writes its cell
 
   Program tokens_;  // held, so that no token the steps point to goes away

@@ -113,7 +113,7 @@ void ExpressionHandler::tokenize(const std::u16string& text) {
   make_tokens(items, infix);
   to_postfix(infix);
   compiled_->compile(program_);
-  compiled_current_ = true;
+  set_compiled_current(true);
   // The last constant lent belongs to the old program: let it go.
   if (program_lease_ != nullptr && free_lease(program_lease_)) program_lease_->token.reset();
 }
@@ -146,7 +146,7 @@ bool is_prefix_operator(const Token& token) {
 }  // namespace
 
 void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
-  compiled_current_ = false;
+  set_compiled_current(false);
   program_.clear();
   std::vector<TokenEntry> stack;
   auto parse_error = [](const TokenEntry& entry, const char* message) {
@@ -211,12 +211,16 @@ void ExpressionHandler::to_postfix(const std::vector<TokenEntry>& infix) {
 
 [[gnu::noinline]] void ExpressionHandler::update_compiled() {
   if (!compiled_->matches(program_)) compiled_->compile(program_);
-  compiled_current_ = true;
+  set_compiled_current(true);
 }
 
-inline const detail::Slot* ExpressionHandler::run_compiled() {
-  if (program_shared_ || !compiled_current_) [[unlikely]]
-    update_compiled();
+[[gnu::always_inline]] inline const detail::Slot* ExpressionHandler::run_compiled() {
+  // As a rule: the typed steps at once (the program not empty, as they
+  // were made for it).
+  if (compiled_current_ && compiled_->live()) [[likely]]
+    return compiled_->run_live();
+  if (program_.empty()) throw ExcInvalidState();
+  if (!compiled_current_) update_compiled();
   return compiled_->run();
 }
 
@@ -231,7 +235,9 @@ namespace {
 // Every field as Slot::record() gives it, without building a record when the
 // token holds no text; the same fields the Operand setters would write.
 inline void ExpressionHandler::write_result(Operand& out, const detail::Slot& result) {
-  if (result.whole || !out.value_.value_string.empty()) [[unlikely]] {
+  // (A token we made that a caller put into a program is watched: its
+  // setter tells of the change.)
+  if (result.whole || !out.value_.value_string.empty() || out.watched()) [[unlikely]] {
     write_record(out, result);
     return;
   }
@@ -275,7 +281,6 @@ TokenPtr ExpressionHandler::program_result(std::size_t index) {
 }
 
 TokenPtr ExpressionHandler::evaluate() {
-  if (program_.empty()) throw ExcInvalidState();
   const detail::Slot* result = run_compiled();
   if (result == nullptr) return evaluate_tokens();
   if (result->origin == detail::Origin::from_program) return program_result(static_cast<std::size_t>(result->source));
@@ -289,7 +294,6 @@ TokenPtr ExpressionHandler::evaluate() {
 }
 
 EvaluatedValue ExpressionHandler::evaluate_value() {
-  if (program_.empty()) throw ExcInvalidState();
   const detail::Slot* result = run_compiled();
   // A computed value, built in place as the one object returned.
   if (result != nullptr && result->origin != detail::Origin::from_program && result->whole == nullptr) [[likely]]
@@ -347,7 +351,7 @@ TokenPtr ExpressionHandler::evaluate_tokens() {
     token->evaluate(stack_, *this);
     if (token->is_directive()) {
       if (!stack_.empty()) throw ExcInvalidState();
-      compiled_current_ = false;
+      set_compiled_current(false);
       program_.erase(program_.begin(), program_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return nullptr;
     }

@@ -2,6 +2,7 @@
 // date text, case folding and the exceptions evaluations raise.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,12 @@
 #include "qel/expression/token.h"
 
 namespace Qel::Expression::detail {
+
+// Counts the changes of the operand tokens compiled programs read in place
+// (Operand::note_write): typed steps checked at one count need no check
+// again while it stands.
+extern std::atomic<std::uint64_t> watched_changes;
+inline std::uint64_t watched_generation() { return watched_changes.load(std::memory_order_relaxed); }
 
 std::string to_utf8(std::u16string_view text);
 std::u16string to_utf16(std::string_view text);

@@ -31,6 +31,12 @@ ArgumentKind CatalogFunction::get_argument_kind(std::int32_t index) const {
 
 // ---- Operand ----
 
+namespace detail {
+std::atomic<std::uint64_t> watched_changes{0};
+}  // namespace detail
+
+void Operand::note_change() { watched_changes.fetch_add(1, std::memory_order_relaxed); }
+
 Operand::Operand(double value, TimeStamp stamp) : stamp_(stamp) { value_.value_double = value; }
 
 void Operand::format(std::ostream& out) const {
@@ -44,6 +50,7 @@ void Operand::format(std::ostream& out) const {
 }
 
 void Operand::reset() {
+  note_write();
   value_.kind = kind_double;
   value_.value_double = -1.0;
   stamp_ = 0;
@@ -82,29 +89,34 @@ std::int64_t Operand::get_value_nsec() const {
 }
 
 void Operand::set_value(const OperandValue& value, TimeStamp stamp) {
+  note_write();
   value_ = value;
   stamp_ = stamp;
 }
 
 void Operand::set_value_string(const std::string& value, TimeStamp stamp) {
+  note_write();
   value_.kind = kind_string;
   value_.value_string = value;
   stamp_ = stamp;
 }
 
 void Operand::set_value_int8(std::int64_t value, TimeStamp stamp) {
+  note_write();
   value_.kind = kind_int8;
   value_.value_int8 = value;
   stamp_ = stamp;
 }
 
 void Operand::set_value_double(double value, TimeStamp stamp) {
+  note_write();
   value_.kind = kind_double;
   value_.value_double = value;
   stamp_ = stamp;
 }
 
 void Operand::set_value_date(std::int64_t nsec, TimeStamp stamp) {
+  note_write();
   value_.kind = kind_date;
   value_.value_int8 = nsec;
   stamp_ = stamp;
@@ -240,28 +252,47 @@ std::int64_t Variable::get_value_nsec() const {
   return Operand::get_value_nsec();
 }
 
+// A variable's typed steps depend on its kind and on its being set only.
+inline void Variable::note_kind(std::uint32_t kind) const {
+  if (value_.kind != kind || !has_value_) note_write();
+}
+
 void Variable::set_value(const OperandValue& value, TimeStamp stamp) {
-  Operand::set_value(value, stamp);
+  note_kind(value.kind);
+  value_ = value;
+  stamp_ = stamp;
   has_value_ = true;
 }
 
 void Variable::set_value_string(const std::string& value, TimeStamp stamp) {
-  Operand::set_value_string(value, stamp);
+  note_kind(kind_string);
+  value_.kind = kind_string;
+  value_.value_string = value;
+  stamp_ = stamp;
   has_value_ = true;
 }
 
 void Variable::set_value_int8(std::int64_t value, TimeStamp stamp) {
-  Operand::set_value_int8(value, stamp);
+  note_kind(kind_int8);
+  value_.kind = kind_int8;
+  value_.value_int8 = value;
+  stamp_ = stamp;
   has_value_ = true;
 }
 
 void Variable::set_value_double(double value, TimeStamp stamp) {
-  Operand::set_value_double(value, stamp);
+  note_kind(kind_double);
+  value_.kind = kind_double;
+  value_.value_double = value;
+  stamp_ = stamp;
   has_value_ = true;
 }
 
 void Variable::set_date(std::int64_t nsec, TimeStamp stamp) {
-  Operand::set_value_date(nsec, stamp);
+  note_kind(kind_date);
+  value_.kind = kind_date;
+  value_.value_int8 = nsec;
+  stamp_ = stamp;
   has_value_ = true;
 }
 

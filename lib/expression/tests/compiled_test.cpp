@@ -3,7 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,6 +84,244 @@ const char* const expressions[] = {
 
 TEST(CompiledEvaluation, AgreesWithTheTokenLoop) {
   for (const char* text : expressions) EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
+}
+
+// Two steps of double arithmetic where the second reads the first's value
+// run as one: every pair of +, -, *, / and the square (^ 2), the first
+// going in on either side, over variables, whole and double constants (read
+// as doubles once), zero divisors, NaN, the infinities and overflow.
+TEST(CompiledEvaluation, FusedStepsAgreeWithTheTokenLoop) {
+  const std::string firsts[] = {"a + b", "a - b", "a * b", "a / b", "a ^ 2", "b / 0", "a * 2", "2.0 - a", "a ^ 2.0"};
+  const std::string seconds[] = {"+", "-", "*", "/"};
+  const std::string others[] = {"b", "0.5", "0"};
+  for (const std::string& first : firsts) {
+    for (const std::string& op : seconds) {
+      for (const std::string& other : others) {
+        const std::string left = "(" + first + ") " + op + " " + other;
+        const std::string right = other + " " + op + " (" + first + ")";
+        EXPECT_EQ(Qel::Fuzz::compare_evaluators(left, 196), "");
+        EXPECT_EQ(Qel::Fuzz::compare_evaluators(right, 196), "");
+        EXPECT_EQ(Qel::Fuzz::typed_steps(left), 1) << left;
+        EXPECT_EQ(Qel::Fuzz::typed_steps(right), 1) << right;
+      }
+    }
+  }
+  // A step takes only the step made just before it, and once.
+  EXPECT_EQ(Qel::Fuzz::typed_steps("a * 2 + b"), 1);
+  EXPECT_EQ(Qel::Fuzz::typed_steps("a ^ 2 + b ^ 2 - 2 * a * b"), 4);
+  EXPECT_EQ(Qel::Fuzz::typed_steps("(a + b) * (a - b) / 2"), 3);
+  EXPECT_EQ(Qel::Fuzz::typed_steps("a * b + a * b"), 2);
+  // Not double arithmetic: no fusion.
+  EXPECT_EQ(Qel::Fuzz::typed_steps("(a > b) + 1"), 2);
+  EXPECT_EQ(Qel::Fuzz::typed_steps("(a MOD b) + 1"), 2);
+  EXPECT_EQ(Qel::Fuzz::typed_steps("a ^ 3 + 1"), 2);
+  for (const char* text : {"a * b + a * b", "a ^ 2 + b ^ 2 - 2 * a * b", "(a + b) * (a - b) / 2", "a ^ 3 + 1",
+                           "2 * a * b / (a - b) ^ 2", "-(a * 2) + b", "ABS(a * 2 + b) - a / b"})
+    EXPECT_EQ(Qel::Fuzz::compare_evaluators(text, 196), "");
+}
+
+// x ^ 2 with a constant 2 is multiplied only where pow() gives that exact
+// product; its value, bit for bit, is the token loop's for every kind of
+// double: zeros of both signs, the edges of 26 significant bits, tiny,
+// huge, subnormal, NaN, the infinities and random values.
+TEST(CompiledEvaluation, SquareIsBitForBitThePower) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                3.0,
+                                -3.0,
+                                67108863.0,
+                                67108864.0,
+                                67108865.0,
+                                1.1,
+                                -2.5,
+                                1e-160,
+                                1e160,
+                                1e-300,
+                                1e300,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(),
+                                inf,
+                                -inf,
+                                0.1 + 0.2,
+                                1.0 / 3};
+  std::mt19937_64 random(73);
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+    values.push_back(static_cast<double>(random() % 200000000) / ((random() % 1000) + 1));
+  }
+  const auto same = [](const OperandValue& x, const OperandValue& y) {
+    return x.kind == y.kind && std::memcmp(&x.value_double, &y.value_double, sizeof(double)) == 0;
+  };
+  for (const char* text : {"a ^ 2", "a ^ 2.0", "(a ^ 2) - b", "b * a ^ 2"}) {
+    ExpressionHandler handler;
+    handler.tokenize(text);
+    handler.find_variable(u"a")->set_value_double(1.0, 0);
+    if (auto b = handler.find_variable(u"b")) b->set_value_double(0.75, 0);
+    for (const double value : values) {
+      handler.find_variable(u"a")->set_value_double(value, sec);
+      const OperandValue want = handler.evaluate_tokens()->as_operand()->get_value();
+      ASSERT_TRUE(same(handler.evaluate_value().value, want)) << text << " with a = " << value;
+      ASSERT_TRUE(same(handler.evaluate()->as_operand()->get_value(), want)) << text << " with a = " << value;
+    }
+  }
+}
+
+// The typed steps run at once while no operand token they read has
+// changed; they follow every change between two runs: a variable's kind,
+// its being set, a constant's value or kind (the steps read a constant 2 as
+// a square, a whole-number constant as a double), and a change in another
+// handler.
+TEST(CompiledEvaluation, TypedStepsFollowChangesBetweenRuns) {
+  ExpressionHandler handler, other;
+  handler.tokenize("a ^ 2 + (a * 2 + b) * 3");
+  other.tokenize("a + 1");
+  const Program& program = std::as_const(handler).program();
+  auto constant = [&](std::size_t index) { return std::dynamic_pointer_cast<Operand>(program[index]); };
+  ASSERT_EQ(postfix(program), "a 2 ^ a 2 * b + 3 * +");
+  auto a = handler.find_variable(u"a");
+  auto b = handler.find_variable(u"b");
+  const auto agree = [&](const std::string& what) {
+    const std::string want = error_of([&] { handler.evaluate_tokens(); });
+    if (want != "no exception") {
+      EXPECT_EQ(error_of([&] { handler.evaluate_value(); }), want) << what;
+      EXPECT_EQ(error_of([&] { handler.evaluate(); }), want) << what;
+      return;
+    }
+    const TokenPtr reference = handler.evaluate_tokens();
+    const OperandValue& want_value = reference->as_operand()->get_value();
+    const TimeStamp want_stamp = reference->as_operand()->get_timestamp();
+    const auto same_double = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (int run = 0; run < 2; ++run) {  // the second at once
+      const EvaluatedValue value = handler.evaluate_value();
+      EXPECT_EQ(value.value.kind, want_value.kind) << what;
+      EXPECT_TRUE(same_double(value.value.value_double, want_value.value_double)) << what;
+      EXPECT_EQ(value.value.value_int8, want_value.value_int8) << what;
+      EXPECT_EQ(value.value.value_string, want_value.value_string) << what;
+      EXPECT_EQ(value.stamp, want_stamp) << what;
+      const TokenPtr token = handler.evaluate();
+      EXPECT_TRUE(same_double(token->as_operand()->get_value().value_double, want_value.value_double)) << what;
+      EXPECT_EQ(token->as_operand()->get_value().kind, want_value.kind) << what;
+      EXPECT_EQ(token->as_operand()->get_timestamp(), want_stamp) << what;
+    }
+  };
+  a->set_value_double(1.5, 2 * sec);
+  b->set_value_double(-4, sec);
+  agree("doubles");
+  a->set_value_double(2.5, 3 * sec);
+  agree("a new value");
+  a->set_value_int8(7, sec);
+  agree("a whole number");
+  b->set_date(5 * sec, sec);
+  agree("b a date");
+  b->set_value_string("12", sec);
+  agree("b a text");
+  b->set_value_double(0.25, 4 * sec);
+  agree("b a double again");
+  a->reset();
+  agree("a unset");
+  a->set_value_double(-3, sec);
+  agree("a set again");
+  constant(1)->set_value_int8(3, 0);  // a ^ 3: no longer a square
+  agree("the exponent 3");
+  constant(1)->set_value_double(2.0, 0);
+  agree("the exponent 2.0");
+  constant(4)->set_value_int8(5, 0);  // a * 5
+  agree("the factor 5");
+  constant(4)->set_value_double(0.5, 9 * sec);  // a double, with a later time stamp
+  agree("the factor 0.5");
+  constant(8)->set_value_string("x", 0);
+  agree("a text constant");
+  constant(8)->set_value_int8(3, 0);
+  agree("the constant back");
+  b->set_value_int8(-2, 0);
+  agree("b a whole number");
+  other.find_variable(u"a")->set_value_int8(1, 0);  // a change elsewhere
+  EXPECT_EQ(other.evaluate_value().value.value_int8, 2);
+  agree("after another handler's change");
+  a->set_value_double(std::numeric_limits<double>::quiet_NaN(), sec);
+  agree("a NaN");
+  a->set_value_double(-std::numeric_limits<double>::infinity(), sec);
+  agree("a minus infinity");
+}
+
+// The count of changes is one for the process: handlers on other threads,
+// their variables changing kind at every turn, leave each one's typed steps
+// right.
+TEST(CompiledEvaluation, TypedStepsStayRightBesideChangesOnOtherThreads) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      ExpressionHandler handler;
+      handler.tokenize(t % 2 ? "a * 2 + b" : "IIF(a > 5, a ^ 2, b - 1)");
+      auto a = handler.find_variable(u"a");
+      handler.find_variable(u"b")->set_value_double(0.5, 0);
+      for (int i = 0; i < 3000; ++i) {
+        if ((i + t) % 3 == 0)
+          a->set_value_int8(i, i);
+        else
+          a->set_value_double(i * 0.25, i);
+        const EvaluatedValue value = handler.evaluate_value();
+        const TokenPtr reference = handler.evaluate_tokens();
+        const OperandValue& want = reference->as_operand()->get_value();
+        if (value.value.kind != want.kind || value.value.value_double != want.value_double ||
+            value.value.value_int8 != want.value_int8)
+          ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// Random expressions over the operators, IIF, SelectSwitch, the math
+// functions and the spatial statistics, with variables and constants of
+// both number kinds: the compiled evaluation agrees with the token loop.
+// QEL_RANDOM_EXPRESSIONS=count[,seed] runs more of them.
+std::string random_expression(std::mt19937& random, int depth) {
+  const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  static const char* const leaves[] = {"a", "b", "a", "b", "c", "2", "2.0", "0.5", "3", "0", "-1", "1e300"};
+  static const char* const binaries[] = {"+", "-",  "*", "/", "^",  "+",  "-",   "*",  "/",   "MOD",
+                                         "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "XOR", "IMP"};
+  static const char* const functions[] = {"ABS", "SQR", "INT", "SGN", "Floor", "EXP", "ToInt", "ToFloat", "-", "NOT "};
+  if (depth == 0 || pick(5) == 0) return leaves[pick(std::size(leaves))];
+  // The parts made in order, so that a seed gives one expression whatever
+  // the compiler's order of evaluation.
+  const std::size_t form = pick(10);
+  const std::string x = random_expression(random, depth - 1);
+  const std::string y = random_expression(random, depth - 1);
+  if (form == 0 || form == 1) {
+    const std::string z = random_expression(random, depth - 1);
+    return (form == 0 ? "IIF(" : "SelectSwitch(") + x + ", " + y + ", " + z + ")";
+  }
+  if (form == 2) return functions[pick(std::size(functions))] + ("(" + x + ")");
+  if (form == 3) return (pick(2) ? "MaxSpa(" : "AvgSpa(") + x + ", " + y + ", 0.5)";
+  if (form == 4) return x + " ^ 2";
+  const char* op = binaries[pick(std::size(binaries))];
+  return "(" + x + " " + op + " " + y + ")";
+}
+
+TEST(CompiledEvaluation, AgreesWithTheTokenLoopOnRandomExpressions) {
+  unsigned count = 300, seed = 73;
+  if (const char* setting = std::getenv("QEL_RANDOM_EXPRESSIONS")) {
+    char* end = nullptr;
+    count = static_cast<unsigned>(std::strtoul(setting, &end, 10));
+    if (*end == ',') seed = static_cast<unsigned>(std::strtoul(end + 1, nullptr, 10));
+  }
+  std::mt19937 random(seed);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::string text = random_expression(random, 4);
+    ASSERT_EQ(Qel::Fuzz::compare_evaluators(text, 60), "") << "expression " << i << " of seed " << seed;
+  }
 }
 
 // The comparison operators round both doubles to the seventh decimal place

@@ -82,6 +82,7 @@ class ExpressionHandler {
   // with its compiled form, since the caller may edit it at any time.
   Program& program() {
     program_shared_ = true;
+    compiled_current_ = false;
     return program_;
   }
   const Program& program() const { return program_; }
@@ -124,10 +125,12 @@ class ExpressionHandler {
   QueryOptions options_;
   ValueStack stack_;  // reused between evaluations to save allocations
   std::unique_ptr<detail::CompiledProgram> compiled_;
-  // The compiled form is known to match program_ (set after compiling,
+  bool program_shared_ = false;  // a caller has had write access to program_
+  // The compiled form is known to match program_ and no caller can have
+  // edited it since (set after compiling, unless a caller has write access;
   // cleared where the handler edits program_ itself).
   bool compiled_current_ = false;
-  bool program_shared_ = false;  // a caller has had write access to program_
+  void set_compiled_current(bool current) { compiled_current_ = current && !program_shared_; }
   // The result tokens lent without a shared count (made on first use): a
   // Constant and a plain Operand.
   detail::ResultLease* constant_lease_ = nullptr;

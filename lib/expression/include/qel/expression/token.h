@@ -2,6 +2,7 @@
 // the function base, operand values, constants and variables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -185,13 +186,28 @@ class Operand : public Token {
   // record is meaningful only while has_value() is true).
   const OperandValue& value_record() const { return value_; }
 
- protected:
+protected:
+  // Called before a write: when a compiled program reads this token in
+  // place, tells it the token changed (any write of an operand that is not
+  // a variable; a variable's own setters tell only a change of kind or of
+  // whether it is set).
+  void note_write() const {
+    if (watched()) [[unlikely]]
+      note_change();
+  }
+  bool watched() const { return std::atomic_ref<bool>(watched_).load(std::memory_order_relaxed); }
+  static void note_change();
+
   OperandValue value_;
   TimeStamp stamp_ = 0;
 
 private:
   friend class ExpressionHandler;        // writes its result tokens' fields in place
-  friend class detail::CompiledProgram;  // reads the time stamp where it lies
+  friend class detail::CompiledProgram;  // reads the time stamp where it lies, watches the token
+  // Set, never cleared, once a compiled program reads the token in place
+  // (read and written through std::atomic_ref: a shared token may be taken
+  // by programs on several threads).
+  mutable bool watched_ = false;
 };
 
 class Constant : public Operand {
@@ -254,6 +270,7 @@ class Variable : public Operand {
 
  private:
   void check_value() const;
+  void note_kind(std::uint32_t kind) const;
   std::u16string name_;
   bool has_value_ = false;
   std::int32_t index_ = 0;
