@@ -471,6 +471,12 @@ struct InternedName {
   InternedName* child = nullptr;
   static constexpr size_t remembered_attributes = 8;
   InternedName* attributes[remembered_attributes] = {};
+  // this name's number in its table (a slot that takes another name gets a
+  // new one), and the number of a name known to sort before it (NameLess),
+  // 0 for none: attributes that came in order last time are appended again
+  // without comparing their names
+  uint64_t id = 0;
+  uint64_t sorts_after = 0;
 };
 
 class NameTable {
@@ -512,6 +518,7 @@ private:
     if (slot.head != head || slot.length != n || (n > 8 && std::memcmp(slot.bytes.data() + 8, p + 8, n - 8) != 0)) {
       // the slot takes the new name; what followed the old one is forgotten
       slot = InternedName();
+      slot.id = ++last_id_;
       slot.head = head;
       slot.length = n;
       slot.bytes.assign(p, n);
@@ -529,6 +536,7 @@ private:
 
   const char*& scan_end_;
   std::vector<InternedName> slots_;
+  uint64_t last_id_ = 0;
 };
 
 // The n bytes at p (n at most 8, and eight bytes readable) as a head.
@@ -577,6 +585,22 @@ struct TreeReader {
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
+
+  // An attribute of that name with an empty value after the last one of
+  // the map, whose name the caller knows to sort after that one's.
+  static AttributeMap::value_type* append_attribute(AttributeMap& map, const StrUni& name) {
+    if (map.size_ == map.capacity_) map.grow(map.size_ + 1);
+    AttributeMap::value_type* node = map.allocator_.allocate(1);
+    ::new (static_cast<void*>(node)) AttributeMap::value_type();  // cannot throw: two empty texts
+    try {
+      XmlDetail::assign_text(const_cast<StrUni&>(node->first), name);
+    } catch (...) {
+      map.destroy_node(node);
+      throw;
+    }
+    map.slots_[map.size_++] = node;
+    return node;
+  }
 };
 
 void read_tree_by_bytes(Element& root, std::istream& in) { TreeReader::read(root, in, false); }
@@ -733,7 +757,11 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   const char* scan_end = nullptr;  // of the bytes the scanner looks at
   NameTable names(scan_end);
   InternedName* root_child = nullptr;  // the name of the root's last child read
-  std::vector<AttrSpan> spans;
+  // the attributes of the tag scanned last: the first span_count of spans,
+  // and whether any of their values holds a reference
+  std::vector<AttrSpan> spans(16);
+  size_t span_count = 0;
+  bool span_references = false;
   std::vector<StrUni> values;
   StrUni scratch;
   const char* name_end = nullptr;  // of the tag scanned last
@@ -754,7 +782,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     if (n == e) return false;
     name_end = n;
     tag_name = &names.find(element_guess, q, n);
-    spans.clear();
+    span_count = 0;
+    span_references = false;
     const char* s = n;
     for (;;) {
       s = skip_spaces(s, e);
@@ -772,7 +801,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       }
       AttrSpan a;
       a.name = s;
-      const size_t i = spans.size();
+      const size_t i = span_count;
       a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
       const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
       if (t == nullptr) t = skip_until_any<byte_space | byte_equals>(s + 1, e);
@@ -789,7 +818,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       a.value = t + 1;
       a.value_end = close;
       a.references = ampersand;
-      spans.push_back(a);
+      span_references |= ampersand;
+      if (span_count == spans.size()) spans.resize(2 * span_count);
+      spans[span_count++] = a;
       s = close + 1;
     }
   };
@@ -879,8 +910,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         // values with references are decoded first, so that one in error
         // leaves the tag to the machine; the others go straight to the tree
         bool values_read = true;
-        values.resize(std::max(values.size(), spans.size()));
-        for (size_t i = 0; i < spans.size() && values_read; ++i) {
+        if (span_references && values.size() < span_count) values.resize(span_count);
+        for (size_t i = 0; i < span_count && values_read && span_references; ++i) {
           const AttrSpan& a = spans[i];
           if (!a.references) continue;
           values[i].clear();
@@ -894,21 +925,42 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         name_guess = &name;
         XmlDetail::assign_text(child->name_, name.name);
         auto& attributes = child->attributes_;
-        attributes.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i) {
+        if (span_count > attributes.capacity_) {
+          if (attributes.slots_ == nullptr && span_count <= 4096) {
+            // a new element's attributes: room for the tag's, in the arena
+            attributes.slots_ = static_cast<AttributeMap::value_type**>(
+                arena_allocate(arena, span_count * sizeof(AttributeMap::value_type*)));
+            attributes.capacity_ = uint32_t(span_count);
+          } else {
+            attributes.grow(span_count, true);
+          }
+        }
+        // the name of the last attribute when this tag's previous one was
+        // appended behind it (null otherwise)
+        const InternedName* last = nullptr;
+        for (size_t i = 0; i < span_count; ++i) {
           const AttrSpan& a = spans[i];
-          // attributes often come in order: the hint at the end makes that
-          // a comparison or two
-          const size_t before = attributes.size();
           InternedName& attribute_name = names.find(a.name_guess, a.name, a.name_end);
           if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
+          // attributes mostly come in order, and mostly in the order they
+          // came last time: then the name is known to sort after the last
+          // one without comparing them
+          bool in_order = attributes.size_ == 0;
+          if (!in_order && last != nullptr && attribute_name.sorts_after == last->id) in_order = true;
+          if (!in_order && NameLess()(attributes.slots_[attributes.size_ - 1]->first, attribute_name.name)) {
+            in_order = true;
+            if (last != nullptr) attribute_name.sorts_after = last->id;
+          }
           StrUni* value;
-          if (AttributeMap::value_type* node = attributes.append_in_order(attribute_name.name)) {
-            value = &node->second;
+          if (in_order) {
+            value = &append_attribute(attributes, attribute_name.name)->second;
+            last = &attribute_name;
           } else {
+            const size_t before = attributes.size();
             auto it = attributes.try_emplace(attribute_name.name).first;
             if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
             value = &it->second;
+            last = nullptr;
           }
           if (a.references) {
             lend_arena_storage(*value, values[i].length());
