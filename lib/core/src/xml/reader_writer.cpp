@@ -34,19 +34,6 @@ StrAsc parsing_message(const StrAsc& fault, int32_t line, int32_t column) {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline int hex_value(char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)); }
 
-// Whether the n bytes at p are the ASCII word (capitals in it) without
-// regard to case. Case folding never takes a character beyond ASCII to one
-// within it, so a byte from 0x80 up never matches: a plain byte compare
-// gives what the full case-blind comparison of names gives.
-bool ascii_iequal(const char* p, uint32_t n, const char* word) {
-  uint32_t i = 0;
-  for (; i < n && word[i] != 0; ++i) {
-    const char c = p[i];
-    if ((c >= 'a' && c <= 'z' ? char(c - 0x20) : c) != word[i]) return false;
-  }
-  return i == n && word[i] == 0;
-}
-
 // Decodes one reference name (the text between '&' and ';') into a code
 // point. Throws for an unknown name and for values beyond Unicode.
 uint32_t decode_reference(const char* p, uint32_t n) {
@@ -67,11 +54,26 @@ uint32_t decode_reference(const char* p, uint32_t n) {
     if (too_big) throw std::invalid_argument("invalid XML entity");
     return value;
   }
-  if (ascii_iequal(p, n, "LT")) return '<';
-  if (ascii_iequal(p, n, "GT")) return '>';
-  if (ascii_iequal(p, n, "AMP")) return '&';
-  if (ascii_iequal(p, n, "APOS")) return '\'';
-  if (ascii_iequal(p, n, "QUOT")) return '"';
+  // The names are matched without regard to case, and are ASCII capitals:
+  // dropping bit 5 of a byte turns a small letter into its capital and
+  // leaves a capital as it is, and no other byte becomes a capital so (case
+  // folding never takes a character beyond ASCII to one within it).
+  if (n >= 2 && n <= 4) {
+    uint32_t word = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8;
+    if (n > 2) word |= uint32_t(uint8_t(p[2])) << 16;
+    if (n > 3) word |= uint32_t(uint8_t(p[3])) << 24;
+    word &= 0xDFDFDFDFu;
+    constexpr auto name = [](const char* w) {
+      uint32_t v = 0;
+      for (int i = 0; w[i] != 0; ++i) v |= uint32_t(uint8_t(w[i])) << (8 * i);
+      return v;
+    };
+    if (n == 2 && word == name("LT")) return '<';
+    if (n == 2 && word == name("GT")) return '>';
+    if (n == 3 && word == name("AMP")) return '&';
+    if (n == 4 && word == name("APOS")) return '\'';
+    if (n == 4 && word == name("QUOT")) return '"';
+  }
   throw std::invalid_argument("invalid XML entity");
 }
 
@@ -118,15 +120,37 @@ const char* find_byte_before(const char* p, const char* q, const char* readable_
 // in one pass straight into the text's storage: one unit per byte, and no
 // more units for a reference than its bytes. False, with nothing appended,
 // at the first byte beyond ASCII outside a reference.
-bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
+// The bytes up to readable_end (null: the text's end) may be read.
+bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
   const uint32_t before = out.length();
   // (the text keeps one unit behind its last for the terminator)
   if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
   char16_t* const start = out.storage() + before;
   char16_t* w = start;
+#if defined(__SSE2__)
+  char16_t* const room_end = out.storage() + out.capacity();
+  const char* const read_end = readable_end != nullptr ? readable_end : bytes + length;
+#endif
   uint32_t i = 0;
   try {
     while (i < length) {
+#if defined(__SSE2__)
+      // sixteen bytes at once where they may be read and their units
+      // written (units past the run are overwritten or lie past the text):
+      // the run up to the next '&' or byte beyond ASCII is widened
+      if (read_end - (bytes + i) >= 16 && room_end - w >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const unsigned stops =
+            unsigned(_mm_movemask_epi8(v)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        uint32_t run = stops != 0 ? uint32_t(__builtin_ctz(stops)) : 16;
+        if (run > length - i) run = length - i;
+        w += run;
+        i += run;
+        if (run == 16 || i == length) continue;
+      }
+#endif
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (c >= 0x80) {
         XmlDetail::UnitsWritten::set(out, before);  // puts the terminating unit back
@@ -162,7 +186,7 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
 // decode_entities, for a caller that knows the bytes up to readable_end may
 // be read (see append_utf8).
 void decode_entities_before(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
-  if (decode_ascii_entities(out, bytes, length)) return;
+  if (decode_ascii_entities(out, bytes, length, readable_end)) return;
   uint32_t run = 0;  // start of the text before the next reference
   while (run < length) {
     const char* amp = find_byte_before(bytes + run, bytes + length, readable_end, '&');
@@ -292,7 +316,7 @@ const char* find_noting_ampersand(const char* p, const char* e, char stop, bool&
     const unsigned at_ampersand = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
     if (at_stop != 0) {
       const unsigned first = unsigned(__builtin_ctz(at_stop));
-      if ((at_ampersand & ((1u << first) - 1)) != 0) ampersand = true;
+      if (at_ampersand != 0 && unsigned(__builtin_ctz(at_ampersand)) < first) ampersand = true;
       return p + first;
     }
     if (at_ampersand != 0) ampersand = true;
@@ -468,6 +492,9 @@ struct InternedName {
   // its bytes without looking for its end
   bool element_name = false;
   bool attribute_name = false;
+  // for a name of up to eight bytes, the bits of its bytes in a head
+  // (else 0)
+  uint64_t mask = 0;
   InternedName* child = nullptr;
   static constexpr size_t remembered_attributes = 8;
   InternedName* attributes[remembered_attributes] = {};
@@ -523,6 +550,7 @@ private:
       slot.length = n;
       slot.bytes.assign(p, n);
       XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end_);
+      slot.mask = n < 8 ? (uint64_t(1) << (8 * n)) - 1 : n == 8 ? ~uint64_t(0) : 0;
       slot.element_name = slot.attribute_name = true;
       for (size_t i = 0; i < n; ++i) {
         const char c = p[i];
@@ -550,9 +578,11 @@ inline uint64_t short_head(const char* p, size_t n) {
 // up to eight bytes, ended by a byte of the given classes; null when it is
 // not, or cannot be told so. The bytes up to e may be read.
 inline const char* remembered_name_end(const InternedName* name, const char* p, const char* e, uint8_t ends) {
-  if (name == nullptr || name->length > 8 || e - p < 9) return nullptr;
+  if (name == nullptr || name->mask == 0 || e - p < 9) return nullptr;
   if (!((ends & byte_equals) != 0 ? name->attribute_name : name->element_name)) return nullptr;
-  if (short_head(p, name->length) != name->head) return nullptr;
+  uint64_t head;
+  std::memcpy(&head, p, 8);
+  if ((head & name->mask) != name->head) return nullptr;
   const char* end = p + name->length;
   return (byte_classes[static_cast<unsigned char>(*end)] & ends) != 0 ? end : nullptr;
 }
@@ -572,6 +602,7 @@ struct TreeReader {
     // the bytes of that name when there are at most eight of them (else no
     // length), so that its end tag is recognised by them
     uint64_t name_head = 0;
+    uint64_t name_mask = 0;
     uint32_t name_length = 0;
   };
   // An attribute of a start tag scanned in place: its name and value bytes.
@@ -582,6 +613,10 @@ struct TreeReader {
     const char* value_end;
     bool references;  // an '&' in the value
     InternedName* name_guess;  // what the name was at this place last time
+    // the name is name_guess (its bytes were recognised), as long as that
+    // slot still holds the name of this number
+    bool guessed;
+    uint64_t guess_id;
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
@@ -778,15 +813,21 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const char c = *q;
     if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
     const char* n = remembered_name_end(element_guess, q, e, byte_space | byte_tag_end | byte_slash);
-    if (n == nullptr) n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
-    if (n == e) return false;
+    if (n != nullptr) {
+      tag_name = element_guess;
+    } else {
+      n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
+      if (n == e) return false;
+      tag_name = &names.find(element_guess, q, n);
+    }
     name_end = n;
-    tag_name = &names.find(element_guess, q, n);
     span_count = 0;
     span_references = false;
     const char* s = n;
     for (;;) {
-      s = skip_spaces(s, e);
+      // mostly one blank before a name, none before the end
+      if (e - s >= 2 && *s == ' ' && static_cast<unsigned char>(s[1]) > ' ') ++s;
+      else s = skip_spaces(s, e);
       if (s == e) return false;
       if (*s == '>') {
         tag_end = s;
@@ -799,17 +840,26 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         self_closing = true;
         return true;
       }
-      AttrSpan a;
+      if (span_count == spans.size()) spans.resize(2 * span_count);
+      AttrSpan& a = spans[span_count];
       a.name = s;
       const size_t i = span_count;
       a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
       const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
-      if (t == nullptr) t = skip_until_any<byte_space | byte_equals>(s + 1, e);
+      a.guessed = t != nullptr;
+      if (a.guessed) a.guess_id = a.name_guess->id;
+      else t = skip_until_any<byte_space | byte_equals>(s + 1, e);
       a.name_end = t;
-      t = skip_spaces(t, e);
-      if (t == e || *t != '=') return false;
-      t = skip_spaces(t + 1, e);
-      if (t == e || (*t != '"' && *t != '\'')) return false;
+      // mostly written name="value"
+      if (t == e || *t != '=') {
+        t = skip_spaces(t, e);
+        if (t == e || *t != '=') return false;
+      }
+      ++t;
+      if (t == e || (*t != '"' && *t != '\'')) {
+        t = skip_spaces(t, e);
+        if (t == e || (*t != '"' && *t != '\'')) return false;
+      }
       // values are short: a plain loop finds the closing quote and notes
       // whether there is a reference to decode
       bool ampersand = false;
@@ -819,8 +869,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       a.value_end = close;
       a.references = ampersand;
       span_references |= ampersand;
-      if (span_count == spans.size()) spans.resize(2 * span_count);
-      spans[span_count++] = a;
+      ++span_count;
       s = close + 1;
     }
   };
@@ -829,7 +878,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const Element& current = *top.element;
     // the bytes of the start tag's name (which hold no blank and no '>'):
     // the same name
-    if (top.name_length != 0 && e - (q + 1) >= 9 && short_head(q + 1, top.name_length) == top.name_head &&
+    uint64_t head;
+    if (top.name_length != 0 && e - (q + 1) >= 9 && (std::memcpy(&head, q + 1, 8), head & top.name_mask) == top.name_head &&
         q[1 + top.name_length] == '>') {
       tag_end = q + 1 + top.name_length;
       return true;
@@ -940,7 +990,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         const InternedName* last = nullptr;
         for (size_t i = 0; i < span_count; ++i) {
           const AttrSpan& a = spans[i];
-          InternedName& attribute_name = names.find(a.name_guess, a.name, a.name_end);
+          InternedName& attribute_name = a.guessed && a.name_guess->id == a.guess_id
+                                             ? *a.name_guess
+                                             : names.find(a.name_guess, a.name, a.name_end);
           if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
           // attributes mostly come in order, and mostly in the order they
           // came last time: then the name is known to sort after the last
@@ -975,7 +1027,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
           const size_t length = size_t(name_end - q);
           const bool short_name = length <= 8 && e - q >= 8;
           frames.push_back(
-              {25, child, &name, short_name ? short_head(q, length) : 0, short_name ? uint32_t(length) : 0});
+              {25, child, &name, short_name ? short_head(q, length) : 0,
+               short_name ? (length < 8 ? (uint64_t(1) << (8 * length)) - 1 : ~uint64_t(0)) : 0,
+               short_name ? uint32_t(length) : 0});
         }
         continue;
       }
