@@ -496,6 +496,9 @@ struct InternedName {
   // (else 0)
   uint64_t mask = 0;
   InternedName* child = nullptr;
+  // the names of the first children of an element of this name, by place
+  static constexpr size_t remembered_children = 8;
+  InternedName* children[remembered_children] = {};
   static constexpr size_t remembered_attributes = 8;
   InternedName* attributes[remembered_attributes] = {};
   // this name's number in its table (a slot that takes another name gets a
@@ -604,6 +607,7 @@ struct TreeReader {
     uint64_t name_head = 0;
     uint64_t name_mask = 0;
     uint32_t name_length = 0;
+    uint32_t children = 0;  // read by the scanner so far
   };
   // An attribute of a start tag scanned in place: its name and value bytes.
   struct AttrSpan {
@@ -916,17 +920,21 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     if (first == e) return false;
     scan_end = e;
     const char* p = first;  // the first byte not taken yet
+    // Once the document's element has ended, lines and columns are of no
+    // further use (only the machine's errors tell them), so its bytes are
+    // not counted.
     struct Commit {
       std::streambuf* sb;
       const char* first;
       const char*& p;
       decltype(count_run)& count;
+      const std::vector<Frame>& frames;
       ~Commit() {
         if (p == first) return;
-        count(first, p);
+        if (!frames.empty()) count(first, p);
         XmlDetail::GetArea::advance(sb, size_t(p - first));
       }
-    } commit{sb, first, p, count_run};
+    } commit{sb, first, p, count_run, frames};
     while (!frames.empty()) {
       Frame& top = frames.back();
       Element& current = *top.element;
@@ -950,8 +958,14 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         frames.pop_back();
         continue;
       }
+      // the name of the child at this place last time, else that of the
+      // last child of such an element
       InternedName*& name_guess = top.name != nullptr ? top.name->child : root_child;
-      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e, name_guess)) {
+      InternedName** const placed_guess = top.name != nullptr && top.children < InternedName::remembered_children
+                                              ? &top.name->children[top.children]
+                                              : nullptr;
+      if (q < e && *q != '/' && int(frames.size()) < max_read_depth &&
+          scan_start_tag(q, e, placed_guess != nullptr && *placed_guess != nullptr ? *placed_guess : name_guess)) {
         // text before a child is dropped, but a bad reference in it is refused
         if (ampersand) {
           scratch.clear();
@@ -973,6 +987,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         child->parent_ = &current;
         InternedName& name = *tag_name;
         name_guess = &name;
+        if (placed_guess != nullptr) *placed_guess = &name;
+        ++top.children;
         XmlDetail::assign_text(child->name_, name.name);
         auto& attributes = child->attributes_;
         if (span_count > attributes.capacity_) {
