@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -411,6 +412,29 @@ TEST(XmlDocumentMemory, ADroppedDocumentsChunksServeTheNextOneAndGoBackWhenIdle)
   EXPECT_LT(arena_cached_bytes(), kept / 4);
   Qel::Xml::release_spare_memory();
   EXPECT_EQ(arena_cached_bytes(), 0u);
+}
+
+TEST(XmlDocumentMemory, AnArenaCountsWhatItHandsOutAndServesTheHeapOnceSealed) {
+  using namespace Qel::Xml::Detail;
+  DocumentArena* arena = DocumentArena::create();
+  std::size_t expected = 0;
+  // small blocks, blocks that need a new chunk and blocks of their own
+  const std::size_t sizes[] = {1, 8, 13, 200, 5000, 9000, 40, 60000, 3, 65536, 30000, 17};
+  for (int round = 0; round < 20; ++round) {
+    for (const std::size_t bytes : sizes) {
+      void* p = arena_allocate(arena, bytes);
+      std::memset(p, 0xA5, bytes);
+      expected += ((bytes + arena_prefix - 1) / arena_prefix) * arena_prefix + arena_prefix;
+      EXPECT_EQ(arena_free(p), arena);
+      ASSERT_EQ(arena->used(), expected) << bytes;
+    }
+  }
+  arena->seal();
+  EXPECT_EQ(arena->used(), expected);
+  void* later = arena_allocate(arena, 16);
+  EXPECT_EQ(arena_free(later), nullptr);  // from the heap, and freed
+  EXPECT_EQ(arena->used(), expected);
+  arena->release();
 }
 
 TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {
