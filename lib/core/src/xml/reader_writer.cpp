@@ -627,7 +627,7 @@ struct TreeReader {
 
   // An attribute of that name with an empty value after the last one of
   // the map, whose name the caller knows to sort after that one's.
-  static AttributeMap::value_type* append_attribute(AttributeMap& map, const StrUni& name) {
+  [[gnu::always_inline]] static AttributeMap::value_type* append_attribute(AttributeMap& map, const StrUni& name) {
     if (map.size_ == map.capacity_) map.grow(map.size_ + 1);
     AttributeMap::value_type* node = map.allocator_.allocate(1);
     ::new (static_cast<void*>(node)) AttributeMap::value_type();  // cannot throw: two empty texts
@@ -667,7 +667,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // with it.
   using Count = Qel::Detail::AtomicCount;
   constexpr std::size_t count_offset = (sizeof(Element) + alignof(Count) - 1) & ~(alignof(Count) - 1);
-  auto add_child = [&](Element& parent) -> Element* {
+  auto add_child = [&](Element& parent) __attribute__((always_inline)) -> Element* {
     if (arena == nullptr) {
       Element* child = new Element();
       parent.children_.emplace_back(child);
@@ -945,7 +945,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       // the text as at a '<' in state 25: without references it is taken as
       // it is
       // (an empty text is left as it is: emptying it changes nothing)
-      auto text_read = [&]() {
+      auto text_read = [&]() __attribute__((always_inline)) {
         if (!current.cdata_.empty()) current.cdata_.clear();
         if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
         if (ampersand) return decodes(current.cdata_, p, lt);
