@@ -34,9 +34,22 @@ StrAsc parsing_message(const StrAsc& fault, int32_t line, int32_t column) {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline int hex_value(char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)); }
 
+// The word of the n (2 to 4) bytes at p, each without its bit 5.
+inline uint32_t folded_word(const char* p, uint32_t n) {
+  uint32_t word = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8;
+  if (n > 2) word |= uint32_t(uint8_t(p[2])) << 16;
+  if (n > 3) word |= uint32_t(uint8_t(p[3])) << 24;
+  return word & 0xDFDFDFDFu;
+}
+constexpr uint32_t word_of(const char* w) {
+  uint32_t v = 0;
+  for (int i = 0; w[i] != 0; ++i) v |= uint32_t(uint8_t(w[i])) << (8 * i);
+  return v;
+}
+
 // Decodes one reference name (the text between '&' and ';') into a code
 // point. Throws for an unknown name and for values beyond Unicode.
-uint32_t decode_reference(const char* p, uint32_t n) {
+[[gnu::noinline]] uint32_t decode_any_reference(const char* p, uint32_t n) {
   if (n > 0 && p[0] == '#') {
     uint32_t value = 0;
     bool too_big = false;
@@ -59,22 +72,25 @@ uint32_t decode_reference(const char* p, uint32_t n) {
   // leaves a capital as it is, and no other byte becomes a capital so (case
   // folding never takes a character beyond ASCII to one within it).
   if (n >= 2 && n <= 4) {
-    uint32_t word = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8;
-    if (n > 2) word |= uint32_t(uint8_t(p[2])) << 16;
-    if (n > 3) word |= uint32_t(uint8_t(p[3])) << 24;
-    word &= 0xDFDFDFDFu;
-    constexpr auto name = [](const char* w) {
-      uint32_t v = 0;
-      for (int i = 0; w[i] != 0; ++i) v |= uint32_t(uint8_t(w[i])) << (8 * i);
-      return v;
-    };
-    if (n == 2 && word == name("LT")) return '<';
-    if (n == 2 && word == name("GT")) return '>';
-    if (n == 3 && word == name("AMP")) return '&';
-    if (n == 4 && word == name("APOS")) return '\'';
-    if (n == 4 && word == name("QUOT")) return '"';
+    const uint32_t word = folded_word(p, n);
+    if (n == 2 && word == word_of("LT")) return '<';
+    if (n == 2 && word == word_of("GT")) return '>';
+    if (n == 3 && word == word_of("AMP")) return '&';
+    if (n == 4 && word == word_of("APOS")) return '\'';
+    if (n == 4 && word == word_of("QUOT")) return '"';
   }
   throw std::invalid_argument("invalid XML entity");
+}
+
+// decode_any_reference, the usual &lt; &gt; and &amp; in line.
+inline uint32_t decode_reference(const char* p, uint32_t n) {
+  if (n == 2 || n == 3) {
+    const uint32_t word = folded_word(p, n);
+    if (n == 2 && word == word_of("LT")) return '<';
+    if (n == 2 && word == word_of("GT")) return '>';
+    if (n == 3 && word == word_of("AMP")) return '&';
+  }
+  return decode_any_reference(p, n);
 }
 
 void append_code_point(StrUni& out, uint32_t cp) {
