@@ -169,10 +169,11 @@ Element::~Element() {
   // document from memory twice.) The arena of the attributes stays alive
   // until this element is gone (their allocator or the element itself holds
   // a reference), so the references of the subtree to it go back in one step.
+  if (children_.empty()) return;
   const Detail::ReleaseBatch batch(attributes_.arena());
   // The subtree of an element read lies in the arena just behind it, in
   // document order: fetching ahead turns the walk below into a stream.
-  if (!children_.empty()) Detail::arena_prefetch(this);
+  Detail::arena_prefetch(this);
   while (!children_.empty()) {
     Element* child = children_.front().get_rep();
     if (child != nullptr && child->parent_ == this) child->parent_ = nullptr;
