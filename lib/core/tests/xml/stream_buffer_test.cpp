@@ -316,9 +316,29 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
     }
     documents.push_back(many + "</r>");
   }
+  {
+    // attributes out of 150 names (more than the reader keeps converted),
+    // in orders that repeat, change and reverse, with repeated names and
+    // names equal but for case: what the reader remembers of their order
+    // must never outlive the names it was learnt for
+    std::mt19937 rng(20261218);
+    std::string shuffled = "<r>";
+    for (int n = 0; n < 1500; ++n) {
+      shuffled += n % 5 == 0 ? "<e" : "<rec";
+      const uint32_t base = rng() % 150;
+      for (uint32_t k = 0, count = 2 + rng() % 4; k < count; ++k) {
+        uint32_t which = rng() % 3 == 0 ? rng() % 150 : (base + (n % 2 == 0 ? k : count - k)) % 150;
+        std::string name = "a" + std::to_string(which);
+        if (rng() % 16 == 0) name = "A" + std::to_string(which);
+        shuffled += " " + name + "='" + std::to_string(k) + "'";
+      }
+      shuffled += "/>";
+    }
+    documents.push_back(shuffled + "</r>");
+  }
   TrickyDocuments tricky(20261216);
-  while (documents.size() < 1200) documents.push_back(tricky.document());
-  for (size_t i = 0; documents.size() < 5100; ++i) documents.push_back(tricky.mutated(documents[i]));
+  while (documents.size() < 1201) documents.push_back(tricky.document());
+  for (size_t i = 0; documents.size() < 5101; ++i) documents.push_back(tricky.mutated(documents[i]));
 
   for (const std::string& text : documents) {
     auto compare = [&](const char* kind, auto make_buffer) {
