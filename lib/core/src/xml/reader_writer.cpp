@@ -147,6 +147,16 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, cons
   char16_t* const room_end = out.storage() + out.capacity();
   const char* const read_end = readable_end != nullptr ? readable_end : bytes + length;
 #endif
+  // a reference's units: no more than its bytes
+  auto put = [&w](uint32_t cp) {
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      *w++ = char16_t(0xD800 | (cp >> 10));
+      *w++ = char16_t(0xDC00 | (cp & 0x3FF));
+    } else {
+      *w++ = char16_t(cp);
+    }
+  };
   uint32_t i = 0;
   try {
     while (i < length) {
@@ -156,8 +166,8 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, cons
       // the run up to the next '&' or byte beyond ASCII is widened
       if (read_end - (bytes + i) >= 16 && room_end - w >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const unsigned stops =
-            unsigned(_mm_movemask_epi8(v)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        const unsigned ampersands = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        const unsigned stops = unsigned(_mm_movemask_epi8(v)) | ampersands;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
         uint32_t run = stops != 0 ? uint32_t(__builtin_ctz(stops)) : 16;
@@ -165,6 +175,18 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, cons
         w += run;
         i += run;
         if (run == 16 || i == length) continue;
+        // a reference whose ';' lies among the same sixteen bytes (and in
+        // the text) is taken here; anything else below
+        const unsigned semicolons =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))) >> (run + 1);
+        if (((ampersands >> run) & 1) != 0 && semicolons != 0) {
+          const uint32_t end = i + 1 + uint32_t(__builtin_ctz(semicolons));
+          if (end < length) {
+            put(decode_reference(bytes + i + 1, end - i - 1));
+            i = end + 1;  // past the ';'
+            continue;
+          }
+        }
       }
 #endif
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -179,14 +201,7 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, cons
       }
       uint32_t end = i + 1;
       while (end < length && bytes[end] != ';') ++end;
-      uint32_t cp = decode_reference(bytes + i + 1, end - i - 1);
-      if (cp > 0xFFFF) {
-        cp -= 0x10000;
-        *w++ = char16_t(0xD800 | (cp >> 10));
-        *w++ = char16_t(0xDC00 | (cp & 0x3FF));
-      } else {
-        *w++ = char16_t(cp);
-      }
+      put(decode_reference(bytes + i + 1, end - i - 1));
       i = end + 1;  // past the ';'
     }
   } catch (...) {

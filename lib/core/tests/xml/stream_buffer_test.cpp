@@ -297,6 +297,10 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
                            "<abcdefgh>x</abcdefgh>", "<abcdefghi>x</abcdefghi>", "<abcdefgh>x</abcdefgi>",
                            "<Value>x</vALUE>", "<caf\xC3\xA9>x</CAF\xC3\x89>"})
     documents.emplace_back(std::string("<r>") + text + "<more/></r>");
+  // references whose ';' lies beyond their text, close behind it
+  for (const char* text : {"<a>x&lt</a><b>;</b>", "<a>R&amp;D &lt</a>;", "<a v='&amp'/><b>;;</b>",
+                           "<a>&gt</a><b>&lt;&Amp</b><c>x;y</c>", "<a>sixteen bytes &l</a>;<b>t;</b>"})
+    documents.emplace_back(std::string("<r>") + text + "<more/></r>");
   // names remembered from element to element: long names that share their
   // first eight bytes and their length, attributes in and out of order,
   // repeated, more of them than are remembered, and more names than the
@@ -337,8 +341,8 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
     documents.push_back(shuffled + "</r>");
   }
   TrickyDocuments tricky(20261216);
-  while (documents.size() < 1201) documents.push_back(tricky.document());
-  for (size_t i = 0; documents.size() < 5101; ++i) documents.push_back(tricky.mutated(documents[i]));
+  while (documents.size() < 1206) documents.push_back(tricky.document());
+  for (size_t i = 0; documents.size() < 5106; ++i) documents.push_back(tricky.mutated(documents[i]));
 
   for (const std::string& text : documents) {
     auto compare = [&](const char* kind, auto make_buffer) {
