@@ -177,8 +177,7 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, cons
         if (run == 16 || i == length) continue;
         // a reference whose ';' lies among the same sixteen bytes (and in
         // the text) is taken here; anything else below
-        const unsigned semicolons =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))) >> (run + 1);
+        const unsigned semicolons = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))) >> (run + 1);
         if (((ampersands >> run) & 1) != 0 && semicolons != 0) {
           const uint32_t end = i + 1 + uint32_t(__builtin_ctz(semicolons));
           if (end < length) {
@@ -698,7 +697,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // with it.
   using Count = Qel::Detail::AtomicCount;
   constexpr std::size_t count_offset = (sizeof(Element) + alignof(Count) - 1) & ~(alignof(Count) - 1);
-  auto add_child = [&](Element& parent) __attribute__((always_inline)) -> Element* {
+  auto add_child = [&](Element & parent) __attribute__((always_inline))->Element* {
     if (arena == nullptr) {
       Element* child = new Element();
       parent.children_.emplace_back(child);
@@ -861,8 +860,10 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const char* s = n;
     for (;;) {
       // mostly one blank before a name, none before the end
-      if (e - s >= 2 && *s == ' ' && static_cast<unsigned char>(s[1]) > ' ') ++s;
-      else s = skip_spaces(s, e);
+      if (e - s >= 2 && *s == ' ' && static_cast<unsigned char>(s[1]) > ' ')
+        ++s;
+      else
+        s = skip_spaces(s, e);
       if (s == e) return false;
       if (*s == '>') {
         tag_end = s;
@@ -882,8 +883,10 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
       const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
       a.guessed = t != nullptr;
-      if (a.guessed) a.guess_id = a.name_guess->id;
-      else t = skip_until_any<byte_space | byte_equals>(s + 1, e);
+      if (a.guessed)
+        a.guess_id = a.name_guess->id;
+      else
+        t = skip_until_any<byte_space | byte_equals>(s + 1, e);
       a.name_end = t;
       // mostly written name="value"
       if (t == e || *t != '=') {
@@ -914,8 +917,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     // the bytes of the start tag's name (which hold no blank and no '>'):
     // the same name
     uint64_t head;
-    if (top.name_length != 0 && e - (q + 1) >= 9 && (std::memcpy(&head, q + 1, 8), head & top.name_mask) == top.name_head &&
-        q[1 + top.name_length] == '>') {
+    if (top.name_length != 0 && e - (q + 1) >= 9 &&
+        (std::memcpy(&head, q + 1, 8), head & top.name_mask) == top.name_head && q[1 + top.name_length] == '>') {
       tag_end = q + 1 + top.name_length;
       return true;
     }
@@ -1073,10 +1076,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         if (!self_closing) {
           const size_t length = size_t(name_end - q);
           const bool short_name = length <= 8 && e - q >= 8;
-          frames.push_back(
-              {25, child, &name, short_name ? short_head(q, length) : 0,
-               short_name ? (length < 8 ? (uint64_t(1) << (8 * length)) - 1 : ~uint64_t(0)) : 0,
-               short_name ? uint32_t(length) : 0});
+          frames.push_back({25, child, &name, short_name ? short_head(q, length) : 0,
+                            short_name ? (length < 8 ? (uint64_t(1) << (8 * length)) - 1 : ~uint64_t(0)) : 0,
+                            short_name ? uint32_t(length) : 0});
         }
         continue;
       }

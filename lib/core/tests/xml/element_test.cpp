@@ -279,14 +279,13 @@ StrUni decode_by_the_rule(const std::string& bytes, std::string& error) {
 // behind text already in the output.
 TEST(XmlText, DecodedReferencesFollowTheRuleWhateverTheText) {
   const char* pieces[] = {
-      "a",         "Z",         " ",          "12.5",        "\n",          "\xC3\xA9", "\xFF",    "\xE2\x82",
-      "&amp;",     "&AMP;",     "&Lt;",       "&gT;",        "&apos;",      "&QuOt;",   "&#65;",   "&#x42;",
-      "&#X1F600;", "&#128512;", "&#x110000;", "&#99999999;", "&#;",         "&#x;",     "&#12ab;", "&bogus;",
-      "&;",        "&",         ";",          "&l\xC3\xA9;", "&\xC4\xB1t;", "&lt",      "&#x41",   "&quo\xC5\xBF;",
+      "a", "Z", " ", "12.5", "\n", "\xC3\xA9", "\xFF", "\xE2\x82", "&amp;", "&AMP;", "&Lt;", "&gT;", "&apos;", "&QuOt;",
+      "&#65;", "&#x42;", "&#X1F600;", "&#128512;", "&#x110000;", "&#99999999;", "&#;", "&#x;", "&#12ab;", "&bogus;",
+      "&;", "&", ";", "&l\xC3\xA9;", "&\xC4\xB1t;", "&lt", "&#x41", "&quo\xC5\xBF;",
       // names that match but for a byte whose bit 5 alone differs from a
       // capital's, or but for their length; runs long enough to be taken
       // sixteen bytes at a time
-      "&lt ;",     "&Am\x10;",  "&apo\xD3;", "&QUOT\x20;",  "&gt\x01;",    "&am;",     "&quotx;",
+      "&lt ;", "&Am\x10;", "&apo\xD3;", "&QUOT\x20;", "&gt\x01;", "&am;", "&quotx;",
       "a run of plain text longer than sixteen bytes", "\xC3\xA9 and then a run of sixteen or more"};
   std::mt19937 rng(20261218);
   for (int n = 0; n < 20000; ++n) {

@@ -275,8 +275,8 @@ private:
   }
 
   std::string text() {
-    return pick({"", "", "\n  ", "12.5", "R&amp;D &lt;lab&gt;", "&bogus;", "caf\xC3\xA9", "\r\n",
-                 "&#233;", "x]]>y", "a&b", "&#0;", "R&amp;D &lt;lab&gt; reading 1234 of the day",
+    return pick({"", "", "\n  ", "12.5", "R&amp;D &lt;lab&gt;", "&bogus;", "caf\xC3\xA9", "\r\n", "&#233;", "x]]>y",
+                 "a&b", "&#0;", "R&amp;D &lt;lab&gt; reading 1234 of the day",
                  "sixteen bytes or more &Lt; then caf\xC3\xA9 &aPoS;", "&lt ;", "&QuOt;&gt&#x263A;"});
   }
 
