@@ -9,6 +9,8 @@
 //   cold:    before each reading the allocator gives every free page back to
 //            the system (malloc_trim, untimed), so every reader pays for the
 //            pages it touches.
+// QEL_BENCH_SIZE (0: 100 KB, 1: the large one) and QEL_BENCH_CONDITIONS
+// (default, kept, cold) keep one size or some conditions only.
 // Each reading builds the tree and destroys it. The readers take turns for a
 // few rounds (QEL_BENCH_ROUNDS, 5) of 3 repetitions each; the table gives
 // the min and the median of all repetitions, the page faults of a reading,
@@ -401,9 +403,18 @@ int main(int argc, char** argv) {
   std::printf("min and median of the repetitions in %d rounds, each reader in a process of its own\n", rounds);
   // QEL_BENCH_ONLY: only the readers whose names hold this text ("Xml").
   const char* only = std::getenv("QEL_BENCH_ONLY");
+  // QEL_BENCH_SIZE: only the 100 KB (0) or the large (1) document;
+  // QEL_BENCH_CONDITIONS: only these memory conditions (default, kept, cold).
+  const char* size_text = std::getenv("QEL_BENCH_SIZE");
+  const char* conditions_text = std::getenv("QEL_BENCH_CONDITIONS");
   std::string table;
   for (int size_index = 0; size_index < 2; ++size_index) {
+    if (size_text != nullptr && std::atoi(size_text) != size_index) continue;
     for (const Conditions c : {Conditions::default_heap, Conditions::kept_heap, Conditions::cold}) {
+      const char* condition_name = c == Conditions::default_heap ? "default"
+                                   : c == Conditions::kept_heap  ? "kept"
+                                                                 : "cold";
+      if (conditions_text != nullptr && std::strstr(conditions_text, condition_name) == nullptr) continue;
       // The readers take turns, a process each, for a few rounds, so that a
       // busy moment on the machine does not fall on one reader alone.
       std::map<std::string, Gathered> gathered;

@@ -172,9 +172,17 @@ void ReleaseBatch::close() noexcept {
 
 void DocumentArena::seal() noexcept {
   if (!building_) return;
+  // the current chunk serves no more blocks
+  used_ = used();
+  end_ = next_;
   refs_.store(building_refs_, std::memory_order_relaxed);
   building_refs_ = 0;
   building_ = false;
+}
+
+std::size_t DocumentArena::used() const noexcept {
+  if (!building_ || chunks_ == nullptr) return used_;
+  return used_ + std::size_t(next_ - (reinterpret_cast<const char*>(chunks_) + arena_chunk_header));
 }
 
 void* DocumentArena::take(std::size_t bytes) {
@@ -199,6 +207,7 @@ void* DocumentArena::take(std::size_t bytes) {
       used_ += bytes;
       return data;
     }
+    used_ = used();  // of the chunk that ends here
     c->next = chunks_;
     chunks_ = c;
     next_ = data;
@@ -206,7 +215,6 @@ void* DocumentArena::take(std::size_t bytes) {
   }
   void* p = next_;
   next_ += bytes;
-  used_ += bytes;
   return p;
 }
 

@@ -99,21 +99,6 @@ void AttributeMap::grow(size_type needed, bool exactly) {
   capacity_ = uint32_t(capacity);
 }
 
-AttributeMap::value_type* AttributeMap::append_in_order(const StrUni& name) {
-  if (size_ != 0 && !NameLess()(slots_[size_ - 1]->first, name)) return nullptr;
-  if (size_ == capacity_) grow(size_ + 1);
-  value_type* node = allocator_.allocate(1);
-  ::new (static_cast<void*>(node)) value_type();  // cannot throw: two empty texts
-  try {
-    XmlDetail::assign_text(const_cast<StrUni&>(node->first), name);
-  } catch (...) {
-    destroy_node(node);
-    throw;
-  }
-  slots_[size_++] = node;
-  return node;
-}
-
 AttributeMap::size_type AttributeMap::lower_index(const StrUni& name) const noexcept {
   size_type low = 0, high = size_;
   const NameLess less;
@@ -171,12 +156,6 @@ Element::Element() = default;
 static_assert(alignof(Element) <= Detail::arena_alignment,
               "elements lie in blocks of the document arena");
 
-// The element holds a reference to its arena (given up by operator delete),
-// so its attributes borrow it.
-Element::Element(Detail::DocumentArena* arena)
-    : attributes_(arena, Detail::borrow_arena),
-      children_(children_type::allocator_type(arena, Detail::borrow_arena)) {}
-
 void Element::operator delete(void* p) noexcept {
   // An element in an arena holds a reference to it, given up with the element.
   if (Detail::DocumentArena* arena = Detail::arena_free(p)) Detail::ReleaseBatch::release(arena);
@@ -190,10 +169,11 @@ Element::~Element() {
   // document from memory twice.) The arena of the attributes stays alive
   // until this element is gone (their allocator or the element itself holds
   // a reference), so the references of the subtree to it go back in one step.
+  if (children_.empty()) return;
   const Detail::ReleaseBatch batch(attributes_.arena());
   // The subtree of an element read lies in the arena just behind it, in
   // document order: fetching ahead turns the walk below into a stream.
-  if (!children_.empty()) Detail::arena_prefetch(this);
+  Detail::arena_prefetch(this);
   while (!children_.empty()) {
     Element* child = children_.front().get_rep();
     if (child != nullptr && child->parent_ == this) child->parent_ = nullptr;

@@ -34,22 +34,22 @@ StrAsc parsing_message(const StrAsc& fault, int32_t line, int32_t column) {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline int hex_value(char c) { return qel::platform::codepage::hex_digit_value(static_cast<unsigned char>(c)); }
 
-// Whether the n bytes at p are the ASCII word (capitals in it) without
-// regard to case. Case folding never takes a character beyond ASCII to one
-// within it, so a byte from 0x80 up never matches: a plain byte compare
-// gives what the full case-blind comparison of names gives.
-bool ascii_iequal(const char* p, uint32_t n, const char* word) {
-  uint32_t i = 0;
-  for (; i < n && word[i] != 0; ++i) {
-    const char c = p[i];
-    if ((c >= 'a' && c <= 'z' ? char(c - 0x20) : c) != word[i]) return false;
-  }
-  return i == n && word[i] == 0;
+// The word of the n (2 to 4) bytes at p, each without its bit 5.
+inline uint32_t folded_word(const char* p, uint32_t n) {
+  uint32_t word = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8;
+  if (n > 2) word |= uint32_t(uint8_t(p[2])) << 16;
+  if (n > 3) word |= uint32_t(uint8_t(p[3])) << 24;
+  return word & 0xDFDFDFDFu;
+}
+constexpr uint32_t word_of(const char* w) {
+  uint32_t v = 0;
+  for (int i = 0; w[i] != 0; ++i) v |= uint32_t(uint8_t(w[i])) << (8 * i);
+  return v;
 }
 
 // Decodes one reference name (the text between '&' and ';') into a code
 // point. Throws for an unknown name and for values beyond Unicode.
-uint32_t decode_reference(const char* p, uint32_t n) {
+[[gnu::noinline]] uint32_t decode_any_reference(const char* p, uint32_t n) {
   if (n > 0 && p[0] == '#') {
     uint32_t value = 0;
     bool too_big = false;
@@ -67,12 +67,30 @@ uint32_t decode_reference(const char* p, uint32_t n) {
     if (too_big) throw std::invalid_argument("invalid XML entity");
     return value;
   }
-  if (ascii_iequal(p, n, "LT")) return '<';
-  if (ascii_iequal(p, n, "GT")) return '>';
-  if (ascii_iequal(p, n, "AMP")) return '&';
-  if (ascii_iequal(p, n, "APOS")) return '\'';
-  if (ascii_iequal(p, n, "QUOT")) return '"';
+  // The names are matched without regard to case, and are ASCII capitals:
+  // dropping bit 5 of a byte turns a small letter into its capital and
+  // leaves a capital as it is, and no other byte becomes a capital so (case
+  // folding never takes a character beyond ASCII to one within it).
+  if (n >= 2 && n <= 4) {
+    const uint32_t word = folded_word(p, n);
+    if (n == 2 && word == word_of("LT")) return '<';
+    if (n == 2 && word == word_of("GT")) return '>';
+    if (n == 3 && word == word_of("AMP")) return '&';
+    if (n == 4 && word == word_of("APOS")) return '\'';
+    if (n == 4 && word == word_of("QUOT")) return '"';
+  }
   throw std::invalid_argument("invalid XML entity");
+}
+
+// decode_any_reference, the usual &lt; &gt; and &amp; in line.
+inline uint32_t decode_reference(const char* p, uint32_t n) {
+  if (n == 2 || n == 3) {
+    const uint32_t word = folded_word(p, n);
+    if (n == 2 && word == word_of("LT")) return '<';
+    if (n == 2 && word == word_of("GT")) return '>';
+    if (n == 3 && word == word_of("AMP")) return '&';
+  }
+  return decode_any_reference(p, n);
 }
 
 void append_code_point(StrUni& out, uint32_t cp) {
@@ -118,15 +136,58 @@ const char* find_byte_before(const char* p, const char* q, const char* readable_
 // in one pass straight into the text's storage: one unit per byte, and no
 // more units for a reference than its bytes. False, with nothing appended,
 // at the first byte beyond ASCII outside a reference.
-bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
+// The bytes up to readable_end (null: the text's end) may be read.
+bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
   const uint32_t before = out.length();
   // (the text keeps one unit behind its last for the terminator)
   if (uint64_t(out.capacity()) < uint64_t(before) + length + 1) out.reserve(length);
   char16_t* const start = out.storage() + before;
   char16_t* w = start;
+#if defined(__SSE2__)
+  char16_t* const room_end = out.storage() + out.capacity();
+  const char* const read_end = readable_end != nullptr ? readable_end : bytes + length;
+#endif
+  // a reference's units: no more than its bytes
+  auto put = [&w](uint32_t cp) {
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      *w++ = char16_t(0xD800 | (cp >> 10));
+      *w++ = char16_t(0xDC00 | (cp & 0x3FF));
+    } else {
+      *w++ = char16_t(cp);
+    }
+  };
   uint32_t i = 0;
   try {
     while (i < length) {
+#if defined(__SSE2__)
+      // sixteen bytes at once where they may be read and their units
+      // written (units past the run are overwritten or lie past the text):
+      // the run up to the next '&' or byte beyond ASCII is widened
+      if (read_end - (bytes + i) >= 16 && room_end - w >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const unsigned ampersands = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        const unsigned stops = unsigned(_mm_movemask_epi8(v)) | ampersands;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        uint32_t run = stops != 0 ? uint32_t(__builtin_ctz(stops)) : 16;
+        if (run > length - i) run = length - i;
+        w += run;
+        i += run;
+        if (run == 16 || i == length) continue;
+        // a reference whose ';' lies among the same sixteen bytes (and in
+        // the text) is taken here; anything else below
+        const unsigned semicolons = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))) >> (run + 1);
+        if (((ampersands >> run) & 1) != 0 && semicolons != 0) {
+          const uint32_t end = i + 1 + uint32_t(__builtin_ctz(semicolons));
+          if (end < length) {
+            put(decode_reference(bytes + i + 1, end - i - 1));
+            i = end + 1;  // past the ';'
+            continue;
+          }
+        }
+      }
+#endif
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (c >= 0x80) {
         XmlDetail::UnitsWritten::set(out, before);  // puts the terminating unit back
@@ -139,14 +200,7 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
       }
       uint32_t end = i + 1;
       while (end < length && bytes[end] != ';') ++end;
-      uint32_t cp = decode_reference(bytes + i + 1, end - i - 1);
-      if (cp > 0xFFFF) {
-        cp -= 0x10000;
-        *w++ = char16_t(0xD800 | (cp >> 10));
-        *w++ = char16_t(0xDC00 | (cp & 0x3FF));
-      } else {
-        *w++ = char16_t(cp);
-      }
+      put(decode_reference(bytes + i + 1, end - i - 1));
       i = end + 1;  // past the ';'
     }
   } catch (...) {
@@ -162,7 +216,7 @@ bool decode_ascii_entities(StrUni& out, const char* bytes, uint32_t length) {
 // decode_entities, for a caller that knows the bytes up to readable_end may
 // be read (see append_utf8).
 void decode_entities_before(StrUni& out, const char* bytes, uint32_t length, const char* readable_end) {
-  if (decode_ascii_entities(out, bytes, length)) return;
+  if (decode_ascii_entities(out, bytes, length, readable_end)) return;
   uint32_t run = 0;  // start of the text before the next reference
   while (run < length) {
     const char* amp = find_byte_before(bytes + run, bytes + length, readable_end, '&');
@@ -292,7 +346,7 @@ const char* find_noting_ampersand(const char* p, const char* e, char stop, bool&
     const unsigned at_ampersand = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersands)));
     if (at_stop != 0) {
       const unsigned first = unsigned(__builtin_ctz(at_stop));
-      if ((at_ampersand & ((1u << first) - 1)) != 0) ampersand = true;
+      if (at_ampersand != 0 && unsigned(__builtin_ctz(at_ampersand)) < first) ampersand = true;
       return p + first;
     }
     if (at_ampersand != 0) ampersand = true;
@@ -468,9 +522,21 @@ struct InternedName {
   // its bytes without looking for its end
   bool element_name = false;
   bool attribute_name = false;
+  // for a name of up to eight bytes, the bits of its bytes in a head
+  // (else 0)
+  uint64_t mask = 0;
   InternedName* child = nullptr;
+  // the names of the first children of an element of this name, by place
+  static constexpr size_t remembered_children = 8;
+  InternedName* children[remembered_children] = {};
   static constexpr size_t remembered_attributes = 8;
   InternedName* attributes[remembered_attributes] = {};
+  // this name's number in its table (a slot that takes another name gets a
+  // new one), and the number of a name known to sort before it (NameLess),
+  // 0 for none: attributes that came in order last time are appended again
+  // without comparing their names
+  uint64_t id = 0;
+  uint64_t sorts_after = 0;
 };
 
 class NameTable {
@@ -512,10 +578,12 @@ private:
     if (slot.head != head || slot.length != n || (n > 8 && std::memcmp(slot.bytes.data() + 8, p + 8, n - 8) != 0)) {
       // the slot takes the new name; what followed the old one is forgotten
       slot = InternedName();
+      slot.id = ++last_id_;
       slot.head = head;
       slot.length = n;
       slot.bytes.assign(p, n);
       XmlDetail::append_utf8(slot.name, p, uint32_t(n), scan_end_);
+      slot.mask = n < 8 ? (uint64_t(1) << (8 * n)) - 1 : n == 8 ? ~uint64_t(0) : 0;
       slot.element_name = slot.attribute_name = true;
       for (size_t i = 0; i < n; ++i) {
         const char c = p[i];
@@ -529,6 +597,7 @@ private:
 
   const char*& scan_end_;
   std::vector<InternedName> slots_;
+  uint64_t last_id_ = 0;
 };
 
 // The n bytes at p (n at most 8, and eight bytes readable) as a head.
@@ -542,9 +611,11 @@ inline uint64_t short_head(const char* p, size_t n) {
 // up to eight bytes, ended by a byte of the given classes; null when it is
 // not, or cannot be told so. The bytes up to e may be read.
 inline const char* remembered_name_end(const InternedName* name, const char* p, const char* e, uint8_t ends) {
-  if (name == nullptr || name->length > 8 || e - p < 9) return nullptr;
+  if (name == nullptr || name->mask == 0 || e - p < 9) return nullptr;
   if (!((ends & byte_equals) != 0 ? name->attribute_name : name->element_name)) return nullptr;
-  if (short_head(p, name->length) != name->head) return nullptr;
+  uint64_t head;
+  std::memcpy(&head, p, 8);
+  if ((head & name->mask) != name->head) return nullptr;
   const char* end = p + name->length;
   return (byte_classes[static_cast<unsigned char>(*end)] & ends) != 0 ? end : nullptr;
 }
@@ -564,7 +635,9 @@ struct TreeReader {
     // the bytes of that name when there are at most eight of them (else no
     // length), so that its end tag is recognised by them
     uint64_t name_head = 0;
+    uint64_t name_mask = 0;
     uint32_t name_length = 0;
+    uint32_t children = 0;  // read by the scanner so far
   };
   // An attribute of a start tag scanned in place: its name and value bytes.
   struct AttrSpan {
@@ -574,9 +647,29 @@ struct TreeReader {
     const char* value_end;
     bool references;  // an '&' in the value
     InternedName* name_guess;  // what the name was at this place last time
+    // the name is name_guess (its bytes were recognised), as long as that
+    // slot still holds the name of this number
+    bool guessed;
+    uint64_t guess_id;
   };
 
   static void read(Element& root, std::istream& in, bool in_place);
+
+  // An attribute of that name with an empty value after the last one of
+  // the map, whose name the caller knows to sort after that one's.
+  [[gnu::always_inline]] static AttributeMap::value_type* append_attribute(AttributeMap& map, const StrUni& name) {
+    if (map.size_ == map.capacity_) map.grow(map.size_ + 1);
+    AttributeMap::value_type* node = map.allocator_.allocate(1);
+    ::new (static_cast<void*>(node)) AttributeMap::value_type();  // cannot throw: two empty texts
+    try {
+      XmlDetail::assign_text(const_cast<StrUni&>(node->first), name);
+    } catch (...) {
+      map.destroy_node(node);
+      throw;
+    }
+    map.slots_[map.size_++] = node;
+    return node;
+  }
 };
 
 void read_tree_by_bytes(Element& root, std::istream& in) { TreeReader::read(root, in, false); }
@@ -604,7 +697,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   // with it.
   using Count = Qel::Detail::AtomicCount;
   constexpr std::size_t count_offset = (sizeof(Element) + alignof(Count) - 1) & ~(alignof(Count) - 1);
-  auto add_child = [&](Element& parent) -> Element* {
+  auto add_child = [&](Element & parent) __attribute__((always_inline))->Element* {
     if (arena == nullptr) {
       Element* child = new Element();
       parent.children_.emplace_back(child);
@@ -733,7 +826,11 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
   const char* scan_end = nullptr;  // of the bytes the scanner looks at
   NameTable names(scan_end);
   InternedName* root_child = nullptr;  // the name of the root's last child read
-  std::vector<AttrSpan> spans;
+  // the attributes of the tag scanned last: the first span_count of spans,
+  // and whether any of their values holds a reference
+  std::vector<AttrSpan> spans(16);
+  size_t span_count = 0;
+  bool span_references = false;
   std::vector<StrUni> values;
   StrUni scratch;
   const char* name_end = nullptr;  // of the tag scanned last
@@ -750,14 +847,23 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const char c = *q;
     if (c == '!' || c == '?' || c == '>' || XmlDetail::is_space(c)) return false;
     const char* n = remembered_name_end(element_guess, q, e, byte_space | byte_tag_end | byte_slash);
-    if (n == nullptr) n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
-    if (n == e) return false;
+    if (n != nullptr) {
+      tag_name = element_guess;
+    } else {
+      n = skip_until_any<byte_space | byte_tag_end | byte_slash>(q + 1, e);
+      if (n == e) return false;
+      tag_name = &names.find(element_guess, q, n);
+    }
     name_end = n;
-    tag_name = &names.find(element_guess, q, n);
-    spans.clear();
+    span_count = 0;
+    span_references = false;
     const char* s = n;
     for (;;) {
-      s = skip_spaces(s, e);
+      // mostly one blank before a name, none before the end
+      if (e - s >= 2 && *s == ' ' && static_cast<unsigned char>(s[1]) > ' ')
+        ++s;
+      else
+        s = skip_spaces(s, e);
       if (s == e) return false;
       if (*s == '>') {
         tag_end = s;
@@ -770,17 +876,28 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         self_closing = true;
         return true;
       }
-      AttrSpan a;
+      if (span_count == spans.size()) spans.resize(2 * span_count);
+      AttrSpan& a = spans[span_count];
       a.name = s;
-      const size_t i = spans.size();
+      const size_t i = span_count;
       a.name_guess = i < InternedName::remembered_attributes ? tag_name->attributes[i] : nullptr;
       const char* t = remembered_name_end(a.name_guess, s, e, byte_space | byte_equals);
-      if (t == nullptr) t = skip_until_any<byte_space | byte_equals>(s + 1, e);
+      a.guessed = t != nullptr;
+      if (a.guessed)
+        a.guess_id = a.name_guess->id;
+      else
+        t = skip_until_any<byte_space | byte_equals>(s + 1, e);
       a.name_end = t;
-      t = skip_spaces(t, e);
-      if (t == e || *t != '=') return false;
-      t = skip_spaces(t + 1, e);
-      if (t == e || (*t != '"' && *t != '\'')) return false;
+      // mostly written name="value"
+      if (t == e || *t != '=') {
+        t = skip_spaces(t, e);
+        if (t == e || *t != '=') return false;
+      }
+      ++t;
+      if (t == e || (*t != '"' && *t != '\'')) {
+        t = skip_spaces(t, e);
+        if (t == e || (*t != '"' && *t != '\'')) return false;
+      }
       // values are short: a plain loop finds the closing quote and notes
       // whether there is a reference to decode
       bool ampersand = false;
@@ -789,7 +906,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       a.value = t + 1;
       a.value_end = close;
       a.references = ampersand;
-      spans.push_back(a);
+      span_references |= ampersand;
+      ++span_count;
       s = close + 1;
     }
   };
@@ -798,8 +916,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     const Element& current = *top.element;
     // the bytes of the start tag's name (which hold no blank and no '>'):
     // the same name
-    if (top.name_length != 0 && e - (q + 1) >= 9 && short_head(q + 1, top.name_length) == top.name_head &&
-        q[1 + top.name_length] == '>') {
+    uint64_t head;
+    if (top.name_length != 0 && e - (q + 1) >= 9 &&
+        (std::memcpy(&head, q + 1, 8), head & top.name_mask) == top.name_head && q[1 + top.name_length] == '>') {
       tag_end = q + 1 + top.name_length;
       return true;
     }
@@ -835,17 +954,21 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
     if (first == e) return false;
     scan_end = e;
     const char* p = first;  // the first byte not taken yet
+    // Once the document's element has ended, lines and columns are of no
+    // further use (only the machine's errors tell them), so its bytes are
+    // not counted.
     struct Commit {
       std::streambuf* sb;
       const char* first;
       const char*& p;
       decltype(count_run)& count;
+      const std::vector<Frame>& frames;
       ~Commit() {
         if (p == first) return;
-        count(first, p);
+        if (!frames.empty()) count(first, p);
         XmlDetail::GetArea::advance(sb, size_t(p - first));
       }
-    } commit{sb, first, p, count_run};
+    } commit{sb, first, p, count_run, frames};
     while (!frames.empty()) {
       Frame& top = frames.back();
       Element& current = *top.element;
@@ -856,7 +979,7 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
       // the text as at a '<' in state 25: without references it is taken as
       // it is
       // (an empty text is left as it is: emptying it changes nothing)
-      auto text_read = [&]() {
+      auto text_read = [&]() __attribute__((always_inline)) {
         if (!current.cdata_.empty()) current.cdata_.clear();
         if (&current != &self) lend_arena_storage(current.cdata_, size_t(lt - p));
         if (ampersand) return decodes(current.cdata_, p, lt);
@@ -869,8 +992,14 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         frames.pop_back();
         continue;
       }
+      // the name of the child at this place last time, else that of the
+      // last child of such an element
       InternedName*& name_guess = top.name != nullptr ? top.name->child : root_child;
-      if (q < e && *q != '/' && int(frames.size()) < max_read_depth && scan_start_tag(q, e, name_guess)) {
+      InternedName** const placed_guess = top.name != nullptr && top.children < InternedName::remembered_children
+                                              ? &top.name->children[top.children]
+                                              : nullptr;
+      if (q < e && *q != '/' && int(frames.size()) < max_read_depth &&
+          scan_start_tag(q, e, placed_guess != nullptr && *placed_guess != nullptr ? *placed_guess : name_guess)) {
         // text before a child is dropped, but a bad reference in it is refused
         if (ampersand) {
           scratch.clear();
@@ -879,8 +1008,8 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         // values with references are decoded first, so that one in error
         // leaves the tag to the machine; the others go straight to the tree
         bool values_read = true;
-        values.resize(std::max(values.size(), spans.size()));
-        for (size_t i = 0; i < spans.size() && values_read; ++i) {
+        if (span_references && values.size() < span_count) values.resize(span_count);
+        for (size_t i = 0; i < span_count && values_read && span_references; ++i) {
           const AttrSpan& a = spans[i];
           if (!a.references) continue;
           values[i].clear();
@@ -892,23 +1021,48 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         child->parent_ = &current;
         InternedName& name = *tag_name;
         name_guess = &name;
+        if (placed_guess != nullptr) *placed_guess = &name;
+        ++top.children;
         XmlDetail::assign_text(child->name_, name.name);
         auto& attributes = child->attributes_;
-        attributes.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i) {
-          const AttrSpan& a = spans[i];
-          // attributes often come in order: the hint at the end makes that
-          // a comparison or two
-          const size_t before = attributes.size();
-          InternedName& attribute_name = names.find(a.name_guess, a.name, a.name_end);
-          if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
-          StrUni* value;
-          if (AttributeMap::value_type* node = attributes.append_in_order(attribute_name.name)) {
-            value = &node->second;
+        if (span_count > attributes.capacity_) {
+          if (attributes.slots_ == nullptr && span_count <= 4096) {
+            // a new element's attributes: room for the tag's, in the arena
+            attributes.slots_ = static_cast<AttributeMap::value_type**>(
+                arena_allocate(arena, span_count * sizeof(AttributeMap::value_type*)));
+            attributes.capacity_ = uint32_t(span_count);
           } else {
+            attributes.grow(span_count, true);
+          }
+        }
+        // the name of the last attribute when this tag's previous one was
+        // appended behind it (null otherwise)
+        const InternedName* last = nullptr;
+        for (size_t i = 0; i < span_count; ++i) {
+          const AttrSpan& a = spans[i];
+          InternedName& attribute_name = a.guessed && a.name_guess->id == a.guess_id
+                                             ? *a.name_guess
+                                             : names.find(a.name_guess, a.name, a.name_end);
+          if (i < InternedName::remembered_attributes) name.attributes[i] = &attribute_name;
+          // attributes mostly come in order, and mostly in the order they
+          // came last time: then the name is known to sort after the last
+          // one without comparing them
+          bool in_order = attributes.size_ == 0;
+          if (!in_order && last != nullptr && attribute_name.sorts_after == last->id) in_order = true;
+          if (!in_order && NameLess()(attributes.slots_[attributes.size_ - 1]->first, attribute_name.name)) {
+            in_order = true;
+            if (last != nullptr) attribute_name.sorts_after = last->id;
+          }
+          StrUni* value;
+          if (in_order) {
+            value = &append_attribute(attributes, attribute_name.name)->second;
+            last = &attribute_name;
+          } else {
+            const size_t before = attributes.size();
             auto it = attributes.try_emplace(attribute_name.name).first;
             if (attributes.size() == before) it->second.clear();  // a repeated name: the last value holds
             value = &it->second;
+            last = nullptr;
           }
           if (a.references) {
             lend_arena_storage(*value, values[i].length());
@@ -922,8 +1076,9 @@ void TreeReader::read(Element& root, std::istream& in, bool in_place) {
         if (!self_closing) {
           const size_t length = size_t(name_end - q);
           const bool short_name = length <= 8 && e - q >= 8;
-          frames.push_back(
-              {25, child, &name, short_name ? short_head(q, length) : 0, short_name ? uint32_t(length) : 0});
+          frames.push_back({25, child, &name, short_name ? short_head(q, length) : 0,
+                            short_name ? (length < 8 ? (uint64_t(1) << (8 * length)) - 1 : ~uint64_t(0)) : 0,
+                            short_name ? uint32_t(length) : 0});
         }
         continue;
       }

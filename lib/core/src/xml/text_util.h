@@ -29,10 +29,11 @@ inline void append_utf8(StrUni& out, std::string_view bytes) {
 // append_utf8 for what its short path does not take.
 void append_utf8_run(StrUni& out, const char* bytes, uint32_t length);
 // Sets the length of a text whose units the caller has written in its
-// storage (the terminating unit is written behind them).
+// storage (the terminating unit is written behind them, without a virtual
+// call: a StrUni's on_changed does just that).
 struct UnitsWritten : StrUni {
-  static void set(StrUni& text, uint32_t length) {
-    void (DynBuff<char16_t>::*set_length)(uint32) = &UnitsWritten::set_length;
+  static void set(StrUni& text, uint32_t length) noexcept {
+    void (TermStr<char16_t>::*set_length)(uint32) noexcept = &UnitsWritten::set_terminated_length;
     (text.*set_length)(length);
   }
 };

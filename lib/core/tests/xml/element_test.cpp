@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -278,10 +279,14 @@ StrUni decode_by_the_rule(const std::string& bytes, std::string& error) {
 // behind text already in the output.
 TEST(XmlText, DecodedReferencesFollowTheRuleWhateverTheText) {
   const char* pieces[] = {
-      "a",         "Z",         " ",          "12.5",        "\n",          "\xC3\xA9", "\xFF",    "\xE2\x82",
-      "&amp;",     "&AMP;",     "&Lt;",       "&gT;",        "&apos;",      "&QuOt;",   "&#65;",   "&#x42;",
-      "&#X1F600;", "&#128512;", "&#x110000;", "&#99999999;", "&#;",         "&#x;",     "&#12ab;", "&bogus;",
-      "&;",        "&",         ";",          "&l\xC3\xA9;", "&\xC4\xB1t;", "&lt",      "&#x41",   "&quo\xC5\xBF;"};
+      "a", "Z", " ", "12.5", "\n", "\xC3\xA9", "\xFF", "\xE2\x82", "&amp;", "&AMP;", "&Lt;", "&gT;", "&apos;", "&QuOt;",
+      "&#65;", "&#x42;", "&#X1F600;", "&#128512;", "&#x110000;", "&#99999999;", "&#;", "&#x;", "&#12ab;", "&bogus;",
+      "&;", "&", ";", "&l\xC3\xA9;", "&\xC4\xB1t;", "&lt", "&#x41", "&quo\xC5\xBF;",
+      // names that match but for a byte whose bit 5 alone differs from a
+      // capital's, or but for their length; runs long enough to be taken
+      // sixteen bytes at a time
+      "&lt ;", "&Am\x10;", "&apo\xD3;", "&QUOT\x20;", "&gt\x01;", "&am;", "&quotx;",
+      "a run of plain text longer than sixteen bytes", "\xC3\xA9 and then a run of sixteen or more"};
   std::mt19937 rng(20261218);
   for (int n = 0; n < 20000; ++n) {
     std::string bytes;
@@ -406,6 +411,29 @@ TEST(XmlDocumentMemory, ADroppedDocumentsChunksServeTheNextOneAndGoBackWhenIdle)
   EXPECT_LT(arena_cached_bytes(), kept / 4);
   Qel::Xml::release_spare_memory();
   EXPECT_EQ(arena_cached_bytes(), 0u);
+}
+
+TEST(XmlDocumentMemory, AnArenaCountsWhatItHandsOutAndServesTheHeapOnceSealed) {
+  using namespace Qel::Xml::Detail;
+  DocumentArena* arena = DocumentArena::create();
+  std::size_t expected = 0;
+  // small blocks, blocks that need a new chunk and blocks of their own
+  const std::size_t sizes[] = {1, 8, 13, 200, 5000, 9000, 40, 60000, 3, 65536, 30000, 17};
+  for (int round = 0; round < 20; ++round) {
+    for (const std::size_t bytes : sizes) {
+      void* p = arena_allocate(arena, bytes);
+      std::memset(p, 0xA5, bytes);
+      expected += ((bytes + arena_prefix - 1) / arena_prefix) * arena_prefix + arena_prefix;
+      EXPECT_EQ(arena_free(p), arena);
+      ASSERT_EQ(arena->used(), expected) << bytes;
+    }
+  }
+  arena->seal();
+  EXPECT_EQ(arena->used(), expected);
+  void* later = arena_allocate(arena, 16);
+  EXPECT_EQ(arena_free(later), nullptr);  // from the heap, and freed
+  EXPECT_EQ(arena->used(), expected);
+  arena->release();
 }
 
 TEST(XmlElementTree, NameOrderIsTheOrderOfTheLibraryStrings) {

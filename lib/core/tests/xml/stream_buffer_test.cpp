@@ -275,8 +275,9 @@ private:
   }
 
   std::string text() {
-    return pick({"", "", "\n  ", "12.5", "R&amp;D &lt;lab&gt;", "&bogus;", "caf\xC3\xA9", "\r\n",
-                 "&#233;", "x]]>y", "a&b", "&#0;"});
+    return pick({"", "", "\n  ", "12.5", "R&amp;D &lt;lab&gt;", "&bogus;", "caf\xC3\xA9", "\r\n", "&#233;", "x]]>y",
+                 "a&b", "&#0;", "R&amp;D &lt;lab&gt; reading 1234 of the day",
+                 "sixteen bytes or more &Lt; then caf\xC3\xA9 &aPoS;", "&lt ;", "&QuOt;&gt&#x263A;"});
   }
 
   std::mt19937 rng_;
@@ -295,6 +296,10 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
   for (const char* text : {"<\xC3\x83\xC2\xA9>x</\xC3\xA9>", "<\xC3\xA9>x</\xC3\x83\xC2\xA9>",
                            "<abcdefgh>x</abcdefgh>", "<abcdefghi>x</abcdefghi>", "<abcdefgh>x</abcdefgi>",
                            "<Value>x</vALUE>", "<caf\xC3\xA9>x</CAF\xC3\x89>"})
+    documents.emplace_back(std::string("<r>") + text + "<more/></r>");
+  // references whose ';' lies beyond their text, close behind it
+  for (const char* text : {"<a>x&lt</a><b>;</b>", "<a>R&amp;D &lt</a>;", "<a v='&amp'/><b>;;</b>",
+                           "<a>&gt</a><b>&lt;&Amp</b><c>x;y</c>", "<a>sixteen bytes &l</a>;<b>t;</b>"})
     documents.emplace_back(std::string("<r>") + text + "<more/></r>");
   // names remembered from element to element: long names that share their
   // first eight bytes and their length, attributes in and out of order,
@@ -315,9 +320,29 @@ TEST(XmlArenaReader, ReadsAsTheByteReaderOverEveryKindOfBuffer) {
     }
     documents.push_back(many + "</r>");
   }
+  {
+    // attributes out of 150 names (more than the reader keeps converted),
+    // in orders that repeat, change and reverse, with repeated names and
+    // names equal but for case: what the reader remembers of their order
+    // must never outlive the names it was learnt for
+    std::mt19937 rng(20261218);
+    std::string shuffled = "<r>";
+    for (int n = 0; n < 1500; ++n) {
+      shuffled += n % 5 == 0 ? "<e" : "<rec";
+      const uint32_t base = rng() % 150;
+      for (uint32_t k = 0, count = 2 + rng() % 4; k < count; ++k) {
+        uint32_t which = rng() % 3 == 0 ? rng() % 150 : (base + (n % 2 == 0 ? k : count - k)) % 150;
+        std::string name = "a" + std::to_string(which);
+        if (rng() % 16 == 0) name = "A" + std::to_string(which);
+        shuffled += " " + name + "='" + std::to_string(k) + "'";
+      }
+      shuffled += "/>";
+    }
+    documents.push_back(shuffled + "</r>");
+  }
   TrickyDocuments tricky(20261216);
-  while (documents.size() < 1200) documents.push_back(tricky.document());
-  for (size_t i = 0; documents.size() < 5100; ++i) documents.push_back(tricky.mutated(documents[i]));
+  while (documents.size() < 1206) documents.push_back(tricky.document());
+  for (size_t i = 0; documents.size() < 5106; ++i) documents.push_back(tricky.mutated(documents[i]));
 
   for (const std::string& text : documents) {
     auto compare = [&](const char* kind, auto make_buffer) {

@@ -251,6 +251,9 @@ protected:
     length_ = n;
     on_changed();
   }
+  // set_length without on_changed, for a class that does itself what its
+  // on_changed would do (a call the compiler can see through).
+  void set_length_only(uint32 n) noexcept { length_ = n; }
 
 private:
   void reset_inline() noexcept {
@@ -337,6 +340,13 @@ public:
 protected:
   void on_changed() override { this->storage()[this->length()] = T(); }
   uint32 extra_slots() const override { return 1; }
+  // set_length for an object whose on_changed is the one above (no class
+  // derived from TermStr replaces it): the terminator is written here, with
+  // no virtual call.
+  void set_terminated_length(uint32 n) noexcept {
+    this->set_length_only(n);
+    this->storage()[n] = T();
+  }
 };
 
 class StrUni;

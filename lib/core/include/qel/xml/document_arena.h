@@ -60,16 +60,15 @@ public:
   bool sealed() const noexcept { return !building_; }
 
   // Bytes handed out so far (prefixes included), for tests.
-  std::size_t used() const noexcept { return used_; }
+  std::size_t used() const noexcept;
 
   // A block of `total` bytes (a multiple of the alignment) from the current
-  // chunk while the arena builds; null when it has ended or the chunk has no
-  // room left.
+  // chunk while the arena builds; null when it has ended (its chunk has no
+  // room left then) or the chunk has no room left.
   void* take_in_chunk(std::size_t total) noexcept {
-    if (!building_ || std::size_t(end_ - next_) < total) return nullptr;
+    if (std::size_t(end_ - next_) < total) return nullptr;
     char* p = next_;
     next_ += total;
-    used_ += total;
     // the blocks are written next: have the memory a little ahead on its way
     __builtin_prefetch(next_ + 512, 1);
     return p;
@@ -93,6 +92,7 @@ private:
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::size_t next_chunk_size_ = 0;
+  // bytes handed out before the current chunk and in blocks of their own
   std::size_t used_ = 0;
 };
 

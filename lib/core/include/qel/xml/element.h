@@ -212,10 +212,6 @@ public:
 
 private:
   friend struct Detail::TreeReader;
-  // For the reader: an attribute of that name with an empty value after the
-  // last one, when the name sorts after it (as the attributes of a tag mostly
-  // come); null, with nothing changed, otherwise.
-  value_type* append_in_order(const StrUni& name);
 
   size_type lower_index(const StrUni& name) const noexcept;
   void grow(size_type needed, bool exactly = false);
@@ -377,8 +373,12 @@ public:
 
 private:
   friend struct Detail::TreeReader;
-  // An element whose containers take their nodes from the arena.
-  explicit Element(Detail::DocumentArena* arena);
+  // An element whose containers take their nodes from the arena. The
+  // element holds a reference to its arena (given up by operator delete),
+  // so its containers borrow it.
+  [[gnu::always_inline]] explicit Element(Detail::DocumentArena* arena)
+      : attributes_(arena, Detail::borrow_arena),
+        children_(children_type::allocator_type(arena, Detail::borrow_arena)) {}
 
   const StrUni* find_attr_value(const StrUni& name, const StrUni& ns) const;
   [[noreturn]] void throw_attr_error(const StrUni& name) const;
