@@ -265,13 +265,7 @@ function(qel_gtest name)
       set(_test ${name}/${_i})
     endif()
     add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-    # Each program (each shard) gets a scratch folder of its own: the fixed
-    # file names its cases use in the test framework's temporary folder then
-    # meet no other program's, nor those of another build tree's run on the
-    # same machine.
-    set(_scratch "${CMAKE_BINARY_DIR}/test-scratch/${_test}/")
-    file(MAKE_DIRECTORY "${_scratch}")
-    set(_environment "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "TEST_TMPDIR=${_scratch}")
+    set(_environment "QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
     if(_shards GREATER 1)
       list(APPEND _environment GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_i})
     endif()
