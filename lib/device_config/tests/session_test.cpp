@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+
 namespace DevorraTest {
 namespace {
 
@@ -221,7 +224,8 @@ protected:
   std::string save_summary(Loaded& loaded) {
     // One file per test: the tests of this binary run side by side.
     const std::string path = ::testing::TempDir() + "device-summary-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(::getpid()) + ".xml";
     Qel::Devorra::ConfigSummary(*loaded.manager, false).save(path);
     return path;
   }
