@@ -180,10 +180,13 @@ TEST(QelFormWindow, HelpBookMapsTheContexts) {
         EXPECT_TRUE(wxFileName(book.FindPageById(page)).GetFullName().StartsWith("wizard.html")) << page;
 }
 
-// The rig's test main fails a test in which the toolkit logs a critical: a
-// GLib call refused for a wrong argument is caught, not only printed.
+// The rig's test main fails a test in which the toolkit logs a critical, not
+// only prints it: one through g_log (a GLib call refused for a null argument)
+// and one sent as a structured message, as GTK's own g_critical does.
 TEST(WindowTestRig, AToolkitCriticalFailsTheTest) {
-    EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "critical");
+    EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "GLib critical");
+    EXPECT_NONFATAL_FAILURE(g_log_structured("Gtk", G_LOG_LEVEL_CRITICAL, "MESSAGE", "%s", "a widget refused"),
+                            "Gtk critical: a widget refused");
 }
 
 // A frame with a menu bar and a tool bar, shown where a window manager runs
