@@ -3,6 +3,7 @@
 #include "wx_support.h"
 
 #include "qel/platform/mainloop_wx.h"
+#include "qel/platform/toolkit_criticals.h"
 #include "qel/platform/window_storage.h"
 
 #include <gtest/gtest-spi.h>
@@ -25,49 +26,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo\nleak:libatk\nleak:libgio\n"
          "leak:libharfbuzz\nleak:libpixman\n";
 }
-
-namespace {
-
-// The toolkit's criticals (a GTK or GLib call refused for a wrong argument or
-// state: a widget laid out at a negative size, a signal of a dead object)
-// fail the test in which they are logged; they still reach the console.
-// A critical comes one of two ways: through g_log, whose handlers are set per
-// domain, or as a structured message straight to the writer; the writer also
-// receives what the handlers pass on, so it counts only what came past them.
-thread_local bool in_handler = false;
-
-bool is_critical(GLogLevelFlags level) { return (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) != 0; }
-
-void fail_on_critical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-  if (is_critical(level)) ADD_FAILURE() << (domain ? domain : "") << " critical: " << (message ? message : "");
-  in_handler = true;
-  g_log_default_handler(domain, level, message, nullptr);
-  in_handler = false;
-}
-
-GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-  if (!in_handler && is_critical(level)) {
-    std::string domain, message;
-    for (gsize i = 0; i < count; ++i) {
-      const std::string key = fields[i].key;
-      if (fields[i].length >= 0) continue;  // binary field: not text
-      if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
-      if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
-    }
-    ADD_FAILURE() << domain << " critical: " << message;
-  }
-  return g_log_writer_default(level, fields, count, data);
-}
-
-void watch_criticals() {
-  const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL);
-  for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "GdkPixbuf", "Pango", "Atk", "Gtk-Atk"})
-    g_log_set_handler(domain, levels, fail_on_critical, nullptr);
-  g_log_set_default_handler(fail_on_critical, nullptr);
-  g_log_set_writer_func(write_log, nullptr, nullptr);
-}
-
-}  // namespace
 
 namespace paneltest {
 
@@ -138,7 +96,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  watch_criticals();
+  qel::platform::testing::fail_tests_on_toolkit_criticals();
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();

@@ -3,6 +3,7 @@
 #include "WxTestSupport.h"
 
 #include "qel/platform/mainloop_wx.h"
+#include "qel/platform/toolkit_criticals.h"
 #include "qel/platform/window_storage.h"
 
 #include <gtest/gtest.h>
@@ -21,31 +22,14 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include <glib.h>
-
 #include <memory>
 
 namespace {
 
-// The toolkit's criticals (a GTK or GLib call refused for a wrong argument
-// or state) fail the test that caused them; they still reach the console.
-void FailOnCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR))
-        ADD_FAILURE() << (domain ? domain : "") << " critical: " << (message ? message : "");
-    g_log_default_handler(domain, level, message, nullptr);
-}
-
-void WatchCriticals() {
-    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL);
-    for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "GdkPixbuf", "Pango", "Atk"})
-        g_log_set_handler(domain, levels, FailOnCritical, nullptr);
-    g_log_set_default_handler(FailOnCritical, nullptr);
-}
-
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        WatchCriticals();
+        qel::platform::testing::fail_tests_on_toolkit_criticals();
         storage.start();
         wxApp::SetInstance(new wxApp());
         static int argc = 1;

@@ -12,6 +12,7 @@
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/print.h>
+#include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
@@ -50,6 +51,18 @@ wxString SsfShown(const std::string& caption) {
     return wxString::FromUTF8(out);
 }
 
+// The least size at which a window's own two scroll bars can be laid out.
+// The theme sets a bar's least length and its thickness; a bar of the
+// toolkit's own tells both, and each bar runs beside the other.
+wxSize ScrollBarsLeastSize(wxWindow* parent) {
+    auto* horz = new wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+    auto* vert = new wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    const wxSize h = horz->GetBestSize(), v = vert->GetBestSize();
+    horz->Destroy();
+    vert->Destroy();
+    return wxSize(h.x + v.x, v.y + h.y);
+}
+
 class TSummaryPrintout : public wxPrintout {
 public:
     TSummaryPrintout(const TLabelTextBox& box, const std::string& header)
@@ -75,8 +88,14 @@ private:
 // ---- label text box view ------------------------------------------------------------------
 
 TLabelTextBoxView::TLabelTextBoxView(wxWindow* parent, TLabelTextBox& box)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "ltbsummary"),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, ScrollBarsLeastSize(parent), wxHSCROLL | wxVSCROLL,
+                       "ltbsummary"),
       FBox(box) {
+    // Never smaller than its scroll bars need, also before its page is first
+    // laid out: the notebook realizes the page at the default 20 pixels, and
+    // a bar laid out shorter than its least length makes the toolkit refuse
+    // it with a critical.
+    SetMinSize(GetSize());
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     SetScrollRate(1, 1);
     FBox.Measure = [this](const std::string& caption, const TLabelFont& font) {
@@ -356,13 +375,22 @@ void TFormStatus::CreatePages() {
     auto report = [this](const std::string& station, const std::string& table) {
         if (Logic.OnTableReset) Logic.OnTableReset(station, table);
     };
-    auto holder = [this, report](wxWindow*& page, wxWindow*& hold, const char* caption, const TPageFactory& make) {
+    // A page starts at the book's size and is laid out at it. The book gives
+    // it the page area only when the toolkit next allocates it; until then the
+    // page keeps its own size, and at the default 20 pixels its lists would be
+    // realized narrower than their scroll bars, which the toolkit refuses with
+    // a critical.
+    Layout();
+    const wxSize area = PageControl->GetClientSize();
+    auto holder = [this, report, area](wxWindow*& page, wxWindow*& hold, const char* caption,
+                                       const TPageFactory& make) {
         if (hold) return;
-        hold = new wxPanel(PageControl, wxID_ANY);
+        hold = new wxPanel(PageControl, wxID_ANY, wxDefaultPosition, area);
         hold->SetSizer(new wxBoxSizer(wxVERTICAL));
         PageControl->AddPage(hold, caption);
         if (make) page = make(hold, FConn, Logic.lgrName(), Logic.AllowReset, IniFile, report);
         if (page) hold->GetSizer()->Add(page, 1, wxEXPAND);
+        hold->Layout();
     };
     holder(TableFillPage, FFillHolder, "Table Fill Times", TableFillPageFactory);
     holder(StatusTablePage, FTableHolder, "Status Table", StatusTablePageFactory);

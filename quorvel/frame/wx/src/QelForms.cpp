@@ -8,6 +8,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/module.h>
 
@@ -43,6 +44,23 @@ HelpInfo& helpInfoOf(wxWindow* w) {
     return it->second;
 }
 
+// The help book's window is a frame with a tool bar that the controller
+// makes itself: it is shown at once, as every frame of ours is, so that
+// under a window manager its tool bar, contents tree and page are not laid
+// out at a width of 2 pixels on the way (a GTK critical and two warnings
+// at its first show).
+class THelpBookController final : public wxHtmlHelpController {
+public:
+    using wxHtmlHelpController::wxHtmlHelpController;
+
+protected:
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        if (frame) qel::platform::show_frame_at_once(*frame);
+        return frame;
+    }
+};
+
 // The program's help book, opened on first use and closed with the
 // toolkit (before its windows and fonts go).
 std::unique_ptr<wxHtmlHelpController>& helpController() {
@@ -68,7 +86,7 @@ void defaultHelp(int command, int context, const std::string& keyword) {
     }
     bool first = false;
     if (!controller) {
-        controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        controller = std::make_unique<THelpBookController>(wxHF_DEFAULT_STYLE);
         if (!controller->AddBook(wxFileName(wxString::FromUTF8(g_helpBook)))) {
             controller.reset();
             return;

@@ -180,34 +180,55 @@ TEST(QelFormWindow, HelpBookMapsTheContexts) {
         EXPECT_TRUE(wxFileName(book.FindPageById(page)).GetFullName().StartsWith("wizard.html")) << page;
 }
 
-// The rig's test main fails a test in which the toolkit logs a critical: a
-// GLib call refused for a wrong argument is caught, not only printed.
+// The rig's test main fails a test in which the toolkit logs a critical, not
+// only prints it: one through g_log (a GLib call refused for a null argument)
+// and one sent as a structured message, as GTK's own g_critical does.
 TEST(WindowTestRig, AToolkitCriticalFailsTheTest) {
-    EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "critical");
+    EXPECT_NONFATAL_FAILURE(g_hash_table_insert(nullptr, nullptr, nullptr), "GLib critical");
+    EXPECT_NONFATAL_FAILURE(g_log_structured("Gtk", G_LOG_LEVEL_CRITICAL, "MESSAGE", "%s", "a widget refused"),
+                            "Gtk critical: a widget refused");
 }
 
-// A frame with a menu bar and a tool bar, shown where a window manager runs
-// (every user's desktop): the toolkit lays out no bar at a width of a few
-// pixels on the way, so it logs no critical (which fails the test). The
-// window tests' display has no window manager, so the test runs itself again
-// in a display of its own with openbox.
-TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCriticals) {
-    if (std::getenv("QEL_QUORVEL_WINDOW_MANAGER") == nullptr) {
-        const std::string output = wxFileName::CreateTempFileName("qel-wm").utf8_string();
-        const std::string command =
-            std::string("QEL_QUORVEL_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
-            QEL_WM_WRAPPER + " " + qel::platform::program_path() +
-            " --gtest_filter=FrameUnderAWindowManager.AFrameWithMenusAndToolsShowsWithoutToolkitCriticals > '" +
-            output + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(output);
-        std::stringstream text;
-        text << in.rdbuf();
-        wxRemoveFile(output);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-        EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
-        return;
+namespace {
+
+// The window tests' display has no window manager: a test of a window as
+// it shows where one runs (every user's desktop) runs itself again in a
+// display of its own with openbox. True in the test's first run, which
+// then checks the second's outcome and ends.
+bool RanUnderAWindowManager(const std::string& test) {
+    if (std::getenv("QEL_QUORVEL_WINDOW_MANAGER") != nullptr) return false;
+    const std::string output = wxFileName::CreateTempFileName("qel-wm").utf8_string();
+    const std::string command =
+        std::string("QEL_QUORVEL_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
+        QEL_WM_WRAPPER + " " + qel::platform::program_path() + " --gtest_filter=" + test + " > '" + output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    wxRemoveFile(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+    return true;
+}
+
+// Waits until the window manager has activated the window, which it does
+// once the window is on screen (laid out on the way).
+bool ActivatedByTheWindowManager(const bool& active) {
+    const wxLongLong until = wxGetLocalTimeMillis() + 30000;
+    while (!active && wxGetLocalTimeMillis() < until) {
+        Pump(1);
+        wxMilliSleep(10);
     }
+    return active;
+}
+
+}  // namespace
+
+// A frame with a menu bar and a tool bar, shown where a window manager runs:
+// the toolkit lays out no bar at a width of a few pixels on the way, so it
+// logs no critical (which fails the test).
+TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCriticals) {
+    if (RanUnderAWindowManager("FrameUnderAWindowManager.AFrameWithMenusAndToolsShowsWithoutToolkitCriticals")) return;
     // Sized by its bars, as a frame that restores no stored place is.
     auto* frame = new TQelFrameForm(nullptr, "DemoFrame", "Demo");
     auto* bar = new wxMenuBar;
@@ -228,15 +249,29 @@ TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCritica
         active = active || e.GetActive();
     });
     frame->Show();
-    // The window manager activates the frame once it is on screen; the bars
-    // have been laid out on the way.
-    const wxLongLong until = wxGetLocalTimeMillis() + 30000;
-    while (!active && wxGetLocalTimeMillis() < until) {
-        Pump(1);
-        wxMilliSleep(10);
-    }
-    EXPECT_TRUE(active);
+    EXPECT_TRUE(ActivatedByTheWindowManager(active));
     Pump(20);
     frame->Destroy();
+    Pump();
+}
+
+// The help book's window (a frame the help controller makes, with a tool
+// bar, the contents tree and the page) at its first show where a window
+// manager runs: no critical or warning from a layout at 2 pixels.
+TEST(FrameUnderAWindowManager, TheHelpWindowShowsWithoutToolkitCriticals) {
+    if (RanUnderAWindowManager("FrameUnderAWindowManager.TheHelpWindowShowsWithoutToolkitCriticals")) return;
+    SetHelpBook("help/quorvel.hhp");
+    HelpShowContext(415);
+    wxTopLevelWindow* help = HelpFrame();
+    ASSERT_NE(help, nullptr);
+    bool active = help->IsActive();
+    help->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
+        e.Skip();
+        active = active || e.GetActive();
+    });
+    EXPECT_TRUE(ActivatedByTheWindowManager(active));
+    Pump(20);
+    EXPECT_NE(HelpOpenedPage(), "");
+    help->Close();
     Pump();
 }

@@ -2,6 +2,7 @@
 // stand-in: Weir's "Status" values in the summary, a value crossing its
 // limit in red, a reset through its button, save and print, the pages.
 #include "quorvel/collect/StationStatusForm.h"
+#include "quorvel/collect/TableFillForm.h"
 #include "quorvel/monitor/StatusTableForm.h"
 
 #include "NetmapRig.h"
@@ -69,6 +70,15 @@ std::string StatusWindowRigUp(Rig& rig) {
                                           "SharedAppLib", QEL_STATUS_SUMMARY_DIR);
     rig.Connect();
     return base;
+}
+
+// Weir's window, opened through the dialog component as the main window
+// opens it.
+TFormStatus* OpenWeirStatus(Rig& rig, TStatusDialog& dialog, TMemIniFile& ini) {
+    dialog.ServerConnection = &rig.conn;
+    dialog.CreateWindow = [&rig] { return std::make_unique<TStatusWindowWx>(&rig.conn); };
+    dialog.Execute("Weir", &ini, true);
+    return static_cast<TStatusWindowWx*>(dialog.Window())->Form();
 }
 
 TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
@@ -232,10 +242,7 @@ TEST(StationStatusWindow, StatusTablePageFollowsAnUpdateSortsAndSetsValues) {
     ASSERT_TRUE(qel::mirex::hold_status_table_until_update(rig.stand(), "Weir"));
     TMemIniFile ini(base + "/Weir.ini");
     TStatusDialog dialog;
-    dialog.ServerConnection = &rig.conn;
-    dialog.CreateWindow = [&] { return std::make_unique<TStatusWindowWx>(&rig.conn); };
-    dialog.Execute("Weir", &ini, true);
-    TFormStatus* form = static_cast<TStatusWindowWx*>(dialog.Window())->Form();
+    TFormStatus* form = OpenWeirStatus(rig, dialog, ini);
     auto scanning = [&](const std::function<bool()>& pred) {
         for (int i = 0; i < 60; ++i) {
             test::Pump(1);
@@ -315,6 +322,50 @@ TEST(StationStatusWindow, StatusTablePageFollowsAnUpdateSortsAndSetsValues) {
 
     dialog.Close();
     test::Pump(3);
+    rig.Settle(50);
+    test::Pump();
+    qel::platform::Registry::set_store_files("", "");
+}
+
+// The window's first show with the program's own pages (the table fill view
+// and the status table, installed as the main window installs them): every
+// page is realized at the book's size, so no list or scrolling box is laid
+// out narrower or shorter than its scroll bars, which the toolkit refuses
+// with a critical (the rig fails the test on it). The summary box and the
+// pages added at the show each did so at the default 20 pixels.
+TEST(StationStatusWindow, AFirstShowWithTheProgramsPagesLaysNoScrollBarOutShort) {
+    Rig rig;
+    StatusTablePageInstalled statusTablePage;
+    const std::string base = StatusWindowRigUp(rig);
+    TFormStatus::TableFillPageFactory = [](wxWindow* parent, TServerConnection* conn, const std::string& logger,
+                                           bool allowReset, TMemIniFile*,
+                                           std::function<void(const std::string&, const std::string&)>) -> wxWindow* {
+        auto* page = new TFormTableFill(parent);
+        page->Execute(conn, logger, allowReset);
+        return page;
+    };
+    TMemIniFile ini(base + "/Weir.ini");
+    TStatusDialog dialog;
+    TFormStatus* form = OpenWeirStatus(rig, dialog, ini);
+    bool shown = false;
+    for (int i = 0; i < 60 && !shown; ++i) {
+        test::Pump(1);
+        shown = rig.Until([&] { return form->IsShown() && form->PageControl->GetPageCount() == 3; }, 250);
+    }
+    ASSERT_TRUE(shown);
+    test::Pump(5);
+    auto* fill = dynamic_cast<TFormTableFill*>(form->TableFillPage);
+    ASSERT_NE(fill, nullptr);
+    // Each page as the user selects it: laid out at the page area.
+    for (std::size_t page = 0; page < form->PageControl->GetPageCount(); ++page) {
+        form->PageControl->SetSelection(page);
+        test::Pump(3);
+        EXPECT_EQ(form->PageControl->GetPage(page)->GetSize(), form->PageControl->GetPage(0)->GetSize()) << page;
+        if (page == 1) test::Screenshot(form, "station_status_fill");
+    }
+    dialog.Close();
+    test::Pump(3);
+    TFormStatus::TableFillPageFactory = nullptr;
     rig.Settle(50);
     test::Pump();
     qel::platform::Registry::set_store_files("", "");
