@@ -1207,11 +1207,7 @@ void Engine::run() {
             awake_ = true;
         }
         for (auto& t : tasks) t();
-        if (!served_frames_.empty()) {
-            std::lock_guard<std::mutex> q(queue_mutex_);
-            spare_frames_.insert(spare_frames_.end(), served_frames_.begin(), served_frames_.end());
-        }
-        served_frames_.clear();
+        give_back_served_frames();
         close_dead_links();
         if (stopping) break;
         run_more_work();
@@ -1260,6 +1256,20 @@ void Engine::run() {
         rest.swap(queue_);
     }
     for (auto& t : rest) t();  // waiters in call() must not hang; links are gone by now
+    // Frames a client handed over while the server was stopping were served
+    // by those tasks (to no link). Their storage is spare again: a slot left
+    // listed as served would be given back on the next run's first turn as
+    // well, and two frames of that run would then share it.
+    give_back_served_frames();
+}
+
+void Engine::give_back_served_frames() {
+    if (served_frames_.empty()) return;
+    {
+        std::lock_guard<std::mutex> q(queue_mutex_);
+        spare_frames_.insert(spare_frames_.end(), served_frames_.begin(), served_frames_.end());
+    }
+    served_frames_.clear();
 }
 
 }  // namespace qel::mirex

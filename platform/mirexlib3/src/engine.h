@@ -299,6 +299,8 @@ private:
         Bytes bytes;
     };
     void serve_in_process_frame(InProcessFrame& frame);
+    // Lists the frames served since the last call as spare (server thread).
+    void give_back_served_frames();
     void process_frame(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,
                        std::size_t size);
     void handler_failed(Link& link, std::uint32_t session, std::uint32_t type, const std::uint8_t* body,

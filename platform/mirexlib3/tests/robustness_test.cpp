@@ -211,6 +211,56 @@ TEST(Lifecycle, DroppedConnectionLeavesTheOthers)
     EXPECT_TRUE(in.closed());
 }
 
+// An in-process client answering the notices of a stopping server (the
+// transport does so from the server's own thread) hands it frames that are
+// taken in but find no link. After a restart two frames on their way at
+// once must still be two frames: each is served once, with its own bytes.
+TEST(Lifecycle, FramesSentWhileTheServerStopsLeaveNoSharedStorageAfterARestart) {
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    {
+        Inbox inbox;
+        std::uint32_t id = 0;
+        id = server.connect([&](std::uint32_t event, const std::uint8_t* f, std::size_t n) {
+            // Session Closed is answered with a Session Close, as a client does.
+            if (event == 1 && n >= 8 && f[7] == 3) {
+                const Bytes close = hex("00000001 00000002");
+                server.send(id, close.data(), close.size());
+            }
+            inbox.put(event, f, n);
+        });
+        const Bytes query = hex("00000001 00000005");
+        server.send(id, query.data(), query.size());
+        ASSERT_TRUE(inbox.frame());
+        server.stop();
+        EXPECT_EQ(show(inbox.frame().value_or(Bytes{})), show(hex("00000001 00000003 00000003")));
+    }
+    ASSERT_TRUE(server.start(open_world(), &err)) << err;
+    // A link whose close makes another send two queries at once, from a
+    // task of the server that serves no frame of its own.
+    InProc receiver(server);
+    receiver.send("00000001 00000005");
+    ASSERT_TRUE(receiver.frame());
+    const std::uint32_t to = receiver.id();
+    const std::uint32_t trigger = server.connect([&](std::uint32_t event, const std::uint8_t*, std::size_t) {
+        if (event != 2) return;
+        for (const char* q : {"00000002 00000005", "00000003 00000005"}) {
+            const Bytes b = hex(q);
+            server.send(to, b.data(), b.size());
+        }
+    });
+    server.drop_connection(trigger);
+    receiver.send("00000004 00000005");  // and nothing before its answer but theirs
+    std::vector<std::string> heads;
+    for (int i = 0; i < 3; ++i) {
+        const Bytes f = receiver.frame().value_or(Bytes{});
+        heads.push_back(show(Bytes(f.begin(), f.begin() + std::min<std::size_t>(f.size(), 8))));
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{show(hex("00000002 00000006")), show(hex("00000003 00000006")),
+                                               show(hex("00000004 00000006"))}));
+}
+
 // The library entry points, as the host and the in-process transport call them.
 wire::Inbox* g_inbox = nullptr;
 int g_start_hooks = 0;

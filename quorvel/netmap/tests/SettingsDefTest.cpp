@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::settingsdef;
@@ -61,7 +62,7 @@ TEST(SettingsSchema, BuiltInDefinitions)
 
 TEST(SettingsSchema, SettingsFileOverridesBuiltIn)
 {
-    auto dir = std::filesystem::temp_directory_path() / "qset_schema_test";
+    auto dir = std::filesystem::temp_directory_path() / ("qset_schema_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto file = (dir / "Settings.txt").string();
     std::ofstream(file) << "setting only {\r\n Id = 3;\r\n Field(v, Uint2, 9);\r\n Field(t, AsciiString, 'caf\xE9');\r\n}\r\nEnd\r\n";

@@ -85,6 +85,11 @@ struct StationRig : Rig {
         };
         Connect();
         EXPECT_TRUE(Until([&] { return tools.Stations() == "A\nB\nTen\n"; }));
+        // The settings watches started with the stations report each
+        // logger's programs once; a loaded machine can take longer than a
+        // settle for that, and a late report would land among the events of
+        // the test.
+        EXPECT_TRUE(Until([&] { return Count("current A ") > 0 && Count("current B ") > 0; }));
         Settle();
         events.clear();
     }
@@ -172,7 +177,7 @@ TEST(StationTools, UnknownStationSendsNothing) {
     EXPECT_EQ(r.tools.GetStationType("Nope"), TOrvaneDevice::IntToDevType(0));
     EXPECT_EQ(r.tools.GetCompileResults("Nope"), "");
     r.Settle(100);
-    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.events, std::vector<std::string>{});
 }
 
 TEST(StationTools, ConnectWithAndWithoutPing) {
