@@ -229,7 +229,7 @@ private:
   std::vector<Ref> typed_refs_;               // the arguments of SelectSwitch and the spatial statistics
   std::vector<Provenance> typed_provenance_;  // where those arguments came from
   std::vector<TypedEntry> typed_stack_;
-  bool typed_made_ = false;      // the checks hold the kinds of the last attempt
+  bool typed_made_ = false;  // the checks hold the kinds of the last attempt
   // The count of changes (watched_generation) at which the checks last
   // held: the same count means they hold still.
   std::uint64_t checked_generation_ = no_generation;
@@ -239,7 +239,7 @@ private:
   // Typed steps ready and enabled, and the checks held at this count:
   // run() takes them at once while the count stands.
   std::uint64_t live_generation_ = no_generation;
-  Slot typed_result_{};      // the last typed step writes its cell
+  Slot typed_result_{};  // the last typed step writes its cell
 
   Program tokens_;  // held, so that no token the steps point to goes away
   std::vector<const Token*> addresses_;  // the same, compared before each run
