@@ -435,14 +435,12 @@ bool TClientSocketThread::queueReceived(TQelMsg* msg) {
         queued = Owner->MsgQueue.size();
         Owner->MsgQueued = queued;
     }
-    // The main thread first: its wake-up is the longest step of a frame's
-    // way, and the watchdog's bookkeeping can go on meanwhile.
-    if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
     if (Owner->FUseWatchdog) {
         QelOneShot.cancel(wdMethod());
         QelOneShot.start(wdMethod(), TSockConnection::WatchdogIntervalMs);
         HeartBeatTime = loop.tick_ms();
     }
+    if (!Owner->drainPending.exchange(true)) post([](TSockConnection& o) { o.notifyReceived(); });
     return !(queued > TSockConnection::MaxQueuedMessages || Owner->FPaused || Terminating);
 }
 
