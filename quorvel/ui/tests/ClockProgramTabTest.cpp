@@ -126,9 +126,12 @@ TEST_F(ClockProgramPage, ClocksTickPauseStopsThemAndOneCheckIsOutstanding) {
 TEST_F(ClockProgramPage, SetClockWritesTheOffsetSetsTheClockAndChecksAgain) {
     tab.ClockOffsetMs = 3600000;
     tab.BtnSetClockClick();
-    ASSERT_TRUE(rig.Until([&] { return view.clocks == 1; }));
+    // The offset goes through the device's settings and the clock through
+    // the station tools: two sessions, and either may finish first.
     // "timeZoneDiff" (setting 20, Int4 ms) as the layout says.
-    EXPECT_EQ(rig.stand().device_setting("Weir", 20), netmaptest::Hex("0036EE80"));
+    const auto offset = netmaptest::Hex("0036EE80");
+    ASSERT_TRUE(rig.Until([&] { return view.clocks == 1 && rig.stand().device_setting("Weir", 20) == offset; }));
+    EXPECT_EQ(rig.stand().device_setting("Weir", 20), offset);
     EXPECT_FALSE(tab.CheckingClock);
     EXPECT_TRUE(view.messages.empty());
 
