@@ -180,26 +180,12 @@ struct HeadlessLoop::Impl {
         soon.gave_way();
         for (const WatchId id : ready) {
             auto it = watches.find(id);
-            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
+            if (it != watches.end() && usable_soon(it->second)) detail::call_watch(it->second, IoReadable);
         }
         return true;
     }
 
     static bool usable_soon(const Watch& w) { return (w.events & IoReadable) && (*w.running == 0 || w.reentrant); }
-
-    static void call(Watch& w, unsigned ready) {
-        // Held here: the handler may unwatch itself.
-        auto handler = w.handler;
-        auto running = w.running;
-        ++*running;
-        try {
-            (*handler)(ready);
-        } catch (...) {
-            --*running;
-            throw;
-        }
-        --*running;
-    }
 
     // Polls the wake descriptor and every watch; dispatches what is ready.
     // Drains the wake descriptor when it was written to (a wake that came
@@ -228,7 +214,7 @@ struct HeadlessLoop::Impl {
             if ((ready & wanted) == IoNone) continue;
             // Called by a loop nested in its handler since the poll.
             if (*it->second.running > 0 && !it->second.reentrant) continue;
-            call(it->second, ready & wanted);
+            detail::call_watch(it->second, ready & wanted);
             ++ran;
         }
         return ran;

@@ -61,4 +61,19 @@ private:
 short to_poll_events(unsigned events);
 unsigned from_poll_events(short revents);
 
+// Calls a watch's handler with what is ready, counting the call in the
+// watch's running count for as long as it lasts. The handler is held here:
+// it may unwatch itself.
+template <class Watch>
+void call_watch(Watch& w, unsigned ready) {
+    auto handler = w.handler;
+    auto running = w.running;
+    ++*running;
+    struct Done {
+        decltype(running)& count;
+        ~Done() { --*count; }
+    } done{running};
+    (*handler)(ready);
+}
+
 }  // namespace qel::platform::detail

@@ -164,19 +164,7 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         }
         const unsigned ready = detail::from_poll_events(static_cast<short>(condition)) & (w.events | IoError);
         if (ready == IoNone) return;
-        call(w, ready);
-    }
-
-    static void call(Watch& w, unsigned ready) {
-        // Held here: the handler may unwatch itself.
-        auto handler = w.handler;
-        auto running = w.running;
-        ++*running;
-        struct Done {
-            std::shared_ptr<int>& running;
-            ~Done() { --*running; }
-        } done{running};
-        (*handler)(ready);
+        detail::call_watch(w, ready);
     }
 
     static GSourceFuncs soon_funcs;
@@ -220,7 +208,7 @@ struct WxMainLoop::Impl : public wxEvtHandler {
         calling_soon.swap(soon_ready);
         for (const WatchId id : calling_soon) {
             auto it = watches.find(id);
-            if (it != watches.end() && usable_soon(it->second)) call(it->second, IoReadable);
+            if (it != watches.end() && usable_soon(it->second)) detail::call_watch(it->second, IoReadable);
         }
         calling_soon.clear();
     }
