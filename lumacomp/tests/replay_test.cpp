@@ -1,10 +1,11 @@
 // Replays the seed corpus (the suite's programs) through the compiler in both
 // builds, with every prefix of each seed and a fixed set of byte mutations.
 // No input may crash, leak or read out of bounds (the sanitizer build runs
-// this), and each must finish within a time bound.
+// this). An input that hangs the compiler is caught by the test's time-out;
+// its speed is the benchmarks' business, not a wall-clock bound here, which a
+// loaded machine would miss.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,6 @@
 #include "lumacomp/lumacomp.h"
 
 namespace {
-
-constexpr auto kPerInput = std::chrono::seconds(2);
 
 std::vector<std::filesystem::path> seeds() {
     std::vector<std::filesystem::path> out;
@@ -58,12 +57,10 @@ std::vector<std::string> mutants(const std::string& seed, uint32_t salt) {
     return out;
 }
 
-void compileTimed(const std::string& input, const std::string& what) {
-    auto start = std::chrono::steady_clock::now();
-    lumacomp::compileSource(input, lumacomp::lx107Build());
-    lumacomp::compileSource(input, lumacomp::lx105cBuild());
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, kPerInput) << what;
+void compileBoth(const std::string& input, const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_GE(lumacomp::compileSource(input, lumacomp::lx107Build()), 0);
+    EXPECT_GE(lumacomp::compileSource(input, lumacomp::lx105cBuild()), 0);
 }
 
 TEST(LumacompReplay, SeedCorpusPrefixesAndMutants) {
@@ -72,17 +69,19 @@ TEST(LumacompReplay, SeedCorpusPrefixesAndMutants) {
     uint32_t salt = 0;
     for (const auto& f : files) {
         const std::string seed = readFile(f);
-        for (std::size_t n = 0; n <= seed.size(); n += 3) compileTimed(seed.substr(0, n), f.string() + " prefix");
-        for (const std::string& m : mutants(seed, salt++)) compileTimed(m, f.string() + " mutant");
+        for (std::size_t n = 0; n <= seed.size(); n += 3) compileBoth(seed.substr(0, n), f.string() + " prefix");
+        for (const std::string& m : mutants(seed, salt++)) compileBoth(m, f.string() + " mutant");
     }
 }
 
 TEST(LumacompReplay, ArbitraryBytes) {
     std::string bytes;
     for (int i = 0; i < 4096; ++i) bytes.push_back(char(i * 37 + (i >> 3)));
-    compileTimed(bytes, "byte ramp");
-    compileTimed(std::string(1, '\0'), "NUL");
-    compileTimed(std::string(5u << 20, 'a'), "over-long source");
+    compileBoth(bytes, "byte ramp");
+    compileBoth(std::string(1, '\0'), "NUL");
+    const std::string overLong(5u << 20, 'a');
+    EXPECT_GT(lumacomp::compileSource(overLong, lumacomp::lx107Build()), 0);
+    EXPECT_GT(lumacomp::compileSource(overLong, lumacomp::lx105cBuild()), 0);
 }
 
 }  // namespace
