@@ -23,10 +23,18 @@ StrAsc escape_text(const StrAsc& text) {
   StrAsc rtn;
   for (char c : text) {
     switch (c) {
-      case '&': rtn.append("&amp;"); break;
-      case '<': rtn.append("&lt;"); break;
-      case '>': rtn.append("&gt;"); break;
-      default: rtn.append(c); break;
+      case '&':
+        rtn.append("&amp;");
+        break;
+      case '<':
+        rtn.append("&lt;");
+        break;
+      case '>':
+        rtn.append("&gt;");
+        break;
+      default:
+        rtn.append(c);
+        break;
     }
   }
   return rtn;

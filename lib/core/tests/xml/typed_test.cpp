@@ -138,8 +138,7 @@ TEST(XmlTyped, CharacterDataGettersAndSetters) {
       {"511", [&] { return std::to_string(e.get_cdata_uint1()); }, "255"},
       {"x", [&] { return std::to_string(e.get_cdata_uint2()); }, "XML cdata extraction error"},
       {"1", [&] { return std::string(e.get_cdata_bool() ? "t" : "f"); }, "t"},
-      {"maybe", [&] { return std::string(e.get_cdata_bool() ? "t" : "f"); },
-       "Cannot read cdata bool"},
+      {"maybe", [&] { return std::string(e.get_cdata_bool() ? "t" : "f"); }, "Cannot read cdata bool"},
       {"1e40", [&] { return str(e.get_cdata_float()); }, "XML cdata extraction error"},
   };
   for (const auto& c : cases) {
