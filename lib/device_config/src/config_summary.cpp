@@ -30,6 +30,9 @@ const Qel::LocalStringLoader& strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart strings_at_start(strings);
+
 // Largest summary file read: far beyond any device's settings.
 constexpr std::streamoff max_summary_file = 64l << 20;
 

@@ -32,6 +32,9 @@ const Qel::LocalStringLoader& strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart strings_at_start(strings);
+
 [[noreturn]] void fail_text(uint32_t id, std::initializer_list<StrAsc> arguments) {
   throw Qel::MsgExcept(strings().format(id, arguments));
 }

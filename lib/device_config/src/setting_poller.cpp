@@ -22,6 +22,9 @@ const Qel::LocalStringLoader& poll_strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart poll_strings_at_start(poll_strings);
+
 uint16_t id_of(const Qel::SharedPtr<Setting>& setting) { return setting->get_desc()->id; }
 
 // A value collected from fragments larger than this ends the poll.

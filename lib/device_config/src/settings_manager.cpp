@@ -46,6 +46,9 @@ const Qel::LocalStringLoader& strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart strings_at_start(strings);
+
 template <class T>
 void for_live(const std::list<SettingsManagerClient*>& list, T call) {
   for (SettingsManagerClient* client : list)

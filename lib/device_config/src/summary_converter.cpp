@@ -23,6 +23,9 @@ const Qel::LocalStringLoader& strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart strings_at_start(strings);
+
 std::string text_of(Setting& setting) {
   std::ostringstream out;
   setting.format(out, false);

@@ -360,6 +360,13 @@ bool same_period(TimeStamp a, TimeStamp b, std::int64_t option) {
   return option == 2 || x.hour() == y.hour();
 }
 
+// The weekday of the weekly reset, 1 Sunday to 7 Saturday, from the whole
+// days since 1990 counted toward zero: a time of day before 1990 counts with
+// the day after it.
+std::uint32_t reset_day_of_week(TimeStamp stamp) {
+  return static_cast<std::uint32_t>((stamp / nsec_per_day + 726776) % 7 + 1);
+}
+
 const std::vector<const char16_t*> reset_names{u"number", u"valueTimestamp", u"resetOption", u"resetFlag"};
 
 }  // namespace
@@ -377,7 +384,7 @@ void ResettableBase::add_value(double number, TimeStamp stamp, std::int64_t opti
       }
     } else if (option == 5) {
       const __int128 days = (static_cast<__int128>(key) - newest) / nsec_per_day;
-      clear = LgrDate(key).day_of_week() < LgrDate(newest).day_of_week() || days > 7 || days < -7;
+      clear = reset_day_of_week(key) < reset_day_of_week(newest) || days > 7 || days < -7;
     } else if (option == 6) {
       clear = flag != 0;
     } else {

@@ -163,6 +163,13 @@ TEST(ResetStatistics, Series) {
                  {D8, "4", saturday + day + sec, "4", saturday + day + sec},  // Sunday 00:00:01: new week
                  {D8, "8", saturday + 2 * day + hour, "12", saturday + 2 * day + hour},
                  {D8, "16", saturday + day + hour, "16", saturday + day + hour}});  // smaller weekday: clears
+  // Before 1990 the weekday counts whole days toward zero, so the hours of a
+  // day go with the day after: Friday 1989-12-29 10:00 counts as a Saturday,
+  // Saturday 10:00 as a Sunday and Sunday 10:00 as a Monday.
+  expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_WEEKLY)",
+                {{D8, "1", -3 * day + 10 * hour, "1", -3 * day + 10 * hour},
+                 {D8, "2", -2 * day + 10 * hour, "2", -2 * day + 10 * hour},
+                 {D8, "4", -day + 10 * hour, "6", -day + 10 * hour}});
   expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_MONTHLY)",
                 {{D8, "1", saturday, "1", saturday}, {D8, "2", saturday + 40 * day, "2", saturday + 40 * day}});
   expect_series("TotalOverTimeWithReset(x, Timestamp(x), RESET_YEARLY)",

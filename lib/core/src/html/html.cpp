@@ -19,6 +19,27 @@ StrAsc escape(const StrAsc& text) {
   return rtn;
 }
 
+StrAsc escape_text(const StrAsc& text) {
+  StrAsc rtn;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        rtn.append("&amp;");
+        break;
+      case '<':
+        rtn.append("&lt;");
+        break;
+      case '>':
+        rtn.append("&gt;");
+        break;
+      default:
+        rtn.append(c);
+        break;
+    }
+  }
+  return rtn;
+}
+
 // ---- Tag
 
 void Tag::add_attribute(const StrAsc& name, const StrAsc& value) { attributes_[name] = value; }
@@ -68,7 +89,7 @@ void Tag::format_end(std::ostream& out) { write_end(out); }
 // ---- Text
 
 Text::Text(const StrAsc& text, const StrAsc& name, bool formatted)
-    : Tag(name, false), text_(formatted ? text : escape(text)), formatted_(formatted) {}
+    : Tag(name, false), text_(formatted ? text : escape_text(text)), formatted_(formatted) {}
 
 void Text::add_attribute(const StrAsc&, const StrAsc&) { throw invalid_tag_operation(); }
 TagPtr Text::add_tag(TagPtr child) {
@@ -91,7 +112,7 @@ void Text::format_end(std::wostream& out) {
 void Text::format_end(std::ostream& out) {
   if (!name_.empty()) write_end(out);
 }
-void Text::set_text(const StrAsc& text) { text_ = formatted_ ? text : escape(text); }
+void Text::set_text(const StrAsc& text) { text_ = formatted_ ? text : escape_text(text); }
 
 // ---- Empty
 

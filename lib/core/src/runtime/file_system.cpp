@@ -125,7 +125,9 @@ void FileSystemObject::get_children(std::list<FileSystemObject>& children,
   if (listing == nullptr) return;
   StrAsc child_directory = folder;
   while (dirent* entry = readdir(listing)) {
-    if (fnmatch(match.c_str(), entry->d_name, 0) != 0) continue;
+    // Names match without regard to case, as the tools' folders are searched
+    // on their home system: "*.str" finds UPPER.STR as well.
+    if (fnmatch(match.c_str(), entry->d_name, FNM_CASEFOLD) != 0) continue;
     FileSystemObject child;
     child.directory = child_directory;
     child.name = entry->d_name;

@@ -162,7 +162,7 @@ const LocalStringLoader& utils_strings() {
 
 namespace {
 // Registered at start-up, so that it is written with every string file.
-const LocalStringLoader& utils_strings_registration = utils_strings();
+const StringContextAtStart utils_strings_at_start(utils_strings);
 }  // namespace
 
 }  // namespace Qel

@@ -175,11 +175,12 @@ bool Element::get_attr_bool(const StrUni& name, const StrUni& ns) {
   if (!v) throw std::invalid_argument("Unable to interpret attribute as boolean");
   return *v;
 }
+// Byte values are read as 16-bit numbers and keep their low 8 bits.
 int8_t Element::get_attr_int1(const StrUni& name, const StrUni& ns) {
-  return attr_integer<int8_t>(name, ns);
+  return int8_t(uint8_t(attr_integer<int16_t>(name, ns) & 0xFF));
 }
 uint8_t Element::get_attr_uint1(const StrUni& name, const StrUni& ns) {
-  return attr_integer<uint8_t>(name, ns);
+  return uint8_t(attr_integer<uint16_t>(name, ns) & 0xFF);
 }
 int16_t Element::get_attr_int2(const StrUni& name, const StrUni& ns) {
   return attr_integer<int16_t>(name, ns);
@@ -245,8 +246,8 @@ bool Element::get_cdata_bool() const {
   if (!v) throw std::invalid_argument("Cannot read cdata bool");
   return *v;
 }
-int8_t Element::get_cdata_int1() const { return cdata_integer<int8_t>(); }
-uint8_t Element::get_cdata_uint1() const { return cdata_integer<uint8_t>(); }
+int8_t Element::get_cdata_int1() const { return int8_t(uint8_t(cdata_integer<int16_t>() & 0xFF)); }
+uint8_t Element::get_cdata_uint1() const { return uint8_t(cdata_integer<uint16_t>() & 0xFF); }
 int16_t Element::get_cdata_int2() const { return cdata_integer<int16_t>(); }
 uint16_t Element::get_cdata_uint2() const { return cdata_integer<uint16_t>(); }
 int32_t Element::get_cdata_int4() const { return cdata_integer<int32_t>(); }

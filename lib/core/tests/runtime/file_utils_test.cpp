@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -223,6 +224,21 @@ TEST_F(TempTree, FileSystemObjectsAndMappings) {
   folder.get_children(children, "*.txt");
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children.front().directory.to_string(), root_);
+
+  // The pattern ignores letter case: files copied with their extension in
+  // capitals are still found.
+  write("UPPER.TXT", "x");
+  write("Mixed.Txt", "x");
+  folder.get_children(children, "*.txt");
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(children.front().name, "f.txt");
+  EXPECT_EQ(std::next(children.begin())->name, "Mixed.Txt");
+  EXPECT_EQ(children.back().name, "UPPER.TXT");
+  folder.get_children(children, "F.TXT");
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children.front().name, "f.txt");
+  ::unlink(path("UPPER.TXT").c_str());
+  ::unlink(path("Mixed.Txt").c_str());
 
   // A link to a folder is a folder and lists the folder it leads to.
   ASSERT_EQ(::symlink(root_.c_str(), path("linked").c_str()), 0);

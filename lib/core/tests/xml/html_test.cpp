@@ -66,7 +66,8 @@ TEST(Html, DocumentsMatchGoldenFiles) {
 }
 
 TEST(Html, TextEscapingAndRefusedOperations) {
-  EXPECT_EQ(write(*text("<&>\"'")), "&lt;&amp;&gt;&quot;&#39;");
+  // Text escapes only & < >: quotes and apostrophes stand as they are.
+  EXPECT_EQ(write(*text("<&>\"'")), "&lt;&amp;&gt;\"'");
   EXPECT_EQ(write(*text("<&>", "", true)), "<&>");
   Text plain(StrAsc("a"));
   plain.set_text(StrAsc("<b>"));

@@ -49,6 +49,10 @@ const Qel::LocalStringLoader& certificate_strings() {
   return strings;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart key_strings_at_start(key_strings);
+const Qel::StringContextAtStart certificate_strings_at_start(certificate_strings);
+
 // The 2-byte length of a block; blocks that do not fit are refused.
 uint16_t block_length(size_t n, const std::string& name) {
   if (n > 0xFFFF) throw std::out_of_range(name);

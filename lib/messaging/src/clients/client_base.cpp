@@ -40,6 +40,9 @@ const Qel::LocalStringLoader& failure_strings() {
   return loader;
 }
 
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart failure_strings_at_start(failure_strings);
+
 std::string narrow(const std::u16string& text) {
   std::string out;
   for (char16_t c : text) out.push_back(c < 0x80 ? char(c) : '?');

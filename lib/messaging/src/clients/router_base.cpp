@@ -300,6 +300,9 @@ const Qel::LocalStringLoader& device_strings() {
   static const Qel::LocalStringLoader loader("mirextools", "1.23", "Mirex::Device::DeviceBase", table);
   return loader;
 }
+
+// Registered at start-up, so that every string file written lists these texts.
+const Qel::StringContextAtStart device_strings_at_start(device_strings);
 }  // namespace
 
 void DeviceBase::format_failure(std::ostream& out, uint32 code) {

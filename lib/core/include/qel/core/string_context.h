@@ -80,6 +80,16 @@ struct StringFileAccess {
   static std::map<uint32, LocalStringLoader::Entry>& strings(LocalStringLoader& context);
 };
 
+// Builds a context during program start-up. A context held as a
+// function-local static is otherwise registered only when its first text is
+// raised, and string files written before that would lack it. Define one at
+// namespace scope beside each such accessor:
+//   const Qel::StringContextAtStart registered_at_start(my_strings);
+class StringContextAtStart {
+public:
+  explicit StringContextAtStart(const LocalStringLoader& (*accessor)()) { accessor(); }
+};
+
 // Fills "%1%", "%2%" ... of a text; text without placeholders is returned
 // as it is and unused arguments are ignored.
 StrAsc fill_placeholders(const StrAsc& text, std::initializer_list<StrAsc> arguments);

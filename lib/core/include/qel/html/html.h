@@ -14,8 +14,12 @@ namespace Qel::Html {
 class Tag;
 using TagPtr = Qel::SharedPtr<Tag>;
 
-// Replaces & < > " ' by their references.
+// Replaces & < > " ' by their references (attribute values and pages
+// built as text).
 StrAsc escape(const StrAsc& text);
+// Replaces & < > by their references: the escaping of text content, where
+// quotes and apostrophes stand as they are.
+StrAsc escape_text(const StrAsc& text);
 
 class Tag {
 public:
@@ -65,7 +69,7 @@ protected:
 // Text, inside a tag of the given name when one is given.
 class Text : public Tag {
 public:
-  // Unless formatted, & < > " ' are replaced by their references.
+  // Unless formatted, & < > are replaced by their references.
   explicit Text(const StrAsc& text, const StrAsc& name = StrAsc(), bool formatted = false);
   void add_attribute(const StrAsc& name, const StrAsc& value) override;
   TagPtr add_tag(TagPtr child) override;
