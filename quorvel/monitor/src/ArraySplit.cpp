@@ -163,6 +163,12 @@ std::string ArraySplitOutputName(const std::string& input, TSplitNameMode mode, 
     return in.has_parent_path() ? (in.parent_path() / name).string() : name;
 }
 
+std::string ArraySplitIOErrorText() {
+    return array_split::SplitText("STR_IOError",
+                                  "The Specified file could not be opened!\r\n"
+                                  "The file may currently be open or being written to.");
+}
+
 TSplitInputCheck ArraySplitCheckInput(const std::string& input) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(input, ec)) return TSplitInputCheck::Missing;
@@ -563,7 +569,7 @@ TSplitOutcome TArraySplitter::Run() {
         position += got;
     }
     if (!failed && !cancelled && std::ferror(in)) {
-        Fail(array_split::SplitText("STR_IOError", "The Specified file could not be opened!"));
+        Fail(ArraySplitIOErrorText());
         failed = true;
     }
     std::fclose(in);

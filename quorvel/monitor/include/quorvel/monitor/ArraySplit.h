@@ -32,6 +32,9 @@ std::string ArraySplitOutputName(const std::string& input, TSplitNameMode mode, 
 // What choosing an input file finds.
 enum class TSplitInputCheck { Ok, OneRecordType, CannotOpen, Missing };
 TSplitInputCheck ArraySplitCheckInput(const std::string& input);
+// The whole text shown when the input cannot be opened or read, both of its
+// lines through the string loader.
+std::string ArraySplitIOErrorText();
 
 // The list entries (tab-separated columns, see ArraySplitEntries) of the
 // existing files whose names match the output name with "???": every
