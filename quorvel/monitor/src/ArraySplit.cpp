@@ -202,9 +202,9 @@ std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplit
         if (!allowed) continue;
         const bool bad = id3 == "$$$";
         const bool digits = std::all_of(id3.begin(), id3.end(), [](char c) { return c >= '0' && c <= '9'; });
-        // Every three-digit ID can be written by a split, so each such file
-        // may be overwritten; names mixing "$" and digits cannot.
-        if (bad || digits)
+        // Array IDs run from 0 to 511: a file of a higher ID, or one whose
+        // name mixes "$" and digits, is no output of a logger's file.
+        if (bad || (digits && std::stoi(id3) <= 511))
             entries.push_back("!\t" + std::string(bad ? "Bad" : id3) + "\t" + name + "\t" +
                               GetTranslatedString("STR_OldArrays", "split", "Old arrays"));
         else

@@ -72,8 +72,8 @@ TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
     EXPECT_TRUE(form->PatternLabel->GetLabel().EndsWith("site###.csv"));
     EXPECT_EQ(form->ListTexts(),
               (std::vector<std::string>{"These files might be overwritten", "!\t101\tsite101.csv\tOld arrays",
-                                        "!\t700\tsite700.csv\tOld arrays"}));
-    EXPECT_EQ(form->FileList->GetItemCount(), 3);
+                                        "These files will not be overwritten", "x\t\tsite700.csv"}));
+    EXPECT_EQ(form->FileList->GetItemCount(), 4);
     EXPECT_TRUE(form->SplitButton->IsEnabled());
     quorvel::test::Pump();
     quorvel::test::Screenshot(form, "split_arrays_clashes");

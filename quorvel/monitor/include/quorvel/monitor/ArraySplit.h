@@ -37,9 +37,9 @@ TSplitInputCheck ArraySplitCheckInput(const std::string& input);
 std::string ArraySplitIOErrorText();
 
 // The list entries (tab-separated columns, see ArraySplitEntries) of the
-// existing files whose names match the output name with "???": every
-// three-digit ID and "$$$" may be overwritten ("!"), other names of the
-// pattern will not ("x"), in name order, with their headings.
+// existing files whose names match the output name with "???": IDs 0 to
+// 511 and "$$$" may be overwritten ("!"), other names of the pattern will
+// not ("x"), in name order, with their headings.
 std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplitNameMode mode, const std::string& ext);
 
 enum class TSplitOutcome { Done, Cancelled, Failed };
