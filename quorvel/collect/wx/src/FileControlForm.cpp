@@ -81,10 +81,8 @@ private:
     std::function<void(const std::string&)> FDropped;
 };
 
-// A retrieved file shown as a document, never run: images in an image
-// viewer, everything else as text.
-// The text of a file no desktop program would open, shown read-only in a
-// window of its own (where the original started the system's text editor).
+// The text of a viewed file that no desktop program opens, shown
+// read-only in a window of its own; the file is never run.
 void FcfShowText(wxWindow* parent, const std::string& path) {
     wxDialog viewer(parent, wxID_ANY, wxString::FromUTF8(std::filesystem::path(path).filename().string()),
                     wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
