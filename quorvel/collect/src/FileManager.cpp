@@ -244,9 +244,10 @@ void TStation::doFileReceiveAck(std::uint32_t transNum, std::uint32_t respCode, 
     if (respCode != 2 && rec != Receiving.end()) {
         std::unique_ptr<TFileReceive> done = std::move(*rec);
         Receiving.erase(rec);
-        // Only a complete file replaces the destination; a failed or aborted
-        // one leaves the old file and takes its partial copy away.
-        if (respCode == 1 && done->Data && !done->Data->commit())
+        // The last acknowledgement closes the file: a complete one, or the
+        // fragments that came before an abort or a failure. A transfer that
+        // never delivered a fragment leaves the destination as it was.
+        if (done->Data && !done->Data->commit())
             owner->Error(fmErrOpenFile, "Failed to open the file " + done->FileName);
     }
     if (owner->OnFileReceived) owner->OnFileReceived(owner, FName, respCode, len);

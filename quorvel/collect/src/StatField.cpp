@@ -114,10 +114,12 @@ std::string TField::ToString() const {
     }
     case 7: case 8: case 9: case 15: case 18: case 24: case 25: case 26: case 27: {
         const double v = AsDouble(FStatValue);
-        if (std::isnan(v) || std::isinf(v)) return {};
+        if (std::isnan(v)) return {};
         // The server names the error rate "Avg Err Rate"; both spellings show percent.
-        if (text::same(FName, "Avg Error Rate") || text::same(FName, "Avg Err Rate"))
-            return FormatNumber("%.2n", v * 100) + "%";
+        const bool percent = text::same(FName, "Avg Error Rate") || text::same(FName, "Avg Err Rate");
+        // An infinity is shown as the number formats show it.
+        if (std::isinf(v)) return std::string(v < 0 ? "-INF" : "INF") + (percent ? "%" : "");
+        if (percent) return FormatNumber("%.2n", v * 100) + "%";
         std::string s = FormatNumber("%.3n", v);
         return s.find("NAN") != std::string::npos ? std::string() : s;
     }

@@ -163,7 +163,9 @@ TEST_F(FileManagerRig, SendsAndRetrievesAFileByteForByte) {
     EXPECT_EQ(errors[0].second, "The specified file, \"" + Local("missing.qpa").string() + "\", does not exist");
 }
 
-TEST_F(FileManagerRig, AFailedOrAbortedRetrieveLeavesTheOldFile) {
+// An abort keeps the fragments already written, closed at the final
+// acknowledgement; a refusal before any fragment leaves the old file.
+TEST_F(FileManagerRig, AnAbortedRetrieveKeepsItsFragmentsARefusedOneTheOldFile) {
     std::string big(10 * 2048, 'x');
     ASSERT_TRUE(qel::mirex::put_logger_file(rig.stand(), "Canyon", "USR:data.bin",
                                             std::vector<std::uint8_t>(big.begin(), big.end())));
@@ -179,8 +181,13 @@ TEST_F(FileManagerRig, AFailedOrAbortedRetrieveLeavesTheOldFile) {
     ASSERT_TRUE(LastReceived());
     EXPECT_EQ(received.front(), std::make_pair(2u, 2048u));  // what arrived is still reported
     EXPECT_EQ(received.back().first, 7u);
-    EXPECT_EQ(ReadLocal(Local("data.bin")), "old content");
+    std::size_t fragments = 0;  // what arrived before the abort took effect
+    for (auto& [code, n] : received)
+        if (code == 2) fragments += n;
+    EXPECT_LT(fragments, big.size());
+    EXPECT_EQ(ReadLocal(Local("data.bin")), std::string(fragments, 'x'));
     EXPECT_FALSE(fs::exists(Local("data.bin.tmp")));
+    WriteLocal(Local("data.bin"), "old content");
 
     // Refused by the logger (outcome 4).
     received.clear();

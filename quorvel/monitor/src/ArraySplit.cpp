@@ -163,6 +163,12 @@ std::string ArraySplitOutputName(const std::string& input, TSplitNameMode mode, 
     return in.has_parent_path() ? (in.parent_path() / name).string() : name;
 }
 
+std::string ArraySplitIOErrorText() {
+    return array_split::SplitText("STR_IOError",
+                                  "The Specified file could not be opened!\r\n"
+                                  "The file may currently be open or being written to.");
+}
+
 TSplitInputCheck ArraySplitCheckInput(const std::string& input) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(input, ec)) return TSplitInputCheck::Missing;
@@ -196,9 +202,9 @@ std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplit
         if (!allowed) continue;
         const bool bad = id3 == "$$$";
         const bool digits = std::all_of(id3.begin(), id3.end(), [](char c) { return c >= '0' && c <= '9'; });
-        // Every three-digit ID can be written by a split, so each such file
-        // may be overwritten; names mixing "$" and digits cannot.
-        if (bad || digits)
+        // Array IDs run from 0 to 511: a file of a higher ID, or one whose
+        // name mixes "$" and digits, is no output of a logger's file.
+        if (bad || (digits && std::stoi(id3) <= 511))
             entries.push_back("!\t" + std::string(bad ? "Bad" : id3) + "\t" + name + "\t" +
                               GetTranslatedString("STR_OldArrays", "split", "Old arrays"));
         else
@@ -563,7 +569,7 @@ TSplitOutcome TArraySplitter::Run() {
         position += got;
     }
     if (!failed && !cancelled && std::ferror(in)) {
-        Fail(array_split::SplitText("STR_IOError", "The Specified file could not be opened!"));
+        Fail(ArraySplitIOErrorText());
         failed = true;
     }
     std::fclose(in);

@@ -211,9 +211,4 @@ void TTerminalEmulatorMemo::Resume() {
     FLoggedTrimmed = false;
 }
 
-int TTerminalEmulatorMemo::NextRestartDelayMs() {
-    if (FRestarts >= kMaxRestarts) return -1;
-    return 1000 << FRestarts++;
-}
-
 }  // namespace quorvel

@@ -133,11 +133,14 @@ TEST_F(ArraySplit, ListsTheFilesASplitMayReplace) {
               (std::vector<std::string>{"\tThere are no similar files"}));
     for (const char* n : {"site.005", "site.600", "site.$$$", "site.1$2", "site.abc", "site.0050", "other.005"})
         Write(n, "");
-    // Every three-digit ID may be overwritten: a split writes 0 to 999.
-    EXPECT_EQ(ArraySplitSimilarFiles(in, TSplitNameMode::ReplaceExtension, "csv"),
-              (std::vector<std::string>{"These files might be overwritten", "!\tBad\tsite.$$$\tOld arrays",
-                                        "!\t005\tsite.005\tOld arrays", "These files will not be overwritten",
-                                        "x\t\tsite.1$2", "!\t600\tsite.600\tOld arrays"}));
+    // IDs 0 to 511 (and the bad-ID file) may be overwritten; 600 will not.
+    Write("site.511", "");
+    Write("site.512", "");
+    EXPECT_EQ(
+        ArraySplitSimilarFiles(in, TSplitNameMode::ReplaceExtension, "csv"),
+        (std::vector<std::string>{"These files might be overwritten", "!\tBad\tsite.$$$\tOld arrays",
+                                  "!\t005\tsite.005\tOld arrays", "These files will not be overwritten",
+                                  "x\t\tsite.1$2", "!\t511\tsite.511\tOld arrays", "x\t\tsite.512", "x\t\tsite.600"}));
     Write("site042.csv", "");
     EXPECT_EQ(ArraySplitSimilarFiles(in, TSplitNameMode::AddIdToFileName, "csv"),
               (std::vector<std::string>{"These files might be overwritten", "!\t042\tsite042.csv\tOld arrays"}));

@@ -3,6 +3,7 @@
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/frame/QelFormState.h"
 #include "quorvel/frame/QelWxHelpers.h"
 #include "quorvel/frame/RunOptionsForms.h"
 
@@ -13,8 +14,6 @@
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/filedlg.h>
-#include <wx/image.h>
-#include <wx/statbmp.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -82,23 +81,18 @@ private:
     std::function<void(const std::string&)> FDropped;
 };
 
-// A retrieved file shown as a document, never run: images in an image
-// viewer, everything else as text.
-void FcfShowDocument(wxWindow* parent, const std::string& path, bool image) {
+// The text of a viewed file that no desktop program opens, shown
+// read-only in a window of its own; the file is never run.
+void FcfShowText(wxWindow* parent, const std::string& path) {
     wxDialog viewer(parent, wxID_ANY, wxString::FromUTF8(std::filesystem::path(path).filename().string()),
                     wxDefaultPosition, wxSize(640, 480), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    wxImage picture;
-    if (image && picture.LoadFile(wxString::FromUTF8(path))) {
-        sizer->Add(new wxStaticBitmap(&viewer, wxID_ANY, wxBitmap(picture)), 1, wxEXPAND | wxALL, 4);
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        auto* box = new wxTextCtrl(&viewer, wxID_ANY, wxString::FromUTF8(text.str()), wxDefaultPosition, wxDefaultSize,
-                                   wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
-        sizer->Add(box, 1, wxEXPAND | wxALL, 4);
-    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto* box = new wxTextCtrl(&viewer, wxID_ANY, wxString::FromUTF8(text.str()), wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+    sizer->Add(box, 1, wxEXPAND | wxALL, 4);
     viewer.SetSizer(sizer);
     viewer.ShowModal();
 }
@@ -381,7 +375,17 @@ TFileControlUi TFormFileControl::OperationUi() {
         if (folder.empty() || folder.back() != '/') folder += '/';
         return folder;
     };
-    ui.ViewDocument = [this](const std::string& path, bool image) { FcfShowDocument(this, path, image); };
+    // A viewed file opens in the desktop's program for it; a file nothing
+    // opens is shown as text, unless it is a picture.
+    ui.ViewDocument = [this](const std::string& path, bool image) {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const int opened = ShellHook ? ShellHook(path, folder) : OpenWithShell(path, {}, folder);
+        if (opened != 0 || image) return;
+        if (TextViewHook)
+            TextViewHook(path);
+        else
+            FcfShowText(this, path);
+    };
     ui.RunOptions = [this](const std::string& name, const std::string& running, bool runNow, bool runOnPowerUp,
                            bool cardOpts, bool sending) -> std::optional<TFcRunChoice> {
         TFormRunOptions& d = *RunOptionsDlg;

@@ -438,6 +438,62 @@ TEST(FileControlWindow, PopupMenusKeysHelpInPlaceRenameAndMoveToAnotherDevice) {
 
 namespace {
 
+// "View File" retrieves the file into the temporary folder and hands it to
+// the desktop's opener; only a file that nothing opens is shown as text,
+// and a picture that nothing opens is not shown at all.
+TEST(FileControlWindow, ViewOpensTheFileWithTheDesktopAndFallsBackToText) {
+    SetFormatSettings(TFormatSettings{});
+    Rig rig;
+    rig.Connect();
+    rig.stand().add_device(44, "Canyon", "IPPort_1");
+    ASSERT_TRUE(qel::mirex::put_logger_file(rig.stand(), "Canyon", "CPU:logo.png", {1, 2, 3}));
+    TFileControlDialog dialog;
+    dialog.ServerConnection = &rig.conn;
+    dialog.Execute("Canyon", 44, true);
+    TFormFileControl* w = dialog.Window();
+    ASSERT_TRUE(w);
+    dialog.SetParentWorkDir(rig.work.string());
+    const std::string temp = (rig.work / "sys" / "tempFC" / "").string();
+    std::vector<std::string> said, opened, shown;
+    w->MessageHook = [&](const std::string& t) { said.push_back(t); };
+    int pid = 0;
+    w->ShellHook = [&](const std::string& file, const std::string& folder) {
+        opened.push_back(file);
+        EXPECT_EQ(folder + "/", temp);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        return pid;
+    };
+    w->TextViewHook = [&](const std::string& file) { shown.push_back(file); };
+    ASSERT_TRUE(rig.Until([&] {
+        test::Pump(1);
+        return w->lvFiles->GetItemCount() == 3;
+    }));
+    auto view = [&](const std::string& name) {
+        SelectOnly(w->lvFiles, name);
+        const std::size_t before = opened.size();
+        wxCommandEvent click(wxEVT_MENU, w->miView->GetId());
+        w->pmFiles->ProcessEvent(click);
+        ASSERT_TRUE(rig.Until([&] {
+            test::Pump(1);
+            return opened.size() > before;
+        })) << name;
+        test::Pump();
+    };
+    pid = 4321;  // the desktop opened it
+    view("Calib.qpa");
+    EXPECT_EQ(opened.back(), temp + "Calib.qpa");
+    EXPECT_TRUE(shown.empty());
+    pid = 0;  // nothing opens it: shown as text
+    view("Calib.qpa");
+    EXPECT_EQ(shown, (std::vector<std::string>{temp + "Calib.qpa"}));
+    view("logo.png");  // a picture nothing opens: not shown as text
+    EXPECT_EQ(opened.back(), temp + "logo.png");
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(said.empty());
+    w->Destroy();
+    test::Pump();
+}
+
 TEST(StationNameChangeWindow, FileControlButtonFiresItsEventAndKeepsTheWarningOpen) {
     auto* w = new quorvel::TFormStationNameChange(nullptr);
     int clicks = 0;

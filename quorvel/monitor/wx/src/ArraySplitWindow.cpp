@@ -315,9 +315,7 @@ void TFormSplit::ChooseInput(const std::string& path) {
         return;
     }
     case TSplitInputCheck::CannotOpen:
-        MessageBox(SplitWinText("STR_IOError", "The Specified file could not be opened!") + "\r\n" +
-                       "The file may currently be open or being written to.",
-                   "", 0x10);
+        MessageBox(ArraySplitIOErrorText(), "", 0x10);
         return;
     case TSplitInputCheck::OneRecordType:
         MessageBox(SplitWinText("STR_OneRecordTypeMsg",

@@ -263,7 +263,6 @@ void TTerminalForm::StartClick() {
         MessageBox(TerminalText("STR_NOSELECT", "Please select a device."), "", 0x40);
         return;
     }
-    Memo.ResetRestarts();
     StartButton->Disable();
     Memo.StartTerminalEmulation();
 }
@@ -279,7 +278,6 @@ void TTerminalForm::CloseTerminal() {
 
 void TTerminalForm::Started() {
     if (!IsShown()) return;
-    Memo.ResetRestarts();
     Console->SetFocus();
     StartButton->Enable();
     PortComboBox->Disable();
@@ -308,17 +306,10 @@ void TTerminalForm::Failed(std::uint32_t) {
 }
 
 void TTerminalForm::RestartLater() {
-    // A refusing logger is asked again at most three times, after 1, 2 and
-    // 4 seconds; then the terminal stays closed.
+    // The terminal is opened again at once, as often as it fails, while the
+    // window shows; from the loop, not from inside the emulator's event.
     if (FRestartTimer) return;
-    const int delay = Memo.NextRestartDelayMs();
-    if (delay < 0) {
-        CloseTerminal();
-        PortComboBox->Enable();
-        BaudRatePicker->Enable();
-        return;
-    }
-    FRestartTimer = qel::platform::main_loop().schedule(std::uint32_t(delay), [this] {
+    FRestartTimer = qel::platform::main_loop().schedule(0, [this] {
         FRestartTimer = 0;
         if (IsShown()) Memo.StartTerminalEmulation();
     });

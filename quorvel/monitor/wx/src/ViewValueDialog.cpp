@@ -39,10 +39,13 @@ TFormViewValue::TFormViewValue(wxWindow* owner)
         StartEditing();
         e.Skip();
     });
-    Memo->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        StartEditing();
-        e.Skip();
-    });
+    // Any mouse button counts: a right press opens the paste menu, a middle
+    // press pastes the X selection, and either is an edit.
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN})
+        Memo->Bind(type, [this](wxMouseEvent& e) {
+            StartEditing();
+            e.Skip();
+        });
     BtnApply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (myOwner && myOwner->OnValueSet)
             myOwner->OnValueSet(this, FTableName, FFieldName, Memo->GetValue().utf8_string());

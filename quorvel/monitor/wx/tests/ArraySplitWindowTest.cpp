@@ -5,6 +5,8 @@
 
 #include "quorvel/monitor/ArraySplitWindow.h"
 
+#include "GermanStrings.h"
+
 #include "qel/platform/files.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +72,8 @@ TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
     EXPECT_TRUE(form->PatternLabel->GetLabel().EndsWith("site###.csv"));
     EXPECT_EQ(form->ListTexts(),
               (std::vector<std::string>{"These files might be overwritten", "!\t101\tsite101.csv\tOld arrays",
-                                        "!\t700\tsite700.csv\tOld arrays"}));
-    EXPECT_EQ(form->FileList->GetItemCount(), 3);
+                                        "These files will not be overwritten", "x\t\tsite700.csv"}));
+    EXPECT_EQ(form->FileList->GetItemCount(), 4);
     EXPECT_TRUE(form->SplitButton->IsEnabled());
     quorvel::test::Pump();
     quorvel::test::Screenshot(form, "split_arrays_clashes");
@@ -104,6 +106,36 @@ TEST_F(ArraySplitWindow, RefusesASingleRecordTypeFile) {
     EXPECT_TRUE(form->InputEdit->GetValue().empty());
     form->ChooseInput(dir + "/none.dat");
     EXPECT_EQ(messages.back(), "Input file ' " + dir + "/none.dat ' does not exist");
+}
+
+// An input that exists but cannot be read: both lines of the message come
+// from the string loader, the second one too.
+TEST_F(ArraySplitWindow, AnUnreadableInputGivesTheWholeTranslatedText) {
+    std::string locked = Write("locked.dat", "101,1\r\n");
+    fs::permissions(locked, fs::perms::none);
+    if (std::FILE* f = std::fopen(locked.c_str(), "rb")) {  // the superuser reads it all the same
+        std::fclose(f);
+        locked = "/proc/sys/vm/drop_caches";  // write-only, for the superuser too
+        std::FILE* g = std::fopen(locked.c_str(), "rb");
+        if (g) std::fclose(g);
+        if (g || !fs::is_regular_file(locked)) GTEST_SKIP() << "no unreadable file here";
+    }
+    form->ChooseInput(locked);
+    EXPECT_EQ(messages, (std::vector<std::string>{"The Specified file could not be opened!\r\n"
+                                                  "The file may currently be open or being written to."}));
+    EXPECT_TRUE(form->InputEdit->GetValue().empty());
+
+    quorveltest::TGermanStrings strings("qel_split_strings",
+                                        R"(<group name="Split"><string name="STR_IOError"><english>x</english>)"
+                                        "<translated>Die Datei l\xc3\xa4sst sich nicht \xc3\xb6"
+                                        "ffnen; vielleicht wird sie gerade geschrieben.</translated>"
+                                        "</string></group>");
+    ASSERT_TRUE(strings.loader->loadLanguages());
+    ASSERT_TRUE(strings.loader->setLanguage(1031u));
+    form->ChooseInput(locked);
+    EXPECT_EQ(messages.back(),
+              "Die Datei l\xc3\xa4sst sich nicht \xc3\xb6"
+              "ffnen; vielleicht wird sie gerade geschrieben.");
 }
 
 TEST_F(ArraySplitWindow, CancelTakesEffectAtTheNextLineStart) {

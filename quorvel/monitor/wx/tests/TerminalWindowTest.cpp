@@ -1,7 +1,7 @@
 // The terminal window under Xvfb against the stand-in: opening a terminal
 // on a logger, typing with All Caps, pause with kept chunks, export with
-// Append Line Feed, the font size from the ini file, and the bounded
-// restarts of a refusing logger.
+// Append Line Feed, the font size from the ini file, and the
+// immediate restarts of a refusing logger.
 #include "WxTestSupport.h"
 
 #include "NetmapRig.h"
@@ -239,24 +239,20 @@ TEST_F(TerminalWindow, ReadsAndWritesItsIniSettings) {
     EXPECT_FALSE(saved.ReadBool("TerminalEmulator", "AllCaps", true));
 }
 
-TEST_F(TerminalWindow, ARefusingLoggerIsAskedAtMostThreeTimesMore) {
+// A failure while the window shows opens the terminal again at once, as
+// often as it fails, and writes the inactive line only once in a row.
+TEST_F(TerminalWindow, ARefusingLoggerIsAskedAgainAtOnceUntilItOpens) {
     Open();
     for (int i = 0; i < 5; ++i) rig.stand().fail_next(268, 4);
     TermWinChoose(form->PortComboBox, "Weir");
     quorvel::test::Click(form->StartButton);
-    ASSERT_TRUE(rig.Until([&] { return qel::mirex::take_terminal_starts(rig.stand()).size() == 1; }));
-    // Restarts after 1, 2 and 4 s; none after that.
-    std::size_t starts = 1;
-    ASSERT_TRUE(rig.Until(
-        [&] {
-            starts += qel::mirex::take_terminal_starts(rig.stand()).size();
-            return starts == 4;
-        },
-        9000));
-    rig.Settle(1500);
-    EXPECT_TRUE(qel::mirex::take_terminal_starts(rig.stand()).empty());
-    EXPECT_FALSE(form->EmulatorActive);
-    EXPECT_EQ(form->ActiveLabel->GetLabel(), "Terminal Closed");
+    std::size_t starts = 0;
+    ASSERT_TRUE(rig.Until([&] {
+        starts += qel::mirex::take_terminal_starts(rig.stand()).size();
+        return form->EmulatorActive;
+    }));
+    EXPECT_EQ(starts, 6u);  // five refused, the sixth opened
+    EXPECT_EQ(form->ActiveLabel->GetLabel(), "Terminal Open");
     const std::string text = TermWinText(*form);
     EXPECT_NE(text.find("Terminal Emulation Inactive."), std::string::npos);
     EXPECT_EQ(text.find("Terminal Emulation Inactive."), text.rfind("Terminal Emulation Inactive."));

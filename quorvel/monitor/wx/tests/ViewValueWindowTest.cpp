@@ -55,4 +55,30 @@ TEST(ViewValueWindow, ReadOnlyEditingApplyAndClose) {
     dlg.SetDataValue("after close");  // nothing
 }
 
+// Any mouse button pressed on the memo starts editing: a right press opens
+// the paste menu and a middle press pastes the X selection, so a later live
+// value must not replace what the user put there.
+TEST(ViewValueWindow, AnyMouseButtonStartsEditing) {
+    for (const wxEventType type :
+         {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN}) {
+        SCOPED_TRACE(type);
+        TViewValueDialog dlg;
+        dlg.Execute("Public", "Label(1)", "North", nullptr, false);
+        TFormViewValue* w = dlg.Window();
+        ASSERT_TRUE(w);
+        test::Pump();
+        EXPECT_FALSE(w->BtnApply->IsEnabled());
+        wxMouseEvent press(type);
+        press.SetEventObject(w->Memo);
+        press.SetId(w->Memo->GetId());
+        w->Memo->GetEventHandler()->ProcessEvent(press);
+        w->Memo->ChangeValue("Pasted");
+        dlg.SetDataValue("North again");
+        EXPECT_EQ(w->Memo->GetValue(), "Pasted");
+        EXPECT_TRUE(w->BtnApply->IsEnabled());
+        dlg.Close();
+        test::Pump();
+    }
+}
+
 }  // namespace

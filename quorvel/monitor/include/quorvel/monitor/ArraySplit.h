@@ -32,11 +32,14 @@ std::string ArraySplitOutputName(const std::string& input, TSplitNameMode mode, 
 // What choosing an input file finds.
 enum class TSplitInputCheck { Ok, OneRecordType, CannotOpen, Missing };
 TSplitInputCheck ArraySplitCheckInput(const std::string& input);
+// The whole text shown when the input cannot be opened or read, both of its
+// lines through the string loader.
+std::string ArraySplitIOErrorText();
 
 // The list entries (tab-separated columns, see ArraySplitEntries) of the
-// existing files whose names match the output name with "???": every
-// three-digit ID and "$$$" may be overwritten ("!"), other names of the
-// pattern will not ("x"), in name order, with their headings.
+// existing files whose names match the output name with "???": IDs 0 to
+// 511 and "$$$" may be overwritten ("!"), other names of the pattern will
+// not ("x"), in name order, with their headings.
 std::vector<std::string> ArraySplitSimilarFiles(const std::string& input, TSplitNameMode mode, const std::string& ext);
 
 enum class TSplitOutcome { Done, Cancelled, Failed };

@@ -24,7 +24,6 @@ class TTerminalEmulatorMemo : public TConsole {
 public:
     static constexpr std::size_t kKeepChunks = 1000;
     static constexpr std::size_t kResumeChunks = 950;
-    static constexpr int kMaxRestarts = 3;
 
     TTerminalEmulatorMemo();
     ~TTerminalEmulatorMemo() override;
@@ -79,11 +78,6 @@ public:
     // The text as the emulator passes it on.
     void ServerSend(const std::string& station, const std::string& text, bool more);
 
-    // Restarts after failures: the delay before the next one (1, 2, 4 s),
-    // or -1 once three have been made; a start that succeeds resets it.
-    int NextRestartDelayMs();
-    void ResetRestarts() { FRestarts = 0; }
-
 private:
     void Export(const std::string& chunk);
     void CloseExport();
@@ -95,7 +89,6 @@ private:
     std::uint32_t FBaudRate = 0;
     std::FILE* FExportFile = nullptr;
     std::uint32_t FBytesExported = 0;
-    int FRestarts = 0;
     bool FLoggedTrimmed = false;
 };
 

@@ -43,6 +43,10 @@ public:
     // Questions go here when set (tests), else to message boxes.
     std::function<TFcAnswer(const std::string& text, const std::string& caption, TFcButtons)> AskHook;
     std::function<void(const std::string& text)> MessageHook;
+    // A viewed file goes to these when set (tests): the desktop's opener
+    // (its process id, 0 when nothing opened it) and the text view.
+    std::function<int(const std::string& file, const std::string& folder)> ShellHook;
+    std::function<void(const std::string& file)> TextViewHook;
     std::function<void()> OnClosing;
     std::function<void()> OnGone;  // the window is being freed
 
