@@ -26,6 +26,7 @@ namespace {
 class LoopApp : public wxApp {
 public:
     std::string log;
+    TimerId cancelled = 0;  // the 20 ms timer the 10 ms one cancels
     bool timed_out = false;
     std::unique_ptr<WxMainLoop> loop;
     int pipe_fds[2] = {-1, -1};
@@ -132,13 +133,16 @@ public:
         loop->schedule(60, [this, start] {
             log += std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(60) ? "L" : "e";
         });
-        const TimerId cancelled = loop->schedule(20, [this] { log += "!"; });
-        loop->schedule(10, [this, cancelled] {
+        // The earlier timer is scheduled first: each due time counts from its
+        // own call, so on a loaded machine a later call could otherwise fall
+        // due after the 20 ms one.
+        loop->schedule(10, [this] {
             log += "t";
             loop->cancel(cancelled);
             // A worker writes to the pipe; the watch sees it on this thread.
             std::thread([this] { [[maybe_unused]] auto n = ::write(pipe_fds[1], "x", 1); }).join();
         });
+        cancelled = loop->schedule(20, [this] { log += "!"; });
         loop->watch(pipe_fds[0], IoReadable, [this](unsigned ready) {
             char c;
             if (::read(pipe_fds[0], &c, 1) == 1 && loop->on_main_thread()) log += "w";
