@@ -5,6 +5,7 @@
 
 #include "quorvel/client/MirexServer.h"
 #include "quorvel/client/ServerConnection.h"
+#include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/QelDeviceSettings.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 
@@ -57,6 +58,39 @@ struct Msg {
     ~Msg() { m->release(); }
     TQelMsg* operator->() { return m; }
     operator TQelMsg*() { return m; }
+};
+
+// Loads a German string file holding `texts` (key, translation) of `group`
+// into the process's string loader, created for it; Free() undoes it.
+class TranslatedTexts {
+public:
+    TranslatedTexts(const std::string& group, std::initializer_list<std::pair<const char*, const char*>> texts) {
+        dir_ = fs::temp_directory_path() / ("qnetmap-str-" + std::to_string(qel::platform::process_id()));
+        fs::create_directories(dir_);
+        const fs::path file = dir_ / (group + "_de.STR");
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stringfile product=\"Quorvel\" version=\"1.0\" "
+               "languageid=\"1031\" CharSet=\"1\"><group name=\""
+            << group << "\">\n";
+        for (auto& [key, text] : texts)
+            out << "<string name=\"" << key << "\"><english>x</english><translated>" << text
+                << "</translated></string>\n";
+        out << "</group></stringfile>\n";
+        out.close();
+        loader_ = TStringLoader::Create();
+        loaded_ = loader_->loadAppStrings(file.string());
+    }
+    ~TranslatedTexts() {
+        TStringLoader::Free();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    bool Loaded() const { return loaded_; }
+
+private:
+    fs::path dir_;
+    TStringLoader* loader_ = nullptr;
+    bool loaded_ = false;
 };
 
 // Records observer codes.

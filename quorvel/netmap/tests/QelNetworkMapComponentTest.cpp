@@ -3,8 +3,6 @@
 // rejections, locking, and notifications that cannot be read.
 #include "NetmapRig.h"
 
-#include "quorvel/client/StringLoader.h"
-
 #include "qel/platform/mirex_standin_wizard.h"
 
 using namespace netmaptest;
@@ -338,17 +336,10 @@ TEST(NetworkMapComponent, MalformedNotificationsAreReported) {
 // cannot be read) come through the string loader, as the server's
 // refusals do.
 TEST(NetworkMapComponent, OwnErrorTextsAreTranslated) {
-    const fs::path dir = fs::temp_directory_path() / ("qnetmap-str-" + std::to_string(qel::platform::process_id()));
-    fs::create_directories(dir);
-    const fs::path file = dir / "Quorvel_de.STR";
-    std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<stringfile product="Quorvel" version="1.0" languageid="1031" CharSet="1"><group name="QelNetworkMap">
-<string name="STR_NoServerConnection"><english>x</english><translated>Keine Verbindung</translated></string>
-<string name="STR_NetworkMapUnreadable"><english>x</english><translated>Netzplan unlesbar</translated></string>
-<string name="STR_DeviceRelationsUnreadable"><english>x</english><translated>Beziehungen unlesbar</translated></string>
-</group></stringfile>)";
-    TStringLoader* loader = TStringLoader::Create();
-    ASSERT_TRUE(loader->loadAppStrings(file.string()));
+    TranslatedTexts german("QelNetworkMap", {{"STR_NoServerConnection", "Keine Verbindung"},
+                                             {"STR_NetworkMapUnreadable", "Netzplan unlesbar"},
+                                             {"STR_DeviceRelationsUnreadable", "Beziehungen unlesbar"}});
+    ASSERT_TRUE(german.Loaded());
 
     TQelNetworkMap map;
     std::vector<std::string> texts;
@@ -360,8 +351,6 @@ TEST(NetworkMapComponent, OwnErrorTextsAreTranslated) {
     map.NetworkMapNotification(cut);
     Msg relations(914, "00000001  0000000B 00000000 00000001 00000005 00000012");
     map.DescribeDeviceRelationsExAck(1, relations);
-    TStringLoader::Free();
-    fs::remove_all(dir);
     EXPECT_EQ(texts, (std::vector<std::string>{"Keine Verbindung", "Netzplan unlesbar", "Beziehungen unlesbar"}));
 }
 
