@@ -27,20 +27,8 @@ std::string& SchemaFolder() {
     return folder;
 }
 
-// The translated text of `key` with each "%s" filled from `args` in order.
-std::string Text(const char* key, const char* def, std::initializer_list<std::string> args = {}) {
-    const std::string pattern = GetTranslatedString(key, kGroup, def);
-    std::string out;
-    auto arg = args.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && arg != args.end()) {
-            out += *arg++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
+std::string DevSettingsText(const char* key, const char* def, std::initializer_list<std::string> args = {}) {
+    return GetTranslatedText(key, kGroup, def, args);
 }
 
 std::string SetOutcomeText(std::uint32_t outcome) {
@@ -50,8 +38,8 @@ std::string SetOutcomeText(std::uint32_t outcome) {
     case 3: return GetTranslatedString("DevSettings_SettingReadOnly", kGroup, "The setting is read only.");
     case 4: return GetTranslatedString("DevSettings_SettingNetworkLocked", kGroup, "The network map is locked.");
     default:
-        return Text("DevSettings_SettingRefusedOutcome", "The server refused the setting (outcome %s).",
-                    {std::to_string(outcome)});
+        return DevSettingsText("DevSettings_SettingRefusedOutcome", "The server refused the setting (outcome %s).",
+                               {std::to_string(outcome)});
     }
 }
 
@@ -294,8 +282,8 @@ void TDevSettings::BindEvents() {
 void TDevSettings::ReadStatus(TQelMsg* m) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!m || !ReadPairs(*m, pairs)) {
-        Report(dsErrMalformed,
-               Text("DevSettings_StatusUnreadable", "The settings status of %s could not be read.", {FName}));
+        Report(dsErrMalformed, DevSettingsText("DevSettings_StatusUnreadable",
+                                               "The settings status of %s could not be read.", {FName}));
         return;
     }
     FIgnoredSettings.reset();
@@ -325,9 +313,9 @@ void TDevSettings::ReadAreaSettings(std::uint32_t t, TQelMsg* m) {
     };
     std::string error;
     if (!settingsdef::DecodeSettingsBlock(*m, false, owner, error)) {
-        Report(dsErrMalformed,
-               Text("DevSettings_AreaSettingsUnreadable", "The settings of collect area %s of %s could not be read. %s",
-                    {area->Name, FName, error}));
+        Report(dsErrMalformed, DevSettingsText("DevSettings_AreaSettingsUnreadable",
+                                               "The settings of collect area %s of %s could not be read. %s",
+                                               {area->Name, FName, error}));
         return;
     }
     if (count > 0) FOwner->NotifyDeviceSettings(this, dsAreaSettingsRead);
@@ -363,7 +351,7 @@ void TDevSettings::ReadAreas(TQelMsg& m) {
         }
     if (count > m.Remaining() / 8 + areas.size() || m.cmpEnd() > 0) {
         Report(dsErrMalformed,
-               Text("DevSettings_AreasUnreadable", "The collect areas of %s could not be read.", {FName}));
+               DevSettingsText("DevSettings_AreasUnreadable", "The collect areas of %s could not be read.", {FName}));
         return;
     }
     if (FClearAreasOnNextAdd) {
@@ -414,8 +402,8 @@ bool TDevSettings::ReadBlock(TQelStream& Block, bool Defaults) {
     const bool outcomes = (Defaults || FVirtualDevice) && !FGetTableDefsTransactionInProgress;
     std::string error;
     if (!settingsdef::DecodeSettingsBlock(Block, outcomes, owner, error)) {
-        Report(dsErrMalformed,
-               Text("DevSettings_ReportUnreadable", "The settings report of %s could not be read. %s", {FName, error}));
+        Report(dsErrMalformed, DevSettingsText("DevSettings_ReportUnreadable",
+                                               "The settings report of %s could not be read. %s", {FName, error}));
         return false;
     }
     if (Defaults)
@@ -538,8 +526,8 @@ void TDevSettings::SettingsAck(std::uint32_t transNum, TQelMsg* Msg) {
     auto pending = FPendingSets.find(transNum);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!Msg || !ReadPairs(*Msg, pairs)) {
-        Report(dsErrMalformed, Text("DevSettings_SetAnswerUnreadable",
-                                    "The answer to the settings sent to %s could not be read.", {FName}));
+        Report(dsErrMalformed, DevSettingsText("DevSettings_SetAnswerUnreadable",
+                                               "The answer to the settings sent to %s could not be read.", {FName}));
     } else {
         for (auto [id, outcome] : pairs) {
             SettingRef s = GetSettingById(id);
@@ -548,8 +536,9 @@ void TDevSettings::SettingsAck(std::uint32_t transNum, TQelMsg* Msg) {
                 continue;
             }
             const std::string name = s && !s->GetName().empty() ? " (" + s->GetName() + ")" : std::string();
-            Report(dsErrSettingRefused, Text("DevSettings_SettingRefused", "Setting %s%s of %s was refused: %s",
-                                             {std::to_string(id), name, FName, SetOutcomeText(outcome)}));
+            Report(dsErrSettingRefused,
+                   DevSettingsText("DevSettings_SettingRefused", "Setting %s%s of %s was refused: %s",
+                                   {std::to_string(id), name, FName, SetOutcomeText(outcome)}));
         }
     }
     if (Msg) Msg->SetPosition(Msg->Size());
@@ -564,12 +553,14 @@ void TDevSettings::AreaSettingsAck(std::uint32_t transNum, std::uint32_t respCod
     const std::string area = pending != FPendingSets.end() ? pending->second.first : std::string();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!Msg || !ReadPairs(*Msg, pairs)) {
-        Report(dsErrMalformed, Text("DevSettings_AreaSetAnswerUnreadable",
-                                    "The answer to the collect-area settings sent to %s could not be read.", {FName}));
+        Report(dsErrMalformed,
+               DevSettingsText("DevSettings_AreaSetAnswerUnreadable",
+                               "The answer to the collect-area settings sent to %s could not be read.", {FName}));
     } else if (respCode != 1) {
-        Report(dsErrAreaSettingRefused, Text("DevSettings_AreaSettingsRefused",
-                                             "The settings of collect area %s of %s were refused (outcome %s).",
-                                             {area, FName, std::to_string(respCode)}));
+        Report(dsErrAreaSettingRefused,
+               DevSettingsText("DevSettings_AreaSettingsRefused",
+                               "The settings of collect area %s of %s were refused (outcome %s).",
+                               {area, FName, std::to_string(respCode)}));
     } else {
         TCollectAreaSettings* a = GetCollectAreaSettings(area);
         for (auto [id, outcome] : pairs) {
@@ -578,9 +569,10 @@ void TDevSettings::AreaSettingsAck(std::uint32_t transNum, std::uint32_t respCod
                 if (s) s->SetEdited(false);
                 continue;
             }
-            Report(dsErrAreaSettingRefused, Text("DevSettings_AreaSettingRefused",
-                                                 "Setting %s of collect area %s of %s was refused (outcome %s).",
-                                                 {std::to_string(id), area, FName, std::to_string(outcome)}));
+            Report(dsErrAreaSettingRefused,
+                   DevSettingsText("DevSettings_AreaSettingRefused",
+                                   "Setting %s of collect area %s of %s was refused (outcome %s).",
+                                   {std::to_string(id), area, FName, std::to_string(outcome)}));
         }
     }
     if (Msg) Msg->SetPosition(Msg->Size());
@@ -604,8 +596,8 @@ void TDevSettings::AcksDone() {
 void TDevSettings::GetTableDefinitions(std::uint32_t action) {
     if (FVirtualDevice) SetVirtualDevice(false);
     if (!FDevSettingsProxy) {
-        Report(dsErrMalformed,
-               Text("DevSettings_NoTableDefsSession", "There is no session to %s for its table definitions.", {FName}));
+        Report(dsErrMalformed, DevSettingsText("DevSettings_NoTableDefsSession",
+                                               "There is no session to %s for its table definitions.", {FName}));
         return;
     }
     FGetTableDefsTransactionInProgress = true;

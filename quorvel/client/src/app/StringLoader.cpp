@@ -487,4 +487,20 @@ std::string GetTranslatedString(std::string_view id, std::string_view group, con
     return l ? l->getString(id, group, def) : def;
 }
 
+std::string GetTranslatedText(std::string_view id, std::string_view group, const std::string& def,
+                              std::initializer_list<std::string> args) {
+    const std::string pattern = GetTranslatedString(id, group, def);
+    std::string out;
+    auto arg = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && arg != args.end()) {
+            out += *arg++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace quorvel
