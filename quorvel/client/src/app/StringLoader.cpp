@@ -1,4 +1,5 @@
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/TextLookup.h"
 
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
@@ -188,6 +189,8 @@ const std::vector<TXMLLang>& TStringLoader::XMLLangs() {
 TStringLoader::TStringLoader() : FLanguageDir(TQelAppInfo::getLanguageDirectory()) {}
 
 TStringLoader* TStringLoader::Create() {
+    // The client's lower layers look their texts up through the loader.
+    SetTextLookup(&GetTranslatedString);
     if (!g_instance) g_instance = new TStringLoader();
     ++g_useCount;
     return g_instance;
