@@ -15,6 +15,9 @@ namespace {
 
 const char* const kGroup = "QelNetworkMap";
 
+// The message type of Batch Mode Stop.
+constexpr std::uint32_t kBatchModeStopType = 171;
+
 std::string Text(const char* key, const char* def) { return GetTranslatedString(key, kGroup, def); }
 
 std::string Hex(const TQelMsg* msg) {
@@ -364,10 +367,10 @@ void TQelNetworkMap::ApplyNextCommand() {
     FCommandList[static_cast<std::size_t>(FApplyIndex)]->Perform();
 }
 
-void TQelNetworkMap::FinishApply() {
+void TQelNetworkMap::FinishApply(bool closeBatch) {
     FApplying = false;
     FResendOnMap = false;
-    if (UseBatchMode && Server()) Server()->BatchModeStopCmd(BatchTransNum);
+    if (closeBatch && UseBatchMode && Server()) Server()->BatchModeStopCmd(BatchTransNum);
     DiscardCommands();
     if (OnApplyFinished) OnApplyFinished(this);
 }
@@ -565,8 +568,10 @@ void TQelNetworkMap::MessageRejectedNotification(TQelMsg* msg, std::uint32_t, co
     // A rejection ends the apply, and with no apply running it still closes
     // the batch and drops the waiting edits: whatever the rejected message
     // was, the edits may rest on it.
+    // A rejected Batch Mode Stop is not answered with another one: a server
+    // that refuses the stop would refuse it again, for ever.
     const bool applying = FApplying;
-    FinishApply();
+    FinishApply(!(msg && msg->msgType == kBatchModeStopType));
     if (applying) NotifySubscribers(this, nmApplyRefused, 1);
 }
 

@@ -308,6 +308,27 @@ TEST(NetworkMapComponent, RejectionOutsideAnApplyClosesTheBatchAndDropsWaitingEd
     EXPECT_FALSE(map.Applying());
 }
 
+// A rejected Batch Mode Stop ends as any rejection does, but no further
+// stop goes out for it: a server that refuses the stop would be sent one
+// after another.
+TEST(NetworkMapComponent, RejectedBatchStopIsNotSentAgain) {
+    Rig rig;
+    std::vector<std::string> log;
+    LoggingMap map;
+    map.OnChangesDiscarded = [&](void*) { log.push_back("discarded"); };
+    map.OnError = [&](void*, std::int32_t code, const std::string&) { log.push_back("error " + std::to_string(code)); };
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
+    map.SetLocked(true);
+    ASSERT_TRUE(map.AddDevice("Lake", acAsChild, "ComPort_1", TOvsDevType(18)));
+    rig.stand().fail_next(104, 1);
+    rig.stand().fail_next(171, 1);
+    map.SetLocked(false);  // asks for the map: rejected; the stop that follows is rejected too
+    ASSERT_TRUE(rig.Until([&] { return std::count(log.begin(), log.end(), "error 1") == 2; }));
+    rig.Settle(200);
+    EXPECT_EQ(log, (std::vector<std::string>{"error 1", "discarded", "finished", "error 1", "finished"}));
+    EXPECT_TRUE(map.batchStops.empty());
+}
+
 // Bodies that cannot be read change nothing and are reported.
 TEST(NetworkMapComponent, MalformedNotificationsAreReported) {
     TQelNetworkMap map;

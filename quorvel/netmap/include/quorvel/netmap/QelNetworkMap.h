@@ -485,7 +485,8 @@ private:
     void TruncateCommands();
     void DiscardCommands();
     void ApplyNextCommand();
-    void FinishApply();
+    // closeBatch false: the batch is not closed again (its stop was the message rejected).
+    void FinishApply(bool closeBatch = true);
     void ReportError(std::int32_t code, const std::string& text);
     void ResetMap();
 
