@@ -5,7 +5,6 @@
 
 #include "quorvel/client/MirexServer.h"
 #include "quorvel/client/ServerConnection.h"
-#include "quorvel/client/StringLoader.h"
 #include "quorvel/netmap/QelDeviceSettings.h"
 #include "quorvel/netmap/QelNetworkMap.h"
 
@@ -16,6 +15,8 @@
 
 // The stand-in's start-up, shared with quorvel/client's in-process tests.
 #include "HostedStandIn.h"
+// The German string file of the translated-text tests.
+#include "GermanStrings.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -60,37 +61,27 @@ struct Msg {
     operator TQelMsg*() { return m; }
 };
 
-// Loads a German string file holding `texts` (key, translation) of `group`
-// into the process's string loader, created for it; Free() undoes it.
+// The string loader in German with `texts` (key, translation) of `group`
+// (a string file written through quorveltest::TGermanStrings); the loader
+// is freed when this goes.
 class TranslatedTexts {
 public:
-    TranslatedTexts(const std::string& group, std::initializer_list<std::pair<const char*, const char*>> texts) {
-        dir_ = fs::temp_directory_path() / ("qnetmap-str-" + std::to_string(qel::platform::process_id()));
-        fs::create_directories(dir_);
-        const fs::path file = dir_ / (group + "_de.STR");
-        std::ofstream out(file);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stringfile product=\"Quorvel\" version=\"1.0\" "
-               "languageid=\"1031\" CharSet=\"1\"><group name=\""
-            << group << "\">\n";
-        for (auto& [key, text] : texts)
-            out << "<string name=\"" << key << "\"><english>x</english><translated>" << text
-                << "</translated></string>\n";
-        out << "</group></stringfile>\n";
-        out.close();
-        loader_ = TStringLoader::Create();
-        loaded_ = loader_->loadAppStrings(file.string());
-    }
-    ~TranslatedTexts() {
-        TStringLoader::Free();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    TranslatedTexts(const std::string& group, std::initializer_list<std::pair<const char*, const char*>> texts)
+        : strings_("qnetmap_str", Groups(group, texts)),
+          loaded_(strings_.loader->loadLanguages() && strings_.loader->setLanguage(1031u)) {}
     bool Loaded() const { return loaded_; }
 
 private:
-    fs::path dir_;
-    TStringLoader* loader_ = nullptr;
-    bool loaded_ = false;
+    static std::string Groups(const std::string& group,
+                              std::initializer_list<std::pair<const char*, const char*>> texts) {
+        std::string out = "<group name=\"" + group + "\">";
+        for (auto& [key, text] : texts)
+            out += std::string("<string name=\"") + key + "\"><english>x</english><translated>" + text +
+                   "</translated></string>";
+        return out + "</group>";
+    }
+    quorveltest::TGermanStrings strings_;
+    bool loaded_;
 };
 
 // Records observer codes.
