@@ -11,6 +11,7 @@ add_library(quorvel_client_base STATIC
   ${_qcb_dir}/src/base/DeviceSupport.cpp
   ${_qcb_dir}/src/base/CaseBlindText.cpp
   ${_qcb_dir}/src/base/TextLines.cpp
+  ${_qcb_dir}/src/base/TextLookup.cpp
 )
 target_include_directories(quorvel_client_base PUBLIC ${_qcb_dir}/include)
 target_link_libraries(quorvel_client_base PRIVATE qel_codepage)

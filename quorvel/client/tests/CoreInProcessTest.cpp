@@ -4,6 +4,7 @@
 #include "quorvel/client/QelClientBase.h"
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/ServerConnection.h"
+#include "quorvel/client/TextLookup.h"
 
 #include "HostedStandIn.h"
 
@@ -405,9 +406,15 @@ TEST_F(HostFixture, ObserversFollowTheAttemptAndAnOldServerIsRefused) {
     conn.OnConnectionFailed = [&](void*, std::uint32_t code, const std::string& text) {
         failed.push_back(std::to_string(code) + " " + text);
     };
+    // The refusal's text is looked up (the string loader installs itself
+    // as the look-up in the program).
+    SetTextLookup([](std::string_view id, std::string_view group, const std::string& def) {
+        return id == "STR_NotCompatible" && group == "ServerConnection" ? std::string("Nicht kompatibel") : def;
+    });
     conn.Connect();
     ASSERT_TRUE(loop.run_until([&] { return !failed.empty(); }));
-    EXPECT_EQ(failed.front(), "11 This program is not compatible with the server specified.");
+    SetTextLookup(nullptr);
+    EXPECT_EQ(failed.front(), "11 Nicht kompatibel");
     EXPECT_EQ(observer.got.back(), "46:11");
     loop.run_until([] { return false; }, 50);
     EXPECT_FALSE(conn.Connected());

@@ -1,5 +1,7 @@
 #include "quorvel/netmap/LogMonitor.h"
 
+#include "quorvel/client/StringLoader.h"
+
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/DeviceSupport.h"
 
@@ -13,6 +15,12 @@
 #include <cstdio>
 
 namespace quorvel {
+
+namespace {
+std::string LogText(const char* key, const char* def, std::initializer_list<std::string> args = {}) {
+    return GetTranslatedText(key, "LogMonitor", def, args);
+}
+}  // namespace
 
 namespace {
 
@@ -89,7 +97,8 @@ void TLowLogDevice::doLowLevelLogAdviseNotification(std::uint32_t, TQelMsg* msg)
     if (!atEnd && myOwner->OnError) {
         msg->SetPosition(msg->Size());
         myOwner->OnError(myOwner, lmErrNotAtEnd,
-                         "Internal Error! Not at end of message in \"LowLevelLogAdviseNotification\"");
+                         LogText("STR_NotAtEndOfMessage", "Internal Error! Not at end of message in \"%s\"",
+                                 {"LowLevelLogAdviseNotification"}));
     }
 }
 
@@ -103,7 +112,12 @@ void TLowLogDevice::doSessionClosed(std::uint32_t, const std::string&) {
 }
 
 void TLowLogDevice::doMessageRejected(std::uint32_t, const std::string&, TQelMsg*) {
-    myOwner->Error(lmErrRejected, "The message was rejected by the server.");
+    myOwner->Error(lmErrRejected, LogText("STR_MessageRejected", "The message was rejected by the server."));
+}
+
+void TLowLogDevice::onMessageNotHandled(TQelMsg*) {
+    myOwner->Error(lmErrNotHandled,
+                   LogText("STR_DeviceMessageNotHandled", "The message could not be handled by the server."));
 }
 
 // ---- TLogMonitor --------------------------------------------------------------------
@@ -180,7 +194,7 @@ std::string TLogMonitor::StampedLine(std::size_t index) const {
 }
 
 std::string TLogMonitor::GetMessage(int index) {
-    if (index >= static_cast<int>(RecordList.size())) return "Invalid index specified";
+    if (index >= static_cast<int>(RecordList.size())) return LogText("STR_InvalidIndex", "Invalid index specified");
     if (index < 0) {
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < RecordList.size(); ++i) {
@@ -193,7 +207,7 @@ std::string TLogMonitor::GetMessage(int index) {
 }
 
 std::string TLogMonitor::GetMessageOnly(int index) const {
-    if (index >= static_cast<int>(RecordList.size())) return "Invalid index specified";
+    if (index >= static_cast<int>(RecordList.size())) return LogText("STR_InvalidIndex", "Invalid index specified");
     if (index < 0) {
         std::vector<std::string> lines;
         for (const auto& r : RecordList) lines.push_back(r.first);
@@ -310,7 +324,7 @@ void TLogMonitor::LogOnAck(std::uint32_t, bool Status, bool) {
     if (Status) {
         if (Server()) Server()->EnumerateNetworkMapCmd();
     } else {
-        Error(lmErrLogonRefused, "Failed to log on to the server.");
+        Error(lmErrLogonRefused, LogText("STR_LogonFailed", "Failed to log on to the server."));
     }
 }
 
@@ -397,7 +411,7 @@ void TLogMonitor::RetrieveFileFragmentAck(std::uint32_t, std::uint32_t respCode,
 }
 
 void TLogMonitor::QelMsgWasNotHandled(TQelMsg*) {
-    Error(lmErrNotHandled, "The server could not handle a message from the client.");
+    Error(lmErrNotHandled, LogText("STR_MessageNotHandled", "The server could not handle a message from the client."));
 }
 
 void TLogMonitor::MessageRejectedNotification(TQelMsg*, std::uint32_t, const std::string& reason) {

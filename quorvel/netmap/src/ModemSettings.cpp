@@ -69,8 +69,9 @@ void TModemSettings::LogOnAck(std::uint32_t, bool, bool) {
 }
 
 // Each name gets an information request of its own transaction, so that a
-// reply finds its entry by the transaction whatever the order of arrival;
-// every reply counts, a "not found" one too (its entry keeps no information).
+// reply finds its entry by the transaction whatever the order of arrival.
+// Only a found entry counts: a load in which some entry was not found never
+// becomes available (the server's change notification brings a new load).
 void TModemSettings::ModemEnumerateAck(std::uint32_t, TQelMsg* msg) {
     std::uint32_t count = msg->readUInt31();
     count = static_cast<std::uint32_t>(std::min<std::size_t>(count, msg->Remaining() / 4));
@@ -102,9 +103,9 @@ void TModemSettings::ModemGetInformationAck(std::uint32_t transNum, TQelMsg* msg
         if (index >= 0)
             ModemList[static_cast<std::size_t>(index)].second =
                 std::make_unique<TModemInfo>(name, std::move(reset), std::move(init), custom);
+        ++FMessagesReceived;
+        if (FMessagesReceived == ModemCount() && OnModemListAvailable) OnModemListAvailable(this);
     }
-    ++FMessagesReceived;
-    if (FMessagesReceived == ModemCount() && OnModemListAvailable) OnModemListAvailable(this);
 }
 
 void TModemSettings::Error(std::uint32_t code) {

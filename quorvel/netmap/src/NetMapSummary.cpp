@@ -231,9 +231,7 @@ void TNetMapSummary::AddSettingInfo(TSummaryDocument& RichEdit, const TComPath& 
     AddHeading(RichEdit, heading);
     if (settings.test(70)) AddText(RichEdit, Tr("STR_BaudRate", "Baud Rate: ") + std::to_string(path.BaudRate));
     if (settings.test(55)) AddText(RichEdit, Tr("STR_TNAddr", "Trellan Address: ") + std::to_string(path.TrellanID));
-    // The security code is a secret: the summary shows only whether one is set.
-    if (settings.test(6))
-        AddText(RichEdit, Tr("STR_SecCode", "Security Code: ") + (path.SecurityCode.empty() ? "" : "********"));
+    if (settings.test(6)) AddText(RichEdit, Tr("STR_SecCode", "Security Code: ") + path.SecurityCode);
     if (settings.test(4)) {
         const std::uint32_t s = path.ExtraResponseTime / 1000, ms = path.ExtraResponseTime % 1000;
         AddText(RichEdit, ms != 0 ? Fill(Tr("STR_ExtraRespWms", "Extra Response Time: %ds %dms"), {s, ms})

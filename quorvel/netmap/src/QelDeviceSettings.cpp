@@ -27,13 +27,19 @@ std::string& SchemaFolder() {
     return folder;
 }
 
+std::string DevSettingsText(const char* key, const char* def, std::initializer_list<std::string> args = {}) {
+    return GetTranslatedText(key, kGroup, def, args);
+}
+
 std::string SetOutcomeText(std::uint32_t outcome) {
     switch (outcome) {
     case 1: return GetTranslatedString("DevSettings_SettingUnsupported", kGroup, "The device does not support the setting.");
     case 2: return GetTranslatedString("DevSettings_SettingInvalid", kGroup, "The value of the setting is invalid.");
     case 3: return GetTranslatedString("DevSettings_SettingReadOnly", kGroup, "The setting is read only.");
     case 4: return GetTranslatedString("DevSettings_SettingNetworkLocked", kGroup, "The network map is locked.");
-    default: return "The server refused the setting (outcome " + std::to_string(outcome) + ").";
+    default:
+        return DevSettingsText("DevSettings_SettingRefusedOutcome", "The server refused the setting (outcome %s).",
+                               {std::to_string(outcome)});
     }
 }
 
@@ -276,7 +282,8 @@ void TDevSettings::BindEvents() {
 void TDevSettings::ReadStatus(TQelMsg* m) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!m || !ReadPairs(*m, pairs)) {
-        Report(dsErrMalformed, "The settings status of " + FName + " could not be read.");
+        Report(dsErrMalformed, DevSettingsText("DevSettings_StatusUnreadable",
+                                               "The settings status of %s could not be read.", {FName}));
         return;
     }
     FIgnoredSettings.reset();
@@ -306,8 +313,9 @@ void TDevSettings::ReadAreaSettings(std::uint32_t t, TQelMsg* m) {
     };
     std::string error;
     if (!settingsdef::DecodeSettingsBlock(*m, false, owner, error)) {
-        Report(dsErrMalformed, "The settings of collect area " + area->Name + " of " + FName +
-                                   " could not be read. " + error);
+        Report(dsErrMalformed, DevSettingsText("DevSettings_AreaSettingsUnreadable",
+                                               "The settings of collect area %s of %s could not be read. %s",
+                                               {area->Name, FName, error}));
         return;
     }
     if (count > 0) FOwner->NotifyDeviceSettings(this, dsAreaSettingsRead);
@@ -342,7 +350,8 @@ void TDevSettings::ReadAreas(TQelMsg& m) {
             areas.emplace_back(std::move(name), m.readUInt31());
         }
     if (count > m.Remaining() / 8 + areas.size() || m.cmpEnd() > 0) {
-        Report(dsErrMalformed, "The collect areas of " + FName + " could not be read.");
+        Report(dsErrMalformed,
+               DevSettingsText("DevSettings_AreasUnreadable", "The collect areas of %s could not be read.", {FName}));
         return;
     }
     if (FClearAreasOnNextAdd) {
@@ -393,7 +402,8 @@ bool TDevSettings::ReadBlock(TQelStream& Block, bool Defaults) {
     const bool outcomes = (Defaults || FVirtualDevice) && !FGetTableDefsTransactionInProgress;
     std::string error;
     if (!settingsdef::DecodeSettingsBlock(Block, outcomes, owner, error)) {
-        Report(dsErrMalformed, "The settings report of " + FName + " could not be read. " + error);
+        Report(dsErrMalformed, DevSettingsText("DevSettings_ReportUnreadable",
+                                               "The settings report of %s could not be read. %s", {FName, error}));
         return false;
     }
     if (Defaults)
@@ -516,7 +526,8 @@ void TDevSettings::SettingsAck(std::uint32_t transNum, TQelMsg* Msg) {
     auto pending = FPendingSets.find(transNum);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!Msg || !ReadPairs(*Msg, pairs)) {
-        Report(dsErrMalformed, "The answer to the settings sent to " + FName + " could not be read.");
+        Report(dsErrMalformed, DevSettingsText("DevSettings_SetAnswerUnreadable",
+                                               "The answer to the settings sent to %s could not be read.", {FName}));
     } else {
         for (auto [id, outcome] : pairs) {
             SettingRef s = GetSettingById(id);
@@ -525,8 +536,9 @@ void TDevSettings::SettingsAck(std::uint32_t transNum, TQelMsg* Msg) {
                 continue;
             }
             const std::string name = s && !s->GetName().empty() ? " (" + s->GetName() + ")" : std::string();
-            Report(dsErrSettingRefused, "Setting " + std::to_string(id) + name + " of " + FName +
-                                            " was refused: " + SetOutcomeText(outcome));
+            Report(dsErrSettingRefused,
+                   DevSettingsText("DevSettings_SettingRefused", "Setting %s%s of %s was refused: %s",
+                                   {std::to_string(id), name, FName, SetOutcomeText(outcome)}));
         }
     }
     if (Msg) Msg->SetPosition(Msg->Size());
@@ -541,10 +553,14 @@ void TDevSettings::AreaSettingsAck(std::uint32_t transNum, std::uint32_t respCod
     const std::string area = pending != FPendingSets.end() ? pending->second.first : std::string();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     if (!Msg || !ReadPairs(*Msg, pairs)) {
-        Report(dsErrMalformed, "The answer to the collect-area settings sent to " + FName + " could not be read.");
+        Report(dsErrMalformed,
+               DevSettingsText("DevSettings_AreaSetAnswerUnreadable",
+                               "The answer to the collect-area settings sent to %s could not be read.", {FName}));
     } else if (respCode != 1) {
-        Report(dsErrAreaSettingRefused, "The settings of collect area " + area + " of " + FName +
-                                            " were refused (outcome " + std::to_string(respCode) + ").");
+        Report(dsErrAreaSettingRefused,
+               DevSettingsText("DevSettings_AreaSettingsRefused",
+                               "The settings of collect area %s of %s were refused (outcome %s).",
+                               {area, FName, std::to_string(respCode)}));
     } else {
         TCollectAreaSettings* a = GetCollectAreaSettings(area);
         for (auto [id, outcome] : pairs) {
@@ -553,8 +569,10 @@ void TDevSettings::AreaSettingsAck(std::uint32_t transNum, std::uint32_t respCod
                 if (s) s->SetEdited(false);
                 continue;
             }
-            Report(dsErrAreaSettingRefused, "Setting " + std::to_string(id) + " of collect area " + area + " of " +
-                                                FName + " was refused (outcome " + std::to_string(outcome) + ").");
+            Report(dsErrAreaSettingRefused,
+                   DevSettingsText("DevSettings_AreaSettingRefused",
+                                   "Setting %s of collect area %s of %s was refused (outcome %s).",
+                                   {std::to_string(id), area, FName, std::to_string(outcome)}));
         }
     }
     if (Msg) Msg->SetPosition(Msg->Size());
@@ -578,7 +596,8 @@ void TDevSettings::AcksDone() {
 void TDevSettings::GetTableDefinitions(std::uint32_t action) {
     if (FVirtualDevice) SetVirtualDevice(false);
     if (!FDevSettingsProxy) {
-        Report(dsErrMalformed, "There is no session to " + FName + " for its table definitions.");
+        Report(dsErrMalformed, DevSettingsText("DevSettings_NoTableDefsSession",
+                                               "There is no session to %s for its table definitions.", {FName}));
         return;
     }
     FGetTableDefsTransactionInProgress = true;

@@ -19,11 +19,9 @@ namespace quorvel {
 
 namespace {
 
-// Settings that hold secrets: security code, SNMP communities, FTP
-// authorisation, TCP password, packet-network encryption key.
-bool IsSecret(std::uint32_t id) {
-    return id == 6 || id == 105 || id == 106 || id == 107 || id == 116 || id == 130;
-}
+// Settings that hold secrets kept off the clipboard and masked in the
+// settings file: the TCP password and the packet-network encryption key.
+bool IsSecret(std::uint32_t id) { return id == 116 || id == 130; }
 
 constexpr const char* kMask = "********";
 

@@ -15,6 +15,9 @@ namespace {
 
 const char* const kGroup = "QelNetworkMap";
 
+// The message type of Batch Mode Stop.
+constexpr std::uint32_t kBatchModeStopType = 171;
+
 std::string Text(const char* key, const char* def) { return GetTranslatedString(key, kGroup, def); }
 
 std::string Hex(const TQelMsg* msg) {
@@ -339,7 +342,7 @@ void TQelNetworkMap::Apply() {
     if (FApplying) return;
     if (!Server()) {
         // Nothing can be sent without the map's session; the edits wait.
-        if (OnError) OnError(this, 1, "There is no connection to the server.");
+        if (OnError) OnError(this, 1, Text("STR_NoServerConnection", "There is no connection to the server."));
         return;
     }
     FApplying = true;
@@ -364,10 +367,10 @@ void TQelNetworkMap::ApplyNextCommand() {
     FCommandList[static_cast<std::size_t>(FApplyIndex)]->Perform();
 }
 
-void TQelNetworkMap::FinishApply() {
+void TQelNetworkMap::FinishApply(bool closeBatch) {
     FApplying = false;
     FResendOnMap = false;
-    if (UseBatchMode && Server()) Server()->BatchModeStopCmd(BatchTransNum);
+    if (closeBatch && UseBatchMode && Server()) Server()->BatchModeStopCmd(BatchTransNum);
     DiscardCommands();
     if (OnApplyFinished) OnApplyFinished(this);
 }
@@ -514,7 +517,9 @@ void TQelNetworkMap::NetworkMapNotification(TQelMsg* msg) {
         if (!FDeviceList->LoadFromNotification(*msg)) {
             if (made) FDeviceList.reset();
             FFirstLoad = false;
-            if (OnError) OnError(this, nmErrMalformed, "The server sent a network map that could not be read.");
+            if (OnError)
+                OnError(this, nmErrMalformed,
+                        Text("STR_NetworkMapUnreadable", "The server sent a network map that could not be read."));
             return;
         }
         FNetMapVersion = FDeviceList->NetMapVersion();
@@ -525,6 +530,7 @@ void TQelNetworkMap::NetworkMapNotification(TQelMsg* msg) {
         if (!FApplying) {
             NotifyUpdate(nmMapRead, FDeviceList->AgentTranID());
             NotifyUpdate(nmAccessLevel, FAccessLevel);
+            SelectDevice(std::string(FDeviceList->LastSelectedDeviceName()));
         }
         if (FApplying && FResendOnMap) {
             FResendOnMap = false;
@@ -539,7 +545,9 @@ void TQelNetworkMap::DescribeDeviceRelationsExAck(std::uint32_t, TQelMsg* msg) {
     if (!msg) return;
     auto map = std::make_unique<TDeviceRelationMap>(*msg);
     if (map->Malformed()) {
-        if (OnError) OnError(this, nmErrMalformed, "The server sent device relations that could not be read.");
+        if (OnError)
+            OnError(this, nmErrMalformed,
+                    Text("STR_DeviceRelationsUnreadable", "The server sent device relations that could not be read."));
         return;
     }
     FDeviceRelationMap = std::move(map);
@@ -557,11 +565,14 @@ void TQelNetworkMap::MessageRejectedNotification(TQelMsg* msg, std::uint32_t, co
     DebugTrace("Message Rejected: " + reason);
     DebugTrace("   " + Hex(msg));
     if (OnError) OnError(this, 1, reason);
-    // Only an apply in progress ends here; waiting edits stay.
-    if (FApplying) {
-        FinishApply();
-        NotifySubscribers(this, nmApplyRefused, 1);
-    }
+    // A rejection ends the apply, and with no apply running it still closes
+    // the batch and drops the waiting edits: whatever the rejected message
+    // was, the edits may rest on it.
+    // A rejected Batch Mode Stop is not answered with another one: a server
+    // that refuses the stop would refuse it again, for ever.
+    const bool applying = FApplying;
+    FinishApply(!(msg && msg->msgType == kBatchModeStopType));
+    if (applying) NotifySubscribers(this, nmApplyRefused, 1);
 }
 
 void TQelNetworkMap::SessionClosedNotification(std::uint32_t, const std::string&) { ResetMap(); }

@@ -3,6 +3,7 @@
 #include "qel/platform/codepage.h"
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelStream.h"
+#include "quorvel/client/StringLoader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,8 +53,12 @@ bool ReadProgramFile(const std::string& path, std::vector<std::uint8_t>& bytes) 
     return !in.bad() && bytes.size() == size;
 }
 
+std::string StationText(const char* key, const char* def, std::initializer_list<std::string> args = {}) {
+    return GetTranslatedText(key, "StationTools", def, args);
+}
+
 std::string NotAtEndText(const char* handler) {
-    return std::string("Internal Error! Not at end of message in \"") + handler + "\"";
+    return StationText("STR_NotAtEndOfMessage", "Internal Error! Not at end of message in \"%s\"", {handler});
 }
 
 // Reads an Int4 count of entries of at least minEntry bytes each, bounded
@@ -105,10 +110,11 @@ void TStationProxy::doManageCommResourceStoppedNotification(std::uint32_t, std::
 void TStationProxy::doConnectionManagementStartAck(std::uint32_t transNum, std::uint32_t respCode, TQelMsg* msg) {
     switch (respCode) {
     case 2:
-        myOwner->Error(stErrConnection, "Transaction Number in Use");
+        myOwner->Error(stErrConnection, StationText("STR_TransactionInUse", "Transaction Number in Use"));
         break;
     case 3:
-        myOwner->Error(stErrConnection, "Connection management not supported for this device");
+        myOwner->Error(stErrConnection, StationText("STR_ConnectionManagementUnsupported",
+                                                    "Connection management not supported for this device"));
         break;
     case 4: {
         const std::string blocker = qel::platform::codepage::utf16_to_utf8(msg->readUnicodeString());
@@ -215,7 +221,7 @@ void TStationProxy::doProgFileAssociateStartAck(std::uint32_t transNum, std::uin
     // the start is not sent (an empty file would replace the association).
     std::vector<std::uint8_t> bytes;
     if (!ReadProgramFile(FFileToAssociate, bytes)) {
-        myOwner->Error(stErrFileOpen, "File Open Error");
+        myOwner->Error(stErrFileOpen, StationText("STR_FileOpenError", "File Open Error"));
         return;
     }
     ProgramFileAssociateSendCmd(transNum, true, TQelStream(std::move(bytes)));
@@ -374,8 +380,8 @@ void TStationProxy::doSetSettingsAck(std::uint32_t, TQelMsg* msg) {
 }
 
 void TStationProxy::doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg*) {
-    myOwner->Error(stErrRejected,
-                   "Message rejected for " + FName + "! " + reason + " Code:" + std::to_string(Code));
+    myOwner->Error(stErrRejected, StationText("STR_StationMessageRejected", "Message rejected for %s! %s Code:%s",
+                                              {FName, reason, std::to_string(Code)}));
 }
 
 void TStationProxy::doSessionClosed(std::uint32_t, const std::string&) {
@@ -383,7 +389,8 @@ void TStationProxy::doSessionClosed(std::uint32_t, const std::string&) {
 }
 
 void TStationProxy::onMessageNotHandled(TQelMsg*) {
-    myOwner->Error(stErrNotHandled, "Qel message was not handled for " + FName + "!");
+    myOwner->Error(stErrNotHandled,
+                   StationText("STR_StationMessageNotHandled", "Qel message was not handled for %s!", {FName}));
 }
 
 // ---- TStationTools ---------------------------------------------------------------
@@ -482,7 +489,7 @@ bool TStationTools::SendProgramToStation(std::string_view stationName, const std
     // cost the logger its program.
     std::vector<std::uint8_t> bytes;
     if (!ReadProgramFile(filePath, bytes)) {
-        Error(stErrFileOpen, "File Open Error");
+        Error(stErrFileOpen, StationText("STR_FileOpenError", "File Open Error"));
         return false;
     }
     const TQelStream image(std::move(bytes));
@@ -634,7 +641,7 @@ void TStationTools::LogOnAck(std::uint32_t, bool Status, bool) {
     if (Status) {
         if (Server()) Server()->EnumerateNetworkMapCmd();
     } else {
-        Error(stErrLogon, "Server Logon Attempt");
+        Error(stErrLogon, StationText("STR_ServerLogonAttempt", "Server Logon Attempt"));
     }
 }
 
@@ -696,7 +703,8 @@ void TStationTools::NetworkMapNotification(TQelMsg* msg) {
 }
 
 void TStationTools::QelMsgWasNotHandled(TQelMsg*) {
-    Error(stErrNotHandled, "The server could not handle a message from the client.");
+    Error(stErrNotHandled,
+          StationText("STR_MessageNotHandled", "The server could not handle a message from the client."));
 }
 
 void TStationTools::MessageRejectedNotification(TQelMsg*, std::uint32_t, const std::string& reason) {

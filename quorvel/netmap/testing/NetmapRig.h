@@ -15,6 +15,8 @@
 
 // The stand-in's start-up, shared with quorvel/client's in-process tests.
 #include "HostedStandIn.h"
+// The German string file of the translated-text tests.
+#include "GermanStrings.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -57,6 +59,29 @@ struct Msg {
     ~Msg() { m->release(); }
     TQelMsg* operator->() { return m; }
     operator TQelMsg*() { return m; }
+};
+
+// The string loader in German with `texts` (key, translation) of `group`
+// (a string file written through quorveltest::TGermanStrings); the loader
+// is freed when this goes.
+class TranslatedTexts {
+public:
+    TranslatedTexts(const std::string& group, std::initializer_list<std::pair<const char*, const char*>> texts)
+        : strings_("qnetmap_str", Groups(group, texts)),
+          loaded_(strings_.loader->loadLanguages() && strings_.loader->setLanguage(1031u)) {}
+    bool Loaded() const { return loaded_; }
+
+private:
+    static std::string Groups(const std::string& group,
+                              std::initializer_list<std::pair<const char*, const char*>> texts) {
+        std::string out = "<group name=\"" + group + "\">";
+        for (auto& [key, text] : texts)
+            out += std::string("<string name=\"") + key + "\"><english>x</english><translated>" + text +
+                   "</translated></string>";
+        return out + "</group>";
+    }
+    quorveltest::TGermanStrings strings_;
+    bool loaded_;
 };
 
 // Records observer codes.

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace netmaptest;
 
@@ -107,24 +108,35 @@ TEST(DeviceSettingsChecks, ValueQueries) {
     EXPECT_FALSE(rig.settings.AllDevicesEnabled(false));
 }
 
-// The clipboard script leaves secrets out; the settings file masks them and
-// is Windows-1252 with CR LF line ends.
+// The clipboard script leaves the TCP password and the encryption key out
+// and holds every other setting, the security code among them; the settings
+// file masks those two and is Windows-1252 with CR LF line ends.
 TEST(DeviceSettingsChecks, TextFormsHideSecrets) {
     Rig rig;
     ConnectAll(rig);
     TDevSettings* weir = rig.settings.GetSettingsForDevice("Weir");
     ASSERT_TRUE(weir->setMaxTimeOnLine(60000));
     ASSERT_TRUE(weir->SetSecurityCode("s3cret"));
-    if (weir->GetSettingById(130)) {
-        ASSERT_TRUE(weir->SetTrellanEncryptionKey("k3y"));
+    for (auto [id, name, value] : {std::tuple<std::uint32_t, const char*, const char*>{116, "tcpPassword", "pw1"},
+                                   {130, "trellanEncryptionKey", "k3y"}}) {
+        SettingRef secret = weir->GetSettingById(id);
+        if (!secret) {
+            secret = TSetting::Create();
+            secret->SetSettingID(id);
+            secret->SetName(name);
+            weir->Settings.push_back(secret);
+        }
+        secret->SetField(name, TQelValue::Str(qel::platform::codepage::utf8_to_utf16(value)));
     }
     ASSERT_TRUE(rig.settings.GetSettingsForDevice("ComPort_1")->setComPortID("K\xC3\xBChl"));
 
     const std::string clip = weir->GetClipboardString();
     EXPECT_NE(clip.find("set-device-setting <DeviceName>\"Weir\" 2 {  60000 };\r\n"), std::string::npos) << clip;
-    EXPECT_EQ(clip.find("s3cret"), std::string::npos);
+    EXPECT_NE(clip.find("set-device-setting <DeviceName>\"Weir\" 6 {  \"s3cret\" };\r\n"), std::string::npos) << clip;
+    EXPECT_EQ(clip.find("pw1"), std::string::npos);
     EXPECT_EQ(clip.find("k3y"), std::string::npos);
-    EXPECT_EQ(clip.find(" 6 {"), std::string::npos);
+    EXPECT_EQ(clip.find(" 116 {"), std::string::npos);
+    EXPECT_EQ(clip.find(" 130 {"), std::string::npos);
 
     TNetMapDevice* weirDev = rig.map.DeviceList()->GetDevice("Weir");
     const std::string branch = rig.settings.GetBranchClipboardString(weirDev->ParentID);
@@ -139,8 +151,9 @@ TEST(DeviceSettingsChecks, TextFormsHideSecrets) {
     const std::string text = ss.str();
     EXPECT_EQ(text.rfind("Settings for: ", 0), 0u);
     EXPECT_NE(text.find("Settings for: Weir\r\n"), std::string::npos);
-    EXPECT_NE(text.find("securityCode\r\n  ******** \r\n"), std::string::npos);
-    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_NE(text.find("securityCode\r\n  s3cret \r\n"), std::string::npos);
+    EXPECT_NE(text.find("tcpPassword\r\n  ******** \r\n"), std::string::npos);
+    EXPECT_EQ(text.find("pw1"), std::string::npos);
     EXPECT_EQ(text.find("k3y"), std::string::npos);
     EXPECT_EQ(text.find('\n', 0) - 1, text.find('\r', 0));
     EXPECT_NE(text.find("K\xFChl"), std::string::npos);   // Windows-1252

@@ -213,6 +213,20 @@ TEST(LogMonitorServer, LowLevelLogLinesAndUnknownDevices) {
     }
 }
 
+// A message that a device session cannot handle, and one it rejects, reach
+// OnError with their codes and texts, translated.
+TEST(LogMonitorServer, DeviceSessionErrors) {
+    LogRig r;
+    TranslatedTexts german("LogMonitor", {{"STR_MessageRejected", "Abgelehnt."}});
+    ASSERT_TRUE(german.Loaded());
+    TLowLogDevice dev(r.mon.Server(), "Log", TOvsDevType(18), &r.mon);
+    r.events.clear();
+    dev.receive(TQelMsg::createMsg(9999));
+    dev.doMessageRejected(3, "no", nullptr);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"error 1 The message could not be handled by the server.",
+                                                  "error 2 Abgelehnt."}));
+}
+
 TEST(LogMonitorServer, MapNotificationsKeepOneSessionPerDevice) {
     LogRig r;
     int maps = 0;

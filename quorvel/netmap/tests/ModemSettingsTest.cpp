@@ -39,15 +39,17 @@ struct Modems : ::testing::Test {
 
 }  // namespace
 
-// The second information reply says "not found": the load still completes,
-// and every other entry has its own strings.
-TEST_F(Modems, ALoadCompletesWhenAReplySaysNotFound) {
+// The second information reply says "not found": that load never becomes
+// available, though every other entry has its own strings; the next load
+// (after a change) does.
+TEST_F(Modems, ALoadWithAnEntryNotFoundIsNotAvailable) {
     rig.stand().fail_next(130, 1);
     rig.stand().fail_next(130, 2);
     rig.Connect();
-    ASSERT_TRUE(rig.Until([&] { return available == 1; }));
+    ASSERT_TRUE(rig.Until([&] { return ms.MessagesReceived() == 3; }));
+    rig.Settle(100);
+    EXPECT_EQ(available, 0);
     EXPECT_EQ(ms.ModemString(), "<default modem>\r\nHayes\r\nMine\r\nBusy\r\n");
-    EXPECT_EQ(ms.MessagesReceived(), 4);
     EXPECT_EQ(Info("<default modem>"), "ATZ|AT&F|built-in");
     EXPECT_EQ(Info("hayes"), "none");
     EXPECT_EQ(Info("Mine"), "AT&F1|ATS0=0|custom");
@@ -55,6 +57,12 @@ TEST_F(Modems, ALoadCompletesWhenAReplySaysNotFound) {
     EXPECT_EQ(ms.GetIndexOf("nothing"), -1);
     EXPECT_THROW(ms.Modems(4), std::out_of_range);
     EXPECT_EQ(ms.Accesslevel(), 5000u);
+
+    ms.ChangeModem("Mine", "AT&F2", "ATS0=1");
+    ASSERT_TRUE(rig.Until([&] { return available == 1; }));
+    EXPECT_EQ(ms.MessagesReceived(), 4);
+    EXPECT_EQ(Info("Hayes"), "ATZ0|ATE0|built-in");
+    EXPECT_EQ(Info("Mine"), "AT&F2|ATS0=1|custom");
 }
 
 // Add, change and delete: the server's refusals reach OnError with their

@@ -129,15 +129,14 @@ TEST_F(World, EveryKindReadsBackAndSummarises) {
     EXPECT_EQ(nmm.GetOrvaneConnectionType("nobody"), TComType::ctUndefined);
 }
 
-// The logger settings and schedule lines; the security code is masked;
-// an unchanged summary leaves its target alone.
+// The logger settings and schedule lines, the security code among them as
+// the wizard shows it; an unchanged summary leaves its target alone.
 TEST_F(World, SettingAndScheduleLines) {
     const std::string text = Summary("L_Direct");
     for (const char* line : {"    Extra Response Time: 2s 500ms\n", "    Max Time Online: 25h 0m 0s\n",
                              "    Normal Schedule: 1d 1h 1m 1s 1ms\n", "    Primary Retry Count: 3\n",
-                             "Datalogger Settings\n", "Direct Connect Connection\n"})
+                             "Datalogger Settings\n", "Direct Connect Connection\n", "    Security Code: abc\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_EQ(text.find("abc"), std::string::npos);
 
     TNetMapSummary summary(&nmm);
     TSummaryDocumentTarget target;

@@ -340,8 +340,11 @@ TEST(DeviceSettings, TableDefinitionsPinTheSession) {
     }
 }
 
-// Reports that cannot be read change nothing and are reported.
+// Reports that cannot be read change nothing and are reported, in the
+// program's language.
 TEST(DeviceSettings, MalformedReportsChangeNothing) {
+    TranslatedTexts german("QelDeviceSettings", {{"DevSettings_StatusUnreadable", "Status von %s unlesbar."}});
+    ASSERT_TRUE(german.Loaded());
     Rig rig;
     Errors errors;
     errors.Watch(rig.settings);
@@ -375,6 +378,7 @@ TEST(DeviceSettings, MalformedReportsChangeNothing) {
     EXPECT_EQ(s->Settings.size(), settings);
     ASSERT_EQ(errors.log.size(), 4u);
     for (auto& e : errors.log) EXPECT_EQ(e.rfind("3|Riverside|", 0), 0u) << e;
+    EXPECT_EQ(errors.log[3], "3|Riverside|Status von Riverside unlesbar.");
 }
 
 // "Settings.txt" replaces the built-in schema only from the folder the

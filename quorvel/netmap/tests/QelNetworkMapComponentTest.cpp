@@ -12,8 +12,16 @@ namespace {
 // Records the acknowledgements and events of an apply in arrival order.
 struct LoggingMap : TQelNetworkMap {
     std::vector<std::string>* log = nullptr;
-    void BatchModeStartAck(std::uint32_t, std::uint32_t r) override { log->push_back("170/" + std::to_string(r)); }
-    void BatchModeStopAck(std::uint32_t) override { log->push_back("172"); }
+    // The transactions the server echoed for the batch's start and stop.
+    std::vector<std::uint32_t> batchStarts, batchStops;
+    void BatchModeStartAck(std::uint32_t t, std::uint32_t r) override {
+        batchStarts.push_back(t);
+        log->push_back("170/" + std::to_string(r));
+    }
+    void BatchModeStopAck(std::uint32_t t) override {
+        batchStops.push_back(t);
+        log->push_back("172");
+    }
     void AddDeviceAck(std::uint32_t t, std::uint32_t r) override {
         log->push_back("107/" + std::to_string(r));
         TQelNetworkMap::AddDeviceAck(t, r);
@@ -120,27 +128,58 @@ TEST(NetworkMapComponent, BatchApplySendsOneCommandAtATime) {
 }
 
 // The first of three commands is refused because another client changed
-// the map: the error with the version text, batch stop, all three dropped.
+// the map: the error with the version text, the batch stopped with its own
+// transaction, all three dropped, then the apply finished.
 TEST(NetworkMapComponent, VersionConflictDropsTheWholeQueue) {
     Rig rig;
-    Events ev;
-    ev.Watch(rig.map);
-    rig.map.UseBatchMode = true;
-    rig.Connect();
-    rig.map.SetLocked(true);  // the other client's change is not taken over
-    ASSERT_TRUE(rig.map.AddDevice("A1", acAsChild, "ComPort_1", TOvsDevType(18)));
-    ASSERT_TRUE(rig.map.AddDevice("A2", acAsChild, "ComPort_1", TOvsDevType(18)));
-    ASSERT_TRUE(rig.map.DeleteBranch("Weir"));
+    std::vector<std::string> log;
+    LoggingMap map;
+    map.OnChangesDiscarded = [&](void*) { log.push_back("discarded"); };
+    map.OnError = [&](void*, std::int32_t code, const std::string& text) {
+        log.push_back("error " + std::to_string(code) + " " + text);
+    };
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
+    map.SetLocked(true);  // the other client's change is not taken over
+    ASSERT_TRUE(map.AddDevice("A1", acAsChild, "ComPort_1", TOvsDevType(18)));
+    ASSERT_TRUE(map.AddDevice("A2", acAsChild, "ComPort_1", TOvsDevType(18)));
+    ASSERT_TRUE(map.DeleteBranch("Weir"));
     ASSERT_NE(rig.stand().add_device(11, "ComPort_9", ""), 0u);
     rig.Settle();
-    rig.map.Apply();
-    ASSERT_TRUE(rig.Until([&] { return ev.Has("finished"); }));
-    EXPECT_EQ(ev.log, (std::vector<std::string>{"error 101 The network map version supplied is invalid.", "discarded",
-                                                 "finished"}));
+    map.Apply();
+    ASSERT_TRUE(rig.Until([&] { return map.batchStops.size() == 1; }));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"170/0", "107/101", "error 101 The network map version supplied is invalid.",
+                                        "discarded", "finished", "172"}));
+    ASSERT_EQ(map.batchStarts.size(), 1u);
+    EXPECT_EQ(map.batchStops[0], map.batchStarts[0]);
+    EXPECT_EQ(map.batchStops[0], map.BatchTransNum);
     EXPECT_EQ(StandId(rig.stand(), "A1"), 0u);
     EXPECT_EQ(StandId(rig.stand(), "A2"), 0u);
     EXPECT_NE(StandId(rig.stand(), "Weir"), 0u);
-    EXPECT_FALSE(rig.map.Applying());
+    EXPECT_FALSE(map.Applying());
+    EXPECT_FALSE(map.CanUndo());
+}
+
+// A new map re-selects the device selected last, by name, after telling
+// the map read and the access level: the observers' last word is the
+// selection, with the id of that device.
+TEST(NetworkMapComponent, NotificationEndsWithTheSelection) {
+    Rig rig;
+    rig.Connect();
+    rig.map.SelectDevice("Weir");
+    const std::uint32_t weir = rig.map.GetDevice("Weir")->DevObjID;
+    Codes codes({nmMapChanged, nmMapRead, nmSelectionChanged, nmAccessLevel});
+    rig.map.Subscribe(&codes);
+    ASSERT_NE(rig.stand().add_device(11, "ComPort_6", ""), 0u);
+    ASSERT_TRUE(rig.Until([&] { return rig.map.GetDevice("ComPort_6") != nullptr; }));
+    rig.Settle();
+    rig.map.UnSubscribe(&codes);
+    ASSERT_GE(codes.seen.size(), 3u);
+    const auto n = codes.seen.size();
+    EXPECT_EQ(codes.seen[n - 3].first, nmMapRead);
+    EXPECT_EQ(codes.seen[n - 2].first, nmAccessLevel);
+    EXPECT_EQ(codes.seen[n - 1], (std::pair<std::uint32_t, std::intptr_t>{nmSelectionChanged, weir}));
+    EXPECT_EQ(rig.map.GetSelectedDevice()->name, "Weir");
 }
 
 // The map of the first edit comes late (held by the server): the second
@@ -249,24 +288,45 @@ TEST(NetworkMapComponent, RefusedCommandEndsTheApply) {
     }
 }
 
-// A rejection on the map's session while no apply runs is only reported:
-// the waiting edits stay and no apply ends.
-TEST(NetworkMapComponent, RejectionOutsideAnApplyKeepsWaitingEdits) {
+// A rejection on the map's session while no apply runs still ends one: the
+// error with the server's reason, the batch closed, the waiting edit
+// dropped, the apply finished.
+TEST(NetworkMapComponent, RejectionOutsideAnApplyClosesTheBatchAndDropsWaitingEdits) {
     Rig rig;
-    Events ev;
-    ev.Watch(rig.map);
-    rig.map.UseBatchMode = true;
-    rig.Connect();
-    rig.map.SetLocked(true);
-    ASSERT_TRUE(rig.map.AddDevice("Lake", acAsChild, "ComPort_1", TOvsDevType(18)));
+    std::vector<std::string> log;
+    LoggingMap map;
+    map.OnChangesDiscarded = [&](void*) { log.push_back("discarded"); };
+    map.OnError = [&](void*, std::int32_t code, const std::string&) { log.push_back("error " + std::to_string(code)); };
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
+    map.SetLocked(true);
+    ASSERT_TRUE(map.AddDevice("Lake", acAsChild, "ComPort_1", TOvsDevType(18)));
     rig.stand().fail_next(104, 1);
-    rig.map.SetLocked(false);  // asks for the map: rejected
-    ASSERT_TRUE(rig.Until([&] { return !ev.log.empty(); }));
-    rig.Settle();
-    ASSERT_EQ(ev.log.size(), 1u);
-    EXPECT_EQ(ev.log[0].rfind("error 1 ", 0), 0u);
-    EXPECT_TRUE(rig.map.CanUndo());
-    EXPECT_NE(rig.map.GetDevice("Lake"), nullptr);
+    map.SetLocked(false);  // asks for the map: rejected
+    ASSERT_TRUE(rig.Until([&] { return map.batchStops.size() == 1; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"error 1", "discarded", "finished", "172"}));
+    EXPECT_FALSE(map.CanUndo());
+    EXPECT_FALSE(map.Applying());
+}
+
+// A rejected Batch Mode Stop ends as any rejection does, but no further
+// stop goes out for it: a server that refuses the stop would be sent one
+// after another.
+TEST(NetworkMapComponent, RejectedBatchStopIsNotSentAgain) {
+    Rig rig;
+    std::vector<std::string> log;
+    LoggingMap map;
+    map.OnChangesDiscarded = [&](void*) { log.push_back("discarded"); };
+    map.OnError = [&](void*, std::int32_t code, const std::string&) { log.push_back("error " + std::to_string(code)); };
+    ASSERT_TRUE(ConnectBatchLoggingMap(rig, map, log));
+    map.SetLocked(true);
+    ASSERT_TRUE(map.AddDevice("Lake", acAsChild, "ComPort_1", TOvsDevType(18)));
+    rig.stand().fail_next(104, 1);
+    rig.stand().fail_next(171, 1);
+    map.SetLocked(false);  // asks for the map: rejected; the stop that follows is rejected too
+    ASSERT_TRUE(rig.Until([&] { return std::count(log.begin(), log.end(), "error 1") == 2; }));
+    rig.Settle(200);
+    EXPECT_EQ(log, (std::vector<std::string>{"error 1", "discarded", "finished", "error 1", "finished"}));
+    EXPECT_TRUE(map.batchStops.empty());
 }
 
 // Bodies that cannot be read change nothing and are reported.
@@ -291,6 +351,28 @@ TEST(NetworkMapComponent, MalformedNotificationsAreReported) {
     map.DescribeDeviceRelationsExAck(1, relations);
     EXPECT_EQ(map.DeviceRelationMap(), nullptr);
     EXPECT_EQ(errors, (std::vector<std::int32_t>{nmErrMalformed, nmErrMalformed}));
+}
+
+// The component's own texts (no server session, a map or relations that
+// cannot be read) come through the string loader, as the server's
+// refusals do.
+TEST(NetworkMapComponent, OwnErrorTextsAreTranslated) {
+    TranslatedTexts german("QelNetworkMap", {{"STR_NoServerConnection", "Keine Verbindung"},
+                                             {"STR_NetworkMapUnreadable", "Netzplan unlesbar"},
+                                             {"STR_DeviceRelationsUnreadable", "Beziehungen unlesbar"}});
+    ASSERT_TRUE(german.Loaded());
+
+    TQelNetworkMap map;
+    std::vector<std::string> texts;
+    map.OnError = [&](void*, std::int32_t, const std::string& text) { texts.push_back(text); };
+    Msg good(105, "00000007 00000000 00000001  0000000B 00000001 00000001 0050 00000000");
+    map.NetworkMapNotification(good);
+    map.Apply();  // no server session
+    Msg cut(105, "00000008 00000000 00000003  0000000B 0000");
+    map.NetworkMapNotification(cut);
+    Msg relations(914, "00000001  0000000B 00000000 00000001 00000005 00000012");
+    map.DescribeDeviceRelationsExAck(1, relations);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Keine Verbindung", "Netzplan unlesbar", "Beziehungen unlesbar"}));
 }
 
 // The hosted server stopping on its own while the map's session is open:

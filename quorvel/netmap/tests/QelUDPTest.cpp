@@ -18,6 +18,19 @@ struct Found : iObserver {
     TObsMessages GetSubscribedMessages() override { return TObsMessages().set(udpDeviceFound); }
 };
 
+// Logs, in arrival order, the transaction of every answer and stop.
+struct LoggingUDP : TQelUDP {
+    std::vector<std::string> log;
+    void UDPDiscoverNotification(std::uint32_t transNum, TQelMsg* msg) override {
+        log.push_back("966/" + std::to_string(transNum));
+        TQelUDP::UDPDiscoverNotification(transNum, msg);
+    }
+    void UDPDiscoverStoppedNotification(std::uint32_t transNum, std::uint32_t outcome) override {
+        log.push_back("968/" + std::to_string(transNum) + "/" + std::to_string(outcome));
+        TQelUDP::UDPDiscoverStoppedNotification(transNum, outcome);
+    }
+};
+
 std::string Ids(const TUDPInfo& info) {
     std::string out;
     for (auto& p : info.Parameters) out += std::to_string(p.id) + " ";
@@ -89,13 +102,14 @@ TEST(UDPInfo, SearchRowsShowOnlyIncludedTypes) {
     EXPECT_FALSE(UDPSearchRow(info, none, cells));
 }
 
-// Every responder of the world answers; a second start stops the first.
+// Every responder of the world answers; a second start first stops the
+// first search, by its transaction.
 TEST(QelUDP, SearchesAgainstTheStandIn) {
     Rig rig(false, R"J({"serverComputer": {"udpResponders": [
         {"ip": "192.168.1.20", "deviceType": 12, "major": 3, "minor": 1,
          "parameters": [{"id": 2, "text": "Pump House"}, {"id": 6, "u16": 12}, {"id": 9, "hex": "0102030405"}]},
         {"ip": "192.168.1.21", "deviceType": 64, "parameters": [{"id": 5, "bool": false}]}]}})J");
-    TQelUDP udp;
+    LoggingUDP udp;
     Found found;
     udp.Subscribe(&found);
     int stopped = 0;
@@ -111,8 +125,13 @@ TEST(QelUDP, SearchesAgainstTheStandIn) {
     EXPECT_EQ(found.infos[1].ipAddress, "192.168.1.21");
 
     udp.StartUDPDiscovery();
-    EXPECT_NE(udp.ActiveTransNum(), first);
+    const std::uint32_t second = udp.ActiveTransNum();
+    EXPECT_NE(second, first);
     ASSERT_TRUE(rig.Until([&] { return found.infos.size() == 4 && stopped == 1; }));
+    // The server answers in the order it was asked: the first search's stop
+    // (with its own transaction) came before the second start.
+    const std::string a = "966/" + std::to_string(first), b = "966/" + std::to_string(second);
+    EXPECT_EQ(udp.log, (std::vector<std::string>{a, a, "968/" + std::to_string(first) + "/1", b, b}));
     qel::mirex::udp_answer(rig.stand(), "10.1.1.1", 55, {{2, Hex("00000003 414243")}});
     ASSERT_TRUE(rig.Until([&] { return found.infos.size() == 5; }));
     EXPECT_EQ(found.infos[4].StationName(), "ABC");

@@ -467,6 +467,14 @@ TEST(StationTools, HandlersCheckTheyReadTheWholeMessage) {
     Msg dump(1043, "00000009 00000001 7FFFFFFF 00000001 41");
     b->onMessage(dump);
     EXPECT_EQ(values, (std::vector<std::string>{"A"}));
+
+    // The texts come through the string loader.
+    TranslatedTexts german("StationTools", {{"STR_NotAtEndOfMessage", "Nachricht zu lang in %s"}});
+    ASSERT_TRUE(german.Loaded());
+    Msg again(256, "00000009 00000003 ABCD");
+    again->sesNbr = b->SessionNumber();
+    b->onMessage(again);
+    EXPECT_TRUE(r.Saw("error 5 Nachricht zu lang in ClockCheckAck"));
 }
 
 TEST(StationToolsFuzzCorpus, ReplaysWithoutBreakingAProperty) {

@@ -1,4 +1,5 @@
 #include "quorvel/client/StringLoader.h"
+#include "quorvel/client/TextLookup.h"
 
 #include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/QelAppInfo.h"
@@ -188,6 +189,8 @@ const std::vector<TXMLLang>& TStringLoader::XMLLangs() {
 TStringLoader::TStringLoader() : FLanguageDir(TQelAppInfo::getLanguageDirectory()) {}
 
 TStringLoader* TStringLoader::Create() {
+    // The client's lower layers look their texts up through the loader.
+    SetTextLookup(&GetTranslatedString);
     if (!g_instance) g_instance = new TStringLoader();
     ++g_useCount;
     return g_instance;
@@ -485,6 +488,22 @@ bool TStringLoader::readStrings(pugi::xml_node root, TGroupList& target, std::st
 std::string GetTranslatedString(std::string_view id, std::string_view group, const std::string& def) {
     TStringLoader* l = TStringLoader::Instance();
     return l ? l->getString(id, group, def) : def;
+}
+
+std::string GetTranslatedText(std::string_view id, std::string_view group, const std::string& def,
+                              std::initializer_list<std::string> args) {
+    const std::string pattern = GetTranslatedString(id, group, def);
+    std::string out;
+    auto arg = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && arg != args.end()) {
+            out += *arg++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace quorvel

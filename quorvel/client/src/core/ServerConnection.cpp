@@ -1,4 +1,5 @@
 #include "quorvel/client/ServerConnection.h"
+#include "quorvel/client/TextLookup.h"
 
 #include "quorvel/client/QelDLLConnection.h"
 #include "quorvel/client/QelOneShot.h"
@@ -177,7 +178,10 @@ void TServerController::Connect() {
     };
     FMainProxy->OnMessageNotHandledNotification = [this](TQelMsg*) {
         forComponents([&](TServerConnection& s) {
-            if (s.OnError) s.OnError(this, ccLogonFailed, "Unhandled message, check server version.");
+            if (s.OnError)
+                s.OnError(
+                    this, ccLogonFailed,
+                    LookUpText("STR_UnhandledMessage", "ServerConnection", "Unhandled message, check server version."));
         });
     };
     FMainProxy->OnQueryServerResponse = [this](const std::u16string& n, const std::u16string& v) {
@@ -208,7 +212,8 @@ void TServerController::onQueryServerResponse(const std::u16string& name, const 
             FMainProxy->LogOnCmd(0, FUsername, FPassword, FApplicationName);
         return;
     }
-    const std::string text = "This program is not compatible with the server specified.";
+    const std::string text = LookUpText("STR_NotCompatible", "ServerConnection",
+                                        "This program is not compatible with the server specified.");
     forComponents([&](TServerConnection& s) {
         if (s.OnConnectionFailed) s.OnConnectionFailed(this, ccNotCompatible, text);
     });
@@ -236,7 +241,9 @@ void TServerController::onLogonResult(std::uint32_t, bool Status, bool AdminServ
     postDeferred([this] { Disconnect(); });
     postDeferred([this] {
         forComponents([this](TServerConnection& s) {
-            if (s.OnConnectionFailed) s.OnConnectionFailed(this, ccLogonFailed, "Logon Failed");
+            if (s.OnConnectionFailed)
+                s.OnConnectionFailed(this, ccLogonFailed,
+                                     LookUpText("STR_LogonFailed", "ServerConnection", "Logon Failed"));
         });
         NotifySubscribers(this, obsConnectionFailed, ccLogonFailed);
     });

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,5 +215,9 @@ private:
 // The text of a string id in a group, or the default when there is no
 // loader.
 std::string GetTranslatedString(std::string_view id, std::string_view group, const std::string& def);
+// GetTranslatedString with each "%s" of the text filled from `args` in
+// order; a "%s" beyond the arguments stays as it is.
+std::string GetTranslatedText(std::string_view id, std::string_view group, const std::string& def,
+                              std::initializer_list<std::string> args);
 
 }  // namespace quorvel

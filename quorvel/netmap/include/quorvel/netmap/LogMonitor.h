@@ -73,6 +73,7 @@ public:
     void doGetLinkWFMsgsAck(std::uint32_t transNum, TQelMsg* msg) override;
     void doSessionClosed(std::uint32_t Code, const std::string& reason) override;
     void doMessageRejected(std::uint32_t Code, const std::string& reason, TQelMsg* msg) override;
+    void onMessageNotHandled(TQelMsg* msg) override;
     void doDeviceAnnounceAccessLevel(std::uint32_t) override {}
 
 private:

@@ -183,6 +183,8 @@ public:
     int GetSelectedDeviceIndex() const override { return FSelectedDeviceIndex; }
     void SetSelectedDeviceIndex(int Value) override;
     int SelectedDeviceIndex() const { return FSelectedDeviceIndex; }
+    // The name of the device last selected by index: selected again after a new map.
+    const std::string& LastSelectedDeviceName() const { return FLastSelectedDeviceName; }
     void Reset() override { FIndex = -1; }
     bool HasNext() const override { return FIndex < Count() - 1; }
     TNetMapDevice* Current() const override;
@@ -483,7 +485,8 @@ private:
     void TruncateCommands();
     void DiscardCommands();
     void ApplyNextCommand();
-    void FinishApply();
+    // closeBatch false: the batch is not closed again (its stop was the message rejected).
+    void FinishApply(bool closeBatch = true);
     void ReportError(std::int32_t code, const std::string& text);
     void ResetMap();
 
