@@ -345,6 +345,11 @@ TEST(DevorraFloatArray, BracketsTable) {
       {"[1 2", "array syntax error"},
       {"[1 x]", "invalid floating point conversion"},
   };
+  // A number runs up to white space or "]": "1[2" is one number, read as
+  // far as it is a number, and its "]" closes the array.
+  a->set_str("[1[2]]");
+  EXPECT_EQ(arr->dims, std::vector<uint32_t>{1});
+  EXPECT_EQ(arr->values, std::vector<float>{1});
   a->set_str("[7]");
   for (const auto& [text, message] : bad) {
     EXPECT_EQ(what_of([&] { a->set_str(text); }), message) << text;

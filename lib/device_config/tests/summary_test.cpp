@@ -110,6 +110,14 @@ TEST(ConfigSummaryTest, SavesTheFileByteForByteAndReadsItBack) {
   std::ostringstream out;
   root.output(out, false);
   EXPECT_NE(out.str().find("<component name=\"M\" repeat-count=\"0\">auto</component>"), std::string::npos) << out.str();
+  // One component per level over two levels is two components: the
+  // setting is named after its description.
+  summary->add_setting(10)->input("1 2", false);
+  Qel::Xml::Element levels;
+  summary->write_xml(levels);
+  std::ostringstream levels_text;
+  levels.output(levels_text, false);
+  EXPECT_NE(levels_text.str().find("<setting id=\"10\" name=\"Levels\">"), std::string::npos) << levels_text.str();
 }
 
 TEST(ConfigSummaryTest, ReadsLevelsInOrderAndCollectsErrors) {
