@@ -170,9 +170,9 @@ void ConfigSummary::write_xml(Xml::Element& element) {
   for (const auto& setting : settings) {
     auto node = element.add_element("setting");
     node->set_attr_uint2("id", setting->get_desc()->id);
-    const std::string& name =
-        setting->components_per_level() == 1 && setting->size() > 0 ? setting->get_component(0)->get_name()
-                                                                     : setting->get_desc()->name;
+    // A setting of exactly one component is named after it (one component
+    // per level over several levels counts as several).
+    const std::string& name = setting->size() == 1 ? setting->get_component(0)->get_name() : setting->get_desc()->name;
     node->set_attr_str("name", StrAsc(name));
     for (auto it = setting->components_begin(); it != setting->components_end(); ++it) {
       SettingComp::CompBase& component = **it;

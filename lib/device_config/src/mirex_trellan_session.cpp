@@ -240,26 +240,12 @@ void MirexTrellanSession::answer(TransactionHandle& tran, MessageHandle& reply) 
   if (client_alive(tran->client)) tran->client->on_message(tran->command, reply);
 }
 
-bool MirexTrellanSession::security_refused(uint16_t code) const {
-  for (const auto& entry : cache) {
-    if (!Qel::same_ignoring_case(entry.setting->get_desc()->name, security_code_setting)) continue;
-    int32_t device_code = 0;
-    try {
-      device_code = entry.setting->get_comp_int4(0);
-    } catch (const std::exception&) {
-      return false;
-    }
-    return device_code != 0 && device_code != code;
-  }
-  return false;
-}
-
-bool MirexTrellanSession::answered_refusal(TransactionHandle& tran, MessageHandle& reply) {
-  tran->command->set_read_position(Message::header_length);
-  if (!security_refused(tran->command->read_uint2())) return false;
-  reply->write_byte(2);
-  answer(tran, reply);
-  return true;
+// Every emulated command starts with the security code. The emulation does
+// not check it: the server writes the node's settings by name whatever code
+// the user gave.
+void MirexTrellanSession::skip_security_code(MessageHandle& command) {
+  command->set_read_position(Message::header_length);
+  command->read_uint2();
 }
 
 void MirexTrellanSession::emulate(TransactionHandle tran) {
@@ -281,7 +267,7 @@ void MirexTrellanSession::emulate_get(TransactionHandle& tran) {
   MessageHandle& command = tran->command;
   MessageHandle reply = new_reply(tran);
   try {
-    if (answered_refusal(tran, reply)) return;
+    skip_security_code(command);
     uint32_t first = 0, end = 0xFFFF;
     if (command->bytes_left() >= 2) first = command->read_uint2();
     if (command->bytes_left() >= 2) end = command->read_uint2();
@@ -323,10 +309,10 @@ void MirexTrellanSession::emulate_set(TransactionHandle& tran) {
   std::vector<Entry> entries;
   bool malformed = false;
   try {
-    if (answered_refusal(tran, reply)) return;
+    skip_security_code(command);
     // Whole values only: a value sent in pieces, or a length beyond the
     // message, cannot be taken by the emulation.
-    while (command->bytes_left() >= 4) {
+    while (command->bytes_left() >= 5) {
       Entry e{command->read_uint2(), 0, command->read_uint2()};
       e.offset = command->get_read_position();
       if ((e.length & 0x8000u) != 0 || e.length > command->bytes_left()) {
@@ -370,7 +356,7 @@ void MirexTrellanSession::emulate_control(TransactionHandle& tran) {
   MessageHandle reply = new_reply(tran);
   uint8_t code = 0;
   try {
-    if (answered_refusal(tran, reply)) return;
+    skip_security_code(command);
     code = command->read_byte();
   } catch (const std::exception&) {
     code = 0;

@@ -121,6 +121,7 @@ void SettingsManager::start(const SessionHandle& new_session, uint16_t code) {
   changed = false;
   settings.clear();
   ids_seen.clear();
+  pages_asked.clear();
   send(new_command(Message::type_get_settings));
 }
 
@@ -131,12 +132,14 @@ void SettingsManager::refresh() {
   changed = false;
   settings.clear();
   ids_seen.clear();
+  pages_asked.clear();
   send(command);
 }
 
 void SettingsManager::revert() {
   if (state != state_ready) throw Qel::MsgExcept("Revert started in an invalid state");
   ids_seen.clear();
+  pages_asked.clear();
   state = state_reverting;
   send_control(3);
 }
@@ -254,15 +257,12 @@ void SettingsManager::on_get_settings_reply(MessageHandle& reply) {
       catalog = *found_catalog;
     }
     uint16_t last_id = 0;
-    bool any_entry = false;
-    bool any_new = false;
     while (reply->bytes_left() >= 2) {
       const uint16_t id = reply->read_uint2();
       const uint16_t header = reply->read_uint2();
       MessageHandle value(new Message);
       reply->read_into(*value, header & Message::value_length_mask);
       last_id = id;
-      any_entry = true;
       auto desc = catalog->find_by_id(id);
       if (desc == catalog->end() || ids_seen.count(id) != 0) continue;
       SettingHandle setting(new Setting(*desc));
@@ -272,18 +272,18 @@ void SettingsManager::on_get_settings_reply(MessageHandle& reply) {
       setting->set_versions(major_version, minor_version);
       settings.push_back(setting);
       ids_seen.insert(id);
-      any_new = true;
       if ((header & Message::value_continued) != 0)
         to_fetch.push_back(SettingEntry{*desc, value});
       else
         setting->read(value);
     }
     if (more) {
-      // A device that keeps announcing more settings without giving a new
-      // one would keep the load going for ever.
-      if (!any_new && any_entry) return load_failure(3);
+      // Identifiers the catalogue lacks still move the device on; asking for
+      // a page already asked for would repeat the load for ever.
+      const uint16_t next = uint16_t(last_id | 0x8000u);
+      if (!pages_asked.insert(next).second) return load_failure(3);
       MessageHandle command = new_command(Message::type_get_settings);
-      command->write_uint2(uint16_t(last_id | 0x8000u));
+      command->write_uint2(next);
       send(command);
     } else if (!to_fetch.empty()) {
       request_fragment();
@@ -298,10 +298,10 @@ void SettingsManager::on_get_settings_reply(MessageHandle& reply) {
 void SettingsManager::on_fragment_reply(MessageHandle& reply) {
   try {
     reply->set_read_position(reply->get_header_length());
-    // A failed fragment is a communication failure, not a refused code.
-    if (reply->read_byte() != 1) return load_failure(3);
+    if (reply->read_byte() != 1) return load_failure(4);
     const uint16_t header = reply->read_uint2();
-    const uint32_t length = header & 0x7FFFu;
+    // The length is bits 0 to 11; bits 12 to 14 are not counted in.
+    const uint32_t length = header & 0x0FFFu;
     SettingEntry& first = to_fetch.front();
     // A fragment that adds nothing yet announces more, or a value beyond any
     // device's size, would keep the load going for ever.
@@ -368,6 +368,7 @@ void SettingsManager::on_control_reply(MessageHandle& reply) {
     case state_reverting:
       if (outcome == 5) {
         settings.clear();
+        pages_asked.clear();
         return send(new_command(Message::type_get_settings));
       }
       if (outcome == 2) return load_failure(4);

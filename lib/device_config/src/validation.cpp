@@ -153,6 +153,7 @@ bool SettingsManager::validate(std::list<std::string>& list) {
       // setting the device does not report) passes: it ends this
       // component's checks without a message, and is named in the log once.
       if (component.compiled_rules.empty() && !rules.empty()) {
+        bool compile_failed = false;
         for (const SettingComp::ValidationRule& rule : rules) {
           auto handler = std::make_shared<ExpressionHandler>(validate_factory.get());
           try {
@@ -162,10 +163,14 @@ bool SettingsManager::validate(std::list<std::string>& list) {
             // Kept as an empty handler: the rules after it are never
             // compiled, and the component is not compiled again.
             component.compiled_rules.emplace_back(nullptr, rule.message);
+            compile_failed = true;
             break;
           }
           component.compiled_rules.emplace_back(handler, rule.message);
         }
+        // The failed compilation ends this validation's checks of the
+        // component; the rules compiled before it count from the next one.
+        if (compile_failed) continue;
       }
       for (size_t index = 0; index < component.compiled_rules.size(); ++index) {
         auto& [handler, message] = component.compiled_rules[index];

@@ -79,6 +79,8 @@ TEST(DevorraBitfield, Refusals) {
   EXPECT_EQ(what_of([&] { f->set_uint4(16); }), "F");
   EXPECT_EQ(what_of([&] { input_text(*f.operator->(), "16", false); }), "bitfield value out of range");
   EXPECT_EQ(what_of([&] { input_text(*f.operator->(), "x", false); }), "stream read error");
+  // Beyond 32 bits the text is no unsigned number at all.
+  EXPECT_EQ(what_of([&] { input_text(*f.operator->(), "4294967296", false); }), "stream read error");
   EXPECT_THROW(f->set_int2(-1), std::out_of_range);
   DescHandle zero = make_desc("<bitfield name='Z' size='0'/>");
   CompHandle z = make_comp(zero);
@@ -112,16 +114,27 @@ TEST(DevorraIpAddr, FormsAndRefusals) {
   EXPECT_EQ(t->get_str(), "192.168.0.1");
   EXPECT_EQ(written(*t.operator->()), body_of(message_of({'1', '9', '2', '.', '1', '6', '8', '.', '0', '.', '1', 0})));
 
-  for (const char* bad : {"10.0.0.256", "10,0,0,1", "10.0.0", "10.0", "a.b.c.d"}) {
+  for (const char* bad : {"10.0.0.256", "10,0,0,1", "10.0.0.x", "a.b.c.d", "1.2.3.-4"}) {
     SCOPED_TRACE(bad);
     ip->changed = false;
     EXPECT_EQ(what_of([&] { input_text(*ip.operator->(), bad, true); }), "IP");
     EXPECT_EQ(ip->get_uint4(), 0xC0A80001u);
     EXPECT_FALSE(ip->changed);
   }
-  input_text(*ip.operator->(), "", true);
-  EXPECT_EQ(ip->get_uint4(), 0u);
-  EXPECT_TRUE(ip->changed);
+  // A text that ends before the fourth number, and the empty text, give
+  // 0.0.0.0 without an error; the changed flag marks only a new value.
+  for (const char* cut : {"10.0.0", "10.0.", "", "  "}) {
+    SCOPED_TRACE(cut);
+    ip->set_uint4(0xC0A80001);
+    ip->changed = false;
+    input_text(*ip.operator->(), cut, true);
+    EXPECT_EQ(ip->get_uint4(), 0u);
+    EXPECT_TRUE(ip->changed);
+    ip->changed = false;
+    input_text(*ip.operator->(), cut, true);
+    EXPECT_EQ(ip->get_uint4(), 0u);
+    EXPECT_FALSE(ip->changed);
+  }
 }
 
 TEST(DevorraIpAddr6, TextsSizesAndBytes) {
@@ -332,6 +345,11 @@ TEST(DevorraFloatArray, BracketsTable) {
       {"[1 2", "array syntax error"},
       {"[1 x]", "invalid floating point conversion"},
   };
+  // A number runs up to white space or "]": "1[2" is one number, read as
+  // far as it is a number, and its "]" closes the array.
+  a->set_str("[1[2]]");
+  EXPECT_EQ(arr->dims, std::vector<uint32_t>{1});
+  EXPECT_EQ(arr->values, std::vector<float>{1});
   a->set_str("[7]");
   for (const auto& [text, message] : bad) {
     EXPECT_EQ(what_of([&] { a->set_str(text); }), message) << text;

@@ -135,6 +135,37 @@ TEST(DevorraLibrary, FromMemory) {
   EXPECT_THROW(LibraryManager(wrong.data(), uint32_t(wrong.size()), "mem"), std::invalid_argument);
 }
 
+TEST(DevorraLibrary, NamesOfTheFileInAnyCase) {
+  const std::string text =
+      "<Device-Description Model-No='M' Device-Type='3'><Setting-Catalog Major-Version='2'>"
+      "<Include HREF='mixed-include.xml'/>"
+      "<SETTING ID='1' Name='S' Sort-Order='4'><UInt1 NAME='v' Default='7'/><Enable-Expr>1</Enable-Expr></SETTING>"
+      "</Setting-Catalog><Apply-Message>Sure?</Apply-Message></Device-Description>";
+  const fs::path folder = fs::path(::testing::TempDir()) / "devorra_case";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "mixed.dd") << text;
+  std::ofstream(folder / "mixed-include.xml")
+      << "<Settings><Setting Id='2' Name='T'><String Name='s' Length='4'/></Setting></Settings>";
+  LibraryManager from_file(folder.string());
+  LibraryManager from_memory(text.data(), uint32_t(text.size()), folder.string());
+  for (LibraryManager* library : {&from_file, &from_memory}) {
+    ASSERT_EQ(library->descriptions.size(), 1u) << (library->load_errors.empty() ? "" : library->load_errors.front());
+    DeviceDescHandle d = library->descriptions.front();
+    EXPECT_EQ(d->model_no, "M");
+    SettingCatalogHandle catalog = library->find_catalog(3, 2);
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ(catalog->settings.size(), 2u);
+    auto s = catalog->find_by_id(1);
+    ASSERT_NE(s, catalog->end());
+    EXPECT_EQ((*s)->name, "S");
+    EXPECT_EQ((*s)->sort_order, 4u);
+    EXPECT_NE(catalog->find_by_name("T"), catalog->end());
+    EXPECT_TRUE(d->apply_message == u"Sure?");
+  }
+  fs::remove_all(folder);
+}
+
 TEST(DevorraLibrary, LanguageFolderChoice) {
   using qel::platform::Registry;
   using qel::platform::RegistryRoot;

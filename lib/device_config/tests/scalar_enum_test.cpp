@@ -70,18 +70,35 @@ TEST(DevorraScalar, RangesAndRefusalsNameTheComponent) {
   }
   EXPECT_EQ(c->get_int2(), 7);
 
-  // Without a range the natural range of the type still holds.
+  // Without a range a typed value is converted as the language converts
+  // it (a narrower type keeps the low bits) and nothing is checked; text
+  // must be a number of the type (16 bits for the 8-bit types, whose low
+  // byte is kept).
   DescHandle u2 = make_desc("<uint2 name='W'/>");
   CompHandle w = make_comp(u2);
-  EXPECT_THROW(w->set_int4(70000), std::out_of_range);
-  EXPECT_THROW(w->set_int4(-1), std::out_of_range);
-  EXPECT_THROW(w->set_str("70000"), std::out_of_range);
-  w->set_int4(65535);
+  w->set_int4(70000);
+  EXPECT_EQ(w->get_uint2(), 4464);
+  w->set_int4(-1);
+  EXPECT_EQ(w->get_uint2(), 65535);
+  try {
+    w->set_str("70000");
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "W");
+  }
   EXPECT_EQ(w->get_uint2(), 65535);
   DescHandle i1 = make_desc("<int1 name='B'/>");
   CompHandle b = make_comp(i1);
-  EXPECT_THROW(b->set_str("200"), std::out_of_range);
-  EXPECT_THROW(b->set_double(std::nan("")), std::out_of_range);
+  b->set_str("200");
+  EXPECT_EQ(b->get_int4(), -56);
+  EXPECT_EQ(written(*b.operator->()), Bytes{0xC8});
+  EXPECT_THROW(b->set_str("40000"), std::invalid_argument);
+  // A floating value the integer cannot hold is not refused without a
+  // range: NaN gives 0, the rest the nearest bound.
+  b->set_double(std::nan(""));
+  EXPECT_EQ(b->get_int4(), 0);
+  b->set_double(1e9);
+  EXPECT_EQ(b->get_int4(), 127);
   b->set_double(-5.9);
   EXPECT_EQ(b->get_str(), "-5");
 
@@ -106,7 +123,8 @@ TEST(DevorraScalar, FloatsBoolsAndConversions) {
   EXPECT_EQ(f->get_str(), "NAN");
   f->set_str("NAN");
   EXPECT_TRUE(std::isnan(f->get_float()));
-  EXPECT_THROW(f->set_double(1e300), std::out_of_range);
+  f->set_double(1e300);  // beyond the float: an infinity, stored without a range
+  EXPECT_EQ(f->get_str(), "INF");
 
   DescHandle max5 = make_desc("<float name='F' max='5'/>");
   CompHandle g = make_comp(max5);

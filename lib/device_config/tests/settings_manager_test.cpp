@@ -82,18 +82,18 @@ TEST_F(ManagerTest, LoadPagesSortsAndSkipsDuplicates) {
   EXPECT_EQ(late.log, "started;");
 }
 
-TEST_F(ManagerTest, FragmentedValueUsesFifteenLengthBits) {
-  // Setting 1 arrives in three parts: 2 bytes, then 4100 bytes (a length
-  // above 4095), then the last 3 bytes.
+TEST_F(ManagerTest, FragmentedValueUsesTwelveLengthBits) {
+  // Setting 1 arrives in three parts: 2 bytes, then 5 bytes under a header
+  // whose bits 12 to 14 are set (not part of the length), then the last 3.
   raw->reply(143, cat({head143(false), entry(1, 0x8002, {'a', 'b'})}));
   ASSERT_EQ(session_bytes(), (Bytes{0xF2, 17, 0, 0x01, 0x02, 0, 1, 0, 0, 0, 2}));
-  raw->reply(145, cat({{1, 0x90, 0x04}, Bytes(4100, 'c')}));
-  ASSERT_EQ(session_bytes(), (Bytes{0xF2, 17, 0, 0x01, 0x02, 0, 1, 0, 0, 0x10, 0x06}));
+  raw->reply(145, cat({{1, 0xF0, 0x05}, Bytes(5, 'c')}));
+  ASSERT_EQ(session_bytes(), (Bytes{0xF2, 17, 0, 0x01, 0x02, 0, 1, 0, 0, 0, 7}));
   raw->reply(145, {1, 0x00, 0x03, 'd', 'e', 0});
   ASSERT_EQ(client.log, "started;");
   std::ostringstream text;
   manager.get_setting(1)->format(text, false);
-  EXPECT_EQ(text.str(), "ab" + std::string(4100, 'c') + "de\n");
+  EXPECT_EQ(text.str(), "abcccccde\n");
 }
 
 TEST_F(ManagerTest, LoadFailures) {
@@ -116,15 +116,48 @@ TEST_F(ManagerTest, LoadFailures) {
     EXPECT_EQ(rc.log, c.log);
     EXPECT_EQ(m.get_state(), 0u);
   }
-  // A failed fragment is a communication failure, not a refused code.
+  // A fragment the device refuses ends the load with failure 4.
   raw->reply(143, cat({head143(false), entry(1, 0x8002, {'a', 'b'})}));
   raw->reply(145, {4});
-  EXPECT_EQ(client.log, "start_failure 3;");
+  EXPECT_EQ(client.log, "start_failure 4;");
+}
+
+TEST_F(ManagerTest, PagesOfUnknownIdentifiersContinue) {
+  // A device newer than its description may fill whole pages with settings
+  // the catalogue lacks: they are passed over and the load goes on after
+  // the last of them.
+  raw->reply(143, cat({head143(true), entry(99, 1, {5}), entry(100, 1, {6})}));
+  ASSERT_EQ(session_bytes(), (Bytes{0xF2, 15, 0, 0x01, 0x02, 0x80, 100}));
+  raw->reply(143, cat({head143(true)}));  // an empty page asks from 0x8000
+  ASSERT_EQ(session_bytes(), (Bytes{0xF2, 15, 0, 0x01, 0x02, 0x80, 0x00}));
+  raw->reply(143, cat({head143(true), entry(7, 2, {0, 5}), entry(101, 1, {7})}));
+  ASSERT_EQ(session_bytes(), (Bytes{0xF2, 15, 0, 0x01, 0x02, 0x80, 101}));
+  raw->reply(143, cat({head143(false), entry(102, 1, {8})}));
+  EXPECT_EQ(client.log, "started;");
+  ASSERT_EQ(manager.settings.size(), 1u);
+  EXPECT_EQ(manager.settings.front()->get_desc()->id, 7);
 }
 
 TEST_F(ManagerTest, EndlessMoreEnds) {
-  raw->reply(143, cat({head143(true), entry(7, 2, {0, 5})}));
-  raw->reply(143, cat({head143(true), entry(7, 2, {0, 5})}));
+  // A device that answers a page it has given already makes no progress.
+  const Bytes pages[][2] = {
+      {cat({head143(true), entry(7, 2, {0, 5})}), cat({head143(true), entry(7, 2, {0, 5})})},
+      {cat({head143(true), entry(99, 1, {1})}), cat({head143(true), entry(99, 1, {1})})},
+      {cat({head143(true)}), cat({head143(true)})},
+  };
+  for (const auto& twice : pages) {
+    Fresh f(0x0102);
+    auto& [m, rc, s, keep] = f;
+    s->reply(143, twice[0]);
+    ASSERT_EQ(s->sent.size(), 1u);
+    s->reply(143, twice[1]);
+    EXPECT_EQ(rc.log, "start_failure 3;");
+    EXPECT_TRUE(s->sent.empty());
+  }
+  // Pages that go round in a circle end as well.
+  raw->reply(143, cat({head143(true), entry(99, 1, {1})}));
+  raw->reply(143, cat({head143(true), entry(98, 1, {1})}));
+  raw->reply(143, cat({head143(true), entry(99, 1, {1})}));
   EXPECT_EQ(client.log, "start_failure 3;");
   EXPECT_TRUE(raw->sent.empty());
 }

@@ -103,13 +103,17 @@ TEST(ConfigSummaryTest, SavesTheFileByteForByteAndReadsItBack) {
   std::remove(path.c_str());
   std::remove(again.c_str());
 
-  // A component with a summary value writes that text.
+  // A component with a summary value writes that text. One component per
+  // level over two levels is two components: the setting is named after
+  // its description.
   summary->add_setting(6)->input("3", false);
+  summary->add_setting(10)->input("1 2", false);
   Qel::Xml::Element root;
   summary->write_xml(root);
   std::ostringstream out;
   root.output(out, false);
   EXPECT_NE(out.str().find("<component name=\"M\" repeat-count=\"0\">auto</component>"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("<setting id=\"10\" name=\"Levels\">"), std::string::npos) << out.str();
 }
 
 TEST(ConfigSummaryTest, ReadsLevelsInOrderAndCollectsErrors) {

@@ -122,6 +122,39 @@ TEST(Validation, RulesOverValues) {
   EXPECT_EQ(loaded.validate(12, "0"), std::list<std::string>{"zero"});
 }
 
+TEST(Validation, RulesBeforeOneThatDoesNotCompileCountFromTheNextValidation) {
+  const std::string text = R"(<?xml version="1.0"?>
+<device-description model-no="SIM-LATE" device-type="79">
+  <setting-catalog major-version="1">
+    <setting id="14" name="Late"><uint1 name="V"><validate>
+      <rule><predicate>value &gt; 100</predicate><message>too high</message></rule>
+      <rule><predicate>value +* (</predicate><message>broken</message></rule>
+    </validate></uint1></setting>
+  </setting-catalog>
+</device-description>)";
+  ScriptedSession* session = new ScriptedSession;
+  Qel::Devorra::SessionHandle keep{session};
+  SettingsManager manager(
+      Qel::Devorra::LibraryHandle(new Qel::Devorra::LibraryManager(text.data(), uint32_t(text.size()), "")), false);
+  manager.start(keep, 0);
+  Bytes body{1, 0, 79, 1, 0, 0};
+  const Bytes late = entry(14, {150});
+  body.insert(body.end(), late.begin(), late.end());
+  session->reply(143, body);
+  ASSERT_TRUE(manager.has_loaded());
+  std::ostringstream log;
+  std::streambuf* saved = std::clog.rdbuf(log.rdbuf());
+  std::list<std::string> first, second;
+  const bool first_passed = manager.validate(first);
+  manager.validate(second);
+  std::clog.rdbuf(saved);
+  // The validation that compiles the rules ends the component's checks at
+  // the rule that does not compile; later ones check the rule before it.
+  EXPECT_TRUE(first_passed);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, std::list<std::string>{"too high"});
+}
+
 TEST(Validation, UncheckedRulesPassAndAreNamedInTheLogOnce) {
   std::ostringstream log;
   std::streambuf* saved = std::clog.rdbuf(log.rdbuf());

@@ -299,9 +299,25 @@ TEST(DataRequest, OptionsUntilStartedOrSet) {
     q.set_start_after_newest();
     c.set(q);
     EXPECT_EQ(q.get_start_option(), c.option);
-    // In state 5 they still work; in another started state they throw.
-    q.set_state(nullptr, 5);
-    c.set(q);
+    // In state 5 they still take effect; in another started state they
+    // throw.
+    Request live(&sink, u"a:b");
+    live.set_state(nullptr, 5);
+    if (c.option == 4)
+      live.set_start_at_newest();
+    else
+      live.set_start_after_newest();
+    ASSERT_NE(live.get_start_option(), c.option);
+    c.set(live);
+    EXPECT_EQ(live.get_start_option(), c.option);
+    EXPECT_EQ(live.get_start_time(), q.get_start_time());
+    EXPECT_EQ(live.get_end_time(), q.get_end_time());
+    EXPECT_EQ(live.get_file_mark(), q.get_file_mark());
+    EXPECT_EQ(live.get_record_no(), q.get_record_no());
+    EXPECT_EQ(live.get_interval(), q.get_interval());
+    EXPECT_EQ(live.get_offset(), q.get_offset());
+    live.set_order_option(2);
+    EXPECT_EQ(live.get_order_option(), 2u);
     q.set_state(nullptr, 1);
     EXPECT_THROW(c.set(q), std::invalid_argument);
     EXPECT_THROW(q.set_order_option(1), std::invalid_argument);

@@ -84,10 +84,14 @@ protected:
     ASSERT_TRUE(run_until([&] { return first.ready > 0; }));
   }
 
+  // An enumerator on a device, started from the first client.
+  void begin_enumerator(SettingsEnumerator& e, EnumClient& client, const char16_t* device = u"Station") {
+    e.set_device_name(device);
+    e.start(&client, &first);
+  }
   // An enumerator on Station that has reported its first list.
   void start_enumerator(SettingsEnumerator& e, EnumClient& client) {
-    e.set_device_name(u"Station");
-    e.start(&client, &first);
+    begin_enumerator(e, client);
     ASSERT_TRUE(run_until([&] { return client.has("started"); }));
   }
 
@@ -201,6 +205,19 @@ TEST_F(DeviceClientsTest, MalformedListsAreDroppedWholeAndBadEntriesAlone) {
   EXPECT_FALSE(e.setting_has_status(8));
 }
 
+TEST_F(DeviceClientsTest, FirstListStartsEvenWhenItCannotBeRead) {
+  log_on_first();
+  EnumClient client;
+  FedEnumerator e;
+  begin_enumerator(e, client);
+  // Before the server's own list: a first notification whose count runs
+  // past its bytes reports nothing but still starts the enumeration.
+  e.feed("00000001 00000131 00000009 00000003 00000037 00000002 0011");
+  ASSERT_TRUE(run_until([&] { return !client.log.empty(); }));
+  EXPECT_EQ(client.log.front(), "started");
+  EXPECT_EQ(std::count(client.log.begin(), client.log.end(), "started"), 1);
+}
+
 TEST_F(DeviceClientsTest, SetterPatchesTheLengthAndMapsOutcomes) {
   log_on_first();
   // Device setting 86 (the station's router name) is a text: its length
@@ -276,8 +293,7 @@ TEST_F(DeviceClientsTest, UnknownDeviceGivesEachClientItsCode) {
   log_on_first();
   EnumClient enum_client;
   SettingsEnumerator e;
-  e.set_device_name(u"Nowhere");
-  e.start(&enum_client, &first);
+  begin_enumerator(e, enum_client, u"Nowhere");
   SetClient set_client;
   SettingSetter setter;
   setter.set_device_name(u"Nowhere");

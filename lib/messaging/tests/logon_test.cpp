@@ -196,6 +196,22 @@ TEST_F(LogonTest, RouterBaseOpenCommandAndResetter) {
     EXPECT_EQ(last(), hex(c.open)) << c.version;
   }
 
+  // The router session ends while it is opening (closed with reason 1,
+  // the object does not exist): a failed session, reported once.
+  for (const char* reason : {"00000001", "00000002"}) {
+    connection = new FakeConnection;
+    router = SharedPtr<Router>(new Router(connection));
+    RouterClient client;
+    client.set_router_name(u"Gone");
+    start(client);
+    answer_query(v1_3_12_9);
+    receive("00000001 0000007D 00000001 FF");
+    receive(std::string("00000002 00000003 ") + reason);
+    receive("00000001 000000C6 00000002 00000002");
+    EXPECT_EQ(client.failures, std::vector<uint32>{2}) << reason;
+    EXPECT_EQ(client.get_router_state(), 0u) << reason;
+  }
+
   // A default resetter on a new router: logon 1, open 2, reset 3.
   connection = new FakeConnection;
   router = SharedPtr<Router>(new Router(connection));

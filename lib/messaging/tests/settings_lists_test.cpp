@@ -154,9 +154,11 @@ TEST(ListSettings, TrellanTcpOutAddresses) {
   TrellanTcpOutAddresses parsed;
   ASSERT_TRUE(parsed.parse("{3 {a}} {3 {b}}"));
   EXPECT_EQ(text_of(parsed), "{3 {b}}\n");
-  // The whole number is checked: 65537 is no address 1, and 0 is none.
+  // The whole number is checked: 65537 is no address 1. Address 0 is
+  // taken.
+  ASSERT_TRUE(parsed.parse("{0 {z}} {3 {b}}"));
+  EXPECT_EQ(text_of(parsed), "{0 {z}}\n{3 {b}}\n");
   expect_refusals(out, {{"{65537 {x}}", "Invalid Trellan address"},
-                        {"{0 {x}}", "Invalid Trellan address"},
                         {"{4095 {x}}", "Invalid Trellan address"},
                         {"{5}", "Expected the IP address"},
                         {"{}", "expected the trellan address field"}});

@@ -83,22 +83,34 @@ void CompIpAddr::input(std::istream& in, bool translate) {
     changed = true;
     return;
   }
-  // The empty text stands for 0.0.0.0; a text cut off after its first
-  // number is refused like any other malformed address.
-  if (!Detail::skip_space(in)) {
+  // Four numbers and three characters in turn. A text that ends before
+  // them all (the empty text too) stands for 0.0.0.0.
+  int64_t octets[4] = {};
+  char dots[3] = {};
+  bool failed = false;
+  for (int part = 0; part < 4 && !failed; ++part) {
+    if (part > 0) {
+      if (!Detail::skip_space(in)) {
+        failed = true;
+        break;
+      }
+      dots[part - 1] = char(in.rdbuf()->sbumpc());
+    }
+    failed = Detail::extract_int(in, octets[part]) != Detail::Extract::ok;
+  }
+  if (failed && in.eof()) {
+    // Marked as a change only when the value changes, so that a cleared
+    // address is committed like any other.
+    if (value != 0) changed = true;
     value = 0;
-    changed = true;
     return;
   }
+  if (failed) throw std::invalid_argument(get_name());
   uint32_t result = 0;
   for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (!Detail::skip_space(in) || in.rdbuf()->sbumpc() != '.') throw std::invalid_argument(get_name());
-    }
-    int64_t octet = 0;
-    if (Detail::extract_int(in, octet) != Detail::Extract::ok || octet < 0 || octet > 255)
+    if (octets[part] < 0 || octets[part] > 255 || (part > 0 && dots[part - 1] != '.'))
       throw std::invalid_argument(get_name());
-    result = (result << 8) | uint32_t(octet);
+    result = (result << 8) | uint32_t(octets[part]);
   }
   value = result;
   changed = true;

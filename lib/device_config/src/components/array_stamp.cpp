@@ -126,7 +126,9 @@ void MdFloatArray::input(std::istream& in, bool) {
     std::string number;
     while (true) {
       const int d = b->sgetc();
-      if (d == eof || std::isspace(d) || d == ']' || d == '[') break;
+      // A number runs up to white space or "]"; a "[" inside it makes it
+      // unreadable.
+      if (d == eof || std::isspace(d) || d == ']') break;
       if (number.size() > 64) syntax();
       number += char(d);
       b->sbumpc();

@@ -100,9 +100,9 @@ void Bitfield::format(std::ostream& out, bool) { out << field_value(); }
 void Bitfield::input(std::istream& in, bool) {
   int64_t v = 0;
   const Detail::Extract result = Detail::extract_int(in, v);
-  if (result == Detail::Extract::failed || v < 0) throw Qel::MsgExcept("stream read error");
-  if (result == Detail::Extract::overflow || v > int64_t(0xFFFFFFFFu))
-    throw std::out_of_range("bitfield value out of range");
+  // Text that is not an unsigned 32-bit number is a read error; a number
+  // with bits outside the field is refused by the word.
+  if (result != Detail::Extract::ok || v < 0 || v > int64_t(0xFFFFFFFFu)) throw Qel::MsgExcept("stream read error");
   buffer->set_bits(uint32_t(v), desc->mask, uint32_t(shift));
   changed = true;
 }

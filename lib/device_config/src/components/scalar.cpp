@@ -168,16 +168,18 @@ void CompScalar<T, D>::input(std::istream& in, bool) {
     if (Detail::extract_double(in, v) != Detail::Extract::ok) refuse_text();
     set_from(v);
   } else {
+    // A number of the type, or of 16 bits for the 8-bit types (whose low
+    // byte is kept); anything else is not a number of the type.
+    using Read = std::conditional_t<std::is_same_v<T, int8_t>, int16_t,
+                                    std::conditional_t<std::is_same_v<T, uint8_t>, uint16_t, T>>;
     int64_t v = 0;
-    const Detail::Extract result = Detail::extract_int(in, v);
-    if (result == Detail::Extract::failed) refuse_text();
-    if (result == Detail::Extract::overflow) refuse_range();
+    if (Detail::extract_int(in, v) != Detail::Extract::ok) refuse_text();
     if constexpr (std::is_same_v<T, bool>) {
       if (v != 0 && v != 1) refuse_text();
       store(v == 1, false);
     } else {
-      if (!std::in_range<T>(v)) refuse_range();
-      store(T(v), false);
+      if (!std::in_range<Read>(v)) refuse_text();
+      store(T(Read(v)), false);
     }
   }
 }
@@ -201,27 +203,38 @@ template <class T, class D>
 template <class A>
 void CompScalar<T, D>::set_from(A argument) {
   constexpr bool from_float = std::is_floating_point_v<A>;
+  if constexpr (from_float) {
+    // With a range, NaN and the infinities are refused.
+    if (desc->range_set && !std::isfinite(argument)) refuse_range();
+  }
   if constexpr (std::is_same_v<T, bool>) {
     store(argument != 0, from_float);
   } else if constexpr (std::is_integral_v<T>) {
     if constexpr (from_float) {
-      if (!std::isfinite(argument) || argument < double(std::numeric_limits<T>::min()) - 0.999 ||
-          argument > double(std::numeric_limits<T>::max()) + 0.999)
-        refuse_range();
-      store(T(std::trunc(argument)), true);
-    } else if constexpr (std::is_same_v<A, bool>) {
-      store(T(argument), false);
+      // Toward zero; NaN gives 0 and values beyond the type its nearest
+      // bound, where the language leaves the conversion undefined.
+      const double v = double(argument);
+      T converted = 0;
+      if (std::isnan(v))
+        converted = 0;
+      else if (v <= double(std::numeric_limits<T>::lowest()))
+        converted = std::numeric_limits<T>::lowest();
+      else if (v >= double(std::numeric_limits<T>::max()))
+        converted = std::numeric_limits<T>::max();
+      else
+        converted = T(std::trunc(v));
+      store(converted, true);
     } else {
-      if (!std::in_range<T>(argument)) refuse_range();
+      // The ordinary conversion: a narrower type keeps the low bits.
       store(T(argument), false);
     }
+  } else if constexpr (std::is_same_v<T, float> && std::is_same_v<A, double>) {
+    // A finite double beyond the float's largest becomes an infinity.
+    if (std::isfinite(argument) && std::fabs(argument) > double(std::numeric_limits<float>::max()))
+      store(std::copysign(std::numeric_limits<float>::infinity(), float(argument > 0 ? 1 : -1)), true);
+    else
+      store(T(argument), true);
   } else {
-    // float or double: a finite value beyond the type's largest is refused.
-    if constexpr (std::is_same_v<T, float>) {
-      if (std::isfinite(double(argument)) &&
-          std::fabs(double(argument)) > double(std::numeric_limits<float>::max()))
-        refuse_range();
-    }
     store(T(argument), from_float);
   }
 }

@@ -168,12 +168,15 @@ void SettingsEnumerator::on_message(Router* router, Message& message) {
   }
   uint32 transaction = 0;
   switch (message.get_message_type()) {
+    // The first list starts the enumeration also when it cannot be read:
+    // the server has answered the subscription.
     case type_enum_settings_old:
-      if (read_settings_list(message, *factory_, *this, type_enum_settings_old)) post_started_once();
+      read_settings_list(message, *factory_, *this, type_enum_settings_old);
+      post_started_once();
       return;
     case type_enum_notification:
-      if (message.read_uint4(transaction) && read_settings_list(message, *factory_, *this, type_enum_notification))
-        post_started_once();
+      if (message.read_uint4(transaction)) read_settings_list(message, *factory_, *this, type_enum_notification);
+      post_started_once();
       return;
     case type_enum_override:
       if (message.read_uint4(transaction)) read_settings_list(message, *factory_, *this, type_enum_override);

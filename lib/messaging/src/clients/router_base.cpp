@@ -126,9 +126,9 @@ void TnRouterBase::on_session_broken(Router* router, uint32 session_no, uint32 r
   if (router_session_no_ != 0 && session_no == router_session_no_) {
     router_session_no_ = 0;
     if (router_state_ == router_opening) {
-      // Refused before the reply came: report once, as the reply would
-      // have, and let the reply that may follow find the client finished.
-      on_router_failure(reason == 1 ? 3 : 2);
+      // Ended before the reply came: a failed session, reported once; the
+      // reply that may follow finds the client finished.
+      on_router_failure(2);
       finish();
       return;
     }

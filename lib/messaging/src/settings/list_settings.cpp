@@ -67,9 +67,12 @@ bool flag_option(const Qel::CommandLine& fields, const char* name, const char* w
 std::string utf8_of(const std::u16string& text) { return StrUni(std::u16string_view(text)).to_utf8().to_string(); }
 
 // A Trellan address component: 1 to 4094.
-uint16 trellan_address(const Qel::CommandLine& fields, uint32 index, const char* missing, const char* wrong) {
+// A Trellan address up to 4094; lowest is 1 for a range, 0 for the address
+// of a TCP-out entry.
+uint16 trellan_address(const Qel::CommandLine& fields, uint32 index, const char* missing, const char* wrong,
+                       uint32 lowest = 1) {
   const uint32 address = number_component<uint32>(fields, index, missing, wrong);
-  if (address < 1 || address > 4094) throw ParseError(wrong);
+  if (address < lowest || address > 4094) throw ParseError(wrong);
   return uint16(address);
 }
 
@@ -302,7 +305,7 @@ bool TrellanTcpOutAddresses::parse(const char* text) {
   const bool parsed = guarded_parse([&] {
     each_record(text, [&](const Qel::CommandLine& fields) {
       const uint16 address =
-          trellan_address(fields, 0, "expected the trellan address field", "Invalid Trellan address");
+          trellan_address(fields, 0, "expected the trellan address field", "Invalid Trellan address", 0);
       fresh[address] = component(fields, 1, "Expected the IP address");
     });
   });

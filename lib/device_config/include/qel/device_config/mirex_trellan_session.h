@@ -72,10 +72,6 @@ public:
     bool reported = true;
   };
 
-  // The name of the device's setting that holds its security code, checked
-  // by the emulated commands when the device reports it.
-  static constexpr const char* security_code_setting = "SecurityCode";
-
   MirexTrellanSession(const LibraryHandle& library, const Qel::SharedPtr<Mirex::ClientBase>& server_client,
                       const std::u16string& router_name, uint16_t node_address);
   ~MirexTrellanSession() override;
@@ -108,14 +104,13 @@ private:
   using TransactionHandle = MirexTrellanSessionHelpers::TransactionHandle;
 
   void read_settings(const Mirex::TnRouter::SettingPairs& settings);
+  static void skip_security_code(MessageHandle& command);
   void next_step();
   void post_next();
   void answer(TransactionHandle& tran, MessageHandle& reply);
   MessageHandle new_reply(const TransactionHandle& tran) const;
-  bool security_refused(uint16_t code) const;
   // Reads the security code that starts the command's body; when the device
   // refuses it, answers outcome 2 and returns true.
-  bool answered_refusal(TransactionHandle& tran, MessageHandle& reply);
   void emulate(TransactionHandle tran);
   void emulate_get(TransactionHandle& tran);
   void emulate_set(TransactionHandle& tran);

@@ -140,6 +140,9 @@ private:
   bool changed = false;
   bool factory_write_allowed;
   std::set<uint16_t> ids_seen;
+  // First identifiers of the continuation pages asked for by this load: a
+  // device that answers one of them again makes no progress.
+  std::set<uint16_t> pages_asked;
   std::shared_ptr<ValidateFactory> validate_factory;
   // Rules whose evaluation failed and that the log has named already.
   std::set<const void*> unchecked_rules_logged;
