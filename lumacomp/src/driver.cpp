@@ -148,6 +148,9 @@ int compileAndReport(const Options& o, const std::vector<std::string>& args, con
 }  // namespace
 
 std::optional<std::string> DiskFileSystem::read(const std::string& path) {
+    // A folder opens as a stream but is no program.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     std::ifstream f(path, std::ios::binary);
     if (!f) return std::nullopt;
     std::string data;
@@ -160,6 +163,10 @@ std::optional<std::string> DiskFileSystem::read(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& path) {
+    // A folder cannot be replaced by the file: refuse it before anything is
+    // written rather than when the finished file is put in its place.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
     auto f = std::make_unique<qel::platform::AtomicFile>();
     if (!f->open(path)) return nullptr;
     return std::make_unique<DiskFile>(std::move(f));
