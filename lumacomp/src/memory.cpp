@@ -347,6 +347,14 @@ bool Compiler::tableFieldSource(const std::string& source, const std::string& fi
         reportError("Could not find %s.", trim(source).c_str());
         return false;
     }
+    // The source is one field: an expression that only holds one somewhere
+    // (.5+A.Record(1,1)) names no table before its first point.
+    const std::string tableText = trim(source.substr(0, dot));
+    const std::string written = (tableText + "." + field).substr(0, kFieldNameWords * 2 - 1);
+    if (!sameText(fieldNameAt(code, at), written)) {
+        reportError("Could not find DataTable %s.", tableText.c_str());
+        return false;
+    }
     const bool hasIndex = prev != SIZE_MAX && code[prev] == kOpPushConst;
     const int index = hasIndex ? toInt32(wordsToFloat(code[prev + 1], code[prev + 2])) : 1;
     if (!resolveDeferred(code)) return false;

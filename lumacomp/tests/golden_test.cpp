@@ -1056,6 +1056,10 @@ std::vector<Golden> tableFieldSourceCases() {
         {"TableFieldOfTheOpenTable", "Sample(1, B.x)\r\n", "Could not find B.x."},
         {"RepsBeyondTheField", "Sample(3, A.u(1, 2))\r\n", "Reps too large for Source variable."},
         {"ElementBelowOne", "Sample(1, A.u(1, 0))\r\n", "Could not find A.u(0)."},
+        // An expression that holds a field is no field: the table is the text
+        // before the first point.
+        {"SpecialFieldInsideAnExpression", "Sample(1, 1.5+A.TIMESTAMP(1, 1))\r\n", "Could not find DataTable 1."},
+        {"FieldInsideAnExpression", "Sample(1, .5+A.u(1, 1))\r\n", "Could not find DataTable ."},
     };
     for (const Refused& r : refused)
         c.push_back({.name = r.name,
