@@ -300,6 +300,10 @@ std::vector<Golden> cases() {
                  .console = "\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n" + kOk});
     c.push_back({.name = "VersionOnlyReadsNothing", .args = {"-dv", "missing.qpb", "res.txt"},
                  .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n", .noImage = true});
+    // Nothing is compiled after -d, so no output name can clash with the program.
+    c.push_back({.name = "VersionOnlyWithProgramNamedLikeItsImage",
+                 .args = {"-d", "prog.bin", "res.txt"},
+                 .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n"});
     c.push_back({.name = "VersionLx105c", .args = {"-d", "prog.qpb", "res.txt"},
                  .results = "[Version]\r\nlumacomp VERSION:LX105c.Std.04  DATE:150820\r\n", .lx105c = true});
     c.push_back({.name = "UnknownOptionCompilesOn", .args = {"-xm", "prog.qpb", "res.txt"}, .source = kMinimal,
@@ -326,12 +330,19 @@ std::vector<Golden> cases() {
                  .source = kMinimal, .results = kOk,
                  .files = {{"c:\\x.txt", std::string(52, '-') +
                                              "\r\nTable: Public\r\nInterval: Event\r\nFields:\r\n x\r\n\r\n"}}});
-    c.push_back({.name = "ListingCannotBeCreated", .args = {"-lbad.lst", "prog.qpb", "res.txt"},
-                 .source = kMinimal, .exitCode = 1,
-                 .results = "Unable to create list file: bad.lst\r\n" + kOk, .unwritable = {"bad.lst"}});
-    c.push_back({.name = "TableDefinitionsCannotBeCreated", .args = {"-zbad.tdf", "prog.qpb", "res.txt"},
-                 .source = kMinimal, .exitCode = 1,
-                 .results = "Unable to create table definition file: bad.tdf\r\n" + kOk,
+    // A side file that cannot be created: the console says so (each text
+    // names the other kind of file), the compile still succeeds.
+    c.push_back({.name = "ListingCannotBeCreated",
+                 .args = {"-lbad.lst", "prog.qpb", "res.txt"},
+                 .source = kMinimal,
+                 .results = kOk,
+                 .console = "Unable to create listtdf file: bad.lst\r\n" + kOk,
+                 .unwritable = {"bad.lst"}});
+    c.push_back({.name = "TableDefinitionsCannotBeCreated",
+                 .args = {"-zbad.tdf", "prog.qpb", "res.txt"},
+                 .source = kMinimal,
+                 .results = kOk,
+                 .console = "Unable to create list file: bad.tdf\r\n" + kOk,
                  .unwritable = {"bad.tdf"}});
     {
         Bytes tdf = Bytes{1} + tableDefinitions(kPublicX);
