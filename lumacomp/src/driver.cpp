@@ -89,6 +89,13 @@ std::array<NamedOutput, 3> namedOutputs(const Options& o) {
 int compileAndReport(const Options& o, const std::vector<std::string>& args, const ModelBuild& build,
                      FileSystem& fs, std::ostream& console, OutputFile& results) {
     std::string source = o.positional.empty() ? std::string() : o.positional[0];
+    if (o.version) {
+        std::string line = format("\r\n%s VERSION:%s  DATE:%s\r\n", args.empty() ? "" : args[0].c_str(),
+                                  build.model.c_str(), build.date.c_str());
+        results.write("[Version]");
+        writeBoth(results, console, line);
+        if (o.versionOnly) return 0;
+    }
     const auto outputs = namedOutputs(o);
     // No output may replace the source, nor two outputs one file: the later
     // would replace the earlier while the compile reports success.
@@ -104,13 +111,6 @@ int compileAndReport(const Options& o, const std::vector<std::string>& args, con
             return 1;
         }
     }
-    if (o.version) {
-        std::string line = format("\r\n%s VERSION:%s  DATE:%s\r\n", args.empty() ? "" : args[0].c_str(),
-                                  build.model.c_str(), build.date.c_str());
-        results.write("[Version]");
-        writeBoth(results, console, line);
-        if (o.versionOnly) return 0;
-    }
 
     Compiler compiler(build, fs);
     compiler.compile(source, o.noImage);
@@ -119,14 +119,13 @@ int compileAndReport(const Options& o, const std::vector<std::string>& args, con
         writeBoth(results, console, compiler.errorText());
         return 1;
     }
-    int exitCode = 0;
+    // A side file that cannot be written is told on the console only; the
+    // compile itself succeeded. The two texts are the ones users and their
+    // scripts know, each naming the other kind of file.
     if (o.listing) {
         std::unique_ptr<OutputFile> f = fs.create(outputs[1].path);
         if (f) f->write(listingText(compiler.tables()));
-        if (!f || !f->finish()) {
-            writeBoth(results, console, format("Unable to create list file: %s\r\n", o.listingName.c_str()));
-            exitCode = 1;
-        }
+        if (!f || !f->finish()) console << format("Unable to create listtdf file: %s\r\n", o.listingName.c_str());
     }
     if (o.tdf) {
         std::unique_ptr<OutputFile> f = fs.create(outputs[2].path);
@@ -135,19 +134,18 @@ int compileAndReport(const Options& o, const std::vector<std::string>& args, con
             f->write(std::string(1, '\x01'));
             f->write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
         }
-        if (!f || !f->finish()) {
-            writeBoth(results, console,
-                      format("Unable to create table definition file: %s\r\n", o.tdfName.c_str()));
-            exitCode = 1;
-        }
+        if (!f || !f->finish()) console << format("Unable to create list file: %s\r\n", o.tdfName.c_str());
     }
     writeBoth(results, console, format("%s -- Compiled OK.\r\n", source.c_str()));
     if (compiler.warningCount() > 0) writeBoth(results, console, compiler.warningText());
-    return exitCode;
+    return 0;
 }
 }  // namespace
 
 std::optional<std::string> DiskFileSystem::read(const std::string& path) {
+    // A folder opens as a stream but is no program.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     std::ifstream f(path, std::ios::binary);
     if (!f) return std::nullopt;
     std::string data;
@@ -160,6 +158,10 @@ std::optional<std::string> DiskFileSystem::read(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& path) {
+    // A folder cannot be replaced by the file: refuse it before anything is
+    // written rather than when the finished file is put in its place.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
     auto f = std::make_unique<qel::platform::AtomicFile>();
     if (!f->open(path)) return nullptr;
     return std::make_unique<DiskFile>(std::move(f));

@@ -565,9 +565,7 @@ bool Compiler::resolveDeferred(std::vector<uint16_t>& code) {
         uint16_t op = code[i];
         std::size_t n = operandWords(op);
         if (op == kOpFieldName && i + 1 + kFieldNameWords <= code.size()) {
-            uint8_t bytes[kFieldNameWords * 2 + 1] = {};
-            for (std::size_t k = 0; k < kFieldNameWords; ++k) put16(bytes + 2 * k, code[i + 1 + k]);
-            std::string name(reinterpret_cast<char*>(bytes));
+            const std::string name = fieldNameAt(code, i);
             bool hasIndex = prev != SIZE_MAX && code[prev] == kOpPushConst;
             int index = hasIndex ? toInt32(wordsToFloat(code[prev + 1], code[prev + 2])) : 0;
             uint16_t tableNo = 0, fieldNo = 0;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace lumacomp {
 
@@ -28,6 +30,19 @@ inline std::size_t operandWords(uint16_t op) {
     case kOpFieldName: return kFieldNameWords;
     default: return 0;
     }
+}
+
+// The table field name that follows the unresolved-field opcode at `at`.
+inline std::string fieldNameAt(const std::vector<uint16_t>& code, std::size_t at) {
+    std::string name;
+    for (std::size_t k = 0; k < kFieldNameWords && at + 1 + k < code.size(); ++k) {
+        const uint16_t w = code[at + 1 + k];
+        for (const char c : {char(w & 0xFF), char(w >> 8)}) {
+            if (c == '\0') return name;
+            name += c;
+        }
+    }
+    return name;
 }
 
 // Opcodes after which an expression's code ends.

@@ -246,8 +246,10 @@ int Compiler::handleDataInterval(const Stmt& s) {
 // ---- output processing
 
 int Compiler::outputSetup(const Stmt& s, OutputDesc& d) {
-    if (!forStack_.empty() || !doStack_.empty() || !blockStack_.empty())
+    if (!forStack_.empty() || !doStack_.empty() || !blockStack_.empty()) {
         reportError("Data Processing instruction is inside of conditional statement.");
+        return -1;
+    }
     if (openTable_ < 0) {
         reportError("Data Processing instruction is outside of DataTable declaration.");
         return -1;
@@ -323,7 +325,14 @@ bool Compiler::tableFieldSource(const std::string& source, const std::string& fi
         reportError("Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP.");
         return false;
     }
-    const std::string text = open == std::string::npos ? trim(source) + "(1,1)" : source;
+    // Without an index the source is the field as a whole, found by its name
+    // alone; the code reads it from its first element.
+    const bool indexWritten = open != std::string::npos;
+    if (!indexWritten) {
+        uint16_t tableNo = 0, fieldNo = 0;
+        if (!resolveTableField(trim(source), false, 0, tableNo, fieldNo)) return false;
+    }
+    const std::string text = indexWritten ? source : trim(source) + "(1,1)";
     uint16_t ref = 0;
     if (compileParam(text, kModeVariable, true, ref) != 0) return false;
     std::vector<uint16_t> code = codeOf(ref);
@@ -336,6 +345,14 @@ bool Compiler::tableFieldSource(const std::string& source, const std::string& fi
         }
     if (at == code.size()) {
         reportError("Could not find %s.", trim(source).c_str());
+        return false;
+    }
+    // The source is one field: an expression that only holds one somewhere
+    // (.5+A.Record(1,1)) names no table before its first point.
+    const std::string tableText = trim(source.substr(0, dot));
+    const std::string written = (tableText + "." + field).substr(0, kFieldNameWords * 2 - 1);
+    if (!sameText(fieldNameAt(code, at), written)) {
+        reportError("Could not find DataTable %s.", tableText.c_str());
         return false;
     }
     const bool hasIndex = prev != SIZE_MAX && code[prev] == kOpPushConst;
@@ -371,6 +388,9 @@ bool Compiler::tableFieldSource(const std::string& source, const std::string& fi
         src.dim = int(f.dim);
         src.units = f.units;
         src.end = int(f.firstIndex + f.count) - 1;
+        // A field of a run that does not start at element 1 (the tail of an
+        // array, or an alias of one element) starts where the field does.
+        if (!indexWritten) src.firstIndex = int(f.firstIndex);
     }
     if (src.firstIndex < 1 || src.firstIndex > src.end) {
         reportError("Could not find %s.%s(%d).", trim(source.substr(0, dot)).c_str(), field.c_str(), src.firstIndex);

@@ -300,6 +300,10 @@ std::vector<Golden> cases() {
                  .console = "\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n" + kOk});
     c.push_back({.name = "VersionOnlyReadsNothing", .args = {"-dv", "missing.qpb", "res.txt"},
                  .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n", .noImage = true});
+    // Nothing is compiled after -d, so no output name can clash with the program.
+    c.push_back({.name = "VersionOnlyWithProgramNamedLikeItsImage",
+                 .args = {"-d", "prog.bin", "res.txt"},
+                 .results = "[Version]\r\nlumacomp VERSION:LX107.Std.04  DATE:150820\r\n"});
     c.push_back({.name = "VersionLx105c", .args = {"-d", "prog.qpb", "res.txt"},
                  .results = "[Version]\r\nlumacomp VERSION:LX105c.Std.04  DATE:150820\r\n", .lx105c = true});
     c.push_back({.name = "UnknownOptionCompilesOn", .args = {"-xm", "prog.qpb", "res.txt"}, .source = kMinimal,
@@ -326,12 +330,19 @@ std::vector<Golden> cases() {
                  .source = kMinimal, .results = kOk,
                  .files = {{"c:\\x.txt", std::string(52, '-') +
                                              "\r\nTable: Public\r\nInterval: Event\r\nFields:\r\n x\r\n\r\n"}}});
-    c.push_back({.name = "ListingCannotBeCreated", .args = {"-lbad.lst", "prog.qpb", "res.txt"},
-                 .source = kMinimal, .exitCode = 1,
-                 .results = "Unable to create list file: bad.lst\r\n" + kOk, .unwritable = {"bad.lst"}});
-    c.push_back({.name = "TableDefinitionsCannotBeCreated", .args = {"-zbad.tdf", "prog.qpb", "res.txt"},
-                 .source = kMinimal, .exitCode = 1,
-                 .results = "Unable to create table definition file: bad.tdf\r\n" + kOk,
+    // A side file that cannot be created: the console says so (each text
+    // names the other kind of file), the compile still succeeds.
+    c.push_back({.name = "ListingCannotBeCreated",
+                 .args = {"-lbad.lst", "prog.qpb", "res.txt"},
+                 .source = kMinimal,
+                 .results = kOk,
+                 .console = "Unable to create listtdf file: bad.lst\r\n" + kOk,
+                 .unwritable = {"bad.lst"}});
+    c.push_back({.name = "TableDefinitionsCannotBeCreated",
+                 .args = {"-zbad.tdf", "prog.qpb", "res.txt"},
+                 .source = kMinimal,
+                 .results = kOk,
+                 .console = "Unable to create list file: bad.tdf\r\n" + kOk,
                  .unwritable = {"bad.tdf"}});
     {
         Bytes tdf = Bytes{1} + tableDefinitions(kPublicX);
@@ -947,6 +958,16 @@ std::vector<Golden> outputCases() {
                  .exitCode = 1, .results = failed(lines(3, {"Invalid Output Option in WindVector"}))});
     c.push_back({.name = "SampleOutsideTable", .args = std, .source = prog("Sample(1, x)\r\nx = 1\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"Sample must be used inside a table declaration."}))});
+    // A set-up that fails inside a block ends pass 2: the later unknown table
+    // is not reported.
+    c.push_back({.name = "OutputInsideIfEndsPassTwo",
+                 .args = std,
+                 .source = withScan("Public x\r\nDataTable(T, 1, 10)\r\nIf x > 0 Then\r\nSample(1, x)\r\nEnd If\r\n"
+                                    "EndTable\r\n",
+                                    "CallTable Nowhere\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(4, {"Data Processing instruction is inside of conditional statement."})),
+                 .noImage = true});
     return c;
 }
 
@@ -1041,11 +1062,15 @@ std::vector<Golden> tableFieldSourceCases() {
         {"SpecialFieldNeedsFieldNames", "Sample(1, A.OUTPUT)\r\n",
          "Must use FieldNames with .OUTPUT, .RECORD, or .TIMESTAMP."},
         {"TableFieldOfUnknownTable", "Sample(1, Nowhere.t_Tot)\r\n", "Could not find DataTable Nowhere."},
-        {"UnknownFieldOfTable", "Sample(1, A.t)\r\n", "Could not find A.t(1)."},
+        {"UnknownFieldOfTable", "Sample(1, A.t)\r\n", "Could not find A.t."},
         {"ElementBeyondTheField", "Sample(1, A.u(1, 4))\r\n", "Could not find A.u(4)."},
-        {"TableFieldOfTheOpenTable", "Sample(1, B.x)\r\n", "Could not find B.x(1)."},
+        {"TableFieldOfTheOpenTable", "Sample(1, B.x)\r\n", "Could not find B.x."},
         {"RepsBeyondTheField", "Sample(3, A.u(1, 2))\r\n", "Reps too large for Source variable."},
         {"ElementBelowOne", "Sample(1, A.u(1, 0))\r\n", "Could not find A.u(0)."},
+        // An expression that holds a field is no field: the table is the text
+        // before the first point.
+        {"SpecialFieldInsideAnExpression", "Sample(1, 1.5+A.TIMESTAMP(1, 1))\r\n", "Could not find DataTable 1."},
+        {"FieldInsideAnExpression", "Sample(1, .5+A.u(1, 1))\r\n", "Could not find DataTable ."},
     };
     for (const Refused& r : refused)
         c.push_back({.name = r.name,
@@ -1054,6 +1079,44 @@ std::vector<Golden> tableFieldSourceCases() {
                      .exitCode = 1,
                      .results = failed(lines(8, {r.message})),
                      .noImage = true});
+
+    // A field that does not start at element 1: the tail of an array, and an
+    // alias of one element. Named without an index, the source starts where
+    // the field does and holds only the field's elements.
+    const std::string tail =
+        "Public u(4)\r\nDataTable(A, 1, 10)\r\nSample(2, u(3))\r\nEndTable\r\n"
+        "DataTable(B, 1, 10)\r\n";
+    auto withTail = [&](const std::string& outputs) {
+        return withScan(tail + outputs + "EndTable\r\n", "CallTable A\r\nCallTable B\r\n");
+    };
+    const std::string tailA = dashes() + "Table: A\r\nInterval: Event\r\nFields:\r\n u(3)\r\n u(4)\r\n\r\n";
+    c.push_back({.name = "SourceFieldStartsAtItsFirstElement",
+                 .args = listed,
+                 .source = withTail("Sample(2, A.u)\r\n"),
+                 .results = kOk,
+                 .files = {{"t.lst", tailA + dashes() +
+                                         "Table: B\r\nInterval: Event\r\nFields:\r\n u(3)\r\n u(4)\r\n\r\n" + dashes() +
+                                         "Table: Public\r\nInterval: Event\r\nFields:\r\n u(1)\r\n u(2)\r\n u(3)\r\n"
+                                         " u(4)\r\n\r\n"}}});
+    c.push_back({.name = "RepsBeyondAFieldThatStartsLater",
+                 .args = std,
+                 .source = withTail("Sample(4, A.u)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(6, {"Reps too large for Source variable."})),
+                 .noImage = true});
+    c.push_back(
+        {.name = "AliasFieldKeepsItsElement",
+         .args = listed,
+         .source = withScan("Public v(3)\r\nAlias v(2) = mid\r\nDataTable(A, 1, 10)\r\nSample(3, v)\r\n"
+                            "EndTable\r\nDataTable(B, 1, 10)\r\nSample(1, A.mid)\r\nEndTable\r\n",
+                            "CallTable A\r\nCallTable B\r\n"),
+         .results = kOk,
+         .files = {{"t.lst", dashes() +
+                                 "Table: A\r\nInterval: Event\r\nFields:\r\n v(1)\r\n mid(2)\r\n"
+                                 " v(3)\r\n\r\n" +
+                                 dashes() + "Table: B\r\nInterval: Event\r\nFields:\r\n mid(2)\r\n\r\n" + dashes() +
+                                 "Table: Public\r\nInterval: Event\r\nFields:\r\n v(1)\r\n mid(2)\r\n"
+                                 " v(3)\r\n\r\n"}}});
     return c;
 }
 

@@ -73,42 +73,75 @@ TEST_P(OutputFiles, RefusedOrFailedOutputKeepsEveryPreviousFile) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lumacomp, OutputFiles, ::testing::Values(
-    OutputCase{"ImageWriteFails", "image cannot be written", "prog.bas",
-               [](const fs::path& d) { return std::vector<std::string>{(d / "prog.bas").string(), (d / "res.txt").string()}; },
-               512, "Unable to create binary image file: "},
-    OutputCase{"SourceNamedLikeItsImage", "source is named like its image", "prog.bin",
-               [](const fs::path& d) { return std::vector<std::string>{(d / "prog.bin").string(), (d / "res.txt").string()}; },
-               0, "The binary image file "},
-    OutputCase{"ListingNamesSource", "listing names the source", "prog.bas",
-               [](const fs::path& d) {
-                   return std::vector<std::string>{"-l", "./prog.bas", (d / "prog.bas").string(), (d / "res.txt").string()};
-               },
-               0, "The list file "},
-    OutputCase{"ResultsNameSource", "results file names the source", "prog.bas",
-               [](const fs::path& d) {
-                   return std::vector<std::string>{(d / "prog.bas").string(), (d / "sub" / ".." / "prog.bas").string()};
-               },
-               0, "The results file "},
-    OutputCase{"ListingNamesImage", "listing names the image", "prog.bas",
-               [](const fs::path& d) {
-                   return std::vector<std::string>{"-l", "prog.bin", (d / "prog.bas").string(), (d / "res.txt").string()};
-               },
-               0, "is the binary image file"},
-    OutputCase{"ListingAndTableDefinitionsOneFile", "listing and table definitions name one file", "prog.bas",
-               [](const fs::path& d) {
-                   return std::vector<std::string>{"-l", "x", "-z", "sub/../x", (d / "prog.bas").string(),
-                                                   (d / "res.txt").string()};
-               },
-               0, "The table definition file "},
-    OutputCase{"ResultsNameImage", "results file names the image", "prog.bas",
-               [](const fs::path& d) { return std::vector<std::string>{(d / "prog.bas").string(), (d / "prog.bin").string()}; },
-               0, "is the binary image file"},
-    OutputCase{"ResultsNameListing", "results file names the listing", "prog.bas",
-               [](const fs::path& d) {
-                   return std::vector<std::string>{"-l", "out.lst", (d / "prog.bas").string(), (d / "out.lst").string()};
-               },
-               0, "is the list file"}),
+INSTANTIATE_TEST_SUITE_P(
+    Lumacomp, OutputFiles,
+    ::testing::Values(
+        OutputCase{"ImageWriteFails", "image cannot be written", "prog.bas",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{(d / "prog.bas").string(), (d / "res.txt").string()};
+                   },
+                   512, "Unable to create binary image file: "},
+        OutputCase{"SourceNamedLikeItsImage", "source is named like its image", "prog.bin",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{(d / "prog.bin").string(), (d / "res.txt").string()};
+                   },
+                   0, "The binary image file "},
+        OutputCase{"ListingNamesSource", "listing names the source", "prog.bas",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{"-l", "./prog.bas", (d / "prog.bas").string(),
+                                                       (d / "res.txt").string()};
+                   },
+                   0, "The list file "},
+        OutputCase{
+            "ResultsNameSource", "results file names the source", "prog.bas",
+            [](const fs::path& d) {
+                return std::vector<std::string>{(d / "prog.bas").string(), (d / "sub" / ".." / "prog.bas").string()};
+            },
+            0, "The results file "},
+        OutputCase{
+            "ListingNamesImage", "listing names the image", "prog.bas",
+            [](const fs::path& d) {
+                return std::vector<std::string>{"-l", "prog.bin", (d / "prog.bas").string(), (d / "res.txt").string()};
+            },
+            0, "is the binary image file"},
+        OutputCase{"ListingAndTableDefinitionsOneFile", "listing and table definitions name one file", "prog.bas",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{
+                           "-l", "x", "-z", "sub/../x", (d / "prog.bas").string(), (d / "res.txt").string()};
+                   },
+                   0, "The table definition file "},
+        OutputCase{"ResultsNameImage", "results file names the image", "prog.bas",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{(d / "prog.bas").string(), (d / "prog.bin").string()};
+                   },
+                   0, "is the binary image file"},
+        OutputCase{
+            "ResultsNameListing", "results file names the listing", "prog.bas",
+            [](const fs::path& d) {
+                return std::vector<std::string>{"-l", "out.lst", (d / "prog.bas").string(), (d / "out.lst").string()};
+            },
+            0, "is the list file"},
+        OutputCase{"ResultsNameFolder", "results path is a folder", "prog.bas",
+                   [](const fs::path& d) {
+                       return std::vector<std::string>{(d / "prog.bas").string(), (d / "sub").string()};
+                   },
+                   0, "Unable to open file "}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.id); });
+
+// A folder given as the program is one that cannot be opened, not an empty
+// program.
+TEST(LumacompDriver, FolderAsProgramCannotBeOpened) {
+    fs::path dir = fs::temp_directory_path() / ("lumacomp-dir-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "prog");
+    lumacomp::DiskFileSystem disk;
+    std::ostringstream console;
+    const std::string source = (dir / "prog").string();
+    const int rc = lumacomp::runDriver({"lumacomp-lx107", source, (dir / "res.txt").string()}, lumacomp::lx107Build(),
+                                       disk, console);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(slurp(dir / "res.txt"), source + " -- Compile Failed!\r\n\nCould not open " + source + ".");
+    fs::remove_all(dir);
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "setwright/app_config.h"
 
 #include "qel/core/registry_manager.h"
+#include "qel/core/strings.h"
 #include "qel/platform/files.h"
 #include "qel/platform/shm.h"
 #include "qel/xml/element.h"
@@ -85,7 +86,7 @@ void AppConfig::load_text(const std::string& text) {
     return;
   }
   for (auto& child : root) {
-    if (!(child->get_name() == u"session")) continue;
+    if (!Qel::same_ignoring_case(child->get_name().to_utf8().to_string(), "session")) continue;
     Qel::SharedPtr<SessionParams> params(new SessionParams);
     try {
       const StrAsc name = child->get_attr_str(u"name");
@@ -106,8 +107,9 @@ void AppConfig::load_text(const std::string& text) {
       params->maximised = child->get_attr_bool(u"maximised");
       if (child->has_attribute(u"sash-pos")) params->sash_pos = child->get_attr_int4(u"sash-pos");
     } catch (const std::exception&) {
-      // This element keeps what was read of it (nothing when its name
-      // cannot be written); the others are still read.
+      // Loading ends here: this element keeps what was read of it (nothing
+      // when its name cannot be written), later elements are not read.
+      return;
     }
   }
 }

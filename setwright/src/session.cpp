@@ -4,6 +4,7 @@
 #include "qel/platform/codepage.h"
 #include "qel/platform/instance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -40,13 +41,14 @@ std::string session_unhex(const std::string& text) {
   return out;
 }
 
-// Digits only, 1 to 65535.
+// The value's leading decimal digits ("12abc" is 12); none, or a value of
+// 0, is no port. A value beyond 65535 is refused rather than cut to its low
+// 16 bits, which would name another port.
 uint16 session_port(const std::string& text) {
-  if (text.empty() || text.size() > 5) throw std::invalid_argument("invalid server port");
   uint32 value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') throw std::invalid_argument("invalid server port");
-    value = value * 10 + uint32(c - '0');
+    if (c < '0' || c > '9') break;
+    value = std::min<uint32>(value * 10 + uint32(c - '0'), 65536);
   }
   if (value == 0 || value > 65535) throw std::invalid_argument("invalid server port");
   return uint16(value);

@@ -32,6 +32,16 @@ protected:
   std::filesystem::path folder;
 };
 
+// The geometry both hand-written files give the session localhost_Weir 3.
+void expect_weir_as_written(const AppConfigHelpers::SessionParams& weir) {
+  EXPECT_EQ(weir.width, 640);
+  EXPECT_EQ(weir.height, 480);
+  EXPECT_EQ(weir.pos_x, 40);
+  EXPECT_EQ(weir.pos_y, 30);
+  EXPECT_FALSE(weir.maximised);
+  EXPECT_EQ(weir.sash_pos, -1);
+}
+
 TEST_F(AppConfigTest, LoadsAndSavesTheHandWrittenFile) {
   put("two_sessions.xml");
   {
@@ -42,12 +52,7 @@ TEST_F(AppConfigTest, LoadsAndSavesTheHandWrittenFile) {
     ASSERT_EQ(config.session_params.size(), 2u);
     const auto* weir = config.find_session_params("LOCALHOST_weir 3");
     ASSERT_NE(weir, nullptr);
-    EXPECT_EQ(weir->width, 640);
-    EXPECT_EQ(weir->height, 480);
-    EXPECT_EQ(weir->pos_x, 40);
-    EXPECT_EQ(weir->pos_y, 30);
-    EXPECT_FALSE(weir->maximised);
-    EXPECT_EQ(weir->sash_pos, -1);
+    expect_weir_as_written(*weir);
     const auto* north = config.find_session_params("server2_North");
     ASSERT_NE(north, nullptr);
     EXPECT_TRUE(north->maximised);
@@ -61,39 +66,46 @@ TEST_F(AppConfigTest, LoadsAndSavesTheHandWrittenFile) {
   EXPECT_EQ(config_read_file(file()), config_read_file("tests/data/two_sessions.xml"));
 }
 
-TEST_F(AppConfigTest, DamagedElementsAreSkippedAndTheRestRead) {
+TEST_F(AppConfigTest, LoadingStopsAtTheFirstDamagedElement) {
   put("damaged.xml");
   {
     AppConfig config(folder.string(), "");
-    // The element without "maximised" keeps its size and position; the
-    // unreadable boolean keeps what came before it; names differing in
-    // case are one entry holding the later values; other elements are
-    // passed over.
-    ASSERT_EQ(config.session_params.size(), 3u);
+    // The first element lacks "maximised": its size and position stay, the
+    // rest of it keeps the defaults, and no later element is read.
+    ASSERT_EQ(config.session_params.size(), 1u);
     const auto* weir = config.find_session_params("localhost_Weir 3");
     ASSERT_NE(weir, nullptr);
-    EXPECT_EQ(weir->width, 9);
-    const auto* bad = config.find_session_params("bad_bool");
-    ASSERT_NE(bad, nullptr);
-    EXPECT_EQ(bad->pos_y, 1);
-    EXPECT_FALSE(bad->maximised);
-    const auto* north = config.find_session_params("server2_North");
-    ASSERT_NE(north, nullptr);
-    EXPECT_EQ(north->sash_pos, 120);
+    expect_weir_as_written(*weir);
+    EXPECT_EQ(config.find_session_params("server2_North"), nullptr);
     config.set_session_params(1, 2, 300, 200, false, "localhost_weir 3");
     EXPECT_TRUE(config.changed);
   }
   const std::string saved = config_read_file(file());
   EXPECT_EQ(saved,
             "<Setwright>\r\n"
-            "  <session height=\"1\" maximised=\"false\" name=\"bad_bool\" pos-x=\"1\" pos-y=\"1\" sash-pos=\"-1\" "
-            "width=\"1\" />\r\n"
             "  <session height=\"200\" maximised=\"false\" name=\"localhost_Weir 3\" pos-x=\"1\" pos-y=\"2\" "
             "sash-pos=\"-1\" width=\"300\" />\r\n"
-            "  <session height=\"300\" maximised=\"true\" name=\"server2_North\" pos-x=\"-5\" pos-y=\"0\" "
-            "sash-pos=\"120\" width=\"400\" />\r\n"
             "</Setwright>");
   EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+}
+
+// Element names without regard to case, other elements passed over, names
+// that differ only in case one entry holding the later values.
+TEST_F(AppConfigTest, ElementAndSessionNamesWithoutCase) {
+  AppConfig config{std::string(), std::string()};
+  config.load_text(
+      "<Setwright>\n"
+      "  <other name=\"x\" />\n"
+      "  <SESSION height=\"300\" maximised=\"1\" name=\"server2_North\" pos-x=\"-5\" pos-y=\"0\" sash-pos=\"120\" "
+      "width=\"400\" />\n"
+      "  <Session height=\"9\" maximised=\"0\" name=\"SERVER2_north\" pos-x=\"9\" pos-y=\"9\" width=\"9\" />\n"
+      "</Setwright>");
+  ASSERT_EQ(config.session_params.size(), 1u);
+  const auto* north = config.find_session_params("server2_North");
+  ASSERT_NE(north, nullptr);
+  EXPECT_EQ(north->width, 9);
+  EXPECT_FALSE(north->maximised);
+  EXPECT_EQ(north->sash_pos, -1);
 }
 
 TEST_F(AppConfigTest, ANameNoSaveCanCarryIsLeftOutSoEverySaveSucceeds) {
@@ -102,8 +114,8 @@ TEST_F(AppConfigTest, ANameNoSaveCanCarryIsLeftOutSoEverySaveSucceeds) {
   AppConfig config{std::string(), std::string()};
   config.load_text(
       "<Setwright>\n"
-      "  <session height=\"1\" maximised=\"false\" name=\"a&#3;b\" pos-x=\"1\" pos-y=\"1\" width=\"1\" />\n"
       "  <session height=\"2\" maximised=\"false\" name=\"tab&#9;ok\" pos-x=\"2\" pos-y=\"2\" width=\"2\" />\n"
+      "  <session height=\"1\" maximised=\"false\" name=\"a&#3;b\" pos-x=\"1\" pos-y=\"1\" width=\"1\" />\n"
       "</Setwright>");
   ASSERT_EQ(config.session_params.size(), 1u);
   EXPECT_NE(config.find_session_params("tab\tok"), nullptr);

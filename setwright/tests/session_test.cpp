@@ -55,8 +55,10 @@ TEST(SessionLine, PortsAndErrors) {
       {"--station=A --server-port=0", "invalid server port", 0},
       {"--station=A --server-port=abc", "invalid server port", 0},
       {"--station=A --server-port=65536", "invalid server port", 0},
+      // Beyond 65535 is refused, not cut to its low 16 bits (4464).
       {"--station=A --server-port=70000", "invalid server port", 0},
-      {"--station=A --server-port=12abc", "invalid server port", 0},
+      {"--station=A --server-port=0007", "", 7},
+      {"--station=A --server-port=12abc", "", 12},
       {"--station=A --server-port=", "invalid server port", 0},
       {"--station=A --server-port=1", "", 1},
       {"--station=A --server-port=65535", "", 65535},

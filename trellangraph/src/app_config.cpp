@@ -120,7 +120,10 @@ void AppConfig::target_current_server() {
 }
 
 void AppConfig::load() {
-  set_defaults();
+  // Everything the file does not provide keeps its value: the defaults after
+  // construction, the previous server's settings after a switch.
+  internal_layout.clear();
+  router_selection.clear();
   Qel::Xml::ElementPtr root(new Qel::Xml::Element(u"TrellanGraph"));
   bool complete = false;
   try {
@@ -134,7 +137,7 @@ void AppConfig::load() {
     changed = true;
   }
   if (!complete) {
-    networks = Qel::Xml::ElementPtr(new Qel::Xml::Element(u"networks"));
+    if (networks.get_rep() == nullptr) networks = Qel::Xml::ElementPtr(new Qel::Xml::Element(u"networks"));
     return;
   }
 
@@ -145,19 +148,27 @@ void AppConfig::load() {
   }
   const bool has_layout = !(version < Qel::VersionNumber("2.8.3"));
 
+  // The node values are taken even when the frame cannot be read whole, so
+  // that the next save does not drop the user's locked positions and ping
+  // settings.
+  for (auto& child : *root)
+    if (child->get_name() == StrUni(u"networks")) {
+      networks = child;
+      break;
+    }
+  if (networks.get_rep() == nullptr) networks = Qel::Xml::ElementPtr(new Qel::Xml::Element(u"networks"));
+
   Qel::Xml::ElementPtr frame;
   for (auto& child : *root)
     if (child->get_name() == StrUni(u"frame")) {
       frame = child;
       break;
     }
-  // Each member on its own: one that is missing or unreadable keeps its
-  // default and does not stop the others.
+  // The members in file order; reading stops at the first one that is
+  // missing or unreadable, and the rest keep what they held.
+  bool reading = frame.get_rep() != nullptr;
   auto member = [&](const char* name, auto&& read) {
-    if (frame.get_rep() == nullptr) {
-      changed = true;
-      return;
-    }
+    if (!reading) return;
     for (auto& child : *frame) {
       if (child->get_name() != wide(name)) continue;
       try {
@@ -167,7 +178,7 @@ void AppConfig::load() {
         break;
       }
     }
-    changed = true;
+    reading = false;
   };
   auto int_member = [&](const char* name, int32& out) {
     member(name, [&](Qel::Xml::Element& e) { out = e.get_cdata_int4(); });
@@ -194,13 +205,10 @@ void AppConfig::load() {
   int_member("search_ypos", search_ypos);
   text_member("last_log_file_dir", last_log_file_dir);
   text_member("router_selection", router_selection);
-
-  for (auto& child : *root)
-    if (child->get_name() == StrUni(u"networks")) {
-      networks = child;
-      break;
-    }
-  if (networks.get_rep() == nullptr) networks = Qel::Xml::ElementPtr(new Qel::Xml::Element(u"networks"));
+  if (!reading) {
+    changed = true;
+    return;
+  }
   if (root->has_attribute(u"last-language")) {
     try {
       last_language = root->get_attr_uint4(u"last-language");

@@ -3,8 +3,6 @@
 #include "qel/messaging/router.h"
 #include "qel/messaging/settings/setting_factory.h"
 #include "qel/messaging/socket_connection.h"
-#include "qel/settings_panels/login_controller.h"
-#include "qel/settings_panels/strings.h"
 #include "trellangraph/frame_logic.h"
 #include "trellangraph/texts.h"
 
@@ -63,11 +61,6 @@ void CanvasModel::disarm_connect_timers() {
   disarm(track_timer);
 }
 
-void CanvasModel::set_run_login(const StrUni& user, const StrUni& password) {
-  run_user = user;
-  run_password = password;
-}
-
 // ---- connection ------------------------------------------------------------
 
 std::string CanvasModel::server_text() const { return login_manager->get_server().to_string(); }
@@ -115,8 +108,7 @@ void CanvasModel::connect(Qel::SharedPtr<Mirex::ClientBase> client) {
         Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator>(new Mirex::Orvane::TrellanRoutersEnumerator);
     if (!client) {
       routers_enumerator->set_logon_name(login_manager->get_user_name().to_u16string());
-      const bool run_login = !run_password.empty() && login_manager->get_user_name() == run_user;
-      routers_enumerator->set_logon_password((run_login ? run_password : login_manager->get_password()).to_u16string());
+      routers_enumerator->set_logon_password(login_manager->get_password().to_u16string());
       routers_enumerator->set_application_name(u"TrellanGraph");
       arm(open_timer, open_delay_ms, &CanvasModel::open_connection);
     } else {
@@ -181,38 +173,10 @@ void CanvasModel::on_failure(Mirex::Orvane::TrellanRoutersEnumerator*, uint32 re
   }
   set_busy(false);
   view.show_connection_state(2, server_label());
-  disarm(track_timer);
-  // The reason is said, as the log-in dialog says it: a line of the log for
-  // every failure, and for a refused user name or password also the
-  // dialog's message box. A refused log-on given for this run (command line
-  // or an automatic login) is not retried with the same words every 30 s:
-  // the log-in dialog comes back so the user can correct them.
-  const uint32 code = logon_failure_code(reason);
-  view.add_log_message(Qel::Panels::login_strings()[Qel::Panels::LoginController::failure_text_no(code)].c_str());
-  if (code == Mirex::ClientBase::failure_invalid_logon && !tracked_once) {
-    view.show_error(Qel::Panels::LoginController::failure_message(code), server_label());
-    login_manager->automatic = false;
-    run_password = StrUni();
-  }
   arm(connect_timer, login_manager->get_automatic() || tracked_once ? retry_ms : ask_again_ms,
       &CanvasModel::connect_or_ask);
+  disarm(track_timer);
   view.repaint();
-}
-
-uint32 CanvasModel::logon_failure_code(uint32 reason) {
-  using Enumerator = Mirex::Orvane::TrellanRoutersEnumerator;
-  switch (reason) {
-    case Enumerator::enum_failure_session_failed:
-      return Mirex::ClientBase::failure_session_failed;
-    case Enumerator::enum_failure_invalid_logon:
-      return Mirex::ClientBase::failure_invalid_logon;
-    case Enumerator::enum_failure_unsupported:
-      return Mirex::ClientBase::failure_unsupported;
-    case Enumerator::enum_failure_security:
-      return Mirex::ClientBase::failure_security;
-    default:
-      return Mirex::ClientBase::failure_unknown;
-  }
 }
 
 uint32 CanvasModel::access_level() const { return routers_enumerator ? routers_enumerator->get_access_level() : 0; }

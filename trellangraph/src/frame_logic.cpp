@@ -66,6 +66,13 @@ StartOptions parse_start_options(const std::string& command_line) {
   return options;
 }
 
+void record_start_login(Qel::LoginManager& logins, const StartOptions& options) {
+  if (!options.login_given) return;
+  logins.load();
+  logins.set_login(StrAsc(options.server.c_str()), StrUni(options.user.c_str(), true),
+                   StrUni(options.password.c_str(), true), true, true);
+}
+
 std::string log_file_line(const std::string& time, const std::string& message) {
   std::string line = "\"" + time + "\",\"";
   for (char c : message) {

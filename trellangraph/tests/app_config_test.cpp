@@ -72,17 +72,23 @@ TEST(ServerFileName, SafeCharactersOnly) {
   for (const char* refused : {"", ".", ".."}) EXPECT_THROW(server_file_name(refused), std::invalid_argument);
 }
 
+// The frame members of full_file up to the pan and navigation choices.
+void expect_frame_head_of_full_file(const AppConfig& config) {
+  EXPECT_EQ(config.xpos, 11);
+  EXPECT_EQ(config.height, 700);
+  EXPECT_TRUE(config.maximized);
+  EXPECT_EQ(config.internal_layout, "layout2|x");
+  EXPECT_FALSE(config.show_pan_btns);
+  EXPECT_FALSE(config.show_nav_window);
+}
+
 TEST_F(AppConfigTest, RoundTripKeepsEveryMemberAndTheNetworks) {
   write_file(ini("localhost.xml"), full_file);
   {
     AppConfig config(folder.path(), login_for("127.0.0.1"));
     EXPECT_EQ(config.file_name, ini("localhost.xml"));
     EXPECT_FALSE(config.changed);
-    EXPECT_EQ(config.xpos, 11);
-    EXPECT_EQ(config.height, 700);
-    EXPECT_TRUE(config.maximized);
-    EXPECT_EQ(config.internal_layout, "layout2|x");
-    EXPECT_FALSE(config.show_pan_btns);
+    expect_frame_head_of_full_file(config);
     EXPECT_TRUE(config.sort_by_name);
     EXPECT_EQ(config.search_ypos, 102);
     EXPECT_EQ(config.router_selection, "Hill Router");
@@ -124,26 +130,39 @@ TEST_F(AppConfigTest, OlderFileLacksOnlyTheLayout) {
   EXPECT_EQ(config.router_selection, "Hill Router");
 }
 
-TEST_F(AppConfigTest, MissingMemberKeepsItsDefaultAndTheNetworksSurvive) {
-  std::string damaged = full_file;
-  const auto at = damaged.find("    <show_metrics>");
-  damaged.erase(at, damaged.find('\n', at) - at + 1);
-  damaged.replace(damaged.find("<search_height>310"), 18, "<search_height>x1");
-  write_file(ini("localhost.xml"), damaged);
-  {
-    AppConfig config(folder.path(), login_for("localhost"));
-    EXPECT_TRUE(config.changed);
-    EXPECT_TRUE(config.show_metrics);      // missing: the default
-    EXPECT_EQ(config.search_height, 300);  // unreadable: the default
-    EXPECT_TRUE(config.sort_by_name);      // read although later in the file
-    EXPECT_EQ(config.router_selection, "Hill Router");
-    EXPECT_EQ(config.last_language, 1033u);
-    bool locked = false;
-    config.get_node_value(locked, 12, "is-locked");
-    EXPECT_TRUE(locked);
+TEST_F(AppConfigTest, ReadingStopsAtTheFirstMissingOrUnreadableMember) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::string missing = full_file;
+  const auto at = missing.find("    <show_metrics>");
+  missing.erase(at, missing.find('\n', at) - at + 1);
+  std::string unreadable = full_file;
+  unreadable.replace(unreadable.find("<show_metrics>false"), 19, "<show_metrics>maybe");
+  for (const Case& c : {Case{"missing", missing}, Case{"unreadable", unreadable}}) {
+    SCOPED_TRACE(c.what);
+    write_file(ini("localhost.xml"), c.text);
+    {
+      AppConfig config(folder.path(), login_for("localhost"));
+      EXPECT_TRUE(config.changed);
+      // Read before the member that failed.
+      expect_frame_head_of_full_file(config);
+      // From there on the defaults, the language too.
+      EXPECT_TRUE(config.show_metrics);
+      EXPECT_FALSE(config.sort_by_name);
+      EXPECT_EQ(config.search_width, 400);
+      EXPECT_EQ(config.last_log_file_dir, folder.path());
+      EXPECT_EQ(config.router_selection, "");
+      EXPECT_EQ(config.last_language, 0u);
+      // The node values stay for the next save.
+      config.router_selection = "Hill Router";
+      bool locked = false;
+      config.get_node_value(locked, 12, "is-locked");
+      EXPECT_TRUE(locked);
+    }
+    EXPECT_NE(read_file(ini("localhost.xml")).find("<value name=\"locked-x\">120.5</value>"), std::string::npos);
   }
-  // The save at the end keeps the locked positions.
-  EXPECT_NE(read_file(ini("localhost.xml")).find("<value name=\"locked-x\">120.5</value>"), std::string::npos);
 }
 
 TEST_F(AppConfigTest, DamagedOrForeignFileGivesDefaults) {
@@ -159,7 +178,7 @@ TEST_F(AppConfigTest, DamagedOrForeignFileGivesDefaults) {
   }
 }
 
-TEST_F(AppConfigTest, ANewServerStartsFromDefaults) {
+TEST_F(AppConfigTest, ANewServerKeepsAllButLayoutAndRouter) {
   write_file(ini("localhost.xml"), full_file);
   auto login = login_for("localhost");
   AppConfig config(folder.path(), login);
@@ -169,10 +188,24 @@ TEST_F(AppConfigTest, ANewServerStartsFromDefaults) {
   config.reload_for_current_server();
   EXPECT_NE(read_file(ini("localhost.xml")).find("<width>1000</width>"), std::string::npos);
   EXPECT_EQ(config.file_name, ini("fe80__1.xml"));
-  EXPECT_EQ(config.width, 725);
-  EXPECT_EQ(config.router_selection, "");
-  EXPECT_EQ(config.networks->size(), 0u);
   EXPECT_TRUE(config.changed);
+  // Only the layout and the router are cleared.
+  EXPECT_EQ(config.internal_layout, "");
+  EXPECT_EQ(config.router_selection, "");
+  EXPECT_EQ(config.width, 1000);
+  EXPECT_EQ(config.xpos, 11);
+  EXPECT_TRUE(config.maximized);
+  EXPECT_FALSE(config.show_metrics);
+  EXPECT_TRUE(config.sort_by_name);
+  EXPECT_EQ(config.search_xpos, 101);
+  EXPECT_EQ(config.last_log_file_dir, "/logs/");
+  EXPECT_EQ(config.last_language, 1033u);
+  ASSERT_EQ(config.networks->size(), 1u);
+  // Saved under the new server's name.
+  config.save();
+  const std::string saved = read_file(ini("fe80__1.xml"));
+  EXPECT_NE(saved.find("<width>1000</width>"), std::string::npos);
+  EXPECT_NE(saved.find("<network name=\"Hill Router\""), std::string::npos);
 }
 
 TEST_F(AppConfigTest, HostileServerNameStaysInTheFolder) {

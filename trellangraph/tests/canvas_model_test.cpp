@@ -255,30 +255,43 @@ TEST_F(CanvasModelTest, WithoutAConnectionTheServerCommandsSayWhy) {
   EXPECT_FALSE(model->get_tracker());
 }
 
-// A password given for this run that the server refuses is said in a box
-// and in the log, and the log-in dialog comes back at once instead of the
-// same words every 30 s.
-TEST_F(CanvasModelTest, ARefusedRunPasswordAsksAgain) {
+// A log-on the server refuses is retried as any other enumerator failure:
+// after 30 s under automatic log-on, with no box and the store untouched;
+// without automatic log-on (and no tracking yet) the log-in dialog comes
+// back after 50 ms.
+TEST_F(CanvasModelTest, ARefusedLogOnRetriesOrAsksAgain) {
   start_server(R"({
   "serverName": "Stand", "version": "1.3.14.2", "security": true,
   "accounts": [{"name": "admin", "password": "pw", "level": 5000}],
   "devices": [{"type": 36, "id": 1, "name": "Port"}, {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}]
 })");
   open_model(here(), u"admin", true);
-  model->set_run_login(StrUni(u"admin"), StrUni(u"wrong"));
+  logins->set_login(StrAsc(here().c_str()), StrUni(u"admin"), StrUni(u"wrong"), true, true);
   model->connect_or_ask();
   loop.advance(CanvasModel::open_delay_ms);
-  const char* const why = "The server did not recognise your user name/password";
-  ASSERT_TRUE(run_until([&] { return view.logged(why); })) << "state " << view.state;
+  ASSERT_TRUE(run_until([&] { return view.state == 2; })) << "state " << view.state;
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_TRUE(logins->get_automatic());
+  loop.advance(CanvasModel::retry_ms - 1);
   EXPECT_EQ(view.state, 2);
-  ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].rfind(here() + ": ", 0), 0u) << view.boxes[0];
-  EXPECT_FALSE(logins->get_automatic());
+  loop.advance(1);
+  EXPECT_EQ(view.state, 0);  // connecting again with the same words
+  EXPECT_EQ(view.logins_asked, 0);
+  loop.advance(CanvasModel::open_delay_ms);
+  ASSERT_TRUE(run_until([&] { return view.state == 2; }));
+
+  // Without automatic log-on the dialog comes back at once.
+  model->disarm_connect_timers();
+  logins->automatic = false;
+  model->connect(Qel::SharedPtr<Mirex::ClientBase>());
+  loop.advance(CanvasModel::open_delay_ms);
+  ASSERT_TRUE(run_until([&] { return view.state == 2; }));
   loop.advance(CanvasModel::ask_again_ms);
   EXPECT_EQ(view.logins_asked, 1);
+  EXPECT_TRUE(view.boxes.empty());
 
-  // The right password (the store's own) logs on, asked for as the main
-  // window asks: a posted ConnectEvent without a client.
+  // The right password logs on, asked for as the main window asks: a
+  // posted ConnectEvent without a client.
   logins->set_login(StrAsc(here().c_str()), StrUni(u"admin"), StrUni(u"pw"), false, true);
   (new TrellanGraph::ConnectEvent(model.get(), Qel::SharedPtr<Mirex::ClientBase>()))->post(true);
   ASSERT_TRUE(run_until([&] { return view.state == 0; }));

@@ -2,15 +2,47 @@
 // text, menu labels and ids, node menu entries, outcome texts and routes.
 #include "trellangraph/frame_logic.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 using TrellanGraph::StartOptions;
+
+// A login of the command line becomes the current one, its password kept
+// (enciphered by the store) and automatic log-on set, saved at once.
+TEST(StartOptions, LoginOfTheCommandLineIsRecorded) {
+  tgtest::TempFolder folder{"startlogin"};
+  struct Case {
+    const char* line;
+    const char* server;
+    const char16_t* user;
+    const char16_t* password;
+  };
+  for (const Case& c :
+       {Case{"trellangraph --user=ann", "localhost", u"ann", u""},
+        Case{"trellangraph --Server=hill:6790 --User=bob --Password=s3cret", "hill:6790", u"bob", u"s3cret"}}) {
+    SCOPED_TRACE(c.line);
+    Qel::LoginManager logins(StrAsc(folder.path() + "login"), true);
+    TrellanGraph::record_start_login(logins, TrellanGraph::parse_start_options(c.line));
+    Qel::LoginManager reread(StrAsc(folder.path() + "login"), true);
+    reread.load();
+    EXPECT_EQ(reread.get_server().to_string(), c.server);
+    EXPECT_EQ(reread.get_user_name(), StrUni(c.user));
+    EXPECT_EQ(reread.get_password(), StrUni(c.password));
+    EXPECT_TRUE(reread.get_automatic());
+  }
+  // Without a login on the command line the store is left alone.
+  Qel::LoginManager untouched(StrAsc(folder.path() + "other"), true);
+  TrellanGraph::record_start_login(untouched, TrellanGraph::parse_start_options("trellangraph --workdir=/x"));
+  EXPECT_FALSE(std::filesystem::exists(untouched.get_file_name().to_string()));
+}
 
 TEST(StartOptions, OptionsOfTheCommandLine) {
   StartOptions user_alone = TrellanGraph::parse_start_options("trellangraph --user=ann");

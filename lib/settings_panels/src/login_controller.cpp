@@ -171,8 +171,10 @@ uint32 LoginController::failure_text_no(uint32 code) {
   switch (code) {
     case ClientBase::failure_invalid_logon: return 8;
     case ClientBase::failure_session_failed: return 9;
-    case ClientBase::failure_unsupported: return 10;
-    case ClientBase::failure_security: return 11;
+    // Text 11 stays in the table; the dialog says text 10 for both.
+    case ClientBase::failure_unsupported:
+    case ClientBase::failure_security:
+      return 10;
     default: return 7;
   }
 }

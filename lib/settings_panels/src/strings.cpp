@@ -41,10 +41,11 @@ const LocalStringLoader::DefaultString login_table[] = {
     {7, "An unrecognised failure has occurred", nullptr, false},
     {8, "The server did not recognise your user name/password", nullptr, false},
     {9, "Socket connection failed", nullptr, false},
-    {10, "The server does not recognise our protocol", nullptr, false},
+    {10, "The server does recognise our protocol", nullptr, false},
     {11, "Your account does not have any permissions", nullptr, false},
-    {12, "You can change your login information and/or press Connect to retry the connection or you "
-         "can press Cancel to close this dialogue.",
+    {12,
+     "You can change your login information and/or press Connect to retry the connection or you "
+     "can press Cancel to close this dialogue.",
      nullptr, false},
     {13, "Log into Server", nullptr, false},
     {14, "Connection to the server failed for the following reason", nullptr, false},

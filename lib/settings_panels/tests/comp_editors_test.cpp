@@ -373,7 +373,9 @@ TEST(CompEditors, AShortScrollingBoxKeepsRoomForItsScrollBar) {
   w.shot("comp_editors_short_box");
 }
 
-TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {
+// A browsed file is stored as it is and shown, then read as if typed: a
+// content the description refuses stays, and the status says why.
+TEST(CompEditors, BrowseStoresTheFileAndThenValidatesIt) {
   EditorWindow w;
   SettingHandle s = inline_setting(
       R"(<setting id="93" name="Id"><string name="Id" length="8" validate="[0-9]+" browse="true"/></setting>)");
@@ -386,8 +388,8 @@ TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {
     std::string content;
     std::string status;
     std::string stored;
-  } cases[] = {{std::string(1 << 20, '7'), "Invalid value: too long", ""},
-               {"12ab", "Invalid value: invalid content", ""},
+  } cases[] = {{std::string(1 << 20, '7'), "Invalid value: Id", std::string(9, '7')},  // one byte past
+               {"12ab", "Invalid value: Id", "12ab"},
                {"4711", "*", "4711"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
@@ -397,6 +399,7 @@ TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {
     e->get_browse()->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(status(e), k.status);
     EXPECT_EQ(s->get_component(0)->get_str(), k.stored);
+    EXPECT_EQ(e->get_has_error(), k.status != "*");
   }
   EXPECT_EQ(to_utf8(e->get_control()->GetValue()), "4711");
   EXPECT_TRUE(w.host.auto_refresh == false);

@@ -428,10 +428,10 @@ TEST_F(CanvasTest, ServersItCannotWorkWithAndTheLoginDialogAgain) {
   EXPECT_EQ(canvas->logins_asked, asked + 1);
 }
 
-// A password the server refuses (given on the command line: an automatic
-// log-on) is said as the log-in dialog says it, in a box and in the log, and
-// the log-in dialog comes back instead of the same words every 30 s.
-TEST_F(CanvasTest, ARefusedPasswordSaysWhyAndAsksAgain) {
+// A log-on the server refuses, under automatic log-on, is one more failure
+// of the routers enumerator: disconnected, no box, the store as it was, and
+// the same login tried again 30 s later.
+TEST_F(CanvasTest, ARefusedLogOnIsRetriedLater) {
   std::ofstream(folder / "world.json") << R"({
   "serverName": "Stand", "version": "1.3.14.2", "security": true,
   "accounts": [{"name": "admin", "password": "pw", "level": 5000}],
@@ -439,27 +439,17 @@ TEST_F(CanvasTest, ARefusedPasswordSaysWhyAndAsksAgain) {
 })";
   start_server();
   open_canvas(here(), true);
-  logins->set_login(StrAsc(here().c_str()), StrUni(u"admin"), StrUni(u""), false, true);
-  canvas->set_run_login(StrUni(u"admin"), StrUni(u"wrong"));
+  logins->set_login(StrAsc(here().c_str()), StrUni(u"admin"), StrUni(u"wrong"), true, true);
   canvas->connect_or_ask();
   loop.advance(MyCanvas::open_delay_ms);
-  const char* const why = "The server did not recognise your user name/password";
-  ASSERT_TRUE(run_until([&] { return frame->logged(why); })) << "state " << state();
-  EXPECT_EQ(state(), 2);
-  ASSERT_EQ(canvas->boxes.size(), 1u);
-  EXPECT_NE(canvas->boxes[0].find(why), std::string::npos) << canvas->boxes[0];
-  EXPECT_FALSE(logins->get_automatic());
-  const int asked = canvas->logins_asked;
-  loop.advance(MyCanvas::ask_again_ms);
-  EXPECT_EQ(canvas->logins_asked, asked + 1);
-  // A server that cannot be reached under automatic log-on is retried, and
-  // the log says why each time.
-  logins->set_login(StrAsc("127.0.0.1:1"), StrUni(u""), StrUni(u""), false, true);
-  canvas->get_session().on_failure(static_cast<Mirex::Orvane::TrellanRoutersEnumerator*>(nullptr),
-                                   Mirex::Orvane::TrellanRoutersEnumerator::enum_failure_session_failed);
-  EXPECT_TRUE(frame->logged("Socket connection failed"));
-  EXPECT_EQ(canvas->boxes.size(), 1u);
+  ASSERT_TRUE(run_until([&] { return state() == 2; })) << "state " << state();
+  EXPECT_TRUE(canvas->boxes.empty());
   EXPECT_TRUE(logins->get_automatic());
+  EXPECT_TRUE(canvas->is_connect_armed());
+  const int asked = canvas->logins_asked;
+  loop.advance(MyCanvas::retry_ms);
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(canvas->logins_asked, asked);
 }
 
 // Nodes fed as the tracker reports them: descriptions, locks kept in the

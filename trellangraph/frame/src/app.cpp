@@ -82,13 +82,8 @@ bool MyApp::OnInit() {
       Qel::LocalStringLoader::write_string_files(StrAsc(options.strings_dir.c_str()), false);
       return false;
     }
-    if (options.login_given) {
-      // A password given here serves this run only: the store keeps the
-      // server and the user, never that password.
-      logins->load();
-      logins->set_login(StrAsc(options.server.c_str()), StrUni(options.user.c_str(), true), StrUni(), true,
-                        !options.password_given);
-    }
+    TrellanGraph::record_start_login(*logins, options);
+    std::fill(options.password.begin(), options.password.end(), 'x');
   } catch (const std::exception& e) {
     tg_app_box(tg_app_text(7) + Qel::Panels::to_wx(std::string(e.what())), tg_app_text(2));
     return false;
@@ -96,15 +91,9 @@ bool MyApp::OnInit() {
   try {
     Qel::SharedPtr<Qel::Win32::RegistryManager> registry(new Qel::Win32::RegistryManager("TrellanGraph", "2.16"));
     config = Qel::SharedPtr<TrellanGraph::AppConfig>(new TrellanGraph::AppConfig(registry, logins));
-    // The store read back from its file holds no password; this run logs
-    // on with the one given, at once.
-    if (options.password_given) logins->automatic = true;
     MyFrame::on_frame_destroyed = [this] { schedule_exit(); };
     frame = new MyFrame(config->login, config, MyFrame::title_text, wxPoint(config->xpos, config->ypos),
                         wxSize(config->width, config->height));
-    if (options.password_given)
-      frame->get_canvas()->set_run_login(StrUni(options.user.c_str(), true), StrUni(options.password.c_str(), true));
-    std::fill(options.password.begin(), options.password.end(), 'x');
     SetTopWindow(frame);
   } catch (const std::exception& e) {
     tg_app_box(Qel::Panels::to_wx(std::string(e.what())), tg_app_text(3));

@@ -102,9 +102,6 @@ public:
   void clear_graph();
   // The canvas is going: timers disarmed, graph emptied, clients ended.
   void close();
-  // A password for this run only (from the command line): used while the
-  // login store's current user is that user; the store never holds it.
-  void set_run_login(const StrUni& user, const StrUni& password);
 
   // The node menu's two server commands.
   void broadcast_reset();
@@ -117,9 +114,6 @@ public:
   std::string server_label() const;
   // The login store's server text.
   std::string server_text() const;
-  // The log-on failure code of the clients' common table (whose texts the
-  // log-in dialog shows) for a failure of the routers enumerator.
-  static uint32 logon_failure_code(uint32 reason);
   // What the server granted at log-on (0 and no verify without a connection).
   uint32 access_level() const;
   bool server_can_verify() const;
@@ -177,8 +171,6 @@ private:
   bool tracked_once = false;
   bool busy = false;
   bool reset_pending = false;
-  StrUni run_user;
-  StrUni run_password;
   // Declared after the graph, so they end first.
   Qel::SharedPtr<Mirex::Orvane::TrellanRoutersEnumerator> routers_enumerator;
   Qel::SharedPtr<Mirex::TnRouter::NetworkTracker> tracker;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "qel/core/argument_vector.h"
+#include "qel/core/login_manager.h"
 #include "qel/core/types.h"
 #include "qel/core/version_number.h"
 #include "trellangraph/graph_model.h"
@@ -31,6 +32,11 @@ struct StartOptions {
   std::string password;
 };
 StartOptions parse_start_options(const std::string& command_line);
+// A login given on the command line (Server, User or Password) becomes the
+// store's current login: read back from its file, then recorded with its
+// user name and password kept and automatic log-on, and saved at once.
+// Nothing happens when none of the three was given.
+void record_start_login(Qel::LoginManager& logins, const StartOptions& options);
 
 // How the start command line is re-joined from the argument vector
 // (Qel::join_arguments): items holding blanks or quotes are grouped.

@@ -185,7 +185,10 @@ void StringEditor::on_text_changed(wxCommandEvent& event) {
     event.Skip();
     return;
   }
-  const std::string value = to_utf8(control->GetValue());
+  parse_text(to_utf8(control->GetValue()));
+}
+
+void StringEditor::parse_text(const std::string& value) {
   bool stored = false;
   store(
       [&] {
@@ -205,21 +208,23 @@ void StringEditor::on_browse(wxCommandEvent& event) {
   }
   const auto path = modal(get_host(), [&] { return file_picker()(browse->GetParent(), component->get_name()); });
   if (!path) return;
-  // Read no more than the component can take: the length and the pattern
-  // are checked by the store, like a typed value.
+  // Read at most one byte more than the component can take: a longer file
+  // is refused all the same, and the memory used stays bounded.
   std::size_t limit = unbounded_browse_limit;
   if (auto* d = dynamic_cast<SC::StringCompDesc*>(component->get_desc().get()); d && d->length > 0)
     limit = std::size_t(d->length) + 1;
   std::string content;
   bool truncated = false;
   if (!read_file_bounded(*path, limit, content, truncated)) return;
-  store([&] { component->set_str(content, true); }, true);
-  if (!has_error) {
-    loading = true;
-    control->ChangeValue(to_wx(component->get_str()));
-    if (confirm) confirm->ChangeValue(control->GetValue());
-    loading = false;
-  }
+  // The content is taken as it is and shown, then read as if typed: content
+  // the description refuses stays in the component, and the status says why
+  // (Apply waits until the text is valid).
+  component->set_str(content, false);
+  const std::string taken = component->get_str();
+  loading = true;
+  control->ChangeValue(to_wx(taken));
+  loading = false;
+  parse_text(taken);
 }
 
 // ---- SSID

@@ -110,9 +110,6 @@ public:
   // menu node.
   virtual void show_node_menu(MyNode* node, double x, double y);
   virtual void build_node_menu(wxMenu* menu, MyNode* node);
-  // A password for this run only (from the command line): used while the
-  // login store's current user is that user; the store never holds it.
-  void set_run_login(const StrUni& user, const StrUni& password) { session.set_run_login(user, password); }
   // The device-description library of the settings dialog (empty: none).
   void set_device_library(Qel::Devorra::LibraryHandle library) { device_library = library; }
   const Qel::Devorra::LibraryHandle& get_device_library() const { return device_library; }

@@ -211,6 +211,8 @@ protected:
   bool owns(int id) const override;
   void on_text_changed(wxCommandEvent& event);
   void on_browse(wxCommandEvent& event);
+  // Reads the text into the component (or the setting) and sets the status.
+  void parse_text(const std::string& value);
   MyTextCtrl* control = nullptr;
   MyTextCtrl* confirm = nullptr;
   MyButton* browse = nullptr;
