@@ -387,7 +387,9 @@ TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {
     std::string status;
     std::string stored;
   } cases[] = {{std::string(1 << 20, '7'), "Invalid value: too long", ""},
-               {"12ab", "Invalid value: invalid content", ""},
+               // Stored and shown as read, then refused by the parse of
+               // the shown text.
+               {"12ab", "Invalid value: Id", "12ab"},
                {"4711", "*", "4711"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
@@ -397,6 +399,7 @@ TEST(CompEditors, BrowseReadsNoMoreThanTheLengthAllows) {
     e->get_browse()->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(status(e), k.status);
     EXPECT_EQ(s->get_component(0)->get_str(), k.stored);
+    if (!k.stored.empty()) EXPECT_EQ(to_utf8(e->get_control()->GetValue()), k.stored);
   }
   EXPECT_EQ(to_utf8(e->get_control()->GetValue()), "4711");
   EXPECT_TRUE(w.host.auto_refresh == false);

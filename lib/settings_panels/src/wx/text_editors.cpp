@@ -205,21 +205,22 @@ void StringEditor::on_browse(wxCommandEvent& event) {
   }
   const auto path = modal(get_host(), [&] { return file_picker()(browse->GetParent(), component->get_name()); });
   if (!path) return;
-  // Read no more than the component can take: the length and the pattern
-  // are checked by the store, like a typed value.
+  // Read no more than the component can take; a longer file is refused
+  // whole rather than stored cut.
   std::size_t limit = unbounded_browse_limit;
   if (auto* d = dynamic_cast<SC::StringCompDesc*>(component->get_desc().get()); d && d->length > 0)
     limit = std::size_t(d->length) + 1;
   std::string content;
   bool truncated = false;
   if (!read_file_bounded(*path, limit, content, truncated)) return;
-  store([&] { component->set_str(content, true); }, true);
-  if (!has_error) {
-    loading = true;
-    control->ChangeValue(to_wx(component->get_str()));
-    if (confirm) confirm->ChangeValue(control->GetValue());
-    loading = false;
+  if (truncated) {
+    set_status(text(34, {"too long"}), true, true);
+    return;
   }
+  // Stored as read; showing it raises the text-changed parse, which checks
+  // it as if it had been typed.
+  store([&] { component->set_str(content, false); }, true);
+  control->SetValue(to_wx(component->get_str()));
 }
 
 // ---- SSID
