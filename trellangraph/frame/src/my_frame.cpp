@@ -663,9 +663,15 @@ void MyFrame::on_save_log(wxCommandEvent&) {
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
   }
-  // The dialog does not ask before replacing a file: the chosen file is
-  // replaced as it is.
   if (path.empty()) return;
+  if (wxFileName::Exists(path)) {
+    const bool replace = confirm_overwrite
+                             ? confirm_overwrite(path)
+                             : wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?", path),
+                                            frame_text(38), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                                            this) == wxYES;
+    if (!replace) return;
+  }
   config->last_log_file_dir = wxFileName(path).GetPath().utf8_string();
   config->changed = true;
   std::string content;

@@ -400,15 +400,21 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   EXPECT_EQ(grid->GetCellValue(1, 0), "held 1000");
   EXPECT_EQ(grid->GetCellValue(5000, 0), "held 5999");
 
-  // The file: quotes doubled, an existing file replaced without a
-  // question, and a file that cannot be written is reported.
+  // The file: quotes doubled, replaced only when the user agrees, and a
+  // file that cannot be written is reported.
   wxCommandEvent clear(wxEVT_BUTTON, MyFrame::id_clear_log);
   frame->on_clear_log(clear);
   frame->add_log_message_at(time, "say \"hi\"");
   const std::string stamp = grid->GetRowLabelValue(0).utf8_string();
   const fs::path file = folder / "out.log";
   wxString chosen = wxString::FromUTF8(file.string());
+  int asked = 0;
+  bool agree = false;
   frame->choose_log_file = [&](const wxString&) { return chosen; };
+  frame->confirm_overwrite = [&](const wxString&) {
+    ++asked;
+    return agree;
+  };
   wxCommandEvent save(wxEVT_BUTTON, MyFrame::id_save_log);
   frame->on_save_log(save);
   auto read = [&] {
@@ -418,11 +424,15 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
     return text.str();
   };
   EXPECT_EQ(read(), "\"" + stamp + "\",\"say \"\"hi\"\"\"\n");
+  EXPECT_EQ(asked, 0);
   EXPECT_EQ(config->last_log_file_dir, folder.string());
   frame->add_log_message_at(time, "second");
   frame->on_save_log(save);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(read(), "\"" + stamp + "\",\"say \"\"hi\"\"\"\n");
+  agree = true;
+  frame->on_save_log(save);
   EXPECT_NE(read().find("\"second\""), std::string::npos);
-  EXPECT_TRUE(messages.empty());
   chosen = wxString::FromUTF8((folder / "missing" / "x.log").string());
   frame->on_save_log(save);
   ASSERT_EQ(messages.size(), 1u);
@@ -659,22 +669,17 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
         << list->GetItemText(row);
   paneltest::save_screenshot(frame, "main_window_tracking");
 
-  // Zoomed out to half, the boxes move together and keep their pixel
-  // sizes.
+  // Zoomed out to half, the boxes shrink with their distances: none
+  // overlaps another, as at full size.
   MyCanvas* canvas = frame->get_canvas();
   const double scale = canvas->get_scale();
-  std::vector<Shapes::IntRect> full;
-  for (const auto& shape : canvas->get_shapes())
-    if (!shape->is_line()) full.push_back(shape->get_pixel_rect());
   canvas->set_scale(scale / 2);
-  std::size_t i = 0;
+  std::vector<Shapes::IntRect> drawn;
   for (const auto& shape : canvas->get_shapes())
-    if (!shape->is_line()) {
-      const Shapes::IntRect r = shape->get_pixel_rect();
-      EXPECT_EQ(r.width, full[i].width) << i;
-      EXPECT_EQ(r.height, full[i].height) << i;
-      ++i;
-    }
+    if (!shape->is_line()) drawn.push_back(shape->get_pixel_rect());
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t j = i + 1; j < drawn.size(); ++j)
+      EXPECT_FALSE(Shapes::rects_overlap(drawn[i], drawn[j])) << i << " " << j;
   paneltest::save_screenshot(frame, "main_window_zoomed_out");
   canvas->set_scale(scale);
 

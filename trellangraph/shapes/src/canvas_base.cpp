@@ -205,8 +205,9 @@ void CanvasBase::draw_shapes(wxDC& dc) {
   const bool texts = set_drawing_font(dc);
   start_line_labels();
   const IntRect view = paint_view(dc);
-  // The front of the list is the top: draw from the back, each shape with
-  // its label.
+  // The front of the list is the top: draw from the back. The lines' labels
+  // come last, over every box, so that no box hides one.
+  std::vector<ShapeBase*> lines;
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     ShapeBase& shape = **it;
     if ((shape.get_layer() & layer_mask) == 0 || !rects_overlap(shape.get_paint_rect(), view)) continue;
@@ -214,8 +215,13 @@ void CanvasBase::draw_shapes(wxDC& dc) {
       shape.draw_selected(dc);
     else
       shape.draw(dc);
-    if (texts) shape.draw_label(dc);
+    if (!texts) continue;
+    if (shape.is_line())
+      lines.push_back(&shape);
+    else
+      shape.draw_label(dc);
   }
+  for (ShapeBase* line : lines) line->draw_label(dc);
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
     if (((*it)->get_layer() & layer_mask) != 0) (*it)->draw_anchor_highlight(dc);
 }

@@ -319,14 +319,57 @@ void LineBase::draw_selected(wxDC& dc) { draw_look(dc, selected_colour, selected
 
 void LineBase::draw_label(wxDC& dc) {
   if (label.empty()) return;
-  // Centred on the middle of the segment, on no ground of its own.
   const wxPoint p1 = start_point(), p2 = end_point();
   const int x = std::min(p1.x, p2.x), y = std::min(p1.y, p2.y);
   const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
-  const wxRect box(x + w / 2 - label_width / 2, y + h / 2 - label_height / 2, label_width, label_height);
+  const wxSize text = dc.GetTextExtent(label);
+  const int tw = text.x, th = text.y;
+  auto taken = [&](const wxRect& candidate) {
+    for (const wxRect& other : canvas->get_line_label_boxes())
+      if (candidate.Intersects(other)) return true;
+    for (const wxRect& box : canvas->get_box_rects())
+      if (candidate.Intersects(box)) return true;
+    return false;
+  };
+  // The layout's place, kept relative to the centres of the two shapes; a
+  // label stays beside its own line (within its height of it, not near
+  // the ends), since the line is drawn straight where the layout would
+  // have bent it through its label.
+  std::optional<wxRect> placed;
+  if (label_place) {
+    const IntRect a = from_shape->get_pixel_rect(), b = to_shape->get_pixel_rect();
+    const double zoom = canvas->get_drawing_zoom();
+    const double reach = zoom > 0 ? th / zoom : 0;
+    const LabelPlace beside{std::clamp(label_place->t, 0.15, 0.85), std::clamp(label_place->side, -reach, reach)};
+    double cx = 0, cy = 0;
+    label_place_point(beside, a.x + a.width / 2.0, a.y + a.height / 2.0, b.x + b.width / 2.0, b.y + b.height / 2.0,
+                      zoom, cx, cy);
+    if (std::isfinite(cx) && std::isfinite(cy) && std::fabs(cx) < 1e8 && std::fabs(cy) < 1e8) {
+      const wxRect box(int(std::lround(cx)) - tw / 2, int(std::lround(cy)) - th / 2, tw, th);
+      if (!taken(box)) placed = box;
+    }
+  }
+  // Else the middle of the line, unless the label of a line drawn before
+  // covers it (two lines crossing near their middles): then the first free
+  // place further along the line, towards either end.
+  wxRect box = placed ? *placed : wxRect(x + w / 2 - tw / 2, y + h / 2 - th / 2, tw, th);
+  if (!placed && taken(box)) {
+    for (double t : {0.38, 0.62, 0.26, 0.74, 0.16, 0.84}) {
+      const int cx = int(std::lround(p1.x + (p2.x - p1.x) * t)), cy = int(std::lround(p1.y + (p2.y - p1.y) * t));
+      const wxRect moved(cx - tw / 2, cy - th / 2, tw, th);
+      if (!taken(moved)) {
+        box = moved;
+        break;
+      }
+    }
+  }
   canvas->add_line_label_box(box);
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  // On a white ground: the line under it and any other line crossing there
+  // do not strike the text through.
+  dc.SetTextBackground(*wxWHITE);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
   dc.DrawText(label, box.x, box.y);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
 
 IntRect LineBase::get_paint_rect() {

@@ -170,17 +170,17 @@ TEST_F(ShapesTest, ADeferredSortHappensOnceAtTheNextRead) {
   EXPECT_FALSE(canvas->is_sort_pending());
 }
 
-// Box sizes are pixel sizes: zooming moves the boxes' centres and leaves
-// their sizes alone, out as well as in (zoomed out, close boxes overlap).
-TEST_F(ShapesTest, BoxesKeepTheirPixelSizeAtEveryScale) {
+// Zoomed out, boxes shrink with the distances between them, so they keep
+// apart; zoomed in, they keep their natural size.
+TEST_F(ShapesTest, BoxesShrinkWithTheViewWhenZoomedOut) {
   ShapePtr a = box(100, 100), b = box(140, 100);
   EXPECT_EQ(canvas->get_drawing_zoom(), 1.0);
   canvas->set_scale(0.5);
-  EXPECT_EQ(canvas->get_drawing_zoom(), 1.0);
-  EXPECT_EQ(a->get_pixel_rect(), (IntRect{30, 40, 40, 20}));
-  EXPECT_EQ(b->get_pixel_rect(), (IntRect{50, 40, 40, 20}));
-  EXPECT_TRUE(a->hit_test(wxPoint(65, 50), false));
-  EXPECT_FALSE(a->hit_test(wxPoint(71, 50), false));
+  EXPECT_EQ(canvas->get_drawing_zoom(), 0.5);
+  EXPECT_EQ(a->get_pixel_rect(), (IntRect{40, 45, 20, 10}));
+  EXPECT_EQ(b->get_pixel_rect(), (IntRect{60, 45, 20, 10}));  // side by side, not piled up
+  EXPECT_TRUE(a->hit_test(wxPoint(45, 50), false));
+  EXPECT_FALSE(a->hit_test(wxPoint(61, 50), false));
   canvas->set_scale(2.0);
   EXPECT_EQ(a->get_pixel_rect(), (IntRect{180, 190, 40, 20}));
   canvas->set_scale(1.0);
@@ -399,50 +399,76 @@ TEST_F(ShapesTest, LabelExtentsAreKeptPerTextAndFont) {
   EXPECT_EQ(b->get_width(), a->get_width());
 }
 
-// A line's label stands centred on the middle of its segment, for a
-// horizontal and a vertical line alike, whatever place a layout gave it,
-// and is drawn on no ground of its own: the canvas shows around its text.
-TEST_F(ShapesTest, LineLabelsStandAtTheMiddleOfTheirSegments) {
+// Two lines that cross at their middles: the first label keeps the middle,
+// the second moves along its own line to a place the first leaves free.
+TEST_F(ShapesTest, LabelsOfLinesCrossingAtTheirMiddlesDoNotOverlap) {
   std::vector<ShapePtr> boxes;
-  for (auto [x, y] : {std::pair{100, 100}, std::pair{300, 100}, std::pair{350, 50}, std::pair{350, 350}}) {
+  for (auto [x, y] : {std::pair{100, 100}, std::pair{300, 300}, std::pair{300, 100}, std::pair{100, 300}}) {
     boxes.emplace_back(new ShapeBase(canvas));
     boxes.back()->set_position(x, y, false);
     boxes.back()->set_label(" box ");
     canvas->add_shape(boxes.back());
   }
-  auto* across = new LineBase(canvas, boxes[0], boxes[1], 1, 1);
-  auto* down = new LineBase(canvas, boxes[2], boxes[3], 2, 2);
-  across->set_label("   117");
-  down->set_label("   8");
-  across->set_label_place(LabelPlace{0.0, 200});
-  canvas->add_shape(ShapePtr(across));
-  canvas->add_shape(ShapePtr(down));
-  const wxColour kept = canvas->GetBackgroundColour();
-  canvas->SetBackgroundColour(wxColour(0, 0, 128));
+  auto* first = new LineBase(canvas, boxes[0], boxes[1], 1, 1);
+  auto* second = new LineBase(canvas, boxes[2], boxes[3], 2, 2);
+  first->set_label("178");
+  second->set_label("8");
+  canvas->add_shape(ShapePtr(first));
+  canvas->add_shape(ShapePtr(second));
+  wxBitmap bitmap(400, 400, 24);
+  wxMemoryDC dc(bitmap);
+  canvas->draw(dc);
+  dc.SelectObject(wxNullBitmap);
+  const std::vector<wxRect>& placed = canvas->get_line_label_boxes();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_FALSE(placed[0].Intersects(placed[1])) << placed[0].x << "," << placed[0].y << " " << placed[1].x << ","
+                                                << placed[1].y;
+  // One of them is centred on the crossing point.
+  bool one_centred = false;
+  for (const wxRect& box : placed) {
+    const wxPoint centre(box.x + box.width / 2, box.y + box.height / 2);
+    const wxPoint p1 = first->start_point(), p2 = first->end_point();
+    const wxPoint mid((p1.x + p2.x) / 2, (p1.y + p2.y) / 2);
+    one_centred = one_centred || (std::abs(centre.x - mid.x) <= 2 && std::abs(centre.y - mid.y) <= 2);
+  }
+  EXPECT_TRUE(one_centred);
+  paneltest::save_screenshot(canvas, "graph_canvas_crossing_labels");
+}
+
+// A layout's place for a label is kept beside its own line: a place far
+// off the line comes back to within the label's height of it, and a place
+// on a box moves along the line off the box; labels are drawn over the
+// boxes, never under them.
+TEST_F(ShapesTest, LayoutPlacedLabelsStayBesideTheirLinesAndOffTheBoxes) {
+  ShapePtr left(new ShapeBase(canvas)), right(new ShapeBase(canvas));
+  left->set_position(100, 100, false);
+  right->set_position(300, 100, false);
+  for (const ShapePtr& s : {left, right}) {
+    s->set_label(" box ");
+    canvas->add_shape(s);
+  }
+  auto* far = new LineBase(canvas, left, right, 1, 1);
+  far->set_label("117");
+  far->set_label_place(LabelPlace{0.5, 200});
+  canvas->add_shape(ShapePtr(far));
   wxBitmap bitmap(400, 400, 24);
   {
     wxMemoryDC dc(bitmap);
     canvas->draw(dc);
   }
-  canvas->SetBackgroundColour(kept);
-  const std::vector<wxRect>& placed = canvas->get_line_label_boxes();
-  ASSERT_EQ(placed.size(), 2u);
-  auto middle = [](LineBase* line) {
-    const wxPoint p1 = line->start_point(), p2 = line->end_point();
-    const int x = std::min(p1.x, p2.x), y = std::min(p1.y, p2.y);
-    const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
-    return wxRect(x + w / 2 - line->get_width() / 2, y + h / 2 - line->get_height() / 2, line->get_width(),
-                  line->get_height());
-  };
-  const wxRect box = middle(across);
-  EXPECT_NE(std::find(placed.begin(), placed.end(), box), placed.end()) << box.x << "," << box.y;
-  EXPECT_NE(std::find(placed.begin(), placed.end(), middle(down)), placed.end());
-  // The label's leading blanks show the canvas, not a white ground.
-  const wxImage image = bitmap.ConvertToImage();
-  EXPECT_EQ(wxColour(image.GetRed(box.x + 1, box.y + 1), image.GetGreen(box.x + 1, box.y + 1),
-                     image.GetBlue(box.x + 1, box.y + 1)),
-            wxColour(0, 0, 128));
-  paneltest::save_screenshot(canvas, "graph_canvas_crossing_labels");
+  ASSERT_EQ(canvas->get_line_label_boxes().size(), 1u);
+  wxRect placed = canvas->get_line_label_boxes()[0];
+  EXPECT_LE(std::abs(placed.y + placed.height / 2 - 100), placed.height + 1) << placed.y;
+  EXPECT_LE(std::abs(placed.x + placed.width / 2 - 200), 1) << placed.x;
+  // A place on the left box: moved along the line, clear of both boxes.
+  far->set_label_place(LabelPlace{0.0, 0});
+  {
+    wxMemoryDC dc(bitmap);
+    canvas->draw(dc);
+  }
+  placed = canvas->get_line_label_boxes()[0];
+  ASSERT_EQ(canvas->get_box_rects().size(), 2u);
+  for (const wxRect& box : canvas->get_box_rects()) EXPECT_FALSE(placed.Intersects(box));
 }
 
 namespace {

@@ -157,8 +157,10 @@ public:
   const wxString& get_default_perspective() const { return default_perspective; }
 
   // What the windows ask of the user; tests replace them. The log file's
-  // name (empty: cancelled) and a message box.
+  // name (empty: cancelled), whether to replace an existing file, and a
+  // message box.
   std::function<wxString(const wxString& folder)> choose_log_file;
+  std::function<bool(const wxString& path)> confirm_overwrite;
   std::function<void(const wxString& text)> show_message;
   // Runs the log-in dialog; true with a logged-on client on OK.
   std::function<bool(Qel::SharedPtr<Mirex::ClientBase>& client)> run_login_dialog;

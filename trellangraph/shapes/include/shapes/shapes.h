@@ -279,9 +279,10 @@ public:
   virtual void set_selection(ShapePtr shape, bool ensure_visible);
   virtual void select_shape(ShapeBase* shape, bool ensure_visible);
   virtual double get_scale() { return scale; }
-  // How much boxes and their texts are shrunk when drawn: never. Box sizes
-  // are pixel sizes; the scale moves the boxes, it does not size them.
-  double get_drawing_zoom() const { return 1.0; }
+  // How much boxes and their texts are shrunk when drawn: with the view
+  // when it is zoomed out (the scale below 1), so that boxes keep their
+  // places relative to each other instead of piling up; never grown.
+  double get_drawing_zoom() const { return scale < 1.0 ? scale : 1.0; }
   virtual void set_scale(double value);
   virtual wxRealPoint get_origin() { return {origin_x, origin_y}; }
   virtual void set_origin(double x, double y);
