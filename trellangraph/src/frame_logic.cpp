@@ -106,9 +106,8 @@ std::optional<double> parse_zoom_text(const std::string& text) {
   std::string number = text;
   const std::size_t percent = number.rfind('%');
   if (percent != std::string::npos) number.erase(percent);
-  if (number.empty() || std::isspace(static_cast<unsigned char>(number.front())) ||
-      std::isspace(static_cast<unsigned char>(number.back())))
-    return std::nullopt;
+  // Blanks may lead the number, as for strtod; none may follow it.
+  if (number.empty() || std::isspace(static_cast<unsigned char>(number.back()))) return std::nullopt;
   std::istringstream in(number);
   in.imbue(std::locale::classic());
   double value = 0;

@@ -103,9 +103,9 @@ TEST(ZoomText, OnlyFiniteNumbersWrittenWhole) {
   struct Case {
     const char* text;
     double scale;  // 0: refused
-  } cases[] = {{"150", 1.5},  {"150%", 1.5}, {"87.5%", 0.875}, {"150 %", 0}, {" 150", 0}, {"abc", 0},
-               {"nan", 0},    {"inf%", 0},   {"-50%", 0},      {"0", 0},    {"", 0},     {"1e400", 0},
-               {"12%%", 0},   {"25%x", 0.25}};
+  } cases[] = {{"150", 1.5},    {"150%", 1.5}, {"87.5%", 0.875}, {"150 %", 0}, {" 150", 1.5},
+               {"\t75%", 0.75}, {"abc", 0},    {"nan", 0},       {"inf%", 0},  {"-50%", 0},
+               {"0", 0},        {"", 0},       {"1e400", 0},     {"12%%", 0},  {"25%x", 0.25}};
   for (const Case& c : cases) {
     const auto scale = TrellanGraph::parse_zoom_text(c.text);
     if (c.scale == 0)

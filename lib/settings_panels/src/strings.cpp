@@ -146,7 +146,6 @@ const LocalStringLoader::DefaultString config_compare_table[] = {
     {8, "<p>Setting <tt>%1%</tt> is present in %2% but not in %3%.</p>", nullptr, false},
     {9, "<p>There are no differences in setting values between the summaries.</p>", nullptr, false},
     {10, "<p>There were errors encountered while loading %1%</p>", nullptr, false},
-    {12, "<p>Error: %1% could not be read: %2%</p>", "%1% names the summary, %2% is the reason", false},
     {0, nullptr, nullptr, false},
 };
 

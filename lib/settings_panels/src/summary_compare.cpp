@@ -93,14 +93,10 @@ Qel::SharedPtr<Qel::Html::Document> make_compare_report(const CompareSummary& fi
           5, {esc(first_name), esc(first.model_no), esc(second_name), esc(second.model_no)})));
     }
   }
-  // Each summary that could not be read is named with its own reason.
+  // Each summary that could not be read is named as not valid.
   for (const auto* s : {&first, &second}) {
     if (s->present) continue;
-    const std::string& name = s == &first ? first_name : second_name;
-    if (s->failure.empty())
-      doc->add_tag(fragment(texts().format(2, {esc(name)})));
-    else
-      doc->add_tag(fragment(texts().format(12, {esc(name), esc(s->failure)})));
+    doc->add_tag(fragment(texts().format(2, {esc(s == &first ? first_name : second_name)})));
   }
   return doc;
 }

@@ -305,14 +305,15 @@ TEST(ConfigSummaryDialogs, CompareReadsEachFileOnItsOwn) {
   shown->Destroy();
   dialog->Destroy();
 
-  // Two files that cannot be read: each is named with its own reason.
+  // Two files that cannot be read: each is named as not valid.
   const std::string bad = folder + "/bad.xml";
   std::ofstream(bad) << "<device-config device-type=\"999\"/>";
   DlgConfigCompare both(nullptr, library, ConfigSummaryHandle(), ConfigSummaryHandle(), folder + "/gone.xml", bad,
                         nullptr);
   const std::string& text = both.get_report_text();
-  EXPECT_NE(text.find("<p>Error: " + folder + "/gone.xml could not be read: "), std::string::npos) << text;
-  EXPECT_NE(text.find("<p>Error: " + bad + " could not be read: "), std::string::npos) << text;
+  EXPECT_NE(text.find("<p>Error: " + folder + "/gone.xml is not valid.</p>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<p>Error: " + bad + " is not valid.</p>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("could not be read"), std::string::npos) << text;
   EXPECT_EQ(both.FindWindow(DlgConfigCompare::id_print), nullptr);
   pump(20);
   std::filesystem::remove_all(folder);

@@ -124,10 +124,16 @@ TEST_F(ControlsTest, TextCtrlFiltersTypedAndPastedCharacters) {
   EXPECT_TRUE(wxTheClipboard->GetData(data));
   wxTheClipboard->Close();
   EXPECT_EQ(data.GetText(), "a1b2");
-  // Cut with a selection takes it out and puts it on the clipboard.
-  text->SetSelection(1, 3);
+  // Cut with a selection takes it out and puts it on the clipboard; the
+  // insertion point goes back where it was, within the shorter text.
+  text->ChangeValue("x12yz");
+  text->SetSelection(3, 1);  // selected from the right: the caret after the 2
+  const long caret = text->GetInsertionPoint();
+  ASSERT_EQ(caret, 3);
   EXPECT_TRUE(send_key(text, wxEVT_KEY_DOWN, 'X', wxMOD_CONTROL));
-  EXPECT_EQ(text->GetValue(), "xy");
+  EXPECT_EQ(text->GetValue(), "xyz");
+  EXPECT_EQ(text->GetInsertionPoint(), std::min(caret, 3L));
+  EXPECT_EQ(text->GetInsertionPoint(), 3);
   ASSERT_TRUE(wxTheClipboard->Open());
   EXPECT_TRUE(wxTheClipboard->GetData(data));
   wxTheClipboard->Close();

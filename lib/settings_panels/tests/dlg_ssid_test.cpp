@@ -34,6 +34,13 @@ TEST(DlgDevorraSsidTest, ScanThenReadsAndTheUsersPick) {
   EXPECT_EQ(dialog->get_networks()[0]->dbm, -55.0f);
   EXPECT_TRUE(dialog->get_grid()->IsInSelection(1, 0));  // the current value
   EXPECT_FALSE(dialog->get_ok()->IsEnabled());           // until the user picks
+  // Enter confirms even before a pick, with the current value.
+  const std::string current = dialog->selected_ssid;
+  wxCommandEvent enter(wxEVT_MENU, wxID_OK);
+  dialog->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(dialog->GetReturnCode(), 5100);
+  EXPECT_EQ(dialog->selected_ssid, current);
+  dialog->SetReturnCode(0);
   dialog->Show();
   EXPECT_TRUE(w.device->controls.empty());
   pump_until([&] { return w.device->polls >= 1 && !dialog->get_schedule().is_polling(); }, 3000);

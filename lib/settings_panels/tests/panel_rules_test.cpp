@@ -167,7 +167,7 @@ TEST(CompareReport, Cases) {
   }
 }
 
-TEST(CompareReport, EachUnreadableFileWithItsReasonAndEscaped) {
+TEST(CompareReport, EachUnreadableFileNamedNotValidAndEscaped) {
   CompareSummary a, b;
   a.file_name = "/s/a<1>.xml";
   a.failure = "bad <xml>";
@@ -175,8 +175,9 @@ TEST(CompareReport, EachUnreadableFileWithItsReasonAndEscaped) {
   b.failure = "no such file";
   std::string got = body(a, b);
   std::erase(got, '\n');
-  EXPECT_EQ(got, "<p>Error: /s/a&lt;1&gt;.xml could not be read: bad &lt;xml&gt;</p>"
-                 "<p>Error: /s/b.xml could not be read: no such file</p>");
+  EXPECT_EQ(got,
+            "<p>Error: /s/a&lt;1&gt;.xml is not valid.</p>"
+            "<p>Error: /s/b.xml is not valid.</p>");
   CompareSummary good = summary("", {});
   good.load_errors = {"line <3>"};
   got = body(good, summary("/s/c.xml", {}));

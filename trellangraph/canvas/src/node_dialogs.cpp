@@ -645,7 +645,10 @@ void SettingsDialog::on_button(wxCommandEvent& event) {
         if (!commit_pending) closing = false;
         break;
       case id_cancel:
-        if (!editor->cancel_settings()) close_dialog();
+        // The dialog closes when the session has ended (the editor's
+        // session-ended event), not before: the manager it releases on
+        // closing is still cancelling or committing now.
+        editor->cancel_settings();
         break;
       case id_defaults: editor->revert_settings(); break;
       case id_read_file: editor->load_summary(); break;

@@ -981,6 +981,14 @@ TEST_F(FrameServerTest, SettingsDialogTakesTheSecurityCodeFromTheServer) {
   EXPECT_FALSE(dialog->is_commit_pending());
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(prompts, std::vector<std::string>{});
+
+  // Cancel with nothing changed cancels the session; the dialog closes
+  // itself once the session has ended, and the node destroys it.
+  wxCommandEvent cancel(wxEVT_BUTTON, SettingsDialog::id_cancel);
+  dialog->on_button(cancel);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(station->get_settings_dialog(), dialog);
+  ASSERT_TRUE(run_until([&] { return station->get_settings_dialog() == nullptr; }));
   EXPECT_TRUE(modal.texts.empty()) << modal.texts.front();
 }
 

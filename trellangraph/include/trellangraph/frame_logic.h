@@ -61,8 +61,9 @@ uint16 security_code_from_text(const std::string& text);
 // ---- zoom and menus --------------------------------------------------------
 
 // The zoom box's text as a scale: everything from the last '%' on is
-// dropped; the rest must be a finite number above zero, written whole
-// ("150", "150%", "87.5 %" is refused because of the blank).
+// dropped; the rest must be a finite number above zero, blanks allowed
+// before it and none after ("150", " 150%"; "87.5 %" is refused because of
+// the blank).
 std::optional<double> parse_zoom_text(const std::string& text);
 // The zoom box's text for a scale: "125%".
 std::string zoom_text(double scale);

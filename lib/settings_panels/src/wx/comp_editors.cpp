@@ -35,10 +35,9 @@ void CompEditorBase::create_label(wxWindow* parent, wxSizer* sizer) {
   row->Add(10, 10);
   status = new wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
   row->Add(status, 1, 0, 0);
-  // The label sits close above its control; both keep the page's margin.
+  // A 10-pixel gap, then the row with 10 pixels above and below it.
   sizer->Add(10, 10);
-  sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-  sizer->Add(5, 5);
+  sizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
 }
 
 void CompEditorBase::show_status(const std::string& text, bool is_error) {
@@ -67,7 +66,7 @@ void BoolEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   create_label(parent, sizer);
   control = new MyChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, "choice");
   fill();
-  sizer->Add(control, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  sizer->Add(control, 0, wxTOP | wxBOTTOM, 10);
 }
 
 void BoolEditor::fill() {
@@ -178,7 +177,7 @@ void IntegerEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   create_label(parent, sizer);
   control = new MySpinCtrl(parent, wxID_ANY, range.minimum, range.maximum, range.minimum, wxDefaultPosition,
                            wxDefaultSize, wxSP_ARROW_KEYS);
-  sizer->Add(control, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  sizer->Add(control, 0, wxTOP | wxBOTTOM, 10);
 }
 
 void IntegerEditor::show_value() {
@@ -210,7 +209,7 @@ void TextFieldEditor<Control>::create_controls(wxWindow* parent, wxSizer* sizer)
   const long style = this->is_read_only() ? wxTE_READONLY : 0;
   this->control = new Control(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style,
                               wxDefaultValidator, "text");
-  sizer->Add(this->control, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  sizer->Add(this->control, 0, wxTOP | wxBOTTOM, 10);
 }
 
 template <class Control>

@@ -340,7 +340,7 @@ DlgConfigCompare::DlgConfigCompare(wxWindow* parent, Qel::Devorra::LibraryHandle
   Bind(wxEVT_BUTTON, &DlgConfigCompare::on_print, this, id_print);
 
   // Each summary on its own: a file that cannot be read does not keep the
-  // other from being read, and the report gives each failure its reason.
+  // other from being read (nor named as not valid).
   first = first_summary ? compare_record(*first_summary, first_name) : read_compare_record(first_name, library);
   second = second_summary ? compare_record(*second_summary, second_name) : read_compare_record(second_name, library);
   make_report();

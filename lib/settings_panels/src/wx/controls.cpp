@@ -85,9 +85,12 @@ void MyTextCtrl::copy_selection(bool cut) {
     wxTheClipboard->Close();
   }
   if (cut) {
+    // The insertion point goes back where it was (the end of the text when
+    // that is now shorter).
+    const long caret = GetInsertionPoint();
     const EditResult result = cut_selection(value, std::size_t(from), std::size_t(to));
     SetValue(from_u32(result.text));
-    SetInsertionPoint(long(result.caret));
+    SetInsertionPoint(std::min(caret, long(result.text.size())));
   }
 }
 

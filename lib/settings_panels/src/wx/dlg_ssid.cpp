@@ -185,9 +185,15 @@ DlgDevorraSsid::DlgDevorraSsid(ManagerHandle manager_in, CompHandle component_in
   SetSizerAndFit(main);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_refresh(); }, id_refresh);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    if (ok->IsEnabled()) EndDialog(wxID_OK);
-  }, wxID_OK);
+  // Enter confirms as the OK button would, also before the user picked a
+  // row: the name handed back is then the component's current value.
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        SetReturnCode(wxID_OK);
+        EndDialog(wxID_OK);
+      },
+      wxID_OK);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { EndDialog(wxID_CANCEL); }, wxID_CANCEL);
   Bind(wxEVT_GRID_SELECT_CELL, &DlgDevorraSsid::on_select_cell, this);
   Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &DlgDevorraSsid::on_double_click, this, id_grid);
