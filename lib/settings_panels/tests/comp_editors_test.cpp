@@ -117,6 +117,21 @@ private:
 
 }  // namespace
 
+// A list, number or address editor's rows: a 10-pixel gap, the name row
+// with 10 pixels above and below it, then the control with 10 pixels above
+// and below it; neither row is indented.
+TEST(CompEditors, NameRowAndControlSpacing) {
+  EditorWindow w;
+  SettingHandle flag = w.host.fake->add(4);
+  auto* b = w.add<BoolEditor>(flag, 0);
+  const wxRect label = b->get_label()->GetRect(), status = b->get_status()->GetRect();
+  const wxRect control = b->get_control()->GetRect();
+  EXPECT_EQ(label.x, 0);
+  EXPECT_EQ(control.x, 0);
+  EXPECT_EQ(label.y, 20);
+  EXPECT_EQ(control.y, 20 + std::max(label.height, status.height) + 20);
+}
+
 TEST(CompEditors, ListChoices) {
   EditorWindow w;
   SettingHandle flag = w.host.fake->add(4), mode = w.host.fake->add(6), level = w.host.fake->add(7);
