@@ -78,7 +78,8 @@ TFormSecurityDialog::TFormSecurityDialog(wxWindow* owner)
     buttons->Add(BtnCancel, 0, wxRIGHT, 6);
     buttons->Add(BtnHelp);
     BtnOK->SetDefault();
-    SetEscapeId(wxID_NONE);
+    // Escape presses Cancel: it stops a log-on in progress, else closes.
+    SetEscapeId(wxID_CANCEL);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(group, 1, wxEXPAND | wxALL, 8);

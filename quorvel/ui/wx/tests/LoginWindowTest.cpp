@@ -96,3 +96,28 @@ TEST(LoginWindow, WrongThenRightPasswordLogsOnAndRemembersTheServer) {
     EXPECT_EQ(again.host, "127.0.0.1");
     EXPECT_EQ(again.password, "right");
 }
+
+// Escape is the Cancel button: with no log-on in progress it closes the
+// window with Cancel.
+TEST(LoginWindow, EscapePressesCancel) {
+    netmaptest::Rig rig(true);
+    quorvel::TQELSecurityDialog dlg(nullptr);
+    dlg.ServerConnection = &rig.conn;
+    dlg.SetLoginFilename((rig.work / "sys" / "login.xml").string());
+    dlg.loadLoginInfo();
+    dlg.ShowWindow = [&](quorvel::TFormSecurityDialog& f) {
+        f.FormShow();
+        f.Show();
+        quorvel::test::Pump();
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(f.EditUserName);
+        f.GetEventHandler()->ProcessEvent(escape);
+        quorvel::test::Pump();
+        EXPECT_FALSE(f.IsShown());
+        EXPECT_FALSE(f.Connecting());
+        return f.GetReturnCode();
+    };
+    EXPECT_FALSE(dlg.Execute(true));
+    EXPECT_FALSE(rig.conn.Connected());
+}
