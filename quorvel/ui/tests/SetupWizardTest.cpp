@@ -747,16 +747,17 @@ TEST(WizardDefaults, FillsOnlyUnmarkedControls) {
     EXPECT_FALSE(c.ExtraResponseTime.Marked);
     EXPECT_TRUE(SettingsFieldsShown(c.SupportedSettingIds, false).SecurityPage());
 
-    // A server default of 0, which the page's own check refuses, leaves the
-    // field's valid starting value, so Next passes with the defaults.
+    // A server default of 0 fills the field as any other: the page's own
+    // check then asks for the datalogger's address.
     TWizardControls fresh;
     fresh.Reset();
     ReplyBytes zero;
     zero.u4(1).entry(55, {0x00, 0x00});
     TQelStream z = zero.stream();
     EXPECT_TRUE(ApplyDefaultSettings(fresh, Dev(20), z, 1, ctx));
-    EXPECT_EQ(fresh.TrellanAddress.Value, "1");
-    EXPECT_EQ(TrellanAddressMessage(fresh.TrellanAddress.Value), "");
+    EXPECT_EQ(fresh.TrellanAddress.Value, "0");
+    EXPECT_EQ(TrellanAddressMessage(fresh.TrellanAddress.Value),
+              "0 is an invalid Trellan Address.\r\nEnter the datalogger's Trellan address.");
     EXPECT_TRUE(fresh.SupportedSettingIds.test(55));
 }
 
