@@ -707,6 +707,8 @@ bool TMainWindowLogic::doRename(const std::string& oldName, const std::string& n
         View.ShowMessage(RenameResultText(result));
         return false;
     }
+    // 5: the new name is the logger's name in the map as it stands.
+    if (result == 5) return true;
     View.EnableWindow(false);
     if (!QelNetworkMap.RenameDevice(oldName, newName)) {
         View.EnableWindow(true);

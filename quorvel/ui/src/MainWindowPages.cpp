@@ -269,18 +269,6 @@ void TMainWindowPages::ResolveToolPaths() {
 
 // The location the user selected for a tool: kept as the program's
 // registry entry, as its installation would have written it.
-void TMainWindowPages::RememberToolLocation(const TToolEntry& tool, const std::string& path) {
-    for (auto& [name, known] : ToolPaths)
-        if (name == tool.command) known = path;
-    if (!*tool.programKey) return;
-    const std::filesystem::path p(path);
-    const std::string key = std::string("Software\\Tarvell\\") + tool.programKey;
-    using qel::platform::Registry;
-    using qel::platform::RegistryRoot;
-    Registry::write_string(RegistryRoot::LocalMachine, key, "AppDir", p.parent_path().string() + "/");
-    Registry::write_string(RegistryRoot::LocalMachine, key, "Executable", p.filename().string());
-}
-
 std::string TMainWindowPages::ToolPathOf(const std::string& command) const {
     for (const auto& [name, path] : ToolPaths)
         if (name == command) return path;
@@ -314,9 +302,7 @@ bool TMainWindowPages::ToolClick(const std::string& command) {
     const std::vector<std::string> params =
         command == "LX117PG" ? MwpGeneratorParams(logger ? logger->DeviceType : TOvsDevType(0))
                              : std::vector<std::string>();
-    const bool started = Launcher.LaunchTool(tool->shownName, ToolPathOf(command), params, tool->clientName, tool->slot);
-    if (!Launcher.SelectedPath.empty()) RememberToolLocation(*tool, Launcher.SelectedPath);
-    return started;
+    return Launcher.LaunchTool(tool->shownName, ToolPathOf(command), params, tool->clientName, tool->slot);
 }
 
 std::string TMainWindowPages::CalibrationWizardPath() {

@@ -366,6 +366,9 @@ void TWizardNavigator::HeadingClick(int tag) {
 
 bool TWizardNavigator::FinishValidates() {
     if (FActive > wpSecurity) return FPages.ValidatePage(FActive, true);
+    // On the security page its own check comes first: a code it refuses
+    // stops the Finish there rather than being applied after its message.
+    if (FActive == wpSecurity && !FPages.ValidatePage(wpSecurity, true)) return false;
     if (FActive < wpSettings) {
         jumpForward(wpSettings);
         if (FActive != wpSettings) return false;

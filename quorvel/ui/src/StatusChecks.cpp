@@ -179,18 +179,17 @@ bool TToolLauncher::LaunchTool(const std::string& shownName, const std::string& 
         if (RestoreClient) RestoreClient(clientName);
         return false;
     }
-    SelectedPath.clear();
     std::error_code ec;
-    std::string program = path;
+    const std::string& program = path;
+    // A missing executable is named; the user installs or locates the tool
+    // outside this program.
     if (program.empty() || !std::filesystem::is_regular_file(program, ec)) {
         if (ShowMessage)
             ShowMessage(Arg(Arg(Tr("STR_FileNotExist", "Main", "Error executing %s.\r\nThe file \"%s\" does not exist."),
                                 shownName),
                             path) +
                         "\r\n" + Tr("STR_SelectLocation", "Main", "You will need to select the location of the application"));
-        program = SelectLocation ? SelectLocation(shownName) : std::string();
-        if (program.empty() || !std::filesystem::is_regular_file(program, ec)) return false;
-        SelectedPath = program;
+        return false;
     }
     if (slot < 0 || slot >= kSlots) return false;
     // Still running (the old "exit code 259"): asked without waiting.

@@ -100,7 +100,6 @@ std::string TWizardConnect::Tick() {
 
 void TWizardConnect::startConnect(TConnectTask task) {
     autoRetryConnectCount = 0;
-    FAnswerCode = 0;
     connectTask = task;
     FHost.EnableForm(false);
     FMessage.Reset();
@@ -136,7 +135,6 @@ void TWizardConnect::startConnect(TConnectTask task) {
 
 void TWizardConnect::StnToolConnected(const std::string& station, std::uint32_t code) {
     if (station != Station || !FConnecting) return;
-    FAnswerCode = std::int32_t(code);
     if (FMessage.CloseCode != kCancelled) FMessage.CloseCode = std::int32_t(code);
     if (code == 1) {
         if (!findingNeighbors) {
@@ -324,8 +322,9 @@ void TWizardConnect::connectFinished() {
     FHost.EnableForm(true);
     setConnected(false);
     const std::int32_t code = FMessage.CloseCode;
-    const std::string text =
-        CloseCodeText(code == kAddressesOffered || code == kIdentified ? FAnswerCode : code);
+    // Addresses offered (9998) or the identification's explanation (9997)
+    // name no reason of their own: the lead-in stands alone.
+    const std::string text = CloseCodeText(code);
     const bool retryAllowed = (code == 6 || code == 1004) && autoRetryConnectCount <= 0;
     if (code == 1) {
         setConnected(true);

@@ -235,10 +235,10 @@ bool ApplyDefaultSettings(TWizardControls& c, TOvsDevType head, TQelStream& repl
                 break;
             }
             case wsTrellanNodeIdentifier: {
-                // A default the page's own check refuses (0 is no Trellan
-                // address) does not replace the field's valid starting value.
+                // Even 0, which the page's check refuses: the user is then
+                // asked for the address set on the datalogger.
                 const std::uint16_t address = v.readUint2();
-                if (forLogger && address != 0) c.TrellanAddress.Default(std::to_string(address));
+                if (forLogger) c.TrellanAddress.Default(std::to_string(address));
                 break;
             }
             case wsUseTapiDialingProperties:

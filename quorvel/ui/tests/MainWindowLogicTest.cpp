@@ -343,6 +343,15 @@ TEST_F(MainTest, RenameAndDeleteThroughTheServer) {
     main->BtnRenameClick();
     EXPECT_EQ(view.inputValues.size(), 1u);
     EXPECT_TRUE(view.messages.empty());
+    // The map's own name, asked for under another letter case: the check
+    // passes (5) with nothing to do, and the collected-data mark stays.
+    ASSERT_NE(main->Loggers.IniFileLgr(), nullptr);
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", true);
+    EXPECT_TRUE(main->doRename("HILLTOP", "Hilltop"));
+    EXPECT_TRUE(view.messages.empty());
+    ASSERT_NE(main->Loggers.IniFileLgr(), nullptr);
+    EXPECT_TRUE(main->Loggers.IniFileLgr()->ReadBool("DataCollection", "DataCollected", false));
+    main->Loggers.IniFileLgr()->WriteBool("DataCollection", "DataCollected", false);
     // A leading space: the message and the box again with the current name.
     view.inputs = {std::string(" Summit"), std::string("Summit")};
     view.inputValues.clear();

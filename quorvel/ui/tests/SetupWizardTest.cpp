@@ -28,17 +28,22 @@ namespace {
 
 TOvsDevType Dev(int code) { return TOrvaneDevice::IntToDevType(code); }
 
-// Every page passes; page 12 checks the address text; applies succeed
-// unless told otherwise; page 15 is answered by TestYes.
+// Every page passes; page 12 checks the address text, page 13 the security
+// code; applies succeed unless told otherwise; page 15 is answered by TestYes.
 struct RecordingPages : iWizardPages {
     TWizardRoute route;
     std::string address = "1";
+    std::string securityCode = "0";
     bool connected = false, testYes = false, applyFails = false;
     int applies = 0, tests = 0;
     std::vector<std::string> messages;
     std::vector<int> shown;
     TWizardRoute Route() const override { return route; }
     bool ValidatePage(int page, bool loud) override {
+        if (page == wpSecurity) {
+            if (securityCode.empty() && loud) messages.push_back("Enter a datalogger security code.");
+            return !securityCode.empty();
+        }
         if (page != wpSettings) return true;
         const std::string msg = TrellanAddressMessage(address);
         if (!msg.empty() && loud) messages.push_back(msg);
@@ -273,6 +278,17 @@ TEST(WizardPages, FinishButtonAndPageTable) {
     EXPECT_TRUE(nav.FinishEnabled());
     EXPECT_TRUE(nav.FinishValidates());  // walked to page 12, which passes
     EXPECT_EQ(nav.ActivePage(), wpSettings);
+    // On the security page a code its check refuses stops the Finish with
+    // the page's message; a valid one lets page 12's check decide.
+    pages.route.SecurityPageShown = true;
+    nav.rebuildVisitedPath(wpSecurity);
+    pages.securityCode.clear();
+    pages.messages.clear();
+    EXPECT_FALSE(nav.FinishValidates());
+    EXPECT_EQ(pages.messages, std::vector<std::string>{"Enter a datalogger security code."});
+    EXPECT_EQ(nav.ActivePage(), wpSecurity);
+    pages.securityCode = "0";
+    EXPECT_TRUE(nav.FinishValidates());
     EXPECT_EQ(WizardPageInfo(wpNX213).HelpContext, 2017);
     EXPECT_EQ(WizardHelpCaption(wpRetries), "Retry &Help");
     EXPECT_STREQ(WizardPageInfo(wpFailed).Caption, "Connection Failed");
@@ -747,16 +763,17 @@ TEST(WizardDefaults, FillsOnlyUnmarkedControls) {
     EXPECT_FALSE(c.ExtraResponseTime.Marked);
     EXPECT_TRUE(SettingsFieldsShown(c.SupportedSettingIds, false).SecurityPage());
 
-    // A server default of 0, which the page's own check refuses, leaves the
-    // field's valid starting value, so Next passes with the defaults.
+    // A server default of 0 fills the field as any other: the page's own
+    // check then asks for the datalogger's address.
     TWizardControls fresh;
     fresh.Reset();
     ReplyBytes zero;
     zero.u4(1).entry(55, {0x00, 0x00});
     TQelStream z = zero.stream();
     EXPECT_TRUE(ApplyDefaultSettings(fresh, Dev(20), z, 1, ctx));
-    EXPECT_EQ(fresh.TrellanAddress.Value, "1");
-    EXPECT_EQ(TrellanAddressMessage(fresh.TrellanAddress.Value), "");
+    EXPECT_EQ(fresh.TrellanAddress.Value, "0");
+    EXPECT_EQ(TrellanAddressMessage(fresh.TrellanAddress.Value),
+              "0 is an invalid Trellan Address.\r\nEnter the datalogger's Trellan address.");
     EXPECT_TRUE(fresh.SupportedSettingIds.test(55));
 }
 

@@ -149,10 +149,12 @@ TEST_F(WizardLinkTest, FailedAnswerDuringTheNeighbourSearchWaitsForIt) {
     ASSERT_EQ(host.choosers.size(), 1u);
     EXPECT_EQ(host.choosers[0], (std::vector<std::string>{"7", "9"}));
     EXPECT_TRUE(host.failures.empty());  // addresses were offered
+    // Addresses offered (close code 9998) name no reason: the lead-in alone.
+    EXPECT_EQ(host.failurePages, std::vector<std::string>{"Unable to connect to the datalogger. "});
     // "Do Not Apply Address": the failure window with the last message.
     link.ChooserClosed(false, "7");
     ASSERT_EQ(host.failures.size(), 1u);
-    EXPECT_EQ(host.failures[0], link.commFailedMsg);
+    EXPECT_EQ(host.failures[0], "Unable to connect to the datalogger. ");
     // "Apply Address": applied, then connected again.
     link.ChooserClosed(true, "9");
     EXPECT_EQ(host.applied, 9u);
@@ -197,6 +199,10 @@ TEST_F(WizardLinkTest, IdentificationExplainsOrRetries) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0], c.text);
             EXPECT_TRUE(host.failures.empty());  // 9997: explained
+            // The explanation stands in the message box; the failure page
+            // has the lead-in alone.
+            ASSERT_FALSE(host.failurePages.empty());
+            EXPECT_EQ(host.failurePages.back(), "Unable to connect to the datalogger. ");
         } else {
             // Nothing identified: the failure as it is.
             ASSERT_EQ(host.failures.size(), 1u);

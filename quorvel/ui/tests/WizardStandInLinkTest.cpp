@@ -88,9 +88,9 @@ TEST_F(WizardStandInLink, IdentificationExplainsAFailedAnswer) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "The attempt to communicate with Weir failed, but \r\na " + model + " was found.");
     EXPECT_TRUE(host.failures.empty());  // explained: no failure window
-    // The failure page still names the logger's own answer.
-    EXPECT_EQ(host.failurePages,
-              std::vector<std::string>{"Unable to connect to the datalogger. Unable to communicate with the datalogger."});
+    // The failure page has the lead-in alone: the explanation stands in the
+    // message box.
+    EXPECT_EQ(host.failurePages, std::vector<std::string>{"Unable to connect to the datalogger. "});
 }
 
 TEST_F(WizardStandInLink, AnswerHeldOnTheServerClock) {

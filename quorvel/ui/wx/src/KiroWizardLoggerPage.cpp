@@ -96,13 +96,16 @@ TWizardLoggerPage::TWizardLoggerPage(TFormKiroWizard& wizard) : TKiroWizardPage(
         const int n = e.GetSelection();
         if (n >= 0 && std::size_t(n) < FLoggerTypes.size()) Wizard.SetLgrType(FLoggerTypes[std::size_t(n)].Type);
     });
-    EditStationName->Bind(wxEVT_CHAR, [](wxKeyEvent& e) {
-        if (!NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) e.Skip();
+    // A key the name keeps marks the name as the user's own; a name that
+    // came another way (pasted with the mouse) is still replaced by the
+    // proposed name of the next type chosen.
+    EditStationName->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+        if (NameKeyDiscarded(char32_t(e.GetUnicodeKey()))) return;
+        if (e.GetKeyCode() != WXK_TAB) StationNameEdited = true;
+        e.Skip();
     });
-    EditStationName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!FFillingName) StationNameEdited = true;
-        Wizard.SetTitle(W(WizardCaption(Wizard.FLgrType, Name())));
-    });
+    EditStationName->Bind(wxEVT_TEXT,
+                          [this](wxCommandEvent&) { Wizard.SetTitle(W(WizardCaption(Wizard.FLgrType, Name()))); });
     wizard.lbLgrType = lbLgrType;
     wizard.EditStationName = EditStationName;
 }
@@ -137,11 +140,7 @@ void TWizardLoggerPage::SetTypeListEnabled(bool enabled) {
 
 std::string TWizardLoggerPage::Name() const { return U(EditStationName->GetValue()); }
 
-void TWizardLoggerPage::FillName(const std::string& name) {
-    FFillingName = true;
-    SetTextQuiet(EditStationName, name);
-    FFillingName = false;
-}
+void TWizardLoggerPage::FillName(const std::string& name) { SetTextQuiet(EditStationName, name); }
 
 void TWizardLoggerPage::ClearName() {
     StationNameEdited = false;

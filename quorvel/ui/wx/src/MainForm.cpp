@@ -26,7 +26,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -50,6 +49,7 @@ namespace {
 
 // The link's coloured box at the right of the status bar.
 constexpr int kLinkBoxWidth = 250;
+constexpr int kFirstShowWaitMs = 1750;
 
 std::string MwfFormat1(const std::string& pattern, const std::string& arg) {
     const auto at = pattern.find("%s");
@@ -307,9 +307,16 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         e.Skip();
         if (!e.IsShown()) return;
-        // The first show opens the Clock/Program page (its help with it).
+        // The first show opens the Clock/Program page (its help with it);
+        // while the program is still starting it first waits 1750 ms.
         if (!FFirstShown) {
             FFirstShown = true;
+            if (FLogic->starting) {
+                if (FirstShowWait)
+                    FirstShowWait(kFirstShowWaitMs);
+                else
+                    wxMilliSleep(kFirstShowWaitMs);
+            }
             FLogic->States().ShowPage(0);
         }
         CallAfter([this] { FLogic->WelcomeOnFirstRun(); });
@@ -363,42 +370,35 @@ bool TFormMain::Start() {
 
 void TFormMain::BuildMenus() {
     auto* bar = new wxMenuBar;
-    // Commands this edition has no action for stay in their menus, disabled,
-    // with the reason as their help text (shown in the status bar).
-    const wxString notInEdition =
-        W(GetTranslatedString("STR_NotInEdition", "Main", "Not available in this edition of %s."));
-    const wxString notHere = wxString::Format(notInEdition, TMainWindowLogic::kProductName);
+    // The commands this edition hides are left out: Save and Load
+    // Configuration, Show Hints, Retrieve Program, Calibration Wizard and
+    // Application Paths (their separators stay).
     auto* file = new wxMenu;
-    file->Append(ID_miSaveConfig, "&Save Configuration", notHere);
-    file->Append(ID_miLoadConfig, "&Load Configuration", notHere);
     file->AppendSeparator();
     // Not the stock Exit item: that one brings a Ctrl+Q shortcut the window has not.
     file->Append(ID_miExit, "E&xit");
     bar->Append(file, "&File");
-    // View: the hints switch, and the languages when there are two or more.
+    // View: the languages, only when there are two or more.
     if (!TStringLoader::Instance()) TStringLoader::Create();
     const TLanguageMenu languages = SetupStringLoader(*TStringLoader::Instance(), TMainWindowLogic::kProductName,
                                                       TMainWindowLogic::kProductVersion, TQelAppInfo::getLanguageID());
     FLanguages = languages.items;
-    auto* view = new wxMenu;
-    view->AppendCheckItem(ID_miShowHints, "Show &Hints")->Check(true);
     if (languages.viewMenuVisible) {
+        auto* view = new wxMenu;
         auto* list = new wxMenu;
         for (std::size_t i = 0; i < FLanguages.size(); ++i) {
             list->AppendCheckItem(ID_miLanguageFirst + int(i), W(FLanguages[i]))
                 ->Check(FLanguages[i] == languages.checked);
         }
         view->AppendSubMenu(list, "&Languages");
+        bar->Append(view, "&View");
     }
-    bar->Append(view, "&View");
     auto* logger = new wxMenu;
     logger->Append(ID_miConnect, "&Connect");
     logger->AppendSeparator();
     logger->Append(ID_miUpdateTableDefs, "&Update Table Definitions");
-    logger->Append(ID_miRetrieve, "&Retrieve Program...");
     logger->Append(ID_miStationStatus, "Station &Status...");
     logger->Append(ID_miFileControl, "&File Control...");
-    logger->Append(ID_miCalibrate, "&Calibration Wizard...");
     logger->Append(ID_miTerminal, "&Terminal Emulator...");
     bar->Append(logger, "&Datalogger");
     auto* network = new wxMenu;
@@ -413,7 +413,6 @@ void TFormMain::BuildMenus() {
     bar->Append(network, "&Network");
     auto* tools = new wxMenu;
     tools->Append(ID_miOptions, "&Options...");
-    tools->Append(ID_miAppPaths, "Application &Paths...", notHere);
     tools->AppendSeparator();
     // The edition's tools (hidden ones are left out; a relaunch still
     // reaches them), with Split before Kestane and the two groups apart.
@@ -675,7 +674,6 @@ void TFormMain::CommandsChanged() {
     bar->SetLabel(ID_miConnect, W(c.connectCaption));
     bar->Enable(ID_miDeleteLogger, c.del);
     bar->Enable(ID_miRenameLogger, c.rename);
-    for (int id : {ID_miSaveConfig, ID_miLoadConfig, ID_miAppPaths}) bar->Enable(id, false);
     bar->Enable(ID_miAbout, true);
     bar->Enable(ID_miBackup, FLogic->ServerConnection.Connected());
     PageCommandsChanged();
@@ -850,16 +848,6 @@ void TFormMain::BuildPages(wxWindow* tsSetup, wxWindow* tsCollect) {
     FormCollect->EnableMainWindowHook = [this](bool enabled) { EnableWindow(enabled); };
 
     FPages->Attach(&PnlMain->Logic(), &FormCollect->Logic());
-    // A tool that is not installed where its entry says: after the message
-    // the user selects the application with a file dialog.
-    FPages->Launcher.SelectLocation = [this](const std::string& shownName) -> std::string {
-        const std::string title =
-            MwfFormat1(GetTranslatedString("STR_SelectLocationOf", "Main", "Select the location of %s"), shownName);
-        if (ToolLocationHook) return ToolLocationHook(title);
-        wxFileDialog dlg(this, W(title), wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
-    };
     FPages->ShowMessage = [this](const std::string& text) { ShowMessage(text); };
     FPages->OnHintsChanged = [this](bool show) {
         wxToolTip::Enable(show);
@@ -956,15 +944,6 @@ void TFormMain::PageCommandsChanged() {
     bar->Enable(ID_miTerminal, c.terminal);
     bar->Enable(ID_miComputerAddress, c.computerAddress);
     bar->Enable(ID_miUpdateTableDefs, c.updateTableDefs);
-    bar->Enable(ID_miRetrieve, c.retrieve);
-    // The calibration wizard is another of the maker's programs: without it
-    // installed the command says so in its help text.
-    const bool calibrationFound = !TMainWindowPages::CalibrationWizardPath().empty();
-    bar->Enable(ID_miCalibrate, c.calibrate && calibrationFound);
-    bar->SetHelpString(ID_miCalibrate, calibrationFound ? wxString()
-                                                         : W(GetTranslatedString("NOTEMBRIX", "ResourceStrings",
-                                                                                 "The calibration wizard could not "
-                                                                                 "be found.")));
     PnlMain->BtnSetClock->Enable(connected);
     PnlMain->IntPickClockOffset->Enable(connected);
     PnlMain->BtnSend->Enable(connected && type != 64);

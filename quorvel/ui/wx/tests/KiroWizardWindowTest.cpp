@@ -131,18 +131,21 @@ struct KiroWizardWindow : ::testing::Test {
             }
         return "<none>";
     }
+    // A click on line i of the logger-type list.
+    void ClickType(unsigned i) {
+        wxVListBox* list = Form().lbLgrType;
+        list->SetSelection(int(i));
+        wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
+        e.SetEventObject(list);
+        e.SetInt(int(i));
+        list->GetEventHandler()->ProcessEvent(e);
+    }
     // Page 1 to 3 of a direct logger of type 18 named `name` on COM8.
     void ChooseDirectLogger(const std::string& name) {
         Next();
         ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
         wxVListBox* list = Form().lbLgrType;
-        auto click = [list](unsigned i) {
-            list->SetSelection(int(i));
-            wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
-            e.SetEventObject(list);
-            e.SetInt(int(i));
-            list->GetEventHandler()->ProcessEvent(e);
-        };
+        auto click = [this](unsigned i) { ClickType(i); };
         // Every listed logger type is drawn with a picture.
         for (unsigned i = 0; i < list->GetItemCount(); ++i) {
             click(i);
@@ -1258,7 +1261,8 @@ TEST_F(KiroWizardTrellan, AddressChooserAppliesTheChosenAddressAndConnectsAgain)
 TEST_F(KiroWizardTrellan, DoNotApplyAddressShowsTheFailureWindowAndPage) {
     TestCommunication({{3}}, "", "");
     ASSERT_TRUE(OnPage(wpFailed, 20000));
-    const std::string failure = "Unable to connect to the datalogger. Unable to communicate with the datalogger.";
+    // Addresses were offered: the failure names no reason of its own.
+    const std::string failure = "Unable to connect to the datalogger. ";
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
         return !messages.empty() && messages.back().rfind("failed: ", 0) == 0;
@@ -1268,7 +1272,7 @@ TEST_F(KiroWizardTrellan, DoNotApplyAddressShowsTheFailureWindowAndPage) {
     std::string shown(Form().LabelFailure->GetLabelText().utf8_string());
     std::replace(shown.begin(), shown.end(), '\n', ' ');  // wrapped at blanks
     EXPECT_EQ(shown, failure);
-    EXPECT_GT(Form().LabelFailure->GetSize().y, Form().LabelFailure->GetCharHeight()) << "the failure text wraps";
+    EXPECT_GE(Form().LabelFailure->GetSize().x, Form().LabelFailure->GetTextExtent(failure).x - 1) << "shown whole";
     for (wxStaticText* heading : Form().Headings)
         EXPECT_EQ(heading->GetFont().GetWeight() == wxFONTWEIGHT_BOLD,
                   heading->GetLabel() == "Communication Test") << heading->GetLabel();
@@ -1314,6 +1318,45 @@ TEST_F(KiroWizardWindow, ASecondAddPreselectsTheLastTypeWithANameNotYetTaken) {
     EXPECT_EQ(Form().EditStationName->GetValue(), "LX112_2");
     EXPECT_EQ(Form().GetTitle(), "KiroSetup Wizard - LX112_2 ( LX112 )");
     Shot("kiro_wizard_second_add");
+    test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+// Only a key kept in the name field makes the name the user's own: a name
+// put there another way (pasted with the mouse) gives way to the proposed
+// name of the next type chosen; a typed one stays.
+TEST_F(KiroWizardWindow, ATypedNameStaysWhenTheTypeChangesAPastedOneDoesNot) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    wxVListBox* list = Form().lbLgrType;
+    auto click = [this](unsigned i) { ClickType(i); };
+    ASSERT_GE(list->GetItemCount(), 2u);
+    auto name = [this] { return std::string(Form().EditStationName->GetValue().utf8_string()); };
+    click(0);
+    const std::string first = name();
+    click(1);
+    const std::string second = name();
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+
+    Form().EditStationName->SetValue("Pasted");  // no key pressed
+    click(0);
+    EXPECT_EQ(name(), first);
+
+    test::TypeChar(Form().EditStationName, '*');  // discarded: not the user's yet
+    EXPECT_EQ(name(), first);
+    click(1);
+    EXPECT_EQ(name(), second);
+
+    Form().EditStationName->SetInsertionPointEnd();
+    test::TypeChar(Form().EditStationName, 'Q');
+    const std::string typed = name();
+    EXPECT_EQ(typed, second + "Q");
+    click(0);
+    EXPECT_EQ(name(), typed);
+    EXPECT_EQ(std::string(Form().GetTitle().utf8_string()).find(typed) != std::string::npos, true);
     test::Click(Form().BtnCancel);
     test::Pump();
 }

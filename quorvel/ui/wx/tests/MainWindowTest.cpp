@@ -272,17 +272,21 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
 }
 
 // The first run on a network without any device opens the setup wizard
-// with the welcome; the menus hold every command of the window, those this
-// edition cannot carry out disabled with the reason as their help text.
-TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
+// with the welcome; the menus hold the commands this edition shows, the
+// hidden ones left out.
+TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldTheEditionsCommands) {
     const MainWindowPlace place("qmainwxfirst");
     fs::create_directories(place.work / "sys" / "bin");
     std::ofstream(place.work / "sys" / "bin" / "mirex-world.json") << R"({"security": false, "devices": []})";
     auto* form = new TFormMain(BinDir(), nullptr, place.g, place.l);
     form->MessageHook = [](const std::string&) {};
     form->ConfirmHook = [](const std::string&) { return true; };
+    std::vector<int> waits;
+    form->FirstShowWait = [&waits](int ms) { waits.push_back(ms); };
     ASSERT_TRUE(form->Start());
     form->Show();
+    // Still starting (no map yet): the first show waits 1750 ms first.
+    EXPECT_EQ(waits, std::vector<int>{1750});
     ASSERT_TRUE(PumpUntil([&] { return form->KiroWizard() && form->KiroWizard()->Showing(); }));
     TFormKiroWizard& wizard = form->KiroWizard()->Form();
     EXPECT_EQ(wizard.LabelWelcome->GetLabel(), "Welcome to Quorvel.");
@@ -295,23 +299,17 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
     EXPECT_FALSE(form->KiroWizard()->Showing());
 
     wxMenuBar* bar = form->GetMenuBar();
-    const std::string notHere = "Not available in this edition of Quorvel.";
     const struct {
         const char* menu;
         const char* item;
         bool enabled;
         std::string help;
     } commands[] = {
-        {"&File", "&Save Configuration", false, notHere},
-        {"&File", "&Load Configuration", false, notHere},
         {"&File", "E&xit", true, ""},
-        {"&View", "Show &Hints", true, ""},
         {"&Datalogger", "&Connect", false, ""},
         {"&Datalogger", "&Update Table Definitions", false, ""},
-        {"&Datalogger", "&Retrieve Program...", false, ""},
         {"&Datalogger", "Station &Status...", false, ""},
         {"&Datalogger", "&File Control...", false, ""},
-        {"&Datalogger", "&Calibration Wizard...", false, "The calibration wizard could not be found."},
         {"&Datalogger", "&Terminal Emulator...", true, ""},
         {"&Network", "&Add Datalogger", true, ""},
         {"&Network", "&Delete Datalogger", false, ""},
@@ -321,7 +319,6 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
         {"&Network", "&Computer's Global Trellan Address...", true, ""},
         {"&Network", "Save Logs to File", true, ""},
         {"&Tools", "&Options...", true, ""},
-        {"&Tools", "Application &Paths...", false, notHere},
     };
     for (const auto& c : commands) {
         const int id = bar->FindMenuItem(c.menu, c.item);
@@ -329,7 +326,15 @@ TEST(MainWindow, FirstRunWelcomesInTheWizardAndTheMenusHoldEveryCommand) {
         EXPECT_EQ(bar->IsEnabled(id), c.enabled) << c.item;
         EXPECT_EQ(std::string(bar->GetHelpString(id).utf8_string()), c.help) << c.item;
     }
-    EXPECT_TRUE(bar->IsChecked(bar->FindMenuItem("&View", "Show &Hints")));
+    // The commands this edition hides are not in the menus; with one
+    // language only, neither is the View menu.
+    const std::pair<const char*, const char*> hidden[] = {
+        {"&File", "&Save Configuration"},        {"&File", "&Load Configuration"},
+        {"&Datalogger", "&Retrieve Program..."}, {"&Datalogger", "&Calibration Wizard..."},
+        {"&Tools", "Application &Paths..."},
+    };
+    for (const auto& [menu, item] : hidden) EXPECT_EQ(bar->FindMenuItem(menu, item), wxNOT_FOUND) << item;
+    EXPECT_EQ(bar->FindMenu("&View"), wxNOT_FOUND);
     // Exit has no shortcut of its own.
     EXPECT_EQ(bar->FindItem(bar->FindMenuItem("&File", "E&xit"))->GetAccel(), nullptr);
     EXPECT_FALSE(wizard.IsShown());

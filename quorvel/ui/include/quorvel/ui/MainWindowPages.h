@@ -100,7 +100,6 @@ public:
     std::vector<std::string> AboutBoxPaths() const;
     // A tool command of the menu or toolbar ("Pembrix" ...).
     bool ToolClick(const std::string& command);
-    void RememberToolLocation(const TToolEntry& tool, const std::string& path);
     // A registered client relaunched at start-up ("Split", "Kestane", ...).
     void RelaunchClient(const std::string& clientName);
     // The Calibration Wizard command: the wizard (registry program key

@@ -118,11 +118,6 @@ public:
     static constexpr int kCalibrationSlot = 16;
     // The process of each slot (0: none).
     int HView[kSlots] = {};
-    // After the message on a missing executable: lets the user select the
-    // application's location (empty: none chosen).
-    std::function<std::string(const std::string& shownName)> SelectLocation;
-    // The executable the user selected in the last launch (empty: none).
-    std::string SelectedPath;
     // False when nothing was started (restored, missing, or still running).
     bool LaunchTool(const std::string& shownName, const std::string& path, const std::vector<std::string>& params,
                     const std::string& clientName, int slot);

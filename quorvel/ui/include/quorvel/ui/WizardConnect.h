@@ -165,9 +165,6 @@ private:
     bool FConnected = false;
     bool FConnecting = false;  // the connect's timed message is up
     bool FUpdating = false;    // the table-definitions message is up
-    // The logger's own answer to the connect: its text still explains the
-    // failure when the close code became one of the wizard's marks.
-    std::int32_t FAnswerCode = 0;
     std::uint32_t FConnectTime = 0;
     int FTableDefUpdates = 0;
 };

@@ -35,7 +35,6 @@ public:
 private:
     std::vector<TLoggerTypeItem> FLoggerTypes;
     bool StationNameEdited = false;
-    bool FFillingName = false;
 };
 
 }  // namespace quorvel

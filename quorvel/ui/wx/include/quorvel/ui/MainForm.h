@@ -58,12 +58,12 @@ public:
     // Shows a modal window of the main window (default ShowModal); tests
     // drive its widgets and return the button's result.
     std::function<int(wxDialog& dialog)> ModalHook;
-    // Tests answer the file dialog that locates a missing tool (its title in,
-    // the chosen file out, empty for Cancel).
-    std::function<std::string(const std::string& title)> ToolLocationHook;
     // Gets the send window of a sibling program's request before it shows
     // (tests drive its widgets instead of its modal loop).
     std::function<void(TFormDownload&)> PrepareSendWindow;
+    // The first show's wait while the program is still starting (default:
+    // the GUI thread waits that many milliseconds; tests record it).
+    std::function<void(int ms)> FirstShowWait;
 
     // Controls, named as the window names them.
     wxVListBox* lbLgrs = nullptr;
