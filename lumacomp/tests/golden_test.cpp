@@ -1188,6 +1188,12 @@ std::vector<Golden> satelliteCases() {
     c.push_back({.name = "SetupFourteenDays", .args = std,
                  .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"14_0_0_1\", \"0_0_0\", \"1_0_0\")\r\n"),
                  .exitCode = 1, .results = failed(lines(5, {"Interval can not be greater than 14 days"}))});
+    // Each part is read as a number: no digits read as 0, -1 as its low byte.
+    c.push_back({.name = "SetupIntervalPartsReadAsNumbers",
+                 .args = std,
+                 .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"-1_x_30_0\", \"0_0_0\", \"1_0_0\")\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid STInterval Days 255 must be 0-14"}))});
     c.push_back({.name = "SetupIntervalFormatStops", .args = std,
                  .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"1_0\", \"0_0_0\", \"1_0_0\")\r\nExciteV(3, 0)\r\n"),
                  .exitCode = 1,
