@@ -30,7 +30,7 @@ int Compiler::handlePrint(const Stmt& s) {
     bool portSeen = false, baudSeen = false;
     int64_t portIndex = 0;
     std::size_t pos = 0;
-    for (;;) {
+    for (bool listEnds = false; !listEnds;) {
         if (!portSeen && counter > 0) reportError("Invalid Port.");
         else if (!baudSeen && counter > 0) reportError("Invalid baudrate.");
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == ',')) ++pos;
@@ -56,7 +56,6 @@ int Compiler::handlePrint(const Stmt& s) {
         } else {
             std::string item;
             int level = 0;
-            bool listEnds = false;
             for (; pos < text.size(); ++pos) {
                 char c = text[pos];
                 if (c == '(') {
@@ -71,7 +70,6 @@ int Compiler::handlePrint(const Stmt& s) {
                 }
                 item += upper(c);
             }
-            (void)listEnds;  // the ')' left at `pos` ends the list on the next round
             int code = 0;
             if (std::sscanf(item.c_str(), "CHR$(%d)", &code) == 1) {
                 r[118 + std::size_t(counter)] = 2;

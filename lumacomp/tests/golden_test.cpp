@@ -797,6 +797,12 @@ std::vector<Golden> communicationCases() {
                  .results = failed(lines(5, {"RF port must use baud rate of 9600."}))});
     c.push_back({.name = "PrintWithoutPort", .args = std, .source = prog("Print(\"a\", \"b\")\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"Invalid Port.", "Invalid Port."}))});
+    // The ")" that closes the list ends it with the item: no check follows.
+    c.push_back({.name = "PrintItemClosingTheListEndsIt",
+                 .args = std,
+                 .source = prog("Print(\"a\", x)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Port.", "Invalid Port 0."}))});
     c.push_back({.name = "PrintTooMany", .args = std, .source = prog("Print(2, 9600, 1, 2, 3, 4, 5, 6)\r\n"),
                  .exitCode = 1, .results = failed(lines(5, {"Too many parameters in Print(), max is 5."}))});
     c.push_back({.name = "PrintLongText", .args = std, .source = prog("Print(2, 9600, \"12345678901234567890\")\r\n"),
