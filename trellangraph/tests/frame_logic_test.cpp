@@ -139,14 +139,6 @@ TEST(NetworkMenu, LabelsEscapedAndStaleItemsRefused) {
   EXPECT_FALSE(TrellanGraph::network_item_index(7000, routers, "Port"));
 }
 
-TEST(NetworkMenu, ItemIdsReachTheLastOf4095Routers) {
-  std::vector<std::string> routers;
-  for (int n = 0; n < 4096; ++n) routers.push_back("R" + std::to_string(n));
-  EXPECT_EQ(TrellanGraph::network_item_index(7000, routers, "R901").value_or(-1), 901);
-  EXPECT_EQ(TrellanGraph::network_item_index(10193, routers, "R4094").value_or(-1), 4094);
-  EXPECT_FALSE(TrellanGraph::network_item_index(10194, routers, "R4095"));
-}
-
 TEST(NodeMenu, EntriesByAccessLevelVersionAndNode) {
   using TrellanGraph::NodeMenuEntry;
   auto ids = [](const std::vector<NodeMenuEntry>& entries) {

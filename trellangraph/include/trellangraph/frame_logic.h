@@ -75,8 +75,8 @@ int32 width_for_toolbar(int32 width, int32 toolbar_width, int32 frame_width, int
 // A router name as a menu label: '&' doubled, so it is no mnemonic.
 std::string menu_label(const std::string& name);
 inline constexpr int network_item_first_id = 6099;
-// One item for each of up to 4095 routers.
-inline constexpr int network_item_last_id = 10193;
+// The canvas's own commands start here; network items stay below.
+inline constexpr int network_item_last_id = 6999;
 // The router-choice index of a network-menu id; none when the id is out of
 // range or the menu item's label no longer matches that entry of the
 // choice (a stale item).
