@@ -30,7 +30,7 @@ int Compiler::handlePrint(const Stmt& s) {
     bool portSeen = false, baudSeen = false;
     int64_t portIndex = 0;
     std::size_t pos = 0;
-    for (;;) {
+    for (bool listEnds = false; !listEnds;) {
         if (!portSeen && counter > 0) reportError("Invalid Port.");
         else if (!baudSeen && counter > 0) reportError("Invalid baudrate.");
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == ',')) ++pos;
@@ -56,7 +56,6 @@ int Compiler::handlePrint(const Stmt& s) {
         } else {
             std::string item;
             int level = 0;
-            bool listEnds = false;
             for (; pos < text.size(); ++pos) {
                 char c = text[pos];
                 if (c == '(') {
@@ -71,10 +70,8 @@ int Compiler::handlePrint(const Stmt& s) {
                 }
                 item += upper(c);
             }
-            (void)listEnds;  // the ')' left at `pos` ends the list on the next round
             int code = 0;
-            char tail = 0;
-            if (std::sscanf(item.c_str(), " CHR$(%d%c", &code, &tail) == 2 && tail == ')') {
+            if (std::sscanf(item.c_str(), "CHR$(%d)", &code) == 1) {
                 r[118 + std::size_t(counter)] = 2;
                 r[18 + 20 * std::size_t(counter)] = uint8_t(code);
             } else {
@@ -331,14 +328,16 @@ int Compiler::handleModBus(const Stmt& s) {
         }
         if (modbusMasters_ > 0) reportError("Can't use both Slave and Master instructions in the same program");
         st16(r, 12, 0);
-        r[27] = (p.word(6) & 0xFF) != 0 ? 1 : 0;
-        st16(r, 16, p.word(7) & 0x7FFFFFFFu);
-        st16(r, 4, resolveParamRef(p.word(4)));
-        int values = decodeParamRef(p.word(4), "ModBusVariable Location Src") >> 8;
+        // A master with function 0 is compiled as a slave from its own
+        // parameters, each one place later than the slave's.
+        r[27] = (p.word(6 + b) & 0xFF) != 0 ? 1 : 0;
+        st16(r, 16, p.word(7 + b) & 0x7FFFFFFFu);
+        st16(r, 4, resolveParamRef(p.word(4 + b)));
+        int values = decodeParamRef(p.word(4 + b), "ModBusVariable Location Src") >> 8;
         if (values > 15) reportError("Variable array too big for Rx buffer size.");
         buffer = uint16_t(4 * values + 12);
-        uint16_t boolRef = resolveParamRef(p.word(5));
-        uint16_t boolWord = decodeParamRef(p.word(5), "ModBusBooleanVar Location Src");
+        uint16_t boolRef = resolveParamRef(p.word(5 + b));
+        uint16_t boolWord = decodeParamRef(p.word(5 + b), "ModBusBooleanVar Location Src");
         int bools = boolWord >> 8;
         st16(r, 6, boolRef);
         if (bools > 16) reportError("BooleanVar Variable array must be less than 16, or parameter = 0");
@@ -371,13 +370,15 @@ int Compiler::handleSdi12Recorder(const Stmt& s) {
         std::size_t digits = 0;
         while (digits < middle.size() && isDigit(middle[digits])) ++digits;
         std::string name = middle.substr(digits);
-        if (second != std::string::npos && digits > 0 && digits <= 3 && !name.empty()) {
+        if (second != std::string::npos && digits > 0 && !name.empty()) {
             int v = findVariable(name);
             if (v < 0) {
                 reportError("Could not find variable %s.", name.c_str());
             } else {
                 st16(r, 10, uint8_t(vars_[std::size_t(v)].firstLoc));
-                std::size_t n = std::stoul(middle.substr(0, digits));
+                // Any count beyond the longest command gives a command that is too long.
+                std::size_t n = 0;
+                for (std::size_t i = 0; i < digits && n <= kMaxCommand; ++i) n = n * 10 + std::size_t(middle[i] - '0');
                 command = text.substr(0, first) + std::string(std::min<std::size_t>(n, kMaxCommand + 1), '%') +
                           text.substr(second + 1);
             }

@@ -21,16 +21,29 @@ uint16_t checksum(const std::vector<uint8_t>& r, std::size_t from, std::size_t t
 
 uint8_t baudCode(uint16_t baud) { return baud == 100 ? 1 : baud == 300 ? 2 : baud == 1200 ? 3 : 0; }
 
-// Splits `piece` at '_' into exactly `n` decimal numbers kept as low bytes.
+// The low byte of the decimal number at the start of `part` (blanks and a
+// sign allowed before the digits); a part without digits reads as 0.
+uint8_t leadingNumber(std::string_view part) {
+    std::string_view t = skipBlanks(part);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < t.size() && isDigit(t[i]); ++i) v = v * 10 + uint32_t(t[i] - '0');
+    return uint8_t(negative ? 0u - v : v);
+}
+
+// Splits `piece` at '_' into `n` numbers kept as low bytes; false when it
+// has fewer than `n` parts.
 bool splitNumbers(const std::string& piece, std::size_t n, uint8_t* out) {
     std::size_t cur = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (cur > piece.size()) return false;
         std::size_t end = piece.find('_', cur);
-        std::string part = piece.substr(cur, end == std::string::npos ? std::string::npos : end - cur);
-        std::string_view digits = skipBlanks(part);
-        if (digits.empty() || !isDigit(digits[0])) return false;
-        out[i] = uint8_t(std::strtoul(std::string(digits).c_str(), nullptr, 10));
+        out[i] = leadingNumber(
+            std::string_view(piece).substr(cur, end == std::string::npos ? std::string::npos : end - cur));
         cur = end == std::string::npos ? piece.size() + 1 : end + 1;
     }
     return true;

@@ -684,6 +684,11 @@ std::vector<Golden> measurementCases() {
     // pool: y 0, 1.5 at 4, a at 10
     c.push_back({.name = "VoltSeFitsSix", .args = std, .source = prog("VoltSe(y(), 3, 3, 1.5, a)\r\n"),
                  .results = kOk, .code = scanCode(W({5, 22, 0x0200, 0, 10, 4, 3, 0}))});
+    c.push_back({.name = "InstructionNameInLowerCase",
+                 .args = std,
+                 .source = prog("voltse(y(), 3, 3, 1.5, a)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({5, 22, 0x0200, 0, 10, 4, 3, 0}))});
     c.push_back({.name = "VoltSeBoundary", .args = std, .source = prog("VoltSe(y(), 5, 2, 1, 0)\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"Reps too large for Destination variable.",
                                              "Reps 5 plus channel 2 is outside of measurement boundry"}))});
@@ -778,10 +783,26 @@ std::vector<Golden> communicationCases() {
                  .code = scanCode(rec(130, {{0, W({33, 136})}, {14, W({2, 9600})}, {18, B({13})},
                                             {38, txt("1234567890123456789")}, {118, B({2, 1})}, {123, B({44, 0})},
                                             {128, B({1, 0})}}))});
+    // The item reads as CHR$(number) as far as the closing parenthesis
+    // matches; a blank before it does not make it an expression.
+    c.push_back(
+        {.name = "PrintCharacterWithBlankBeforeParenthesis",
+         .args = std,
+         .source = prog("Print(2, 9600, CHR$(13 ))\r\n"),
+         .results = kOk,
+         .code = scanCode(rec(
+             130,
+             {{0, W({33, 136})}, {14, W({1, 9600})}, {18, B({13})}, {118, B({2})}, {123, B({0})}, {128, B({1, 0})}}))});
     c.push_back({.name = "PrintRfBaud", .args = std, .source = prog("Print(1, 1200, x)\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"RF port must use baud rate of 9600."}))});
     c.push_back({.name = "PrintWithoutPort", .args = std, .source = prog("Print(\"a\", \"b\")\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"Invalid Port.", "Invalid Port."}))});
+    // The ")" that closes the list ends it with the item: no check follows.
+    c.push_back({.name = "PrintItemClosingTheListEndsIt",
+                 .args = std,
+                 .source = prog("Print(\"a\", x)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid Port.", "Invalid Port 0."}))});
     c.push_back({.name = "PrintTooMany", .args = std, .source = prog("Print(2, 9600, 1, 2, 3, 4, 5, 6)\r\n"),
                  .exitCode = 1, .results = failed(lines(5, {"Too many parameters in Print(), max is 5."}))});
     c.push_back({.name = "PrintLongText", .args = std, .source = prog("Print(2, 9600, \"12345678901234567890\")\r\n"),
@@ -845,6 +866,15 @@ std::vector<Golden> communicationCases() {
     // pool: a 0, y 4, b 8; buffer 4 * 3 + 12
     c.push_back({.name = "ModBusSlave", .args = std, .source = prog("ModBusSlave(3, 1200, a, y(), b, 1, 7)\r\n"),
                  .results = kOk, .code = scanCode(W({63, 34, 4, 8, 0, 2, 0, 1200, 7, 0, 0, 24, 242, 0x0100}))});
+    // Function 0 makes the master a slave of its own parameters, one place
+    // later: the function word (0) is the ModBus variable, y() the boolean
+    // variable, b the flag and the last-but-one value the slave's parameter 7.
+    // pool: x 0, a 4, y 8
+    c.push_back({.name = "ModBusMasterFunctionZeroIsASlave",
+                 .args = std,
+                 .source = prog("ModBusMaster(x, 3, 9600, a, 0, y(), b, 0, 1, 100)\r\n"),
+                 .results = kOk,
+                 .code = scanCode(W({63, 34, 0, 8, 4, 2, 0, 9600, 16, 0, 0, 16, 0x00F4, 0x0100}))});
     c.push_back({.name = "ModBusTwoSlavesOnePort", .args = std,
                  .source = prog("ModBusSlave(2, 9600, a, y(), 0)\r\nModBusSlave(2, 9600, a, y(), 0)\r\n"), .exitCode = 1,
                  .results = failed(lines(6, {"Only one ModBusSlave() instruction can be used for this COM port"}))});
@@ -860,6 +890,11 @@ std::vector<Golden> communicationCases() {
     c.push_back({.name = "Sdi12CommandUnknownVariable", .args = std,
                  .source = prog("SDI12Recorder(y(), \"0R%1zz%!\", 1, 0)\r\n"), .exitCode = 1,
                  .results = failed(lines(5, {"Could not find variable zz."}))});
+    c.push_back({.name = "Sdi12CommandCountTooLong",
+                 .args = std,
+                 .source = prog("SDI12Recorder(y(), \"0R%1000b%!\", 1, 0)\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"SDI12 command string too long, (max is 11)"}))});
     // pool: a 0, y 4; the response copies the set-up's fields and reserved locations
     c.push_back({.name = "Sdi12Sensor", .args = std,
                  .source = prog("SDI12SensorSetup(2, 1, a, 10)\r\nSDI12SensorResponse(y())\r\n"), .results = kOk,
@@ -1159,6 +1194,12 @@ std::vector<Golden> satelliteCases() {
     c.push_back({.name = "SetupFourteenDays", .args = std,
                  .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"14_0_0_1\", \"0_0_0\", \"1_0_0\")\r\n"),
                  .exitCode = 1, .results = failed(lines(5, {"Interval can not be greater than 14 days"}))});
+    // Each part is read as a number: no digits read as 0, -1 as its low byte.
+    c.push_back({.name = "SetupIntervalPartsReadAsNumbers",
+                 .args = std,
+                 .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"-1_x_30_0\", \"0_0_0\", \"1_0_0\")\r\n"),
+                 .exitCode = 1,
+                 .results = failed(lines(5, {"Invalid STInterval Days 255 must be 0-14"}))});
     c.push_back({.name = "SetupIntervalFormatStops", .args = std,
                  .source = prog("GOESSetup(x, 2, 1, 1, 100, 1, 100, \"1_0\", \"0_0_0\", \"1_0_0\")\r\nExciteV(3, 0)\r\n"),
                  .exitCode = 1,
