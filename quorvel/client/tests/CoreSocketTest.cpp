@@ -3,6 +3,7 @@
 // codes and the frame-length limit.
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/QelSockConnection.h"
+#include "../src/core/CoreTrace.h"
 
 #include "qel/platform/mainloop.h"
 
@@ -282,10 +283,31 @@ TEST_F(SocketFixture, PeerCloseAndRefusedConnectReportTheirCodes) {
 }
 
 TEST_F(SocketFixture, OversizedOrMalformedLengthClosesWithAReason) {
-    connect();
-    peerSend({0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100});  // 16 MiB + 1 body bytes
-    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
-    EXPECT_EQ(closed.front().rfind("3 Frame of 16777217 bytes refused", 0), 0u) << closed.front();
+    // The router hears the code's standard text; the reason is traced.
+    const struct {
+        std::vector<std::uint8_t> header;
+        const char* traced;
+    } rows[] = {
+        {{0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100}, "Frame of 16777217 bytes refused"},  // 16 MiB + 1
+        {{0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 100}, "Malformed frame: length field 4 is below 8"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> traces;
+        core::SetTraceSink([&](std::string_view, std::string_view line) { traces.emplace_back(line); });
+        router.ReleaseConnection();
+        if (peer >= 0) ::close(peer);
+        peer = -1;
+        connected = false;
+        closed.clear();
+        connect();
+        peerSend(row.header);
+        ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+        core::SetTraceSink(nullptr);
+        EXPECT_EQ(closed.front(), "3 Server object was deleted or shut down.") << row.traced;
+        EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const std::string& t) {
+            return t.rfind(row.traced, 0) == 0;
+        })) << row.traced;
+    }
 }
 
 TEST(SocketAddress, ParsesHostsAndPorts) {

@@ -391,8 +391,10 @@ void TClientSocketThread::Execute() {
     std::lock_guard s(SendSectionLock);
     const int fd = ClientSocket.exchange(-1);
     if (fd < 0 || receiveFailed || sendFailed) {
-        const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
-        post([text](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, text); });
+        // Whoever listens gets the code's own text; why the stream could not
+        // be followed goes to the trace.
+        if (!failText.empty()) core::Trace(failText);
+        post([](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, CloseCodeText(ccServerObjectDeleted)); });
     } else {
         qel::platform::shutdown_socket(fd);
         post([](TSockConnection& o) { o.notifyClosed(ccNormalShutdown, CloseCodeText(ccNormalShutdown)); });
