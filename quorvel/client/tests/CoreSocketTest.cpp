@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,16 +54,22 @@ struct SocketFixture : ::testing::Test {
     std::vector<std::string> closed;
     bool connected = false;
 
-    void SetUp() override {
+    // A loopback listener on a free port; returns its address.
+    sockaddr_in listen(int backlog) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(listener, backlog), 0);
         socklen_t len = sizeof a;
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
+        return a;
+    }
+
+    void SetUp() override {
+        listen(1);
         router.OnConnected = [&](TQelMsgRouter*) { connected = true; };
         router.ConnectionClosed = [&](std::uint32_t code, const std::string& text) {
             closed.push_back(std::to_string(code) + " " + text);
@@ -308,6 +317,64 @@ TEST_F(SocketFixture, OversizedOrMalformedLengthClosesWithAReason) {
             return t.rfind(row.traced, 0) == 0;
         })) << row.traced;
     }
+}
+
+namespace {
+
+// Half-open connects (SYN sent, no answer) to a local port, from
+// /proc/net/tcp: state 02 with that remote port.
+int connectsWaitingOn(std::uint16_t port) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    int n = 0;
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state;
+        fields >> sl >> local >> remote >> state;
+        if (state == "02" && remote.size() > 5 && remote.substr(remote.size() - 5) == want) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Cancelling an attempt whose connect is still waiting for an answer must
+// not make the main thread wait for it: the transport goes once its worker
+// ends.
+TEST_F(SocketFixture, AnAbandonedConnectIsNotWaitedFor) {
+    // A listener whose queue is full: further connects get no answer.
+    ::close(listener);
+    const sockaddr_in a = listen(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8 && connectsWaitingOn(port) == 0; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+        pollfd p{f, POLLOUT, 0};
+        ::poll(&p, 1, 200);
+    }
+    const int before = connectsWaitingOn(port);
+    ASSERT_GT(before, 0) << "the listener's queue did not fill";
+
+    ASSERT_TRUE(router.SetConnection(TSockConnection::createClientSide("127.0.0.1", port, true, false)));
+    session.openSession(&router);
+    // Wait until the worker's own connect is under way.
+    for (int i = 0; i < 500 && connectsWaitingOn(port) == before; ++i) loop.run_for(10);
+    ASSERT_GT(connectsWaitingOn(port), before);
+
+    router.CancelConnection();
+    loop.run_for(20);
+    EXPECT_GT(connectsWaitingOn(port), before) << "the main thread waited for the connect to end";
+
+    // The port refuses from now on: the worker ends and its transport goes.
+    ::close(listener);
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    for (int f : fillers) ::close(f);
+    ASSERT_TRUE(loop.run_until([&] { return connectsWaitingOn(port) == 0; }, 20000));
+    loop.run_for(50);
+    EXPECT_TRUE(closed.empty()) << "an abandoned transport reports nothing";
 }
 
 TEST(SocketAddress, ParsesHostsAndPorts) {
