@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace quorvel;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -357,6 +359,11 @@ TEST_F(SocketFixture, AnAbandonedConnectIsNotWaitedFor) {
     }
     const int before = connectsWaitingOn(port);
     ASSERT_GT(before, 0) << "the listener's queue did not fill";
+    const auto threads = [] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
+    };
+    const auto threadsBefore = threads();
 
     ASSERT_TRUE(router.SetConnection(TSockConnection::createClientSide("127.0.0.1", port, true, false)));
     session.openSession(&router);
@@ -372,8 +379,9 @@ TEST_F(SocketFixture, AnAbandonedConnectIsNotWaitedFor) {
     ::close(listener);
     listener = ::socket(AF_INET, SOCK_STREAM, 0);
     for (int f : fillers) ::close(f);
-    ASSERT_TRUE(loop.run_until([&] { return connectsWaitingOn(port) == 0; }, 20000));
-    loop.run_for(50);
+    // Once the worker has ended, the transport's freeing is queued.
+    ASSERT_TRUE(loop.run_until([&] { return connectsWaitingOn(port) == 0 && threads() == threadsBefore; }, 20000));
+    loop.run_until_idle();
     EXPECT_TRUE(closed.empty()) << "an abandoned transport reports nothing";
 }
 

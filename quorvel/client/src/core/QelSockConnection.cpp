@@ -264,11 +264,15 @@ private:
         m->release();
     }
     void watchdog();
+    // An abandoned worker may end after its loop is gone (the program is
+    // closing): then nothing is posted and the process takes what is left.
+    bool loopAlive() const { return qel::platform::has_main_loop() && &qel::platform::main_loop() == &loop; }
     void freeOwner() {
         TSockConnection* o = Owner;
-        loop.post([o] { delete o; });
+        if (loopAlive()) loop.post([o] { delete o; });
     }
     void post(std::function<void(TSockConnection&)> fn) {
+        if (!loopAlive()) return;
         auto token = ownerToken;
         TSockConnection* o = Owner;
         loop.post([o, token, fn = std::move(fn)] {
