@@ -3,6 +3,7 @@
 // codes and the frame-length limit.
 #include "quorvel/client/QelMsg.h"
 #include "quorvel/client/QelSockConnection.h"
+#include "../src/core/CoreTrace.h"
 
 #include "qel/platform/mainloop.h"
 
@@ -19,13 +20,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace quorvel;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,16 +56,22 @@ struct SocketFixture : ::testing::Test {
     std::vector<std::string> closed;
     bool connected = false;
 
-    void SetUp() override {
+    // A loopback listener on a free port; returns its address.
+    sockaddr_in listen(int backlog) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(listener, backlog), 0);
         socklen_t len = sizeof a;
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
+        return a;
+    }
+
+    void SetUp() override {
+        listen(1);
         router.OnConnected = [&](TQelMsgRouter*) { connected = true; };
         router.ConnectionClosed = [&](std::uint32_t code, const std::string& text) {
             closed.push_back(std::to_string(code) + " " + text);
@@ -282,10 +294,95 @@ TEST_F(SocketFixture, PeerCloseAndRefusedConnectReportTheirCodes) {
 }
 
 TEST_F(SocketFixture, OversizedOrMalformedLengthClosesWithAReason) {
-    connect();
-    peerSend({0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100});  // 16 MiB + 1 body bytes
-    ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
-    EXPECT_EQ(closed.front().rfind("3 Frame of 16777217 bytes refused", 0), 0u) << closed.front();
+    // The router hears the code's standard text; the reason is traced.
+    const struct {
+        std::vector<std::uint8_t> header;
+        const char* traced;
+    } rows[] = {
+        {{0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 100}, "Frame of 16777217 bytes refused"},  // 16 MiB + 1
+        {{0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 100}, "Malformed frame: length field 4 is below 8"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> traces;
+        core::SetTraceSink([&](std::string_view, std::string_view line) { traces.emplace_back(line); });
+        router.ReleaseConnection();
+        if (peer >= 0) ::close(peer);
+        peer = -1;
+        connected = false;
+        closed.clear();
+        connect();
+        peerSend(row.header);
+        ASSERT_TRUE(loop.run_until([&] { return !closed.empty(); }));
+        core::SetTraceSink(nullptr);
+        EXPECT_EQ(closed.front(), "3 Server object was deleted or shut down.") << row.traced;
+        EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const std::string& t) {
+            return t.rfind(row.traced, 0) == 0;
+        })) << row.traced;
+    }
+}
+
+namespace {
+
+// Half-open connects (SYN sent, no answer) to a local port, from
+// /proc/net/tcp: state 02 with that remote port.
+int connectsWaitingOn(std::uint16_t port) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    int n = 0;
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state;
+        fields >> sl >> local >> remote >> state;
+        if (state == "02" && remote.size() > 5 && remote.substr(remote.size() - 5) == want) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Cancelling an attempt whose connect is still waiting for an answer must
+// not make the main thread wait for it: the transport goes once its worker
+// ends.
+TEST_F(SocketFixture, AnAbandonedConnectIsNotWaitedFor) {
+    // A listener whose queue is full: further connects get no answer.
+    ::close(listener);
+    const sockaddr_in a = listen(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8 && connectsWaitingOn(port) == 0; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+        pollfd p{f, POLLOUT, 0};
+        ::poll(&p, 1, 200);
+    }
+    const int before = connectsWaitingOn(port);
+    ASSERT_GT(before, 0) << "the listener's queue did not fill";
+    const auto threads = [] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
+    };
+    const auto threadsBefore = threads();
+
+    ASSERT_TRUE(router.SetConnection(TSockConnection::createClientSide("127.0.0.1", port, true, false)));
+    session.openSession(&router);
+    // Wait until the worker's own connect is under way.
+    for (int i = 0; i < 500 && connectsWaitingOn(port) == before; ++i) loop.run_for(10);
+    ASSERT_GT(connectsWaitingOn(port), before);
+
+    router.CancelConnection();
+    loop.run_for(20);
+    EXPECT_GT(connectsWaitingOn(port), before) << "the main thread waited for the connect to end";
+
+    // The port refuses from now on: the worker ends and its transport goes.
+    ::close(listener);
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    for (int f : fillers) ::close(f);
+    // Once the worker has ended, the transport's freeing is queued.
+    ASSERT_TRUE(loop.run_until([&] { return connectsWaitingOn(port) == 0 && threads() == threadsBefore; }, 20000));
+    loop.run_until_idle();
+    EXPECT_TRUE(closed.empty()) << "an abandoned transport reports nothing";
 }
 
 TEST(SocketAddress, ParsesHostsAndPorts) {

@@ -42,6 +42,11 @@ TEST(StringExtract, ResourceStrings) {
                                 "Messages|STR_Quote|It's; here",
                             }));
     EXPECT_FALSE(TStringLoader::readPasStrings("tests/extract/none.pas", groups));
+
+    // A line without a quote (here "implementation") ends the section.
+    TGroupList ends;
+    ASSERT_TRUE(TStringLoader::readPasStrings("tests/extract/Ends.pas", ends));
+    EXPECT_EQ(dump(ends), (std::vector<std::string>{"Ends|STR_A|A"}));
 }
 
 TEST(StringExtract, Expressions) {

@@ -95,6 +95,10 @@ TEST_F(FilesFixture, DeployOnlyCopiesIntoTheLanguageFolder) {
     ASSERT_NE(sf, nullptr);
     EXPECT_EQ(sf->DeployApp, app.string());
     EXPECT_EQ(sf->getStringCount(), 1u);
+    EXPECT_TRUE(sf->isDeployComplete()) << "no deploy program runs before a deploy";
+    TStringProject idle;
+    idle.StringFiles.push_back(std::make_unique<TStringFile>());
+    EXPECT_TRUE(idle.isDeployComplete());
     ASSERT_TRUE(sf->deploy());
     EXPECT_TRUE(sf->isDeployComplete());
     const fs::path deployed = dir / "lang/Demo/1.0/Demo_1.0_English United States.STR";

@@ -187,8 +187,9 @@ bool TStringLoader::readPasStrings(const std::string& path, TGroupList& target) 
             continue;
         }
         if (line.empty() || startsWith(line, "//")) continue;
+        // A line without a quote declares nothing and ends the section.
         const auto quote = line.find('\'');
-        std::string id = line.substr(0, quote);
+        std::string id = quote == std::string::npos ? std::string() : line.substr(0, quote);
         id.erase(std::remove(id.begin(), id.end(), '='), id.end());
         id = trim(id);
         if (id.empty()) return true;

@@ -174,6 +174,12 @@ public:
         wake();
     }
     bool Started() const { return thread.joinable(); }
+    // The owner was abandoned: nobody waits for this worker, which may still
+    // be resolving or connecting. Whichever of the abandon and the end of
+    // the worker comes second frees the owner, on the main thread.
+    void FreeOwnerAtEnd() {
+        if (OwnerLeft.exchange(true)) freeOwner();
+    }
     bool SocketValid() const { return ClientSocket.load() >= 0; }
     bool IsTerminating() const { return Terminating; }
     void wake() { Wake.signal(); }
@@ -258,7 +264,15 @@ private:
         m->release();
     }
     void watchdog();
+    // An abandoned worker may end after its loop is gone (the program is
+    // closing): then nothing is posted and the process takes what is left.
+    bool loopAlive() const { return qel::platform::has_main_loop() && &qel::platform::main_loop() == &loop; }
+    void freeOwner() {
+        TSockConnection* o = Owner;
+        if (loopAlive()) loop.post([o] { delete o; });
+    }
     void post(std::function<void(TSockConnection&)> fn) {
+        if (!loopAlive()) return;
         auto token = ownerToken;
         TSockConnection* o = Owner;
         loop.post([o, token, fn = std::move(fn)] {
@@ -280,6 +294,7 @@ private:
     // the pause lifted or room again in the received queue.
     qel::platform::WakeEvent Wake;
     std::atomic<bool> Terminating{false};
+    std::atomic<bool> OwnerLeft{false};  // set by the abandon and by the end of Execute
     std::mutex OutMsgQueueCriticalSection;
     std::deque<TQelMsg*> TxMsgList;
     // TxMsgList's size, changed under the lock, read by the worker without
@@ -330,6 +345,12 @@ int TClientSocketThread::waitLimit() const {
 
 void TClientSocketThread::Execute() {
     pthread_setname_np(pthread_self(), "Socket Thread");
+    struct AtEnd {
+        TClientSocketThread& t;
+        ~AtEnd() {
+            if (t.OwnerLeft.exchange(true)) t.freeOwner();
+        }
+    } atEnd{*this};
     const bool useWatchdog = Owner->FUseWatchdog;
     if (!connectSocket()) {
         core::Trace("CreateSocket failed");
@@ -391,8 +412,10 @@ void TClientSocketThread::Execute() {
     std::lock_guard s(SendSectionLock);
     const int fd = ClientSocket.exchange(-1);
     if (fd < 0 || receiveFailed || sendFailed) {
-        const std::string text = failText.empty() ? CloseCodeText(ccServerObjectDeleted) : failText;
-        post([text](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, text); });
+        // Whoever listens gets the code's own text; why the stream could not
+        // be followed goes to the trace.
+        if (!failText.empty()) core::Trace(failText);
+        post([](TSockConnection& o) { o.notifyClosed(ccServerObjectDeleted, CloseCodeText(ccServerObjectDeleted)); });
     } else {
         qel::platform::shutdown_socket(fd);
         post([](TSockConnection& o) { o.notifyClosed(ccNormalShutdown, CloseCodeText(ccNormalShutdown)); });
@@ -631,8 +654,9 @@ void TSockConnection::AbandonConnection() {
     Router = nullptr;
     ClientThread->Terminate();
     releaseQueued();
-    // Nobody owns an abandoned transport: it frees itself on a later turn.
-    qel::platform::main_loop().post([this] { delete this; });
+    // Nobody owns an abandoned transport: it is freed once its worker has
+    // ended, without waiting for it here.
+    ClientThread->FreeOwnerAtEnd();
 }
 
 void TSockConnection::SetPaused(bool paused) {

@@ -104,7 +104,9 @@ public:
     // is kept in the file but never starts anything.
     bool deploy() override;
     bool exportStrings(const std::string& folder) override;
-    bool isDeployComplete() override { return deployComplete; }
+    // Deploying never starts a program (the file only names one), so no
+    // deploy is ever left running.
+    bool isDeployComplete() override { return true; }
 
     bool deployComplete = false;
     std::string DeployXML, DeployApp;
