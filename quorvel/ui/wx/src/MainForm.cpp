@@ -971,6 +971,11 @@ void TFormMain::PageCommandsChanged() {
     PnlMain->BtnRetrieve->Enable(connected && type != 43 && type != 64);
     PnlMain->BtnAssociate->Enable(connected);
     PnlMain->updateProgramButtons();
+    // The pages: Clock/Program unless a collection runs, Monitor and Collect
+    // only while a logger is linked (a page left by the link is not live).
+    const auto tabs = FLogic->States().TabsEnabled();
+    const bool pageOn[] = {tabs.setup, tabs.monitor, tabs.collect};
+    for (std::size_t i = 0; i < 3 && i < PageControl->GetPageCount(); ++i) PageControl->GetPage(i)->Enable(pageOn[i]);
 }
 
 // The edition's tools: their paths and the about box's folders.
