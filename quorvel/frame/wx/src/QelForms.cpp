@@ -215,7 +215,10 @@ TQelRect TQelFormBehaviour::GetBounds() const {
     return TQelRect{r.x, r.y, r.width, r.height};
 }
 
-void TQelFormBehaviour::SetBounds(const TQelRect& b) { FWindow->SetSize(b.Left, b.Top, b.Width, b.Height); }
+// The bounds are the outer rectangle (GetBounds), decorations included.
+void TQelFormBehaviour::SetBounds(const TQelRect& b) {
+    qel::platform::set_outer_rect(*FWindow, wxRect(b.Left, b.Top, b.Width, b.Height));
+}
 
 TWindowState TQelFormBehaviour::GetWindowState() const { return currentState(); }
 
