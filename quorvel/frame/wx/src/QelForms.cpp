@@ -296,6 +296,10 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
     }
     TQelMessageForm* dlg = CreateQelMessageDialog(text, type, buttons, nullptr, false, nullptr);
     if (!caption.empty()) dlg->SetTitle(wxString::FromUTF8(caption));
+    // 0x100 and 0x200: the second or third button is the default one.
+    const auto list = buttons.List();
+    if (const std::size_t second = (flags >> 8) & 0x03; second > 0 && second < list.size())
+        dlg->SetDefaultButton(list[second]);
     const int result = dlg->ShowModal();
     dlg->Destroy();
     return result;

@@ -614,6 +614,11 @@ bool TFormMain::Confirm(const std::string& text) {
     return ShowMessageBox(text, "Quorvel", 0x24) == 6;
 }
 
+bool TFormMain::ConfirmDelete(const std::string& text) {
+    if (ConfirmHook) return ConfirmHook(text);
+    return ShowMessageBox(text, "Quorvel", 0x124) == 6;
+}
+
 bool TFormMain::ConfirmWarning(const std::string& text, bool yesCancel) {
     if (ConfirmHook) return ConfirmHook(text);
     using B = TQelMsgDlgBtn;

@@ -330,9 +330,10 @@ void TFormCollect::ShowMessage(const std::string& text) {
     wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
+// The page's one question is whether to overwrite the data files: No is its default.
 bool TFormCollect::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void TFormCollect::ControlsChanged() {
@@ -535,9 +536,11 @@ void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t he
         TQelForm::HelpShowContext(int(helpContext));
 }
 
+// The page's questions (a collection aborted, the logger's data lost, a
+// file replaced) all lose something on Yes: No is their default.
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void TClockProgramPanel::ClockOffsetChanged() {

@@ -102,6 +102,7 @@ private:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool ConfirmWarning(const std::string& text, bool yesCancel) override;
+    bool ConfirmDelete(const std::string& text) override;
     std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
     void ListChanged() override;
