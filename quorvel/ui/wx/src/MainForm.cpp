@@ -548,10 +548,8 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
         // The page in the desktop's browser; without one, the address in words.
         const std::string url =
             FeedbackUrl(FPages->FeedbackSite, TMainWindowLogic::kProductName, TMainWindowLogic::kProductVersion);
-        if (const int pid = qel::platform::open_web_address(url); pid > 0)
-            qel::platform::reap_process_later(pid);
-        else
-            ShowMessage(FeedbackFailedText(url));
+        FFeedbackOpener.OnFailed = [this](const std::string& address) { ShowMessage(FeedbackFailedText(address)); };
+        FFeedbackOpener.Open(url);
         break;
     }
     default:

@@ -244,6 +244,37 @@ TEST_F(FirstHour, GiveFeedbackWithoutABrowserSaysWhatToDo) {
     EXPECT_NE(messages[0].find("product-feedback?product=Quorvel&version="), std::string::npos);
 }
 
+// Give Feedback where the desktop's opener runs but fails (gio with no
+// browser registered ends with a failure exit) says so as when there is no
+// opener; an opener that hands the page over says nothing.
+TEST_F(FirstHour, GiveFeedbackTellsAnOpenerThatFailed) {
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    for (const int exitCode : {2, 0}) {
+        const fs::path tools = work / ("opener-" + std::to_string(exitCode));
+        fs::create_directories(tools);
+        const fs::path ran = tools / "ran";
+        {
+            std::ofstream gio(tools / "gio");
+            gio << "#!/bin/sh\necho \"$@\" > '" << ran.string() << "'\nexit " << exitCode << "\n";
+        }
+        fs::permissions(tools / "gio", fs::perms::owner_all);
+        messages.clear();
+        ::setenv("PATH", tools.c_str(), 1);
+        Command(TFormMain::ID_miFeedback);
+        ::setenv("PATH", saved.c_str(), 1);
+        ASSERT_TRUE(maintest::PumpUntil([&] { return fs::exists(ran) && fs::file_size(ran) > 0; })) << exitCode;
+        if (exitCode != 0) {
+            ASSERT_TRUE(maintest::PumpUntil([&] { return !messages.empty(); }));
+            EXPECT_EQ(messages[0].rfind("The feedback page could not be opened", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find("product-feedback?product=Quorvel&version="), std::string::npos);
+        } else {
+            maintest::PumpUntil([] { return false; }, 500);  // the opener's end has been seen
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+    }
+}
+
 // Backup/Restore Network offers "backups/Quorvel.bkp" in the hosted
 // server's working folder, and Backup takes that name as it is.
 TEST_F(FirstHour, TheNetworkBackupTakesItsDefaultName) {

@@ -5,6 +5,7 @@
 
 #include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/collect/DataCollector.h"
+#include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/ui/MainWindowLogic.h"
 #include "quorvel/ui/MainWindowPages.h"
 #include "quorvel/frame/QelForms.h"
@@ -138,6 +139,8 @@ private:
     std::unique_ptr<TTerminalEmulatorDialog> FTerminal;
     std::vector<std::string> FLanguages;
     std::vector<std::string> FAboutPaths;
+    // Give Feedback's page in the desktop's browser.
+    TWebPageOpener FFeedbackOpener;
     void BuildPages(wxWindow* tsSetup, wxWindow* tsCollect);
     int RunModal(wxDialog& dialog);
     void OptionsClick();
