@@ -244,6 +244,13 @@ std::vector<TQelRect> TQelFormBehaviour::Monitors() const {
     return out;
 }
 
+void TQelFormBehaviour::CentreOnOwner() {
+    if (FWindow->GetParent())
+        FWindow->CentreOnParent();
+    else
+        FWindow->CentreOnScreen();
+}
+
 TQelRect TQelFormBehaviour::PrimaryScreen() const {
     const wxRect r = wxDisplay(0u).GetGeometry();
     return TQelRect{r.x, r.y, r.width, r.height};

@@ -137,6 +137,29 @@ TEST(QelFormWindow, SizeInfoThroughARealForm) {
     Pump();
 }
 
+// A window whose place was never stored opens over its owner, and the
+// place it got is the one saved; a stored place is kept.
+TEST(QelFormWindow, AWindowWithoutAStoredPlaceOpensOverItsOwner) {
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(300, 200), wxSize(600, 400));
+    owner->Show();
+    Pump();
+    auto* form = new TQelForm(owner, "PlacedForm", "Placed", wxSize(200, 120));
+    TMemIniFile ini;
+    form->LoadSizeInfo(&ini, "Placed");
+    const wxRect o = owner->GetRect(), f = form->GetRect();
+    EXPECT_NEAR(f.x + f.width / 2, o.x + o.width / 2, 2) << f.x;
+    EXPECT_NEAR(f.y + f.height / 2, o.y + o.height / 2, 2) << f.y;
+    form->SaveSizeInfo(&ini, "Placed");
+    EXPECT_EQ(ini.ReadInteger("Placed", "left", -1), f.x);
+    ini.WriteInteger("Placed", "left", 20);
+    ini.WriteInteger("Placed", "top", 30);
+    form->LoadSizeInfo(&ini, "Placed");
+    EXPECT_EQ(form->GetPosition(), wxPoint(20, 30));
+    form->Destroy();
+    owner->Destroy();
+    Pump();
+}
+
 TEST(QelFormWindow, MessageBoxAnswersWithTheButtonPressed) {
     std::string seenCaption;
     wxTheApp->CallAfter([&] {

@@ -147,9 +147,18 @@ void TFormDetails::FitColumns() {
     }
     const int extra = total + 4 - lvTables->GetClientSize().x;
     if (extra <= 0) return;
+    // Wider up to most of the screen; beyond that the file name column
+    // gives way (the other columns stay whole).
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
-    SetSize(std::min(GetSize().x + extra, area.width), GetSize().y);
+    const int widest = area.width * 9 / 10;
+    const int grow = std::min(extra, std::max(0, widest - GetSize().x));
+    if (grow > 0) SetSize(GetSize().x + grow, GetSize().y);
+    if (grow < extra) {
+        constexpr int kFileColumn = 1, kNarrowest = 120;
+        const int file = lvTables->GetColumnWidth(kFileColumn);
+        lvTables->SetColumnWidth(kFileColumn, std::max(kNarrowest, file - (extra - grow)));
+    }
 }
 
 void TFormDetails::ShowResults() {
