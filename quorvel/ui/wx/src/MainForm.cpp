@@ -674,6 +674,7 @@ void TFormMain::CommandsChanged() {
     // The setup wizard, the station status and file control come later.
     for (int id : {ID_BtnAdd, ID_BtnEdit, ID_BtnStatusTable, ID_BtnFileControl}) tbMain->EnableTool(id, false);
     tbMain->Realize();
+    FitToolbarWidth();
     bar->Enable(ID_miConnect, c.connect);
     bar->SetLabel(ID_miConnect, W(c.connectCaption));
     bar->Enable(ID_miDeleteLogger, c.del);
@@ -695,6 +696,18 @@ void TFormMain::CommandsChanged() {
     bar->Enable(ID_miEditLogger, wizardFree && c.edit);
     tbMain->EnableTool(ID_BtnStatusTable, c.stationStatus);
     bar->Enable(ID_miStationStatus, c.stationStatus);
+}
+
+// A longer caption ("Disconnect" while connected) must not push the last
+// buttons behind the bar's overflow arrow: the window widens, up to the screen.
+void TFormMain::FitToolbarWidth() {
+    if (IsMaximized() || IsFullScreen() || IsIconized()) return;
+    tbMain->InvalidateBestSize();
+    const int need = tbMain->GetBestSize().x + GetSize().x - GetClientSize().x;
+    if (need <= GetSize().x) return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+    if (GetSize().x < screen) SetSize(std::min(need, screen), GetSize().y);
 }
 
 // Runs the setup wizard; its close selects the logger it set up and, after

@@ -314,6 +314,10 @@ TEST_F(FirstHour, ARestoreLeavesNoPageLiveOnTheOldLink) {
 
     app.Connect("Hilltop");
     ASSERT_FALSE(HasFatalFailure());
+    // "Disconnect" is longer than "Connect": no button went behind the arrow.
+    test::Pump();
+    form->GetToolBar()->InvalidateBestSize();
+    EXPECT_LE(form->GetToolBar()->GetBestSize().x, form->GetToolBar()->GetSize().x);
     form->Logic().States().ShowPage(2);
     test::Pump();
     ASSERT_EQ(form->PageControl->GetSelection(), 2);

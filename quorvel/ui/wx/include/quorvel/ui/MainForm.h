@@ -147,6 +147,7 @@ private:
     void TerminalClick();
     void LanguageClick(std::size_t index);
     void PageCommandsChanged();
+    void FitToolbarWidth();
     std::unique_ptr<TRichTextSummaryTarget> FSummary;
     std::unique_ptr<TCommFailedDialog> FCommFailed;
     std::unique_ptr<class TFileControlDialog> FFileControl;
