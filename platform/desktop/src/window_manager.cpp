@@ -46,7 +46,11 @@ void set_outer_rect(wxTopLevelWindow& window, const wxRect& rect) {
         if (it == sizes.end() || !decorations_known(*w)) return;
         const wxSize outer = it->second;
         sizes.erase(it);
-        if (!w->IsMaximized() && !w->IsIconized() && !w->IsFullScreen() && w->GetSize() != outer) w->SetSize(outer);
+        // Only the growth by the decorations is undone: a size set since
+        // (by the program or the user) stays.
+        const auto& d = w->m_decorSize;
+        const wxSize grown(outer.x + d.left + d.right, outer.y + d.top + d.bottom);
+        if (!w->IsMaximized() && !w->IsIconized() && !w->IsFullScreen() && w->GetSize() == grown) w->SetSize(outer);
     });
     window.Bind(wxEVT_DESTROY, [w](wxWindowDestroyEvent& e) {
         e.Skip();
