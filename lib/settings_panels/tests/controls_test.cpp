@@ -8,8 +8,10 @@
 #include "wx_support.h"
 
 #include <gtest/gtest.h>
+
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
+#include <wx/spinbutt.h>
 
 #include <memory>
 #include <vector>
@@ -215,6 +217,11 @@ TEST_F(ControlsTest, SearchCtrlCyclesCommitsAndHides) {
 
 TEST_F(ControlsTest, SpinCtrlKeepsItsRange) {
   auto* spin = new MySpinCtrl(panel, 40, 1, 4094, 4094, wxPoint(10, 10));
+  // Its button is never below the toolkit's least height (GTK warns at
+  // every allocation below it).
+  auto* plain = new wxSpinButton(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+  EXPECT_GE(spin->get_spin()->GetSize().y, plain->GetBestSize().y);
+  plain->Destroy();
   std::vector<bool> changes;
   int texts = 0;
   panel->Bind(EVT_MY_SPIN_CTRL_CHANGED, [&](MySpinCtrlChangedEvent& e) { changes.push_back(e.is_valid()); });

@@ -164,6 +164,7 @@ void TQelFormState::forceWindowOnMonitor() {
 
 void TQelFormState::LoadSizeInfo(TMemIniFile* ini, const std::string& section) {
     if (!ini) return;
+    const bool placed = ini->ValueExists(section, "left") && ini->ValueExists(section, "top");
     unMaximizedLeft = ini->ReadInteger(section, "left", unMaximizedLeft);
     unMaximizedTop = ini->ReadInteger(section, "top", unMaximizedTop);
     if (FWindow.IsSizeable()) {
@@ -171,6 +172,13 @@ void TQelFormState::LoadSizeInfo(TMemIniFile* ini, const std::string& section) {
         unMaximizedHeight = ini->ReadInteger(section, "height", unMaximizedHeight);
     }
     applyBounds();
+    // A window with no place stored yet opens over its owner, not where it was made.
+    if (!placed) {
+        FWindow.CentreOnOwner();
+        const TQelRect b = FWindow.GetBounds();
+        unMaximizedLeft = b.Left;
+        unMaximizedTop = b.Top;
+    }
     forceWindowOnMonitor();
     applyState(ini->ReadInteger(section, "WindowState", static_cast<std::int32_t>(FWindow.GetWindowState())));
 }

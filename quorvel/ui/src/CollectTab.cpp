@@ -243,6 +243,17 @@ void TCollectTab::Initialize(const std::string& loggerName, TOvsDevType loggerTy
 void TCollectTab::finalize() {
     SaveIniFile();
     CurrLgr.clear();
+    // The page no longer shows the logger it left: no tables, no areas.
+    LoggerType = TOvsDevType(0);
+    Rows.clear();
+    Selected = -1;
+    ShowFS1 = ShowFS2 = false;
+    cbFS1 = cbFS2 = false;
+    EditFS1.clear();
+    EditFS2.clear();
+    View.CloseResults();
+    View.TableListChanged();
+    View.ControlsChanged();
 }
 
 void TCollectTab::LoadIni() {
@@ -343,6 +354,9 @@ void TCollectTab::CollectEvent(int code) {
 }
 
 void TCollectTab::BtnCollectClick() {
+    // Without a logger (the link ended under the page) there is nothing to
+    // collect from: a poll would never be answered.
+    if (CurrLgr.empty() || FCollectingData) return;
     View.CloseResults();
     auto done = [this] {
         if (LoggerIni) {

@@ -173,6 +173,9 @@ void TConnectionStates::DisconnectCurrentLogger() {
     lastLinkTimeRemaining = kNoLinkTime;
     Host.CloseLinkWindows();
     SetConnState(TConnectionState::csDisconnected);
+    // The Monitor and Collect pages belong to a link: without one the
+    // Clock/Program page is shown, whoever ended it (a restore among them).
+    if (currTabIndex != 0) ShowPage(0);
 }
 
 void TConnectionStates::GoToDisconnectState(bool error, const std::string& text) {

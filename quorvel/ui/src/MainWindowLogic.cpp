@@ -675,7 +675,7 @@ void TMainWindowLogic::BtnDeleteClick() {
         return;
     }
     const std::string name = Loggers.CurrLgrName();
-    if (!View.Confirm(MwFormat1(MwTr("STR_Remove", "Remove %s?"), name))) return;
+    if (!View.ConfirmDelete(MwFormat1(MwTr("STR_Remove", "Remove %s?"), name))) return;
     View.EnableWindow(false);
     QelNetworkMap.DeleteBranch(name);
     QelNetworkMap.Apply();

@@ -1,6 +1,8 @@
 #include "quorvel/ui/ToolsOptions.h"
 
 #include "qel/platform/codepage.h"
+#include "qel/platform/desktop.h"
+#include "qel/platform/mainloop.h"
 
 #include <sstream>
 
@@ -44,6 +46,35 @@ std::string FeedbackFailedText(const std::string& url) {
                                            "computer.\r\nTo give feedback, open this address in a web browser:\r\n%s");
     if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, url);
     return text;
+}
+
+TWebPageOpener::~TWebPageOpener() {
+    if (FTimer) qel::platform::main_loop().cancel(FTimer);
+}
+
+void TWebPageOpener::Open(const std::string& url) {
+    const int pid = qel::platform::open_web_address(url);
+    if (pid <= 0) {
+        if (OnFailed) OnFailed(url);
+        return;
+    }
+    Watch(pid, url, 0);
+}
+
+void TWebPageOpener::Watch(int pid, const std::string& url, int round) {
+    constexpr int kRounds = 100, kRoundMs = 100;
+    FTimer = 0;
+    int code = 0;
+    const int ended = qel::platform::poll_process_exit(pid, code);
+    if (ended != 0) {
+        if (ended == 1 && code != 0 && OnFailed) OnFailed(url);
+        return;
+    }
+    if (round >= kRounds) {
+        qel::platform::reap_process_later(pid);
+        return;
+    }
+    FTimer = qel::platform::main_loop().schedule(kRoundMs, [this, pid, url, round] { Watch(pid, url, round + 1); });
 }
 
 std::vector<std::string> CalibrationWizardArgs(const std::string& host, const std::string& station,

@@ -149,6 +149,8 @@ MyFrame::MyFrame(Qel::SharedPtr<Qel::LoginManager> logins, Qel::SharedPtr<Trella
       login_manager(logins),
       config(configuration) {
   qel::platform::show_frame_at_once(*this);
+  // The stored place is the outer rectangle (save_window_state): set as such.
+  qel::platform::set_outer_rect(*this, wxRect(GetPosition(), GetSize()));
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   frame_load_languages();
   summary_printing = new wxHtmlEasyPrinting("Settings Summary Printing", nullptr);
@@ -484,8 +486,7 @@ void MyFrame::on_move(wxMoveEvent& event) {
 void MyFrame::apply_server_config() {
   save_window_state();
   config->reload_for_current_server();
-  Move(config->xpos, config->ypos);
-  SetSize(config->width, config->height);
+  qel::platform::set_outer_rect(*this, wxRect(config->xpos, config->ypos, config->width, config->height));
   if (IsMaximized() && !config->maximized)
     Maximize(false);
   else if (!IsMaximized() && config->maximized)

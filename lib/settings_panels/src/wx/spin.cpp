@@ -53,8 +53,11 @@ public:
   }
 
 protected:
+  // As tall as a text line, but never below the toolkit's own least height
+  // (GTK warns at every allocation below it).
   wxSize DoGetBestSize() const override {
-    return wxSize(MySpinButton::DoGetBestSize().x, GetCharHeight() + 8);
+    const wxSize native = MySpinButton::DoGetBestSize();
+    return wxSize(native.x, std::max(GetCharHeight() + 8, native.y));
   }
 };
 }  // namespace

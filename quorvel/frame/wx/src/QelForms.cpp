@@ -215,7 +215,10 @@ TQelRect TQelFormBehaviour::GetBounds() const {
     return TQelRect{r.x, r.y, r.width, r.height};
 }
 
-void TQelFormBehaviour::SetBounds(const TQelRect& b) { FWindow->SetSize(b.Left, b.Top, b.Width, b.Height); }
+// The bounds are the outer rectangle (GetBounds), decorations included.
+void TQelFormBehaviour::SetBounds(const TQelRect& b) {
+    qel::platform::set_outer_rect(*FWindow, wxRect(b.Left, b.Top, b.Width, b.Height));
+}
 
 TWindowState TQelFormBehaviour::GetWindowState() const { return currentState(); }
 
@@ -239,6 +242,13 @@ std::vector<TQelRect> TQelFormBehaviour::Monitors() const {
         out.push_back(TQelRect{r.x, r.y, r.width, r.height});
     }
     return out;
+}
+
+void TQelFormBehaviour::CentreOnOwner() {
+    if (FWindow->GetParent())
+        FWindow->CentreOnParent();
+    else
+        FWindow->CentreOnScreen();
 }
 
 TQelRect TQelFormBehaviour::PrimaryScreen() const {
@@ -293,6 +303,10 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
     }
     TQelMessageForm* dlg = CreateQelMessageDialog(text, type, buttons, nullptr, false, nullptr);
     if (!caption.empty()) dlg->SetTitle(wxString::FromUTF8(caption));
+    // 0x100 and 0x200: the second or third button is the default one.
+    const auto list = buttons.List();
+    if (const std::size_t second = (flags >> 8) & 0x03; second > 0 && second < list.size())
+        dlg->SetDefaultButton(list[second]);
     const int result = dlg->ShowModal();
     dlg->Destroy();
     return result;

@@ -60,6 +60,13 @@ std::string TQelMessageForm::ClipboardText() const {
     return MessageDialogClipboardText(GetTitle().utf8_string(), Text, captions);
 }
 
+void TQelMessageForm::SetDefaultButton(TQelMsgDlgBtn button) {
+    if (auto* b = dynamic_cast<wxButton*>(FindWindow(kButtonIdBase + static_cast<int>(button)))) {
+        b->SetDefault();
+        b->SetFocus();
+    }
+}
+
 void TQelMessageForm::Finish(int result) {
     FModalResult = result;
     if (IsModal())

@@ -97,6 +97,27 @@ TEST(MessageDialogWindow, ButtonsRolesClicksAndCopyText) {
 // A question with line breaks of its own (a carriage return, or CR LF)
 // shows those lines and no others: the box is sized to them and does not
 // wrap them again. Ctrl+C still copies the text as it was given.
+// A message box asked with its second button as the default (0x100, as a
+// question that deletes or overwrites is): Enter would answer No.
+TEST(MessageDialogWindow, TheSecondButtonCanBeTheDefault) {
+    for (const unsigned flags : {0x24u, 0x124u}) {
+        wxString defaultLabel, focused;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* dlg = dynamic_cast<TQelMessageForm*>(top); dlg && dlg->IsShown()) {
+                    Pump();
+                    if (auto* b = dynamic_cast<wxButton*>(dlg->GetDefaultItem())) defaultLabel = b->GetLabel();
+                    if (wxWindow* f = wxWindow::FindFocus()) focused = f->GetLabel();
+                    if (flags == 0x124u) EXPECT_TRUE(quorvel::test::Screenshot(dlg, "message_box_no_default"));
+                    dlg->EndModal(mrNo);
+                }
+        });
+        EXPECT_EQ(ShowMessageBox("Overwrite the file?", "Quorvel", flags), mrNo);
+        EXPECT_EQ(defaultLabel, flags == 0x124u ? "&No" : "&Yes") << flags;
+        if (flags == 0x124u) EXPECT_EQ(focused, "&No");
+    }
+}
+
 TEST(MessageDialogWindow, TheTextsOwnLineBreaksAreItsOnlyOnes) {
     using B = TQelMsgDlgBtn;
     const struct {

@@ -16,7 +16,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "qel/platform/os.h"
 
@@ -135,6 +137,29 @@ TEST(QelFormWindow, SizeInfoThroughARealForm) {
     Pump();
 }
 
+// A window whose place was never stored opens over its owner, and the
+// place it got is the one saved; a stored place is kept.
+TEST(QelFormWindow, AWindowWithoutAStoredPlaceOpensOverItsOwner) {
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(300, 200), wxSize(600, 400));
+    owner->Show();
+    Pump();
+    auto* form = new TQelForm(owner, "PlacedForm", "Placed", wxSize(200, 120));
+    TMemIniFile ini;
+    form->LoadSizeInfo(&ini, "Placed");
+    const wxRect o = owner->GetRect(), f = form->GetRect();
+    EXPECT_NEAR(f.x + f.width / 2, o.x + o.width / 2, 2) << f.x;
+    EXPECT_NEAR(f.y + f.height / 2, o.y + o.height / 2, 2) << f.y;
+    form->SaveSizeInfo(&ini, "Placed");
+    EXPECT_EQ(ini.ReadInteger("Placed", "left", -1), f.x);
+    ini.WriteInteger("Placed", "left", 20);
+    ini.WriteInteger("Placed", "top", 30);
+    form->LoadSizeInfo(&ini, "Placed");
+    EXPECT_EQ(form->GetPosition(), wxPoint(20, 30));
+    form->Destroy();
+    owner->Destroy();
+    Pump();
+}
+
 TEST(QelFormWindow, MessageBoxAnswersWithTheButtonPressed) {
     std::string seenCaption;
     wxTheApp->CallAfter([&] {
@@ -222,6 +247,17 @@ bool ActivatedByTheWindowManager(const bool& active) {
     return active;
 }
 
+// Shows the window and waits for the window manager to activate it.
+bool ShownAndActivated(wxTopLevelWindow* window) {
+    auto active = std::make_shared<bool>(false);
+    window->Bind(wxEVT_ACTIVATE, [active](wxActivateEvent& e) {
+        e.Skip();
+        *active = *active || e.GetActive();
+    });
+    window->Show();
+    return ActivatedByTheWindowManager(*active);
+}
+
 }  // namespace
 
 // A frame with a menu bar and a tool bar, shown where a window manager runs:
@@ -243,16 +279,48 @@ TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCritica
         tools->AddTool(wxID_ANY, caption, wxNullBitmap);
     tools->Realize();
     frame->CreateStatusBar(2);
-    bool active = false;
-    frame->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
-        e.Skip();
-        active = active || e.GetActive();
-    });
-    frame->Show();
-    EXPECT_TRUE(ActivatedByTheWindowManager(active));
+    EXPECT_TRUE(ShownAndActivated(frame));
     Pump(20);
     frame->Destroy();
     Pump();
+}
+
+// A frame closed and opened again where a window manager runs keeps its
+// stored outer size and place: the stored rectangle includes the title bar
+// and borders, and the frame does not grow by them when it shows.
+TEST(FrameUnderAWindowManager, AFrameClosedAndOpenedThreeTimesKeepsItsSizeAndPlace) {
+    if (RanUnderAWindowManager("FrameUnderAWindowManager.AFrameClosedAndOpenedThreeTimesKeepsItsSizeAndPlace")) return;
+    const std::string file = wxFileName::CreateTempFileName("qel-place").utf8_string();
+    TMemIniFile ini(file);
+    const wxRect stored(120, 80, 700, 480);
+    ini.WriteInteger("WindowInfo", "left", stored.x);
+    ini.WriteInteger("WindowInfo", "top", stored.y);
+    ini.WriteInteger("WindowInfo", "width", stored.width);
+    ini.WriteInteger("WindowInfo", "height", stored.height);
+    std::vector<wxRect> seen;
+    for (int i = 0; i < 3; ++i) {
+        auto* frame = new TQelFrameForm(nullptr, "PlaceFrame", "Place");
+        auto* bar = new wxMenuBar;
+        bar->Append(new wxMenu, "&File");
+        frame->SetMenuBar(bar);
+        frame->CreateStatusBar();
+        frame->LoadSizeInfo(&ini, "WindowInfo");
+        EXPECT_TRUE(ShownAndActivated(frame));
+        // The decorations come after the activation: the frame settles.
+        for (int n = 0; n < 50; ++n) {
+            Pump(1);
+            wxMilliSleep(10);
+        }
+        seen.push_back(frame->GetRect());
+        if (i == 2) EXPECT_TRUE(test::Screenshot(frame, "frame_reopened"));
+        frame->SaveSizeInfo(&ini, "WindowInfo");
+        frame->Destroy();
+        Pump();
+    }
+    wxRemoveFile(file);
+    EXPECT_EQ(seen[0], stored);
+    EXPECT_EQ(seen[1], stored);
+    EXPECT_EQ(seen[2], stored);
 }
 
 // The help book's window (a frame the help controller makes, with a tool

@@ -103,7 +103,7 @@ TFormMonitor::TFormMonitor(wxWindow* parent, TServerConnection* connection)
     auto tool = [&](const char* caption, const char* hint, const char* name) {
         auto* b = NamedButton(this, name, caption, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         if (*hint) b->SetToolTip(hint);
-        bar->Add(b, 0, wxRIGHT, 2);
+        bar->Add(b, 0, wxRIGHT, 6);  // apart, as a tool bar's buttons are
         return b;
     };
     BtnAdd = tool("&Add", "Add Field to View", "BtnAdd");

@@ -3,6 +3,7 @@
 #include "quorvel/collect/CollectAreaManager.h"
 
 #include "qel/platform/codepage.h"
+#include "qel/platform/window_manager.h"
 #include "quorvel/frame/QelWxHelpers.h"
 
 #include <wx/clipbrd.h>
@@ -423,7 +424,8 @@ void TTerminalEmulatorDialog::LoadSettings() {
     const int height = IniFile->ReadInteger(kSection, "Height", size.y);
     const int top = IniFile->ReadInteger(kSection, "Top", (screen.height - height) / 2);
     const int left = IniFile->ReadInteger(kSection, "Left", (screen.width - width) / 2);
-    f.SetSize(left, top, width, height);
+    // Left, Top, Width and Height are the outer rectangle (SaveSettings).
+    qel::platform::set_outer_rect(f, wxRect(left, top, width, height));
     f.AllCapsCheck->SetValue(IniFile->ReadBool(kSection, "AllCaps", true));
     f.Memo.UpperCase = f.AllCapsCheck->GetValue();
     if (f.Memo.SelectedDevice().empty()) f.Memo.SetSelectedDevice(IniFile->ReadString(kSection, "SelectedDevice", ""));

@@ -53,6 +53,8 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(top);
     QuindleButton->Hide();
+    // Enter and Escape both close the window through OK.
+    OKButton->SetDefault();
     stNoMessages->Hide();
     stErrMsg->Wrap(GetClientSize().x - 16);
 
@@ -95,16 +97,32 @@ TFormCommFailed::~TFormCommFailed() {
 void TFormCommFailed::ShowAndCollect() {
     Show();
     Raise();
+    OKButton->SetFocus();
     FModel->FormShow();
+}
+
+// A refused security code, as the link states and the setup wizard word it.
+bool TFormCommFailed::SecurityFailure() const {
+    const std::string& text = FModel->ErrMsg();
+    for (const std::string& refused :
+         {GetTranslatedString("STR_InvalidSecurity", "Main", "The datalogger security code is not valid."),
+          GetTranslatedString("STR_InvalidSecurity", "KiroWizardForm", "Invalid security code.")})
+        if (!refused.empty() && text.find(refused) != std::string::npos) return true;
+    return false;
 }
 
 void TFormCommFailed::ShowNoMessages(bool show) {
     if (show) {
-        std::string text = GetTranslatedString(
-            "STR_NoLogMessages", "FormCommFailed",
-            "The server has recorded no warnings or faults on the way to %s. Check that the datalogger has power and "
-            "that its cable, modem or radio is connected, check its connection settings with Edit Datalogger Setup, "
-            "then connect again.");
+        // The line worked when the logger refused the code: the code is what to check.
+        std::string text =
+            SecurityFailure()
+                ? GetTranslatedString("STR_NoLogMessagesSecurity", "FormCommFailed",
+                                      "%s answered but did not accept the security code. Enter the datalogger's "
+                                      "security code with Edit Datalogger Setup, then connect again.")
+                : GetTranslatedString("STR_NoLogMessages", "FormCommFailed",
+                                      "The server has recorded no warnings or faults on the way to %s. Check that "
+                                      "the datalogger has power and that its cable, modem or radio is connected, "
+                                      "check its connection settings with Edit Datalogger Setup, then connect again.");
         if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, FModel->CurrStation());
         stNoMessages->SetLabel(wxString::FromUTF8(text));
         stNoMessages->Wrap(GetClientSize().x - 16);

@@ -175,8 +175,10 @@ void TFormKiroWizard::BuildButtonRow(wxSizer* top) {
     elapsed->Add(LabelConnectCaption, 0);
     elapsed->Add(LabelConnectTime, 0);
     bottom->Add(elapsed, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    BtnBack = new wxButton(this, wxID_ANY, "Previous");
-    BtnNext = new wxButton(this, wxID_ANY, "Next");
+    // Previous and Next with their letters, as every dialog's buttons are
+    // reached from the keyboard.
+    BtnBack = new wxButton(this, wxID_ANY, "&Previous");
+    BtnNext = new wxButton(this, wxID_ANY, "&Next");
     BtnHelp = new wxButton(this, wxID_ANY, "Wizard &Help");
     BtnFinish = new wxButton(this, wxID_ANY, "Finish");
     BtnCancel = new wxButton(this, wxID_ANY, "Cancel");
@@ -192,6 +194,16 @@ void TFormKiroWizard::BuildButtonRow(wxSizer* top) {
     BtnFinish->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnFinishClick(); });
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BtnCancelClick(); });
     BtnHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { HelpShowContext(WizardPageInfo(Nav.ActivePage()).HelpContext); });
+    // Escape cancels the wizard as its Cancel button does.
+    SetEscapeId(BtnCancel->GetId());
+}
+
+// Enter goes on: Next while there is a next page, else Finish.
+void TFormKiroWizard::UpdateDefaultButton() {
+    if (BtnNext->IsEnabled())
+        BtnNext->SetDefault();
+    else if (BtnFinish->IsEnabled())
+        BtnFinish->SetDefault();
 }
 
 void TFormKiroWizard::resetWizard() {
@@ -462,6 +474,7 @@ void TFormKiroWizard::PageShown(int page) {
     BtnBack->Enable(FFormEnabled && Nav.PreviousEnabled());
     BtnNext->Enable(FFormEnabled && Nav.NextEnabled());
     BtnFinish->Enable(FFormEnabled && Nav.FinishEnabled());
+    UpdateDefaultButton();
     BtnHelp->SetLabel(W(WizardHelpCaption(page)));
     // The caption changes per page ("Security Settings &Help" is the
     // longest): the button row is laid out again so the button takes the
@@ -521,6 +534,7 @@ void TFormKiroWizard::EnableForm(bool enabled) {
         BtnBack->Enable(Nav.PreviousEnabled());
         BtnNext->Enable(Nav.NextEnabled());
         BtnFinish->Enable(Nav.FinishEnabled());
+        UpdateDefaultButton();
     }
 }
 

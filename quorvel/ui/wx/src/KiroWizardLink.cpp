@@ -32,7 +32,7 @@ using kiro_wizard_view::UNumber;
 namespace {
 
 // The message boxes' Windows flags and the Yes answer (see ShowMessageBox).
-constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40;
+constexpr unsigned kYesNoWarning = 0x34, kInformation = 0x40, kDefaultSecond = 0x100;
 constexpr int kAnswerYes = 6;
 // The clock timer ticks once a second while the wizard's link is up.
 constexpr int kClockTickMs = 1000;
@@ -97,9 +97,10 @@ void TFormKiroWizard::DeviceOptionsChanged(std::uint32_t code, std::intptr_t tag
     for (TKiroWizardPage* page : FPages) page->DeviceOptionsChanged(code, tag);
 }
 
-bool TFormKiroWizard::Ask(const std::string& question) {
+bool TFormKiroWizard::Ask(const std::string& question, bool destructive) {
     if (QuestionHook) return QuestionHook(question);
-    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning) == kAnswerYes;
+    return ShowMessageBox(question, "Datalogger Setup", kYesNoWarning | (destructive ? kDefaultSecond : 0u)) ==
+           kAnswerYes;
 }
 
 void TFormKiroWizard::ConnectedChanged(bool connected) {

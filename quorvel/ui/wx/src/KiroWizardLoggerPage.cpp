@@ -116,10 +116,11 @@ void TWizardLoggerPage::AddInputs(TPageInputs& in) const { in.StationName = Name
 
 void TWizardLoggerPage::RebuildTypes() {
     const TDeviceRelationMap* relations = Wizard.FMap.DeviceRelationMap();
+    // Only the bits to turn on are set: the set starts empty.
     TOvsDevTypeSet supported;
     if (relations)
-        for (int c = 0; c < DevTypeCount; ++c)
-            supported.set(std::size_t(c), relations->SupportedDeviceTypes().test(std::size_t(c)));
+        for (std::size_t c = 0; c < std::size_t(DevTypeCount); ++c)
+            if (relations->SupportedDeviceTypes().test(c)) supported.set(c);
     FLoggerTypes = LoggerTypeList(supported, Wizard.UnSupportedLoggers);
     static_cast<TLoggerTypeList*>(lbLgrType)->Refill();
 }

@@ -250,7 +250,7 @@ bool TWizardProgramPage::ChooseProgramFile(std::string& file) {
 void TWizardProgramPage::SendProgramClick() {
     std::string file;
     if (!ChooseProgramFile(file)) return;
-    if (!Wizard.Ask(SendWarningText(file, Wizard.FLgrType))) return;
+    if (!Wizard.Ask(SendWarningText(file, Wizard.FLgrType), true)) return;
     Wizard.SyncedSession().SendProgram(file);
 }
 

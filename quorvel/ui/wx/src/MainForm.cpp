@@ -547,10 +547,8 @@ void TFormMain::OnCommand(wxCommandEvent& e) {
         // The page in the desktop's browser; without one, the address in words.
         const std::string url =
             FeedbackUrl(FPages->FeedbackSite, TMainWindowLogic::kProductName, TMainWindowLogic::kProductVersion);
-        if (const int pid = qel::platform::open_web_address(url); pid > 0)
-            qel::platform::reap_process_later(pid);
-        else
-            ShowMessage(FeedbackFailedText(url));
+        FFeedbackOpener.OnFailed = [this](const std::string& address) { ShowMessage(FeedbackFailedText(address)); };
+        FFeedbackOpener.Open(url);
         break;
     }
     default:
@@ -613,6 +611,11 @@ bool TFormMain::Confirm(const std::string& text) {
     return ShowMessageBox(text, "Quorvel", 0x24) == 6;
 }
 
+bool TFormMain::ConfirmDelete(const std::string& text) {
+    if (ConfirmHook) return ConfirmHook(text);
+    return ShowMessageBox(text, "Quorvel", 0x124) == 6;
+}
+
 bool TFormMain::ConfirmWarning(const std::string& text, bool yesCancel) {
     if (ConfirmHook) return ConfirmHook(text);
     using B = TQelMsgDlgBtn;
@@ -670,6 +673,7 @@ void TFormMain::CommandsChanged() {
     // The setup wizard, the station status and file control come later.
     for (int id : {ID_BtnAdd, ID_BtnEdit, ID_BtnStatusTable, ID_BtnFileControl}) tbMain->EnableTool(id, false);
     tbMain->Realize();
+    FitToolbarWidth();
     bar->Enable(ID_miConnect, c.connect);
     bar->SetLabel(ID_miConnect, W(c.connectCaption));
     bar->Enable(ID_miDeleteLogger, c.del);
@@ -690,6 +694,18 @@ void TFormMain::CommandsChanged() {
     bar->Enable(ID_miEditLogger, wizardFree && c.edit);
     tbMain->EnableTool(ID_BtnStatusTable, c.stationStatus);
     bar->Enable(ID_miStationStatus, c.stationStatus);
+}
+
+// A longer caption ("Disconnect" while connected) must not push the last
+// buttons behind the bar's overflow arrow: the window widens, up to the screen.
+void TFormMain::FitToolbarWidth() {
+    if (IsMaximized() || IsFullScreen() || IsIconized()) return;
+    tbMain->InvalidateBestSize();
+    const int need = tbMain->GetBestSize().x + GetSize().x - GetClientSize().x;
+    if (need <= GetSize().x) return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+    if (GetSize().x < screen) SetSize(std::min(need, screen), GetSize().y);
 }
 
 // Runs the setup wizard; its close selects the logger it set up and, after
@@ -950,6 +966,11 @@ void TFormMain::PageCommandsChanged() {
     PnlMain->BtnRetrieve->Enable(connected && type != 43 && type != 64);
     PnlMain->BtnAssociate->Enable(connected);
     PnlMain->updateProgramButtons();
+    // The pages: Clock/Program unless a collection runs, Monitor and Collect
+    // only while a logger is linked (a page left by the link is not live).
+    const auto tabs = FLogic->States().TabsEnabled();
+    const bool pageOn[] = {tabs.setup, tabs.monitor, tabs.collect};
+    for (std::size_t i = 0; i < 3 && i < PageControl->GetPageCount(); ++i) PageControl->GetPage(i)->Enable(pageOn[i]);
 }
 
 // The edition's tools: their paths and the about box's folders.

@@ -98,7 +98,8 @@ void TFormBackup::BtnRestoreClick() { Model.Restore(EditFilename->GetValue().utf
 
 void TFormBackup::ShowFileName(const std::string& name) { EditFilename->SetValue(wxString::FromUTF8(name)); }
 
-bool TFormBackup::Ask(const std::string& text) { return ShowMessage(text, 0x24) == 6 /* IDYES */; }
+// The one question: whether to overwrite a backup file; No is its default.
+bool TFormBackup::Ask(const std::string& text) { return ShowMessage(text, 0x124) == 6 /* IDYES */; }
 
 void TFormBackup::Say(const std::string& text, bool error) { ShowMessage(text, error ? 0x10 : 0); }
 

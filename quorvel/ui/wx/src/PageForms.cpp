@@ -147,9 +147,18 @@ void TFormDetails::FitColumns() {
     }
     const int extra = total + 4 - lvTables->GetClientSize().x;
     if (extra <= 0) return;
+    // Wider up to most of the screen; beyond that the file name column
+    // gives way (the other columns stay whole).
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
-    SetSize(std::min(GetSize().x + extra, area.width), GetSize().y);
+    const int widest = area.width * 9 / 10;
+    const int grow = std::min(extra, std::max(0, widest - GetSize().x));
+    if (grow > 0) SetSize(GetSize().x + grow, GetSize().y);
+    if (grow < extra) {
+        constexpr int kFileColumn = 1, kNarrowest = 120;
+        const int file = lvTables->GetColumnWidth(kFileColumn);
+        lvTables->SetColumnWidth(kFileColumn, std::max(kNarrowest, file - (extra - grow)));
+    }
 }
 
 void TFormDetails::ShowResults() {
@@ -330,9 +339,10 @@ void TFormCollect::ShowMessage(const std::string& text) {
     wxMessageBox(W(text), "Quorvel", wxOK, this);
 }
 
+// The page's one question is whether to overwrite the data files: No is its default.
 bool TFormCollect::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void TFormCollect::ControlsChanged() {
@@ -535,9 +545,11 @@ void TClockProgramPanel::ShowErrorHelp(const std::string& text, std::uint32_t he
         TQelForm::HelpShowContext(int(helpContext));
 }
 
+// The page's questions (a collection aborted, the logger's data lost, a
+// file replaced) all lose something on Yes: No is their default.
 bool TClockProgramPanel::Confirm(const std::string& text) {
     if (ConfirmHook) return ConfirmHook(text);
-    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxICON_WARNING, this) == wxYES;
+    return wxMessageBox(W(text), "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void TClockProgramPanel::ClockOffsetChanged() {

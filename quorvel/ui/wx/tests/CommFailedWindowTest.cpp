@@ -96,6 +96,24 @@ TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     quorvel::test::Pump();
     EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed_no_messages"));
 
+    // A refused security code: the line worked, the note points at the
+    // code; OK is the default button and has the focus, so Enter presses it.
+    quorvel::test::Click(form->OKButton);
+    dlg.Execute("Failed to connect to Radio.\r\nThe datalogger security code is not valid.", "Radio", false);
+    rig.Settle(200);
+    ASSERT_TRUE(form->stNoMessages->IsShown());
+    note = form->stNoMessages->GetLabel().utf8_string();
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    EXPECT_EQ(note,
+              "Radio answered but did not accept the security code. Enter the datalogger's security code with "
+              "Edit Datalogger Setup, then connect again.");
+    EXPECT_EQ(note.find("power"), std::string::npos);
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), form->GetClientSize()).Contains(form->stNoMessages->GetRect()));
+    quorvel::test::Pump();
+    EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed_security"));
+    EXPECT_EQ(form->GetDefaultItem(), form->OKButton);
+    EXPECT_EQ(wxWindow::FindFocus(), form->OKButton);
+
     // Without Quindle at the local IPC the button starts the program.
     fs::path out = commfailedtest::DummyQuindle(rig.work);
     form->Model().ProgramFolder = rig.work.string();

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace quorvel {
@@ -68,6 +69,26 @@ protected:
     static std::string HelpPage() {
         maintest::PumpUntil([] { return HelpFrame() && HelpFrame()->IsShown() && !HelpOpenedPage().empty(); }, 5000);
         return fs::path(HelpOpenedPage()).filename().string();
+    }
+
+    // Opens Backup/Restore Network and, once its settings client has its
+    // session, hands the window to `drive`; a window still open after that
+    // is cancelled. True when it closed by itself.
+    bool RunBackupWindow(const std::function<void(TFormBackup&)>& drive) {
+        bool closed = false;
+        form->CallAfter([&] {
+            TFormBackup* backup = nullptr;
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* b = dynamic_cast<TFormBackup*>(top); b && b->IsShown()) backup = b;
+            if (!backup) return;
+            maintest::PumpUntil([&] { return backup->Model.ServerSettings.ServerConnection() != nullptr; });
+            maintest::PumpUntil([] { return false; }, 200);
+            drive(*backup);
+            closed = maintest::PumpUntil([&] { return !backup->IsShown(); });
+            if (!closed) backup->EndModal(wxID_CANCEL);
+        });
+        Command(TFormMain::ID_miBackup);
+        return closed;
     }
 
     maintest::MainWindowApp app{"qfirsthour"};
@@ -205,36 +226,110 @@ TEST_F(FirstHour, GiveFeedbackWithoutABrowserSaysWhatToDo) {
     EXPECT_NE(messages[0].find("product-feedback?product=Quorvel&version="), std::string::npos);
 }
 
+// Give Feedback where the desktop's opener runs but fails (gio with no
+// browser registered ends with a failure exit) says so as when there is no
+// opener; an opener that hands the page over says nothing.
+TEST_F(FirstHour, GiveFeedbackTellsAnOpenerThatFailed) {
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    for (const int exitCode : {2, 0}) {
+        const fs::path tools = work / ("opener-" + std::to_string(exitCode));
+        fs::create_directories(tools);
+        const fs::path ran = tools / "ran";
+        {
+            std::ofstream gio(tools / "gio");
+            gio << "#!/bin/sh\necho \"$@\" > '" << ran.string() << "'\nexit " << exitCode << "\n";
+        }
+        fs::permissions(tools / "gio", fs::perms::owner_all);
+        messages.clear();
+        ::setenv("PATH", tools.c_str(), 1);
+        Command(TFormMain::ID_miFeedback);
+        ::setenv("PATH", saved.c_str(), 1);
+        ASSERT_TRUE(maintest::PumpUntil([&] { return fs::exists(ran) && fs::file_size(ran) > 0; })) << exitCode;
+        if (exitCode != 0) {
+            ASSERT_TRUE(maintest::PumpUntil([&] { return !messages.empty(); }));
+            EXPECT_EQ(messages[0].rfind("The feedback page could not be opened", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find("product-feedback?product=Quorvel&version="), std::string::npos);
+        } else {
+            maintest::PumpUntil([] { return false; }, 500);  // the opener's end has been seen
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+    }
+}
+
 // Backup/Restore Network offers "backups/Quorvel.bkp" in the hosted
 // server's working folder, and Backup takes that name as it is.
 TEST_F(FirstHour, TheNetworkBackupTakesItsDefaultName) {
     std::string offered, told;
-    bool closed = false;
-    form->CallAfter([&] {
-        TFormBackup* backup = nullptr;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* b = dynamic_cast<TFormBackup*>(top); b && b->IsShown()) backup = b;
-        if (!backup) return;
-        offered = backup->EditFilename->GetValue().utf8_string();
-        backup->ShowMessage = [&](const std::string& text, unsigned) {
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miBackup); }));
+    const bool closed = RunBackupWindow([&](TFormBackup& backup) {
+        offered = backup.EditFilename->GetValue().utf8_string();
+        backup.ShowMessage = [&](const std::string& text, unsigned) {
             told = text;
             return 1;
         };
-        maintest::PumpUntil([&] { return backup->Model.ServerSettings.ServerConnection() != nullptr; });
-        maintest::PumpUntil([] { return false; }, 200);
-        EXPECT_TRUE(test::Screenshot(backup, "network_backup_default"));
-        test::Click(backup->BtnBackup);
-        closed = maintest::PumpUntil([&] { return !backup->IsShown(); });
-        if (!closed) backup->EndModal(wxID_CANCEL);
+        EXPECT_TRUE(test::Screenshot(&backup, "network_backup_default"));
+        test::Click(backup.BtnBackup);
     });
-    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miBackup); }));
-    Command(TFormMain::ID_miBackup);
     const std::string expected =
         (fs::path(form->Logic().MirexServer.WorkingDirectory()) / "backups" / "Quorvel.bkp").string();
     EXPECT_EQ(offered, expected);
     EXPECT_TRUE(closed);
     EXPECT_EQ(told, "Network backed up to " + expected);
     EXPECT_TRUE(fs::exists(expected));
+}
+
+// A restore of the network ends the link: the Clock/Program page comes to
+// the front, the Monitor and Collect pages are disabled and the Collect page
+// no longer shows the areas of the logger it left; Start does nothing there.
+// A new link shows the logger again.
+TEST_F(FirstHour, ARestoreLeavesNoPageLiveOnTheOldLink) {
+    // Backup, then Restore; every question is answered Yes.
+    auto backupWindow = [&](bool restore) {
+        return RunBackupWindow([&](TFormBackup& backup) {
+            backup.ShowMessage = [](const std::string&, unsigned) { return 6; };
+            test::Click(restore ? backup.BtnRestore : backup.BtnBackup);
+        });
+    };
+    ASSERT_TRUE(maintest::PumpUntil([&] { return form->GetMenuBar()->IsEnabled(TFormMain::ID_miBackup); }));
+    ASSERT_TRUE(backupWindow(false));
+
+    app.Connect("Hilltop");
+    ASSERT_FALSE(HasFatalFailure());
+    // "Disconnect" is longer than "Connect": no button went behind the arrow.
+    test::Pump();
+    form->GetToolBar()->InvalidateBestSize();
+    EXPECT_LE(form->GetToolBar()->GetBestSize().x, form->GetToolBar()->GetSize().x);
+    form->Logic().States().ShowPage(2);
+    test::Pump();
+    ASSERT_EQ(form->PageControl->GetSelection(), 2);
+    ASSERT_TRUE(form->PageControl->GetPage(2)->IsEnabled());
+    ASSERT_TRUE(form->FormCollect->gbFS1->IsShown());
+    ASSERT_TRUE(form->FormCollect->BtnCollect->IsEnabled());
+
+    ASSERT_TRUE(backupWindow(true));
+    test::Pump();
+    EXPECT_EQ(form->Logic().States().ConnState(), TConnectionState::csDisconnected);
+    EXPECT_EQ(form->PageControl->GetSelection(), 0);
+    EXPECT_TRUE(form->PageControl->GetPage(0)->IsEnabled());
+    EXPECT_FALSE(form->PageControl->GetPage(1)->IsEnabled());
+    EXPECT_FALSE(form->PageControl->GetPage(2)->IsEnabled());
+    TCollectTab& collect = form->FormCollect->Logic();
+    EXPECT_FALSE(form->FormCollect->gbFS1->IsShown());
+    EXPECT_EQ(form->FormCollect->lvTables->GetItemCount(), 0);
+    ASSERT_TRUE(collect.CurrLgr.empty());
+    collect.BtnCollectClick();
+    EXPECT_FALSE(collect.CollectingData());
+    EXPECT_TRUE(test::Screenshot(form, "main_window_after_restore"));
+
+    // The link made again: the Collect page is the logger's once more.
+    app.Connect("Hilltop");
+    ASSERT_FALSE(HasFatalFailure());
+    form->Logic().States().ShowPage(2);
+    test::Pump();
+    EXPECT_TRUE(form->PageControl->GetPage(2)->IsEnabled());
+    EXPECT_EQ(collect.CurrLgr, "Hilltop");
+    EXPECT_TRUE(form->FormCollect->gbFS1->IsShown());
 }
 
 // The terminal stays beside the main window: the main window still works

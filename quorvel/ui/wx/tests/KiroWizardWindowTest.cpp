@@ -576,6 +576,27 @@ TEST_F(KiroWizardWindow, EveryPageFitsAtTheFirstSize) {
     test::Pump();
 }
 
+// The keyboard: Next and Previous have their letters, Enter presses Next
+// (the default button) from any control that does not take Enter itself,
+// and Escape cancels the wizard as its Cancel button does.
+TEST_F(KiroWizardWindow, EnterGoesNextAndEscapeCancels) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    EXPECT_EQ(Form().BtnNext->GetLabel(), "&Next");
+    EXPECT_EQ(Form().BtnBack->GetLabel(), "&Previous");
+    EXPECT_EQ(Form().GetDefaultItem(), Form().BtnNext);
+    ChooseDirectLogger("Dam");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Form().GetDefaultItem(), Form().BtnNext);
+    Shot("kiro_wizard_keys");
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(Form().cbComPort);
+    Form().GetEventHandler()->ProcessEvent(escape);
+    test::Pump();
+    EXPECT_FALSE(wizard->Showing());
+}
+
 TEST_F(KiroWizardWindow, PagesShowTheirTextsAndTheGridTakesOnlyAddresses) {
     wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
     test::Pump();

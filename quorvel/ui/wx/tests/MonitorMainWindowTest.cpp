@@ -83,12 +83,17 @@ TEST(MonitorMainWindow, CellsFollowTheRecordsAndPortsAndFlagsSwitchAFlag) {
         rec = text(0);
     }
     EXPECT_TRUE(test::Screenshot(form, "MonitorMainWindow"));
+    // The tab's buttons stand apart, as a tool bar's do.
+    EXPECT_GE(mon->BtnDelete->GetPosition().x - mon->BtnAdd->GetRect().GetRight(), 5);
+    EXPECT_GE(mon->BtnPortFlag->GetPosition().x - mon->BtnDelete->GetRect().GetRight(), 5);
 
-    // Port/Flag: the window opens on the logger; a click switches Flag(1) through the server.
+    // Port/Flag: the window opens on the logger, over the main window (no
+    // place stored yet); a click switches Flag(1) through the server.
     test::Click(mon->BtnPortFlag);
     TFormBoolDisplay* bools = mon->BooleanDialog.Form();
     ASSERT_TRUE(bools);
     ASSERT_TRUE(MonMainUntil([&] { return bools->IsShown() && bools->Model.Displays().size() == 24; }));
+    EXPECT_TRUE(form->GetScreenRect().Contains(bools->GetScreenRect().GetPosition())) << bools->GetPosition().x;
     TBoolDisplayModel& m = bools->Model;
     auto advanceUntil = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 30 && !done(); ++i) {

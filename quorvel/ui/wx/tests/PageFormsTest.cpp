@@ -250,6 +250,23 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     test::Click(details->OKButton);
     EXPECT_FALSE(details->IsShown());
 
+    // A very long file name: the window stays within the screen and the
+    // file name column gives way, so the Output Format column stays whole.
+    results.Clear();
+    results.Cancelled = false;
+    results.AddFileInfo("Public", (rig.work / (std::string(180, 'x') + ".dat")).string(), 1, 3, 3, false);
+    details->ShowResults();
+    test::Pump();
+    const int screen = wxGetDisplaySize().x;
+    EXPECT_LE(details->GetSize().x, screen * 9 / 10 + 1);
+    int right = 0;
+    for (int c = 0; c < details->lvTables->GetColumnCount(); ++c) right += details->lvTables->GetColumnWidth(c);
+    EXPECT_LE(right, details->lvTables->GetClientSize().x);
+    EXPECT_GE(details->lvTables->GetColumnWidth(3),
+              details->lvTables->GetTextExtent(details->lvTables->GetItemText(0, 3)).x);
+    test::Screenshot(details, "collection_results_long_name");
+    test::Click(details->OKButton);
+
     // A column the user sizes keeps its width in the logger's ini file.
     page->lvTables->SetColumnWidth(0, 120);
     wxListEvent drag(wxEVT_LIST_COL_END_DRAG, page->lvTables->GetId());

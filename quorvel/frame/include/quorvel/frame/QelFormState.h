@@ -44,6 +44,8 @@ public:
     virtual bool IsSizeable() const = 0;
     virtual std::vector<TQelRect> Monitors() const = 0;
     virtual TQelRect PrimaryScreen() const = 0;
+    // Over the window's owner (on the screen without one).
+    virtual void CentreOnOwner() {}
 };
 
 // The bounds moved into the union of the monitors: right and bottom edges

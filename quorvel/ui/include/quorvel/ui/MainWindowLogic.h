@@ -57,6 +57,8 @@ public:
     // Yes (true) or No.
     virtual bool Confirm(const std::string& text) = 0;
     // A warning with Yes and No, or with Yes and Cancel; true on Yes.
+    // A question whose Yes deletes something: Yes and No, No the default.
+    virtual bool ConfirmDelete(const std::string& text) { return Confirm(text); }
     virtual bool ConfirmWarning(const std::string& text, bool yesCancel) {
         (void)yesCancel;
         return Confirm(text);

@@ -5,6 +5,7 @@
 #include "quorvel/client/StringLoader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,25 @@ std::string FeedbackUrl(const std::string& site, const std::string& product, con
 // Give Feedback when the desktop has no web browser to open the page: what
 // failed and the address to open by hand ("STR_FeedbackFailed", "Main").
 std::string FeedbackFailedText(const std::string& url);
+
+// Opens a web address with the desktop's opener and tells OnFailed when no
+// browser took it: no opener at all, or an opener that ended with a failure
+// exit (gio where no browser is registered). The opener hands the address
+// over and ends; its end is watched on the main loop for up to 10 s, after
+// which it is left to end on its own.
+class TWebPageOpener {
+public:
+    TWebPageOpener() = default;
+    TWebPageOpener(const TWebPageOpener&) = delete;
+    TWebPageOpener& operator=(const TWebPageOpener&) = delete;
+    ~TWebPageOpener();
+    std::function<void(const std::string& url)> OnFailed;
+    void Open(const std::string& url);
+
+private:
+    void Watch(int pid, const std::string& url, int round);
+    std::uint64_t FTimer = 0;
+};
 
 // The calibration wizard's arguments, one per value (no command string).
 std::vector<std::string> CalibrationWizardArgs(const std::string& host, const std::string& station,

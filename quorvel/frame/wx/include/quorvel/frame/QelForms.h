@@ -68,6 +68,7 @@ private:
     bool IsSizeable() const override;
     std::vector<TQelRect> Monitors() const override;
     TQelRect PrimaryScreen() const override;
+    void CentreOnOwner() override;
     TWindowState currentState() const;
 
     wxTopLevelWindow* FWindow;

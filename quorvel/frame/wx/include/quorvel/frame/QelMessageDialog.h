@@ -29,6 +29,8 @@ public:
     std::string ClipboardText() const;
     // Ends a modal dialog with the result, hides a modeless one.
     void Finish(int result);
+    // Makes the button the one Enter presses (and gives it the focus).
+    void SetDefaultButton(TQelMsgDlgBtn button);
 
 private:
     int FModalResult = mrNone;

@@ -52,6 +52,7 @@ public:
 private:
     void AddLine(const std::string& text, TCommFailedLine kind);
     void ShowNoMessages(bool show);
+    bool SecurityFailure() const;
     std::unique_ptr<TCommFailedModel> FModel;
 };
 

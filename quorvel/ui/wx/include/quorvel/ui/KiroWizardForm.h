@@ -305,7 +305,9 @@ private:
     void PushToWidgets();
     void FillComPath(TComPath& path);
     void LoadPagesFromPath(const TComPath& path);
-    bool Ask(const std::string& question);
+    // A question with Yes and No; one that loses data (`destructive`) has No as its default.
+    bool Ask(const std::string& question, bool destructive = false);
+    void UpdateDefaultButton();
     int RunModal(wxDialog& dialog);
     void CloseWizard();
     void resetWizard();

@@ -5,6 +5,7 @@
 
 #include "quorvel/collect/CollectAreaManager.h"
 #include "quorvel/collect/DataCollector.h"
+#include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/ui/MainWindowLogic.h"
 #include "quorvel/ui/MainWindowPages.h"
 #include "quorvel/frame/QelForms.h"
@@ -102,6 +103,7 @@ private:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool ConfirmWarning(const std::string& text, bool yesCancel) override;
+    bool ConfirmDelete(const std::string& text) override;
     std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
     void ListChanged() override;
@@ -137,12 +139,15 @@ private:
     std::unique_ptr<TTerminalEmulatorDialog> FTerminal;
     std::vector<std::string> FLanguages;
     std::vector<std::string> FAboutPaths;
+    // Give Feedback's page in the desktop's browser.
+    TWebPageOpener FFeedbackOpener;
     void BuildPages(wxWindow* tsSetup, wxWindow* tsCollect);
     int RunModal(wxDialog& dialog);
     void OptionsClick();
     void TerminalClick();
     void LanguageClick(std::size_t index);
     void PageCommandsChanged();
+    void FitToolbarWidth();
     std::unique_ptr<TRichTextSummaryTarget> FSummary;
     std::unique_ptr<TCommFailedDialog> FCommFailed;
     std::unique_ptr<class TFileControlDialog> FFileControl;
