@@ -101,7 +101,8 @@ void TFormBackup::ShowFileName(const std::string& name) { EditFilename->SetValue
 // The one question: whether to overwrite a backup file; No is its default.
 bool TFormBackup::Ask(const std::string& text) { return ShowMessage(text, 0x124) == 6 /* IDYES */; }
 
-void TFormBackup::Say(const std::string& text, bool error) { ShowMessage(text, error ? 0x10 : 0); }
+// Every outcome, failure or success, is told in a plain message box.
+void TFormBackup::Say(const std::string& text, bool) { ShowMessage(text, 0); }
 
 void TFormBackup::CloseWindow(bool ok) { Finish(ok ? wxID_OK : wxID_CANCEL); }
 

@@ -136,7 +136,7 @@ TEST(BackupWindow, RestoreFailuresStayOpenOrClose) {
         EXPECT_FALSE(dlg.execute("", name, work)) << c.file;
         ASSERT_EQ(run.messages.size(), 1u) << c.file;
         EXPECT_EQ(run.messages[0].first, "Error restoring Network.\r\n" + c.reason) << c.forced;
-        EXPECT_EQ(run.messages[0].second, 0x10u);
+        EXPECT_EQ(run.messages[0].second, 0u) << "a plain message box";
         EXPECT_EQ(open, c.staysOpen) << c.forced;
         EXPECT_EQ(name, c.file);
     }
