@@ -62,20 +62,9 @@ std::string FcText(std::string_view key, const std::string& english) {
     return GetTranslatedString(key, "FileControlForm", english);
 }
 
-std::string FcConfirmDeleteText(const std::vector<std::string>& names) {
-    constexpr std::size_t kListed = 10;
-    std::string text = FcText(
-        "CONFIRMDELETE", "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?");
-    text += "\r";
-    const std::size_t shown = names.size() > kListed ? kListed - 1 : names.size();
-    for (std::size_t i = 0; i < shown; ++i) text += "\r   " + names[i];
-    if (shown < names.size()) {
-        std::string more = FcText("DELETEMORE", "and %d more files");
-        if (const auto at = more.find("%d"); at != std::string::npos)
-            more.replace(at, 2, std::to_string(names.size() - shown));
-        text += "\r   " + more;
-    }
-    return text;
+std::string FcConfirmDeleteText() {
+    return FcText("CONFIRMDELETE",
+                  "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?");
 }
 
 std::string FcReasonText(TFcReply reply, std::uint32_t outcome, const std::string& device) {
@@ -257,11 +246,10 @@ void TFileControlOps::StartSend() {
             }
             sendingAction = -1;
         } else {
-            const std::string running = FPort.RunningProgram();
-            auto info = FileInfo(name);
-            auto choice = FUi.RunOptions ? FUi.RunOptions(name, running, info && info->runNow,
-                                                          info && info->runOnStart, FPort.HasCard(), true)
-                                         : std::nullopt;
+            // A program about to be sent starts with run now and run on power-up checked.
+            auto choice = FUi.RunOptions
+                              ? FUi.RunOptions(name, FPort.RunningProgram(), true, true, FPort.HasCard(), true)
+                              : std::nullopt;
             if (choice) {
                 sendingAction = choice->Action;
                 programFileName = name;
@@ -529,7 +517,7 @@ void TFileControlOps::DeleteSelection() {
     const auto yes = [&](const std::string& text) {
         return FUi.Ask && FUi.Ask(text, FcConfirmText(), TFcButtons::YesNo) == TFcAnswer::Yes;
     };
-    if (!yes(FcConfirmDeleteText(filesToDelete))) {
+    if (!yes(FcConfirmDeleteText())) {
         filesToDelete.clear();
         return;
     }

@@ -32,6 +32,29 @@ std::string RfText(std::string_view key, const std::string& english) {
 
 std::string RfTimeText(std::int64_t ns) { return FormatDateTime("c", LgrDateToDateTime(ns)); }
 
+// The order of two rows by a column (-1 name, 0 size, 1 type, 2 modified,
+// 3 created, 4 attributes): sizes and times by their values when both cells
+// hold one, else the cell texts without regard to case.
+bool RfLess(int column, const TElementRecord& a, const TElementRecord& b) {
+    switch (column) {
+        case 0:
+            if (!a.fileSize.empty() && !b.fileSize.empty()) return a.size < b.size;
+            return text::less(a.fileSize, b.fileSize);
+        case 1:
+            return text::less(a.elemTypeStr, b.elemTypeStr);
+        case 2:
+            if (!a.LastWriteTime.empty() && !b.LastWriteTime.empty()) return a.lastWrite < b.lastWrite;
+            return text::less(a.LastWriteTime, b.LastWriteTime);
+        case 3:
+            if (!a.CreationTime.empty() && !b.CreationTime.empty()) return a.created < b.created;
+            return text::less(a.CreationTime, b.CreationTime);
+        case 4:
+            return text::less(a.attributes, b.attributes);
+        default:
+            return text::less(a.elemName, b.elemName);
+    }
+}
+
 }  // namespace
 
 // ---- path syntax ---------------------------------------------------------------------------------
@@ -85,7 +108,7 @@ bool TRemoteFileModel::ReadElements(TQelStream& msg, std::vector<TElementRecord>
         TElementRecord e;
         e.elemName = msg.readAsciiStringLen(nameLen);
         e.elemType = msg.readUInt31();
-        e.elemTypeStr = e.elemType == 1 ? "Directory" : "File";
+        e.elemTypeStr = e.elemType == 1 ? RfText("DIR", "Directory") : RfText("FL", "File");
         const std::uint32_t attrs = msg.readUInt31();
         if (msg.cmpEnd() > 0 || attrs > msg.Remaining() / 8) return false;
         bool ended = false;
@@ -101,9 +124,15 @@ bool TRemoteFileModel::ReadElements(TQelStream& msg, std::vector<TElementRecord>
             case 2: e.isHidden = msg.readBool(); break;
             case 3: e.isSystem = msg.readBool(); break;
             case 4: e.isTemporary = msg.readBool(); break;
-            case 5: e.CreationTime = RfTimeText(msg.readInt8()); break;
+            case 5:
+                e.created = msg.readInt8();
+                e.CreationTime = RfTimeText(e.created);
+                break;
             case 6: e.LastAccessTime = RfTimeText(msg.readInt8()); break;
-            case 7: e.LastWriteTime = RfTimeText(msg.readInt8()); break;
+            case 7:
+                e.lastWrite = msg.readInt8();
+                e.LastWriteTime = RfTimeText(e.lastWrite);
+                break;
             case 8:
                 e.size = msg.readInt8();
                 if (e.size > 0) e.fileSize = FormatNumber("%n ", static_cast<double>(e.size) / 1000.0) + RfText("KBYTES", " KB");
@@ -286,6 +315,10 @@ void TRemoteFileModel::OnListing(std::uint32_t outcome, TQelMsg* msg) {
             const bool less = text::less(a.elemName, b.elemName);
             return sortForward ? less : text::less(b.elemName, a.elemName);
         });
+        if (TypeOrder)
+            std::stable_sort(Rows.begin(), Rows.end(), [this](const TElementRecord& a, const TElementRecord& b) {
+                return RfLess(1, sortForward ? a : b, sortForward ? b : a);
+            });
     } else if (!testPath.empty()) {
         // The typed path is no folder: it names the file.
         CurrDir = TRemotePathSyntax::FolderPart(testPath);
@@ -439,26 +472,9 @@ void TRemoteFileModel::FinishSelection() {
 void TRemoteFileModel::SortBy(int column) {
     if (column == sortColumn) sortForward = !sortForward;
     sortColumn = column;
-    auto key = [column](const TElementRecord& e) -> const std::string& {
-        switch (column) {
-        case 1: return e.elemTypeStr;
-        case 2: return e.LastWriteTime;
-        case 3: return e.CreationTime;
-        case 4: return e.attributes;
-        default: return e.elemName;
-        }
-    };
-    std::stable_sort(Rows.begin(), Rows.end(), [&](const TElementRecord& a, const TElementRecord& b) {
-        bool less;
-        if (column == 0 && !a.fileSize.empty() && !b.fileSize.empty())
-            less = a.size < b.size;
-        else
-            less = text::less(key(a), key(b));
-        if (!sortForward) {
-            if (column == 0 && !a.fileSize.empty() && !b.fileSize.empty()) return b.size < a.size;
-            return text::less(key(b), key(a));
-        }
-        return less;
+    const bool forward = sortForward;
+    std::stable_sort(Rows.begin(), Rows.end(), [column, forward](const TElementRecord& a, const TElementRecord& b) {
+        return forward ? RfLess(column, a, b) : RfLess(column, b, a);
     });
     Changed();
 }

@@ -179,10 +179,8 @@ void TTableFillModel::WireClients() {
 
 void TTableFillModel::Open(TServerConnection* connection, const std::string& station) {
     FRows.clear();
-    if (FKind == TKind::FillInfo) {
-        FLastColumn = -1;
-        FAscending = true;
-    }
+    FLastColumn = -1;
+    FAscending = true;
     currStation = station;
     FView->ShowTables();
     if (DataCollector.ServerConnection()) {

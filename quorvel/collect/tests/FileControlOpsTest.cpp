@@ -288,7 +288,7 @@ TEST_F(Ops, TextsComeFromTheStringFileOfTheLanguage) {
     ops->Selected = {"Pump.qpa"};
     ops->DeleteSelection();
     EXPECT_EQ(shown, std::vector<std::string>{"message: Bitte eine Datei wählen."});
-    EXPECT_EQ(asked, std::vector<std::string>{"Bestätigen: Löschen?\r\r   Pump.qpa"});
+    EXPECT_EQ(asked, std::vector<std::string>{"Bestätigen: Löschen?"});
     EXPECT_EQ(FcReasonText(TFcReply::Delete, 5, "CRD"), "CRD ist voll.");
     EXPECT_EQ(FcReasonText(TFcReply::Delete, 2, "CRD"), "The communication link with the station failed");
     const TFormatSettings saved = FormatSettings();
@@ -297,39 +297,44 @@ TEST_F(Ops, TextsComeFromTheStringFileOfTheLanguage) {
     SetFormatSettings(saved);
 }
 
-// The delete question says which files go: the selection in its order, each
-// once; a long selection shows its first nine and how many more.
-TEST_F(Ops, TheDeleteQuestionNamesTheFilesItDeletes) {
+// The delete question is the window's own text, whatever and however many
+// files are selected.
+TEST_F(Ops, TheDeleteQuestionIsTheWindowsText) {
     const std::string question =
-        "Confirm Action: This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?\r";
+        "Confirm Action: This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?";
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("F" + std::to_string(i) + ".dat");
-    std::vector<std::string> ten(twelve.begin(), twelve.begin() + 10);
-    auto listed = [](const std::vector<std::string>& names, std::size_t n) {
-        std::string out;
-        for (std::size_t i = 0; i < n; ++i) out += "\r   " + names[i];
-        return out;
-    };
-    const struct {
-        std::vector<std::string> selected;
-        std::string expected;
-    } cases[] = {
-        {{"Calib.qpa"}, question + "\r   Calib.qpa"},
-        {{"Calib.qpa", "D.dat", "Calib.qpa"}, question + "\r   Calib.qpa\r   D.dat"},
-        {ten, question + listed(ten, 10)},
-        {twelve, question + listed(twelve, 9) + "\r   and 3 more files"},
-    };
-    for (const auto& c : cases) {
+    const std::vector<std::string> cases[] = {{"Calib.qpa"}, {"Calib.qpa", "D.dat", "Calib.qpa"}, twelve};
+    for (const auto& selected : cases) {
         port.files["CPU"].clear();
-        for (const auto& n : c.selected) port.files["CPU"].push_back(File(n));
+        for (const auto& n : selected) port.files["CPU"].push_back(File(n));
         auto ops = Make();
-        ops->Selected = c.selected;
+        ops->Selected = selected;
         asked.clear();
         answers = {TFcAnswer::No};
         ops->DeleteSelection();
-        EXPECT_EQ(asked, std::vector<std::string>{c.expected});
+        EXPECT_EQ(asked, std::vector<std::string>{question});
         EXPECT_TRUE(port.Take().empty()) << "No deletes nothing";
     }
+}
+
+// A program about to be sent is offered with run now and run on power-up
+// checked, whatever a file of that name on the logger has.
+TEST_F(Ops, SendingAProgramPresetsRunNowAndRunOnPowerUp) {
+    port.files["CPU"] = {File("Pump.qpa")};
+    existing = {"/l/Pump.qpa", "/l/New.qpa"};
+    std::vector<std::string> offered;
+    TFileControlUi ui = Ui();
+    ui.RunOptions = [&](const std::string& name, const std::string&, bool runNow, bool powerUp, bool,
+                        bool sending) -> std::optional<TFcRunChoice> {
+        offered.push_back(name + (runNow ? " now" : "") + (powerUp ? " powerup" : "") + (sending ? " sending" : ""));
+        return std::nullopt;
+    };
+    TFileControlOps ops(port, ui, 44, true);
+    ops.SendFiles({"/l/Pump.qpa"});
+    ops.SendFiles({"/l/New.qpa"});
+    EXPECT_EQ(offered, (std::vector<std::string>{"Pump.qpa now powerup sending", "New.qpa now powerup sending"}));
+    EXPECT_TRUE(port.Take().empty()) << "Cancel sends nothing";
 }
 
 TEST(FileControlTexts, ReasonTextsPerAcknowledgement) {

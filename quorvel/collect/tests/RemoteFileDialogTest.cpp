@@ -2,12 +2,14 @@
 // and its element reader against hand-written listings.
 #include "quorvel/collect/RemoteFileDialog.h"
 
+#include "GermanStrings.h"
 #include "NetmapRig.h"
 
 #include "qel/platform/mirex_standin_files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -174,6 +176,80 @@ TEST(RemoteDialogReader, ElementsAndFilters) {
     } cases[] = {{"B.DA", true}, {"A.DATA", false}, {"NOEXT", false}, {"x.dat", true}};
     for (auto& c : cases) EXPECT_EQ(TRemoteFileModel::PassesFilter(c.name, "*.DAT"), c.listed) << c.name;
     EXPECT_TRUE(TRemoteFileModel::PassesFilter("NOEXT", "*.*"));
+}
+
+// A column sorts sizes and times by their values when both cells hold one,
+// else by the cell texts; a second click on the same column reverses.
+TEST(RemoteDialogSort, SizesAndTimesByValueElseByText) {
+    auto row = [](const char* name, std::int64_t size, std::int64_t written) {
+        TElementRecord r;
+        r.elemName = name;
+        r.elemType = size < 0 ? 1 : 2;
+        r.elemTypeStr = size < 0 ? "Directory" : "File";
+        if (size >= 0) {
+            r.size = size;
+            r.fileSize = std::to_string(size);  // texts that do not sort as the sizes do
+        }
+        r.lastWrite = written;
+        r.LastWriteTime = written ? "t" + std::to_string(written) : "";
+        return r;
+    };
+    TRemoteFileModel m;
+    m.Rows = {row("b", 900, 90), row("Dir", -1, 0), row("a", 1000, 100000), row("c", 20, 5)};
+    auto names = [&] {
+        std::string out;
+        for (auto& r : m.Rows) out += r.elemName + " ";
+        return out;
+    };
+    m.SortBy(0);  // "Size": the folder's empty cell first (as text), then by bytes
+    EXPECT_EQ(names(), "Dir c b a ");
+    m.SortBy(0);
+    EXPECT_EQ(names(), "a b c Dir ");
+    m.SortBy(2);  // "Date Modified", still backwards: by time, the empty cell last
+    EXPECT_EQ(names(), "a b c Dir ");
+    m.SortBy(2);
+    EXPECT_EQ(names(), "Dir c b a ");
+    m.SortBy(1);  // "Type"
+    EXPECT_EQ(names(), "Dir c b a ");
+}
+
+// The type texts of the listing come from the string file.
+TEST(RemoteDialogReader, TypeTextsAreTranslated) {
+    quorveltest::TGermanStrings strings(
+        "rf_strings", R"(<group name="RemoteFileDialog">)"
+                      R"(<string name="DIR"><english>Directory</english><translated>Ordner</translated></string>)"
+                      R"(<string name="FL"><english>File</english><translated>Datei</translated></string>)"
+                      R"(</group>)");
+    ASSERT_TRUE(strings.loader->loadLanguages());
+    ASSERT_TRUE(strings.loader->setLanguage(1031u));
+    TQelStream m(
+        Hex("00000002"
+            "00000001"
+            "46"
+            "00000001"
+            "00000000"
+            "00000001"
+            "61"
+            "00000002"
+            "00000000"));
+    std::vector<TElementRecord> out;
+    ASSERT_TRUE(TRemoteFileModel::ReadElements(m, out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].elemTypeStr, "Ordner");
+    EXPECT_EQ(out[1].elemTypeStr, "Datei");
+}
+
+// In the icon and list views a listing puts the folders before the files.
+TEST_F(RemoteDialog, TheListViewsOrderAListingByType) {
+    Start("/Data/x.dat", "All Files (*.*)|*.*");
+    std::filesystem::create_directory(rig.work / "files" / "Data" / "Zeta");
+    model.Refresh();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Weir.Hourly.dat", "Weir.Public.csv", "Zeta"}));
+    model.TypeOrder = true;
+    model.Refresh();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Zeta", "Weir.Hourly.dat", "Weir.Public.csv"}));
 }
 
 }  // namespace

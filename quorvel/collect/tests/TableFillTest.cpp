@@ -148,6 +148,12 @@ TEST_F(TableFill, CheckMarksSelectAllAndSorting) {
     EXPECT_EQ(Names(m), (std::vector<std::string>{"A", "b"}));
     m.SortBy(1);
     EXPECT_EQ(Names(m), (std::vector<std::string>{"b", "A"}));
+    // Starting the view again forgets the last column: the same header
+    // sorts ascending on its next click.
+    m.Open(nullptr, "");
+    m.ShowStatusInfo(66, fields, false, Lookup());
+    m.SortBy(1);
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"b", "A"}));
     m.RemoveTable("B");
     EXPECT_EQ(Names(m), std::vector<std::string>{"A"});
 }

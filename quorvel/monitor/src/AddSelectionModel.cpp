@@ -102,7 +102,7 @@ void TAddSelectionModel::FillFields() {
                 [this](const std::string& f) { return FastData.GetFieldType(FCurrStation, FCurrentTable, f); },
                 Options);
         }
-        if (FAlphabetical) std::sort(FFields.begin(), FFields.end());
+        if (FAlphabetical) SortFieldsAlphabetically(FFields);
     }
     FView.ShowFields(FFields);
 }

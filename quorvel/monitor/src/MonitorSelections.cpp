@@ -2,6 +2,8 @@
 
 #include "quorvel/monitor/FastDataDefs.h"  // FoldName, IsBoolType
 
+#include "quorvel/client/CaseBlindText.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -93,6 +95,11 @@ std::vector<std::string> InputLocationFields(const std::vector<std::string>& lab
     else
         for (int i = 1; i <= 28; ++i) out.push_back("InputLocation_" + std::to_string(i));
     return out;
+}
+
+void SortFieldsAlphabetically(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return text::less(a, b); });
 }
 
 bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence) {

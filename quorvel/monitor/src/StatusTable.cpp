@@ -15,9 +15,11 @@ namespace quorvel {
 
 namespace {
 
-bool StOwnKey(const std::string& key) {
+// The status window's own place and size, kept in the same section: the
+// page erases the section around them, or the window would forget them.
+bool StWindowPlaceKey(const std::string& key) {
     const std::string k = text::fold(key);
-    return k.rfind("colwidth_", 0) == 0 || k == "numfields" || k.rfind("field_", 0) == 0;
+    return k == "left" || k == "top" || k == "width" || k == "height" || k == "windowstate";
 }
 
 std::int32_t StInt(const std::string& text, std::int32_t def) {
@@ -284,7 +286,7 @@ int TStatusTableModel::ShowValue(const std::string& name, const std::string& tex
 void TStatusTableModel::StoreSettings(TStatusTableIni& ini, std::int32_t width0, std::int32_t width1) const {
     if (ini.Keys && ini.Delete)
         for (auto& key : ini.Keys())
-            if (StOwnKey(key)) ini.Delete(key);
+            if (!StWindowPlaceKey(key)) ini.Delete(key);
     ini.Write("ColWidth_0", std::to_string(width0));
     ini.Write("ColWidth_1", std::to_string(width1));
     std::vector<std::string> hidden;

@@ -318,6 +318,7 @@ std::unique_ptr<TQelDataCell> TDataCells::NewCell() const {
     c->SetValueDigits(FDigits);
     c->SetValuePrecision(FPrecision);
     c->SetShowDates(FShowDates);
+    c->SetShowMilliseconds(FShowMilliseconds);
     c->SetAlarmEnabled(FAlarms);
     c->SetBooleanTrueString(FTrue);
     c->SetBooleanFalseString(FFalse);
@@ -415,6 +416,7 @@ void TDataCells::DeleteSelected() {
         c->ResetDataCell();
         c->DataAlignment = ValueAlignment;
         c->SetValueDigits(FDigits);
+        c->SetShowMilliseconds(FShowMilliseconds);
         any = true;
     }
     FCurrent = FLast = -1;
@@ -441,6 +443,7 @@ QEL_CELLS_SETTER(SetValuePrecision, FPrecision, std::int32_t, SetValuePrecision(
 QEL_CELLS_SETTER(SetFormatType, FFormat, TFormatType, FormatType = v)
 QEL_CELLS_SETTER(SetDataWidth, FDataWidth, std::int32_t, SetDataWidth(v))
 QEL_CELLS_SETTER(SetShowDates, FShowDates, bool, SetShowDates(v))
+QEL_CELLS_SETTER(SetShowMilliseconds, FShowMilliseconds, bool, SetShowMilliseconds(v))
 QEL_CELLS_SETTER(SetAlarmsEnabled, FAlarms, bool, SetAlarmEnabled(v))
 #undef QEL_CELLS_SETTER
 

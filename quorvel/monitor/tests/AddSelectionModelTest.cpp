@@ -4,6 +4,8 @@
 
 #include "NetmapRig.h"
 
+#include "quorvel/client/CaseBlindText.h"
+
 #include "qel/platform/mainloop.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,8 @@ TEST(AddSelectionModel, ListsTablesAndFieldsAndHandsTheSelectionOver) {
     EXPECT_EQ(view.fields[0], "RecNum");
     EXPECT_EQ(std::count(view.fields.begin(), view.fields.end(), "FileMark"), 0);
     model.SetAlphabetical(true);
-    EXPECT_TRUE(std::is_sorted(view.fields.begin(), view.fields.end()));
+    EXPECT_TRUE(std::is_sorted(view.fields.begin(), view.fields.end(),
+                               [](const std::string& a, const std::string& b) { return text::less(a, b); }));
     model.SetAlphabetical(false);
     EXPECT_EQ(view.fields[0], "RecNum");
     EXPECT_EQ(view.selected, "Public");  // the current table selected again

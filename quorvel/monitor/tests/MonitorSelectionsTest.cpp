@@ -52,6 +52,10 @@ TEST(MonitorSelections, OfferedFieldsAndTables) {
     ASSERT_EQ(inlocs.size(), 30u);
     EXPECT_EQ(inlocs[0], "RecNum");
     EXPECT_EQ(inlocs[29], "InputLocation_28");
+    // "List Alphabetically" sorts without regard to case.
+    std::vector<std::string> names = {"PTemp_C", "batt", "Panel", "RecNum", "BattV"};
+    SortFieldsAlphabetically(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"batt", "BattV", "Panel", "PTemp_C", "RecNum"}));
     // Persistence: array-based loggers drop 4, others keep only 1 and 2.
     EXPECT_TRUE(SelectionKeepsTable(true, 3));
     EXPECT_FALSE(SelectionKeepsTable(true, 4));

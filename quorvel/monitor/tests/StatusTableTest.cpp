@@ -116,11 +116,18 @@ TEST(StatusTableList, PrintedPagesAndTheSaveDialogsDefaultExtension) {
     for (auto& n : names) EXPECT_EQ(quorvel::StatusSaveFileName(n.chosen, n.csv), n.saved) << n.chosen;
 }
 
-TEST(StatusTableList, StoringReplacesOnlyItsOwnKeys) {
+// Storing erases the section (the summary's remembered file name too) and
+// keeps only the status window's place and size, which it wrote there.
+TEST(StatusTableList, StoringErasesTheSectionButTheWindowsPlace) {
     TStatusTableModel m;
     m.SetStatusFields("RecNum\nTimeStamp\nBattery\nOSVersion\n");
     m.SetRows({"Battery", "RecNum"});
-    StatusIniMap map{{{"SummaryFilename", "/tmp/s.rtf"}, {"Width", "700"}, {"Field_7", "Old"}, {"NumFields", "9"}}};
+    StatusIniMap map{{{"SummaryFilename", "/tmp/s.rtf"},
+                      {"Width", "700"},
+                      {"left", "5"},
+                      {"Field_7", "Old"},
+                      {"NumFields", "9"},
+                      {"Other", "x"}}};
     TStatusTableIni ini = map.Ini();
     m.StoreSettings(ini, 180, 460);
     EXPECT_EQ(map.keys, (std::map<std::string, std::string>{{"ColWidth_0", "180"},
@@ -128,8 +135,8 @@ TEST(StatusTableList, StoringReplacesOnlyItsOwnKeys) {
                                                             {"Field_0", "TimeStamp"},
                                                             {"Field_1", "OSVersion"},
                                                             {"NumFields", "2"},
-                                                            {"SummaryFilename", "/tmp/s.rtf"},
-                                                            {"Width", "700"}}));
+                                                            {"Width", "700"},
+                                                            {"left", "5"}}));
 }
 
 TEST(StatusTableList, ValuesOnOneLineSortingCyclesAndSavedListsQuoteCommas) {

@@ -131,6 +131,22 @@ TEST_F(Cells, GridNumbersDownTheColumnsAndKeepsCellsWhenGrowing) {
     EXPECT_EQ(g.GetDataCell(53)->Tag, 53);
 }
 
+// The grid's milliseconds display reaches every cell, the cells it makes
+// later, and a cell that was reset by deleting it.
+TEST_F(Cells, TheGridsMillisecondsDisplayReachesEveryCell) {
+    TDataCells g;
+    g.SetRowsAndCols(2, 1);
+    g.SetShowMilliseconds(true);
+    EXPECT_TRUE(g.GetDataCell(1)->ShowMilliseconds());
+    g.SetRowsAndCols(4, 1);
+    EXPECT_TRUE(g.GetDataCell(3)->ShowMilliseconds());
+    g.GetDataCell(2)->SetSelected(true);
+    g.DeleteSelected();
+    EXPECT_TRUE(g.GetDataCell(2)->ShowMilliseconds());
+    g.SetShowMilliseconds(false);
+    EXPECT_FALSE(g.GetDataCell(0)->ShowMilliseconds());
+}
+
 // The value part by the widest text of each kind, measured at 7 pixels a
 // character: at least the layout's DataWidth, at most the cell less 10.
 TEST_F(Cells, ValuePartsFitTheWidestTextOfTheirKind) {

@@ -233,9 +233,10 @@ void TMainWindowPages::SetClockPaused(bool paused) {
 
 void TMainWindowPages::DownloadDialogSendStart() { Main.sendingProgram = true; }
 
-void TMainWindowPages::DownloadDialogSendFinished(bool succeeded) {
+void TMainWindowPages::DownloadDialogSendFinished(bool /*succeeded*/) {
     Main.sendingProgram = false;
-    if (succeeded) StatusChecks.checkLoggerStatus(5000);
+    // Whatever became of the send, the logger's state is looked at again.
+    StatusChecks.checkLoggerStatus(5000);
 }
 
 bool TMainWindowPages::ComputerAddressClick() {

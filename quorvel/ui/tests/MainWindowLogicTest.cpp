@@ -825,8 +825,8 @@ TEST_F(MainTest, TrellanGraphIsFoundBesideTheProgram) {
 }
 
 // The send window of a sibling's request: the line is busy while it sends;
-// only a send the logger took is followed by a status check 5 s later.
-TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {
+// every send, taken by the logger or not, is followed by a status check 5 s later.
+TEST_F(MainTest, EverySendOfTheSendWindowIsFollowedByAStatusCheck) {
     StartListed();
     TMainWindowPages pages(*main);
     int checks = 0;
@@ -838,7 +838,9 @@ TEST_F(MainTest, OnlyASendTheLoggerTookIsFollowedByAStatusCheck) {
     EXPECT_TRUE(main->sendingProgram);
     pages.DownloadDialogSendFinished(false);
     EXPECT_FALSE(main->sendingProgram);
-    EXPECT_FALSE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    EXPECT_TRUE(pages.StatusChecks.StatusCheckTimer.Enabled());
+    EXPECT_EQ(pages.StatusChecks.StatusCheckTimer.Interval(), 5000u);
+    pages.StatusChecks.StatusCheckTimer.SetEnabled(false);
     pages.DownloadDialogSendStart();
     pages.DownloadDialogSendFinished(true);
     EXPECT_FALSE(main->sendingProgram);

@@ -581,10 +581,12 @@ void TFormFileControl::SortFiles(int column) {
     FColumnToSort = column;
     FSameColumn = column == FLastColumn ? !FSameColumn : false;
     FLastColumn = column;
+    // Each row keeps its selection: the operations act on what stays highlighted.
     std::vector<std::vector<std::string>> rows;
     for (long i = 0; i < lvFiles->GetItemCount(); ++i) {
         std::vector<std::string> cells;
         for (int c = 0; c < lvFiles->GetColumnCount(); ++c) cells.push_back(lvFiles->GetItemText(i, c).utf8_string());
+        cells.push_back(lvFiles->GetItemState(i, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED ? "1" : "");
         rows.push_back(std::move(cells));
     }
     std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
@@ -596,9 +598,11 @@ void TFormFileControl::SortFiles(int column) {
     lvFiles->DeleteAllItems();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         lvFiles->InsertItem(long(i), wxString::FromUTF8(rows[i][0]));
-        for (std::size_t c = 1; c < rows[i].size(); ++c)
+        for (std::size_t c = 1; c + 1 < rows[i].size(); ++c)
             lvFiles->SetItem(long(i), int(c), wxString::FromUTF8(rows[i][c]));
+        if (!rows[i].back().empty()) lvFiles->SetItemState(long(i), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
+    SelectionChanged();
 }
 
 TFormStationNameChange::TFormStationNameChange(wxWindow* owner)

@@ -184,6 +184,7 @@ void TFormRemoteFileDialog::Init(TServerConnection& connection, const std::strin
 
 void TFormRemoteFileDialog::SetViewStyle(TRemoteViewStyle style) {
     FViewStyle = style;
+    Model.TypeOrder = style != TRemoteViewStyle::vsReport;
     // Only the details view is virtual.
     if (LvElements->IsVirtual())
         LvElements->SetItemCount(0);

@@ -78,11 +78,16 @@ TEST(FileControlWindow, ShowsDrivesFilesAndDeletesAndSendsFiles) {
     const auto down = Column(w->lvFiles, 0);
     EXPECT_EQ(up, (std::vector<std::string>{"Calib.qpa", "Pump.qpa"}));
     EXPECT_EQ(down, (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
+    // The running program's row was selected when the list was built and
+    // stays selected through both sorts.
+    EXPECT_TRUE(w->lvFiles->GetItemState(0, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED);
+    EXPECT_FALSE(w->lvFiles->GetItemState(1, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED);
+    EXPECT_EQ(w->Model.Ops->Selected, std::vector<std::string>{"Pump.qpa"});
 
     // Delete the calibration program through the button.
     for (long i = 0; i < w->lvFiles->GetItemCount(); ++i)
-        if (w->lvFiles->GetItemText(i) == "Calib.qpa")
-            w->lvFiles->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        w->lvFiles->SetItemState(i, w->lvFiles->GetItemText(i) == "Calib.qpa" ? wxLIST_STATE_SELECTED : 0,
+                                 wxLIST_STATE_SELECTED);
     test::Pump();
     ASSERT_TRUE(w->tbDelete->IsEnabled());
     test::Click(w->tbDelete);
@@ -556,8 +561,8 @@ void ClickRow(wxListCtrl* list, const std::string& name, int modifiers = wxMOD_N
 
 // The running program's row is selected when the list is built; a plain
 // click on another file then selects that file alone, Ctrl adds to it, and
-// the delete question names what it will delete.
-TEST(FileControlWindow, APlainClickSelectsOnlyItsRowAndDeleteNamesTheFiles) {
+// Delete asks about the files selected.
+TEST(FileControlWindow, APlainClickSelectsOnlyItsRowAndDeleteAsksAboutThem) {
     SetFormatSettings(TFormatSettings{});
     Rig rig;
     rig.Connect();
@@ -587,19 +592,16 @@ TEST(FileControlWindow, APlainClickSelectsOnlyItsRowAndDeleteNamesTheFiles) {
 
     // Delete asks about the one file clicked.
     ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0],
-              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
-              "proceed?\r\r   Calib.qpa");
+    const std::string question =
+        "This action will delete the selected file(s)\rfrom the station. Do you wish to proceed?";
+    EXPECT_EQ(asked, std::vector<std::string>{question});
 
-    // Ctrl adds a row; the question then names both.
+    // Ctrl adds a row; Delete then takes both.
     ClickRow(w->lvFiles, "Pump.qpa", wxMOD_CONTROL);
     EXPECT_EQ(SelectedNames(w->lvFiles), (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
+    EXPECT_EQ(w->Model.Ops->Selected, (std::vector<std::string>{"Pump.qpa", "Calib.qpa"}));
     ASSERT_TRUE(w->WindowKey(Key(WXK_DELETE), true));
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1],
-              "This action will delete the selected file(s)\rfrom the station. Do you wish to "
-              "proceed?\r\r   Pump.qpa\r   Calib.qpa");
+    EXPECT_EQ(asked, (std::vector<std::string>{question, question}));
     // A plain click on one of them leaves it alone.
     ClickRow(w->lvFiles, "Pump.qpa", wxMOD_NONE, 80);
     EXPECT_EQ(SelectedNames(w->lvFiles), std::vector<std::string>{"Pump.qpa"});

@@ -189,7 +189,7 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     csvBody << csv.rdbuf();
     EXPECT_NE(csvBody.str().find("\r\nStationName,Weir\r\n"), std::string::npos) << csvBody.str();
     // The field picker: two fields chosen, the rest hidden in the ini
-    // object beside the summary's file name.
+    // object; storing them erases the section, the summary's file name too.
     table->SelectFieldsClick();
     ASSERT_TRUE(table->Picker);
     TFormStatusFields* picker = table->Picker.get();
@@ -206,7 +206,7 @@ TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {
     // Every field of "Status" is listed, shown or hidden: its six values and
     // the free space of Weir's three drives.
     EXPECT_EQ(ini.ReadString("Status", "NumFields", ""), "9");
-    EXPECT_EQ(ini.ReadString("Status", "SummaryFilename", ""), rtf);
+    EXPECT_EQ(ini.ReadString("Status", "SummaryFilename", ""), "");
     form->PageControl->SetSelection(0);
     test::Pump(2);
 

@@ -125,9 +125,8 @@ struct TFileControlUi {
 // translation in group "FileControlForm", else the English text.
 std::string FcText(std::string_view key, const std::string& english);
 
-// The delete question: the window's text, then the files it will delete,
-// one name to a line; past ten files the first nine and how many more.
-std::string FcConfirmDeleteText(const std::vector<std::string>& names);
+// The question asked before the selected files are deleted.
+std::string FcConfirmDeleteText();
 
 // Columns of the reason texts by acknowledgement.
 enum class TFcReply { SendAck, SendStatus, Receive, Delete, Control };

@@ -43,6 +43,7 @@ struct TElementRecord {
     std::string elemTypeStr, CreationTime, LastAccessTime, LastWriteTime, fileSize, attributes;
     bool isHidden = false, isSystem = false, isTemporary = false;
     std::int64_t size = 0;   // bytes, for sorting
+    std::int64_t created = 0, lastWrite = 0;  // server times, for sorting (when their text is set)
 };
 
 // One entry of the folder box.
@@ -87,6 +88,9 @@ public:
     void Refresh();
     void Open();
     void SortBy(int column);   // -1 name, 0 size, 1 type, 2 modified, 3 created, 4 attributes
+    // Set by the window for the icon, small-icon and list views: each listing
+    // is then ordered by the type column (folders before files).
+    bool TypeOrder = false;
 
     // ---- what the window shows ---------------------------------------------------------
     std::string CurrDir;

@@ -38,6 +38,9 @@ std::vector<std::string> SelectionFields(const std::vector<std::string>& expande
 // "RecNum" before them when shown.
 std::vector<std::string> InputLocationFields(const std::vector<std::string>& labels,
                                              const TSelectionOptions& options);
+// "List Alphabetically": the names sorted without regard to case, as the
+// list box sorts them (names equal but for case keep their order).
+void SortFieldsAlphabetically(std::vector<std::string>& names);
 // Whether a table stays in the table list by its collect area's persistence.
 bool SelectionKeepsTable(bool arrayBased, std::int32_t persistence);
 // The table list of the Add Selection window: the logger's tables whose

@@ -181,6 +181,8 @@ public:
     void SetFormatType(TFormatType f);
     void SetDataWidth(std::int32_t w);
     void SetShowDates(bool on);
+    void SetShowMilliseconds(bool on);
+    bool ShowMilliseconds() const { return FShowMilliseconds; }
     void SetAlarmsEnabled(bool on);
     void SetBooleanStrings(const std::string& t, const std::string& f);
     std::int32_t ValueDigits() const { return FDigits; }
@@ -240,7 +242,7 @@ private:
     std::int32_t FCurrent = -1, FLast = -1;
     std::int32_t FDigits = 2, FPrecision = 7, FDataWidth = 60;
     TFormatType FFormat = TFormatType::Automatic;
-    bool FShowDates = true, FAlarms = false;
+    bool FShowDates = true, FAlarms = false, FShowMilliseconds = false;
     std::string FTrue = "true", FFalse = "false";
     std::int32_t FCellWidth = 152, FCellHeight = 19;
 };
