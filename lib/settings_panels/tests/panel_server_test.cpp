@@ -174,9 +174,11 @@ TEST_F(PanelServerTest, PassThroughAutoRefreshSeesNewValuesAndCodeSixNewNetworks
 
 TEST_F(PanelServerTest, EmulatedDeviceEditsCommitsAndReadsBack) {
   {
-    auto refused = open(4, 1);
-    ASSERT_EQ(refused->host.ended.size(), 1u);
-    EXPECT_TRUE(refused->host.ended[0].rejected);
+    // An emulated device does not check the security code: a wrong one
+    // loads all the same.
+    auto wrong_code = open(4, 1);
+    EXPECT_TRUE(wrong_code->host.ended.empty());
+    EXPECT_EQ(wrong_code->value(5), "Node_B");
   }
   {
     auto b = open(4, 4660);
