@@ -142,6 +142,9 @@ TEST(SettingsEditorPanel, ApplyCommitsOnlyValidChanges) {
   EXPECT_TRUE(w.enabled(SettingsEditor::id_apply));
   EXPECT_TRUE(w.panel->has_pending_changes());
   w.command(SettingsEditor::id_apply, wxEVT_BUTTON);
+  // Busy committing: nothing waits to be applied (a host's close question
+  // would otherwise offer a second commit).
+  EXPECT_FALSE(w.panel->has_pending_changes());
   pump_until([&] { return !w.host.ended.empty(); });
   ASSERT_EQ(w.host.ended.size(), 1u);
   EXPECT_EQ(w.host.ended[0].message, "The setting changes have been saved");

@@ -333,7 +333,11 @@ void SettingsEditor::set_settings_manager(ManagerHandle new_manager) {
 int SettingsEditor::get_sash_position() const { return splitter->GetSashPosition(); }
 void SettingsEditor::set_sash_position(int position) { splitter->SetSashPosition(position, true); }
 
-bool SettingsEditor::has_pending_changes() const { return manager && manager->has_changes(); }
+// Changes wait to be applied only while the panel is not busy: during a
+// commit, cancel, revert or reload they are already on their way.
+bool SettingsEditor::has_pending_changes() const {
+  return manager && manager->has_changes() && manager->get_state() == Qel::Devorra::SettingsManager::state_ready;
+}
 
 // ---- host interface
 
