@@ -1,4 +1,5 @@
 #include "quorvel/ui/MainWindowLogic.h"
+#include "quorvel/ui/StatisticNumber.h"
 
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/QelDebug.h"
@@ -34,25 +35,6 @@ std::string MwTitleBarText() {
                      std::string(TMainWindowLogic::kProductName) + " " + TMainWindowLogic::kProductVersion);
 }
 
-// A statistics value as a number; none for a missing value (the client's
-// std::int16_t(-1)), a null or a text.
-std::optional<std::int64_t> MwStatisticNumber(const TQelVariant& v) {
-    if (const auto* marker = std::get_if<std::int16_t>(&v); marker && *marker == -1) return std::nullopt;
-    return std::visit(
-        [](const auto& x) -> std::optional<std::int64_t> {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>)
-                return x ? 1 : 0;
-            else if constexpr (std::is_integral_v<T>)
-                return std::int64_t(x);
-            else if constexpr (std::is_same_v<T, double>)
-                return std::int64_t(x);
-            else
-                return std::nullopt;
-        },
-        v);
-}
-
 // The link the states drive: the one set in Link (tests script it), else
 // this window's station tools and statistics client.
 class TStationLink final : public iLoggerLink {
@@ -73,7 +55,7 @@ public:
         return FLink ? FLink->UpdateTableDefs(s, a) : FStations.UpdateTableDefs(s, a);
     }
     std::optional<std::int64_t> Statistic(const std::string& s, const std::string& n) const override {
-        return FLink ? FLink->Statistic(s, n) : MwStatisticNumber(FStatistics.GetStatusValue(s, n, false));
+        return FLink ? FLink->Statistic(s, n) : StatisticNumber(FStatistics.GetStatusValue(s, n, false));
     }
     void MonitorStatistics(const std::string& s) override {
         if (FLink)

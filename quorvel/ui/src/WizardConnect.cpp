@@ -5,8 +5,7 @@
 #include "quorvel/netmap/StationTools.h"
 #include "quorvel/netmap/TrellanTool.h"
 #include "quorvel/ui/ConnectionStates.h"
-
-#include <charconv>
+#include "quorvel/ui/StatisticNumber.h"
 
 namespace quorvel {
 
@@ -45,12 +44,8 @@ bool TWizardStationLink::UpdateTableDefs(const std::string& station, std::uint32
     return FStations.UpdateTableDefs(station, action);
 }
 std::optional<std::int64_t> TWizardStationLink::Statistic(const std::string& station, const std::string& name) const {
-    const std::string text = FStatistics.GetStatusValueStr(station, name, false);
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc()) return std::nullopt;
-    (void)end;
-    return value;
+    // The value, not its text: an enumerated statistic shows as its name.
+    return StatisticNumber(FStatistics.GetStatusValue(station, name, false));
 }
 
 void TWizardStationLink::Bind(TWizardConnect& link) {

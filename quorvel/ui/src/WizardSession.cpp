@@ -41,6 +41,14 @@ TWizardSession::TWizardSession(TServerConnection& connection, iWizardConnectHost
     NTool.SetServerConnection(&connection);
     StatTools.SetServerConnection(&connection);
     FLink.Bind(Connect);
+    StatTools.OnStatistic = [this](void*, const std::string& device, bool) {
+        if (FWatched.empty() || device != FWatched) return;
+        if (OnStatistics) OnStatistics();
+        Connect.StatisticsChanged(device);
+    };
+    StatTools.OnDeviceReady = [this](void*, const std::string& device, bool historical) {
+        if (!historical && !FWatched.empty() && device == FWatched) WatchStatistics(device);
+    };
 
     DataCollector.OnVariableGotten = [this](void*, std::uint32_t code, const std::string& station, const std::string&,
                                             const std::string& field, const std::string&,
@@ -123,6 +131,8 @@ TWizardSession::~TWizardSession() {
     StnTool.OnSendingUpdate = nullptr;
     StnTool.OnCurrentProgram = nullptr;
     StnTool.OnClockChecked = StnTool.OnClockSet = nullptr;
+    StatTools.OnStatistic = nullptr;
+    StatTools.OnDeviceReady = nullptr;
     DataCollector.OnVariableGotten = nullptr;
     DataCollector.OnVariableSet = nullptr;
     DataCollector.OnTableDefinitions = nullptr;
@@ -139,10 +149,19 @@ void TWizardSession::SetStation(const std::string& station, TOvsDevType loggerTy
 
 void TWizardSession::Reset() {
     Connect.EndLink();
+    if (!FWatched.empty()) StatTools.StopMonitoring(FWatched, false);
+    FWatched.clear();
     FSendingProgram = false;
     FProgramToSend.clear();
     FReportedName.clear();
     FWritingName.clear();
+}
+
+void TWizardSession::WatchStatistics(const std::string& station) {
+    if (!FWatched.empty()) StatTools.StopMonitoring(FWatched, false);
+    FWatched = station;
+    // Not ready yet: the statistics' ready event starts it.
+    StatTools.MonitorStatistics(station, false);
 }
 
 void TWizardSession::CheckClock() {

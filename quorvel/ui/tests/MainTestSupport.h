@@ -73,6 +73,7 @@ inline void WriteTestLanguages(const std::filesystem::path& dir) {
         group("FormCollect", {{"gbWhat2Coll.Caption", "What to Collect", "Was abrufen"},
                               {"rbAllData.Caption", "All data from datalogger", "Alle Daten vom Datenlogger"},
                               {"BtnCollect.Caption", "Start Data Collection", "Datenabruf starten"}});
+        group("Options", {{"cbHints.Caption", "Show Hints", "Hinweise anzeigen"}});
         out << "</stringfile>\n";
     };
     file("Quorvel_en.STR", "127", false);

@@ -114,3 +114,26 @@ TEST_F(WizardSessionRun, LostServerConnectionIsReportedWhileActive) {
     rig.Settle(100);
     EXPECT_EQ(lost, 1);
 }
+
+// A logger being edited has its statistics watched: the table definitions'
+// state is known (page 20's warning follows each update), and a failed
+// line while the link is up ends the link with the communication error.
+TEST_F(WizardSessionRun, EditedLoggersStatisticsAreWatched) {
+    int updates = 0;
+    session.OnStatistics = [&] { ++updates; };
+    ASSERT_TRUE(rig.stand().set_statistic("Weir", "TableDefsState", 2));
+    session.WatchStatistics("Weir");
+    ASSERT_TRUE(rig.Until([&] { return session.Statistic("TableDefsState") == std::int64_t(2); }, 10000));
+    EXPECT_GT(updates, 0);
+    ASSERT_TRUE(LinkUp());
+    host.messages.clear();
+    ASSERT_TRUE(rig.stand().set_statistic("Weir", "Line State", 3));
+    ASSERT_TRUE(rig.Until([&] { return !session.Connected(); }, 10000));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"A communication error has occurred with the datalogger."});
+    // Reset stops the watch: later updates reach nobody.
+    session.Reset();
+    const int seen = updates;
+    ASSERT_TRUE(rig.stand().set_statistic("Weir", "TableDefsState", 4));
+    rig.Settle(300);
+    EXPECT_EQ(updates, seen);
+}

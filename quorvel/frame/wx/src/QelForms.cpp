@@ -258,10 +258,13 @@ TQelRect TQelFormBehaviour::PrimaryScreen() const {
 
 bool ForceForegroundWindow(wxTopLevelWindow* window) {
     if (!window) return false;
+    // Restore and raise only: a hidden window stays hidden (showing is the
+    // caller's business), and the answer is whether it is now the active one.
+    // (Raising presents the window under GTK: a hidden one is left alone.)
     if (window->IsIconized()) window->Iconize(false);
-    if (!window->IsShown()) window->Show();
+    if (!window->IsShown()) return false;
     window->Raise();
-    return window->IsActive() || window->IsShown();
+    return window->IsActive();
 }
 
 void HideClient() {

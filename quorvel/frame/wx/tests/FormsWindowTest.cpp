@@ -92,6 +92,25 @@ TEST(QelFormWindow, AfterFormShowFiresOnceAcrossHideAndShow) {
     Pump();
 }
 
+// Bringing a window to the front restores a minimized one and raises it;
+// a hidden window is not shown by it.
+TEST(QelFormWindow, ForegroundRestoresButDoesNotShowAHiddenWindow) {
+    auto* form = new DemoForm;
+    ForceForegroundWindow(form);
+    Pump();
+    EXPECT_FALSE(form->IsShown());
+    form->Show();
+    Pump();
+    form->Iconize(true);
+    Pump();
+    ForceForegroundWindow(form);
+    Pump();
+    EXPECT_FALSE(form->IsIconized());
+    EXPECT_TRUE(form->IsShown());
+    form->Destroy();
+    Pump();
+}
+
 TEST(QelFormWindow, HelpKeyOpensTheNearestContext) {
     auto* form = new DemoForm;
     std::vector<std::pair<int, std::string>> asked;

@@ -106,6 +106,7 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
 
 TFormKiroWizard::~TFormKiroWizard() {
     Session.OnConnectionLost = nullptr;
+    Session.OnStatistics = nullptr;
     delete TimerClock;
     FMap.UnSubscribe(this);
     DeviceOptions.UnSubscribe(this);
@@ -248,9 +249,10 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     const TComPath& path = MapEdit.Begin(run, loggerName);
     Nav.Task = MapEdit.Task;
     std::uint32_t objectId = 0;
-    if (MapEdit.Task == TComPathTask::cpChange)
+    if (MapEdit.Task == TComPathTask::cpChange) {
         objectId = LoadLoggerToChange(loggerName, path);
-    else
+        Session.WatchStatistics(loggerName);
+    } else
         SetLgrType(IniFileApp.LoggerType());
     SetupValues.Read(iniDir, objectId);
     SyncedSession().LoadTableDefinitions();

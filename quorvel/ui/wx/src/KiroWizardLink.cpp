@@ -67,6 +67,9 @@ void TFormKiroWizard::WireSession() {
         ApplyDefaultSettings(Controls, head, msg, outcome, ctx);
         PushToWidgets();
     };
+    Session.OnStatistics = [this] {
+        if (FTables) FTables->ShowTableDefsState();
+    };
     Session.OnConnectionLost = [this] {
         ShowMessage(ConnectionLostText());
         CloseWizard();

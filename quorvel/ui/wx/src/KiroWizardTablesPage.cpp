@@ -100,10 +100,14 @@ void TWizardTablesPage::BindTables() {
 
 void TWizardTablesPage::Enter() {
     Refill();
+    ShowTableDefsState();
+    EditTableFile->SetFocus();
+}
+
+void TWizardTablesPage::ShowTableDefsState() {
     const std::optional<std::int64_t> state = Wizard.SyncedSession().Statistic("TableDefsState");
     LabelTableDefsWarning->Show(!state || (*state != 2 && *state != 4));
     Layout();
-    EditTableFile->SetFocus();
 }
 
 bool TWizardTablesPage::Check(bool loud, const TPageInputs& inputs) {

@@ -19,6 +19,7 @@
 #include "quorvel/ui/PageForms.h"
 #include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/frame/QelWxHelpers.h"
+#include "quorvel/frame/TranslatedForms.h"
 #include "quorvel/ui/ToolsOptions.h"
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/client/StringLoader.h"
@@ -938,7 +939,9 @@ void TFormMain::LanguageClick(std::size_t index) {
     for (std::size_t i = 0; i < FLanguages.size(); ++i)
         if (bar->FindItem(ID_miLanguageFirst + int(i)))
             bar->Check(ID_miLanguageFirst + int(i), FLanguages[i] == loader->languageName());
-    TranslateForm(this);
+    // Every window of the program, not only this one: the Options window and
+    // the other windows kept for the program's lifetime follow the language.
+    fillApplicationForms(*loader);
     FLogic->ApplyTexts();
     ApplyHelpMenuTexts();
     ArrangeToolbar();

@@ -136,6 +136,8 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Datenabruf starten");
     EXPECT_EQ(columnCaption(0), "Tabelle");
     EXPECT_EQ(columnCaption(1), "Dateiname");
+    // The Options window, a window of its own, follows as well.
+    EXPECT_EQ(form->FormOptions->cbHints->GetLabel(), "Hinweise anzeigen");
     EXPECT_TRUE(test::Screenshot(form, "main_window_german"));
     language("English");
     EXPECT_EQ(form->StatusText(), "Disconnected");
@@ -147,6 +149,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->FormCollect->BtnCollect->GetLabel(), "Start Data Collection");
     EXPECT_EQ(columnCaption(0), "Table");
     EXPECT_EQ(columnCaption(1), "File Name");
+    EXPECT_EQ(form->FormOptions->cbHints->GetLabel(), "Show Hints");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
     // Without a link the toolbar offers Add and Edit, not Status or File Control.

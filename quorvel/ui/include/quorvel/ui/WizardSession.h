@@ -90,6 +90,12 @@ public:
     void LoadTableDefinitions();
     void FreeTableDefinitions();
     std::optional<std::int64_t> Statistic(const std::string& name) const;
+    // Watches the statistics of a logger being edited (an earlier watch
+    // stops); the watch starts again whenever the logger's statistics
+    // become ready and stops with Reset. Each update for the station fires
+    // OnStatistics, and a failed line ends the link (TWizardConnect).
+    void WatchStatistics(const std::string& station);
+    std::function<void()> OnStatistics;
 
     // The server connection closed while the wizard runs: the link's
     // message is gone, the window shows why and closes.
@@ -122,6 +128,7 @@ private:
     std::string FWritingName;  // the name a write waits to confirm
     std::string FProgramToSend;
     bool FSendingProgram = false;
+    std::string FWatched;  // the station whose statistics are watched
 };
 
 }  // namespace quorvel

@@ -16,6 +16,8 @@ class TWizardTablesPage final : public TKiroWizardPage {
 public:
     explicit TWizardTablesPage(TFormKiroWizard& wizard);
     void Enter() override;
+    // "Table Definitions are out of date." unless the statistics say current.
+    void ShowTableDefsState();
     // The area without a file name is selected, even by a silent check.
     bool Check(bool loud, const TPageInputs& inputs) override;
     // The tables of the areas, the selection kept where it can be.
