@@ -320,12 +320,15 @@ if(QEL_FUZZ)
 endif()
 
 # qel_fuzzer(<name> SOURCES ... LIBS ... [DEFINITIONS ...] CORPUS <dir>...
-#            [DICT <file>]): a libFuzzer program in bin/ (QEL_FUZZ trees
-# only). CORPUS names its seed folders (from the top of the tree; the tests
-# replay them), DICT a dictionary of the format's words. Every program is
-# listed in fuzzers.txt of the build tree and built by the target "fuzzers".
+#            [DICT <file>] [MAX_LEN <bytes>]): a libFuzzer program in bin/
+# (QEL_FUZZ trees only). CORPUS names its seed folders (from the top of the
+# tree; the tests replay them), DICT a dictionary of the format's words,
+# MAX_LEN the longest input it is given when libFuzzer's own bound (the
+# longest seed, at least 4096 bytes) would not reach what matters in the
+# format. Every program is listed in fuzzers.txt of the build tree and
+# built by the target "fuzzers".
 function(qel_fuzzer name)
-  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;DEFINITIONS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "DICT;MAX_LEN" "SOURCES;LIBS;DEFINITIONS;CORPUS" ${ARGN})
   if(NOT QEL_FUZZ)
     return()
   endif()
@@ -336,11 +339,18 @@ function(qel_fuzzer name)
     target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
   endif()
   list(JOIN F_CORPUS "," _corpus)
-  set_property(GLOBAL APPEND PROPERTY QEL_FUZZERS "${name} ${_corpus} ${F_DICT}")
+  set(_options "")
+  if(F_DICT)
+    string(APPEND _options " ${F_DICT}")
+  endif()
+  if(F_MAX_LEN)
+    string(APPEND _options " max_len=${F_MAX_LEN}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QEL_FUZZERS "${name} ${_corpus}${_options}")
 endfunction()
 
-# Writes fuzzers.txt ("<program> <seed folder>[,<folder>...] [<dictionary>]"
-# a line) and the target "fuzzers", once every folder has been read.
+# Writes fuzzers.txt ("<program> <seed folder>[,<folder>...] [<dictionary>]
+# [max_len=<bytes>]" a line) and the target "fuzzers", once every folder has been read.
 function(qel_fuzzers_finish)
   get_property(_fuzzers GLOBAL PROPERTY QEL_FUZZERS)
   set(_lines "")

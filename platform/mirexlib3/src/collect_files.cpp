@@ -709,6 +709,11 @@ std::optional<CfTail> cf_tidy(int fd, bool ours) {
         const auto nl = cf_find_back(fd, size, "\n", kCfRecordReach);
         if (!nl) return std::nullopt;
         whole = *nl + 1;
+        // What is left must still be a file of the same kind: a cut into the
+        // line that tells the kind would leave a file the next start takes
+        // for another (or none), and so cut it again or not at all.
+        if (cf_kind_of(cf_read_at(fd, 0, std::size_t(std::min<std::uint64_t>(whole, 1024)))) != kind)
+            return std::nullopt;
         if (!ours || !cf_cut(fd, whole)) return std::nullopt;
     }
     tail.append_at = whole;

@@ -76,6 +76,39 @@ private:
     std::string text_;
 };
 
+// Deepest nesting of lists and objects a world or state file may have: far
+// beyond any file this server writes, and far below what would exhaust the
+// stack of anything that walks a JSON tree (copy, dump, compare).
+constexpr std::size_t kDeepestJson = 100;
+
+// Refuses a JSON text whose lists and objects nest deeper than
+// kDeepestJson, before any tree of it is built: one pass over the bytes,
+// strings skipped. Throws std::runtime_error naming the byte where the
+// nesting goes too deep.
+inline void refuse_deep_json(const std::string& text) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDeepestJson)
+                throw std::runtime_error("lists and objects nested more than " + std::to_string(kDeepestJson) +
+                                         " deep, at byte " + std::to_string(i + 1));
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
 // Runs step on the member key of a JSON object or element of a list (its
 // value given), and puts the member's place in front of any error it throws.
 template <class Step>

@@ -818,6 +818,11 @@ void World::attach_bad_path_loggers() {
 }
 
 World World::from_json_text(const std::string& text, Reading reading) {
+    try {
+        refuse_deep_json(text);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("world file: ") + e.what());
+    }
     StreamedFile streamed;
     if (reading == Reading::Streamed && streamed.read(text)) {
         try {
@@ -921,6 +926,7 @@ std::string World::state_json() const {
 }
 
 void World::apply_state_json(const std::string& text, Reading reading) {
+    refuse_deep_json(text);
     StreamedFile streamed;
     if (reading == Reading::Streamed && streamed.read(text)) {
         try {

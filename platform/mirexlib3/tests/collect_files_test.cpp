@@ -12,6 +12,8 @@
 #include "qel/platform/mirex_standin_status.h"
 #include "qel/xml/element.h"
 
+#include "collect_files.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace wire;
@@ -661,6 +664,45 @@ TEST_F(CollectFiles, AKilledPollLeavesWholeRecords) {
         expect_contiguous(recnos, 10);
         EXPECT_GT(bytes.size(), whole.size());
     }
+}
+
+// The start's repair of a data file's torn end, run at two starts in a
+// row: the second finds nothing to do and changes nothing, and no whole
+// line is ever cut. A cut into the line that tells the file's kind (a
+// blank line, then a record or header cut short) would leave a file that
+// is no data file at all, so such a file is left as it is.
+TEST(DataFileRepair, TwoStartsKeepWhatTheFirstKept) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::uint64_t> append_at;  // nullopt: left as it is
+        std::string kept;
+    };
+    const std::string rec0 = "\"2026-01-01 00:00:00\",0,12.6\r\n";
+    const Case cases[] = {
+        {"records after a blank line, the first torn", "\n\"0", std::nullopt, "\n\"0"},
+        {"array values after a blank line, torn", "\n6,", std::nullopt, "\n6,"},
+        {"printable array values after a blank line, torn", "\r\n101 1 2", std::nullopt, "\r\n101 1 2"},
+        {"a header cut short after a blank line", " \r\n\"TQA5\",\"We", std::nullopt, " \r\n\"TQA5\",\"We"},
+        {"a torn record after a whole one", rec0 + "\"2026-01-01 00:00:01\",1,1", rec0.size(), rec0},
+        {"whole records", rec0 + rec0, 2 * rec0.size(), rec0 + rec0},
+        {"array values, the last torn", "101,1,2359\r\n101,1,24", 12, "101,1,2359\r\n"},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("mirex-repair-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "area.dat").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.bytes);
+        const auto first = qel::mirex::tidy_data_file(path);
+        const std::string once = read_file(path);
+        EXPECT_EQ(first, c.append_at);
+        EXPECT_EQ(once, c.kept);
+        const auto second = qel::mirex::tidy_data_file(path);
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(read_file(path), once);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -301,4 +301,46 @@ TEST(WorldFile, UnreadableStateStopsTheStartAndIsNotLost) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "mirex-state.json.bad"));
 }
 
+// A value nested far deeper than any file this server writes, in a world
+// file and in a state file: the start is refused with the reason before
+// anything walks the value (its excerpt in an error once did, and ran out
+// of stack), in a place that is read and in one that is refused.
+TEST(WorldFile, DeepNestingIsRefusedBeforeAnythingWalksIt) {
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    const std::string deep_objects = [] {
+        std::string t;
+        for (int i = 0; i < 60000; ++i) t += "{\"a\":";
+        return t + "1" + std::string(60000, '}');
+    }();
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "work");
+    for (const std::string& text : {R"({"trellanNodes": {"North_Field": {"settings": )" + deep + "}}}",
+                                    R"({"serverLogs": )" + deep_objects + "}", "{\"x\": " + deep + "}"}) {
+        StandInOptions o;
+        o.port = 0;
+        o.world_file = dir.write("w.json", text);
+        StandInServer world_start;
+        std::string error;
+        EXPECT_FALSE(world_start.start(o, &error));
+        EXPECT_NE(error.find("nested more than 100 deep, at byte "), std::string::npos) << error.substr(0, 300);
+        o.world_file.clear();
+        o.work_dir = (dir.path / "work").string();
+        dir.write("work/mirex-state.json", text);
+        StandInServer state_start;
+        error.clear();
+        EXPECT_FALSE(state_start.start(o, &error));
+        EXPECT_NE(error.find("mirex-state.json: lists and objects nested more than 100 deep"), std::string::npos)
+            << error.substr(0, 300);
+        EXPECT_LT(error.size(), 1000u);
+    }
+    // Nesting as deep as allowed is read as before.
+    StandInOptions o;
+    o.port = 0;
+    o.world_file = dir.write("w.json", R"({"serverLogs": {"x": )" + std::string(98, '[') + std::string(98, ']') + "}}");
+    StandInServer s;
+    std::string error;
+    s.start(o, &error);
+    EXPECT_EQ(error.find("nested more than"), std::string::npos) << error.substr(0, 300);
+}
+
 } // namespace
