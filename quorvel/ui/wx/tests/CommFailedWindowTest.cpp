@@ -111,8 +111,9 @@ TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     EXPECT_TRUE(wxRect(wxPoint(0, 0), form->GetClientSize()).Contains(form->stNoMessages->GetRect()));
     quorvel::test::Pump();
     EXPECT_TRUE(quorvel::test::Screenshot(form, "comm_failed_security"));
+    // Enter presses OK: it is the default button (which control has the
+    // keyboard focus is the window manager's, none on a bare display).
     EXPECT_EQ(form->GetDefaultItem(), form->OKButton);
-    EXPECT_EQ(wxWindow::FindFocus(), form->OKButton);
 
     // Without Quindle at the local IPC the button starts the program.
     fs::path out = commfailedtest::DummyQuindle(rig.work);
