@@ -239,8 +239,8 @@ void TStatusTableModel::ArrangeRows(const TStatusTableIni* ini, std::int32_t& wi
         const std::int32_t count =
             std::clamp<std::int32_t>(StInt(ini->Read("NumFields", "0"), 0), 0, static_cast<std::int32_t>(bound));
         for (std::int32_t i = 0; i < count; ++i) {
-            const std::string def = static_cast<std::size_t>(i) < FStatusFields.size() ? FStatusFields[std::size_t(i)]
-                                                                                        : std::string();
+            const std::string def =
+                static_cast<std::size_t>(i) < FStatusFields.size() ? FStatusFields[std::size_t(i)] : std::string();
             const std::string name = ini->Read("Field_" + std::to_string(i), def);
             if (std::any_of(FStatusFields.begin(), FStatusFields.end(), [&](auto& f) { return f == name; }))
                 hidden.push_back(name);
@@ -316,7 +316,8 @@ std::vector<std::vector<std::string>> StatusPages(const std::vector<std::string>
     std::vector<std::vector<std::string>> pages;
     const std::size_t per = std::max<std::size_t>(linesPerPage, 1);
     for (std::size_t i = 0; i < lines.size(); i += per)
-        pages.emplace_back(lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(std::min(lines.size(), i + per)));
+        pages.emplace_back(lines.begin() + std::ptrdiff_t(i),
+                           lines.begin() + std::ptrdiff_t(std::min(lines.size(), i + per)));
     if (pages.empty()) pages.emplace_back();
     return pages;
 }
@@ -367,7 +368,8 @@ std::string StatusTableSetFailedText(std::uint32_t code) {
         {"INVALIDTABLEDEFS", "Table definitions are out of date."},
     };
     std::string reason;
-    if (code >= 2 && code <= 12) reason = GetTranslatedString(kKeys[code - 2][0], "StatusTableForm", kKeys[code - 2][1]);
+    if (code >= 2 && code <= 12)
+        reason = GetTranslatedString(kKeys[code - 2][0], "StatusTableForm", kKeys[code - 2][1]);
     return GetTranslatedString("FAILEDTOSET", "StatusTableForm", "Failed to set the Status table value. ") + reason;
 }
 
