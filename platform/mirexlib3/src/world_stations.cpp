@@ -15,6 +15,21 @@ namespace qel::mirex {
 
 using json = nlohmann::json;
 
+namespace {
+
+// A logger's clock offset given in units of `unit` nanoseconds, held to
+// what a clock set gives, so that no `now + offset` overflows; a number
+// that is not whole (7.2e27) is refused rather than converted.
+std::int64_t clock_offset_ns(const json& v, std::int64_t unit) {
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 2;
+    if (!v.is_number_integer()) throw std::runtime_error("must be a whole number");
+    const std::int64_t most = kLimit / unit;
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(most)) return most * unit;
+    return std::clamp(v.get<std::int64_t>(), -most, most) * unit;
+}
+
+}  // namespace
+
 void load_stations_json(World& w, const void* p) {
     const json& j = *static_cast<const json*>(p);
     if (!j.is_object()) throw std::runtime_error("\"stations\" must be an object");
@@ -23,7 +38,11 @@ void load_stations_json(World& w, const void* p) {
         if (!d) throw std::runtime_error("stations: no device \"" + name + "\" in the map");
         if (!o.is_object()) throw std::runtime_error("stations: \"" + name + "\" must be an object");
         StationState& s = w.stations[d->id];
-        s.clock_offset_ns = o.value("clockOffsetMs", std::int64_t(0)) * 1000000;
+        if (o.contains("clockOffsetMs"))
+            json_at("clockOffsetMs", o.at("clockOffsetMs"),
+                    [&] { s.clock_offset_ns = clock_offset_ns(o.at("clockOffsetMs"), 1000000); });
+        else
+            s.clock_offset_ns = 0;
         s.compile_result = o.value("compileResult", s.compile_result);
         s.link_time_remaining_ms = o.value("linkTimeRemainingMs", s.link_time_remaining_ms);
         s.max_time_online_ms = o.value("maxTimeOnlineMs", std::uint32_t(0));
@@ -123,8 +142,7 @@ void apply_stations_state_json(World& w, const void* p) {
         };
         member("clockOffsetNs", [&](const json& v) {
             // Held to what a clock set gives, so that no `now + offset` overflows.
-            constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 2;
-            s.clock_offset_ns = std::clamp(v.get<std::int64_t>(), -kLimit, kLimit);
+            s.clock_offset_ns = clock_offset_ns(v, 1);
         });
         member("compileResult", [&](const json& v) { s.compile_result = v.get<std::string>(); });
         member("program", [&](const json& v) {

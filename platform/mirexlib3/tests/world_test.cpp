@@ -54,6 +54,7 @@ TEST(WorldFile, BadFilesStopTheStartWithAClearError)
         {R"({"stations": {"Nowhere": {}}})", "stations: no device \"Nowhere\""},
         {R"({"stations": {"Riverside": {"program": {"hex": "ABC"}}}})", "odd number of digits"},
         {R"({"stations": {"Riverside": {"classicStats": {"**": []}}}})", "is not one character"},
+        {R"({"stations": {"Riverside": {"clockOffsetMs": 7.2e27}}})", "clockOffsetMs (value 7.2e+27): must be a whole"},
     };
     TempDir dir;
     for (auto& c : cases) {
