@@ -32,9 +32,14 @@ TEST(FillInfoWindow, ListsEachTableWithItsFillTimeAndSorts) {
             if (w->lvTables->GetItemText(i) == table) return w->lvTables->GetItemText(i, column).utf8_string();
         return std::string();
     };
+    // A row reads "N/A" until its table's information has come.
+    auto known = [&](const std::string& table) {
+        const std::string text = cell(table, 2);
+        return !text.empty() && text != "N/A";
+    };
     ASSERT_TRUE(rig.Until([&] {
         test::Pump(1);
-        return !cell("Status", 2).empty() && !cell("Public", 2).empty();
+        return known("Status") && known("Public") && known("Inlocs");
     }, 10000));
     EXPECT_EQ(w->GetTitle(), "Table Fill Times: Weir");
     EXPECT_EQ(cell("Status", 1), "1,000");
