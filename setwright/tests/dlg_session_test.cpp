@@ -427,18 +427,7 @@ TEST(SetwrightProgram, WriteStringsWritesTheFilesAndEnds) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Failed to connect to the server: %1%"), std::string::npos);
   EXPECT_NE(text.str().find("Command Line parsing error"), std::string::npos);
-  // The library's contexts are written too, also those whose texts no code
-  // has raised before the files are written.
-  std::ifstream library(folder / "mirextools/1.23/mirextools_1.23_english.str");
-  ASSERT_TRUE(library.good());
-  std::stringstream library_text;
-  library_text << library.rdbuf();
-  for (const char* context :
-       {"Qel::UtilsStrings", "Mirex::ClientBase", "Mirex::Device::DeviceBase", "Qel::Devorra::Setting",
-        "Qel::Devorra::SettingComp::TlsKey", "Qel::Devorra::SettingComp::TlsCertificate",
-        "Qel::Devorra::SettingsManager", "Qel::Devorra::SettingPoller", "Qel::Devorra::ConfigSummary",
-        "Qel::Devorra::SummaryConverterBase", "the PEM file has missing footer"})
-    EXPECT_NE(library_text.str().find(context), std::string::npos) << context;
+  paneltest::expect_every_library_context(folder / "mirextools/1.23/mirextools_1.23_english.str");
   std::filesystem::remove_all(folder);
 }
 

@@ -225,4 +225,20 @@ inline int dark_pixels(const wxImage& image, const wxRect& within) {
   return count;
 }
 
+// The tools' library string file that --write-strings wrote: every context
+// of the library is in it, also those whose texts no code has raised before
+// the files are written.
+inline void expect_every_library_context(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  ASSERT_TRUE(in.good()) << file;
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* context :
+       {"Qel::UtilsStrings", "Mirex::ClientBase", "Mirex::Device::DeviceBase", "Qel::Devorra::Setting",
+        "Qel::Devorra::SettingComp::TlsKey", "Qel::Devorra::SettingComp::TlsCertificate",
+        "Qel::Devorra::SettingsManager", "Qel::Devorra::SettingPoller", "Qel::Devorra::ConfigSummary",
+        "Qel::Devorra::SummaryConverterBase", "the PEM file has missing footer"})
+    EXPECT_NE(text.str().find(context), std::string::npos) << context;
+}
+
 }  // namespace paneltest

@@ -1145,18 +1145,7 @@ TEST(TrellanGraphProgram, WriteStringsWritesTheFilesAndEnds) {
   for (const char* expected : {"Command Line parsing error", "Restore Default View", "Search For Neighbors",
                                "Factory Defaults", "Failed to start broadcast reset: Transaction already pending"})
     EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
-  // The library's contexts are written too, also those whose texts no code
-  // has raised before the files are written.
-  std::ifstream library(strings / "mirextools" / "1.23" / "mirextools_1.23_english.str");
-  ASSERT_TRUE(library.good());
-  std::stringstream library_text;
-  library_text << library.rdbuf();
-  for (const char* context :
-       {"Qel::UtilsStrings", "Mirex::ClientBase", "Mirex::Device::DeviceBase", "Qel::Devorra::Setting",
-        "Qel::Devorra::SettingComp::TlsKey", "Qel::Devorra::SettingComp::TlsCertificate",
-        "Qel::Devorra::SettingsManager", "Qel::Devorra::SettingPoller", "Qel::Devorra::ConfigSummary",
-        "Qel::Devorra::SummaryConverterBase", "the PEM file has missing footer"})
-    EXPECT_NE(library_text.str().find(context), std::string::npos) << context;
+  paneltest::expect_every_library_context(strings / "mirextools" / "1.23" / "mirextools_1.23_english.str");
   for (const auto& entry : fs::recursive_directory_iterator(home))
     EXPECT_NE(entry.path().filename(), "login.xml") << entry.path();
   fs::remove_all(home);
