@@ -20,6 +20,8 @@
 #include "trellangraph/my_node.h"
 #include "trellangraph/texts.h"
 
+#include <cstdlib>
+
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -445,10 +447,12 @@ void MyFrame::save_window_state() {
   config->set_show_pan_btns(canvas->are_pan_buttons_shown());
   if (IsIconized()) Iconize(false);
   const bool was_maximized = IsMaximized();
+  const wxRect maximized_rect = GetRect();
   if (was_maximized) Maximize(false);
   // A window manager restores a maximised frame later than Maximize(false)
   // returns: the geometry kept from before the maximising is the restored one.
-  const wxRect rect = was_maximized && !restored_rect.IsEmpty() ? restored_rect : GetRect();
+  const wxRect rect =
+      was_maximized && !restored_rects.empty() ? restored_geometry(restored_rects, maximized_rect) : GetRect();
   const wxPoint position = rect.GetPosition();
   const wxSize size = rect.GetSize();
   config->xpos = position.x;
@@ -461,8 +465,31 @@ void MyFrame::save_window_state() {
   config->changed = true;
 }
 
+wxRect MyFrame::restored_geometry(const std::deque<wxRect>& recent, const wxRect& maximized) {
+  if (recent.empty()) return maximized;
+  // Newest first: skip a geometry at the maximised place or of the maximised
+  // size, and a nudge of a pixel or two at the same size (the decoration
+  // changing as the frame is maximised); the one before it is the restored one.
+  for (size_t i = recent.size(); i-- > 1;) {
+    const wxRect& rect = recent[i];
+    const wxRect& before = recent[i - 1];
+    const bool nudge =
+        rect.GetSize() == before.GetSize() && std::abs(rect.x - before.x) <= 2 && std::abs(rect.y - before.y) <= 2;
+    if (rect.GetPosition() != maximized.GetPosition() && rect.GetSize() != maximized.GetSize() && !nudge) return rect;
+  }
+  return recent.front();
+}
+
+void MyFrame::note_restored_rect() {
+  if (!IsShown() || IsMaximized() || IsIconized()) return;
+  const wxRect rect = GetRect();
+  if (!restored_rects.empty() && restored_rects.back() == rect) return;
+  restored_rects.push_back(rect);
+  if (restored_rects.size() > 6) restored_rects.pop_front();
+}
+
 void MyFrame::on_size(wxSizeEvent& event) {
-  if (IsShown() && !IsMaximized() && !IsIconized()) restored_rect = GetRect();
+  note_restored_rect();
   event.Skip();
 }
 
@@ -479,7 +506,7 @@ void MyFrame::on_maximize(wxMaximizeEvent& event) {
 }
 
 void MyFrame::on_move(wxMoveEvent& event) {
-  if (IsShown() && !IsMaximized() && !IsIconized()) restored_rect = GetRect();
+  note_restored_rect();
   event.Skip();
 }
 

@@ -296,6 +296,30 @@ TEST_F(FrameTest, MaximisedCloseStoresTheRestoredGeometry) {
   EXPECT_EQ(wxRect(config->xpos, config->ypos, config->width, config->height), restored);
 }
 
+// The window manager may move the frame to its maximised place, nudge it by
+// its border or give it the maximised size just before it reports the frame
+// maximised: the geometry stored for a maximised close passes over those.
+TEST(FrameGeometry, TheRestoredGeometryPassesOverTheMaximisingSteps) {
+  const wxRect maximized(-1, -1, 1280, 1024);
+  const wxRect placed(120, 90, 800, 560);
+  const wxRect first(0, 0, 1100, 700);
+  const struct {
+    std::deque<wxRect> recent;
+    wxRect expected;
+  } cases[] = {
+      {{first, placed}, placed},
+      {{first, placed, wxRect(-1, -1, 800, 560)}, placed},
+      {{first, placed, wxRect(119, 89, 800, 560)}, placed},
+      {{first, placed, wxRect(119, 89, 800, 560), wxRect(-1, -1, 800, 560), wxRect(-1, -1, 1282, 1030)}, placed},
+      {{placed, wxRect(120, 90, 1280, 1024)}, placed},
+      {{placed, wxRect(300, 200, 800, 560)}, wxRect(300, 200, 800, 560)},
+      {{placed, wxRect(300, 200, 640, 480)}, wxRect(300, 200, 640, 480)},
+      {{wxRect(-1, -1, 800, 560)}, wxRect(-1, -1, 800, 560)},
+      {{}, maximized},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MyFrame::restored_geometry(c.recent, maximized), c.expected) << c.recent.size();
+}
+
 // Every second maximise event posts a size event, so that the panes are laid
 // out again for the maximised size; the event goes on to the toolkit.
 TEST_F(FrameTest, MaximiseEventsPostASizeEventEverySecondTime) {

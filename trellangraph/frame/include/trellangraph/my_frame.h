@@ -139,6 +139,11 @@ public:
   // laid out again for the new size; the next one only clears the flag
   // (shared by the whole program), so every second one posts.
   void on_maximize(wxMaximizeEvent& event);
+  // The geometry to store for a frame closed while maximised, from the
+  // restored geometries seen before (newest last). A window manager may move
+  // a frame to its maximised place, or give it the maximised size, a moment
+  // before it reports the frame maximised: such geometries are passed over.
+  static wxRect restored_geometry(const std::deque<wxRect>& recent, const wxRect& maximized);
   static bool maximize_size_posted() { return maximize_posted; }
 
   // Windows the tests and the node dialogs reach.
@@ -212,8 +217,10 @@ private:
   wxComboBox* zoom_box = nullptr;
   Qel::SharedPtr<Qel::ToolbarCommunicator> toolbar_link;
   int32 server_mode = 2;
-  // The restored geometry (empty until the frame was shown restored).
-  wxRect restored_rect;
+  // The last few restored geometries, newest last (empty until the frame
+  // was shown restored).
+  std::deque<wxRect> restored_rects;
+  void note_restored_rect();
   int32 longest_log_message = 0;
   // The grid width the message column was last fitted to, and whether a
   // fit after a size change is on its way.
