@@ -101,6 +101,7 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(dialog->GetSize(), wxSize(760, 600));
   EXPECT_FALSE(dialog->IsMaximized());
   EXPECT_EQ(dialog->GetTitle().utf8_string(), "Settings for Node_A (localhost)");
+  EXPECT_TRUE(dialog->GetIcon().IsOk());  // the window carries the program's icon
   ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
   EXPECT_EQ(dialog->get_link().get_trellan_address(), 3);
   EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
