@@ -571,7 +571,6 @@ void Compiler::declareAlias(const std::string& raw) {
         reportError("Nothing after '=' in alias definition: %s.", rest.c_str());
         return;
     }
-    int errors = errorCount_;
     Alias a;
     std::size_t open = right.find('(');
     if (open != std::string::npos) {
@@ -600,7 +599,11 @@ void Compiler::declareAlias(const std::string& raw) {
     std::string declaredName = a.declared.substr(0, a.declared.find_first_of(" ("));
     if (findVariable(declaredName) < 0)
         reportError("%s not yet declared so cannot be aliased.", declaredName.c_str());
-    if (errorCount_ == errors) aliases_.push_back(a);
+    // Every statement that got this far makes an entry, as wide as the
+    // table's fields hold, so later statements are read through it.
+    if (a.name.size() > kNameLimit) a.name.resize(kNameLimit);
+    if (a.declared.size() > kAliasedLimit) a.declared.resize(kAliasedLimit);
+    aliases_.push_back(a);
 }
 
 void Compiler::declareUnits(const std::string& raw) {
