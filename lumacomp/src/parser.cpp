@@ -259,9 +259,9 @@ bool Compiler::buildRecord(unsigned instr, const std::string& st, std::size_t cu
             std::size_t eq = text.find('=');
             if (eq == std::string::npos || trim(text.substr(eq + 1)).empty()) return dropMissing();
             std::string up = toUpper(text.substr(eq + 1));
+            // Without " TO " the whole text is the start and the end is empty.
             std::size_t to = up.find(" TO ");
-            if (to == std::string::npos) return dropMissing();
-            std::string start = up.substr(0, to), end = up.substr(to + 4), step;
+            std::string start = up.substr(0, to), end = to == std::string::npos ? "" : up.substr(to + 4), step;
             std::size_t st2 = end.find(" STEP ");
             if (st2 != std::string::npos) {
                 step = end.substr(st2 + 6);

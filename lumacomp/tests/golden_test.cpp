@@ -435,6 +435,10 @@ std::vector<Golden> cases() {
                  .results = failed("line 2: q not yet declared so cannot be aliased.\r\n"
                                    "line 3: undeclared variable q\r\n"
                                    "line 3: Invalid, or out of place expression: q = 1.")});
+    // A For header without TO: its end part is empty, which the expression
+    // compiler refuses.
+    c.push_back({.name = "ForWithoutTo", .args = std, .source = prog("For a = 1\r\nNext\r\n"), .exitCode = 1,
+                 .results = failed("line 5: Invalid, or out of place expression: .")});
     c.push_back({.name = "ExpressionErrors", .args = std,
                  .source = prog("x = a < b < c\r\nx = y(1, 2)\r\nx = (a + 1\r\nx = q + 1\r\n"
                                 "x = SIN a\r\nx = a ! b\r\n1 = x\r\nx = 1.2.3\r\n"),
