@@ -429,7 +429,8 @@ std::vector<Golden> cases() {
                                    "line 6: Need '=' in units definition: x mm.")});
     // An alias with an error is still entered: the later statement reads
     // through it (z stands for q).
-    c.push_back({.name = "AliasWithAnErrorIsStillEntered", .args = std,
+    c.push_back({.name = "AliasWithAnErrorIsStillEntered",
+                 .args = std,
                  .source = "Public x\r\nAlias q = z\r\nz = 1\r\n",
                  .exitCode = 1,
                  .results = failed("line 2: q not yet declared so cannot be aliased.\r\n"
@@ -437,7 +438,10 @@ std::vector<Golden> cases() {
                                    "line 3: Invalid, or out of place expression: q = 1.")});
     // A For header without TO: its end part is empty, which the expression
     // compiler refuses.
-    c.push_back({.name = "ForWithoutTo", .args = std, .source = prog("For a = 1\r\nNext\r\n"), .exitCode = 1,
+    c.push_back({.name = "ForWithoutTo",
+                 .args = std,
+                 .source = prog("For a = 1\r\nNext\r\n"),
+                 .exitCode = 1,
                  .results = failed("line 5: Invalid, or out of place expression: .")});
     c.push_back({.name = "ExpressionErrors", .args = std,
                  .source = prog("x = a < b < c\r\nx = y(1, 2)\r\nx = (a + 1\r\nx = q + 1\r\n"
@@ -477,8 +481,8 @@ std::vector<Golden> cases() {
         std::string deep = "x = ";
         for (int i = 0; i < 28; ++i) deep += "1+(";
         deep += "SIN(1)+1" + std::string(28, ')');
-        c.push_back({.name = "FunctionCallAtTheStackLimit", .args = std, .source = prog(deep + "\r\n"),
-                     .results = kOk});
+        c.push_back(
+            {.name = "FunctionCallAtTheStackLimit", .args = std, .source = prog(deep + "\r\n"), .results = kOk});
     }
     c.push_back({.name = "VariableMemoryExceeded", .args = std,
                  .source = "Dim a(200), b(60)\r\nPublic x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",

@@ -335,8 +335,7 @@ TEST_F(DlgSessionTest, WithoutALibraryTheSettingsManagerStillStarts) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pump_until([&] { return bool(dialog->get_editor()->get_manager()); }, 20000)) << page(dialog);
   EXPECT_FALSE(dialog->get_editor()->get_manager()->get_library());
-  ASSERT_TRUE(pump_until([&] { return page(dialog).find("Connecting") == std::string::npos; }, 20000))
-      << page(dialog);
+  ASSERT_TRUE(pump_until([&] { return page(dialog).find("Connecting") == std::string::npos; }, 20000)) << page(dialog);
   EXPECT_EQ(page(dialog), "Load Failed: <br>Communication with the device failed or timed out");
   EXPECT_FALSE(loaded(dialog));
 }

@@ -171,6 +171,17 @@ protected:
   std::string here() const { return "127.0.0.1:" + std::to_string(server.port()); }
   int32_t state() const { return frame->bar->get_connection_state(); }
   bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 8000); }
+  // The stand-in's generated network, tracked whole (13 nodes, 24 links)
+  // through the first connection.
+  bool track_the_generated_network() {
+    start_server();
+    open_canvas(here(), true);
+    canvas->start_timers();
+    loop.advance(MyCanvas::connect_delay_ms);
+    loop.advance(MyCanvas::open_delay_ms);
+    const auto& model = canvas->get_model();
+    return run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; });
+  }
 
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
@@ -346,13 +357,7 @@ private:
 // node and says nothing: the log gets no line from it.
 TEST_F(CanvasTest, AFailedLayoutIsNotLogged) {
   SlowDot failing(folder, "exit 1\n");
-  start_server();
-  open_canvas(here(), true);
-  canvas->start_timers();
-  loop.advance(MyCanvas::connect_delay_ms);
-  loop.advance(MyCanvas::open_delay_ms);
-  const auto& model = canvas->get_model();
-  ASSERT_TRUE(run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; }));
+  ASSERT_TRUE(track_the_generated_network());
   const std::vector<std::string> before = frame->log;
   loop.advance(500);
   ASSERT_TRUE(canvas->is_layout_running());
@@ -364,13 +369,7 @@ TEST_F(CanvasTest, AFailedLayoutIsNotLogged) {
 
 TEST_F(CanvasTest, TheWindowAnswersWhileASlowLayoutRuns) {
   SlowDot slow(folder);
-  start_server();
-  open_canvas(here(), true);
-  canvas->start_timers();
-  loop.advance(MyCanvas::connect_delay_ms);
-  loop.advance(MyCanvas::open_delay_ms);
-  const auto& model = canvas->get_model();
-  ASSERT_TRUE(run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; }));
+  ASSERT_TRUE(track_the_generated_network());
   loop.advance(500);
   ASSERT_TRUE(canvas->is_layout_running());
   // While dot runs the window handles its events.

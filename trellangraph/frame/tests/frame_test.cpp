@@ -358,8 +358,8 @@ TEST_F(FrameTest, TheFirstLoginDialogComesToTheFront) {
 TEST_F(FrameTest, BothLoginDialogsShowTheNote) {
   logins = Qel::SharedPtr<Qel::LoginManager>(new Qel::LoginManager(StrAsc(folder.string().c_str()), true));
   logins->set_login("127.0.0.1:1", StrUni(u""), StrUni(u""), false, false);
-  config = Qel::SharedPtr<TrellanGraph::AppConfig>(
-      new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
+  config =
+      Qel::SharedPtr<TrellanGraph::AppConfig>(new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
   frame = new MyFrame(logins, config, MyFrame::title_text, wxPoint(0, 0), wxSize(1100, 700));
   frame->Show();
   std::vector<bool> notes;
@@ -813,8 +813,8 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
       TrellanGraph::find_route(canvas->get_model(), leaves[1]->get_address(), leaves[2]->get_address());
   ASSERT_TRUE(next.found);
   EXPECT_EQ(log_lines().back(), "Total Route Time (" + std::to_string(leaves[1]->get_address()) + " to " +
-                                    std::to_string(leaves[2]->get_address()) + ") = " +
-                                    std::to_string(next.total) + " msec");
+                                    std::to_string(leaves[2]->get_address()) + ") = " + std::to_string(next.total) +
+                                    " msec");
   MyLink* next_first = canvas->find_link(next.hops.front().first, next.hops.front().second);
   ASSERT_NE(next_first, nullptr);
   EXPECT_EQ(next_first->get_border_width(), 3);
