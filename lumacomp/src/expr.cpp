@@ -467,8 +467,8 @@ void Compiler::parseFunction(int row) {
             lexNext();
         }
     }
-    emitOp(kOpCall);
-    depth(1 - pushed);
+    emitOp(kOpCall);  // its result: one push
+    depth(-pushed);   // its arguments are taken off
     emit32(number);
 }
 

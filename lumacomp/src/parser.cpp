@@ -259,9 +259,9 @@ bool Compiler::buildRecord(unsigned instr, const std::string& st, std::size_t cu
             std::size_t eq = text.find('=');
             if (eq == std::string::npos || trim(text.substr(eq + 1)).empty()) return dropMissing();
             std::string up = toUpper(text.substr(eq + 1));
+            // Without " TO " the whole text is the start and the end is empty.
             std::size_t to = up.find(" TO ");
-            if (to == std::string::npos) return dropMissing();
-            std::string start = up.substr(0, to), end = up.substr(to + 4), step;
+            std::string start = up.substr(0, to), end = to == std::string::npos ? "" : up.substr(to + 4), step;
             std::size_t st2 = end.find(" STEP ");
             if (st2 != std::string::npos) {
                 step = end.substr(st2 + 6);
@@ -571,7 +571,6 @@ void Compiler::declareAlias(const std::string& raw) {
         reportError("Nothing after '=' in alias definition: %s.", rest.c_str());
         return;
     }
-    int errors = errorCount_;
     Alias a;
     std::size_t open = right.find('(');
     if (open != std::string::npos) {
@@ -600,7 +599,11 @@ void Compiler::declareAlias(const std::string& raw) {
     std::string declaredName = a.declared.substr(0, a.declared.find_first_of(" ("));
     if (findVariable(declaredName) < 0)
         reportError("%s not yet declared so cannot be aliased.", declaredName.c_str());
-    if (errorCount_ == errors) aliases_.push_back(a);
+    // Every statement that got this far makes an entry, as wide as the
+    // table's fields hold, so later statements are read through it.
+    if (a.name.size() > kNameLimit) a.name.resize(kNameLimit);
+    if (a.declared.size() > kAliasedLimit) a.declared.resize(kAliasedLimit);
+    aliases_.push_back(a);
 }
 
 void Compiler::declareUnits(const std::string& raw) {

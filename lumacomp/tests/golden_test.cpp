@@ -427,6 +427,22 @@ std::vector<Golden> cases() {
                                    "line 4: q not yet declared so cannot be aliased.\r\n"
                                    "line 5: Need '=' in alias definition: x.\r\n"
                                    "line 6: Need '=' in units definition: x mm.")});
+    // An alias with an error is still entered: the later statement reads
+    // through it (z stands for q).
+    c.push_back({.name = "AliasWithAnErrorIsStillEntered",
+                 .args = std,
+                 .source = "Public x\r\nAlias q = z\r\nz = 1\r\n",
+                 .exitCode = 1,
+                 .results = failed("line 2: q not yet declared so cannot be aliased.\r\n"
+                                   "line 3: undeclared variable q\r\n"
+                                   "line 3: Invalid, or out of place expression: q = 1.")});
+    // A For header without TO: its end part is empty, which the expression
+    // compiler refuses.
+    c.push_back({.name = "ForWithoutTo",
+                 .args = std,
+                 .source = prog("For a = 1\r\nNext\r\n"),
+                 .exitCode = 1,
+                 .results = failed("line 5: Invalid, or out of place expression: .")});
     c.push_back({.name = "ExpressionErrors", .args = std,
                  .source = prog("x = a < b < c\r\nx = y(1, 2)\r\nx = (a + 1\r\nx = q + 1\r\n"
                                 "x = SIN a\r\nx = a ! b\r\n1 = x\r\nx = 1.2.3\r\n"),
@@ -458,6 +474,15 @@ std::vector<Golden> cases() {
         for (int i = 0; i < 30; ++i) deep = deep.substr(0, 4) + "a+(" + deep.substr(4) + ")";
         c.push_back({.name = "ExpressionStackDepth", .args = std, .source = prog(deep + "\r\n"), .exitCode = 1,
                      .results = failed("line 5: Expression exceeds stack depth, it must be broken up.")});
+    }
+    {
+        // 28 sums left open, then SIN(1) + 1: a call takes its argument
+        // off as it pushes its result, so the stack reaches 30 and no more.
+        std::string deep = "x = ";
+        for (int i = 0; i < 28; ++i) deep += "1+(";
+        deep += "SIN(1)+1" + std::string(28, ')');
+        c.push_back(
+            {.name = "FunctionCallAtTheStackLimit", .args = std, .source = prog(deep + "\r\n"), .results = kOk});
     }
     c.push_back({.name = "VariableMemoryExceeded", .args = std,
                  .source = "Dim a(200), b(60)\r\nPublic x\r\nBeginProg\r\nScan(1,Sec)\r\nNextScan\r\nEndProg\r\n",

@@ -132,12 +132,8 @@ void SessionLink::on_started(Mirex::Device::SettingsEnumerator*) {
     show_failure(Setwright::dlg_session_strings().format(6, {station}).to_string());
     return;
   }
-  if (!library) {
-    // The start-up box has named the missing library; here the session
-    // says what that means for it, instead of a failed device session.
-    view.show_message(Setwright::my_app_strings()[5].to_string());
-    return;
-  }
+  // Without a library (its start-up box has named it) the session still
+  // starts: the manager then fails its load and the panel says so.
   try {
     manager = view.make_settings_manager(library);
     view.set_settings_manager(manager);

@@ -101,6 +101,7 @@ TEST_F(DlgSessionTest, ShowsTheStationsSettingsAndCommitsOnCloseWithYes) {
   EXPECT_EQ(dialog->GetSize(), wxSize(760, 600));
   EXPECT_FALSE(dialog->IsMaximized());
   EXPECT_EQ(dialog->GetTitle().utf8_string(), "Settings for Node_A (localhost)");
+  EXPECT_TRUE(dialog->GetIcon().IsOk());  // the window carries the program's icon
   ASSERT_TRUE(pump_until([&] { return loaded(dialog); }, 20000)) << page(dialog);
   EXPECT_EQ(dialog->get_link().get_trellan_address(), 3);
   EXPECT_EQ(dialog->get_link().get_router_name(), u"TrellanPort");
@@ -325,16 +326,18 @@ TEST_F(DlgSessionTest, ASecondHandOverRaisesTheDialog) {
   EXPECT_EQ(b->get_link().get_security_code(), 4660);
 }
 
-// Without a library the session says that no settings are shown, not that
-// the device failed.
-TEST_F(DlgSessionTest, WithoutALibraryTheSessionSaysNoSettingsAreShown) {
+// Without a library the session still starts its settings manager on the
+// device; the manager cannot find the device's description, fails its load
+// and the panel says why. The library's own box has been shown at start-up.
+TEST_F(DlgSessionTest, WithoutALibraryTheSettingsManagerStillStarts) {
   host = std::make_unique<SessionHost>(config, Qel::Devorra::LibraryHandle(), nullptr, [this] { ++exits; });
   DlgSession* dialog = open("Node_A");
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(pump_until([&] { return page(dialog).find("Trellan settings will not be displayed.") != std::string::npos; },
-                         20000))
-      << page(dialog);
-  EXPECT_EQ(page(dialog).find("failed"), std::string::npos) << page(dialog);
+  ASSERT_TRUE(pump_until([&] { return bool(dialog->get_editor()->get_manager()); }, 20000)) << page(dialog);
+  EXPECT_FALSE(dialog->get_editor()->get_manager()->get_library());
+  ASSERT_TRUE(pump_until([&] { return page(dialog).find("Connecting") == std::string::npos; }, 20000)) << page(dialog);
+  EXPECT_EQ(page(dialog), "Load Failed: <br>Communication with the device failed or timed out");
+  EXPECT_FALSE(loaded(dialog));
 }
 
 // A start whose hand-over leaves no session open (no station given, or only

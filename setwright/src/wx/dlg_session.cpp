@@ -5,11 +5,13 @@
 #include "qel/html/html.h"
 #include "qel/core/text_lines.h"
 #include "qel/platform/instance.h"
+#include "qel/settings_panels/wx/art.h"
 #include "qel/settings_panels/wx/settings_editor.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
 #include <wx/display.h>
 #include <wx/html/htmprint.h>
+#include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -97,6 +99,12 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
   const AppConfigHelpers::SessionParams* stored = host.config ? host.config->find_session_params(session.name) : nullptr;
   const int width = stored ? stored->width : -1, height = stored ? stored->height : -1;
   int x = stored ? stored->pos_x : -1, y = stored ? stored->pos_y : -1;
+  {
+    // The program's icon: the library's settings picture.
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(Qel::Panels::draw_art(art_id_config)));
+    SetIcon(icon);
+  }
   SetTitle(Qel::Panels::to_wx(
       Setwright::dlg_session_strings().format(1, {session.station.to_utf8(), session.server_address}).to_string()));
   editor = new PanelSettingsEditor2::SettingsEditor(this, PanelSettingsEditor2::ManagerHandle(), this, true,

@@ -95,7 +95,7 @@ void MyCanvas::show_busy(bool on) {
 }
 
 bool MyCanvas::run_login_dialog(Qel::SharedPtr<Mirex::ClientBase>& client) {
-  DlgLogin dialog(frame->get_status_bar(), login_manager, "Trellan Graph 2.16", false);
+  DlgLogin dialog(frame->get_status_bar(), login_manager, "Trellan Graph 2.16", true);
   // The first connection comes 10 ms after start, so the dialog may appear
   // before the window manager has put the main window on the screen; the
   // main window then lands over the dialog that blocks it, and the user
@@ -220,6 +220,7 @@ void MyCanvas::select_node(MyNode* node) {
   if (ComponentList* list = frame->get_node_list()) list->set_highlight(node);
   node->set_fill_colour(*wxCYAN);
   clear_route_highlight();
+  session.graph().route_shown = false;  // the new pair's route is looked for
   session.graph().route_shown = compute_route();
   Refresh(false);
 }
@@ -405,7 +406,7 @@ void MyCanvas::show_layout_state() {
 
 void MyCanvas::place_layout(const std::vector<TrellanGraph::DotNode>& nodes, const TrellanGraph::DotRun& run) {
   if (!run.ok) {
-    add_log_message(run.error);
+    // A layout that failed moves nothing and is not reported.
     Refresh(false);
     return;
   }

@@ -171,6 +171,17 @@ protected:
   std::string here() const { return "127.0.0.1:" + std::to_string(server.port()); }
   int32_t state() const { return frame->bar->get_connection_state(); }
   bool run_until(const std::function<bool()>& pred) { return loop.run_until(pred, 8000); }
+  // The stand-in's generated network, tracked whole (13 nodes, 24 links)
+  // through the first connection.
+  bool track_the_generated_network() {
+    start_server();
+    open_canvas(here(), true);
+    canvas->start_timers();
+    loop.advance(MyCanvas::connect_delay_ms);
+    loop.advance(MyCanvas::open_delay_ms);
+    const auto& model = canvas->get_model();
+    return run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; });
+  }
 
   std::shared_ptr<qel::platform::ManualClock> clock = std::make_shared<qel::platform::ManualClock>(1000);
   qel::platform::HeadlessLoop loop{clock};
@@ -320,15 +331,17 @@ TEST_F(CanvasTest, EveryRouterAndNodeOfAGeneratedWorldIsDrawn) {
   }
 }
 
-// dot stands in as a script that waits 2 s before the real one runs.
+// dot stands in as a script: by default one that waits 2 s before the real
+// one runs; the test's own text otherwise.
 class SlowDot {
 public:
-  explicit SlowDot(const std::filesystem::path& folder) {
+  explicit SlowDot(const std::filesystem::path& folder, const std::string& body = "") {
     const char* path = std::getenv("PATH");
     old_path = path != nullptr ? path : "/usr/bin:/bin";
     std::filesystem::create_directories(folder / "slowbin");
     const std::filesystem::path script = folder / "slowbin" / "dot";
-    std::ofstream(script) << "#!/bin/sh\nsleep 2\nPATH='" << old_path << "' exec dot \"$@\"\n";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << (body.empty() ? "sleep 2\nPATH='" + old_path + "' exec dot \"$@\"\n" : body);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     ::setenv("PATH", ((folder / "slowbin").string() + ":" + old_path).c_str(), 1);
   }
@@ -340,15 +353,23 @@ private:
   std::string old_path;
 };
 
+// A layout that fails (dot ends with an error, or writes nothing) moves no
+// node and says nothing: the log gets no line from it.
+TEST_F(CanvasTest, AFailedLayoutIsNotLogged) {
+  SlowDot failing(folder, "exit 1\n");
+  ASSERT_TRUE(track_the_generated_network());
+  const std::vector<std::string> before = frame->log;
+  loop.advance(500);
+  ASSERT_TRUE(canvas->is_layout_running());
+  ASSERT_TRUE(loop.run_until([&] { return !canvas->is_layout_running(); }, 10000));
+  pump(20);
+  EXPECT_EQ(frame->log, before);
+  EXPECT_EQ(canvas->get_graph_height(), 0);
+}
+
 TEST_F(CanvasTest, TheWindowAnswersWhileASlowLayoutRuns) {
   SlowDot slow(folder);
-  start_server();
-  open_canvas(here(), true);
-  canvas->start_timers();
-  loop.advance(MyCanvas::connect_delay_ms);
-  loop.advance(MyCanvas::open_delay_ms);
-  const auto& model = canvas->get_model();
-  ASSERT_TRUE(run_until([&] { return model.nodes().size() == 13 && model.links().size() == 24; }));
+  ASSERT_TRUE(track_the_generated_network());
   loop.advance(500);
   ASSERT_TRUE(canvas->is_layout_running());
   // While dot runs the window handles its events.

@@ -842,7 +842,7 @@ void MyFrame::on_select_server(wxCommandEvent&) {
   if (run_login_dialog) {
     confirmed = run_login_dialog(client);
   } else {
-    DlgLogin dialog(status_bar, login_manager, title_text, false);
+    DlgLogin dialog(status_bar, login_manager, title_text, true);
     dialog.CentreOnParent();
     if (dialog.ShowModal() == wxID_OK) {
       confirmed = true;

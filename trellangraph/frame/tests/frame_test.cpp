@@ -16,8 +16,10 @@
 #include "test_support.h"
 #include "qel/device_config/library.h"
 #include "qel/settings_panels/wx/controls.h"
+#include "qel/settings_panels/strings.h"
 #include "qel/settings_panels/wx/dlg_login.h"
 #include "qel/settings_panels/wx/spin.h"
+#include "qel/settings_panels/wx/wx_text.h"
 #include "wx_support.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <arpa/inet.h>
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -371,6 +375,42 @@ TEST_F(FrameTest, TheFirstLoginDialogComesToTheFront) {
   loop.advance(MyCanvas::connect_delay_ms);  // the dialog runs inside
   poll.Stop();
   EXPECT_TRUE(dialog_active);
+}
+
+// Both log-in dialogs, the first connection's and the command's, show the
+// note that user name and password may be left empty, not a message area.
+TEST_F(FrameTest, BothLoginDialogsShowTheNote) {
+  logins = Qel::SharedPtr<Qel::LoginManager>(new Qel::LoginManager(StrAsc(folder.string().c_str()), true));
+  logins->set_login("127.0.0.1:1", StrUni(u""), StrUni(u""), false, false);
+  config =
+      Qel::SharedPtr<TrellanGraph::AppConfig>(new TrellanGraph::AppConfig((folder / "work").string() + "/", logins));
+  frame = new MyFrame(logins, config, MyFrame::title_text, wxPoint(0, 0), wxSize(1100, 700));
+  frame->Show();
+  std::vector<bool> notes;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<DlgLogin*>(window);
+      if (dialog == nullptr || !dialog->IsModal()) continue;
+      const wxString note = Qel::Panels::to_wx(Qel::Panels::login_strings()[15].c_str());
+      bool shown = false;
+      std::function<void(wxWindow*)> look = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+          if (auto* label = dynamic_cast<wxStaticText*>(child); label && label->GetLabel() == note) shown = true;
+          look(child);
+        }
+      };
+      look(dialog);
+      notes.push_back(shown && dialog->FindWindow(DlgLogin::id_messages) == nullptr);
+      dialog->EndModal(wxID_CANCEL);
+    }
+  });
+  poll.Start(50);
+  loop.advance(MyCanvas::connect_delay_ms);  // the first connection's dialog
+  wxCommandEvent select(wxEVT_MENU);
+  frame->on_select_server(select);  // the command's dialog
+  poll.Stop();
+  EXPECT_EQ(notes, std::vector<bool>({true, true}));
 }
 
 TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
@@ -789,6 +829,19 @@ TEST_F(FrameServerTest, AddressViaTheRouterDeviceRoutesPanPinAndTheView) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->get_border_width(), 3);
   paneltest::save_screenshot(frame, "main_window_route");
+  // A third node selected while that route is shown: the route from the
+  // second to it is shown at once.
+  ASSERT_GE(leaves.size(), 3u);
+  canvas->select_node(leaves[2]);
+  const TrellanGraph::Route next =
+      TrellanGraph::find_route(canvas->get_model(), leaves[1]->get_address(), leaves[2]->get_address());
+  ASSERT_TRUE(next.found);
+  EXPECT_EQ(log_lines().back(), "Total Route Time (" + std::to_string(leaves[1]->get_address()) + " to " +
+                                    std::to_string(leaves[2]->get_address()) + ") = " + std::to_string(next.total) +
+                                    " msec");
+  MyLink* next_first = canvas->find_link(next.hops.front().first, next.hops.front().second);
+  ASSERT_NE(next_first, nullptr);
+  EXPECT_EQ(next_first->get_border_width(), 3);
   canvas->select_node(nullptr);
 
   // Pan: 100 pixels on the empty background at scale 2 moves the origin 50.
