@@ -337,6 +337,15 @@ TEST(CompEditors, Strings) {
   EXPECT_EQ(tag->get_component(0)->get_str(), "abcdefgh");
 
   ASSERT_NE(p->get_confirm(), nullptr);
+  // The confirmation field is a row of its own, 10 pixels below the field,
+  // and neither field has a border below it: the next editor's name row is
+  // as far below it as the first one is below the top of the page.
+  const wxRect field = p->get_control()->GetRect(), confirmation = p->get_confirm()->GetRect();
+  const int top = c->get_label()->GetRect().y;
+  EXPECT_EQ(confirmation.x, field.x);
+  EXPECT_EQ(confirmation.y, field.GetBottom() + 1 + 10);
+  EXPECT_EQ(n->get_label()->GetRect().y - confirmation.GetBottom() - 1, top);
+  EXPECT_EQ(p->get_label()->GetRect().y - tg->get_control()->GetRect().GetBottom() - 1, top);
   type(p->get_control(), "1234");
   EXPECT_EQ(status(p), "Password value does not match its confirmation value");
   EXPECT_TRUE(red(p));

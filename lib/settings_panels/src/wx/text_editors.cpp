@@ -123,7 +123,7 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   control = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style,
                            wxDefaultValidator, "text");
   if (!multi_line) control->SetMaxLength(max_length);
-  row->Add(control, 1, wxEXPAND | wxBOTTOM, 10);
+  row->Add(control, 1, wxEXPAND, 10);
   if (multi_line && setting->get_desc()->multi_line_height > 0)
     set_scrolling_min_height(control, setting->get_desc()->multi_line_height);
   if (with_browse) {
@@ -135,7 +135,8 @@ void StringEditor::create_controls(wxWindow* parent, wxSizer* sizer) {
   if ((style & wxTE_PASSWORD) && needs_confirm) {
     confirm = new MyTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style,
                              wxDefaultValidator, "text");
-    sizer->Add(confirm, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(10, 10);
+    sizer->Add(confirm, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   }
 }
 
