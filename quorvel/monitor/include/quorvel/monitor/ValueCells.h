@@ -104,7 +104,11 @@ public:
     std::string Caption;
     std::string Hint;
     bool ShowHint = false;
-    std::string TableName, FieldName, CloneName, Units;
+    std::string TableName, FieldName, CloneName;
+    // Units: a non-empty text is added once, after a blank, to the value
+    // shown now; the next value written is shown without them.
+    const std::string& Units() const { return FUnits; }
+    void SetUnits(const std::string& units);
     TFormatType FormatType = TFormatType::Automatic;
     double ScalingFactor = 1.0;
     bool valueSet = false;
@@ -128,6 +132,7 @@ private:
     std::uint16_t FDataType = 258;
     double FDateTime = 0;
     std::string FDataCaption;
+    std::string FUnits;
     std::int32_t FValuePrecision = 7;
     std::int32_t FValueDigits = 2;
     std::int32_t FDataWidth = 60;
