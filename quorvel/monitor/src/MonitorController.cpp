@@ -165,7 +165,6 @@ void TMonitorController::ApplyOptions(std::int32_t digits, std::uint32_t interva
 void TMonitorController::Initialize(const std::string& stnName, TOvsDevType stnType,
                                     const std::string& theInLocsName) {
     FRetries.Reset();
-    retryTable.clear();
     viewIndex = -1;
     Cells.UnselectAll();
     if (FMonitoring) Stop();
@@ -188,7 +187,6 @@ void TMonitorController::Start() {
     UpdatingTableDefs = false;
     if (FMonitoring) Stop();
     FMonitoring = true;
-    FRetries.Reset();
     bool anyCaption = false;
     for (std::int32_t i = 0; i < Cells.CellCount() && !anyCaption; ++i)
         anyCaption = !Cells.GetDataCell(i)->Caption.empty();
@@ -500,7 +498,6 @@ std::string TMonitorController::RetryText(std::int32_t count) const {
 void TMonitorController::RetryCancelled() {
     Stop();
     View.CloseRetryNotice();
-    retryTable.clear();
     Fire(3);
 }
 
@@ -677,21 +674,17 @@ void TMonitorController::AreaDeleted(const std::string& lgr, const std::string& 
 }
 
 void TMonitorController::AreaPolled(const std::string& lgr, const std::string& area, int code) {
-    if (View.RetryNoticeShowing() && text::same(area, retryTable)) View.CloseRetryNotice();
+    if (View.RetryNoticeShowing() && text::same(area, FRetries.Table)) View.CloseRetryNotice();
     if (!IsCurrent(lgr)) return;
     std::erase_if(PollingAreas, [&](auto& a) { return text::same(a, area); });
     // Results that come after monitoring stopped change nothing.
     if (!FMonitoring) return;
     const TPollAnswer answer = FRetries.Result(area, std::uint32_t(code), UpdatingTableDefs);
     if (answer.pollAgain) {
-        retryTable = area;
-        View.ShowRetryNotice(RetryText(answer.retryNotice));
+        if (answer.retryNotice) View.ShowRetryNotice(RetryText(answer.retryNotice));
         Server.PollCollectArea(currLgr, area);
     }
-    if (answer.stopMonitoring) {
-        if (answer.collectEvent == 3) retryTable.clear();
-        Stop();
-    }
+    if (answer.stopMonitoring) Stop();
     if (answer.collectEvent) Fire(answer.collectEvent);
 }
 

@@ -353,9 +353,17 @@ TEST_F(MonCtl, PollRetriesPerAreaThenEvents) {
     ctl.AreaPolled("Weir", "Public_Clone", 6);
     EXPECT_EQ(srv.Count("poll Public_Clone"), 6u);
 
-    // Started again, the counts start from 0; 9 raises 4 and keeps monitoring; 5 raises 5 and stops.
+    // Started again, the retries stay used up until the next Initialize: a failure is
+    // polled again at once, with no notice and no limit.
     events.clear();
     ctl.Start();
+    for (int k = 0; k < 5; ++k) ctl.AreaPolled("Weir", "Public_Clone", 6);
+    EXPECT_EQ(srv.Count("poll Public_Clone"), 11u);
+    EXPECT_EQ(view.notices.size(), notices);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(ctl.Monitoring());
+    EXPECT_EQ(ctl.RetryCount(), 3);
+    // 9 raises 4 and keeps monitoring; 5 raises 5 and stops.
     ctl.AreaPolled("Weir", "Public_Clone", 9);
     EXPECT_EQ(events, std::vector<std::string>{"Weir:4"});
     EXPECT_TRUE(ctl.Monitoring());

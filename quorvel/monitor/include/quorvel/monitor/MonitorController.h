@@ -16,6 +16,7 @@
 #include "quorvel/monitor/MonitorRules.h"
 #include "quorvel/monitor/ValueCells.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelObserver.h"
 #include "quorvel/client/TextLines.h"
@@ -151,7 +152,12 @@ public:
     const std::vector<TArea>& Areas() const { return CollectAreas; }
     const TArea* FindArea(const std::string& name) const;
     bool DataTimerRunning() const { return FTimer != 0; }
-    std::int32_t RetryCount(const std::string& area) const { return FRetries.Count(area); }
+    // The retries counted, while the area is the one they are counted for.
+    std::int32_t RetryCount(const std::string& area) const {
+        return text::same(area, FRetries.Table) ? FRetries.Count() : 0;
+    }
+    std::int32_t RetryCount() const { return FRetries.Count(); }
+    const std::string& RetryTable() const { return FRetries.Table; }
 
     // ---- user actions ----------------------------------------------------------
     // A selection of the Add dialog: a table and its fields.
@@ -224,8 +230,7 @@ private:
     std::vector<std::string> DataAdviseAreas;
     std::vector<std::string> PollingAreas;
     std::vector<TArea> CollectAreas;
-    std::string retryTable;  // area whose retry notice shows
-    TPollRetries FRetries;
+    TPollRetries FRetries;  // the retry count and the retry table
     bool FMonitoring = false;
     std::int32_t viewIndex = -1;
     qel::platform::TimerId FTimer = 0;
