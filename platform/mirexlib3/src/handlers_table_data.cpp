@@ -496,7 +496,7 @@ void set_variable(Context& c) {
     if (type == 11)
         text = c.body.astr();
     else
-        v = read_value(c.body, type);  // every value type by the same table as the records
+        v = read_variable_value(c.body, type);
     if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v);
     if (outcome == 1) {
         if (text)
@@ -538,7 +538,7 @@ void get_variable(Context& c) {
             const std::uint32_t recno = t->records.empty() ? t->next_recno : t->records.back().recno;
             w.u32(count);
             for (std::uint32_t e = element; e < element + count; ++e)
-                write_value(w, col->type, element_value(*t, *col, e, recno));
+                write_variable_value(w, col->type, element_value(*t, *col, e, recno));
         }
     }
     reply_when_due(c, kGetVariableAck, w);

@@ -183,18 +183,88 @@ std::string ReadValueText(TQelStream& m, std::int32_t code) {
         v);
 }
 
-void WriteValue(TQelStream& out, std::int32_t code, double v) {
+namespace {
+
+// The bytes of a variable's value in sets and gets: 0 for a text (11),
+// every type without a whole-number or Boolean form travels as an Ieee4.
+std::size_t FastDefsVariableWidth(std::int32_t code) {
     switch (code) {
-    case 1: case 4: out.appendByte(FastDefsRound<std::uint8_t>(v)); break;
-    case 2: case 21: out.appendUint2(FastDefsRound<std::uint16_t>(v)); break;
-    case 3: case 22: out.appendUInt4(FastDefsRound<std::uint32_t>(v), true); break;
-    case 5: case 19: case 7: out.appendInt2(FastDefsRound<std::int16_t>(v)); break;
-    case 6: case 12: case 20: out.appendInt4(FastDefsRound<std::int32_t>(v), true); break;
-    case 10: case 17: case 30: case 31: out.appendBool(v != 0 && !std::isnan(v)); break;
-    case 18: case 25: out.appendIeee8(v); break;
-    case 14: case 23: case 28: case 29: case 32: case 33: out.appendInt8(FastDefsRound<std::int64_t>(v)); break;
-    case 8: case 9: case 24: case 26: case 27: out.appendIeee4(float(v)); break;
-    default: break;
+        case 11:
+            return 0;
+        case 1:
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            return 1;
+        case 2:
+        case 21:
+        case 5:
+        case 19:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
+TQelVariant FastDefsReadVariable(TQelStream& m, std::int32_t code) {
+    switch (code) {
+        case 1:
+            return m.readByte();
+        case 2:
+        case 21:
+            return m.readUint2();
+        case 3:
+        case 22:
+            return m.readUInt31();
+        case 5:
+        case 19:
+            return m.readInt2();
+        case 6:
+        case 20:
+            return m.readInt4(true);
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            return m.readBool();
+        default:
+            return double(m.readIeee4());
+    }
+}
+
+}  // namespace
+
+void WriteVariableValue(TQelStream& out, std::int32_t code, double v) {
+    switch (code) {
+        case 1:
+            out.appendByte(FastDefsRound<std::uint8_t>(v));
+            break;
+        case 2:
+        case 21:
+            out.appendUint2(FastDefsRound<std::uint16_t>(v));
+            break;
+        case 3:
+        case 22:
+            out.appendUInt4(FastDefsRound<std::uint32_t>(v), true);
+            break;
+        case 5:
+        case 19:
+            out.appendInt2(FastDefsRound<std::int16_t>(v));
+            break;
+        case 6:
+        case 20:
+            out.appendInt4(FastDefsRound<std::int32_t>(v), true);
+            break;
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            out.appendBool(v != 0 && !std::isnan(v));
+            break;
+        default:
+            out.appendIeee4(float(v));
+            break;
     }
 }
 
@@ -211,9 +281,9 @@ bool ReadVariableReply(TQelStream& m, TQelVariant& value) {
         value = std::move(text);
         return true;
     }
-    const std::size_t width = ValueWidth(type);
+    const std::size_t width = FastDefsVariableWidth(type);
     if (std::uint64_t(count) * width > m.Remaining()) return false;
-    for (std::uint32_t i = 0; i < count && width; ++i) value = ReadValue(m, type);
+    for (std::uint32_t i = 0; i < count; ++i) value = FastDefsReadVariable(m, type);
     return true;
 }
 
