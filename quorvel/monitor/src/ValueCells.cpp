@@ -565,6 +565,14 @@ void TDataCells::DropSelectedOnto(std::int32_t destination) {
     if (OnSelectionChanged) OnSelectionChanged(this);
 }
 
+void TDataCells::DroppedFromOutside() {
+    for (std::int32_t i = 0; i < CellCount(); ++i)
+        if (GetDataCell(i)->Selected()) {
+            if (OnSelectionChanged) OnSelectionChanged(this);
+            return;
+        }
+}
+
 bool TDataCells::CommitValueEdit(const std::string& text) {
     TQelDataCell* c = GetDataCell(FCurrent);
     if (!c) return false;

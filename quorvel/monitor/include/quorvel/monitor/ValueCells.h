@@ -212,6 +212,9 @@ public:
     // Drops the selected cells onto the destination (a cell other than the
     // dragged one): their contents go to it and the cells after it.
     void DropSelectedOnto(std::int32_t destination);
+    // A drop from outside the grid (a list's items): the cells and the
+    // current cell stay; OnSelectionChanged fires when a cell is selected.
+    void DroppedFromOutside();
     // Enter in the value editor: the text parsed by the current cell's kind;
     // false (nothing changed, nothing fired) when it does not parse.
     bool CommitValueEdit(const std::string& text);
