@@ -444,6 +444,14 @@ void TMonitorController::SetCellValue(std::int32_t index, const TQelVariant& val
     if (!c || c->Caption.empty()) return;
     const std::string field = c->Caption;
     const std::string table = text::same(c->TableName, kInLocsTable) ? FInLocsName : c->TableName;
+    // A text longer than its field would not reach the logger whole.
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        const std::int32_t most = Server.MaxTextLength(currLgr, table, field);
+        if (most > 0 && std::int64_t(text->size()) > most) {
+            View.ShowMessage("The max length of this string is " + std::to_string(most));
+            return;
+        }
+    }
     if (SetValueNeedsConfirmation(field)) {
         const std::string text =
             "Changing the Trellan address will cause the communication with the\n"
@@ -802,6 +810,12 @@ std::int32_t TMonitorServerLink::FieldModifyingCmd(const std::string& lgr, const
                                                    const std::string& field) {
     if (!FD.GetField(lgr, table, field)) return -1;
     return FD.GetFieldModifyingCmd(lgr, table, field);
+}
+std::int32_t TMonitorServerLink::MaxTextLength(const std::string& lgr, const std::string& table,
+                                               const std::string& field) {
+    const FastData::TDataField* f = FD.GetField(lgr, table, MonCtlBase(field));
+    if (!f || f->FOrigDataType != 11 || f->FNumDims <= 0) return 0;
+    return std::max(f->GetDimSize(f->FNumDims - 1), 0);
 }
 bool TMonitorServerLink::StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                                          bool allColumns) {

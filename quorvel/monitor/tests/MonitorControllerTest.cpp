@@ -116,6 +116,9 @@ public:
     std::int32_t FieldModifyingCmd(const std::string&, const std::string&, const std::string& f) override {
         return f == "BattV" ? 0 : 1;
     }
+    std::int32_t MaxTextLength(const std::string&, const std::string&, const std::string& f) override {
+        return f == "Label(1)" ? 12 : 0;
+    }
     bool StartDataAdvise(const std::string&, const std::string& t, const std::string& f, bool all) override {
         Log("advise " + t + (all ? " all" : " [" + f + "]"));
         return true;
@@ -472,6 +475,19 @@ TEST_F(MonCtl, SettingValues) {
     }
     ctl.VariableSet("Public", 12);
     EXPECT_EQ(events, std::vector<std::string>{"Weir:4"});
+    // A text longer than its field's last dimension is refused with its length; a
+    // text that fits goes out. A field of no limit takes any text.
+    view.messages.clear();
+    ctl.Cells.GetDataCell(7)->SetSelection("Public", "Label(1)");
+    ctl.SetCellValue(7, std::string("Thirteen char"));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "The max length of this string is 12");
+    EXPECT_FALSE(srv.Called("set Public.Label(1)=Thirteen char"));
+    ctl.SetCellValue(7, std::string("Twelve chars"));
+    EXPECT_TRUE(srv.Called("set Public.Label(1)=Twelve chars"));
+    ctl.SetCellValue(battV, std::string("13.5000000000000"));
+    EXPECT_TRUE(srv.Called("set Public.BattV=13.5000000000000"));
+    EXPECT_EQ(view.messages.size(), 1u);
     // A text that does not convert says so and sends nothing.
     srv.throwOnSet = true;
     view.messages.clear();

@@ -65,6 +65,9 @@ public:
     // -1 when the field is unknown.
     virtual std::int32_t FieldModifyingCmd(const std::string& lgr, const std::string& table,
                                            const std::string& field) = 0;
+    // The most characters a text field takes, the size of its last dimension;
+    // 0 (no limit) for a field that is unknown, not a text or without one.
+    virtual std::int32_t MaxTextLength(const std::string& lgr, const std::string& table, const std::string& field) = 0;
     // allColumns: the advise covers every column and `fields` is not used.
     virtual bool StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                                  bool allColumns) = 0;
@@ -264,6 +267,7 @@ public:
     bool IsFieldDefined(const std::string& lgr, const std::string& table, const std::string& field) override;
     std::int32_t FieldModifyingCmd(const std::string& lgr, const std::string& table,
                                    const std::string& field) override;
+    std::int32_t MaxTextLength(const std::string& lgr, const std::string& table, const std::string& field) override;
     bool StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                          bool allColumns) override;
     bool ContinueDataAdvise(const std::string& lgr, const std::string& table) override;
