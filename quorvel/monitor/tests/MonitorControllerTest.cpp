@@ -244,6 +244,11 @@ TEST_F(MonCtl, TableBasedLoggerClonesAdvisesPollsAndShowsEachRecord) {
     TQelStream other = Record(8, 0, {99.f, 99.f});
     ctl.DataCollected("Riverside", "Public_Clone", 1, other);
     EXPECT_EQ(Text(0), "12.50");
+    // A lost session reopened defines the clone again: its advise is still listed, so it is
+    // not asked for again and the cells stay as they are.
+    ctl.TableDefined("Weir", "Public_Clone");
+    EXPECT_EQ(srv.Count("advise Public_Clone [BattV\nTemp(2)\n]"), 1u);
+    EXPECT_EQ(Text(0), "12.50");
 
     // Stop: values emptied, advise and poll stopped, clone deleted.
     ctl.Stop();
