@@ -538,7 +538,7 @@ void get_variable(Context& c) {
             const std::uint32_t recno = t->records.empty() ? t->next_recno : t->records.back().recno;
             w.u32(count);
             for (std::uint32_t e = element; e < element + count; ++e)
-                write_variable_value(w, col->type, element_value(*t, *col, e, recno));
+                write_value(w, col->type, element_value(*t, *col, e, recno));
         }
     }
     reply_when_due(c, kGetVariableAck, w);

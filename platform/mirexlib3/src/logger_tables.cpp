@@ -589,8 +589,6 @@ std::uint32_t lt_variable_type(std::uint32_t type) {
 
 }  // namespace
 
-void write_variable_value(Writer& w, std::uint32_t type, double v) { write_value(w, lt_variable_type(type), v); }
-
 double read_variable_value(Reader& r, std::uint32_t type) { return read_value(r, lt_variable_type(type)); }
 
 }  // namespace qel::mirex

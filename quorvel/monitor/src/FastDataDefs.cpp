@@ -183,58 +183,6 @@ std::string ReadValueText(TQelStream& m, std::int32_t code) {
         v);
 }
 
-namespace {
-
-// The bytes of a variable's value in sets and gets: 0 for a text (11),
-// every type without a whole-number or Boolean form travels as an Ieee4.
-std::size_t FastDefsVariableWidth(std::int32_t code) {
-    switch (code) {
-        case 11:
-            return 0;
-        case 1:
-        case 10:
-        case 17:
-        case 30:
-        case 31:
-            return 1;
-        case 2:
-        case 21:
-        case 5:
-        case 19:
-            return 2;
-        default:
-            return 4;
-    }
-}
-
-TQelVariant FastDefsReadVariable(TQelStream& m, std::int32_t code) {
-    switch (code) {
-        case 1:
-            return m.readByte();
-        case 2:
-        case 21:
-            return m.readUint2();
-        case 3:
-        case 22:
-            return m.readUInt31();
-        case 5:
-        case 19:
-            return m.readInt2();
-        case 6:
-        case 20:
-            return m.readInt4(true);
-        case 10:
-        case 17:
-        case 30:
-        case 31:
-            return m.readBool();
-        default:
-            return double(m.readIeee4());
-    }
-}
-
-}  // namespace
-
 void WriteVariableValue(TQelStream& out, std::int32_t code, double v) {
     switch (code) {
         case 1:
@@ -281,9 +229,9 @@ bool ReadVariableReply(TQelStream& m, TQelVariant& value) {
         value = std::move(text);
         return true;
     }
-    const std::size_t width = FastDefsVariableWidth(type);
+    const std::size_t width = ValueWidth(type);
     if (std::uint64_t(count) * width > m.Remaining()) return false;
-    for (std::uint32_t i = 0; i < count; ++i) value = FastDefsReadVariable(m, type);
+    for (std::uint32_t i = 0; i < count && width; ++i) value = ReadValue(m, type);
     return true;
 }
 

@@ -229,7 +229,7 @@ TEST_F(Defs, ValuesAsVariantsAndTexts) {
     EXPECT_EQ(ReadValueText(m, 3), "1.234.567");
 }
 
-TEST_F(Defs, VariablesTravelAsWholeNumbersBooleansOrIeee4) {
+TEST_F(Defs, SetValuesTravelAsWholeNumbersBooleansOrIeee4) {
     // Sets: whole-number and Boolean types in their own form, every other type as an
     // Ieee4, whatever the width of its record values.
     struct Case {
@@ -262,14 +262,13 @@ TEST_F(Defs, VariablesTravelAsWholeNumbersBooleansOrIeee4) {
         WriteVariableValue(s, c.code, c.value);
         EXPECT_EQ(s.toStr(), c.hex) << c.code << " " << c.value;
     }
-    // Gets read the same forms; the last of the values counts.
+    // Gets are read by the value type, as records are; the last of the values counts.
     struct Reply {
         const char* hex;
         TQelVariant value;
     } replies[] = {
-        {"00 00 00 12 00 00 00 01 3F C0 00 00 ", 1.5},
-        {"00 00 00 04 00 00 00 02 40 E0 00 00 C0 00 00 00 ", -2.0},
-        {"00 00 00 07 00 00 00 01 40 A0 00 00 ", 5.0},
+        {"00 00 00 12 00 00 00 01 3F F8 00 00 00 00 00 00 ", 1.5},
+        {"00 00 00 09 00 00 00 02 40 E0 00 00 C0 00 00 00 ", -2.0},
         {"00 00 00 01 00 00 00 01 07 ", std::uint8_t(7)},
         {"00 00 00 13 00 00 00 01 FF FE ", std::int16_t(-2)},
         {"00 00 00 1F 00 00 00 01 FF ", true},
@@ -284,9 +283,9 @@ TEST_F(Defs, VariablesTravelAsWholeNumbersBooleansOrIeee4) {
         EXPECT_EQ(v, r.value) << r.hex;
         EXPECT_EQ(m.Remaining(), 0u) << r.hex;
     }
-    // A type-18 value announced as two Ieee4s but one short is refused.
+    // Two values announced, one short: refused.
     TQelStream shortBody;
-    shortBody.appendHex("00 00 00 12 00 00 00 02 3F C0 00 00 ");
+    shortBody.appendHex("00 00 00 12 00 00 00 02 3F F8 00 00 00 00 00 00 ");
     shortBody.rewind();
     TQelVariant v;
     EXPECT_FALSE(ReadVariableReply(shortBody, v));

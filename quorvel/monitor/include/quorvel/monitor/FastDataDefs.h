@@ -141,9 +141,9 @@ std::string GeneralText(double value, int digits);
 std::string TimeStampText(std::int64_t stamp);
 
 // The values of a get-variable acknowledgement (1011) after outcome 1:
-// UInt4 value type, UInt4 count, the values in the forms WriteVariableValue
-// writes; the last value read (a text for type 11: the characters up to a
-// NUL or the count). False when the body
+// UInt4 value type, UInt4 count, the values, each read by the value type as
+// a record's are; the last value read (a text for type 11: the characters
+// up to a NUL or the count). False when the body
 // does not hold what it announces.
 bool ReadVariableReply(TQelStream& m, TQelVariant& value);
 
