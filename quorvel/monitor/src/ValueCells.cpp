@@ -565,6 +565,15 @@ void TDataCells::DropSelectedOnto(std::int32_t destination) {
     if (OnSelectionChanged) OnSelectionChanged(this);
 }
 
+void TDataCells::MoveSplitter(std::int32_t index, std::int32_t dataWidth) {
+    TQelDataCell* cell = GetDataCell(index);
+    if (!cell) return;
+    cell->SetDataWidth(dataWidth);
+    FDataWidth = std::max(cell->DataWidth(), 10);
+    const std::int32_t column = index / FRows;
+    for (std::int32_t r = 0; r < FRows; ++r) GetDataCell(r + column * FRows)->SetDataWidth(FDataWidth);
+}
+
 void TDataCells::DroppedFromOutside() {
     for (std::int32_t i = 0; i < CellCount(); ++i)
         if (GetDataCell(i)->Selected()) {

@@ -212,6 +212,10 @@ public:
     // Drops the selected cells onto the destination (a cell other than the
     // dragged one): their contents go to it and the cells after it.
     void DropSelectedOnto(std::int32_t destination);
+    // The user moved a cell's splitter so that its value part is dataWidth
+    // wide: the grid's DataWidth becomes that cell's value width (at least
+    // 10) and goes to every cell of the same column.
+    void MoveSplitter(std::int32_t index, std::int32_t dataWidth);
     // A drop from outside the grid (a list's items): the cells and the
     // current cell stay; OnSelectionChanged fires when a cell is selected.
     void DroppedFromOutside();

@@ -34,6 +34,10 @@ private:
     void OnLeftDown(wxMouseEvent& e);
     void OnRightDown(wxMouseEvent& e);
     void OnLeftUp(wxMouseEvent& e);
+    void OnMotion(wxMouseEvent& e);
+    // The cell whose splitter (the line left of its value part) is at the
+    // point, or -1.
+    std::int32_t SplitterAt(const wxPoint& at) const;
     void OnDoubleClick(wxMouseEvent& e);
     void OnKeyUp(wxKeyEvent& e);
     void OnEditorKey(wxKeyEvent& e);
@@ -42,6 +46,7 @@ private:
     TDataCells& FModel;
     wxTextCtrl* FEditor;
     std::int32_t FPressed = -1;
+    std::int32_t FSplitting = -1;  // the cell whose splitter is dragged
     bool FPressedSelected = false;
 };
 
