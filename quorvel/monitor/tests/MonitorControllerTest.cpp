@@ -393,6 +393,12 @@ TEST_F(MonCtl, RetryCancelStopsAndRaisesThree) {
     EXPECT_FALSE(view.noticeShowing);
     EXPECT_FALSE(ctl.Monitoring());
     EXPECT_EQ(events, std::vector<std::string>{"Weir:3"});
+    // The area and its count stay: started again, its next failure is the second retry.
+    EXPECT_EQ(ctl.RetryTable(), "Public_Clone");
+    ctl.Start();
+    ctl.AreaPolled("Weir", "Public_Clone", 6);
+    ASSERT_FALSE(view.notices.empty());
+    EXPECT_NE(view.notices.back().find("Retry 2 of 3..."), std::string::npos) << view.notices.back();
 }
 
 TEST_F(MonCtl, DeletingCellsKeepsACloneAnotherCellUses) {
