@@ -225,6 +225,11 @@ TEST_F(Fast, RefusalsMonitorAndResize) {
     };
     Advance();
     ASSERT_TRUE(rig.Until([&] { return unmatched() == 1; }));
+    // The server's answer to the stop (1020) names the same unknown transaction.
+    ASSERT_TRUE(rig.Until([&] {
+        return std::count(errors.begin(), errors.end(),
+                          "2 Unable to find the table in \"DataMonitorStopNotification\"") == 1;
+    }));
     Advance();
     Advance();
     rig.Settle(200);
