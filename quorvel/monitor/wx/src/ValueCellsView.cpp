@@ -48,6 +48,11 @@ TDataCellsView::TDataCellsView(wxWindow* parent, TDataCells& model)
                              wxBORDER_NONE | wxTE_PROCESS_ENTER);
     FEditor->SetBackgroundColour(CellsViewColour(clYellow));
     FEditor->Hide();
+    FNameEditor = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    FNameEditor->SetBackgroundColour(CellsViewColour(clYellow));
+    FNameEditor->Hide();
+    FNameEditor->Bind(wxEVT_KEY_DOWN, &TDataCellsView::OnNameEditorKey, this);
     Bind(wxEVT_PAINT, &TDataCellsView::OnPaint, this);
     Bind(wxEVT_SIZE, &TDataCellsView::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &TDataCellsView::OnLeftDown, this);
@@ -86,6 +91,7 @@ void TDataCellsView::Relayout() {
     const wxSize sz = GetClientSize();
     FModel.Layout(std::max(sz.x, 1), std::max(sz.y, 1));
     FEditor->Hide();
+    FNameEditor->Hide();
     Refresh();
 }
 
@@ -221,6 +227,32 @@ void TDataCellsView::EditValue() {
     FEditor->Show();
     FEditor->SetFocus();
     FEditor->SelectAll();
+    Refresh();
+}
+
+void TDataCellsView::EditName() {
+    const std::int32_t index = FModel.GetCurrentCellIndex();
+    const TQelDataCell* c = FModel.GetDataCell(index);
+    if (!c) return;
+    const TCellRect cell = FModel.CellRect(index), value = FModel.ValueRect(index);
+    FEditor->Hide();
+    FNameEditor->SetSize(cell.left + 1, cell.top + 1, std::max(value.left - 2 - cell.left - 2, 1), cell.height - 3);
+    FNameEditor->ChangeValue(wxString::FromUTF8(c->Caption));
+    FNameEditor->Show();
+    FNameEditor->SetFocus();
+    FNameEditor->SelectAll();
+    Refresh();
+}
+
+void TDataCellsView::OnNameEditorKey(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) {
+        e.Skip();
+        return;
+    }
+    FNameEditor->Hide();
+    FModel.CommitNameEdit(key == WXK_ESCAPE ? std::string() : FNameEditor->GetValue().utf8_string());
+    SetFocus();
     Refresh();
 }
 

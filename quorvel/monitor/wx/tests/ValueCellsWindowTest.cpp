@@ -126,6 +126,22 @@ TEST(ValueCellsWindow, MouseKeysEditsAndPictures) {
     test::Pump();
     EXPECT_TRUE(test::Screenshot(w.frame, "ValueCells"));
 
+    // The name editor sets the caption; empty, or left with Escape, the field name comes back.
+    w.model.SetCurrentCellIndex(4);
+    w.view->EditName();
+    ASSERT_TRUE(w.view->NameEditor()->IsShown());
+    EXPECT_EQ(w.view->NameEditor()->GetValue(), "Label(1)");
+    w.view->NameEditor()->ChangeValue("Site");
+    test::KeyDown(w.view->NameEditor(), WXK_RETURN);
+    EXPECT_FALSE(w.view->NameEditor()->IsShown());
+    EXPECT_EQ(w.model.GetDataCell(4)->Caption, "Site");
+    EXPECT_EQ(w.model.GetDataCell(4)->FieldName, "Label(1)");
+    w.view->EditName();
+    w.view->NameEditor()->ChangeValue("Other");
+    test::KeyDown(w.view->NameEditor(), WXK_ESCAPE);
+    EXPECT_EQ(w.model.GetDataCell(4)->Caption, "Label(1)");
+    w.model.UnselectAll();
+
     // Dragging a cell's splitter left widens its value part, and every cell of its column
     // takes the same width; the other column keeps its own.
     const TCellRect cell1 = w.model.CellRect(1), value1 = w.model.ValueRect(1);
