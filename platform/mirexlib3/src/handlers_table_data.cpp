@@ -496,7 +496,7 @@ void set_variable(Context& c) {
     if (type == 11)
         text = c.body.astr();
     else
-        v = read_value(c.body, type);  // every value type by the same table as the records
+        v = read_variable_value(c.body, type);
     if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v);
     if (outcome == 1) {
         if (text)

@@ -562,4 +562,33 @@ double read_value(Reader& r, std::uint32_t type) {
     }
 }
 
+namespace {
+
+// The types a variable's value keeps its own form for; 9 (an Ieee4) stands
+// for every other type.
+std::uint32_t lt_variable_type(std::uint32_t type) {
+    switch (type) {
+        case 1:
+        case 2:
+        case 21:
+        case 3:
+        case 22:
+        case 5:
+        case 19:
+        case 6:
+        case 20:
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            return type;
+        default:
+            return 9;
+    }
+}
+
+}  // namespace
+
+double read_variable_value(Reader& r, std::uint32_t type) { return read_value(r, lt_variable_type(type)); }
+
 }  // namespace qel::mirex

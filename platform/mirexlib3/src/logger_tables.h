@@ -141,6 +141,9 @@ void write_value(Writer& w, std::uint32_t type, double v);
 // Reads one value by data type (the same widths as write_value; codes that
 // carry nothing read nothing and give 0).
 double read_value(Reader& r, std::uint32_t type);
+// A variable's value in a set (276): whole-number and Boolean types as
+// read_value reads them, every other type as an Ieee4.
+double read_variable_value(Reader& r, std::uint32_t type);
 // The element key "Temp" or "Temp(2,3)" of a flat element index.
 std::string element_key(const ColumnDef& c, std::uint32_t element);
 

@@ -82,6 +82,9 @@ void TConsole::BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& 
     if (holder) throw std::runtime_error(alreadyOpen);
     binding.buf = AssignCrt();
     binding.old = stream.rdbuf(binding.buf.get());
+    // Every write reaches the console at once, not only at a flush.
+    binding.flags = stream.flags();
+    stream.setf(std::ios::unitbuf);
     holder = this;
 }
 
@@ -89,6 +92,7 @@ void TConsole::ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole
     if (!binding.buf) return;
     binding.buf->pubsync();  // written text reaches the console first
     stream.rdbuf(binding.old);
+    stream.flags(binding.flags);
     stream.clear();
     holder = nullptr;
     binding.buf.reset();
@@ -340,6 +344,40 @@ bool TConsole::KeyChar(char16_t ch) {
     if (FKeyCount >= kTypeAhead) return false;
     const auto byte = qel::platform::codepage::unicode_to_cp1252(ch);
     FKeys[FKeyCount++] = byte ? *byte : static_cast<std::uint8_t>('?');
+    return true;
+}
+
+bool TConsole::KeyDown(TConsoleKey key, bool ctrlOnly) {
+    using K = TConsoleKey;
+    if (key == K::Break) {
+        if (!(Options & coCheckBreak)) return false;
+        BreakHook();
+        return true;
+    }
+    const int cols = FClientCols < 0 ? FCols : FClientCols;
+    const int rows = FClientRows < 0 ? FRows : FClientRows;
+    int x = FOriginX, y = FOriginY;
+    if (key == K::Left)
+        x -= ctrlOnly ? cols / 2 : 1;
+    else if (key == K::Right)
+        x += ctrlOnly ? cols / 2 : 1;
+    else if (key == K::Home)
+        (ctrlOnly ? y : x) = 0;
+    else if (key == K::End)
+        (ctrlOnly ? y : x) = ctrlOnly ? FRangeY : FRangeX;
+    else if (ctrlOnly)
+        return false;
+    else if (key == K::Up)
+        y -= 1;
+    else if (key == K::Down)
+        y += 1;
+    else if (key == K::PageUp)
+        y -= rows;
+    else if (key == K::PageDown)
+        y += rows;
+    else
+        return false;
+    ScrollTo(x, y);
     return true;
 }
 

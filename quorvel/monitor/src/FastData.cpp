@@ -711,9 +711,7 @@ bool TFastData::SetVariable(std::string_view stationName, std::string_view table
         const double number = FastNumberOf(newValue);
         block.appendUInt4(std::uint32_t(written.size()), true);
         for (auto w : written) block.appendUInt4(w, true);
-        if (IsBoolType(type)) block.appendBool(number != 0 && !std::isnan(number));
-        else if (ValueWidth(type) > 0) WriteValue(block, type, number);
-        else block.appendIeee4(float(number));
+        WriteVariableValue(block, type, number);
     }
     t->FVarTransNum = NextTransNumber();
     s->DeviceProxy->SetvariableCmd(t->FVarTransNum, fdccp::utf8_to_utf16(t->FName), fdccp::utf8_to_utf16(base),

@@ -183,18 +183,36 @@ std::string ReadValueText(TQelStream& m, std::int32_t code) {
         v);
 }
 
-void WriteValue(TQelStream& out, std::int32_t code, double v) {
+void WriteVariableValue(TQelStream& out, std::int32_t code, double v) {
     switch (code) {
-    case 1: case 4: out.appendByte(FastDefsRound<std::uint8_t>(v)); break;
-    case 2: case 21: out.appendUint2(FastDefsRound<std::uint16_t>(v)); break;
-    case 3: case 22: out.appendUInt4(FastDefsRound<std::uint32_t>(v), true); break;
-    case 5: case 19: case 7: out.appendInt2(FastDefsRound<std::int16_t>(v)); break;
-    case 6: case 12: case 20: out.appendInt4(FastDefsRound<std::int32_t>(v), true); break;
-    case 10: case 17: case 30: case 31: out.appendBool(v != 0 && !std::isnan(v)); break;
-    case 18: case 25: out.appendIeee8(v); break;
-    case 14: case 23: case 28: case 29: case 32: case 33: out.appendInt8(FastDefsRound<std::int64_t>(v)); break;
-    case 8: case 9: case 24: case 26: case 27: out.appendIeee4(float(v)); break;
-    default: break;
+        case 1:
+            out.appendByte(FastDefsRound<std::uint8_t>(v));
+            break;
+        case 2:
+        case 21:
+            out.appendUint2(FastDefsRound<std::uint16_t>(v));
+            break;
+        case 3:
+        case 22:
+            out.appendUInt4(FastDefsRound<std::uint32_t>(v), true);
+            break;
+        case 5:
+        case 19:
+            out.appendInt2(FastDefsRound<std::int16_t>(v));
+            break;
+        case 6:
+        case 20:
+            out.appendInt4(FastDefsRound<std::int32_t>(v), true);
+            break;
+        case 10:
+        case 17:
+        case 30:
+        case 31:
+            out.appendBool(v != 0 && !std::isnan(v));
+            break;
+        default:
+            out.appendIeee4(float(v));
+            break;
     }
 }
 

@@ -165,7 +165,6 @@ void TMonitorController::ApplyOptions(std::int32_t digits, std::uint32_t interva
 void TMonitorController::Initialize(const std::string& stnName, TOvsDevType stnType,
                                     const std::string& theInLocsName) {
     FRetries.Reset();
-    retryTable.clear();
     viewIndex = -1;
     Cells.UnselectAll();
     if (FMonitoring) Stop();
@@ -188,7 +187,6 @@ void TMonitorController::Start() {
     UpdatingTableDefs = false;
     if (FMonitoring) Stop();
     FMonitoring = true;
-    FRetries.Reset();
     bool anyCaption = false;
     for (std::int32_t i = 0; i < Cells.CellCount() && !anyCaption; ++i)
         anyCaption = !Cells.GetDataCell(i)->Caption.empty();
@@ -446,6 +444,14 @@ void TMonitorController::SetCellValue(std::int32_t index, const TQelVariant& val
     if (!c || c->Caption.empty()) return;
     const std::string field = c->Caption;
     const std::string table = text::same(c->TableName, kInLocsTable) ? FInLocsName : c->TableName;
+    // A text longer than its field would not reach the logger whole.
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        const std::int32_t most = Server.MaxTextLength(currLgr, table, field);
+        if (most > 0 && std::int64_t(text->size()) > most) {
+            View.ShowMessage("The max length of this string is " + std::to_string(most));
+            return;
+        }
+    }
     if (SetValueNeedsConfirmation(field)) {
         const std::string text =
             "Changing the Trellan address will cause the communication with the\n"
@@ -500,7 +506,6 @@ std::string TMonitorController::RetryText(std::int32_t count) const {
 void TMonitorController::RetryCancelled() {
     Stop();
     View.CloseRetryNotice();
-    retryTable.clear();
     Fire(3);
 }
 
@@ -677,21 +682,17 @@ void TMonitorController::AreaDeleted(const std::string& lgr, const std::string& 
 }
 
 void TMonitorController::AreaPolled(const std::string& lgr, const std::string& area, int code) {
-    if (View.RetryNoticeShowing() && text::same(area, retryTable)) View.CloseRetryNotice();
+    if (View.RetryNoticeShowing() && text::same(area, FRetries.Table)) View.CloseRetryNotice();
     if (!IsCurrent(lgr)) return;
     std::erase_if(PollingAreas, [&](auto& a) { return text::same(a, area); });
     // Results that come after monitoring stopped change nothing.
     if (!FMonitoring) return;
     const TPollAnswer answer = FRetries.Result(area, std::uint32_t(code), UpdatingTableDefs);
     if (answer.pollAgain) {
-        retryTable = area;
-        View.ShowRetryNotice(RetryText(answer.retryNotice));
+        if (answer.retryNotice) View.ShowRetryNotice(RetryText(answer.retryNotice));
         Server.PollCollectArea(currLgr, area);
     }
-    if (answer.stopMonitoring) {
-        if (answer.collectEvent == 3) retryTable.clear();
-        Stop();
-    }
+    if (answer.stopMonitoring) Stop();
     if (answer.collectEvent) Fire(answer.collectEvent);
 }
 
@@ -809,6 +810,12 @@ std::int32_t TMonitorServerLink::FieldModifyingCmd(const std::string& lgr, const
                                                    const std::string& field) {
     if (!FD.GetField(lgr, table, field)) return -1;
     return FD.GetFieldModifyingCmd(lgr, table, field);
+}
+std::int32_t TMonitorServerLink::MaxTextLength(const std::string& lgr, const std::string& table,
+                                               const std::string& field) {
+    const FastData::TDataField* f = FD.GetField(lgr, table, MonCtlBase(field));
+    if (!f || f->FOrigDataType != 11 || f->FNumDims <= 0) return 0;
+    return std::max(f->GetDimSize(f->FNumDims - 1), 0);
 }
 bool TMonitorServerLink::StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                                          bool allColumns) {

@@ -85,32 +85,28 @@ void AssignMonitorFields(TDataCells& cells, std::int32_t start, const std::vecto
     }
 }
 
-std::int32_t TPollRetries::Count(const std::string& area) const {
-    auto it = FCounts.find(FastData::FoldName(area));
-    return it == FCounts.end() ? 0 : it->second;
-}
-
 TPollAnswer TPollRetries::Result(const std::string& area, std::uint32_t code, bool updatingTableDefs) {
     TPollAnswer a;
-    const std::string key = FastData::FoldName(area);
+    const auto counted = [&] { return !Table.empty() && FastData::FoldName(area) == FastData::FoldName(Table); };
     if (code == 0 || code == 5 || code > 11) {
         a.stopMonitoring = true;
         a.collectEvent = 5;
     } else if (code == 6 || code == 7) {
-        std::int32_t& n = FCounts[key];
-        if (n < kMaxRetries) {
-            ++n;
+        if (FCount == 0) Table = area;
+        if (!counted()) {
             a.pollAgain = true;
-            a.retryNotice = n;
+        } else if (FCount < kMaxRetries) {
+            a.pollAgain = true;
+            a.retryNotice = ++FCount;
         } else {
-            n = 0;
+            Table.clear();
             a.stopMonitoring = true;
             a.collectEvent = 3;
         }
     } else if (code == 9) {
         if (!updatingTableDefs) a.collectEvent = 4;
-    } else {
-        FCounts.erase(key);
+    } else if (counted()) {
+        FCount = 0;
     }
     return a;
 }

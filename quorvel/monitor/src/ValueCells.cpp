@@ -74,8 +74,6 @@ std::vector<std::string> TQelDataCell::WidestTexts() const {
         out.push_back(FTrue + " ");
         out.push_back(FFalse + " ");
     }
-    if (!out.empty() && !Units.empty())
-        for (auto& t : out) t += " " + Units;
     for (auto& t : out)
         for (char& c : t)
             if (c >= '0' && c <= '9') c = '8';
@@ -83,7 +81,7 @@ std::vector<std::string> TQelDataCell::WidestTexts() const {
 }
 
 void TQelDataCell::ShowText(const std::string& text) {
-    FDataCaption = Units.empty() || text.empty() ? text : text + " " + Units;
+    FDataCaption = text;
     if (TableName.empty() || FieldName.empty()) Hint.clear();
     else if (text.empty()) Hint = TableName + "." + FieldName;
     else Hint = TableName + "." + FieldName + ": " + text;
@@ -221,6 +219,11 @@ void TQelDataCell::SetBooleanTrueString(const std::string& s) {
 void TQelDataCell::SetBooleanFalseString(const std::string& s) {
     FFalse = s;
     if (FDataType == 11 && !std::get<bool>(FValue)) ShowText(s + "  ");
+}
+
+void TQelDataCell::SetUnits(const std::string& units) {
+    FUnits = units;
+    if (!units.empty()) FDataCaption += " " + units;
 }
 
 void TQelDataCell::SetDataWidth(std::int32_t w) { FDataWidth = std::min(w, FWidth - 10); }
@@ -560,6 +563,23 @@ void TDataCells::DropSelectedOnto(std::int32_t destination) {
     }
     UnselectAll();
     if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+void TDataCells::MoveSplitter(std::int32_t index, std::int32_t dataWidth) {
+    TQelDataCell* cell = GetDataCell(index);
+    if (!cell) return;
+    cell->SetDataWidth(dataWidth);
+    FDataWidth = std::max(cell->DataWidth(), 10);
+    const std::int32_t column = index / FRows;
+    for (std::int32_t r = 0; r < FRows; ++r) GetDataCell(r + column * FRows)->SetDataWidth(FDataWidth);
+}
+
+void TDataCells::DroppedFromOutside() {
+    for (std::int32_t i = 0; i < CellCount(); ++i)
+        if (GetDataCell(i)->Selected()) {
+            if (OnSelectionChanged) OnSelectionChanged(this);
+            return;
+        }
 }
 
 bool TDataCells::CommitValueEdit(const std::string& text) {

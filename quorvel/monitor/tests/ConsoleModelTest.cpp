@@ -123,6 +123,49 @@ TEST(ConsoleModel, TheRingTurnsOnTheLastRow) {
     EXPECT_EQ(ConsoleText(view), "");
 }
 
+TEST(ConsoleModel, CursorKeysScrollTheView) {
+    TConsole con;
+    con.SetCols(100);
+    con.SetRows(1000);
+    con.SetClientCells(40, 10);  // range 60 x 990
+    using K = TConsole::TConsoleKey;
+    struct Case {
+        K key;
+        bool ctrl;
+        int x, y;  // the origin after the key, from (20, 500)
+        bool handled;
+    } cases[] = {
+        {K::Left, false, 19, 500, true},     {K::Right, false, 21, 500, true},    {K::Left, true, 0, 500, true},
+        {K::Right, true, 40, 500, true},     {K::Home, false, 0, 500, true},      {K::End, false, 60, 500, true},
+        {K::Up, false, 20, 499, true},       {K::Down, false, 20, 501, true},     {K::PageUp, false, 20, 490, true},
+        {K::PageDown, false, 20, 510, true}, {K::Home, true, 20, 0, true},        {K::End, true, 20, 990, true},
+        {K::Up, true, 20, 500, false},       {K::PageDown, true, 20, 500, false}, {K::Other, false, 20, 500, false},
+        {K::Break, false, 20, 500, true},
+    };
+    int breaks = 0;
+    struct Breaking : TConsole {
+        int* count = nullptr;
+        void BreakHook() override { ++*count; }
+    };
+    for (const Case& c : cases) {
+        con.ScrollTo(20, 500);
+        EXPECT_EQ(con.KeyDown(c.key, c.ctrl), c.handled) << int(c.key) << c.ctrl;
+        EXPECT_EQ(con.OriginX(), c.x) << int(c.key) << c.ctrl;
+        EXPECT_EQ(con.OriginY(), c.y) << int(c.key) << c.ctrl;
+    }
+    // Break calls the hook only with coCheckBreak.
+    Breaking b;
+    b.count = &breaks;
+    EXPECT_TRUE(b.KeyDown(K::Break, false));
+    b.Options &= ~coCheckBreak;
+    EXPECT_FALSE(b.KeyDown(K::Break, false));
+    EXPECT_EQ(breaks, 1);
+    // Scrolling stops at the edges.
+    con.ScrollTo(0, 0);
+    EXPECT_TRUE(con.KeyDown(K::PageUp, false));
+    EXPECT_EQ(con.OriginY(), 0);
+}
+
 TEST(ConsoleModel, FillsAndClearsToEndOfLine) {
     TConsole con;
     con.SetCols(4);
@@ -241,7 +284,7 @@ TEST(ConsoleModel, StandardStreamsBindToOneConsoleAtATime) {
     std::streambuf* const shellOut = std::cout.rdbuf();
     std::streambuf* const shellIn = std::cin.rdbuf();
     ASSERT_EQ(SetOptionsError(a, a.Options | coStdOutput | coStdInput), "");
-    std::cout << "caf\xE9" << std::flush;  // the ANSI code page's e acute
+    std::cout << "caf\xE9";  // the ANSI code page's e acute, shown at once without a flush
     EXPECT_EQ(a.getText(), u"caf\u00E9\r\n");
     EXPECT_EQ(SetOptionsError(b, b.Options | coStdOutput), "TConsole.SetOptions: Standard Output is already open");
     EXPECT_EQ(SetOptionsError(b, b.Options | coStdInput), "TConsole.SetOptions: Standard Input is already open");
@@ -257,6 +300,7 @@ TEST(ConsoleModel, StandardStreamsBindToOneConsoleAtATime) {
     a.SetOptions(a.Options & ~(coStdInput | coStdOutput));
     EXPECT_EQ(std::cout.rdbuf(), shellOut);
     EXPECT_EQ(std::cin.rdbuf(), shellIn);
+    EXPECT_FALSE(std::cout.flags() & std::ios::unitbuf);
     {
         TConsole c;
         ASSERT_EQ(SetOptionsError(c, c.Options | coStdOutput), "");

@@ -229,7 +229,9 @@ TEST_F(Defs, ValuesAsVariantsAndTexts) {
     EXPECT_EQ(ReadValueText(m, 3), "1.234.567");
 }
 
-TEST_F(Defs, WrittenValuesFollowTheValueTable) {
+TEST_F(Defs, SetValuesTravelAsWholeNumbersBooleansOrIeee4) {
+    // Sets: whole-number and Boolean types in their own form, every other type as an
+    // Ieee4, whatever the width of its record values.
     struct Case {
         std::int32_t code;
         double value;
@@ -237,19 +239,56 @@ TEST_F(Defs, WrittenValuesFollowTheValueTable) {
     } cases[] = {
         {6, 2.5, "00 00 00 02 "},
         {6, 3.5, "00 00 00 04 "},
-        {4, 7, "07 "},
-        {7, -2, "FF FE "},
-        {12, 70000, "00 01 11 70 "},
-        {14, 5, "00 00 00 00 00 00 00 05 "},
-        {18, 1.5, "3F F8 00 00 00 00 00 00 "},
+        {20, -1, "FF FF FF FF "},
+        {1, 2.5, "02 "},
         {2, -5, "00 00 "},
+        {21, 70000, "FF FF "},
+        {3, 7, "00 00 00 07 "},
+        {22, 1.5, "00 00 00 02 "},
+        {5, -2, "FF FE "},
+        {19, 3, "00 03 "},
+        {10, 2, "FF "},
+        {31, 0, "00 "},
+        {4, 7, "40 E0 00 00 "},
+        {7, -2, "C0 00 00 00 "},
+        {12, 70000, "47 88 B8 00 "},
+        {14, 5, "40 A0 00 00 "},
+        {18, 1.5, "3F C0 00 00 "},
+        {25, 1.5, "3F C0 00 00 "},
         {9, 1.5, "3F C0 00 00 "},
     };
     for (auto& c : cases) {
         TQelStream s;
-        WriteValue(s, c.code, c.value);
+        WriteVariableValue(s, c.code, c.value);
         EXPECT_EQ(s.toStr(), c.hex) << c.code << " " << c.value;
     }
+    // Gets are read by the value type, as records are; the last of the values counts.
+    struct Reply {
+        const char* hex;
+        TQelVariant value;
+    } replies[] = {
+        {"00 00 00 12 00 00 00 01 3F F8 00 00 00 00 00 00 ", 1.5},
+        {"00 00 00 09 00 00 00 02 40 E0 00 00 C0 00 00 00 ", -2.0},
+        {"00 00 00 01 00 00 00 01 07 ", std::uint8_t(7)},
+        {"00 00 00 13 00 00 00 01 FF FE ", std::int16_t(-2)},
+        {"00 00 00 1F 00 00 00 01 FF ", true},
+        {"00 00 00 0B 00 00 00 04 41 42 00 43 ", std::string("AB")},
+    };
+    for (auto& r : replies) {
+        TQelStream m;
+        m.appendHex(r.hex);
+        m.rewind();
+        TQelVariant v;
+        ASSERT_TRUE(ReadVariableReply(m, v)) << r.hex;
+        EXPECT_EQ(v, r.value) << r.hex;
+        EXPECT_EQ(m.Remaining(), 0u) << r.hex;
+    }
+    // Two values announced, one short: refused.
+    TQelStream shortBody;
+    shortBody.appendHex("00 00 00 12 00 00 00 02 3F F8 00 00 00 00 00 00 ");
+    shortBody.rewind();
+    TQelVariant v;
+    EXPECT_FALSE(ReadVariableReply(shortBody, v));
 }
 
 TEST_F(Defs, ProcessOptions) {

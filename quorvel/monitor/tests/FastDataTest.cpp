@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -211,6 +212,29 @@ TEST_F(Fast, RefusalsMonitorAndResize) {
     ASSERT_TRUE(rig.Until([&] { return events.back() == "resized Weir.Public:1"; }));
     EXPECT_FALSE(fd.ResizeTable("Weir", "Nothing", 50));
     EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // A data-monitor notification whose transaction matches no table is reported and
+    // answered with a stop for that transaction: the server sends no more for it.
+    ASSERT_TRUE(fd.StartMonitoring("Weir", "Public"));
+    rig.Settle();
+    Advance();
+    ASSERT_TRUE(rig.Until([&] { return monitored.size() == 2; }));
+    fd.GetTable("Weir", "Public")->FTransNum = 0x7FFFFFF0;  // the table no longer knows the monitor
+    const auto unmatched = [&] {
+        return std::count(errors.begin(), errors.end(), "2 Unable to find the table in \"DataMonitorNotification\"");
+    };
+    Advance();
+    ASSERT_TRUE(rig.Until([&] { return unmatched() == 1; }));
+    // The server's answer to the stop (1020) names the same unknown transaction.
+    ASSERT_TRUE(rig.Until([&] {
+        return std::count(errors.begin(), errors.end(),
+                          "2 Unable to find the table in \"DataMonitorStopNotification\"") == 1;
+    }));
+    Advance();
+    Advance();
+    rig.Settle(200);
+    EXPECT_EQ(unmatched(), 1);
+    EXPECT_EQ(monitored.size(), 2u);
 }
 
 TEST_F(Fast, EveryAdviseRefusalAndSetOutcomeOfTheServerReachesItsEvent) {

@@ -116,6 +116,9 @@ public:
     std::int32_t FieldModifyingCmd(const std::string&, const std::string&, const std::string& f) override {
         return f == "BattV" ? 0 : 1;
     }
+    std::int32_t MaxTextLength(const std::string&, const std::string&, const std::string& f) override {
+        return f == "Label(1)" ? 12 : 0;
+    }
     bool StartDataAdvise(const std::string&, const std::string& t, const std::string& f, bool all) override {
         Log("advise " + t + (all ? " all" : " [" + f + "]"));
         return true;
@@ -241,6 +244,11 @@ TEST_F(MonCtl, TableBasedLoggerClonesAdvisesPollsAndShowsEachRecord) {
     TQelStream other = Record(8, 0, {99.f, 99.f});
     ctl.DataCollected("Riverside", "Public_Clone", 1, other);
     EXPECT_EQ(Text(0), "12.50");
+    // A lost session reopened defines the clone again: its advise is still listed, so it is
+    // not asked for again and the cells stay as they are.
+    ctl.TableDefined("Weir", "Public_Clone");
+    EXPECT_EQ(srv.Count("advise Public_Clone [BattV\nTemp(2)\n]"), 1u);
+    EXPECT_EQ(Text(0), "12.50");
 
     // Stop: values emptied, advise and poll stopped, clone deleted.
     ctl.Stop();
@@ -353,9 +361,17 @@ TEST_F(MonCtl, PollRetriesPerAreaThenEvents) {
     ctl.AreaPolled("Weir", "Public_Clone", 6);
     EXPECT_EQ(srv.Count("poll Public_Clone"), 6u);
 
-    // Started again, the counts start from 0; 9 raises 4 and keeps monitoring; 5 raises 5 and stops.
+    // Started again, the retries stay used up until the next Initialize: a failure is
+    // polled again at once, with no notice and no limit.
     events.clear();
     ctl.Start();
+    for (int k = 0; k < 5; ++k) ctl.AreaPolled("Weir", "Public_Clone", 6);
+    EXPECT_EQ(srv.Count("poll Public_Clone"), 11u);
+    EXPECT_EQ(view.notices.size(), notices);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(ctl.Monitoring());
+    EXPECT_EQ(ctl.RetryCount(), 3);
+    // 9 raises 4 and keeps monitoring; 5 raises 5 and stops.
     ctl.AreaPolled("Weir", "Public_Clone", 9);
     EXPECT_EQ(events, std::vector<std::string>{"Weir:4"});
     EXPECT_TRUE(ctl.Monitoring());
@@ -377,6 +393,12 @@ TEST_F(MonCtl, RetryCancelStopsAndRaisesThree) {
     EXPECT_FALSE(view.noticeShowing);
     EXPECT_FALSE(ctl.Monitoring());
     EXPECT_EQ(events, std::vector<std::string>{"Weir:3"});
+    // The area and its count stay: started again, its next failure is the second retry.
+    EXPECT_EQ(ctl.RetryTable(), "Public_Clone");
+    ctl.Start();
+    ctl.AreaPolled("Weir", "Public_Clone", 6);
+    ASSERT_FALSE(view.notices.empty());
+    EXPECT_NE(view.notices.back().find("Retry 2 of 3..."), std::string::npos) << view.notices.back();
 }
 
 TEST_F(MonCtl, DeletingCellsKeepsACloneAnotherCellUses) {
@@ -464,6 +486,19 @@ TEST_F(MonCtl, SettingValues) {
     }
     ctl.VariableSet("Public", 12);
     EXPECT_EQ(events, std::vector<std::string>{"Weir:4"});
+    // A text longer than its field's last dimension is refused with its length; a
+    // text that fits goes out. A field of no limit takes any text.
+    view.messages.clear();
+    ctl.Cells.GetDataCell(7)->SetSelection("Public", "Label(1)");
+    ctl.SetCellValue(7, std::string("Thirteen char"));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "The max length of this string is 12");
+    EXPECT_FALSE(srv.Called("set Public.Label(1)=Thirteen char"));
+    ctl.SetCellValue(7, std::string("Twelve chars"));
+    EXPECT_TRUE(srv.Called("set Public.Label(1)=Twelve chars"));
+    ctl.SetCellValue(battV, std::string("13.5000000000000"));
+    EXPECT_TRUE(srv.Called("set Public.BattV=13.5000000000000"));
+    EXPECT_EQ(view.messages.size(), 1u);
     // A text that does not convert says so and sends nothing.
     srv.throwOnSet = true;
     view.messages.clear();

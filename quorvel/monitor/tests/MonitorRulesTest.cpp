@@ -59,25 +59,43 @@ TEST(MonitorRules, DefaultFillAndAssignment) {
     EXPECT_EQ(cells.GetDataCell(1)->ShownText(), "kept");  // same table and field keep the value
 }
 
-TEST(MonitorRules, PollRetriesAreCountedPerArea) {
+TEST(MonitorRules, PollRetriesCountOneAreaAndThenRetryEveryFailure) {
     TPollRetries r;
-    // Three failures show the notice 1, 2, 3 of 3; the fourth stops with event 3.
+    // The first area to fail is the retry table: notices 1, 2, 3 of 3; the fourth stops with event 3.
     for (int i = 1; i <= 3; ++i) {
         TPollAnswer a = r.Result("Public_Clone", 6, false);
         EXPECT_TRUE(a.pollAgain);
         EXPECT_EQ(a.retryNotice, i);
+        EXPECT_EQ(r.Table, "Public_Clone");
+        // Another area failing meanwhile is polled again, uncounted and without a notice.
+        TPollAnswer other = r.Result("Hourly_Clone", 7, false);
+        EXPECT_TRUE(other.pollAgain);
+        EXPECT_EQ(other.retryNotice, 0);
+        EXPECT_EQ(r.Count(), i);
     }
     TPollAnswer last = r.Result("Public_Clone", 7, false);
     EXPECT_FALSE(last.pollAgain);
     EXPECT_TRUE(last.stopMonitoring);
     EXPECT_EQ(last.collectEvent, 3);
-    // Another area has counts of its own, never re-polled without end.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(r.Result("Hourly_Clone", 6, false).pollAgain);
-    EXPECT_FALSE(r.Result("Hourly_Clone", 6, false).pollAgain);
-    // A success in between clears the count.
+    EXPECT_EQ(r.Table, "");
+    // Used up: the count stays at 3 and every later failure of any area is polled again
+    // at once, without a notice and without a limit, until Reset.
+    for (const char* area : {"Public_Clone", "Hourly_Clone", "Public_Clone", "Public_Clone", "Public_Clone"}) {
+        TPollAnswer a = r.Result(area, 6, false);
+        EXPECT_TRUE(a.pollAgain) << area;
+        EXPECT_EQ(a.retryNotice, 0) << area;
+        EXPECT_FALSE(a.stopMonitoring) << area;
+    }
+    EXPECT_EQ(r.Count(), 3);
+    r.Reset();
+    EXPECT_EQ(r.Count(), 0);
+    // A success of another area leaves the count; one of the retry table sets it back to 0.
     r.Result("Status_Clone", 6, false);
-    r.Result("Status_Clone", 1, false);
-    EXPECT_EQ(r.Count("status_clone"), 0);
+    r.Result("Public_Clone", 1, false);
+    EXPECT_EQ(r.Count(), 1);
+    r.Result("status_clone", 8, false);
+    EXPECT_EQ(r.Count(), 0);
+    EXPECT_EQ(r.Table, "Status_Clone");
     struct Case {
         std::uint32_t code;
         bool updating;

@@ -93,6 +93,33 @@ TEST_F(Cells, FormatterTable) {
     EXPECT_EQ(b.FontSize(), 1);
 }
 
+TEST_F(Cells, UnitsAreAddedOnceAndGoWithTheNextValue) {
+    TQelDataCell cell;
+    cell.SetValueDigits(2);
+    cell.FormatType = TFormatType::Decimal;
+    cell.TableName = "Public";
+    cell.FieldName = "Batt";
+    cell.SetDataValue(12.5);
+    cell.SetUnits("Volts");
+    EXPECT_EQ(cell.Units(), "Volts");
+    EXPECT_EQ(cell.DataCaption(), "12.50 Volts");
+    EXPECT_EQ(cell.ShownText(), "12.50 Volts");
+    EXPECT_EQ(cell.Hint, "Public.Batt: 12.50");
+    // The next value replaces value and units alike; the units stay stored.
+    cell.SetDataValue(13.26);
+    EXPECT_EQ(cell.DataCaption(), "13.26");
+    cell.SetValueDigits(1);
+    EXPECT_EQ(cell.ShownText(), "13.3");
+    EXPECT_EQ(cell.Units(), "Volts");
+    // Written on an empty value they still follow a blank; empty units add nothing.
+    TQelDataCell empty;
+    empty.SetUnits("mV");
+    EXPECT_EQ(empty.DataCaption(), " mV");
+    empty.SetDataValue(std::string("a\nb"));
+    empty.SetUnits("");
+    EXPECT_EQ(empty.DataCaption(), "a\nb");
+}
+
 TEST_F(Cells, AlarmsColourAndFireOnceOnLeaving) {
     TQelDataCell cell;
     std::vector<TAlarmType> fired;
@@ -182,10 +209,11 @@ TEST_F(Cells, ValuePartsFitTheWidestTextOfTheirKind) {
         EXPECT_EQ(g.ValueRect(i).width, cases[i].room) << cases[i].what;
         EXPECT_EQ(g.ValueRect(i).left + g.ValueRect(i).width + 2, g.CellRect(i).left + 233) << cases[i].what;
     }
-    // Units follow the number; a wide measure is capped so the caption keeps 10 pixels.
-    g.GetDataCell(1)->Units = "Volts";
+    // Units go with the value shown when they were set, not with later values, so
+    // they do not widen the part; a wide measure is capped so the caption keeps 10 pixels.
+    g.GetDataCell(1)->SetUnits("Volts");
     g.SetDataValue(1, 2.5);
-    EXPECT_EQ(g.ValueRect(1).width, int(std::string("-88,888.88 Volts").size()) * 7 + 4);
+    EXPECT_EQ(g.ValueRect(1).width, 93 - 2);
     g.TextWidth = [](const std::string&, std::int32_t) { return 1000; };
     EXPECT_EQ(g.ValueRect(0).width, 233 - 12);
     // Without a measure the layout's width stands.

@@ -21,6 +21,7 @@ TConsoleView::TConsoleView(wxWindow* parent, TConsole& console, const wxString& 
     Bind(wxEVT_PAINT, &TConsoleView::OnPaintEvent, this);
     Bind(wxEVT_SIZE, &TConsoleView::OnSizeEvent, this);
     Bind(wxEVT_CHAR, &TConsoleView::OnCharEvent, this);
+    Bind(wxEVT_KEY_DOWN, &TConsoleView::OnKeyDownEvent, this);
     Bind(wxEVT_SET_FOCUS, &TConsoleView::OnFocusEvent, this);
     Bind(wxEVT_KILL_FOCUS, &TConsoleView::OnFocusEvent, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
@@ -149,6 +150,51 @@ void TConsoleView::OnCharEvent(wxKeyEvent& event) {
         return;
     }
     if (OnKeyChar) OnKeyChar(char16_t(key));
+}
+
+void TConsoleView::OnKeyDownEvent(wxKeyEvent& event) {
+    using K = TConsole::TConsoleKey;
+    K key = K::Other;
+    switch (event.GetKeyCode()) {
+        case WXK_CANCEL:
+            key = K::Break;
+            break;
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            key = K::Left;
+            break;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            key = K::Right;
+            break;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            key = K::Up;
+            break;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            key = K::Down;
+            break;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP:
+            key = K::PageUp;
+            break;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN:
+            key = K::PageDown;
+            break;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            key = K::Home;
+            break;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            key = K::End;
+            break;
+        default:
+            break;
+    }
+    if (!FConsole.KeyDown(key, event.GetModifiers() == wxMOD_CONTROL)) event.Skip();
 }
 
 void TConsoleView::OnFocusEvent(wxFocusEvent& event) {

@@ -236,13 +236,9 @@ void TFormMonitor::ShowPortsFlagsAgain() {
     FPortsFlagsWasShowing = false;
 }
 
-void TFormMonitor::ListDropped(const wxPoint& at) {
-    TDataCells& cells = FController->Cells;
-    const std::int32_t index = cells.CellAt(at.x, at.y);
-    if (index >= 0) {
-        cells.MouseDown(index, false, false, false);
-        cells.SetCurrentCellIndex(index);
-    }
+void TFormMonitor::ListDropped(const wxPoint&) {
+    // The selection goes from the current cell on, wherever it is dropped.
+    FController->Cells.DroppedFromOutside();
     AddDialog.AcceptDrop();
     CellsChanged();
 }

@@ -1,5 +1,6 @@
 #include "quorvel/monitor/ValueCellsView.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -47,14 +48,34 @@ TDataCellsView::TDataCellsView(wxWindow* parent, TDataCells& model)
                              wxBORDER_NONE | wxTE_PROCESS_ENTER);
     FEditor->SetBackgroundColour(CellsViewColour(clYellow));
     FEditor->Hide();
+    FNameEditor = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    FNameEditor->SetBackgroundColour(CellsViewColour(clYellow));
+    FNameEditor->Hide();
+    FNameEditor->Bind(wxEVT_KEY_DOWN, &TDataCellsView::OnNameEditorKey, this);
     Bind(wxEVT_PAINT, &TDataCellsView::OnPaint, this);
     Bind(wxEVT_SIZE, &TDataCellsView::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &TDataCellsView::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DOWN, &TDataCellsView::OnRightDown, this);
     Bind(wxEVT_LEFT_UP, &TDataCellsView::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &TDataCellsView::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { FSplitting = -1; });
     Bind(wxEVT_LEFT_DCLICK, &TDataCellsView::OnDoubleClick, this);
     Bind(wxEVT_KEY_UP, &TDataCellsView::OnKeyUp, this);
     FEditor->Bind(wxEVT_KEY_DOWN, &TDataCellsView::OnEditorKey, this);
+    // A double click in the editor of a boolean value toggles it, as its picture does.
+    FEditor->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        const std::int32_t index = FModel.GetCurrentCellIndex();
+        const TQelDataCell* c = FModel.GetDataCell(index);
+        if (!c || c->DataType() != 11) {
+            e.Skip();
+            return;
+        }
+        FEditor->Hide();
+        FModel.ImageClick(index);
+        SetFocus();
+        Refresh();
+    });
     FModel.TextWidth = CellsViewMeasure(GetFont());
     Relayout();
 }
@@ -70,6 +91,7 @@ void TDataCellsView::Relayout() {
     const wxSize sz = GetClientSize();
     FModel.Layout(std::max(sz.x, 1), std::max(sz.y, 1));
     FEditor->Hide();
+    FNameEditor->Hide();
     Refresh();
 }
 
@@ -120,11 +142,25 @@ void TDataCellsView::OnPaint(wxPaintEvent&) {
     for (std::int32_t i = 0; i < FModel.CellCount(); ++i) DrawCell(dc, i);
 }
 
+std::int32_t TDataCellsView::SplitterAt(const wxPoint& at) const {
+    const std::int32_t index = FModel.CellAt(at.x, at.y);
+    if (index < 0) return -1;
+    const TCellRect value = FModel.ValueRect(index);
+    return std::abs(at.x - (value.left - 2)) <= 2 ? index : -1;
+}
+
 void TDataCellsView::OnLeftDown(wxMouseEvent& e) {
     SetFocus();
     const std::int32_t index = FModel.CellAt(e.GetX(), e.GetY());
     FPressed = -1;
     if (index < 0) return;
+    // A press on the splitter moves the border between caption and value.
+    if (SplitterAt(e.GetPosition()) >= 0) {
+        FSplitting = index;
+        FEditor->Hide();
+        if (!HasCapture()) CaptureMouse();
+        return;
+    }
     const TQelDataCell* c = FModel.GetDataCell(index);
     if (c->ImageVisible() && CellsViewRect(FModel.ImageRect(index)).Contains(e.GetPosition())) {
         FEditor->Hide();
@@ -147,7 +183,24 @@ void TDataCellsView::OnRightDown(wxMouseEvent& e) {
     e.Skip();  // the context menu
 }
 
+void TDataCellsView::OnMotion(wxMouseEvent& e) {
+    if (FSplitting < 0) {
+        SetCursor(SplitterAt(e.GetPosition()) >= 0 ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+        e.Skip();
+        return;
+    }
+    const TCellRect cell = FModel.CellRect(FSplitting);
+    FModel.MoveSplitter(FSplitting, cell.left + cell.width - e.GetX() - 2);
+    Refresh();
+}
+
 void TDataCellsView::OnLeftUp(wxMouseEvent& e) {
+    if (FSplitting >= 0) {
+        FSplitting = -1;
+        if (HasCapture()) ReleaseMouse();
+        Refresh();
+        return;
+    }
     const std::int32_t index = FModel.CellAt(e.GetX(), e.GetY());
     // A press on a cell and a release on another: the selected cells move there.
     if (FPressed >= 0 && index >= 0 && index != FPressed) {
@@ -174,6 +227,32 @@ void TDataCellsView::EditValue() {
     FEditor->Show();
     FEditor->SetFocus();
     FEditor->SelectAll();
+    Refresh();
+}
+
+void TDataCellsView::EditName() {
+    const std::int32_t index = FModel.GetCurrentCellIndex();
+    const TQelDataCell* c = FModel.GetDataCell(index);
+    if (!c) return;
+    const TCellRect cell = FModel.CellRect(index), value = FModel.ValueRect(index);
+    FEditor->Hide();
+    FNameEditor->SetSize(cell.left + 1, cell.top + 1, std::max(value.left - 2 - cell.left - 2, 1), cell.height - 3);
+    FNameEditor->ChangeValue(wxString::FromUTF8(c->Caption));
+    FNameEditor->Show();
+    FNameEditor->SetFocus();
+    FNameEditor->SelectAll();
+    Refresh();
+}
+
+void TDataCellsView::OnNameEditorKey(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) {
+        e.Skip();
+        return;
+    }
+    FNameEditor->Hide();
+    FModel.CommitNameEdit(key == WXK_ESCAPE ? std::string() : FNameEditor->GetValue().utf8_string());
+    SetFocus();
     Refresh();
 }
 

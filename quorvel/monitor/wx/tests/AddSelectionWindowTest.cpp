@@ -1,8 +1,8 @@
 // "Add Selection" under Xvfb against the in-process stand-in, opened by the
 // Monitor tab's Add button: the logger's tables listed, a table's fields
 // shown on a click, "&Paste" of two chosen fields into the cells from the
-// current cell on, and a drag of a field from the list onto a cell of the
-// grid; Close forgets the window.
+// current cell on, and a drag of a field from the list onto the grid, handed
+// over from the current cell too; Close forgets the window.
 #include "quorvel/monitor/AddSelectionForm.h"
 #include "quorvel/monitor/MonitorForm.h"
 
@@ -82,17 +82,18 @@ TEST(AddSelectionWindow, PasteAndDragOntoACellHandOverTheSelection) {
     wxArrayInt chosen;
     EXPECT_EQ(sel->FieldList->GetSelections(chosen), 0);  // cleared after the paste
 
-    // A drag of "Temp(1)" from the field list released over cell 30.
+    // A drag of "Temp(1)" from the field list released over cell 30: the selection is
+    // handed over as by Paste, from the current cell (20) on; cell 30 stays as it was.
     sel->FieldList->SetSelection(temp1);
     test::Pump();
     AddSelMouse(sel->FieldList, wxEVT_LEFT_DOWN, wxPoint(20, 8), true);
     AddSelMouse(sel->FieldList, wxEVT_MOTION, wxPoint(40, 30), true);
     const wxPoint over = form->DataCells->ClientToScreen(AddSelCellCentre(ctl.Cells, 30));
     AddSelMouse(sel->FieldList, wxEVT_LEFT_UP, sel->FieldList->ScreenToClient(over), false);
-    EXPECT_EQ(ctl.Cells.GetCurrentCellIndex(), 30);
-    EXPECT_EQ(ctl.Cells.GetDataCell(30)->Caption, "Temp(1)");
-    EXPECT_EQ(ctl.Cells.GetDataCell(31)->Caption, "");
-    EXPECT_EQ(ctl.Cells.GetDataCell(20)->Caption, "BattV");
+    EXPECT_EQ(ctl.Cells.GetCurrentCellIndex(), 20);
+    EXPECT_EQ(ctl.Cells.GetDataCell(20)->Caption, "Temp(1)");
+    EXPECT_EQ(ctl.Cells.GetDataCell(21)->Caption, "PTemp_C");
+    EXPECT_EQ(ctl.Cells.GetDataCell(30)->Caption, "");
 
     // A release inside the list is a click, not a drop.
     AddSelMouse(sel->FieldList, wxEVT_LEFT_DOWN, wxPoint(20, 8), true);

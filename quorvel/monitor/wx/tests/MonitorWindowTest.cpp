@@ -70,6 +70,17 @@ TEST(MonitorWindow, OptionsSelectionDeleteAndRetryNotice) {
     EXPECT_LE(form->DataCells->GetSize().y, 336);
     EXPECT_GT(form->DataCells->GetSize().x, 600);
 
+    // A list's items dropped on the grid go from the current cell on: the cell under the
+    // pointer neither becomes current nor is selected.
+    ctl.Cells.UnselectAll();
+    ctl.Cells.SetCurrentCellIndex(1);
+    const TCellRect five = ctl.Cells.CellRect(5);
+    const wxPoint onFive(five.left + five.width / 2, five.top + five.height / 2);
+    EXPECT_TRUE(ListDrag::DropAt(form->DataCells->ClientToScreen(onFive)));
+    test::Pump();
+    EXPECT_EQ(ctl.Cells.GetCurrentCellIndex(), 1);
+    EXPECT_FALSE(ctl.Cells.GetDataCell(5)->Selected());
+
     // Ctrl+A selects every cell and enables Delete; the Delete key empties them.
     auto keyUp = [&](int code, bool ctrl) {
         wxKeyEvent key(wxEVT_KEY_UP);

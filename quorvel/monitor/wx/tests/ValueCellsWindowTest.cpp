@@ -107,11 +107,54 @@ TEST(ValueCellsWindow, MouseKeysEditsAndPictures) {
     EXPECT_FALSE(std::get<bool>(sets[1].second));
     EXPECT_EQ(w.model.GetDataCell(3)->ImageState(), TBoolType::Disabled);
 
+    // A double click in the value editor of a boolean cell toggles it the same way.
+    w.model.SetDataValue(3, true);
+    w.Mouse(wxEVT_LEFT_DCLICK, w.Centre(3));
+    ASSERT_TRUE(w.view->ValueEditor()->IsShown());
+    wxMouseEvent twice(wxEVT_LEFT_DCLICK);
+    twice.SetEventObject(w.view->ValueEditor());
+    w.view->ValueEditor()->GetEventHandler()->ProcessEvent(twice);
+    test::Pump(1);
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[2].first, 3);
+    EXPECT_FALSE(std::get<bool>(sets[2].second));
+    EXPECT_FALSE(w.view->ValueEditor()->IsShown());
+
     w.model.SetDataValue(3, true);
     w.model.UnselectAll();
     w.view->Refresh();
     test::Pump();
     EXPECT_TRUE(test::Screenshot(w.frame, "ValueCells"));
+
+    // The name editor sets the caption; empty, or left with Escape, the field name comes back.
+    w.model.SetCurrentCellIndex(4);
+    w.view->EditName();
+    ASSERT_TRUE(w.view->NameEditor()->IsShown());
+    EXPECT_EQ(w.view->NameEditor()->GetValue(), "Label(1)");
+    w.view->NameEditor()->ChangeValue("Site");
+    test::KeyDown(w.view->NameEditor(), WXK_RETURN);
+    EXPECT_FALSE(w.view->NameEditor()->IsShown());
+    EXPECT_EQ(w.model.GetDataCell(4)->Caption, "Site");
+    EXPECT_EQ(w.model.GetDataCell(4)->FieldName, "Label(1)");
+    w.view->EditName();
+    w.view->NameEditor()->ChangeValue("Other");
+    test::KeyDown(w.view->NameEditor(), WXK_ESCAPE);
+    EXPECT_EQ(w.model.GetDataCell(4)->Caption, "Label(1)");
+    w.model.UnselectAll();
+
+    // Dragging a cell's splitter left widens its value part, and every cell of its column
+    // takes the same width; the other column keeps its own.
+    const TCellRect cell1 = w.model.CellRect(1), value1 = w.model.ValueRect(1);
+    const std::int32_t otherColumn = w.model.GetDataCell(4)->DataWidth();
+    w.Mouse(wxEVT_LEFT_DOWN, wxPoint(value1.left - 2, cell1.top + cell1.height / 2));
+    w.Mouse(wxEVT_MOTION, wxPoint(value1.left - 32, cell1.top + cell1.height / 2));
+    w.Mouse(wxEVT_LEFT_UP, wxPoint(value1.left - 32, cell1.top + cell1.height / 2));
+    const std::int32_t widened = cell1.left + cell1.width - (value1.left - 32) - 2;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w.model.GetDataCell(i)->DataWidth(), widened) << i;
+    EXPECT_EQ(w.model.DataWidth(), widened);
+    EXPECT_EQ(w.model.ValueRect(0).left, value1.left - 30);
+    EXPECT_EQ(w.model.GetDataCell(4)->DataWidth(), otherColumn);
+    EXPECT_FALSE(w.model.GetDataCell(1)->Selected());  // a splitter press selects nothing
 }
 
 // The Monitor's grid (15 x 3 over 699 x 336 pixels: cells 233 wide, value

@@ -122,6 +122,13 @@ public:
     std::size_t ReadBuf(char* Buffer, std::size_t Count);
     // Called when Ctrl+C arrives with coCheckBreak.
     virtual void BreakHook() {}
+    // A key pressed that is not a character. Break (key 3) calls the break
+    // hook with coCheckBreak; the cursor keys scroll the view: Left and
+    // Right a column, with Ctrl alone half a view; Home and End to the first
+    // or last column, with Ctrl alone to the top or bottom; Up and Down a
+    // row; Page Up and Page Down a view's rows. True when the key did one.
+    enum class TConsoleKey { Other, Break, Left, Right, Up, Down, PageUp, PageDown, Home, End };
+    bool KeyDown(TConsoleKey key, bool ctrlOnly);
 
     bool Focused = false;
     bool Reading() const { return FReading; }
@@ -175,6 +182,7 @@ private:
     struct TStreamBinding {
         std::unique_ptr<std::streambuf> buf;
         std::streambuf* old = nullptr;
+        std::ios::fmtflags flags{};
     };
     void BindStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder, const char* alreadyOpen);
     void ReleaseStream(std::ios& stream, TStreamBinding& binding, TConsole*& holder);

@@ -126,9 +126,12 @@ TQelVariant ReadValue(TQelStream& m, std::int32_t code);
 // floats) or 10 (8-byte floats) significant digits, "true"/"false", a time
 // stamp as date and time.
 std::string ReadValueText(TQelStream& m, std::int32_t code);
-// Appends one value of the code. Whole-number codes take the value rounded
-// to the nearest integer, halves to the even one, held to the type's range.
-void WriteValue(TQelStream& out, std::int32_t code, double value);
+// Appends one value of a variable being set, by the field's original type:
+// Byte (1), Uint2 (2, 21), UInt4 (3, 22), Int2 (5, 19), Int4 (6, 20), Bool
+// (10, 17, 30, 31) and Ieee4 for every other type, whatever its record
+// width. Whole numbers are the value rounded to the nearest integer, halves
+// to the even one, held to the type's range.
+void WriteVariableValue(TQelStream& out, std::int32_t code, double value);
 // The general format: at most `digits` significant digits, trailing zeros
 // dropped, scientific notation (two exponent digits at least) when the
 // value needs more integer digits or is smaller than 0.00001.
@@ -138,8 +141,9 @@ std::string GeneralText(double value, int digits);
 std::string TimeStampText(std::int64_t stamp);
 
 // The values of a get-variable acknowledgement (1011) after outcome 1:
-// UInt4 value type, UInt4 count, the values; the last value read (a text for
-// type 11: the characters up to a NUL or the count). False when the body
+// UInt4 value type, UInt4 count, the values, each read by the value type as
+// a record's are; the last value read (a text for type 11: the characters
+// up to a NUL or the count). False when the body
 // does not hold what it announces.
 bool ReadVariableReply(TQelStream& m, TQelVariant& value);
 

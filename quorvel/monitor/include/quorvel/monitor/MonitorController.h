@@ -16,6 +16,7 @@
 #include "quorvel/monitor/MonitorRules.h"
 #include "quorvel/monitor/ValueCells.h"
 
+#include "quorvel/client/CaseBlindText.h"
 #include "quorvel/client/DeviceSupport.h"
 #include "quorvel/client/QelObserver.h"
 #include "quorvel/client/TextLines.h"
@@ -64,6 +65,9 @@ public:
     // -1 when the field is unknown.
     virtual std::int32_t FieldModifyingCmd(const std::string& lgr, const std::string& table,
                                            const std::string& field) = 0;
+    // The most characters a text field takes, the size of its last dimension;
+    // 0 (no limit) for a field that is unknown, not a text or without one.
+    virtual std::int32_t MaxTextLength(const std::string& lgr, const std::string& table, const std::string& field) = 0;
     // allColumns: the advise covers every column and `fields` is not used.
     virtual bool StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                                  bool allColumns) = 0;
@@ -151,7 +155,12 @@ public:
     const std::vector<TArea>& Areas() const { return CollectAreas; }
     const TArea* FindArea(const std::string& name) const;
     bool DataTimerRunning() const { return FTimer != 0; }
-    std::int32_t RetryCount(const std::string& area) const { return FRetries.Count(area); }
+    // The retries counted, while the area is the one they are counted for.
+    std::int32_t RetryCount(const std::string& area) const {
+        return text::same(area, FRetries.Table) ? FRetries.Count() : 0;
+    }
+    std::int32_t RetryCount() const { return FRetries.Count(); }
+    const std::string& RetryTable() const { return FRetries.Table; }
 
     // ---- user actions ----------------------------------------------------------
     // A selection of the Add dialog: a table and its fields.
@@ -224,8 +233,7 @@ private:
     std::vector<std::string> DataAdviseAreas;
     std::vector<std::string> PollingAreas;
     std::vector<TArea> CollectAreas;
-    std::string retryTable;  // area whose retry notice shows
-    TPollRetries FRetries;
+    TPollRetries FRetries;  // the retry count and the retry table
     bool FMonitoring = false;
     std::int32_t viewIndex = -1;
     qel::platform::TimerId FTimer = 0;
@@ -259,6 +267,7 @@ public:
     bool IsFieldDefined(const std::string& lgr, const std::string& table, const std::string& field) override;
     std::int32_t FieldModifyingCmd(const std::string& lgr, const std::string& table,
                                    const std::string& field) override;
+    std::int32_t MaxTextLength(const std::string& lgr, const std::string& table, const std::string& field) override;
     bool StartDataAdvise(const std::string& lgr, const std::string& table, const std::string& fields,
                          bool allColumns) override;
     bool ContinueDataAdvise(const std::string& lgr, const std::string& table) override;

@@ -55,18 +55,28 @@ struct TPollAnswer {
     std::int32_t collectEvent = 0;  // OnCollectEvent code to raise (0: none)
 };
 
-// Counts failed polls (6 and 7) per area, so that no area is polled again
-// more than three times in a row; a success (1-4, 8, 10, 11) clears the
-// area's count, Reset (monitoring starts) clears all.
+// Counts the failed polls (6 and 7) of one area, the retry table: the
+// area that fails while no retry is counted. Its first three failures in a
+// row are polled again with the notice 1, 2 and 3 of 3; the fourth empties
+// the retry table and stops monitoring with event 3. A failure of any other
+// area is polled again at once, uncounted, without a notice. A success
+// (1-4, 8, 10, 11) of the retry table sets the count back to 0; nothing
+// else does but Reset. Once the retries are used up the count stays at 3
+// with no retry table, so every later failure is polled again silently
+// until the next Reset.
 class TPollRetries {
 public:
     static constexpr std::int32_t kMaxRetries = 3;
     TPollAnswer Result(const std::string& area, std::uint32_t code, bool updatingTableDefs);
-    void Reset() { FCounts.clear(); }
-    std::int32_t Count(const std::string& area) const;
+    void Reset() {
+        FCount = 0;
+        Table.clear();
+    }
+    std::int32_t Count() const { return FCount; }
+    std::string Table;  // the retry table, empty for none
 
 private:
-    std::map<std::string, std::int32_t> FCounts;  // by folded area name
+    std::int32_t FCount = 0;
 };
 
 // ---- values set by the user --------------------------------------------------------------------

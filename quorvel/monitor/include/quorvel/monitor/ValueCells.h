@@ -104,7 +104,11 @@ public:
     std::string Caption;
     std::string Hint;
     bool ShowHint = false;
-    std::string TableName, FieldName, CloneName, Units;
+    std::string TableName, FieldName, CloneName;
+    // Units: a non-empty text is added once, after a blank, to the value
+    // shown now; the next value written is shown without them.
+    const std::string& Units() const { return FUnits; }
+    void SetUnits(const std::string& units);
     TFormatType FormatType = TFormatType::Automatic;
     double ScalingFactor = 1.0;
     bool valueSet = false;
@@ -128,6 +132,7 @@ private:
     std::uint16_t FDataType = 258;
     double FDateTime = 0;
     std::string FDataCaption;
+    std::string FUnits;
     std::int32_t FValuePrecision = 7;
     std::int32_t FValueDigits = 2;
     std::int32_t FDataWidth = 60;
@@ -207,6 +212,13 @@ public:
     // Drops the selected cells onto the destination (a cell other than the
     // dragged one): their contents go to it and the cells after it.
     void DropSelectedOnto(std::int32_t destination);
+    // The user moved a cell's splitter so that its value part is dataWidth
+    // wide: the grid's DataWidth becomes that cell's value width (at least
+    // 10) and goes to every cell of the same column.
+    void MoveSplitter(std::int32_t index, std::int32_t dataWidth);
+    // A drop from outside the grid (a list's items): the cells and the
+    // current cell stay; OnSelectionChanged fires when a cell is selected.
+    void DroppedFromOutside();
     // Enter in the value editor: the text parsed by the current cell's kind;
     // false (nothing changed, nothing fired) when it does not parse.
     bool CommitValueEdit(const std::string& text);

@@ -31,6 +31,7 @@ private:
     void Measure();
     void OnPaintEvent(wxPaintEvent& event);
     void OnSizeEvent(wxSizeEvent& event);
+    void OnKeyDownEvent(wxKeyEvent& event);
     void OnCharEvent(wxKeyEvent& event);
     void OnFocusEvent(wxFocusEvent& event);
     void UpdateCaret(bool show);

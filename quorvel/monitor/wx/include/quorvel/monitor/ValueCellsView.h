@@ -27,6 +27,11 @@ public:
     // The value editor over the current cell, filled with its text.
     void EditValue();
     wxTextCtrl* ValueEditor() { return FEditor; }
+    // The name editor over the current cell's caption part, filled with the
+    // caption: Enter sets the caption (the field name when empty), Escape
+    // puts the field name back.
+    void EditName();
+    wxTextCtrl* NameEditor() { return FNameEditor; }
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -34,14 +39,21 @@ private:
     void OnLeftDown(wxMouseEvent& e);
     void OnRightDown(wxMouseEvent& e);
     void OnLeftUp(wxMouseEvent& e);
+    void OnMotion(wxMouseEvent& e);
+    // The cell whose splitter (the line left of its value part) is at the
+    // point, or -1.
+    std::int32_t SplitterAt(const wxPoint& at) const;
     void OnDoubleClick(wxMouseEvent& e);
     void OnKeyUp(wxKeyEvent& e);
     void OnEditorKey(wxKeyEvent& e);
+    void OnNameEditorKey(wxKeyEvent& e);
     void DrawCell(wxDC& dc, std::int32_t index);
 
     TDataCells& FModel;
     wxTextCtrl* FEditor;
+    wxTextCtrl* FNameEditor;
     std::int32_t FPressed = -1;
+    std::int32_t FSplitting = -1;  // the cell whose splitter is dragged
     bool FPressedSelected = false;
 };
 
