@@ -716,7 +716,19 @@ void TFormMain::ExecuteWizard(bool add, const std::string& welcome) {
     if (!FKiroWizard) {
         FKiroWizard = std::make_unique<TKiroWizardDialog>(this, FLogic->ServerConnection, FLogic->QelNetworkMap,
                                                           FLogic->QelDeviceSettings, FLogic->NetMapManipulator);
-        FKiroWizard->Form().ProgramFolder = FLogic->ProgDir;
+        // This edition's wizard: direct connections only, the reported
+        // station name offered, no scheduled collection, no Quindle and no
+        // maximum time on-line, and four logger types not offered.
+        TFormKiroWizard& form = FKiroWizard->Form();
+        form.ProgramFolder = FLogic->ProgDir;
+        form.IncludeSchedColl = false;
+        form.IncludeQuindle = false;
+        form.IncludeInternalStationName = true;
+        form.DirectConnectOnly = true;
+        form.IncludeMaxTimeOnline = false;
+        form.AutoUpdateTableDefs = false;
+        form.UnSupportedLoggers = TOrvaneDeviceTypeSet();
+        for (int code : {57, 58, 60, 65}) form.UnSupportedLoggers.set(std::size_t(code));
         FKiroWizard->OnOkayToRenameStation = [this](const std::string&, const std::string&) {
             return FLogic->Loggers.OkToRename([this](const std::string& q) { return ConfirmWarning(q, true); });
         };
