@@ -102,6 +102,8 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     Bind(wxEVT_TIMER, &TFormKiroWizard::OnClockTimer, this, TimerClock->GetId());
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BtnCancelClick(); });
     resetWizard();
+    // The texts of the chosen language, under the form's own name.
+    TranslateForm(this, "FormKiroWizard");
 }
 
 TFormKiroWizard::~TFormKiroWizard() {
