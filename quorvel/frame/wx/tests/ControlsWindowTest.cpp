@@ -238,6 +238,30 @@ TEST_F(ControlsFixture, UpDownWrapsAndShowsItsPositionInTheBuddy) {
     EXPECT_EQ(second->GetValue(), "1");
     delete first;
     EXPECT_EQ(ud->Associate(), second);
+    // The Up and Down keys in the buddy step as the arrows do; the buddy
+    // shows thousands separated unless that is switched off.
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings());  // "," between thousands
+    ud->SetMax(5000);
+    ud->SetPosition(1499);
+    auto key = [&](int code) {
+        wxKeyEvent k(wxEVT_KEY_DOWN);
+        k.m_keyCode = code;
+        k.SetEventObject(second);
+        second->GetEventHandler()->ProcessEvent(k);
+    };
+    key(WXK_UP);
+    EXPECT_EQ(ud->Position(), 1500);
+    EXPECT_EQ(second->GetValue(), "1,500");
+    key(WXK_DOWN);
+    key(WXK_DOWN);
+    EXPECT_EQ(ud->Position(), 1498);
+    ud->SetThousands(false);
+    EXPECT_EQ(second->GetValue(), "1498");
+    ud->ArrowKeys = false;
+    key(WXK_UP);
+    EXPECT_EQ(ud->Position(), 1498);
+    SetFormatSettings(saved);
     // An up-down that goes first leaves its buddy with nothing to call.
     delete ud;
     delete second;
