@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -373,6 +374,13 @@ TEST_F(ControlsFixture, QuietSettersGroupsAndFocus) {
     SetValueQuiet(edit, 3);
     SetTextQuiet(edit, "7");
     EXPECT_EQ(edits, 0);
+    // A rich edit takes the text as a plain edit does, without its event.
+    auto* rich = new wxRichTextCtrl(panel, wxID_ANY, "", {10, 120}, {120, 40});
+    int richEdits = 0;
+    rich->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++richEdits; });
+    SetTextQuiet(rich, "Summary");
+    EXPECT_EQ(rich->GetValue(), "Summary");
+    EXPECT_EQ(richEdits, 0);
     EXPECT_EQ(lastValue, 7) << "the value event still fires";
     edit->SetInsertionPointEnd();
     TypeChar(edit, '1');
