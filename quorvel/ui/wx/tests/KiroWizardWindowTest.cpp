@@ -18,6 +18,7 @@
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
 #include "quorvel/client/StringLoader.h"
+#include "LanguageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -1434,25 +1435,7 @@ TEST_F(KiroWizardWindow, AnAddRefusedAtOnceGivesTheTypeListBack) {
 // A wizard made while another language is chosen shows that language's
 // texts, looked up under the form's name.
 TEST_F(KiroWizardWindow, ANewWizardTakesTheChosenLanguagesTexts) {
-    namespace fs = std::filesystem;
-    const fs::path langs = rig.work / "languages";
-    const fs::path folder = langs / "Quorvel" / "4.5";
-    fs::create_directories(folder);
-    auto file = [&](const char* name, const char* id, const char* cancel) {
-        std::ofstream(folder / name) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stringfile product=\"Quorvel\" "
-                                        "version=\"4.5\" languageid=\""
-                                     << id
-                                     << "\" CharSet=\"1\">\n  <group name=\"FormKiroWizard\">\n    <string "
-                                        "name=\"BtnCancel.Caption\"><english>Cancel</english><translated>"
-                                     << cancel << "</translated></string>\n  </group>\n</stringfile>\n";
-    };
-    file("Quorvel_en.STR", "127", "");
-    file("Quorvel_de.STR", "1031", "Abbrechen");
-    TStringLoader* loader = TStringLoader::Create();
-    loader->setLanguageDir(langs.string() + "/");
-    loader->addProduct("Quorvel", "4.5");
-    ASSERT_TRUE(loader->loadLanguages());
-    ASSERT_TRUE(loader->setLanguage("German (Germany)"));
+    ASSERT_TRUE(maintest::UseGermanTestLanguage(rig.work / "languages"));
     {
         TKiroWizardDialog second(frame, rig.conn, rig.map, rig.settings, nmm);
         EXPECT_EQ(second.Form().BtnCancel->GetLabel(), "Abbrechen");
