@@ -190,7 +190,8 @@ void TIntervalPickerModel::SetCurrTimeUnit(TTimeUnit u) {
 void TIntervalPickerModel::Step(int direction) {
     const std::int64_t old = Interval();
     std::int64_t next = satAdd(old, direction > 0 ? kUnits[FCurrTimeUnit].Length : -kUnits[FCurrTimeUnit].Length);
-    if (next > FMaxInterval.Interval()) next = FMinInterval.Interval();
+    // Past the maximum: the minimum when wrapping, else the maximum stays.
+    if (next > FMaxInterval.Interval()) next = Wrap ? FMinInterval.Interval() : FMaxInterval.Interval();
     if ((old < 0 && next > 0) || (old > 0 && next < 0)) {
         FIntervalFields.SetSignKeepingFields(next < 0);
     } else {

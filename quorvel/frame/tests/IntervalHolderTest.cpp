@@ -64,7 +64,7 @@ TEST(IntervalHolder, RangeRuleWithAndWithoutWrap) {
     p.Wrap = false;
     p.SetInterval(3600000);
     p.Step(+1);
-    EXPECT_EQ(p.Interval(), 0) << "the step itself goes to the minimum";
+    EXPECT_EQ(p.Interval(), 3600000) << "without wrap a step past the maximum stays at the maximum";
     p.SetInterval(5000000);
     EXPECT_EQ(p.Interval(), 3600000) << "without wrap a value from code stays at the maximum";
     p.SetInterval(0);

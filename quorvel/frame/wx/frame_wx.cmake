@@ -13,5 +13,5 @@ add_library(quorvel_frame_wx STATIC
 )
 target_include_directories(quorvel_frame_wx PUBLIC ${_qfw_dir}/include)
 target_link_libraries(quorvel_frame_wx PUBLIC quorvel_frame_core qel_mainloop_wx)
-target_link_libraries(quorvel_frame_wx PUBLIC qel_files qel_desktop_wx)
+target_link_libraries(quorvel_frame_wx PUBLIC qel_files qel_desktop_wx ${QEL_WX_RICHTEXT_LIBRARY})
 qel_wx_target(quorvel_frame_wx)

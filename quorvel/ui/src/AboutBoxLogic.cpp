@@ -191,8 +191,10 @@ TModuleRow ModuleRow(const std::string& path, const std::string& notAvailableTex
     return row;
 }
 
-std::string ModuleRowsText(const std::vector<TModuleRow>& rows) {
-    std::string out = "Module Name\tVersion\tDate/Time\tFile Path\r\n";
+std::string ModuleRowsText(const std::vector<std::string>& captions, const std::vector<TModuleRow>& rows) {
+    std::string out;
+    for (std::size_t i = 0; i < captions.size(); ++i) out += (i ? "\t" : "") + captions[i];
+    out += "\r\n";
     for (const auto& r : rows)
         out += about_detail::TrimBlanks(r.caption) + "\t" + about_detail::TrimBlanks(r.version) + "\t" +
                about_detail::TrimBlanks(r.dateTime) + "\t" + about_detail::TrimBlanks(r.path) + "\r\n";

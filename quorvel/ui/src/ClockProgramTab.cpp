@@ -169,9 +169,7 @@ TClockProgramTab::TClockProgramTab(iClockProgramView& view, TStationTools& tools
         if (mine(s)) ReceivingUpdate(n);
     };
     StnTool.OnFileReceived = [this, mine](void*, const std::string& s, std::int32_t code) {
-        if (!mine(s) || !FRetrieving) return;
-        View.CloseRetrieveMessage();
-        ProgRetrieveComplete(code);
+        if (mine(s) && FRetrieving) View.CloseRetrieveMessage(code);
     };
     StnTool.OnFileAssociated = [this, mine](void*, const std::string& s, std::int32_t) {
         if (mine(s)) ShowCurrentProgram();

@@ -204,7 +204,7 @@ TEST(AboutModules, ScanFindsModulesInSubfoldersAndSkipsWhatItCannotRead) {
 TEST(AboutModules, ExportTextTrimsFieldsAndEndsLinesWithCrLf) {
     const std::vector<TModuleRow> rows = {{"  a.dll", "1.2.3.4 ", "2026-01-02 03:04:05", "/x/a.dll"},
                                           {"  b.exe", "Not available", "", "/y/b.exe"}};
-    EXPECT_EQ(ModuleRowsText(rows),
+    EXPECT_EQ(ModuleRowsText({"Module Name", "Version", "Date/Time", "File Path"}, rows),
               "Module Name\tVersion\tDate/Time\tFile Path\r\n"
               "a.dll\t1.2.3.4\t2026-01-02 03:04:05\t/x/a.dll\r\n"
               "b.exe\tNot available\t\t/y/b.exe\r\n");

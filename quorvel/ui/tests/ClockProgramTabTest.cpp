@@ -44,7 +44,8 @@ struct ClockViewLog : iClockProgramView {
     void ActivityTexts(const std::string&, const std::string&, const std::string&) override {}
     void CloseActivity() override { ++activityClosed; }
     void ShowRetrieveMessage(const std::string& t) override { retrieveTexts.push_back(t); }
-    void CloseRetrieveMessage() override {}
+    std::vector<std::int32_t> retrieveCloses;  // the codes the wait message was closed with
+    void CloseRetrieveMessage(std::int32_t code) override { retrieveCloses.push_back(code); }
     void EnableMainWindow(bool) override {}
 };
 
@@ -213,7 +214,12 @@ TEST_F(ClockProgramPage, RetrieveOntoAnExistingFileAsksAndTrashesTheOldOne) {
 
     view.answers = {true};
     tab.BtnRetrieveClick();
-    ASSERT_TRUE(rig.Until([&] { return !view.messages.empty(); }));
+    // The outcome closes the wait message; its text follows the close.
+    ASSERT_TRUE(rig.Until([&] { return !view.retrieveCloses.empty(); }));
+    EXPECT_EQ(view.retrieveCloses, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(view.messages.empty());
+    tab.ProgRetrieveComplete(view.retrieveCloses[0]);
+    ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0], "The program was retrieved from the station.");
     EXPECT_EQ(Slurp(target), image);
     EXPECT_EQ(view.retrieveTexts.back(),

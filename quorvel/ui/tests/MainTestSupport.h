@@ -74,6 +74,8 @@ inline void WriteTestLanguages(const std::filesystem::path& dir) {
                               {"rbAllData.Caption", "All data from datalogger", "Alle Daten vom Datenlogger"},
                               {"BtnCollect.Caption", "Start Data Collection", "Datenabruf starten"}});
         group("Options", {{"cbHints.Caption", "Show Hints", "Hinweise anzeigen"}});
+        group("FormKiroWizard", {{"BtnCancel.Caption", "Cancel", "Abbrechen"}});
+        group("FormCommFailed", {{"Label2.Caption", "Log Error Messages", "Fehlermeldungen"}});
         out << "</stringfile>\n";
     };
     file("Quorvel_en.STR", "127", false);

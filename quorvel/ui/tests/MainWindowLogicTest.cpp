@@ -781,7 +781,7 @@ struct SilentClockView : iClockProgramView {
     void ActivityTexts(const std::string&, const std::string&, const std::string&) override {}
     void CloseActivity() override {}
     void ShowRetrieveMessage(const std::string&) override {}
-    void CloseRetrieveMessage() override {}
+    void CloseRetrieveMessage(std::int32_t) override {}
     void EnableMainWindow(bool) override {}
 };
 

@@ -16,6 +16,7 @@
 #include <wx/menuitem.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -133,6 +134,10 @@ void SetTextQuiet(wxWindow* control, const std::string& text) {
         withoutHandler(n->OnChange, [&] { n->SetText(text); });
     } else if (auto* t = dynamic_cast<wxTextCtrl*>(control)) {
         t->ChangeValue(W(text));
+    } else if (auto* r = dynamic_cast<wxRichTextCtrl*>(control)) {
+        // The rich edit reports even this change as typed text.
+        wxEventBlocker quiet(r, wxEVT_TEXT);
+        r->ChangeValue(W(text));
     } else if (auto* cb = dynamic_cast<wxComboBox*>(control)) {
         cb->ChangeValue(W(text));
     } else if (auto* lb = dynamic_cast<wxListBox*>(control)) {

@@ -12,6 +12,7 @@
 #include <wx/html/helpwnd.h>
 #include <wx/module.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -178,6 +179,8 @@ TQelFormBehaviour::~TQelFormBehaviour() = default;
 
 void TQelFormBehaviour::HelpRequested(wxWindow* control) {
     DebugTrace("WMHelp");
+    DebugTrace("iContextType = HELPINFO_WINDOW, hItemHandle =" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(control ? control->GetHandle() : nullptr)));
     int context = 0;
     std::string keyword;
     wxWindow* found = nullptr;
@@ -192,6 +195,7 @@ void TQelFormBehaviour::HelpRequested(wxWindow* control) {
         if (w == FWindow) break;
     }
     DebugTrace("contextID =" + std::to_string(context));
+    DebugTrace("helpKeyword=" + keyword);
     if (!found) {
         DebugTrace("control = nil");
         return;

@@ -243,7 +243,14 @@ void TQelUpDown::SetPosition(int v) {
 }
 
 void TQelUpDown::showPosition() {
-    if (FBuddy) FBuddy->ChangeValue(wxString::Format("%d", FPosition));
+    if (FBuddy)
+        FBuddy->ChangeValue(FThousands ? wxString::FromUTF8(FormatFloat(",0", FPosition))
+                                       : wxString::Format("%d", FPosition));
+}
+
+void TQelUpDown::SetThousands(bool on) {
+    FThousands = on;
+    showPosition();
 }
 
 TQelUpDown::~TQelUpDown() { detachBuddy(); }
@@ -262,13 +269,26 @@ void TQelUpDown::SetAssociate(wxTextCtrl* buddy) {
     detachBuddy();
     if (buddy && buddy->GetParent() != GetParent()) return;
     FBuddy = buddy;
-    if (FBuddy) FBuddy->Bind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
+    if (FBuddy) {
+        FBuddy->Bind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
+        FBuddy->Bind(wxEVT_KEY_DOWN, &TQelUpDown::buddyKey, this);
+    }
     showPosition();
 }
 
 void TQelUpDown::detachBuddy() {
-    if (FBuddy) FBuddy->Unbind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
+    if (FBuddy) {
+        FBuddy->Unbind(wxEVT_DESTROY, &TQelUpDown::buddyDestroyed, this);
+        FBuddy->Unbind(wxEVT_KEY_DOWN, &TQelUpDown::buddyKey, this);
+    }
     FBuddy = nullptr;
+}
+
+void TQelUpDown::buddyKey(wxKeyEvent& e) {
+    if (ArrowKeys && (e.GetKeyCode() == WXK_UP || e.GetKeyCode() == WXK_DOWN))
+        Click(e.GetKeyCode() == WXK_UP ? TUDBtnType::btNext : TUDBtnType::btPrev);
+    else
+        e.Skip();
 }
 
 void TQelUpDown::buddyDestroyed(wxWindowDestroyEvent& e) {

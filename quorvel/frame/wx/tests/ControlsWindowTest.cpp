@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 #include <wx/combobox.h>
 #include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -238,6 +239,30 @@ TEST_F(ControlsFixture, UpDownWrapsAndShowsItsPositionInTheBuddy) {
     EXPECT_EQ(second->GetValue(), "1");
     delete first;
     EXPECT_EQ(ud->Associate(), second);
+    // The Up and Down keys in the buddy step as the arrows do; the buddy
+    // shows thousands separated unless that is switched off.
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings());  // "," between thousands
+    ud->SetMax(5000);
+    ud->SetPosition(1499);
+    auto key = [&](int code) {
+        wxKeyEvent k(wxEVT_KEY_DOWN);
+        k.m_keyCode = code;
+        k.SetEventObject(second);
+        second->GetEventHandler()->ProcessEvent(k);
+    };
+    key(WXK_UP);
+    EXPECT_EQ(ud->Position(), 1500);
+    EXPECT_EQ(second->GetValue(), "1,500");
+    key(WXK_DOWN);
+    key(WXK_DOWN);
+    EXPECT_EQ(ud->Position(), 1498);
+    ud->SetThousands(false);
+    EXPECT_EQ(second->GetValue(), "1498");
+    ud->ArrowKeys = false;
+    key(WXK_UP);
+    EXPECT_EQ(ud->Position(), 1498);
+    SetFormatSettings(saved);
     // An up-down that goes first leaves its buddy with nothing to call.
     delete ud;
     delete second;
@@ -349,6 +374,13 @@ TEST_F(ControlsFixture, QuietSettersGroupsAndFocus) {
     SetValueQuiet(edit, 3);
     SetTextQuiet(edit, "7");
     EXPECT_EQ(edits, 0);
+    // A rich edit takes the text as a plain edit does, without its event.
+    auto* rich = new wxRichTextCtrl(panel, wxID_ANY, "", {10, 120}, {120, 40});
+    int richEdits = 0;
+    rich->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++richEdits; });
+    SetTextQuiet(rich, "Summary");
+    EXPECT_EQ(rich->GetValue(), "Summary");
+    EXPECT_EQ(richEdits, 0);
     EXPECT_EQ(lastValue, 7) << "the value event still fires";
     edit->SetInsertionPointEnd();
     TypeChar(edit, '1');

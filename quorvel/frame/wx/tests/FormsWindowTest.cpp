@@ -4,6 +4,7 @@
 // the button pressed.
 #include "WxTestSupport.h"
 
+#include "quorvel/client/QelDebug.h"
 #include "quorvel/frame/QelForms.h"
 #include "quorvel/frame/QelMessageDialog.h"
 
@@ -14,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -115,6 +117,8 @@ TEST(QelFormWindow, HelpKeyOpensTheNearestContext) {
     auto* form = new DemoForm;
     std::vector<std::pair<int, std::string>> asked;
     QelHelpHandler = [&](int, int context, const std::string& keyword) { asked.emplace_back(context, keyword); };
+    std::vector<std::string> traces;
+    SetDebugTraceSink([&](std::string_view, std::string_view line) { traces.emplace_back(line); });
     SetHelpContext(form->panel, 261);
     SetHelpKeyword(form->button, "Sending programs");
     form->Show();
@@ -126,6 +130,18 @@ TEST(QelFormWindow, HelpKeyOpensTheNearestContext) {
     ASSERT_EQ(asked.size(), 2u) << "no context found: nothing happens";
     EXPECT_EQ(asked[0], (std::pair<int, std::string>{261, ""}));
     EXPECT_EQ(asked[1], (std::pair<int, std::string>{0, "Sending programs"}));
+    // Each request is traced: the window asked about, the context and the
+    // keyword found.
+    SetDebugTraceSink(nullptr);
+    auto traced = [&](const std::string& start) {
+        return std::count_if(traces.begin(), traces.end(),
+                             [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(traced("WMHelp"), 3);
+    EXPECT_EQ(traced("iContextType = HELPINFO_WINDOW, hItemHandle ="), 3);
+    EXPECT_EQ(traced("contextID =261"), 1);
+    EXPECT_EQ(traced("helpKeyword="), 3);  // the keyword itself is redacted as a key's value
+    EXPECT_EQ(traced("control = nil"), 1);
     QelHelpHandler = nullptr;
     form->Destroy();
     Pump();

@@ -379,7 +379,14 @@ std::string TFormAboutBox::SelectedRowsText() const {
     std::vector<TModuleRow> chosen;
     for (long i = -1; (i = ListVersions->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
         if (std::size_t(i) < FRows.size()) chosen.push_back(FRows[std::size_t(i)]);
-    return ModuleRowsText(chosen);
+    std::vector<std::string> captions;
+    for (int c = 0; c < ListVersions->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ListVersions->GetColumn(c, column);
+        captions.push_back(column.GetText().utf8_string());
+    }
+    return ModuleRowsText(captions, chosen);
 }
 
 void TFormAboutBox::SelectAll() {

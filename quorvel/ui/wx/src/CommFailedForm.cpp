@@ -83,6 +83,7 @@ TFormCommFailed::TFormCommFailed(wxWindow* owner, const std::string& ipcGlobal, 
     };
     FModel->OnAddLine = [this](const std::string& text, TCommFailedLine kind) { AddLine(text, kind); };
     FModel->OnClose = [this] { OKButtonClick(); };
+    TranslateTexts();
     Centre(wxBOTH);
 }
 

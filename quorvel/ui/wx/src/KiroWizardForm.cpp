@@ -102,6 +102,8 @@ TFormKiroWizard::TFormKiroWizard(wxWindow* owner, TServerConnection& connection,
     Bind(wxEVT_TIMER, &TFormKiroWizard::OnClockTimer, this, TimerClock->GetId());
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BtnCancelClick(); });
     resetWizard();
+    // The texts of the chosen language, under the form's own name.
+    TranslateForm(this, "FormKiroWizard");
 }
 
 TFormKiroWizard::~TFormKiroWizard() {
@@ -252,8 +254,13 @@ void TFormKiroWizard::initializeWizard(TComPathTask task, const std::string& log
     if (MapEdit.Task == TComPathTask::cpChange) {
         objectId = LoadLoggerToChange(loggerName, path);
         Session.WatchStatistics(loggerName);
-    } else
+    } else {
+        // A new logger's pages start from its new, empty path (the type
+        // stored last chooses the connection types offered); the server's
+        // defaults asked for below then fill what they hold.
         SetLgrType(IniFileApp.LoggerType());
+        LoadPagesFromPath(path);
+    }
     SetupValues.Read(iniDir, objectId);
     SyncedSession().LoadTableDefinitions();
     FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd);
@@ -463,7 +470,11 @@ bool TFormKiroWizard::ApplyConnection() {
     Connect.EndLink();
     if (MapEdit.ApplyNewConnection()) return true;
     SetCursor(wxNullCursor);
-    FLogger->SetTypeListEnabled(MapEdit.Task == TComPathTask::cpAdd && !MapEdit.stationApplied);
+    // Refused at once: nothing of the logger is in the map (only an add is
+    // refused at once), so while adding its type may be chosen again, even
+    // after an earlier apply whose logger has since left the map. Editing,
+    // the type stays fixed.
+    if (MapEdit.Task == TComPathTask::cpAdd) FLogger->SetTypeListEnabled(true, wxSYS_COLOUR_ACTIVEBORDER);
     return false;
 }
 

@@ -132,10 +132,9 @@ void TWizardLoggerPage::SelectType(TOvsDevType type) {
     lbLgrType->SetSelection(index);
 }
 
-void TWizardLoggerPage::SetTypeListEnabled(bool enabled) {
+void TWizardLoggerPage::SetTypeListEnabled(bool enabled, wxSystemColour enabledColour) {
     lbLgrType->Enable(enabled);
-    lbLgrType->SetBackgroundColour(
-        wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_INACTIVEBORDER));
+    lbLgrType->SetBackgroundColour(wxSystemSettings::GetColour(enabled ? enabledColour : wxSYS_COLOUR_INACTIVEBORDER));
     lbLgrType->Refresh();
 }
 

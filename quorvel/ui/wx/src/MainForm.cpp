@@ -50,6 +50,9 @@ namespace {
 
 // The link's coloured box at the right of the status bar.
 constexpr int kLinkBoxWidth = 250;
+
+// The Connect button's pictures: disconnected, connected and connecting.
+constexpr int kConnectImage = 0, kConnectedImage = 1, kConnectingImage = 23;
 constexpr int kFirstShowWaitMs = 1750;
 
 std::string MwfFormat1(const std::string& pattern, const std::string& arg) {
@@ -447,37 +450,106 @@ void TFormMain::ApplyHelpMenuTexts() {
                   W(GetTranslatedString("STR_About", "Main", "About") + " " + TMainWindowLogic::kProductName));
 }
 
+// A picture of the tool bar's list (16 by 16, drawn here): a coloured
+// tile with the command's sign. Indices 0 to 6 are the logger commands
+// (connect, connected, add, delete, edit, status, file control), 23 the
+// link being made, the others the tools.
+wxBitmap ToolbarPicture(int index) {
+    static const unsigned char kTiles[25][3] = {
+        {40, 120, 60},  {30, 90, 170},  {40, 140, 60},  {180, 50, 40}, {170, 120, 30}, {40, 110, 170}, {190, 150, 50},
+        {90, 60, 150},  {110, 70, 160}, {130, 80, 170}, {70, 70, 70},  {40, 130, 140}, {150, 90, 60},  {120, 120, 40},
+        {60, 140, 120}, {140, 60, 100}, {50, 100, 150}, {160, 80, 40}, {80, 120, 40},  {100, 50, 120}, {70, 70, 70},
+        {70, 70, 70},   {70, 70, 70},   {200, 150, 30}, {60, 90, 130}};
+    const int i = index < 0 || index > 24 ? 10 : index;
+    wxBitmap bmp(16, 16, 24);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(50, 50, 50)));
+        dc.SetBrush(wxBrush(wxColour(kTiles[i][0], kTiles[i][1], kTiles[i][2])));
+        dc.DrawRoundedRectangle(0, 0, 16, 16, 3);
+        dc.SetPen(wxPen(*wxWHITE, 2));
+        dc.SetBrush(*wxWHITE_BRUSH);
+        switch (i) {
+            case 0:  // a plug
+            case 23:
+                dc.DrawRectangle(4, 7, 5, 4);
+                dc.DrawLine(9, 8, 12, 8);
+                dc.DrawLine(9, 10, 12, 10);
+                if (i == 23) dc.DrawLine(3, 13, 13, 13);
+                break;
+            case 1:  // plug and socket joined
+                dc.DrawRectangle(3, 6, 4, 5);
+                dc.DrawRectangle(9, 6, 4, 5);
+                dc.DrawLine(7, 8, 9, 8);
+                break;
+            case 2:
+                dc.DrawLine(8, 3, 8, 13);
+                dc.DrawLine(3, 8, 13, 8);
+                break;
+            case 3:
+                dc.DrawLine(4, 4, 12, 12);
+                dc.DrawLine(12, 4, 4, 12);
+                break;
+            case 4:
+                dc.DrawLine(4, 12, 12, 4);
+                dc.DrawLine(3, 13, 5, 13);
+                break;
+            case 5:
+                dc.DrawLine(8, 7, 8, 13);
+                dc.DrawRectangle(7, 3, 2, 2);
+                break;
+            case 6:
+                dc.DrawRectangle(3, 6, 10, 7);
+                dc.DrawRectangle(3, 4, 5, 2);
+                break;
+            default:  // a program window with a sign of its own
+                dc.SetPen(*wxWHITE_PEN);
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(3, 3, 10, 10);
+                dc.DrawLine(3, 5, 13, 5);
+                dc.DrawLine(5, 8 + i % 3, 11, 8 + i % 3);
+                break;
+        }
+        dc.SelectObject(wxNullBitmap);
+    }
+    return bmp;
+}
+
 void TFormMain::BuildToolbar() {
-    tbMain = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+    // List style: each button's picture beside its caption.
+    tbMain = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT);
     tbMain->SetName("tbMain");
-    auto add = [this](int id, const std::string& name, const std::string& caption, const std::string& hint) {
+    tbMain->SetToolBitmapSize(wxSize(16, 16));
+    auto add = [this](int id, const std::string& name, const std::string& caption, const std::string& hint, int image) {
         FToolTexts.push_back({id, name, caption, hint});
-        tbMain->AddTool(id, W(caption), wxNullBitmap, W(hint));
+        tbMain->AddTool(id, W(caption), ToolbarPicture(image), W(hint));
     };
-    add(ID_BtnConnect, "BtnConnect", "&Connect", "Connect to Datalogger");
+    add(ID_BtnConnect, "BtnConnect", "&Connect", "Connect to Datalogger", kConnectImage);
     tbMain->AddSeparator();
-    add(ID_BtnAdd, "BtnAdd", "Add", "Add Datalogger");
-    add(ID_BtnDelete, "BtnDelete", "Delete", "Delete Datalogger");
-    add(ID_BtnEdit, "BtnEdit", "Edit", "Edit Datalogger Setup");
+    add(ID_BtnAdd, "BtnAdd", "Add", "Add Datalogger", 2);
+    add(ID_BtnDelete, "BtnDelete", "Delete", "Delete Datalogger", 3);
+    add(ID_BtnEdit, "BtnEdit", "Edit", "Edit Datalogger Setup", 4);
     tbMain->AddSeparator();
-    add(ID_BtnStatusTable, "BtnStatusTable", "Status", "Station Status");
-    add(ID_BtnFileControl, "BtnFileControl", "File Control", "File Control");
+    add(ID_BtnStatusTable, "BtnStatusTable", "Status", "Station Status", 5);
+    add(ID_BtnFileControl, "BtnFileControl", "File Control", "File Control", 6);
     tbMain->AddSeparator();
     // The tool buttons this edition shows: Pembrix, Split, Kestane | Pellam | Devorra.
     const auto& table = ToolTable();
-    auto button = [&](const char* command) {
+    auto button = [&](const char* command, int image) {
         for (std::size_t i = 0; i < table.size(); ++i)
             if (std::string(command) == table[i].command && table[i].shown && table[i].hasButton)
-                add(ToolButtonId(i), std::string("Btn") + table[i].command, table[i].buttonCaption,
-                    table[i].buttonHint);
+                add(ToolButtonId(i), std::string("Btn") + table[i].command, table[i].buttonCaption, table[i].buttonHint,
+                    image);
     };
-    button("Pembrix");
-    add(ID_BtnSplit, "BtnSplit", "Split", "Split");
-    button("Kestane");
+    button("Pembrix", 11);
+    add(ID_BtnSplit, "BtnSplit", "Split", "Split", 12);
+    button("Kestane", 13);
     tbMain->AddSeparator();
-    button("Pellam");
+    button("Pellam", 16);
     tbMain->AddSeparator();
-    button("Devorra");
+    button("Devorra", 24);
     tbMain->Realize();
 }
 
@@ -669,6 +741,13 @@ void TFormMain::CommandsChanged() {
     SetCursor(linking ? wxCursor(wxCURSOR_ARROWWAIT) : wxNullCursor);
     tbMain->EnableTool(ID_BtnConnect, c.connect);
     tbMain->SetToolShortHelp(ID_BtnConnect, W(c.connectHint));
+    const int connectImage = linking                                  ? kConnectingImage
+                             : state == TConnectionState::csConnected ? kConnectedImage
+                                                                      : kConnectImage;
+    if (connectImage != FConnectImage) {
+        FConnectImage = connectImage;
+        tbMain->SetToolNormalBitmap(ID_BtnConnect, ToolbarPicture(connectImage));
+    }
     if (auto* tool = tbMain->FindById(ID_BtnConnect)) tool->SetLabel(W(c.connectCaption));
     tbMain->EnableTool(ID_BtnDelete, c.del);
     // The setup wizard, the station status and file control come later.
@@ -716,7 +795,19 @@ void TFormMain::ExecuteWizard(bool add, const std::string& welcome) {
     if (!FKiroWizard) {
         FKiroWizard = std::make_unique<TKiroWizardDialog>(this, FLogic->ServerConnection, FLogic->QelNetworkMap,
                                                           FLogic->QelDeviceSettings, FLogic->NetMapManipulator);
-        FKiroWizard->Form().ProgramFolder = FLogic->ProgDir;
+        // This edition's wizard: direct connections only, the reported
+        // station name offered, no scheduled collection, no Quindle and no
+        // maximum time on-line, and four logger types not offered.
+        TFormKiroWizard& form = FKiroWizard->Form();
+        form.ProgramFolder = FLogic->ProgDir;
+        form.IncludeSchedColl = false;
+        form.IncludeQuindle = false;
+        form.IncludeInternalStationName = true;
+        form.DirectConnectOnly = true;
+        form.IncludeMaxTimeOnline = false;
+        form.AutoUpdateTableDefs = false;
+        form.UnSupportedLoggers = TOrvaneDeviceTypeSet();
+        for (int code : {57, 58, 60, 65}) form.UnSupportedLoggers.set(std::size_t(code));
         FKiroWizard->OnOkayToRenameStation = [this](const std::string&, const std::string&) {
             return FLogic->Loggers.OkToRename([this](const std::string& q) { return ConfirmWarning(q, true); });
         };

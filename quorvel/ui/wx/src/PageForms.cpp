@@ -617,10 +617,14 @@ void TClockProgramPanel::ShowRetrieveMessage(const std::string& text) {
     RetrieveMessage.minShowTime = 1000;
     RetrieveMessage.Buttons = {TQelMsgDlgBtn::mb_Cancel};
     RetrieveMessage.OnButtonClicked = [this](void*, int) { FLogic->RetrieveCancel(); };
+    RetrieveMessage.OnMessageClose = [this](void*) { FLogic->ProgRetrieveComplete(RetrieveMessage.CloseCode); };
     RetrieveMessage.ShowMsg(text);
 }
 
-void TClockProgramPanel::CloseRetrieveMessage() { RetrieveMessage.Close(); }
+void TClockProgramPanel::CloseRetrieveMessage(std::int32_t code) {
+    RetrieveMessage.CloseCode = code;
+    RetrieveMessage.Close();
+}
 void TClockProgramPanel::EnableMainWindow(bool enabled) {
     if (EnableMainWindowHook)
         EnableMainWindowHook(enabled);

@@ -109,6 +109,20 @@ TEST(AboutWindow, ShowsTheProgramAndListsItsModules) {
     EXPECT_NE(saved.str().find("EXTRA.DLL\tNot available\t"), std::string::npos);
     ASSERT_TRUE(form->SaveSelectedToFile());
     EXPECT_EQ(proposed, (dir / "versions.txt").string());
+    // A language names the columns in its own words (the string file's
+    // "ListVersions.Columns.Captions"): the header is the list's own.
+    const char* german[] = {"Modulname", "Version", "Datum/Zeit", "Dateipfad"};
+    for (int c = 0; c < 4; ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        column.SetText(wxString::FromUTF8(german[c]));
+        form->ListVersions->SetColumn(c, column);
+    }
+    ASSERT_TRUE(form->SaveSelectedToFile());
+    saved.str("");
+    saved << std::ifstream(dir / "versions.txt", std::ios::binary).rdbuf();
+    EXPECT_EQ(saved.str().rfind("Modulname\tVersion\tDatum/Zeit\tDateipfad\r\n", 0), 0u) << saved.str().substr(0, 60);
+    EXPECT_NE(saved.str().find("EXTRA.DLL\tNot available\t"), std::string::npos);
 
     Click(form->BtnVersions);
     EXPECT_EQ(form->ShowState(), ssNormal);

@@ -8,6 +8,8 @@
 #include "NetmapRig.h"
 
 #include "quorvel/client/QelLocale.h"
+#include "quorvel/client/StringLoader.h"
+#include "LanguageTestSupport.h"
 #include "quorvel/ui/CommFailedForm.h"
 
 #include "qel/platform/desktop.h"
@@ -33,6 +35,20 @@ wxColour ColourAt(wxRichTextCtrl* re, long pos) {
 }
 
 }  // namespace
+
+// A window made while another language is chosen shows that language's
+// texts, looked up under the form's name.
+TEST(CommFailedWindow, TakesTheChosenLanguagesTexts) {
+    const std::filesystem::path langs =
+        std::filesystem::temp_directory_path() / ("commfailed-langs-" + std::to_string(::getpid()));
+    ASSERT_TRUE(maintest::UseGermanTestLanguage(langs));
+    auto* form = new TFormCommFailed(nullptr, "", "");
+    EXPECT_EQ(form->Label2->GetLabel(), "Fehlermeldungen");
+    form->Destroy();
+    quorvel::test::Pump();
+    TStringLoader::Free();
+    std::filesystem::remove_all(langs);
+}
 
 TEST(CommFailedWindow, ShowsThePathsMessagesAndReusesTheWindow) {
     Rig rig(false, kWorld);

@@ -61,19 +61,31 @@ TEST(KiroWizardMain, AddDataloggerPutsTheNewLoggerInTheList) {
     EXPECT_FALSE(form->GetMenuBar()->IsEnabled(TFormMain::ID_miAddLogger));
     test::Click(wizard.BtnNext);
     ASSERT_EQ(wizard.ActivePage(), wpSelectLogger);
-    for (unsigned i = 0; i < wizard.lbLgrType->GetItemCount() && wizard.LgrType() != TOrvaneDevice::IntToDevType(20); ++i) {
+    auto clickType = [&](unsigned i) {
         wizard.lbLgrType->SetSelection(int(i));
         wxCommandEvent e(wxEVT_LISTBOX, wizard.lbLgrType->GetId());
         e.SetEventObject(wizard.lbLgrType);
         e.SetInt(int(i));
         wizard.lbLgrType->GetEventHandler()->ProcessEvent(e);
+    };
+    // Types 57, 58, 60 and 65 are not offered here (the stand-in has 60 and
+    // 65 among its loggers).
+    for (unsigned i = 0; i < wizard.lbLgrType->GetItemCount(); ++i) {
+        clickType(i);
+        for (int code : {57, 58, 60, 65}) EXPECT_NE(wizard.LgrType(), TOrvaneDevice::IntToDevType(code)) << code;
     }
+    EXPECT_TRUE(wizard.IncludeInternalStationName);
+    EXPECT_FALSE(wizard.IncludeSchedColl);
+    EXPECT_FALSE(wizard.IncludeMaxTimeOnline);
+    for (unsigned i = 0; i < wizard.lbLgrType->GetItemCount() && wizard.LgrType() != TOrvaneDevice::IntToDevType(20);
+         ++i)
+        clickType(i);
     ASSERT_EQ(wizard.LgrType(), TOrvaneDevice::IntToDevType(20));
     wizard.EditStationName->SetValue("Dam");
     test::Click(wizard.BtnNext);
-    ASSERT_EQ(wizard.ActivePage(), wpConnectionType);
-    wizard.lbConnType->SetSelection(wizard.lbConnType->FindString("Direct Connect"));
-    test::Click(wizard.BtnNext);
+    // This edition's wizard connects directly only: the COM port follows the
+    // logger's page.
+    ASSERT_EQ(wizard.ActivePage(), wpComPort);
     wizard.cbComPort->SetValue("COM7");
     KwPumpUntil([] { return false; }, 300);  // the server's defaults
     test::Click(wizard.BtnNext);

@@ -17,6 +17,8 @@
 #include "quorvel/frame/QelMessageDialog.h"
 #include "quorvel/client/QelLocale.h"
 #include "quorvel/client/QelTypes.h"
+#include "quorvel/client/StringLoader.h"
+#include "LanguageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include <wx/button.h>
@@ -40,6 +43,7 @@
 #include <wx/imagpng.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/simplebook.h>
 #include <wx/statbmp.h>
 #include <wx/spinctrl.h>
@@ -1340,6 +1344,103 @@ TEST_F(KiroWizardWindow, ASecondAddPreselectsTheLastTypeWithANameNotYetTaken) {
     EXPECT_EQ(Form().GetTitle(), "KiroSetup Wizard - LX112_2 ( LX112 )");
     Shot("kiro_wizard_second_add");
     test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+// An add fills the pages from its new, empty path before the server's
+// defaults arrive, as a change fills them from the logger's path: the
+// connection types of the logger type chosen last are offered at once with
+// the first one chosen, the server's defaults for them are asked for at the
+// start; until they come the fields hold the new path's values.
+TEST_F(KiroWizardWindow, AnAddStartsFromItsEmptyPathThenTheServersDefaults) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    Next();
+    ASSERT_EQ(Form().ActivePage(), wpSelectLogger);
+    for (unsigned i = 0; i < Form().lbLgrType->GetItemCount() && Form().LgrType() != TOrvaneDevice::IntToDevType(18);
+         ++i)
+        ClickType(i);
+    ASSERT_EQ(Form().LgrType(), TOrvaneDevice::IntToDevType(18));
+    test::Click(Form().BtnCancel);
+    test::Pump();
+    rig.Settle(200);
+
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    // The new path's values (packet-network address 1, baud rate 9600) and
+    // its connection types, before any answer of the server.
+    EXPECT_EQ(Form().EditTrellanAddr->Text(), "1");
+    EXPECT_EQ(Form().cbBaudRate->GetStringSelection(), "9600");
+    ASSERT_GT(Form().lbConnType->GetCount(), 0u);
+    EXPECT_EQ(Form().lbConnType->GetSelection(), 0);
+    EXPECT_EQ(Form().lbConnType->GetString(0), "Direct Connect");
+    // The defaults of a direct logger of that type come without the user
+    // leaving the first pages, and fill the fields the user has not set.
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().PickMaxTime->Interval() == 60000;
+        },
+        8000));
+    rig.Settle(200);
+    test::Pump();
+    EXPECT_EQ(Form().cbBaudRate->GetStringSelection(), "9600");
+    EXPECT_EQ(Form().ActivePage(), wpIntroduction);
+    test::Click(Form().BtnCancel);
+    test::Pump();
+    EXPECT_EQ(InStand("LX112"), 0u);
+}
+
+// An apply refused at once while adding gives the logger-type list back,
+// also after an earlier apply when the logger has left the map since (here
+// deleted behind the wizard's back, and added again under a name the map
+// refuses).
+TEST_F(KiroWizardWindow, AnAddRefusedAtOnceGivesTheTypeListBack) {
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    test::Pump();
+    ChooseDirectLogger("Dam");
+    Next();  // the first apply
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().ActivePage() >= wpSecurity && Form().FormEnabled();
+        },
+        10000));
+    ASSERT_TRUE(rig.Until([&] { return InStand("Dam") == 1; }, 10000));
+    EXPECT_FALSE(Form().lbLgrType->IsEnabled());
+
+    ASSERT_TRUE(rig.map.DeleteBranch("Dam"));
+    rig.map.Apply();
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return InStand("Dam") == 0 && rig.map.GetDevice("Dam") == nullptr;
+        },
+        10000));
+    Form().EditStationName->ChangeValue("Dam|");
+    while (Form().ActivePage() > wpSettings) {
+        test::Click(Form().BtnBack);
+        test::Pump();
+    }
+    ASSERT_EQ(Form().ActivePage(), wpSettings);
+    Next();  // applies again: the add is refused at once
+    test::Pump();
+    EXPECT_EQ(Form().ActivePage(), wpSettings);
+    EXPECT_TRUE(Form().FormEnabled());
+    EXPECT_TRUE(Form().lbLgrType->IsEnabled());
+    EXPECT_EQ(Form().lbLgrType->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
+    test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+// A wizard made while another language is chosen shows that language's
+// texts, looked up under the form's name.
+TEST_F(KiroWizardWindow, ANewWizardTakesTheChosenLanguagesTexts) {
+    ASSERT_TRUE(maintest::UseGermanTestLanguage(rig.work / "languages"));
+    {
+        TKiroWizardDialog second(frame, rig.conn, rig.map, rig.settings, nmm);
+        EXPECT_EQ(second.Form().BtnCancel->GetLabel(), "Abbrechen");
+    }
+    TStringLoader::Free();
     test::Pump();
 }
 

@@ -152,6 +152,14 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->FormOptions->cbHints->GetLabel(), "Show Hints");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datalogger Support Software - Hilltop"));
 
+    // Every button shows its picture beside its caption; Connect the
+    // disconnected one.
+    EXPECT_TRUE(tools->HasFlag(wxTB_HORZ_LAYOUT));
+    for (int id : {int(TFormMain::ID_BtnConnect), int(TFormMain::ID_BtnAdd), int(TFormMain::ID_BtnDelete),
+                   int(TFormMain::ID_BtnEdit), int(TFormMain::ID_BtnStatusTable), int(TFormMain::ID_BtnFileControl),
+                   int(TFormMain::ID_BtnSplit)})
+        EXPECT_TRUE(tools->FindById(id)->GetNormalBitmap().IsOk()) << id;
+    EXPECT_EQ(form->ConnectImage(), 0);
     // Without a link the toolbar offers Add and Edit, not Status or File Control.
     EXPECT_TRUE(tools->GetToolEnabled(TFormMain::ID_BtnAdd));
     EXPECT_TRUE(tools->GetToolEnabled(TFormMain::ID_BtnEdit));
@@ -169,12 +177,14 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(form->StatusText(), "Connecting");
     EXPECT_TRUE(form->Logic().TimedMessage.Showing());  // "Attempting to communicate..." with Cancel
     EXPECT_TRUE(form->GetCursor().IsOk());              // the busy pointer while linking
+    EXPECT_EQ(form->ConnectImage(), 23);
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnState() == TConnectionState::csConnected; }));
     EXPECT_FALSE(form->GetCursor().IsOk());
     EXPECT_EQ(qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir"), 1u);
     ASSERT_TRUE(PumpUntil([&] { return form->Logic().States().ConnectTime >= 1; }, 3000));
     EXPECT_EQ(form->StatusText(), "Connection Time 0:00:01");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "Dis&connect");
+    EXPECT_EQ(form->ConnectImage(), 1);
     EXPECT_FALSE(form->GetToolBar()->GetToolEnabled(TFormMain::ID_BtnDelete));
     // Connected: no Add or Edit; Station Status opens; an LX112k has no drives.
     EXPECT_FALSE(tools->GetToolEnabled(TFormMain::ID_BtnAdd));
@@ -256,6 +266,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     form->GetEventHandler()->ProcessEvent(alt);
     EXPECT_EQ(form->Logic().States().ConnState(), TConnectionState::csDisconnected);
     EXPECT_EQ(form->StatusText(), "Disconnected");
+    EXPECT_EQ(form->ConnectImage(), 0);
     EXPECT_TRUE(messages.empty());
     ASSERT_TRUE(PumpUntil([&] { return qel::mirex::comm_resource_holds(qel::mirex::library_server(), "Weir") == 0; }));
 

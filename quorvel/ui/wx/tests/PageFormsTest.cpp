@@ -378,12 +378,19 @@ TEST(ClockProgramWindow, SendShowsTheActivityWindowAndRetrieveItsWaitMessage) {
     EXPECT_EQ(mainEnabled, std::vector<bool>{false});  // the main window waits with the message
     ASSERT_TRUE(panel->RetrieveMessage.Showing());
     EXPECT_EQ(panel->RetrieveMessage.Msg().rfind("Retrieving program from Weir.\r\nPlease wait...\r\n", 0), 0u);
-    ASSERT_TRUE(rig.Until([&] { return !messages.empty(); }));
+    // The message stays its second; the outcome is told once it has gone.
+    bool shownWhileWaiting = false;
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            shownWhileWaiting = shownWhileWaiting || (!messages.empty() && panel->RetrieveMessage.Showing());
+            return !messages.empty();
+        },
+        3000));
+    EXPECT_FALSE(shownWhileWaiting);
+    EXPECT_FALSE(panel->RetrieveMessage.Showing());
     EXPECT_EQ(messages.front(), "The program was retrieved from the station.");
     EXPECT_EQ(mainEnabled, (std::vector<bool>{false, true}));
     EXPECT_EQ(ReadFileText(retrieved), "pump");
-    // The message stays its second before it goes.
-    ASSERT_TRUE(rig.Until([&] { return !panel->RetrieveMessage.Showing(); }, 3000));
     frame->Destroy();
     test::Pump();
 }

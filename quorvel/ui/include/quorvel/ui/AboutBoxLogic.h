@@ -77,9 +77,10 @@ struct TModuleRow {
 // The row of a module: the running program's build version, "Not available"
 // for a file without version facts; the modification time as local text.
 TModuleRow ModuleRow(const std::string& path, const std::string& notAvailableText);
-// The export of copy and save: the column captions, then the rows, each
-// field trimmed, fields joined by tabs, lines ending in CR LF.
-std::string ModuleRowsText(const std::vector<TModuleRow>& rows);
+// The export of copy and save: the list's column captions as it shows them
+// (translated), then the rows, each field trimmed, fields joined by tabs,
+// lines ending in CR LF.
+std::string ModuleRowsText(const std::vector<std::string>& captions, const std::vector<TModuleRow>& rows);
 // The file name the save dialog proposes.
 inline std::string ProposedVersionsFileName(const std::string& lastSaved) {
     return lastSaved.empty() ? "FileVersions.txt" : lastSaved;

@@ -52,9 +52,11 @@ public:
     virtual void ActivityProgress(std::uint32_t done, std::uint32_t total, const std::string& units) = 0;
     virtual void ActivityTexts(const std::string& title, const std::string& action, const std::string& progress) = 0;
     virtual void CloseActivity() = 0;
-    // The retrieve's wait message with Cancel.
+    // The retrieve's wait message with Cancel. Closed with the retrieve's
+    // outcome, it calls ProgRetrieveComplete with that code once it has
+    // gone (after its minimum show time).
     virtual void ShowRetrieveMessage(const std::string& text) = 0;
-    virtual void CloseRetrieveMessage() = 0;
+    virtual void CloseRetrieveMessage(std::int32_t code) = 0;
     virtual void EnableMainWindow(bool enabled) = 0;
 };
 

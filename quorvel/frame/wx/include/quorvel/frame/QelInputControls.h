@@ -91,6 +91,11 @@ public:
     void SetPosition(int v);
     int Increment = 1;
     bool Wrap;
+    // The Up and Down keys in the buddy step the position as the arrows do.
+    bool ArrowKeys = true;
+    // The buddy shows the position with the user's thousands separator.
+    bool Thousands() const { return FThousands; }
+    void SetThousands(bool on);
     bool Vertical() const { return FVertical; }
     // Another up-down on the same parent holding this buddy refuses it.
     // The previous buddy is detached; a buddy that is destroyed is
@@ -110,7 +115,9 @@ private:
     void showPosition();
     void detachBuddy();
     void buddyDestroyed(wxWindowDestroyEvent& e);
+    void buddyKey(wxKeyEvent& e);
     wxTextCtrl* FBuddy = nullptr;
+    bool FThousands = true;
     int FMin = 0, FMax = 100, FPosition = 0;
     bool FVertical;
     int FPressed = 0;  // 1 next, -1 previous while the mouse holds it

@@ -4,6 +4,8 @@
 
 #include "quorvel/ui/KiroWizardPage.h"
 
+#include <wx/settings.h>
+
 #include <vector>
 
 class wxVListBox;
@@ -20,7 +22,9 @@ public:
     void RebuildTypes();
     void SelectType(TOvsDevType type);
     // Enabled with the window colour, or disabled and greyed.
-    void SetTypeListEnabled(bool enabled);
+    // Enabled with the window colour, or with the given colour; disabled
+    // greyed (inactive-border colour).
+    void SetTypeListEnabled(bool enabled, wxSystemColour enabledColour = wxSYS_COLOUR_WINDOW);
     std::string Name() const;
     // The name filled in quietly; it counts as not typed by the user.
     void FillName(const std::string& name);

@@ -35,6 +35,9 @@ class TFormOptions;
 class TRichTextSummaryTarget;
 class TTerminalEmulatorDialog;
 
+// The tool bar's picture at an index of its list (16 by 16).
+wxBitmap ToolbarPicture(int index);
+
 class TFormMain : public TQelFrameForm, private iMainView {
 public:
     // progDir: the folder of the program (the server library lies there).
@@ -96,6 +99,9 @@ public:
         ID_miSaveConfig, ID_miLoadConfig, ID_miRetrieve, ID_miCalibrate, ID_miAppPaths, ID_miExit,
         ID_miLanguageFirst = 5300, ID_miToolFirst = 5400, ID_BtnToolFirst = 5450
     };
+    // The picture the Connect button shows: 0 disconnected, 1 connected,
+    // 23 while the link is being made.
+    int ConnectImage() const { return FConnectImage; }
 
 private:
     // iMainView
@@ -127,6 +133,7 @@ private:
         std::string name, caption, hint;
     };
     std::vector<TToolText> FToolTexts;
+    int FConnectImage = 0;
     void OnCloseWindow(wxCloseEvent& e);
     void OnCommand(wxCommandEvent& e);
     void OnCharHook(wxKeyEvent& e);

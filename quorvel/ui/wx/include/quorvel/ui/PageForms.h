@@ -159,7 +159,7 @@ private:
     void ActivityTexts(const std::string& title, const std::string& action, const std::string& progress) override;
     void CloseActivity() override;
     void ShowRetrieveMessage(const std::string& text) override;
-    void CloseRetrieveMessage() override;
+    void CloseRetrieveMessage(std::int32_t code) override;
     void EnableMainWindow(bool enabled) override;
 
     std::unique_ptr<TClockProgramTab> FLogic;
