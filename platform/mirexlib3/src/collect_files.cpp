@@ -436,7 +436,7 @@ void cf_table_record(std::string& out, const LoggerTable& table, const TableReco
     }
     cf_each_value_column(table, [&](const ColumnDef& col) {
         for (std::uint32_t el = 0; el < table.elements(col); ++el, ++values) {
-            const double v = element_value(table, col, el, rec.recno);
+            const double v = element_value(table, col, el, rec);
             if (format == kCfTqb1) {
                 const double s = cf_stored(col.type, v);
                 const CfBinaryType bt = cf_tqb1_type(col.type);
@@ -476,7 +476,7 @@ void cf_array_record(std::string& out, const LoggerTable& table, const TableReco
     cf_each_value_column(table, [&](const ColumnDef& col) {
         for (std::uint32_t el = 0; el < table.elements(col); ++el, ++values) {
             if (!first) out += separator;
-            out += cf_number(col.type, element_value(table, col, el, rec.recno));
+            out += cf_number(col.type, element_value(table, col, el, rec));
             first = false;
         }
     });
