@@ -174,7 +174,6 @@ Bytes cf_u32v(std::uint32_t v) {
     return w.take();
 }
 
-
 // The folder %a names: the application folder, else the working folder.
 std::string cf_data_dir(Engine& e) {
     constexpr std::uint32_t kAppFolder = 25;
@@ -988,6 +987,10 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
                                                  : CfKind::Text;
         const std::string pattern = cf_text(area, kCfName);
         std::string path = cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, dir, d.name, area.name);
+        // Setting 21 is the expanded output name; the file written (a
+        // unique name, or one taken in place of a file of another layout)
+        // is setting 36's. A client that sends 21 back as the name keeps it.
+        const std::string expanded = path;
         CfWritten file;
         if (option != 1 && !dir.empty()) {
             if (path.empty()) {
@@ -1019,7 +1022,6 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             file.path.clear();
         }
         const std::string written = file.path;
-        const std::string expanded = written.empty() ? path : written;
         const std::uint32_t newest = file.newest;
         const std::string name = area.name;
         const std::uint32_t device = d.id;

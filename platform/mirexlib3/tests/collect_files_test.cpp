@@ -9,6 +9,7 @@
 
 #include "qel/core/data_file_headers.h"
 #include "qel/platform/files_testing.h"
+#include "qel/platform/mirex_standin_files.h"
 #include "qel/platform/mirex_standin_status.h"
 #include "qel/xml/element.h"
 
@@ -18,11 +19,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -568,6 +572,18 @@ TEST_F(CollectFiles, AFormatChangeStartsANewFile) {
     EXPECT_EQ(read_file(text), tqa5);
     EXPECT_FALSE(fs::exists(work() / "changing_2.dat"));
     EXPECT_EQ(area_text("Weir", "Public", 36), binary.string());
+    // The expanded output name stays the area's own: a client that sends it
+    // back as the name (the Collect tab does) gets the next free name at the
+    // next change, not a name grown by another "_1".
+    EXPECT_EQ(area_text("Weir", "Public", 21), text.string());
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 17, astr(area_text("Weir", "Public", 21))));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 28, be32(7)));
+    server->advance_clock(1000);
+    ASSERT_EQ(poll(), 1u);
+    EXPECT_EQ(area_text("Weir", "Public", 36), (work() / "changing_2.dat").string());
+    EXPECT_EQ(area_text("Weir", "Public", 21), text.string());
+    EXPECT_FALSE(fs::exists(work() / "changing_1_1.dat"));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 28, be32(4)));
     std::string message;
     EXPECT_EQ(check(binary, Qel::data_file_tqb1, public_header("TQB1"), &message), 1) << message;
     auto recnos = tqb1_records(read_file(binary), public_header("TQB1").size());
