@@ -241,17 +241,26 @@ double cf_stored(std::uint32_t type, double v) {
 }
 
 // A value as text that reads back to the value stored: integers as
-// integers, reals as the shortest text of their width.
-std::string cf_number(std::uint32_t type, double v) {
+// integers, reals as the shortest text of their width, without an exponent
+// where the plain form is short (500000, not 5e+05). Not a number and the
+// infinities as the suite writes them: NAN, INF, -INF; in XML NaN, the
+// xs:float form.
+std::string cf_number(std::uint32_t type, double v, bool xml = false) {
     const double s = cf_stored(type, v);
+    if (std::isnan(s)) return xml ? "NaN" : "NAN";
+    if (std::isinf(s)) return s > 0 ? "INF" : "-INF";
+    constexpr std::size_t kPlainMost = 24;
     char text[64];
     std::to_chars_result r{};
-    if (cf_is_float4(type))
-        r = std::to_chars(text, text + sizeof text, float(s));
-    else if (!cf_is_double(type) && std::isfinite(s) && s == std::trunc(s) && std::fabs(s) < 9.0e18)
+    if (cf_is_float4(type)) {
+        r = std::to_chars(text, text + kPlainMost, float(s), std::chars_format::fixed);
+        if (r.ec != std::errc{}) r = std::to_chars(text, text + sizeof text, float(s));
+    } else if (!cf_is_double(type) && s == std::trunc(s) && std::fabs(s) < 9.0e18) {
         r = std::to_chars(text, text + sizeof text, static_cast<long long>(s));
-    else
-        r = std::to_chars(text, text + sizeof text, s);
+    } else {
+        r = std::to_chars(text, text + kPlainMost, s, std::chars_format::fixed);
+        if (r.ec != std::errc{}) r = std::to_chars(text, text + sizeof text, s);
+    }
     return std::string(text, r.ptr);
 }
 
@@ -454,7 +463,7 @@ void cf_table_record(std::string& out, const LoggerTable& table, const TableReco
                     cf_le(out, std::uint32_t(std::int64_t(s)), 4);
                 }
             } else if (format == kCfQelxml) {
-                out += "<v>" + cf_number(col.type, v) + "</v>";
+                out += "<v>" + cf_number(col.type, v, true) + "</v>";
             } else {
                 out += "," + cf_number(col.type, v);
             }

@@ -474,6 +474,50 @@ TEST_F(CollectFiles, NumbersReadBackExactly) {
     EXPECT_TRUE(free_space);
 }
 
+// Not a number and the infinities are written as the suite writes them
+// (NAN, INF, -INF; NaN, the xs:float form, in XML), and a round number of
+// bytes without an exponent.
+TEST_F(CollectFiles, SpecialAndRoundNumbersAsTheSuiteWritesThem) {
+    unschedule("Weir", "Hourly");
+    std::uint64_t used = 0;  // the drive's files take their share
+    for (const auto& f : qel::mirex::logger_files(*server, "Weir"))
+        if (f.path.rfind("CPU:", 0) == 0) used += f.size;
+    ASSERT_TRUE(qel::mirex::set_drive_capacity(*server, "Weir", "CPU", 500000 + used));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "SetPoint", std::nan("")));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "Temp(1)", HUGE_VAL));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "Temp(2)", -HUGE_VAL));
+    collect("Weir", "Public", "public.dat", 3, 28, 3);
+    collect("Weir", "Status", "status.dat", 3, 28, 3);
+    server->advance_clock(20000);
+    ASSERT_EQ(poll(), 1u);
+    const auto lines = crlf_lines(read_file(work() / "public.dat"));
+    ASSERT_GT(lines.size(), 4u);
+    const auto names = csv_fields(lines[1]), values = csv_fields(lines.back());
+    const std::map<std::string, std::string> expected = {{"SetPoint", "NAN"}, {"Temp(1)", "INF"}, {"Temp(2)", "-INF"}};
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+        if (auto it = expected.find(names[i]); it != expected.end()) {
+            EXPECT_EQ(values[i], it->second) << names[i];
+            ++seen;
+        }
+    EXPECT_EQ(seen, expected.size());
+    const auto status = crlf_lines(read_file(work() / "status.dat"));
+    ASSERT_GT(status.size(), 4u);
+    const auto status_names = csv_fields(status[1]), status_values = csv_fields(status.back());
+    const auto free = std::find(status_names.begin(), status_names.end(), "CPUDriveFree");
+    ASSERT_NE(free, status_names.end());
+    EXPECT_EQ(status_values.at(std::size_t(free - status_names.begin())), "500000");
+
+    collect("Weir", "Public", "public.xml", 3, 28, 7);
+    server->advance_clock(2000);
+    ASSERT_EQ(poll(), 1u);
+    const std::string xml = read_file(work() / "public.xml");
+    EXPECT_NE(xml.find("<v>NaN</v>"), std::string::npos);
+    EXPECT_NE(xml.find("<v>INF</v><v>-INF</v>"), std::string::npos);
+    EXPECT_EQ(xml.find("nan"), std::string::npos);
+    EXPECT_EQ(xml.find("inf"), std::string::npos);
+}
+
 // The formats without a layout here are refused when they are set (325:
 // per-setting outcome 3), so no file carries another format's bytes under
 // their names; one already stored (a state file of an older server) fails
