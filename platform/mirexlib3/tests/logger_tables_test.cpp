@@ -242,6 +242,13 @@ TEST_F(LoggerTablesTest, HeaderSettingReachesTheFile) {
     std::string head;
     std::getline(in, head);
     EXPECT_EQ(head.rfind("\"TQA5\",\"Weir\",", 0), 0u) << head;
+
+    // A file format this server does not write, stored by an older build,
+    // gives way to the header the Collect tab sets, and the poll works.
+    ASSERT_TRUE(server.set_area_setting("Weir", "Hourly", 28, hex("00000005")));
+    set_area("00000009", "Hourly", 20, 3);
+    EXPECT_EQ(area_u32("Weir", "Hourly", 28), 3u);
+    poll("00000009");
 }
 
 // An input-locations area (326) writes a table of its own and goes on
