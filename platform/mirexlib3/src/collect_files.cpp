@@ -175,16 +175,22 @@ Bytes cf_u32v(std::uint32_t v) {
 }
 
 // The folder %a names: the application folder, else the working folder.
+// The folder "%a" names, as a full path: a relative one (a relative
+// --workdir) would otherwise be joined to itself.
 std::string cf_data_dir(Engine& e) {
     constexpr std::uint32_t kAppFolder = 25;
+    std::string dir;
     auto it = e.world().settings.find(kAppFolder);
     if (it != e.world().settings.end()) try {
             Reader r(it->second);
-            std::string app = r.astr();
-            if (!app.empty()) return app;
+            dir = r.astr();
         } catch (const Malformed&) {
         }
-    return server_work_dir(e);
+    if (dir.empty()) dir = server_work_dir(e);
+    if (dir.empty() || cf_fs::path(dir).is_absolute()) return dir;
+    std::error_code ec;
+    const cf_fs::path full = cf_fs::absolute(dir, ec);
+    return ec ? std::string() : full.lexically_normal().string();
 }
 
 // A record's time as the data files write it: "2026-12-17 09:48:54" (with

@@ -142,13 +142,14 @@ protected:
         fs::remove_all(dir);
     }
     fs::path work() const { return dir / "work"; }
-    void start() {
+    // Starts the server on work(), named relative to the current folder when asked.
+    void start(bool relative = false) {
         peer.reset();
         server = std::make_unique<StandInServer>();
         StandInOptions o;
         o.port = 0;
         o.support_ip = false;
-        o.work_dir = work().string();
+        o.work_dir = relative ? work().lexically_relative(fs::current_path()).string() : work().string();
         o.log = [](const std::string&) {};
         std::string err;
         ASSERT_TRUE(server->start(o, &err)) << err;
@@ -516,6 +517,20 @@ TEST_F(CollectFiles, SpecialAndRoundNumbersAsTheSuiteWritesThem) {
     EXPECT_NE(xml.find("<v>INF</v><v>-INF</v>"), std::string::npos);
     EXPECT_EQ(xml.find("nan"), std::string::npos);
     EXPECT_EQ(xml.find("inf"), std::string::npos);
+}
+
+// A work folder named relative to the current one: the data files go into
+// it, not into a copy of its path inside it.
+TEST_F(CollectFiles, ARelativeWorkFolderHoldsTheFiles) {
+    stop();
+    start(true);
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    collect("Weir", "Public", "rel.dat", 2, 28, 3);
+    server->advance_clock(2000);
+    ASSERT_EQ(poll(), 1u);
+    EXPECT_TRUE(fs::exists(work() / "rel.dat"));
+    EXPECT_EQ(fs::path(area_text("Weir", "Public", 36)), work() / "rel.dat");
 }
 
 // The formats without a layout here are refused when they are set (325:
