@@ -71,6 +71,10 @@ namespace cf_fs = std::filesystem;
 
 constexpr std::uint32_t kCfSchedule = 2, kCfFsFormat = 6, kCfLastRecord = 13, kCfOption = 16, kCfName = 17,
                         kCfExpanded = 21, kCfTableFormat = 28, kCfLastFile = 36;
+// The older format pair, the collect mode and its counts.
+constexpr std::uint32_t kCfOutputFormat = 19, kCfHeaderFormat = 20, kCfCollectMode = 24, kCfAllOnFirstPoll = 25,
+                        kCfFirstPollRecords = 26, kCfMaxRecords = 27;
+constexpr std::uint32_t kCfSinceLast = 1, kCfAtMost = 3;
 constexpr std::uint32_t kCfNoHeader = 1, kCfTqaci1 = 2, kCfTqa5 = 3, kCfTqb1 = 4, kCfPrintable = 3;
 
 bool cf_bool(const CollectArea& a, std::uint32_t id) {
@@ -851,9 +855,22 @@ std::uint32_t values_to_collect(Engine& e, const Device& d) {
 }
 
 bool collect_format_written(std::uint32_t id, const Bytes& value) {
-    if ((id != kCfTableFormat && id != kCfFsFormat) || value.size() != 4) return true;
+    if (value.size() != 4) return true;
     Reader r(value);
-    return cf_format_known(id == kCfFsFormat, r.u32());
+    const std::uint32_t v = r.u32();
+    switch (id) {
+        case kCfTableFormat:
+        case kCfFsFormat:
+            return cf_format_known(id == kCfFsFormat, v);
+        case kCfOutputFormat:  // table ASCII only; the binary and other files are 28's
+            return v == 1;
+        case kCfHeaderFormat:  // the text headers, carried to 28
+            return v >= 1 && v <= 3;
+        case kCfCollectMode:  // logged since the last poll, or at most 27 of them a poll
+            return v == kCfSinceLast || v == kCfAtMost;
+        default:
+            return true;
+    }
 }
 
 namespace {
@@ -885,13 +902,17 @@ struct CfPoll {
     const LoggerTable& table;
     CfLayout layout;
     bool arrays;
+    std::uint32_t most = 0xFFFFFFFFu;  // records a poll takes at most
 
-    // The records from `from` on; the next record after them and the values.
+    // The records from `from` on (at most `most`); the next record after
+    // them and the values.
     std::string records(std::uint32_t from, std::uint32_t& newest, std::uint32_t& values) const {
         std::string out;
         newest = from;
+        std::uint32_t taken = 0;
         for (auto& rec : table.records) {
             if (rec.recno < from) continue;
+            if (taken++ == most) break;
             if (arrays)
                 cf_array_record(out, table, rec, layout.format, values);
             else
@@ -991,10 +1012,20 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
         LoggerTable* table = find_logger_table(w, d, area.name);
         if (!table) continue;
         const std::uint32_t option = cf_u32(area, kCfOption, 2);
-        const std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        // A table area's first poll (or the first after a reset) takes only
+        // the newest records when it does not collect all on the first poll;
+        // in the at-most mode a poll takes at most setting 27's records.
+        if (!arrays && !area.settings.count(kCfLastRecord) && !table->records.empty() &&
+            area.settings.count(kCfAllOnFirstPoll) && !cf_bool(area, kCfAllOnFirstPoll)) {
+            const std::uint32_t end = table->records.back().recno + 1;
+            next = end - std::min(end, cf_u32(area, kCfFirstPollRecords, 0));
+        }
+        const bool at_most = !arrays && cf_u32(area, kCfCollectMode, kCfSinceLast) == kCfAtMost;
         const std::uint32_t format =
             arrays ? cf_u32(area, kCfFsFormat, kCfCsv) : cf_u32(area, kCfTableFormat, kCfNoHeader);
         CfPoll poll{w, d, *table, CfLayout{}, arrays};
+        if (at_most && cf_u32(area, kCfMaxRecords, 0) > 0) poll.most = cf_u32(area, kCfMaxRecords, 0);
         poll.layout.format = format;
         poll.layout.kind = arrays                ? (format == kCfPrintable ? CfKind::ArrayPrintable : CfKind::ArrayCsv)
                            : format == kCfTqb1   ? CfKind::Tqb1

@@ -519,6 +519,38 @@ TEST_F(CollectFiles, SpecialAndRoundNumbersAsTheSuiteWritesThem) {
     EXPECT_EQ(xml.find("inf"), std::string::npos);
 }
 
+// An area that does not collect all on its first poll (25 false) takes the
+// newest records setting 26 names; in the at-most mode (24 = 3) a poll
+// takes at most setting 27's records, the oldest not collected first.
+TEST_F(CollectFiles, FirstPollAndAtMostTakeTheirCounts) {
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    collect("Weir", "Public", "counts.dat", 2, 28, 1);
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 25, {0x00}));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 26, be32(3)));
+    server->advance_clock(20000);
+    ASSERT_EQ(poll(), 1u);
+    auto recnos = [&] {
+        std::vector<std::uint32_t> out;
+        for (const auto& line : crlf_lines(read_file(work() / "counts.dat")))
+            out.push_back(std::uint32_t(number(csv_fields(line).at(1))));
+        return out;
+    };
+    auto first = recnos();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], first[0] + 1);
+    EXPECT_EQ(first[2], first[0] + 2);
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 24, be32(3)));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 27, be32(2)));
+    server->advance_clock(10000);
+    for (std::uint32_t polls = 1; polls <= 2; ++polls) {
+        ASSERT_EQ(poll(), 1u);
+        const auto now = recnos();
+        ASSERT_EQ(now.size(), 3u + 2 * polls);
+        for (std::size_t i = 1; i < now.size(); ++i) EXPECT_EQ(now[i], now[i - 1] + 1);
+    }
+}
+
 // A work folder named relative to the current one: the data files go into
 // it, not into a copy of its path inside it.
 TEST_F(CollectFiles, ARelativeWorkFolderHoldsTheFiles) {
@@ -545,10 +577,27 @@ TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused) {
     };
     ASSERT_TRUE(server->add_device(1, "Pit", "ComPort_1"));
     const Case cases[] = {
-        {"Weir", "Public", 28, 5, 3},        {"Weir", "Public", 28, 6, 3},        {"Weir", "Public", 28, 0, 3},
-        {"Weir", "Public", 28, 8, 3},        {"Weir", "Public", 28, 7, 1},        {"Weir", "Public", 28, 4, 1},
-        {"Pit", "final_storage_1", 6, 1, 3}, {"Pit", "final_storage_1", 6, 4, 3}, {"Pit", "final_storage_1", 6, 2, 1},
+        {"Weir", "Public", 28, 5, 3},
+        {"Weir", "Public", 28, 6, 3},
+        {"Weir", "Public", 28, 0, 3},
+        {"Weir", "Public", 28, 8, 3},
+        {"Weir", "Public", 28, 7, 1},
+        {"Weir", "Public", 28, 4, 1},
+        {"Pit", "final_storage_1", 6, 1, 3},
+        {"Pit", "final_storage_1", 6, 4, 3},
+        {"Pit", "final_storage_1", 6, 2, 1},
         {"Pit", "final_storage_1", 6, 3, 1},
+        // The older format pair: table ASCII with a text header only; the
+        // collect modes: since the last poll, or at most 27 records a poll.
+        {"Weir", "Public", 19, 1, 1},
+        {"Weir", "Public", 19, 2, 3},
+        {"Weir", "Public", 19, 3, 3},
+        {"Weir", "Public", 20, 4, 3},
+        {"Weir", "Public", 20, 5, 3},
+        {"Weir", "Public", 24, 2, 3},
+        {"Weir", "Public", 24, 4, 3},
+        {"Weir", "Public", 24, 3, 1},
+        {"Weir", "Public", 24, 1, 1},
     };
     std::uint32_t session = 20;
     for (const Case& c : cases) {
