@@ -221,9 +221,19 @@ std::string cf_time_text(std::int64_t ns_since_1990, char between) {
     return out;
 }
 
+// A quoted text field: quotes doubled; a line feed or carriage return (in
+// a name a client chose) as a blank, so that every header line stays one
+// line for the readers of these files.
 std::string cf_quoted(const std::string& text) {
     std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    for (char ch : text) {
+        if (ch == '"')
+            out += "\"\"";
+        else if (ch == '\n' || ch == '\r')
+            out += ' ';
+        else
+            out += ch;
+    }
     return out + "\"";
 }
 
@@ -338,7 +348,9 @@ void cf_le(std::string& out, std::uint64_t v, int bytes) {
 }
 
 // Text for XML character data and attributes: markup characters escaped,
-// characters XML cannot carry (controls, broken UTF-8) as "?".
+// tab, line feed and carriage return as character references (an
+// attribute's raw ones would be read back as blanks), characters XML
+// cannot carry (other controls, broken UTF-8) as "?".
 std::string cf_xml_text(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -354,7 +366,9 @@ std::string cf_xml_text(const std::string& text) {
                 out += "&quot;";
             else if (ch == '\'')
                 out += "&apos;";
-            else if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
+            else if (ch == '\t' || ch == '\n' || ch == '\r')
+                out += "&#" + std::to_string(int(ch)) + ";";
+            else if (ch < 0x20)
                 out += '?';
             else
                 out += char(ch);

@@ -551,6 +551,41 @@ TEST_F(CollectFiles, FirstPollAndAtMostTakeTheirCounts) {
     }
 }
 
+// Input-location labels a client chose with a tab, a carriage return and
+// a line feed: the text header keeps each of its lines one line (the
+// breaks as blanks), the XML file carries them as character references,
+// read back as they were.
+TEST_F(CollectFiles, ControlCharactersInNamesKeepTheHeaders) {
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    unschedule("Weir", "Public");
+    peer->send(u32(session) + "00000146 00000001 " + ustr("Odd") + "FF 00000003 0001 " + ustr("a\tb") + "0002 " +
+               ustr("c\rd") + "0003 " + ustr("e\nf") + "00");
+    for (;;) {
+        auto f = peer->frame();
+        ASSERT_TRUE(f);
+        if ((*f)[6] == 0x01 && (*f)[7] == 0x47) break;  // 327
+    }
+    collect("Weir", "Odd", "odd.dat", 3, 28, 3);
+    server->advance_clock(3000);
+    ASSERT_EQ(poll(), 1u);
+    const auto lines = crlf_lines(read_file(work() / "odd.dat"));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(csv_fields(lines[1]), (std::vector<std::string>{"TIMESTAMP", "RECORD", "a\tb", "c d", "e f"}));
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(csv_fields(lines[i]).size(), 5u) << lines[i];
+
+    collect("Weir", "Odd", "odd.xml", 3, 28, 7);
+    server->advance_clock(1000);
+    ASSERT_EQ(poll(), 1u);
+    Qel::Xml::Element root;
+    std::istringstream in(read_file(work() / "odd.xml"));
+    ASSERT_NO_THROW(root.input(in));
+    std::vector<std::string> names;
+    for (auto& field : *root.find_elem(u"head")->find_elem(u"fields"))
+        names.push_back(field->get_attr_str(u"name").c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"a\tb", "c\rd", "e\nf"}));
+}
+
 // A work folder named relative to the current one: the data files go into
 // it, not into a copy of its path inside it.
 TEST_F(CollectFiles, ARelativeWorkFolderHoldsTheFiles) {
