@@ -581,10 +581,17 @@ void deliver_advises(Engine& e) {
             if (!t) continue;
             std::vector<const TableRecord*> batch;
             const std::uint32_t most = a.max_recs == 0 ? kMaxBatch : std::min(a.max_recs, kMaxBatch);
-            for (auto& r : t->records)
-                if (r.recno >= a.next_recno && batch.size() < most) batch.push_back(&r);
+            // The records are in number order: the batch starts at the first
+            // one due and takes the next ones.
+            auto from = std::lower_bound(t->records.begin(), t->records.end(), a.next_recno,
+                                         [](const TableRecord& r, std::uint32_t n) { return r.recno < n; });
+            for (; from != t->records.end() && batch.size() < most; ++from) batch.push_back(&*from);
             if (batch.empty()) continue;
             Writer w;
+            // About what the batch takes: the record heads and 8 bytes a value.
+            std::size_t per_record = 20;
+            for (auto& [index, elements] : a.columns) per_record += 8 * elements.size();
+            w.reserve(16 + batch.size() * per_record);
             w.u32(transaction);
             const std::vector<ValueKind> kinds = a.formatted ? std::vector<ValueKind>{} : batch_kinds(*t, a);
             if (a.monitor) {

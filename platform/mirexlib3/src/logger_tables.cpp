@@ -546,7 +546,7 @@ double current_element_value(const LoggerTable& t, const ColumnDef& c, std::uint
 
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const std::string& device,
                          const TableRecord* r) {
-    auto set = t.set_texts.find(element_key(c, e));
+    auto set = t.set_texts.empty() ? t.set_texts.end() : t.set_texts.find(element_key(c, e));
     if (set != t.set_texts.end()) {
         if (!r) return set->second.current();
         if (const std::string* text = set->second.at(r->recno)) return *text;
