@@ -456,7 +456,7 @@ void query_stop(Context& c) {
 // could not be stored.
 std::uint32_t keep_variable(Context& c, const Device& d, const std::string& table, const std::string& key,
                             const std::optional<std::string>& text, double value, const LoggerTable& t) {
-    const std::uint32_t from = t.next_recno;
+    const std::uint32_t from = set_value_first_record(t);
     // The values set before, which records still kept hold.
     std::vector<std::pair<std::uint32_t, double>> earlier;
     if (auto before = t.set_values.find(key); !text && before != t.set_values.end())
@@ -511,11 +511,12 @@ void set_variable(Context& c) {
         v = read_value(c.body, type);  // every value type by the same table as the records
     if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v, *t);
     if (outcome == 1) {
-        // From the next record on: the records made so far keep what they hold.
+        // From the newest record on: the ones made before keep what they hold.
+        const std::uint32_t from = set_value_first_record(*t);
         if (text)
-            t->set_texts[element_key(*col, element)].set(t->next_recno, *text);
+            t->set_texts[element_key(*col, element)].set(from, *text);
         else
-            t->set_values[element_key(*col, element)].set(t->next_recno, v);
+            t->set_values[element_key(*col, element)].set(from, v);
     }
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(outcome));

@@ -544,6 +544,10 @@ double current_element_value(const LoggerTable& t, const ColumnDef& c, std::uint
     return element_value(t, c, e, TableRecord{t.next_recno, lt_index_stamp(t, t.next_index)});
 }
 
+std::uint32_t set_value_first_record(const LoggerTable& t) {
+    return t.records.empty() ? t.next_recno : t.records.back().recno;
+}
+
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const std::string& device,
                          const TableRecord* r) {
     auto set = t.set_texts.empty() ? t.set_texts.end() : t.set_texts.find(element_key(c, e));

@@ -52,8 +52,8 @@ struct TableRecord {
 };
 
 // A value clients set (276) with the records it holds for: each setting
-// holds from the record the logger made next, so earlier records keep what
-// was measured when they were made.
+// holds from a record on (set_value_first_record), so earlier records keep
+// what was measured when they were made.
 template <class T>
 struct SetValue {
     std::vector<std::pair<std::uint32_t, T>> since;  // (first record, value), oldest first
@@ -182,6 +182,13 @@ double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t ele
 // The element's value now: the one a client set last, else that of the
 // newest record.
 double current_element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element);
+// The first record a value a client sets now (276) holds for. The columns
+// a client may set live in tables of the logger's present values (Public,
+// Status, input locations, ports and flags), whose newest record is what
+// the logger holds now: a client that sets a value and reads the table
+// back sees it there at once. The records made before it keep what was
+// measured when they were made.
+std::uint32_t set_value_first_record(const LoggerTable& t);
 // A text of a record (the newest when none is given).
 std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const std::string& device,
                          const TableRecord* r = nullptr);

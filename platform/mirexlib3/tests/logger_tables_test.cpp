@@ -281,10 +281,12 @@ TEST_F(LoggerTablesTest, InputLocationsAreaCollectsAcrossARestart) {
     EXPECT_EQ(area_u32("Weir", "Inputs", 13), 36u);
 }
 
-// A value set with 276 holds from the next record on: the records made
-// before it, collected later, after a reset of the area or after a restart,
-// keep the value the logger had when it made them.
-TEST_F(LoggerTablesTest, SetValueHoldsFromTheNextRecord) {
+// A value set with 276 shows at once in the newest record of the table of
+// present values (what a client reading the table back gets) and holds on
+// from there; the records made before it, collected later, after a reset of
+// the area or after a restart, keep the value the logger had when it made
+// them.
+TEST_F(LoggerTablesTest, SetValueHoldsFromTheNewestRecord) {
     start(5500);
     poll("00000009");
     server.advance_clock(10000);  // records 6 to 15 with the set point 20
@@ -293,16 +295,16 @@ TEST_F(LoggerTablesTest, SetValueHoldsFromTheNextRecord) {
                          "00000009 00000000 42C60000",
                      "00000009 00000115"),
               show(hex("00000009 00000115 " + u32(transaction) + "00000001")));
-    server.advance_clock(5000);  // records 16 to 20 with 99
+    server.advance_clock(5000);  // record 15, the newest at the set, and 16 to 20 with 99
     // The set point column: time, record, BattV, PTemp_C, Temp(1..3), SetPoint.
     auto set_points_hold = [&](const std::vector<Line>& lines) {
         std::size_t after = 0;
         for (const Line& l : lines) {
             ASSERT_GE(l.values.size(), 6u);
-            EXPECT_EQ(l.values[5], l.recno < 16 ? "20" : "99") << l.recno;
-            after += l.recno >= 16;
+            EXPECT_EQ(l.values[5], l.recno < 15 ? "20" : "99") << l.recno;
+            after += l.recno >= 15;
         }
-        EXPECT_EQ(after, 5u);
+        EXPECT_EQ(after, 6u);
     };
     poll("00000009");
     auto lines = records_of(work / "Weir_Public.dat");
@@ -319,7 +321,7 @@ TEST_F(LoggerTablesTest, SetValueHoldsFromTheNextRecord) {
 
     // A second set, then a restart: the records logged before the set and
     // not collected yet come with the value of their time.
-    server.advance_clock(3000);  // 21 to 23 with 99
+    server.advance_clock(3000);  // 21 and 22 with 99; 23, the newest at the set, with 50
     ++transaction;
     EXPECT_EQ(answer("00000009 00000114 " + u32(transaction) + ustr("Public") + ustr("SetPoint") +
                          "00000009 00000000 42480000",
@@ -335,7 +337,7 @@ TEST_F(LoggerTablesTest, SetValueHoldsFromTheNextRecord) {
     for (const Line& l : lines) {
         if (l.recno <= 20) continue;
         ++later;
-        EXPECT_EQ(l.values.at(5), l.recno < 24 ? "99" : "50") << l.recno;
+        EXPECT_EQ(l.values.at(5), l.recno < 23 ? "99" : "50") << l.recno;
     }
     EXPECT_EQ(later, 10u);  // 21 to 30
 }
