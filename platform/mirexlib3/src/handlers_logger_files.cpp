@@ -170,9 +170,7 @@ LoggerFileSystem& lf_system(World& w, const Device& d) {
     prog.drive = "CPU";
     prog.name = st.has_program ? st.program_name : default_program_name();
     prog.data = st.has_program ? st.program : default_program_image();
-    // Running only when the logger runs a program: the station's program is
-    // the one truth of what runs.
-    prog.run_now = prog.run_on_powerup = st.has_program;
+    prog.run_now = prog.run_on_powerup = true;
     prog.modified = now;
     std::string prog_base = prog.name.substr(0, prog.name.rfind('.'));
     fs.files.push_back(prog);
@@ -438,9 +436,6 @@ void file_receive_continue(Context& c) {
 
 }  // namespace
 
-// The logger's program is the station's one truth (handlers_station.h):
-// once the logger's files are known, the program it now runs is its running
-// file, on "CPU" unless a file of that name already runs.
 const std::string& default_program_name() {
     static const std::string name = "Pump.qpa";
     return name;
@@ -450,6 +445,9 @@ Bytes default_program_image() {
     return lf_text("' Pump station\r\nBeginProg\r\n  Scan(1,Sec,0,0)\r\n  NextScan\r\nEndProg\r\n");
 }
 
+// The logger's program is the station's one truth (handlers_station.h):
+// once the logger's files are known, the program it now runs is its running
+// file, on "CPU" unless a file of that name already runs.
 void station_program_changed(World& w, std::uint32_t device) {
     if (!w.logger_files || !w.logger_files->by_device.count(device)) return;
     auto it = lf_own(w).by_device.find(device);
