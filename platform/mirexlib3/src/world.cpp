@@ -889,6 +889,10 @@ World World::world_from_json(const void* doc, void* device_rows) {
             w.settings.clear();
             w.load_settings_json(&v);
         });
+        // A world that lists its devices replaces the built-in map, and with
+        // it the settings the built-in devices were given (a device of the
+        // list that takes a built-in one's id starts from its own defaults).
+        if (device_rows || j.contains("devices")) w.device_states.clear();
         if (device_rows) w.load_device_rows(device_rows);
         part("devices", [&](const json& v) { w.load_devices_json(&v); });
         part("netmapVersion", [&](const json& v) { w.netmap_version = as_u32(v, "netmapVersion"); });

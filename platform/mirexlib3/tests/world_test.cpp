@@ -170,6 +170,18 @@ TEST(WorldFile, BuiltInWorldsKeepTheirOwnRules) {
             EXPECT_TRUE(running);
         }
     }
+    // A world that lists its own devices keeps none of the built-in ones'
+    // settings: its Trellan port at the built-in COM port's id has its own,
+    // the computer's address on its network (79) among them.
+    StandInOptions o;
+    o.port = 0;
+    o.support_ip = false;
+    o.world_file = dir.write("own.json", R"({"devices": [{"type": 36, "id": 1, "name": "Port"},
+                                                      {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}]})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.device_setting("Port", 79), (std::vector<std::uint8_t>{0x00, 0x02}));
+    EXPECT_TRUE(s.device_setting("Port", 15).empty());
 }
 
 // A world file may list a port's devices after other ports': each device
