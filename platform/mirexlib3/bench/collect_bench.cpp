@@ -5,6 +5,13 @@
 // polls; the time is the poll's round trip, its file append and sync and
 // the state's save included.
 //
+// Beside it, a data advise (405, then 407 batches of the default 25
+// records, each after a continue 408) reading 1,000 records of a table:
+// BM_AdviseTable/0 the narrow "Public" of Weir (computed values, 14 a
+// record with its two label texts), /1 a wide table of 200 fields (the
+// anchor of the same run). The counter "values" is values read a second
+// of real time (the server's thread does the work).
+//
 //   mirex_collect_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
@@ -19,6 +26,7 @@
 #include <string>
 
 #include "qel/platform/mirex_standin.h"
+#include "qel/platform/mirex_standin_tables.h"
 #include "wire.h"
 
 namespace {
@@ -124,6 +132,77 @@ void BM_AppendPoll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AppendPoll)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A server with Weir's tables 1,000 records deep and a wide table beside
+// them, a data-broker session (10) open on Weir.
+class Broker {
+public:
+    static constexpr std::uint32_t kRecords = 1000, kBatch = 25;
+
+    Broker() {
+        StandInOptions o;
+        o.port = 0;
+        o.support_ip = false;
+        o.log = [](const std::string&) {};
+        std::string err;
+        if (!server_.start(o, &err)) throw std::runtime_error(err);
+        // Weir's tables made now and filled as the clock moves on; then the
+        // wide one, as deep.
+        qel::mirex::add_wide_logger_table(server_, "Weir", "Wide", 200, 1);
+        server_.advance_clock((kRecords + 10) * 1000);
+        if (!qel::mirex::add_wide_logger_table(server_, "Weir", "Wide", 200, kRecords))
+            throw std::runtime_error("no wide table");
+        peer_ = std::make_unique<wire::InProc>(server_);
+        peer_->send("00000001 00000005");
+        peer_->frame();
+        peer_->send("00000001 00000097 00000000 " + wire::ustr("Weir") + u32(10));
+        peer_->frame();
+    }
+    ~Broker() {
+        peer_.reset();
+        server_.stop();
+    }
+    // The table's newest 1,000 records through one advise; the values read,
+    // 0 when it failed.
+    std::uint64_t read(const std::string& table) {
+        const std::uint32_t t = ++transaction_;
+        // All columns, 25 records a batch, from the oldest (start option 2).
+        peer_->send("0000000A 00000195 " + u32(t) + wire::ustr(table) + "00000000 " + u32(kBatch) +
+                    "00000001 00 00000002 00000000 00000000 0000000000000000 00 00");
+        std::uint64_t bytes = 0;
+        for (std::uint32_t batches = 0; batches < kRecords / kBatch;) {
+            auto f = peer_->frame();
+            if (!f) return 0;
+            if (f->size() < 8 || (*f)[6] != 0x01 || (*f)[7] != 0x97) continue;  // 407
+            bytes += f->size();
+            if (++batches < kRecords / kBatch) peer_->send("0000000A 00000198 " + u32(t) + "00");
+        }
+        peer_->send("0000000A 00000198 " + u32(t) + "FF");  // ended
+        return bytes;
+    }
+
+private:
+    StandInServer server_;
+    std::unique_ptr<wire::InProc> peer_;
+    std::uint32_t transaction_ = 0;
+};
+
+void BM_AdviseTable(benchmark::State& state) {
+    static Broker broker;
+    const bool wide = state.range(0) == 1;
+    // Values a record carries: Weir's "Public" 9 numbers and 2 texts of
+    // its label (and the Trellan address on some models: not on type 32);
+    // the wide table 200.
+    const double per_record = wide ? 200 : 11;
+    double values = 0;
+    for (auto _ : state) {
+        if (broker.read(wide ? "Wide" : "Public") == 0) state.SkipWithError("the advise failed");
+        values += per_record * Broker::kRecords;
+    }
+    state.counters["values"] = benchmark::Counter(values, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_AdviseTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

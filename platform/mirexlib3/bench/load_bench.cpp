@@ -1,4 +1,6 @@
-// The stand-in server under load: 200 and 500 TCP links, each logs on and
+// The stand-in server under load: 200 and 500 TCP links from two peers
+// (half over 127.0.0.1, this user's, half over ::1, known by its address:
+// one peer may hold 250), each logs on and
 // then keeps one query (message 5) in flight, answered by message 6. Each benchmark
 // iteration drives this server's mirex-server for one second, then the
 // anchor's (MIREX_ANCHOR_SERVER: a mirex-server built from another commit)
@@ -184,16 +186,12 @@ Result drive(const ServerProcess& server, int link_count, std::chrono::milliseco
     Clock::time_point start, stop;
     auto client = [&](int t) {
         std::vector<Link> links(std::size_t(link_count / kThreads));
+        // Half the threads over 127.0.0.1 (this user's links), half over ::1
+        // (a peer known by its address): no peer holds more than its share.
+        const bool ipv6 = t >= kThreads / 2;
         for (auto& l : links) {
-            l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-            int one = 1;
-            ::setsockopt(l.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            if (::connect(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !send_all(l.fd, kLogon))
-                failed = true;
+            l.fd = wire::connect_loopback(port, ipv6, 0, true);
+            if (l.fd < 0 || !send_all(l.fd, kLogon)) failed = true;
         }
         std::vector<pollfd> fds(links.size());
         auto pump = [&](bool measuring, Clock::time_point until) {

@@ -33,6 +33,10 @@ public:
     Writer& raw(const std::uint8_t* p, std::size_t n);
     Writer& raw(const Bytes& b) { return raw(b.data(), b.size()); }
     Writer& counted(const Bytes& b);  // u32 length, bytes
+    Writer& reserve(std::size_t n) {
+        buf_.reserve(n);
+        return *this;
+    }
     const Bytes& bytes() const { return buf_; }
     Bytes take() { return std::move(buf_); }
     std::size_t size() const { return buf_.size(); }

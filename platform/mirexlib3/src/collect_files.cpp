@@ -71,6 +71,10 @@ namespace cf_fs = std::filesystem;
 
 constexpr std::uint32_t kCfSchedule = 2, kCfFsFormat = 6, kCfLastRecord = 13, kCfOption = 16, kCfName = 17,
                         kCfExpanded = 21, kCfTableFormat = 28, kCfLastFile = 36;
+// The older format pair, the collect mode and its counts.
+constexpr std::uint32_t kCfOutputFormat = 19, kCfHeaderFormat = 20, kCfCollectMode = 24, kCfAllOnFirstPoll = 25,
+                        kCfFirstPollRecords = 26, kCfMaxRecords = 27;
+constexpr std::uint32_t kCfSinceLast = 1, kCfAtMost = 3;
 constexpr std::uint32_t kCfNoHeader = 1, kCfTqaci1 = 2, kCfTqa5 = 3, kCfTqb1 = 4, kCfPrintable = 3;
 
 bool cf_bool(const CollectArea& a, std::uint32_t id) {
@@ -174,18 +178,23 @@ Bytes cf_u32v(std::uint32_t v) {
     return w.take();
 }
 
-
 // The folder %a names: the application folder, else the working folder.
+// The folder "%a" names, as a full path: a relative one (a relative
+// --workdir) would otherwise be joined to itself.
 std::string cf_data_dir(Engine& e) {
     constexpr std::uint32_t kAppFolder = 25;
+    std::string dir;
     auto it = e.world().settings.find(kAppFolder);
     if (it != e.world().settings.end()) try {
             Reader r(it->second);
-            std::string app = r.astr();
-            if (!app.empty()) return app;
+            dir = r.astr();
         } catch (const Malformed&) {
         }
-    return server_work_dir(e);
+    if (dir.empty()) dir = server_work_dir(e);
+    if (dir.empty() || cf_fs::path(dir).is_absolute()) return dir;
+    std::error_code ec;
+    const cf_fs::path full = cf_fs::absolute(dir, ec);
+    return ec ? std::string() : full.lexically_normal().string();
 }
 
 // A record's time as the data files write it: "2026-12-17 09:48:54" (with
@@ -212,9 +221,19 @@ std::string cf_time_text(std::int64_t ns_since_1990, char between) {
     return out;
 }
 
+// A quoted text field: quotes doubled; a line feed or carriage return (in
+// a name a client chose) as a blank, so that every header line stays one
+// line for the readers of these files.
 std::string cf_quoted(const std::string& text) {
     std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    for (char ch : text) {
+        if (ch == '"')
+            out += "\"\"";
+        else if (ch == '\n' || ch == '\r')
+            out += ' ';
+        else
+            out += ch;
+    }
     return out + "\"";
 }
 
@@ -242,17 +261,26 @@ double cf_stored(std::uint32_t type, double v) {
 }
 
 // A value as text that reads back to the value stored: integers as
-// integers, reals as the shortest text of their width.
-std::string cf_number(std::uint32_t type, double v) {
+// integers, reals as the shortest text of their width, without an exponent
+// where the plain form is short (500000, not 5e+05). Not a number and the
+// infinities as the suite writes them: NAN, INF, -INF; in XML NaN, the
+// xs:float form.
+std::string cf_number(std::uint32_t type, double v, bool xml = false) {
     const double s = cf_stored(type, v);
+    if (std::isnan(s)) return xml ? "NaN" : "NAN";
+    if (std::isinf(s)) return s > 0 ? "INF" : "-INF";
+    constexpr std::size_t kPlainMost = 24;
     char text[64];
     std::to_chars_result r{};
-    if (cf_is_float4(type))
-        r = std::to_chars(text, text + sizeof text, float(s));
-    else if (!cf_is_double(type) && std::isfinite(s) && s == std::trunc(s) && std::fabs(s) < 9.0e18)
+    if (cf_is_float4(type)) {
+        r = std::to_chars(text, text + kPlainMost, float(s), std::chars_format::fixed);
+        if (r.ec != std::errc{}) r = std::to_chars(text, text + sizeof text, float(s));
+    } else if (!cf_is_double(type) && s == std::trunc(s) && std::fabs(s) < 9.0e18) {
         r = std::to_chars(text, text + sizeof text, static_cast<long long>(s));
-    else
-        r = std::to_chars(text, text + sizeof text, s);
+    } else {
+        r = std::to_chars(text, text + kPlainMost, s, std::chars_format::fixed);
+        if (r.ec != std::errc{}) r = std::to_chars(text, text + sizeof text, s);
+    }
     return std::string(text, r.ptr);
 }
 
@@ -320,7 +348,9 @@ void cf_le(std::string& out, std::uint64_t v, int bytes) {
 }
 
 // Text for XML character data and attributes: markup characters escaped,
-// characters XML cannot carry (controls, broken UTF-8) as "?".
+// tab, line feed and carriage return as character references (an
+// attribute's raw ones would be read back as blanks), characters XML
+// cannot carry (other controls, broken UTF-8) as "?".
 std::string cf_xml_text(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -336,7 +366,9 @@ std::string cf_xml_text(const std::string& text) {
                 out += "&quot;";
             else if (ch == '\'')
                 out += "&apos;";
-            else if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
+            else if (ch == '\t' || ch == '\n' || ch == '\r')
+                out += "&#" + std::to_string(int(ch)) + ";";
+            else if (ch < 0x20)
                 out += '?';
             else
                 out += char(ch);
@@ -436,7 +468,7 @@ void cf_table_record(std::string& out, const LoggerTable& table, const TableReco
     }
     cf_each_value_column(table, [&](const ColumnDef& col) {
         for (std::uint32_t el = 0; el < table.elements(col); ++el, ++values) {
-            const double v = element_value(table, col, el, rec.recno);
+            const double v = element_value(table, col, el, rec);
             if (format == kCfTqb1) {
                 const double s = cf_stored(col.type, v);
                 const CfBinaryType bt = cf_tqb1_type(col.type);
@@ -455,7 +487,7 @@ void cf_table_record(std::string& out, const LoggerTable& table, const TableReco
                     cf_le(out, std::uint32_t(std::int64_t(s)), 4);
                 }
             } else if (format == kCfQelxml) {
-                out += "<v>" + cf_number(col.type, v) + "</v>";
+                out += "<v>" + cf_number(col.type, v, true) + "</v>";
             } else {
                 out += "," + cf_number(col.type, v);
             }
@@ -476,7 +508,7 @@ void cf_array_record(std::string& out, const LoggerTable& table, const TableReco
     cf_each_value_column(table, [&](const ColumnDef& col) {
         for (std::uint32_t el = 0; el < table.elements(col); ++el, ++values) {
             if (!first) out += separator;
-            out += cf_number(col.type, element_value(table, col, el, rec.recno));
+            out += cf_number(col.type, element_value(table, col, el, rec));
             first = false;
         }
     });
@@ -837,9 +869,22 @@ std::uint32_t values_to_collect(Engine& e, const Device& d) {
 }
 
 bool collect_format_written(std::uint32_t id, const Bytes& value) {
-    if ((id != kCfTableFormat && id != kCfFsFormat) || value.size() != 4) return true;
+    if (value.size() != 4) return true;
     Reader r(value);
-    return cf_format_known(id == kCfFsFormat, r.u32());
+    const std::uint32_t v = r.u32();
+    switch (id) {
+        case kCfTableFormat:
+        case kCfFsFormat:
+            return cf_format_known(id == kCfFsFormat, v);
+        case kCfOutputFormat:  // table ASCII only; the binary and other files are 28's
+            return v == 1;
+        case kCfHeaderFormat:  // the text headers, carried to 28
+            return v >= 1 && v <= 3;
+        case kCfCollectMode:  // logged since the last poll, or at most 27 of them a poll
+            return v == kCfSinceLast || v == kCfAtMost;
+        default:
+            return true;
+    }
 }
 
 namespace {
@@ -871,13 +916,17 @@ struct CfPoll {
     const LoggerTable& table;
     CfLayout layout;
     bool arrays;
+    std::uint32_t most = 0xFFFFFFFFu;  // records a poll takes at most
 
-    // The records from `from` on; the next record after them and the values.
+    // The records from `from` on (at most `most`); the next record after
+    // them and the values.
     std::string records(std::uint32_t from, std::uint32_t& newest, std::uint32_t& values) const {
         std::string out;
         newest = from;
+        std::uint32_t taken = 0;
         for (auto& rec : table.records) {
             if (rec.recno < from) continue;
+            if (taken++ == most) break;
             if (arrays)
                 cf_array_record(out, table, rec, layout.format, values);
             else
@@ -977,10 +1026,20 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
         LoggerTable* table = find_logger_table(w, d, area.name);
         if (!table) continue;
         const std::uint32_t option = cf_u32(area, kCfOption, 2);
-        const std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        std::uint32_t next = cf_u32(area, kCfLastRecord, 0);
+        // A table area's first poll (or the first after a reset) takes only
+        // the newest records when it does not collect all on the first poll;
+        // in the at-most mode a poll takes at most setting 27's records.
+        if (!arrays && !area.settings.count(kCfLastRecord) && !table->records.empty() &&
+            area.settings.count(kCfAllOnFirstPoll) && !cf_bool(area, kCfAllOnFirstPoll)) {
+            const std::uint32_t end = table->records.back().recno + 1;
+            next = end - std::min(end, cf_u32(area, kCfFirstPollRecords, 0));
+        }
+        const bool at_most = !arrays && cf_u32(area, kCfCollectMode, kCfSinceLast) == kCfAtMost;
         const std::uint32_t format =
             arrays ? cf_u32(area, kCfFsFormat, kCfCsv) : cf_u32(area, kCfTableFormat, kCfNoHeader);
         CfPoll poll{w, d, *table, CfLayout{}, arrays};
+        if (at_most && cf_u32(area, kCfMaxRecords, 0) > 0) poll.most = cf_u32(area, kCfMaxRecords, 0);
         poll.layout.format = format;
         poll.layout.kind = arrays                ? (format == kCfPrintable ? CfKind::ArrayPrintable : CfKind::ArrayCsv)
                            : format == kCfTqb1   ? CfKind::Tqb1
@@ -988,6 +1047,10 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
                                                  : CfKind::Text;
         const std::string pattern = cf_text(area, kCfName);
         std::string path = cf_expand(pattern.empty() ? "%a\\%s_%n.dat" : pattern, dir, d.name, area.name);
+        // Setting 21 is the expanded output name; the file written (a
+        // unique name, or one taken in place of a file of another layout)
+        // is setting 36's. A client that sends 21 back as the name keeps it.
+        const std::string expanded = path;
         CfWritten file;
         if (option != 1 && !dir.empty()) {
             if (path.empty()) {
@@ -1019,7 +1082,6 @@ CollectedFiles write_collected_files(Engine& e, const Device& d) {
             file.path.clear();
         }
         const std::string written = file.path;
-        const std::string expanded = written.empty() ? path : written;
         const std::uint32_t newest = file.newest;
         const std::string name = area.name;
         const std::uint32_t device = d.id;

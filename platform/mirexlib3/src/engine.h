@@ -423,7 +423,9 @@ CollectedFiles write_collected_files(Engine& e, const Device& d);
 // The values the next manual poll of the logger brings (nothing is written).
 std::uint32_t values_to_collect(Engine& e, const Device& d);
 // False for a collect-area file format (table setting 28, array setting 6)
-// that the poll does not write; such a setting is refused when it is set.
+// that the poll does not write, and for a value of the older format pair
+// (19, 20) or a collect mode (24) that it does not follow; such a setting
+// is refused when it is set.
 bool collect_format_written(std::uint32_t id, const Bytes& value);
 // At start: the collect areas' data files lose a torn last record and the
 // temporary files of interrupted writes.

@@ -86,12 +86,22 @@ bool add_area(Context& c, Logger& g, CollectArea area) {
     return true;
 }
 
-// An area of the logger's kind with the settings of its first area.
+// An area of the logger's kind with the settings of its first area, but
+// its own: it writes the table named after it (setting 1, where the kind
+// has it) and has collected nothing yet (no next record 13, written file
+// 21 or last file 36 of the other area).
 CollectArea area_like(const DeviceState& s, const std::string& name, std::uint32_t persistence) {
+    constexpr std::uint32_t kTables = 1, kNextRecord = 13, kExpandedName = 21, kLastFile = 36;
     CollectArea a;
     a.name = name;
     a.persistence = persistence;
     if (!s.areas.empty()) a.settings = s.areas.front().settings;
+    for (std::uint32_t id : {kNextRecord, kExpandedName, kLastFile}) a.settings.erase(id);
+    if (a.settings.count(kTables)) {
+        Writer tables;
+        tables.u32(1).wstr(name);
+        a.settings[kTables] = tables.take();
+    }
     return a;
 }
 

@@ -318,9 +318,13 @@ std::vector<std::uint32_t> keep_file_format_in_step(CollectArea& a, const std::v
         changed.push_back(id);
     };
     const auto table = header_format(a, kTableFormat), header = header_format(a, kHeaderFormat);
+    // A file format this server does not write (stored by an older build)
+    // gives way to the header the client asks for, so that a client that
+    // sets only the header (the Collect tab) can collect again.
+    const bool unwritten = !collect_format_written(kTableFormat, a.settings[kTableFormat]);
     if (has(kTableFormat)) {
         if (table) put(kHeaderFormat, *table);
-    } else if (has(kHeaderFormat) && header && table) {
+    } else if (has(kHeaderFormat) && header && (table || unwritten)) {
         put(kTableFormat, *header);
     }
     return changed;

@@ -168,11 +168,8 @@ LoggerFileSystem& lf_system(World& w, const Device& d) {
     StationState& st = w.stations[d.id];
     LoggerFile prog;
     prog.drive = "CPU";
-    prog.name = st.has_program ? st.program_name : "Pump.qpa";
-    prog.data =
-        st.has_program
-            ? st.program
-            : lf_text("' Pump station\r\nBeginProg\r\n  Scan(1,Sec,0,0)\r\n  NextScan\r\nEndProg\r\n");
+    prog.name = st.has_program ? st.program_name : default_program_name();
+    prog.data = st.has_program ? st.program : default_program_image();
     prog.run_now = prog.run_on_powerup = true;
     prog.modified = now;
     std::string prog_base = prog.name.substr(0, prog.name.rfind('.'));
@@ -438,6 +435,15 @@ void file_receive_continue(Context& c) {
 }
 
 }  // namespace
+
+const std::string& default_program_name() {
+    static const std::string name = "Pump.qpa";
+    return name;
+}
+
+Bytes default_program_image() {
+    return lf_text("' Pump station\r\nBeginProg\r\n  Scan(1,Sec,0,0)\r\n  NextScan\r\nEndProg\r\n");
+}
 
 // The logger's program is the station's one truth (handlers_station.h):
 // once the logger's files are known, the program it now runs is its running

@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::uint32_t kMonInLocsCreate = 326, kMonInLocsSettingsSet = 324, kMonInLocsDelete = 330;
 constexpr std::uint32_t kMonInLocsAdded = 1, kMonInLocsDeleted = 2;
-constexpr std::uint32_t kMonInLocsSetting = 14;
-constexpr std::size_t kMonInLocsMax = 4096;
 // The outcome of 327 for a station that cannot keep an input-locations area.
 constexpr std::uint32_t kMonInLocsRefused = 2;
 constexpr std::uint32_t kMonInLocsInvalid = 5;  // as for a location numbered 0
@@ -37,46 +35,11 @@ constexpr std::uint32_t kMonInLocsInvalid = 5;  // as for a location numbered 0
 // map without tables or input locations.
 bool mon_inlocs_refused_type(std::uint32_t type) { return type == 57 || type == 58; }
 
-struct MonInLoc {
-    std::uint16_t number;
-    std::string label;
-};
-
-// The list of setting 14 / message 326: count, then number and label each.
-std::vector<MonInLoc> mon_inlocs_read(Reader& r) {
-    const std::uint32_t count = r.u32();
-    if (count > kMonInLocsMax || count > r.left() / 6) throw Malformed("location count beyond the body");
-    std::vector<MonInLoc> out;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint16_t number = r.u16();
-        out.push_back({number, r.wstr()});
-    }
-    return out;
-}
-
-Bytes mon_inlocs_bytes(const std::vector<MonInLoc>& list) {
+Bytes mon_inlocs_bytes(const std::vector<InputLocation>& list) {
     Writer w;
     w.u32(std::uint32_t(list.size()));
-    for (const MonInLoc& l : list) w.u16(l.number).wstr(l.label);
+    for (const InputLocation& l : list) w.u16(l.number).wstr(l.label);
     return w.take();
-}
-
-// The table of an input-locations area: a column per location, named by its label.
-LoggerTable mon_inlocs_table(const std::string& name, const std::vector<MonInLoc>& list) {
-    LoggerTable t;
-    t.name = name;
-    t.interval_ns = 1000000000;
-    t.source = "input locations";
-    std::set<std::string> seen;
-    for (const MonInLoc& l : list) {
-        if (l.label.empty() || !seen.insert(l.label).second) continue;
-        ColumnDef c;
-        c.name = l.label;
-        c.type = 9;
-        c.modifying = 1;
-        t.columns.push_back(c);
-    }
-    return t;
 }
 
 // Puts the area's table in place of an older one; true when it is new.
@@ -87,12 +50,13 @@ bool mon_inlocs_place(World& w, const Device& d, LoggerTable table) {
         if (same_name(t.name, table.name)) {
             table.records = t.records;
             table.next_recno = t.next_recno;
+            table.next_index = t.next_index;
             table.next_due_ms = t.next_due_ms;
             table.set_values = t.set_values;
             t = std::move(table);
             return false;
         }
-    table.next_due_ms = w.clock.now_ms;
+    start_table_at(table, w.clock.now_ms, logger_clock_offset(w, d.id));
     tables->push_back(std::move(table));
     return true;
 }
@@ -112,7 +76,7 @@ void register_monitor_inlocs_handlers(Engine& e) {
         r.u32();
         r.wstr();
         r.boolean();
-        const std::vector<MonInLoc> list = mon_inlocs_read(r);
+        const std::vector<InputLocation> list = read_input_locations(r);
         const Device* d = session_device(c);
         const std::uint32_t device = d->id;
         // The environmental sensor stations keep no input locations: refused.
@@ -120,7 +84,7 @@ void register_monitor_inlocs_handlers(Engine& e) {
         // A list the area could not keep as its setting 14 is refused as an
         // invalid one.
         if (!c.forced_outcome &&
-            !layout_value_storable(area_setting_layout(kMonInLocsSetting), mon_inlocs_bytes(list)))
+            !layout_value_storable(area_setting_layout(kInputLocationsSetting), mon_inlocs_bytes(list)))
             c.forced_outcome = kMonInLocsInvalid;
         const std::set<std::string> before = mon_inlocs_area_names(c.engine.world(), *d);
         inner(c);
@@ -129,7 +93,7 @@ void register_monitor_inlocs_handlers(Engine& e) {
         // The collect-area handler stored the list with the area.
         for (auto& a : c.engine.world().device_state(*d).areas) {
             if (before.count(a.name)) continue;
-            if (mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, list)))
+            if (mon_inlocs_place(c.engine.world(), *d, input_locations_table(a.name, list)))
                 notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
         }
     });
@@ -145,18 +109,18 @@ void register_monitor_inlocs_handlers(Engine& e) {
         if (!d || !logger_tables(c.engine.world(), *d)) return;
         for (auto& a : c.engine.world().device_state(*d).areas) {
             if (!same_name(a.name, name)) continue;
-            auto it = a.settings.find(kMonInLocsSetting);
+            auto it = a.settings.find(kInputLocationsSetting);
             const LoggerTable* table = find_logger_table(c.engine.world(), *d, a.name);
             if (it == a.settings.end() || !table || table->source != "input locations") return;
             Reader list(it->second);
-            std::vector<MonInLoc> locations;
+            std::vector<InputLocation> locations;
             try {
-                locations = mon_inlocs_read(list);
+                locations = read_input_locations(list);
             } catch (const Malformed&) {
                 return;
             }
             // Announced as added again: clients read the new definition in place of the old.
-            mon_inlocs_place(c.engine.world(), *d, mon_inlocs_table(a.name, locations));
+            mon_inlocs_place(c.engine.world(), *d, input_locations_table(a.name, locations));
             notify_table_change(c.engine, device, a.name, kMonInLocsAdded);
             return;
         }

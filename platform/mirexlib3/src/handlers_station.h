@@ -38,6 +38,10 @@ void station_takes_program(World& w, std::uint32_t device, const std::string& na
 // keep past StationState::kMaxProgramsKept (or is larger than one may be).
 bool station_program_fits(const World& w, std::uint32_t device, std::size_t size);
 
+// The program a logger's files hold before any was sent: "Pump.qpa".
+const std::string& default_program_name();
+Bytes default_program_image();
+
 // The station's program changed: the logger's files, once known, show it
 // as the running program (handlers_logger_files.cpp).
 void station_program_changed(World& w, std::uint32_t device);

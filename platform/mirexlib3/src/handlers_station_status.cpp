@@ -130,7 +130,7 @@ bool set_table_value(StandInServer& server, const std::string& device, const std
         if (!t) return;
         const std::string column = element.substr(0, element.find('('));
         if (!t->column(column)) return;
-        t->set_values[element] = value;
+        t->set_values[element].set(0, value);  // in every record
         ok = true;
     });
     return ok;

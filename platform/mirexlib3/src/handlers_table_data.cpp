@@ -290,10 +290,9 @@ void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a,
         const std::size_t at = k++;
         if (col.type != 11) {
             if (!kinds.empty()) {
-                for (std::uint32_t el : elements)
-                    write_value(w, col.type, computed_value(kinds[at], t, col, el, r.recno));
+                for (std::uint32_t el : elements) write_value(w, col.type, computed_value(kinds[at], t, col, el, r));
             } else {
-                for (std::uint32_t el : elements) write_value(w, col.type, element_value(t, col, el, r.recno));
+                for (std::uint32_t el : elements) write_value(w, col.type, element_value(t, col, el, r));
             }
             continue;
         }
@@ -302,7 +301,7 @@ void write_record_values(Writer& w, const LoggerTable& t, const BrokerAdvise& a,
         const std::uint32_t texts = two ? std::uint32_t(col.dims[0]) : 1;
         const std::uint32_t len = std::uint32_t(col.dims.empty() ? 0 : col.dims.back());
         for (std::uint32_t k = 0; k < texts; ++k) {
-            std::string text = element_text(t, col, k, device);
+            std::string text = element_text(t, col, k, device, &r);
             text.resize(len, '\0');
             w.raw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         }
@@ -316,9 +315,9 @@ std::string csv_line(const LoggerTable& t, const BrokerAdvise& a, const TableRec
         const ColumnDef& col = t.columns[index];
         for (std::uint32_t e : elements) {
             if (col.type == 11)
-                line += ",\"" + element_text(t, col, e, device) + "\"";
+                line += ",\"" + element_text(t, col, e, device, &r) + "\"";
             else
-                line += "," + std::to_string(element_value(t, col, e, r.recno));
+                line += "," + std::to_string(element_value(t, col, e, r));
         }
     }
     return line + "\r\n";
@@ -456,7 +455,15 @@ void query_stop(Context& c) {
 // be set) beyond the values or the text length a logger keeps; 6 when it
 // could not be stored.
 std::uint32_t keep_variable(Context& c, const Device& d, const std::string& table, const std::string& key,
-                            const std::optional<std::string>& text, double value) {
+                            const std::optional<std::string>& text, double value, const LoggerTable& t) {
+    const std::uint32_t from = set_value_first_record(t);
+    // The values set before, which records still kept hold.
+    std::vector<std::pair<std::uint32_t, double>> earlier;
+    if (auto before = t.set_values.find(key); !text && before != t.set_values.end())
+        for (auto& [first, v] : before->second.since)
+            if (first < from) earlier.emplace_back(first, v);
+    if (earlier.size() > StationState::kMaxEarlier)
+        earlier.erase(earlier.begin(), earlier.end() - std::ptrdiff_t(StationState::kMaxEarlier));
     constexpr std::uint32_t kKept = 1, kCannotBeSet = 3, kNotStored = 6;
     const StationState& st = c.engine.world().stations[d.id];
     auto kept = st.variables.find(table);
@@ -472,6 +479,11 @@ std::uint32_t keep_variable(Context& c, const Device& d, const std::string& tabl
             mine.texts[key] = *text;
         else
             mine.values[key] = value;
+        mine.since[key] = from;
+        if (earlier.empty())
+            mine.earlier.erase(key);
+        else
+            mine.earlier[key] = earlier;
     });
     return stored ? kKept : kNotStored;
 }
@@ -497,12 +509,14 @@ void set_variable(Context& c) {
         text = c.body.astr();
     else
         v = read_variable_value(c.body, type);
-    if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v);
+    if (outcome == 1) outcome = keep_variable(c, *d, name, element_key(*col, element), text, v, *t);
     if (outcome == 1) {
+        // From the newest record on: the ones made before keep what they hold.
+        const std::uint32_t from = set_value_first_record(*t);
         if (text)
-            t->set_texts[element_key(*col, element)] = *text;
+            t->set_texts[element_key(*col, element)].set(from, *text);
         else
-            t->set_values[element_key(*col, element)] = v;
+            t->set_values[element_key(*col, element)].set(from, v);
     }
     Writer w;
     w.u32(transaction).u32(c.forced_outcome.value_or(outcome));
@@ -535,10 +549,9 @@ void get_variable(Context& c) {
         } else {
             const std::uint32_t total = t->elements(*col);
             const std::uint32_t count = std::min(std::max(swath, 1u), total - element);
-            const std::uint32_t recno = t->records.empty() ? t->next_recno : t->records.back().recno;
             w.u32(count);
             for (std::uint32_t e = element; e < element + count; ++e)
-                write_value(w, col->type, element_value(*t, *col, e, recno));
+                write_value(w, col->type, current_element_value(*t, *col, e));
         }
     }
     reply_when_due(c, kGetVariableAck, w);
@@ -569,10 +582,17 @@ void deliver_advises(Engine& e) {
             if (!t) continue;
             std::vector<const TableRecord*> batch;
             const std::uint32_t most = a.max_recs == 0 ? kMaxBatch : std::min(a.max_recs, kMaxBatch);
-            for (auto& r : t->records)
-                if (r.recno >= a.next_recno && batch.size() < most) batch.push_back(&r);
+            // The records are in number order: the batch starts at the first
+            // one due and takes the next ones.
+            auto from = std::lower_bound(t->records.begin(), t->records.end(), a.next_recno,
+                                         [](const TableRecord& r, std::uint32_t n) { return r.recno < n; });
+            for (; from != t->records.end() && batch.size() < most; ++from) batch.push_back(&*from);
             if (batch.empty()) continue;
             Writer w;
+            // About what the batch takes: the record heads and 8 bytes a value.
+            std::size_t per_record = 20;
+            for (auto& [index, elements] : a.columns) per_record += 8 * elements.size();
+            w.reserve(16 + batch.size() * per_record);
             w.u32(transaction);
             const std::vector<ValueKind> kinds = a.formatted ? std::vector<ValueKind>{} : batch_kinds(*t, a);
             if (a.monitor) {
@@ -669,12 +689,11 @@ bool add_wide_logger_table(StandInServer& server, const std::string& device, con
         const std::uint64_t step = std::uint64_t(t.interval_ns / 1000000);
         const std::uint64_t newest = w.clock.now_ms / step;
         const std::uint64_t first = newest + 1 - std::min<std::uint64_t>(records, newest + 1);
-        auto station = w.stations.find(d->id);
-        const std::int64_t offset = station == w.stations.end() ? 0 : station->second.clock_offset_ns;
+        const std::int64_t offset = logger_clock_offset(w, d->id);
         for (std::uint64_t r = first; r <= newest && records; ++r)
             t.records.push_back({std::uint32_t(r), logger_stamp(scan_stamp(r * step), offset)});
         t.next_recno = std::uint32_t(newest + 1);
-        t.next_due_ms = (newest + 1) * step;
+        start_table_at(t, (newest + 1) * step, offset);
         auto same = std::find_if(tables->begin(), tables->end(), [&](const LoggerTable& x) { return x.name == table; });
         if (same != tables->end())
             *same = std::move(t);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <set>
 
 #include "device_world.h"
 
@@ -103,6 +105,19 @@ LoggerTable lt_inlocs_table(std::uint32_t type) {
     return table("Inlocs", kSecond, std::move(cols));
 }
 
+// The table of an input-locations area (one that keeps its list as setting
+// 14); nothing for other areas. A list that does not read gives no columns.
+std::optional<LoggerTable> lt_inlocs_area_table(const CollectArea& area) {
+    auto it = area.settings.find(kInputLocationsSetting);
+    if (it == area.settings.end()) return std::nullopt;
+    Reader r(it->second);
+    try {
+        return input_locations_table(area.name, read_input_locations(r));
+    } catch (const Malformed&) {
+        return input_locations_table(area.name, {});
+    }
+}
+
 std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     std::vector<LoggerTable> out;
     // The NTCIP environmental sensor stations have no tables of their own.
@@ -119,6 +134,8 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
                 {col("Array_ID", 21, ""), col("Day", 21, "", {}, ""), col("Hour_Minute", 21, "", {}, ""),
                  col("Batt_Volt", 24, "Volts", {}, "Min"), col("Temp_C", 24, "Deg C", {}, "Avg")}));
         }
+        for (auto& area : w.device_state(d).areas)
+            if (auto inlocs = lt_inlocs_area_table(area)) out.push_back(std::move(*inlocs));
         return out;
     }
     ColumnDef station = col("StationName", 11, "", {16});
@@ -172,6 +189,12 @@ std::vector<LoggerTable> tables_for(World& w, const Device& d) {
     }
     for (auto& area : w.device_state(d).areas) {
         if (area.name == "Public" || area.name == "Status") continue;
+        // An input-locations area writes a table of its own, whatever
+        // tables it names.
+        if (auto inlocs = lt_inlocs_area_table(area)) {
+            out.push_back(std::move(*inlocs));
+            continue;
+        }
         auto it = area.settings.find(1);
         if (it == area.settings.end()) continue;
         Reader r(it->second);
@@ -196,32 +219,72 @@ std::uint64_t lt_step_ms(const LoggerTable& t) {
     return std::uint64_t(std::max<std::int64_t>(t.interval_ns / 1000000, 1));
 }
 
-// Adds the records due by the clock. A record's number is the count of the
-// table's intervals since the scan clock's time 0 (the moment it was due,
-// divided by the interval), so a restarted server numbers the records of
-// its loggers on from where it left off; a record the status poll took on
-// demand may have run ahead, and later ones follow it. Its time stamp is
-// the logger's clock (offset_ns ahead of the server's).
-void fill(LoggerTable& t, std::uint64_t now_ms, std::int64_t offset_ns) {
-    const std::uint64_t step = lt_step_ms(t);
-    if (t.next_due_ms > now_ms) return;
-    std::uint64_t due = (now_ms - t.next_due_ms) / step + 1;
-    if (due > kMaxScanCatchUp) {  // skip over what no one can have seen
-        t.next_due_ms += (due - kMaxScanCatchUp) * step;
-        due = kMaxScanCatchUp;
+std::int64_t lt_floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The logger's time at which the record of interval `index` falls due.
+std::int64_t lt_index_stamp(const LoggerTable& t, std::int64_t index) { return kScanEpoch + index * t.interval_ns; }
+
+// The virtual-clock moment at which the logger's clock reaches the table's
+// next interval.
+void lt_set_due(LoggerTable& t, std::int64_t offset_ns) {
+    const std::int64_t server_ns = lt_index_stamp(t, t.next_index) - offset_ns;
+    if (server_ns <= kScanEpoch) {
+        t.next_due_ms = 0;
+        return;
     }
-    for (std::uint64_t i = 0; i < due; ++i) {
-        const std::uint32_t recno = std::max(std::uint32_t(t.next_due_ms / step), t.next_recno);
-        t.records.push_back({recno, logger_stamp(scan_stamp(t.next_due_ms), offset_ns)});
-        t.next_recno = recno + 1;
-        t.next_due_ms += step;
-        while (t.records.size() > t.size) t.records.pop_front();
-    }
+    t.next_due_ms = std::uint64_t((server_ns - kScanEpoch + 999999) / 1000000);
 }
 
-std::int64_t lt_clock_offset(const World& w, std::uint32_t device) {
-    auto it = w.stations.find(device);
-    return it == w.stations.end() ? 0 : it->second.clock_offset_ns;
+// Drops the records the table no longer keeps and the client settings
+// that only they held.
+void lt_keep_size(LoggerTable& t) {
+    if (t.records.size() <= t.size) return;
+    while (t.records.size() > t.size) t.records.pop_front();
+    const std::uint32_t oldest = t.records.front().recno;
+    for (auto& [key, v] : t.set_values) v.forget_before(oldest);
+    for (auto& [key, v] : t.set_texts) v.forget_before(oldest);
+}
+
+// The values of the live columns at this moment.
+std::shared_ptr<const std::map<std::string, double>> lt_live_now(const LoggerTable& t) {
+    if (!t.live) return nullptr;
+    auto values = std::make_shared<std::map<std::string, double>>();
+    for (const ColumnDef& c : t.columns)
+        if (auto v = t.live(c.name)) (*values)[c.name] = *v;
+    return values;
+}
+
+// Adds the records due by the clock. The table runs on the logger's clock
+// (offset_ns ahead of the server's): a record falls due when that clock
+// reaches a whole interval and carries that time. Its number is the count
+// of the table's intervals since the scan clock's time 0 at the server's
+// moment it fell due, so a restarted server numbers the records of its
+// loggers on from where it left off; a record the status poll took on
+// demand may have run ahead, and later ones follow it. A clock set back
+// makes the next record at its next whole interval.
+void fill(LoggerTable& t, std::uint64_t now_ms, std::int64_t offset_ns) {
+    const std::int64_t logger_now = logger_stamp(scan_stamp(now_ms), offset_ns);
+    const std::int64_t now_index = lt_floor_div(logger_now - kScanEpoch, t.interval_ns);
+    if (t.next_index > now_index + 1) t.next_index = now_index + 1;
+    if (t.next_index <= now_index) {
+        std::int64_t due = now_index - t.next_index + 1;
+        if (due > std::int64_t(kMaxScanCatchUp)) {  // skip over what no one can have seen
+            t.next_index += due - std::int64_t(kMaxScanCatchUp);
+            due = kMaxScanCatchUp;
+        }
+        const std::uint64_t step = lt_step_ms(t);
+        const auto live = lt_live_now(t);
+        for (std::int64_t i = 0; i < due; ++i) {
+            const std::int64_t stamp = lt_index_stamp(t, t.next_index);
+            const std::uint64_t server_ms = scan_clock_ms_at(logger_stamp(stamp, -offset_ns));
+            const std::uint32_t recno = std::max(std::uint32_t(server_ms / step), t.next_recno);
+            t.records.push_back({recno, stamp, live});
+            t.next_recno = recno + 1;
+            ++t.next_index;
+        }
+        lt_keep_size(t);
+    }
+    lt_set_due(t, offset_ns);
 }
 
 // The lowest "next record" (setting 13) that a collect area writing the
@@ -254,6 +317,17 @@ std::uint32_t LoggerTable::elements(const ColumnDef& c) const {
     return n;
 }
 
+std::int64_t logger_clock_offset(const World& w, std::uint32_t device) {
+    auto it = w.stations.find(device);
+    return it == w.stations.end() ? 0 : it->second.clock_offset_ns;
+}
+
+void start_table_at(LoggerTable& t, std::uint64_t clock_ms, std::int64_t offset_ns) {
+    const std::int64_t logger_then = logger_stamp(scan_stamp(clock_ms), offset_ns);
+    t.next_index = -lt_floor_div(-(logger_then - kScanEpoch), t.interval_ns);  // rounded up
+    lt_set_due(t, offset_ns);
+}
+
 std::int64_t scan_stamp(std::uint64_t clock_ms) { return kScanEpoch + std::int64_t(clock_ms) * 1000000; }
 
 std::int64_t logger_stamp(std::int64_t server_ns, std::int64_t offset_ns) {
@@ -264,7 +338,7 @@ std::int64_t logger_stamp(std::int64_t server_ns, std::int64_t offset_ns) {
 }
 
 std::int64_t logger_clock_stamp(const World& w, std::uint32_t device, std::uint64_t clock_ms) {
-    return logger_stamp(scan_stamp(clock_ms), lt_clock_offset(w, device));
+    return logger_stamp(scan_stamp(clock_ms), logger_clock_offset(w, device));
 }
 
 std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns) {
@@ -280,7 +354,7 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
         // A logger that has been running: its last few records are there,
         // and those a collect area has not collected yet (the server was
         // down while the logger went on logging), as many as the table keeps.
-        const std::int64_t offset = lt_clock_offset(w, d.id);
+        const std::int64_t offset = logger_clock_offset(w, d.id);
         for (auto& t : it->second) {
             const std::uint64_t step = lt_step_ms(t);
             const std::uint64_t newest = w.clock.now_ms / step;
@@ -289,7 +363,7 @@ std::vector<LoggerTable>* logger_tables(World& w, const Device& d) {
                 const std::uint64_t kept = std::min<std::uint64_t>(t.size, kMaxScanCatchUp);
                 back = std::max(back, std::min<std::uint64_t>(newest - *next, kept - 1));
             }
-            t.next_due_ms = (newest - back) * step;
+            start_table_at(t, (newest - back) * step, offset);
             t.next_recno = std::uint32_t(newest - back);
             fill(t, w.clock.now_ms, offset);
         }
@@ -345,7 +419,7 @@ bool scan_logger_tables(World& w, std::uint64_t now_ms) {
     if (!w.logger_tables) return false;
     bool added = false;
     for (auto& [id, tables] : w.logger_tables->by_device) {
-        const std::int64_t offset = lt_clock_offset(w, id);
+        const std::int64_t offset = logger_clock_offset(w, id);
         for (auto& t : tables) {
             const std::size_t before = t.next_recno;
             fill(t, now_ms, offset);
@@ -390,7 +464,21 @@ ValueKind value_kind(const LoggerTable& t, const ColumnDef& c) {
     return ValueKind::Zero;  // ProgErrors, WatchdogErrors, SkippedRecord
 }
 
-double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
+namespace {
+
+// The calendar fields of a logger time (ns since 1990-01-01).
+std::tm lt_calendar(std::int64_t stamp) {
+    constexpr std::int64_t kUnixTo1990Seconds = 631152000;
+    const std::time_t seconds = std::time_t(lt_floor_div(stamp, kSecond) + kUnixTo1990Seconds);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    return parts;
+}
+
+}  // namespace
+
+double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const TableRecord& rec) {
+    const std::uint32_t recno = rec.recno;
     const double r = recno;
     switch (k) {
         case ValueKind::Battery:
@@ -411,10 +499,14 @@ double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std
             return double((recno * 7u) % 5) * 0.2;
         case ValueKind::ArrayId:
             return t.name == "final_storage_2" ? 160 : 101;
+        // The array loggers' time fields: day of year and hhmm of the
+        // record's own time.
         case ValueKind::Day:
-            return 1 + (recno / 1440) % 365;
-        case ValueKind::HourMinute:
-            return double((recno % 24) * 100 + recno % 60);
+            return lt_calendar(rec.stamp).tm_yday + 1;
+        case ValueKind::HourMinute: {
+            const std::tm parts = lt_calendar(rec.stamp);
+            return parts.tm_hour * 100 + parts.tm_min;
+        }
         case ValueKind::InfoSize:
             return lt_info_size(c, e);
         case ValueKind::InfoFillDays:
@@ -430,26 +522,70 @@ double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std
     return 0;
 }
 
-double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, std::uint32_t recno) {
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const TableRecord& r) {
     if (!t.set_values.empty()) {
         auto set = t.set_values.find(element_key(c, e));
-        if (set != t.set_values.end()) return set->second;
+        if (set != t.set_values.end())
+            if (const double* v = set->second.at(r.recno)) return *v;
     }
-    if (t.live)
+    if (r.live) {
+        auto v = r.live->find(c.name);
+        if (v != r.live->end()) return v->second;
+    } else if (t.live) {  // a record made before live values were kept
         if (auto v = t.live(c.name)) return *v;
-    return computed_value(value_kind(t, c), t, c, e, recno);
+    }
+    return computed_value(value_kind(t, c), t, c, e, r);
 }
 
-std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e,
-                         const std::string& device) {
-    auto set = t.set_texts.find(element_key(c, e));
-    if (set != t.set_texts.end()) return set->second;
+double current_element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t e) {
+    auto set = t.set_values.find(element_key(c, e));
+    if (set != t.set_values.end()) return set->second.current();
+    if (!t.records.empty()) return element_value(t, c, e, t.records.back());
+    return element_value(t, c, e, TableRecord{t.next_recno, lt_index_stamp(t, t.next_index)});
+}
+
+std::uint32_t set_value_first_record(const LoggerTable& t) {
+    return t.records.empty() ? t.next_recno : t.records.back().recno;
+}
+
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t e, const std::string& device,
+                         const TableRecord* r) {
+    auto set = t.set_texts.empty() ? t.set_texts.end() : t.set_texts.find(element_key(c, e));
+    if (set != t.set_texts.end()) {
+        if (!r) return set->second.current();
+        if (const std::string* text = set->second.at(r->recno)) return *text;
+    }
     if (c.name == "StationName") return device;
     if (c.name == "OSVersion") return "QL1000.Std.07.02";
     if (c.name == "CompileResults") return "Compiled in PipelineMode.";
     if (c.name == "DataTableName") return e == 0 ? "Public" : "Hourly";
     if (c.name == "Label") return e == 0 ? "North" : "South";
     return {};
+}
+
+std::vector<InputLocation> read_input_locations(Reader& r) {
+    constexpr std::size_t kMaxLocations = 4096;
+    const std::uint32_t count = r.u32();
+    if (count > kMaxLocations || count > r.left() / 6) throw Malformed("location count beyond the body");
+    std::vector<InputLocation> out;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint16_t number = r.u16();
+        out.push_back({number, r.wstr()});
+    }
+    return out;
+}
+
+LoggerTable input_locations_table(const std::string& area, const std::vector<InputLocation>& list) {
+    LoggerTable t = table(area, kSecond, {});
+    t.source = "input locations";
+    std::set<std::string> seen;
+    for (const InputLocation& l : list) {
+        if (l.label.empty() || !seen.insert(l.label).second) continue;
+        ColumnDef c = col(l.label, 9, "");
+        c.modifying = 1;
+        t.columns.push_back(std::move(c));
+    }
+    return t;
 }
 
 void write_value(Writer& w, std::uint32_t type, double v) {

@@ -3,10 +3,13 @@
 // its collect areas write; an array-based logger has its final-storage
 // areas as tables. The scan clock (the virtual clock the tests move) adds a
 // record to each table every interval, numbered by the intervals since the
-// scan clock's time 0 (so the numbers go on across a restart) and stamped
-// with the logger's clock; values are computed from the record number, so
-// they are plausible and repeatable, and variables set by
-// clients (276) take effect from the next record on. "DataTableInfo" holds
+// scan clock's time 0 (so the numbers go on across a restart). The tables
+// run on the logger's own clock: a record falls due when that clock reaches
+// a whole interval and is stamped with that time. Values are computed from
+// the record (its number, or its time for the array loggers' time fields),
+// so they are plausible and repeatable; variables set by clients (276) and
+// the values that follow the logger's state (free space) are those of the
+// moment the record was made. "DataTableInfo" holds
 // per table a CPU and a card copy ((i,1), (i,2); one entry (i) on types 54,
 // 64 and 66); "Status" holds the free space of the logger's drives.
 #pragma once
@@ -44,6 +47,37 @@ struct ColumnDef {
 struct TableRecord {
     std::uint32_t recno;
     std::int64_t stamp;  // ns since 1990-01-01 by the logger's clock
+    // The values of the table's live columns when the record was made.
+    std::shared_ptr<const std::map<std::string, double>> live = nullptr;
+};
+
+// A value clients set (276) with the records it holds for: each setting
+// holds from a record on (set_value_first_record), so earlier records keep
+// what was measured when they were made.
+template <class T>
+struct SetValue {
+    std::vector<std::pair<std::uint32_t, T>> since;  // (first record, value), oldest first
+
+    // The value holds from record `from` on (a later setting of the same
+    // record replaces it).
+    void set(std::uint32_t from, T value) {
+        while (!since.empty() && since.back().first >= from) since.pop_back();
+        since.emplace_back(from, std::move(value));
+    }
+    // The value record `recno` holds; null when it was made before any setting.
+    const T* at(std::uint32_t recno) const {
+        for (auto it = since.rbegin(); it != since.rend(); ++it)
+            if (it->first <= recno) return &it->second;
+        return nullptr;
+    }
+    const T& current() const { return since.back().second; }
+    std::uint32_t current_since() const { return since.back().first; }
+    // Forgets the settings no record from `oldest` on holds.
+    void forget_before(std::uint32_t oldest) {
+        std::size_t keep = 0;
+        while (keep + 1 < since.size() && since[keep + 1].first <= oldest) ++keep;
+        if (keep) since.erase(since.begin(), since.begin() + std::ptrdiff_t(keep));
+    }
 };
 
 struct LoggerTable {
@@ -53,12 +87,17 @@ struct LoggerTable {
     std::vector<ColumnDef> columns;
     std::deque<TableRecord> records;
     std::uint32_t next_recno = 0;
-    std::uint64_t next_due_ms = 0;  // virtual clock
+    // The next record falls due when the logger's clock reaches interval
+    // `next_index` (counted from the scan clock's time 0), which is the
+    // virtual-clock moment `next_due_ms` by the logger's clock offset.
+    std::int64_t next_index = 0;
+    std::uint64_t next_due_ms = 0;
     // Values set by clients: element key ("Temp(2)") -> value, and texts.
-    std::map<std::string, double> set_values;
-    std::map<std::string, std::string> set_texts;
+    std::map<std::string, SetValue<double>> set_values;
+    std::map<std::string, SetValue<std::string>> set_texts;
     // Values that follow the logger's state rather than the record number
     // (the free space of its drives), by column name; nothing for others.
+    // A record keeps those of the moment it was made.
     std::function<std::optional<double>(const std::string& column)> live;
     // A clone's source table: values set on the source show in the clone too.
     std::string source;
@@ -97,6 +136,12 @@ std::int64_t logger_stamp(std::int64_t server_ns, std::int64_t offset_ns);
 std::int64_t logger_clock_stamp(const World& w, std::uint32_t device, std::uint64_t clock_ms);
 // The virtual-clock moment of a server time (0 for times before its start).
 std::uint64_t scan_clock_ms_at(std::int64_t stamp_ns);
+// The table's next record is the first that falls due on the logger's
+// clock (offset_ns ahead of the server's) at or after the virtual-clock
+// moment `clock_ms`.
+void start_table_at(LoggerTable& t, std::uint64_t clock_ms, std::int64_t offset_ns);
+// A logger's clock offset (what Set Clock gave it).
+std::int64_t logger_clock_offset(const World& w, std::uint32_t device);
 // The tables of a logger (made on first use, filled up to the clock); null
 // for a device that is no logger.
 std::vector<LoggerTable>* logger_tables(World& w, const Device& d);
@@ -131,11 +176,22 @@ ValueKind value_kind(const LoggerTable& t, const ColumnDef& c);
 // The computed value of an element of a record (what element_value gives
 // when no client set the element and the table has no live values).
 double computed_value(ValueKind k, const LoggerTable& t, const ColumnDef& c, std::uint32_t element,
-                      std::uint32_t recno);
+                      const TableRecord& r);
 // One value of an element (0-based flat index) of a record.
-double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, std::uint32_t recno);
-std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element,
-                         const std::string& device);
+double element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const TableRecord& r);
+// The element's value now: the one a client set last, else that of the
+// newest record.
+double current_element_value(const LoggerTable& t, const ColumnDef& c, std::uint32_t element);
+// The first record a value a client sets now (276) holds for. The columns
+// a client may set live in tables of the logger's present values (Public,
+// Status, input locations, ports and flags), whose newest record is what
+// the logger holds now: a client that sets a value and reads the table
+// back sees it there at once. The records made before it keep what was
+// measured when they were made.
+std::uint32_t set_value_first_record(const LoggerTable& t);
+// A text of a record (the newest when none is given).
+std::string element_text(const LoggerTable& t, const ColumnDef& c, std::uint32_t element, const std::string& device,
+                         const TableRecord* r = nullptr);
 // Writes one value by data type.
 void write_value(Writer& w, std::uint32_t type, double v);
 // Reads one value by data type (the same widths as write_value; codes that
@@ -146,6 +202,18 @@ double read_value(Reader& r, std::uint32_t type);
 double read_variable_value(Reader& r, std::uint32_t type);
 // The element key "Temp" or "Temp(2,3)" of a flat element index.
 std::string element_key(const ColumnDef& c, std::uint32_t element);
+
+// An input location of an input-locations area: the list of message 326
+// and of the area's setting 14.
+struct InputLocation {
+    std::uint16_t number;
+    std::string label;
+};
+constexpr std::uint32_t kInputLocationsSetting = 14;
+// The list: count, then number and label each (throws Malformed).
+std::vector<InputLocation> read_input_locations(Reader& r);
+// The table of an input-locations area: a column per location, named by its label.
+LoggerTable input_locations_table(const std::string& area, const std::vector<InputLocation>& list);
 
 // Advises running on data-broker sessions (kept with the session).
 struct BrokerAdvise {

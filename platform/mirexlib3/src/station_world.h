@@ -82,7 +82,13 @@ struct StationState {
     struct Variables {
         std::map<std::string, double> values;
         std::map<std::string, std::string> texts;
+        // The record from which each value or text holds (none: every
+        // record), and the values set before, which the records made before
+        // it hold: (first record, value), oldest first, at most kMaxEarlier.
+        std::map<std::string, std::uint32_t> since;
+        std::map<std::string, std::vector<std::pair<std::uint32_t, double>>> earlier;
     };
+    static constexpr std::size_t kMaxEarlier = 16;
     std::map<std::string, Variables> variables;
     std::size_t variable_count() const;
 };
@@ -129,7 +135,9 @@ void load_stations_json(World& w, const void* json_object);
 // The loggers' own memory in the state file: {"<logger>": {"clockOffsetNs":
 // n, "program": {"name": "...", "hex": "..."}, "compileResult": "...",
 // "files": {...} (handlers_logger_files.cpp), "variables": {"<table>":
-// {"values": {"<element>": 1.5 | "NAN"}, "texts": {"<element>": "..."}}}}}.
+// {"values": {"<element>": 1.5 | "NAN"}, "texts": {"<element>": "..."},
+// "since": {"<element>": first record}, "earlier": {"<element>": [[first
+// record, 1.5 | "NAN"], ...]}}}}}.
 // Loggers the map no longer holds are left out; unknown members are passed
 // over. Applying throws (JsonPathError) on a value it cannot take.
 void store_stations_state_json(const World& w, void* json_object);

@@ -1,4 +1,5 @@
 #include "world.h"
+#include "handlers_station.h"
 #include "json_path.h"
 #include "qel/platform/codepage.h"
 
@@ -449,7 +450,7 @@ World World::built_in() {
     w.settings[28] = b(false);
 
     std::uint32_t com = w.add_device(11, "ComPort_1", "");
-    (void)com;
+    w.set_com_port_id(com, "COM1");
     w.add_device(18, "Riverside", "ComPort_1");
     w.add_device(20, "Hilltop", "ComPort_1");
     w.add_device(23, "IPPort_1", "");
@@ -789,6 +790,7 @@ TrellanNode* World::trellan_node(std::uint32_t address) {
 
 namespace {
 constexpr const char* kBadPathPort = "ComPort_Trials";
+constexpr const char* kBadPathTrellanPort = "TrellanPort_Trials";
 constexpr const char* kSecuredLogger = "Secured_Gate";
 constexpr const char* kSilentLogger = "Silent_Quarry";
 constexpr const char* kSlowLogger = "Slow_Reservoir";
@@ -797,14 +799,26 @@ constexpr const char* kFileControlLogger = "Lakeside";
 
 void World::add_bad_path_loggers() {
     if (find_device(kBadPathPort)) return;
-    if (!add_device(11, kBadPathPort, "")) return;
+    const std::uint32_t port = add_device(11, kBadPathPort, "");
+    if (!port) return;
+    set_com_port_id(port, "COM2");
     // Array-based loggers for the link checks; a table-based one (as Weir)
     // whose tables the Collect tab lists.
     for (const char* logger : {kSecuredLogger, kSilentLogger}) add_device(18, logger, kBadPathPort);
     add_device(32, kSlowLogger, kBadPathPort);
-    // And one that behaves, of a type with a file system (an LX104), so
-    // that File Control can be tried on its drives.
-    add_device(44, kFileControlLogger, kBadPathPort);
+    // And one that behaves, of a type with a file system (an LX104, which
+    // talks Trellan: through a Trellan port on the COM port), so that File
+    // Control can be tried on its drives.
+    if (add_device(36, kBadPathTrellanPort, kBadPathPort)) add_device(44, kFileControlLogger, kBadPathTrellanPort);
+}
+
+void World::set_com_port_id(std::uint32_t port, const std::string& com) {
+    constexpr std::uint32_t kComPortId = 15;
+    const Device* d = device_by_id(port);
+    if (!d) return;
+    Writer w;
+    w.astr(com);
+    device_state(*d).settings[kComPortId] = w.take();
 }
 
 void World::attach_bad_path_loggers() {
@@ -815,6 +829,13 @@ void World::attach_bad_path_loggers() {
     if (StationState* s = logger(kSecuredLogger)) s->security_code = 4321;
     if (StationState* s = logger(kSilentLogger)) s->answers = false;
     if (StationState* s = logger(kSlowLogger)) s->link_baud = 1200;
+    // The logger runs the program its files show running, so its status
+    // and its file control tell the same.
+    if (StationState* s = logger(kFileControlLogger); s && !s->has_program) {
+        std::vector<std::uint32_t> ids;
+        station_takes_program(*this, find_device(kFileControlLogger)->id, default_program_name(),
+                              default_program_image(), 0, ids);
+    }
 }
 
 World World::from_json_text(const std::string& text, Reading reading) {
@@ -868,6 +889,10 @@ World World::world_from_json(const void* doc, void* device_rows) {
             w.settings.clear();
             w.load_settings_json(&v);
         });
+        // A world that lists its devices replaces the built-in map, and with
+        // it the settings the built-in devices were given (a device of the
+        // list that takes a built-in one's id starts from its own defaults).
+        if (device_rows || j.contains("devices")) w.device_states.clear();
         if (device_rows) w.load_device_rows(device_rows);
         part("devices", [&](const json& v) { w.load_devices_json(&v); });
         part("netmapVersion", [&](const json& v) { w.netmap_version = as_u32(v, "netmapVersion"); });

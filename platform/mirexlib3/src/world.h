@@ -154,12 +154,15 @@ public:
     // loggers that go wrong: "Secured_Gate" checks its security code (4321),
     // "Silent_Quarry" does not answer, "Slow_Reservoir" sits on a 1200-baud
     // link, so that a collection of its tables takes minutes; a fourth,
-    // "Lakeside", an LX104 that behaves, has drives for File Control. The devices
+    // "Lakeside", an LX104 that behaves (behind a Trellan port on that COM
+    // port), has drives for File Control. The devices
     // join the map here; their behaviour, by name, once the state file has
     // given the map (attach_bad_path_loggers).
     bool bad_path_loggers = false;
     void add_bad_path_loggers();
     void attach_bad_path_loggers();
+    // The serial port a COM-port device opens (its setting 15).
+    void set_com_port_id(std::uint32_t port, const std::string& com);
     // How a world or state file is read. Streamed, the usual way, takes a
     // plain device list (objects of "type", "name", "parent" and "id")
     // straight into the map, without a JSON tree of it; a file it cannot

@@ -123,6 +123,16 @@ void store_stations_state_json(const World& w, void* p) {
                 json values = json::object();
                 for (auto& [key, value] : v.values) values[key] = variable_number(value);
                 tables[table] = json{{"values", std::move(values)}, {"texts", v.texts}};
+                if (!v.since.empty()) tables[table]["since"] = v.since;
+                if (!v.earlier.empty()) {
+                    json earlier = json::object();
+                    for (auto& [key, list] : v.earlier) {
+                        json entries = json::array();
+                        for (auto& [from, value] : list) entries.push_back(json::array({from, variable_number(value)}));
+                        earlier[key] = std::move(entries);
+                    }
+                    tables[table]["earlier"] = std::move(earlier);
+                }
             }
             o["variables"] = std::move(tables);
         }
@@ -171,6 +181,20 @@ void apply_stations_state_json(World& w, const void* p) {
                     if (text.size() > StationState::kMaxVariableText) throw std::runtime_error("the text is too long");
                     kept.texts[key] = std::move(text);
                 });
+                part("since", [&](const std::string& key, const json& x) {
+                    if (kept.values.count(key) || kept.texts.count(key)) kept.since[key] = x.get<std::uint32_t>();
+                });
+                part("earlier", [&](const std::string& key, const json& x) {
+                    if (!kept.values.count(key)) return;
+                    if (!x.is_array() || x.size() > StationState::kMaxEarlier)
+                        throw std::runtime_error("must be a list of at most 16 earlier values");
+                    std::vector<std::pair<std::uint32_t, double>> list;
+                    for (const json& entry : x) {
+                        if (!entry.is_array() || entry.size() != 2) throw std::runtime_error("must be [record, value]");
+                        list.emplace_back(entry[0].get<std::uint32_t>(), variable_number(entry[1]));
+                    }
+                    kept.earlier[key] = std::move(list);
+                });
                 count += kept.values.size() + kept.texts.size();
                 if (count > StationState::kMaxVariables) throw std::runtime_error("more values than a logger keeps");
             });
@@ -185,8 +209,18 @@ void restore_station_variables(const World& w, std::uint32_t device, std::vector
     for (LoggerTable& t : tables) {
         auto kept = it->second.variables.find(t.name);
         if (kept == it->second.variables.end()) continue;
-        for (auto& [key, value] : kept->second.values) t.set_values[key] = value;
-        for (auto& [key, text] : kept->second.texts) t.set_texts[key] = text;
+        // Each from the record it was set for: the records before it keep what they held.
+        auto since = [&](const std::string& key) {
+            auto it = kept->second.since.find(key);
+            return it == kept->second.since.end() ? 0u : it->second;
+        };
+        for (auto& [key, value] : kept->second.values) {
+            auto earlier = kept->second.earlier.find(key);
+            if (earlier != kept->second.earlier.end())
+                for (auto& [from, v] : earlier->second) t.set_values[key].set(from, v);
+            t.set_values[key].set(since(key), value);
+        }
+        for (auto& [key, text] : kept->second.texts) t.set_texts[key].set(since(key), text);
     }
 }
 

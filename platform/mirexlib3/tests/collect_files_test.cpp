@@ -9,6 +9,7 @@
 
 #include "qel/core/data_file_headers.h"
 #include "qel/platform/files_testing.h"
+#include "qel/platform/mirex_standin_files.h"
 #include "qel/platform/mirex_standin_status.h"
 #include "qel/xml/element.h"
 
@@ -18,11 +19,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -138,13 +142,14 @@ protected:
         fs::remove_all(dir);
     }
     fs::path work() const { return dir / "work"; }
-    void start() {
+    // Starts the server on work(), named relative to the current folder when asked.
+    void start(bool relative = false) {
         peer.reset();
         server = std::make_unique<StandInServer>();
         StandInOptions o;
         o.port = 0;
         o.support_ip = false;
-        o.work_dir = work().string();
+        o.work_dir = relative ? work().lexically_relative(fs::current_path()).string() : work().string();
         o.log = [](const std::string&) {};
         std::string err;
         ASSERT_TRUE(server->start(o, &err)) << err;
@@ -470,6 +475,131 @@ TEST_F(CollectFiles, NumbersReadBackExactly) {
     EXPECT_TRUE(free_space);
 }
 
+// Not a number and the infinities are written as the suite writes them
+// (NAN, INF, -INF; NaN, the xs:float form, in XML), and a round number of
+// bytes without an exponent.
+TEST_F(CollectFiles, SpecialAndRoundNumbersAsTheSuiteWritesThem) {
+    unschedule("Weir", "Hourly");
+    std::uint64_t used = 0;  // the drive's files take their share
+    for (const auto& f : qel::mirex::logger_files(*server, "Weir"))
+        if (f.path.rfind("CPU:", 0) == 0) used += f.size;
+    ASSERT_TRUE(qel::mirex::set_drive_capacity(*server, "Weir", "CPU", 500000 + used));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "SetPoint", std::nan("")));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "Temp(1)", HUGE_VAL));
+    ASSERT_TRUE(qel::mirex::set_table_value(*server, "Weir", "Public", "Temp(2)", -HUGE_VAL));
+    collect("Weir", "Public", "public.dat", 3, 28, 3);
+    collect("Weir", "Status", "status.dat", 3, 28, 3);
+    server->advance_clock(20000);
+    ASSERT_EQ(poll(), 1u);
+    const auto lines = crlf_lines(read_file(work() / "public.dat"));
+    ASSERT_GT(lines.size(), 4u);
+    const auto names = csv_fields(lines[1]), values = csv_fields(lines.back());
+    const std::map<std::string, std::string> expected = {{"SetPoint", "NAN"}, {"Temp(1)", "INF"}, {"Temp(2)", "-INF"}};
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+        if (auto it = expected.find(names[i]); it != expected.end()) {
+            EXPECT_EQ(values[i], it->second) << names[i];
+            ++seen;
+        }
+    EXPECT_EQ(seen, expected.size());
+    const auto status = crlf_lines(read_file(work() / "status.dat"));
+    ASSERT_GT(status.size(), 4u);
+    const auto status_names = csv_fields(status[1]), status_values = csv_fields(status.back());
+    const auto free = std::find(status_names.begin(), status_names.end(), "CPUDriveFree");
+    ASSERT_NE(free, status_names.end());
+    EXPECT_EQ(status_values.at(std::size_t(free - status_names.begin())), "500000");
+
+    collect("Weir", "Public", "public.xml", 3, 28, 7);
+    server->advance_clock(2000);
+    ASSERT_EQ(poll(), 1u);
+    const std::string xml = read_file(work() / "public.xml");
+    EXPECT_NE(xml.find("<v>NaN</v>"), std::string::npos);
+    EXPECT_NE(xml.find("<v>INF</v><v>-INF</v>"), std::string::npos);
+    EXPECT_EQ(xml.find("nan"), std::string::npos);
+    EXPECT_EQ(xml.find("inf"), std::string::npos);
+}
+
+// An area that does not collect all on its first poll (25 false) takes the
+// newest records setting 26 names; in the at-most mode (24 = 3) a poll
+// takes at most setting 27's records, the oldest not collected first.
+TEST_F(CollectFiles, FirstPollAndAtMostTakeTheirCounts) {
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    collect("Weir", "Public", "counts.dat", 2, 28, 1);
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 25, {0x00}));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 26, be32(3)));
+    server->advance_clock(20000);
+    ASSERT_EQ(poll(), 1u);
+    auto recnos = [&] {
+        std::vector<std::uint32_t> out;
+        for (const auto& line : crlf_lines(read_file(work() / "counts.dat")))
+            out.push_back(std::uint32_t(number(csv_fields(line).at(1))));
+        return out;
+    };
+    auto first = recnos();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], first[0] + 1);
+    EXPECT_EQ(first[2], first[0] + 2);
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 24, be32(3)));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 27, be32(2)));
+    server->advance_clock(10000);
+    for (std::uint32_t polls = 1; polls <= 2; ++polls) {
+        ASSERT_EQ(poll(), 1u);
+        const auto now = recnos();
+        ASSERT_EQ(now.size(), 3u + 2 * polls);
+        for (std::size_t i = 1; i < now.size(); ++i) EXPECT_EQ(now[i], now[i - 1] + 1);
+    }
+}
+
+// Input-location labels a client chose with a tab, a carriage return and
+// a line feed: the text header keeps each of its lines one line (the
+// breaks as blanks), the XML file carries them as character references,
+// read back as they were.
+TEST_F(CollectFiles, ControlCharactersInNamesKeepTheHeaders) {
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    unschedule("Weir", "Public");
+    peer->send(u32(session) + "00000146 00000001 " + ustr("Odd") + "FF 00000003 0001 " + ustr("a\tb") + "0002 " +
+               ustr("c\rd") + "0003 " + ustr("e\nf") + "00");
+    for (;;) {
+        auto f = peer->frame();
+        ASSERT_TRUE(f);
+        if ((*f)[6] == 0x01 && (*f)[7] == 0x47) break;  // 327
+    }
+    collect("Weir", "Odd", "odd.dat", 3, 28, 3);
+    server->advance_clock(3000);
+    ASSERT_EQ(poll(), 1u);
+    const auto lines = crlf_lines(read_file(work() / "odd.dat"));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(csv_fields(lines[1]), (std::vector<std::string>{"TIMESTAMP", "RECORD", "a\tb", "c d", "e f"}));
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(csv_fields(lines[i]).size(), 5u) << lines[i];
+
+    collect("Weir", "Odd", "odd.xml", 3, 28, 7);
+    server->advance_clock(1000);
+    ASSERT_EQ(poll(), 1u);
+    Qel::Xml::Element root;
+    std::istringstream in(read_file(work() / "odd.xml"));
+    ASSERT_NO_THROW(root.input(in));
+    std::vector<std::string> names;
+    for (auto& field : *root.find_elem(u"head")->find_elem(u"fields"))
+        names.push_back(field->get_attr_str(u"name").c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"a\tb", "c\rd", "e\nf"}));
+}
+
+// A work folder named relative to the current one: the data files go into
+// it, not into a copy of its path inside it.
+TEST_F(CollectFiles, ARelativeWorkFolderHoldsTheFiles) {
+    stop();
+    start(true);
+    unschedule("Weir", "Hourly");
+    unschedule("Weir", "Status");
+    collect("Weir", "Public", "rel.dat", 2, 28, 3);
+    server->advance_clock(2000);
+    ASSERT_EQ(poll(), 1u);
+    EXPECT_TRUE(fs::exists(work() / "rel.dat"));
+    EXPECT_EQ(fs::path(area_text("Weir", "Public", 36)), work() / "rel.dat");
+}
+
 // The formats without a layout here are refused when they are set (325:
 // per-setting outcome 3), so no file carries another format's bytes under
 // their names; one already stored (a state file of an older server) fails
@@ -482,10 +612,27 @@ TEST_F(CollectFiles, FormatsWithoutALayoutAreRefused) {
     };
     ASSERT_TRUE(server->add_device(1, "Pit", "ComPort_1"));
     const Case cases[] = {
-        {"Weir", "Public", 28, 5, 3},        {"Weir", "Public", 28, 6, 3},        {"Weir", "Public", 28, 0, 3},
-        {"Weir", "Public", 28, 8, 3},        {"Weir", "Public", 28, 7, 1},        {"Weir", "Public", 28, 4, 1},
-        {"Pit", "final_storage_1", 6, 1, 3}, {"Pit", "final_storage_1", 6, 4, 3}, {"Pit", "final_storage_1", 6, 2, 1},
+        {"Weir", "Public", 28, 5, 3},
+        {"Weir", "Public", 28, 6, 3},
+        {"Weir", "Public", 28, 0, 3},
+        {"Weir", "Public", 28, 8, 3},
+        {"Weir", "Public", 28, 7, 1},
+        {"Weir", "Public", 28, 4, 1},
+        {"Pit", "final_storage_1", 6, 1, 3},
+        {"Pit", "final_storage_1", 6, 4, 3},
+        {"Pit", "final_storage_1", 6, 2, 1},
         {"Pit", "final_storage_1", 6, 3, 1},
+        // The older format pair: table ASCII with a text header only; the
+        // collect modes: since the last poll, or at most 27 records a poll.
+        {"Weir", "Public", 19, 1, 1},
+        {"Weir", "Public", 19, 2, 3},
+        {"Weir", "Public", 19, 3, 3},
+        {"Weir", "Public", 20, 4, 3},
+        {"Weir", "Public", 20, 5, 3},
+        {"Weir", "Public", 24, 2, 3},
+        {"Weir", "Public", 24, 4, 3},
+        {"Weir", "Public", 24, 3, 1},
+        {"Weir", "Public", 24, 1, 1},
     };
     std::uint32_t session = 20;
     for (const Case& c : cases) {
@@ -568,6 +715,18 @@ TEST_F(CollectFiles, AFormatChangeStartsANewFile) {
     EXPECT_EQ(read_file(text), tqa5);
     EXPECT_FALSE(fs::exists(work() / "changing_2.dat"));
     EXPECT_EQ(area_text("Weir", "Public", 36), binary.string());
+    // The expanded output name stays the area's own: a client that sends it
+    // back as the name (the Collect tab does) gets the next free name at the
+    // next change, not a name grown by another "_1".
+    EXPECT_EQ(area_text("Weir", "Public", 21), text.string());
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 17, astr(area_text("Weir", "Public", 21))));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 28, be32(7)));
+    server->advance_clock(1000);
+    ASSERT_EQ(poll(), 1u);
+    EXPECT_EQ(area_text("Weir", "Public", 36), (work() / "changing_2.dat").string());
+    EXPECT_EQ(area_text("Weir", "Public", 21), text.string());
+    EXPECT_FALSE(fs::exists(work() / "changing_1_1.dat"));
+    ASSERT_TRUE(server->set_area_setting("Weir", "Public", 28, be32(4)));
     std::string message;
     EXPECT_EQ(check(binary, Qel::data_file_tqb1, public_header("TQB1"), &message), 1) << message;
     auto recnos = tqb1_records(read_file(binary), public_header("TQB1").size());

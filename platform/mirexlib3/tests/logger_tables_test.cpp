@@ -1,14 +1,18 @@
 // The loggers' tables as a collection sees them, raw frames written from the
 // message layouts: record numbers and times that go on across a restart of
 // the server, records stamped with the logger's own clock, and the header
-// the collect area's settings 20 and 28 ask for. World: Com1 (id 1, type
-// 11) with the table loggers Weir (2) and Gate (3), whose clock runs two
-// hours ahead of the server's.
+// the collect area's settings 20 and 28 ask for; values as the logger
+// measured them when it made each record, the array loggers' time fields,
+// and input-locations areas across a restart. World: Com1 (id 1, type 11)
+// with the table loggers Weir (2), Gate (3), whose clock runs two hours ahead
+// of the server's, and Ahead (5), half an hour and a quarter second ahead;
+// and the array logger Arr (4).
 #include "peer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,15 +37,18 @@ const char* const kWorld = R"({
   "devices": [
     {"type": 11, "id": 1, "name": "Com1"},
     {"type": 32, "id": 2, "name": "Weir", "parent": "Com1"},
-    {"type": 32, "id": 3, "name": "Gate", "parent": "Com1"}
+    {"type": 32, "id": 3, "name": "Gate", "parent": "Com1"},
+    {"type": 1, "id": 4, "name": "Arr", "parent": "Com1"},
+    {"type": 32, "id": 5, "name": "Ahead", "parent": "Com1"}
   ],
-  "stations": {"Gate": {"clockOffsetMs": 7200000}}
+  "stations": {"Gate": {"clockOffsetMs": 7200000}, "Ahead": {"clockOffsetMs": 1800250}}
 })";
 
 // A data line of a text file without header: "time",record,values...
 struct Line {
     std::string time;
     std::uint32_t recno = 0;
+    std::vector<std::string> values;
 };
 
 std::vector<Line> records_of(const fs::path& file) {
@@ -55,6 +62,11 @@ std::vector<Line> records_of(const fs::path& file) {
         Line l;
         l.time = text.substr(1, close - 1);
         l.recno = std::uint32_t(std::stoul(text.substr(close + 2)));
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::stringstream rest(text.substr(close + 2));
+        std::string value;
+        std::getline(rest, value, ',');  // the record number
+        while (std::getline(rest, value, ',')) l.values.push_back(value);
         out.push_back(l);
     }
     return out;
@@ -83,14 +95,18 @@ protected:
     }
     // Starts the server on the work folder, its virtual clock at `clock_ms`,
     // logs on and opens the device sessions 9 (Weir) and 10 (Gate).
-    void start(std::uint32_t clock_ms) {
+    void start(std::uint64_t clock_ms) {
         qel::mirex::StandInOptions o;
         o.port = 0;
         o.support_ip = false;
         o.work_dir = work.string();
         std::string err;
         ASSERT_TRUE(server.start(o, &err)) << err;
-        server.advance_clock(clock_ms);
+        for (std::uint64_t left = clock_ms; left > 0;) {  // advance_clock takes at most 49 days
+            const std::uint32_t step = std::uint32_t(std::min<std::uint64_t>(left, 1u << 31));
+            server.advance_clock(step);
+            left -= step;
+        }
         peer = make_peer(Transport::InProcess, server);
         peer->send("00000001 00000005");
         ASSERT_TRUE(peer->frame());
@@ -102,6 +118,11 @@ protected:
     void stop() {
         peer.reset();
         server.stop();
+    }
+    // Opens a device session on the logger.
+    void open(const std::string& device, const std::string& session) {
+        ASSERT_EQ(answer("00000001 00000072 " + ustr(device) + session, session + " 00000188"),
+                  show(hex(session + " 00000188 00001388")));
     }
     // The reply of the type that answers the request, other frames skipped.
     std::string answer(const std::string& request, const std::string& session_and_type) {
@@ -221,6 +242,184 @@ TEST_F(LoggerTablesTest, HeaderSettingReachesTheFile) {
     std::string head;
     std::getline(in, head);
     EXPECT_EQ(head.rfind("\"TQA5\",\"Weir\",", 0), 0u) << head;
+
+    // A file format this server does not write, stored by an older build,
+    // gives way to the header the Collect tab sets, and the poll works.
+    ASSERT_TRUE(server.set_area_setting("Weir", "Hourly", 28, hex("00000005")));
+    set_area("00000009", "Hourly", 20, 3);
+    EXPECT_EQ(area_u32("Weir", "Hourly", 28), 3u);
+    poll("00000009");
+}
+
+// An input-locations area (326) writes a table of its own and goes on
+// collecting after a restart: the records logged while the server was down
+// come with the next poll, numbered on, none missed or twice. It names its
+// own table, not that of the area it was modelled on.
+TEST_F(LoggerTablesTest, InputLocationsAreaCollectsAcrossARestart) {
+    start(5500);
+    EXPECT_EQ(answer("00000009 00000146 00000001 " + ustr("Inputs") + "FF 00000002 0001 " + ustr("T1") + "0002 " +
+                         ustr("T2") + "00",
+                     "00000009 00000147"),
+              show(hex("00000009 00000147 00000001 00000001 " + ustr("Inputs"))));
+    EXPECT_EQ(show(server.area_setting("Weir", "Inputs", 1)), show(hex("00000001 " + ustr("Inputs"))));
+    server.advance_clock(10000);
+    poll("00000009");
+    const auto first = records_of(work / "Weir_Inputs.dat");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back().recno, 15u);
+    ASSERT_EQ(first.back().values.size(), 2u);  // T1, T2
+    stop();
+
+    start(35500);
+    poll("00000009");
+    const auto both = records_of(work / "Weir_Inputs.dat");
+    ASSERT_EQ(both.size(), first.size() + 20);
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        EXPECT_EQ(both[i].recno, first.front().recno + i) << i;
+        EXPECT_EQ(both[i].time, time_text(both[i].recno)) << i;
+    }
+    EXPECT_EQ(area_u32("Weir", "Inputs", 13), 36u);
+}
+
+// A value set with 276 shows at once in the newest record of the table of
+// present values (what a client reading the table back gets) and holds on
+// from there; the records made before it, collected later, after a reset of
+// the area or after a restart, keep the value the logger had when it made
+// them.
+TEST_F(LoggerTablesTest, SetValueHoldsFromTheNewestRecord) {
+    start(5500);
+    poll("00000009");
+    server.advance_clock(10000);  // records 6 to 15 with the set point 20
+    ++transaction;
+    EXPECT_EQ(answer("00000009 00000114 " + u32(transaction) + ustr("Public") + ustr("SetPoint") +
+                         "00000009 00000000 42C60000",
+                     "00000009 00000115"),
+              show(hex("00000009 00000115 " + u32(transaction) + "00000001")));
+    server.advance_clock(5000);  // record 15, the newest at the set, and 16 to 20 with 99
+    // The set point column: time, record, BattV, PTemp_C, Temp(1..3), SetPoint.
+    auto set_points_hold = [&](const std::vector<Line>& lines) {
+        std::size_t after = 0;
+        for (const Line& l : lines) {
+            ASSERT_GE(l.values.size(), 6u);
+            EXPECT_EQ(l.values[5], l.recno < 15 ? "20" : "99") << l.recno;
+            after += l.recno >= 15;
+        }
+        EXPECT_EQ(after, 6u);
+    };
+    poll("00000009");
+    auto lines = records_of(work / "Weir_Public.dat");
+    ASSERT_EQ(lines.back().recno, 20u);
+    set_points_hold(lines);
+
+    // Collected again from the first record after a reset (388).
+    fs::remove(work / "Weir_Public.dat");
+    ++transaction;
+    EXPECT_EQ(answer("00000009 00000184 " + u32(transaction) + ustr("Public"), "00000009 00000185"),
+              show(hex("00000009 00000185 " + u32(transaction) + "00000001")));
+    poll("00000009");
+    set_points_hold(records_of(work / "Weir_Public.dat"));
+
+    // A second set, then a restart: the records logged before the set and
+    // not collected yet come with the value of their time.
+    server.advance_clock(3000);  // 21 and 22 with 99; 23, the newest at the set, with 50
+    ++transaction;
+    EXPECT_EQ(answer("00000009 00000114 " + u32(transaction) + ustr("Public") + ustr("SetPoint") +
+                         "00000009 00000000 42480000",
+                     "00000009 00000115"),
+              show(hex("00000009 00000115 " + u32(transaction) + "00000001")));
+    server.advance_clock(3000);  // 24 to 26 with 50
+    stop();
+    start(30500);
+    poll("00000009");
+    lines = records_of(work / "Weir_Public.dat");
+    ASSERT_GE(lines.size(), 10u);
+    std::size_t later = 0;
+    for (const Line& l : lines) {
+        if (l.recno <= 20) continue;
+        ++later;
+        EXPECT_EQ(l.values.at(5), l.recno < 23 ? "99" : "50") << l.recno;
+    }
+    EXPECT_EQ(later, 10u);  // 21 to 30
+}
+
+// An array logger's records carry the day of year and hhmm of their own
+// time: the minute table across midnight, the hourly one across the day.
+TEST_F(LoggerTablesTest, ArrayTimeFieldsFollowTheRecordsTime) {
+    constexpr std::uint64_t kMinute = 60 * 1000, kDay = 24 * 60 * kMinute;
+    // 17 December 23:57 (day of year 351), then five minutes on.
+    start(350 * kDay + 24 * 60 * kMinute - 3 * kMinute);
+    open("Arr", "0000000B");
+    poll("0000000B");
+    server.advance_clock(5 * kMinute);
+    poll("0000000B");
+    struct ArrayLine {
+        std::uint32_t id, day, hhmm;
+    };
+    auto array_lines = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<ArrayLine> out;
+        std::string text;
+        while (std::getline(in, text)) {
+            ArrayLine l{};
+            if (std::sscanf(text.c_str(), "%u,%u,%u,", &l.id, &l.day, &l.hhmm) == 3) out.push_back(l);
+        }
+        return out;
+    };
+    // Minutes of the year of a record's day and hhmm.
+    auto minutes = [](const ArrayLine& l) { return (l.day - 1) * 1440 + l.hhmm / 100 * 60 + l.hhmm % 100; };
+    const auto mins = array_lines(work / "Arr_final_storage_1.dat");
+    ASSERT_GE(mins.size(), 8u);
+    const std::uint32_t expect_last[] = {352, 2};  // 18 December 00:02
+    EXPECT_EQ(mins.back().day, expect_last[0]);
+    EXPECT_EQ(mins.back().hhmm, expect_last[1]);
+    for (std::size_t i = 0; i < mins.size(); ++i) {
+        EXPECT_EQ(mins[i].id, 101u);
+        EXPECT_LT(mins[i].hhmm % 100, 60u) << i;
+        EXPECT_LT(mins[i].hhmm, 2400u) << i;
+        if (i) EXPECT_EQ(minutes(mins[i]), minutes(mins[i - 1]) + 1) << i;
+    }
+    const auto hours = array_lines(work / "Arr_final_storage_2.dat");
+    ASSERT_GE(hours.size(), 2u);
+    EXPECT_EQ(hours.back().day, 352u);
+    EXPECT_EQ(hours.back().hhmm, 0u);
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        EXPECT_EQ(hours[i].id, 160u);
+        EXPECT_EQ(hours[i].hhmm % 100, 0u) << i;
+        if (i) EXPECT_EQ(minutes(hours[i]), minutes(hours[i - 1]) + 60) << i;
+    }
+}
+
+// A logger's tables run on its own clock: with it half an hour and a
+// quarter second ahead of the server's, the hourly records fall on the
+// logger's whole hours and the one-second records on its whole seconds,
+// and so they stay after a Set Clock to a time with a fraction.
+TEST_F(LoggerTablesTest, TablesRunOnTheLoggersClock) {
+    constexpr std::uint32_t kHour = 3600 * 1000;
+    start(3 * kHour + 5500);
+    open("Ahead", "0000000B");
+    auto on_whole = [&](const fs::path& file, const char* tail) {
+        const auto lines = records_of(file);
+        EXPECT_FALSE(lines.empty()) << file;
+        for (const Line& l : lines) {
+            EXPECT_EQ(l.time.size(), 19u) << file << ": " << l.time;
+            EXPECT_EQ(l.time.substr(l.time.size() - std::strlen(tail)), tail) << file << ": " << l.time;
+        }
+        return lines;
+    };
+    poll("0000000B");
+    const auto hours = on_whole(work / "Ahead_Hourly.dat", ":00:00");
+    ASSERT_FALSE(hours.empty());
+    EXPECT_EQ(hours.back().time, "2026-01-01 03:00:00");  // the logger's 03:30:05.25
+    on_whole(work / "Ahead_Public.dat", "");
+    // Set Clock to 1990-01-01 00:00:00.000000001 + the server's time now:
+    // an offset with nanoseconds.
+    ++transaction;
+    peer->send("0000000B 000000CE " + u32(transaction) + "00000000 00000001");
+    ASSERT_TRUE(peer->frame());
+    server.advance_clock(kHour + 3000);
+    poll("0000000B");
+    on_whole(work / "Ahead_Hourly.dat", ":00:00");
+    on_whole(work / "Ahead_Public.dat", "");
 }
 
 }  // namespace logger_tables_test

@@ -1,6 +1,8 @@
 // World files: what a bad file reports, the built-in network, and a state
 // file that cannot be read.
 #include "peer.h"
+#include "qel/platform/mirex_standin_files.h"
+#include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirex_standin_status.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <filesystem>
 #include <cctype>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +100,88 @@ TEST(WorldFile, BuiltInNetworkHasPortsLoggersAndARouter)
                         "11 ComPort_1 0 ", "18 Riverside 1 ComPort_1", "20 Hilltop 1 ComPort_1",
                         "23 IPPort_1 0 ", "32 Weir 1 IPPort_1", "36 TrellanPort_1 0 ",
                         "45 Router_1 1 TrellanPort_1", "37 North_Field 2 Router_1", "37 South_Field 2 Router_1"}));
+}
+
+// Every built-in world agrees with itself: each device hangs where the
+// world's own relation table (913 -> 914) admits its type, every COM-port
+// device names a port of the server computer (setting 15), and the logger
+// for File Control runs the program its files show running.
+TEST(WorldFile, BuiltInWorldsKeepTheirOwnRules) {
+    TempDir dir;
+    for (const char* world : {"{}", R"({"badPathLoggers": true})"}) {
+        SCOPED_TRACE(world);
+        StandInOptions o;
+        o.port = 0;
+        o.support_ip = false;
+        o.world_file = dir.write("w.json", world);
+        StandInServer s;
+        ASSERT_TRUE(s.start(o));
+        auto peer = make_peer(Transport::InProcess, s);
+        peer->send("00000001 00000005");  // logon
+        ASSERT_TRUE(peer->frame());
+        peer->send("00000001 00000391 00000009");
+        auto f = peer->frame();
+        ASSERT_TRUE(f);
+        // The relations: per type its disallowed types and its slots of admitted types.
+        std::map<std::uint32_t, std::set<std::uint32_t>> admits;
+        std::size_t at = 12;  // after session, type and transaction
+        auto u32 = [&] {
+            if (at + 4 > f->size()) throw std::out_of_range("short relations");
+            const std::uint32_t v =
+                std::uint32_t((*f)[at]) << 24 | (*f)[at + 1] << 16 | (*f)[at + 2] << 8 | (*f)[at + 3];
+            at += 4;
+            return v;
+        };
+        auto read_relations = [&] {
+            for (std::uint32_t n = u32(), i = 0; i < n; ++i) {
+                const std::uint32_t type = u32();
+                for (std::uint32_t d = u32(), j = 0; j < d; ++j) u32();
+                for (std::uint32_t slots = u32(), j = 0; j < slots; ++j) {
+                    const std::uint32_t types = u32();
+                    for (std::uint32_t k = 0; k < types; ++k) admits[type].insert(u32());
+                    if (types) u32(), u32();
+                }
+            }
+        };
+        EXPECT_NO_THROW(read_relations());
+        std::map<std::string, std::uint32_t> type_of;
+        for (const auto& d : s.devices()) type_of[d.name] = d.type;
+        for (const auto& d : s.devices()) {
+            if (d.parent.empty()) continue;
+            EXPECT_TRUE(admits[type_of[d.parent]].count(d.type))
+                << d.name << " (" << d.type << ") under " << d.parent << " (" << type_of[d.parent] << ")";
+        }
+        for (const auto& d : s.devices()) {
+            if (d.type != 11) continue;
+            const auto port = s.device_setting(d.name, 15);
+            ASSERT_GT(port.size(), 4u) << d.name << " names no COM port";
+            const std::string name(port.begin() + 4, port.end());
+            EXPECT_TRUE(name == "COM1" || name == "COM2") << d.name << ": " << name;
+        }
+        if (type_of.count("Lakeside")) {
+            const auto program = qel::mirex::station_program(s, "Lakeside");
+            ASSERT_TRUE(program);
+            bool running = false;
+            for (const auto& file : qel::mirex::logger_files(s, "Lakeside"))
+                if (file.flags.run_now) {
+                    EXPECT_EQ(file.path, "CPU:" + program->name);
+                    running = true;
+                }
+            EXPECT_TRUE(running);
+        }
+    }
+    // A world that lists its own devices keeps none of the built-in ones'
+    // settings: its Trellan port at the built-in COM port's id has its own,
+    // the computer's address on its network (79) among them.
+    StandInOptions o;
+    o.port = 0;
+    o.support_ip = false;
+    o.world_file = dir.write("own.json", R"({"devices": [{"type": 36, "id": 1, "name": "Port"},
+                                                      {"type": 45, "id": 2, "name": "Rtr", "parent": "Port"}]})");
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    EXPECT_EQ(s.device_setting("Port", 79), (std::vector<std::uint8_t>{0x00, 0x02}));
+    EXPECT_TRUE(s.device_setting("Port", 15).empty());
 }
 
 // A world file may list a port's devices after other ports': each device
