@@ -32,9 +32,9 @@ bool rerun_under_window_manager() {
         return true;
     }
     close(fd);
-    const std::string command = std::string(kSecondRun) +
-                                "=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " + QEL_WM_WRAPPER + " '" +
-                                program_path() + "' --gtest_filter=" + test + " > '" + output + "' 2>&1";
+    const std::string command = std::string(kSecondRun) + "=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' " +
+                                QEL_WM_WRAPPER + " '" + program_path() + "' --gtest_filter=" + test + " > '" + output +
+                                "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(output);
     std::stringstream text;
