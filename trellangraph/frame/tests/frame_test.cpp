@@ -730,6 +730,30 @@ protected:
   }
 };
 
+// A view stored for the router that shows none of its graph now (the
+// network changed since) is moved to the graph after the load; the stored
+// scale stays.
+TEST_F(FrameServerTest, AStoredViewShowingNoneOfTheGraphMovesToItAfterTheLoad) {
+  const std::string here = start_server(frame_global_world);
+  open_frame(here, "op", "pw");
+  config->set_origin(5000, 5000, "__global__");
+  config->set_scale_factor(1.0, "__global__");
+  config->router_selection = "__global__";
+  loop.advance(MyCanvas::connect_delay_ms);
+  loop.advance(MyCanvas::open_delay_ms);
+  MyCanvas* canvas = frame->get_canvas();
+  ASSERT_TRUE(run_until([&] { return canvas->get_model().nodes().size() > 3; }));
+  loop.advance(600);  // the layout, placed when dot ends
+  ASSERT_TRUE(run_until([&] { return !canvas->is_layout_running(); }));
+  ASSERT_TRUE(run_until([&] { return canvas->get_origin().x < 4000; })) << canvas->get_origin().x;
+  const Shapes::GraphRect graph = canvas->get_graph_bounds();
+  const wxRealPoint origin = canvas->get_origin();
+  const wxSize client = canvas->GetClientSize();
+  EXPECT_TRUE(Shapes::overlaps({origin.x, origin.y, double(client.x), double(client.y)}, graph))
+      << origin.x << "," << origin.y << " graph " << graph.x << "," << graph.y;
+  EXPECT_EQ(canvas->get_scale(), 1.0);
+}
+
 TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressViaTheServer) {
   follow(frame_global_world, "op", "__global__");
   MyNode* own = server_node();
