@@ -16,6 +16,7 @@
 #include "qel/platform/instance.h"
 #include "qel/platform/mirex_standin_device_config.h"
 #include "qel/platform/mirex_standin_stations.h"
+#include "qel/platform/window_manager_run.h"
 #include "qel/settings_panels/wx/settings_editor.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <sys/socket.h>
@@ -194,6 +196,60 @@ TEST_F(DlgSessionTest, AStoredPlaceOpensInsideTheWorkArea) {
     dialog->Close(false);
     pump(20);
   }
+}
+
+// Where a window manager runs: a first session (no place stored) opens
+// centred on the first display's work area at its opening size (not at the
+// screen's corner), keeps that size once the settings have come, does not
+// shrink below a size that shows settings, and opens again, after a close,
+// at the same place and size.
+TEST_F(DlgSessionTest, AFirstSessionOpensCentredAndKeepsItsSizeWhereAWindowManagerRuns) {
+  if (qel::platform::testing::rerun_under_window_manager()) return;
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  std::vector<wxRect> seen;
+  for (int round = 0; round < 2; ++round) {
+    DlgSession* dialog = open("Node_A");
+    ASSERT_NE(dialog, nullptr);
+    auto active = std::make_shared<bool>(false);
+    dialog->Bind(wxEVT_ACTIVATE, [active](wxActivateEvent& e) {
+      e.Skip();
+      *active = *active || e.GetActive();
+    });
+    dialog->Show();
+    ASSERT_TRUE(pump_until([&] { return *active && loaded(dialog); }, 30000)) << page(dialog);
+    pump(100);
+    const wxRect r = dialog->GetRect();
+    seen.push_back(r);
+    if (round == 0) {
+      paneltest::save_screenshot(dialog, "dlg_session_window_manager");
+      // Made as small as can be, it still shows settings above the help.
+      dialog->SetSize(200, 150);
+      ASSERT_TRUE(pump_until([&] { return dialog->GetSize() != wxSize(200, 150); }, 5000));
+      pump(50);
+      EXPECT_GE(dialog->GetSize().x, DlgSession::min_size.x);
+      EXPECT_GE(dialog->GetSize().y, DlgSession::min_size.y);
+      wxWindow* settings = wxWindow::FindWindowByName("notebook", dialog);
+      ASSERT_NE(settings, nullptr);
+      EXPECT_GE(settings->GetSize().y, 100);
+      paneltest::save_screenshot(dialog, "dlg_session_smallest");
+      dialog->SetSize(r);
+      ASSERT_TRUE(pump_until([&] { return dialog->GetRect() == r; }, 5000));
+    }
+    modal.answers = {wxID_NO};
+    dialog->Close(false);
+    ASSERT_TRUE(pump_until([&] { return host->sessions.empty(); }, 20000));
+  }
+  const wxRect first = seen[0];
+  SCOPED_TRACE(::testing::Message() << first.x << "," << first.y << " " << first.width << "x" << first.height << "; "
+                                    << seen[1].x << "," << seen[1].y << " " << seen[1].width << "x" << seen[1].height);
+  // Centred by the opening size (the title bar and borders come around it).
+  const wxSize opening(std::min(DlgSession::min_opening_size.x, area.width),
+                       std::min(DlgSession::min_opening_size.y, area.height));
+  EXPECT_EQ(first.GetPosition(),
+            wxPoint(area.x + (area.width - opening.x) / 2, area.y + (area.height - opening.y) / 2));
+  EXPECT_GE(first.width, std::min(DlgSession::min_opening_size.x, area.width));
+  EXPECT_GE(first.height, std::min(DlgSession::min_opening_size.y, area.height));
+  EXPECT_EQ(seen[1], first);
 }
 
 // The help pane under the settings shows the focused component's help: a

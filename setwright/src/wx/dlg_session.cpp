@@ -9,6 +9,8 @@
 #include "qel/settings_panels/wx/settings_editor.h"
 #include "qel/settings_panels/wx/wx_text.h"
 
+#include "qel/platform/window_manager.h"
+
 #include <wx/display.h>
 #include <wx/html/htmprint.h>
 #include <wx/icon.h>
@@ -112,12 +114,19 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
                                                     host.printing);
   sizer->Add(editor, 1, wxEXPAND | wxALL, 10);
   SetSizerAndFit(sizer);
+  // Shown at once where a window manager runs: a first show held back for
+  // the frame extents maps the dialog without the place given below, and
+  // the window manager puts it at the screen's corner.
+  qel::platform::show_frame_at_once(*this);
   // The settings arrive after the window is built, so the fitted size holds
   // only the panel's frame: open tall enough to show a few settings above
-  // the help pane, within the first display's work area.
+  // the help pane, within the first display's work area; and never shrink
+  // (by the user or the window manager) below a size that shows some.
   {
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxSize fitted = GetSize();
+    SetMinSize(wxSize(std::min(std::max(fitted.x, min_size.x), area.width),
+                      std::min(std::max(fitted.y, min_size.y), area.height)));
     SetSize(wxSize(std::min(std::max(fitted.x, min_opening_size.x), area.width),
                    std::min(std::max(fitted.y, min_opening_size.y), area.height)));
   }
@@ -130,7 +139,8 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
     const int w = width == -1 ? fitted.x : width, h = height == -1 ? fitted.y : height;
     x = area.x + (area.width - w) / 2;
     y = area.y + (area.height - h) / 2;
-    SetSize(x, y, width, height, wxSIZE_USE_EXISTING);
+    qel::platform::set_outer_rect(*this,
+                                  wxRect(x, y, width == -1 ? fitted.x : width, height == -1 ? fitted.y : height));
   } else {
     // A stored place is kept, but the whole window stays inside the work
     // area of its display: a window stored near an edge (or larger than
@@ -142,7 +152,7 @@ DlgSession::DlgSession(SessionHost& host_, const SessionHandle& session_)
     const int h = std::min(height == -1 ? current.y : height, area.height);
     x = std::clamp(x, area.x, area.GetRight() + 1 - w);
     y = std::clamp(y, area.y, area.GetBottom() + 1 - h);
-    SetSize(x, y, w, h);
+    qel::platform::set_outer_rect(*this, wxRect(x, y, w, h));
   }
 
   Bind(wxEVT_CLOSE_WINDOW, &DlgSession::on_close_window, this);

@@ -150,6 +150,7 @@ void MyCanvas::show_router_view(const std::string& network) {
   // A router without a stored view opens at 100 %, not at the smallest scale.
   const double stored_scale = config->get_scale_factor(network);
   set_scale(stored_scale > 0 ? stored_scale : 1.0);
+  load_view = stored_scale > 0 ? LoadView::stored : LoadView::fresh;
 }
 
 void MyCanvas::tracking_started() {
@@ -435,7 +436,27 @@ void MyCanvas::place_layout(const std::vector<TrellanGraph::DotNode>& nodes, con
         else
           link->clear_label_place();
       }
+  move_view_to_loaded_graph();
   Refresh(false);
+}
+
+// After a load the view shows the graph: a router seen for the first time
+// opens on its whole graph (or its start, where the graph is larger than
+// the view), and a stored view that shows nothing of the graph now (the
+// network changed, or the window is smaller) is moved to it. A stored view
+// that shows part of the graph is the user's and stays.
+void MyCanvas::move_view_to_loaded_graph() {
+  const LoadView how = load_view;
+  load_view = LoadView::settled;
+  const Shapes::GraphRect graph = get_graph_bounds();
+  const wxSize client = GetClientSize();
+  if (how == LoadView::settled || !(graph.width > 0 && graph.height > 0) || client.x <= 0 || client.y <= 0) return;
+  const double scale = get_scale();
+  const wxRealPoint origin = get_origin();
+  const Shapes::GraphRect view{origin.x, origin.y, client.x / scale, client.y / scale};
+  if (how == LoadView::fresh ? Shapes::holds(view, graph) : Shapes::overlaps(view, graph)) return;
+  const Shapes::GraphPoint start = Shapes::view_origin_showing(graph, view.width, view.height, 20 / scale);
+  set_origin(start.x, start.y);
 }
 
 // ---- mouse: pan and pin ------------------------------------------------------

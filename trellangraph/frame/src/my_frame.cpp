@@ -72,11 +72,10 @@ void frame_load_languages() {
   }
 }
 
-// Wraps a cell's text at the cell's width, as the toolkit's wrapping
-// renderer does, but measures each line of the text once instead of word by
-// word: a graph's first report logs a line for every link, and fitting
-// thousands of rows word by word kept the window from answering. Drawing
-// and fitting break the lines alike.
+// Draws a message on the lines of its own line breaks, each line whole:
+// the message column is as wide as the widest line (the grid scrolls
+// sideways), so a message is read on one line as it was logged. Drawing and
+// fitting break the lines alike.
 class LogTextRenderer : public wxGridCellStringRenderer {
 public:
   static constexpr int margin = 2;
@@ -89,58 +88,28 @@ public:
     attr.GetAlignment(&horizontal, &vertical);
     wxRect inner = rect;
     inner.Deflate(margin);
-    grid.DrawTextRectangle(dc, lines(dc, grid.GetCellValue(row, col), inner.width), inner, horizontal, vertical);
+    grid.DrawTextRectangle(dc, lines(grid.GetCellValue(row, col)), inner, horizontal, vertical);
   }
-  int GetBestHeight(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col, int width) override {
+  int GetBestHeight(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col, int) override {
     dc.SetFont(attr.GetFont());
-    return best_height(dc, grid.GetCellValue(row, col), width, dc.GetCharHeight());
+    return best_height(grid.GetCellValue(row, col), dc.GetCharHeight());
   }
-  // The height of the text's lines at the cell's width, the context's font
-  // set and its line height given.
-  static int best_height(wxDC& dc, const wxString& text, int width, int line_height) {
-    const std::size_t count = lines(dc, text, width - 2 * margin).size();
+  // The height of the text's lines, the line height given.
+  static int best_height(const wxString& text, int line_height) {
+    const std::size_t count = lines(text).size();
     return int(std::max<std::size_t>(count, 1)) * line_height + 2 * margin;
+  }
+  // The width of the text's widest line in the context's font, margins
+  // included.
+  static int best_width(wxDC& dc, const wxString& text) {
+    int widest = 0;
+    for (const wxString& line : lines(text)) widest = std::max(widest, dc.GetTextExtent(line).x);
+    return widest + 2 * margin;
   }
   wxGridCellRenderer* Clone() const override { return new LogTextRenderer(*this); }
 
-  // The text's lines at the width: broken at its line feeds, then at the
-  // last blank that fits (inside a word only when none does).
-  static wxArrayString lines(wxDC& dc, const wxString& text, int width) {
-    wxArrayString out;
-    for (const wxString& line : wxSplit(text, '\n', '\0')) {
-      if (line.empty() || width <= 0) {
-        out.Add(line);
-        continue;
-      }
-      wxArrayInt extents;
-      const std::size_t length = line.length();
-      if (!dc.GetPartialTextExtents(line, extents) || extents.size() != length) {
-        out.Add(line);  // not measured: one line
-        continue;
-      }
-      std::size_t start = 0;
-      while (start < length) {
-        const int base = start == 0 ? 0 : extents[start - 1];
-        std::size_t end = start;
-        while (end < length && extents[end] - base <= width) ++end;
-        if (end == length) {
-          out.Add(line.Mid(start));
-          break;
-        }
-        std::size_t blank = end;
-        while (blank > start && line[blank] != ' ') --blank;
-        if (line[blank] == ' ' && blank > start) {
-          out.Add(line.Mid(start, blank - start));
-          start = blank + 1;
-        } else {
-          end = std::max(end, start + 1);
-          out.Add(line.Mid(start, end - start));
-          start = end;
-        }
-      }
-    }
-    return out;
-  }
+  // The text's lines: broken at its line feeds only.
+  static wxArrayString lines(const wxString& text) { return wxSplit(text, '\n', '\0'); }
 };
 
 }  // namespace
@@ -352,9 +321,9 @@ void MyFrame::build_log_pane() {
   // pixel from the start, not only after the first refit, so the empty pane
   // never shows the grid's own column letter.
   log_grid->SetColLabelSize(1);
-  // Messages wrap at the pane's edge: the message column fills the grid's
-  // width and each row is as tall as its text, so a line is read whole
-  // without scrolling sideways.
+  // Each message on the lines it was logged with: the message column is as
+  // wide as the widest line, at least as wide as the grid shows, and each
+  // row as tall as its lines.
   log_grid->SetDefaultRenderer(new LogTextRenderer);
   log_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
@@ -362,13 +331,7 @@ void MyFrame::build_log_pane() {
     log_fit_pending = true;
     CallAfter([this] {
       log_fit_pending = false;
-      if (log_grid->GetGridWindow()->GetClientSize().x == log_column_width_for) return;
-      // Rows of this turn are still to be finished: they are all fitted
-      // then, once, at the width the grid has by that time.
-      if (first_unfinished_row >= 0)
-        refit_log = true;
-      else
-        fit_log_grid();
+      if (log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for) fit_log_column();
     });
   });
   sizer->Add(log_grid, 1, wxEXPAND | wxALL, 10);
@@ -572,9 +535,9 @@ std::string MyFrame::add_log_message_at(const Qel::LgrDate& time, const wxString
     CallAfter([this] { finish_log_rows(); });
   }
   add_log_row(stamp, text);
-  // A message with a line break or one longer than all before may wrap:
-  // then every row is fitted again at the column's width.
-  if (TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message)) refit_log = true;
+  // The longest message so far (the rows of the turn are all measured
+  // when they are finished).
+  TrellanGraph::log_needs_refit(text.utf8_string(), longest_log_message);
   return stamp;
 }
 
@@ -583,14 +546,12 @@ void MyFrame::finish_log_rows() {
   const int rows = log_grid->GetNumberRows();
   const int first = std::min(first_unfinished_row, rows);
   first_unfinished_row = -1;
-  // The new rows take the heights of their texts at the column's width.
-  if (refit_log && log_grid->GetGridWindow()->GetClientSize().x != log_column_width_for)
-    fit_log_grid();
-  else
-    fit_log_rows(first, rows);
-  refit_log = false;
+  // The new rows take the heights of their lines; a longer message widens
+  // the column to its widest line.
+  fit_log_rows(first, rows);
+  fit_log_column();
   // The grid's scroll range follows its rows when the batch ends: only then
-  // can the whole of a wrapped last row be brought into view.
+  // can the whole of a tall last row be brought into view.
   log_grid->EndBatch();
   if (rows > 0) {
     log_grid->MakeCellVisible(rows - 1, 0);
@@ -598,25 +559,35 @@ void MyFrame::finish_log_rows() {
   }
 }
 
-// The message column as wide as the grid shows, and the rows fitted to
-// their wrapped texts, each fitted height the minimum. (wxGrid::AutoSize
-// would also shrink the grid window to its rows, leaving the pane empty
-// below them until the frame is resized.)
+// The column and the rows fitted to all the messages, each fitted size
+// becoming the minimum. (wxGrid::AutoSize would also shrink the grid window
+// to its rows, leaving the pane empty below them until the frame is
+// resized.)
 void MyFrame::fit_log_grid() {
-  log_column_width_for = log_grid->GetGridWindow()->GetClientSize().x;
-  log_grid->SetColSize(0, std::max(log_column_width_for - 2, 50));
+  log_text_width = 0;
   fit_log_rows(0, log_grid->GetNumberRows());
+  fit_log_column();
   log_grid->SetColLabelSize(1);
 }
 
+// The message column as wide as the widest message line, and never
+// narrower than the grid shows (no empty band beside short messages).
+void MyFrame::fit_log_column() {
+  log_column_width_for = log_grid->GetGridWindow()->GetClientSize().x;
+  const int width = std::max({log_text_width, log_column_width_for - 2, 50});
+  log_grid->SetColMinimalWidth(0, width);
+  log_grid->SetColSize(0, width);
+}
+
 // Each row as tall as wxGrid::AutoSizeRow(row, true) makes it (the taller of
-// its wrapped message and its time label, 6 pixels added, the height also
-// the row's minimum), measured on one device context for all the rows. The
-// toolkit's own fitting makes a context, sets both fonts and measures the
-// font's line height and the label again for every row, which for a graph's
-// first report (a line for each of a thousand links) took longer than
-// building the graph. Time labels are single lines of one font, so one of
-// them gives the height of all.
+// its message lines and its time label, 6 pixels added, the height also the
+// row's minimum), measured on one device context for all the rows; the
+// widest message line is kept for the column. The toolkit's own fitting
+// makes a context, sets both fonts and measures the font's line height and
+// the label again for every row, which for a graph's first report (a line
+// for each of a thousand links) took longer than building the graph. Time
+// labels are single lines of one font, so one of them gives the height of
+// all.
 void MyFrame::fit_log_rows(int first, int end) {
   if (first >= end) return;
   wxGridUpdateLocker batch(log_grid);
@@ -638,11 +609,11 @@ void MyFrame::fit_log_rows(int first, int end) {
   }
   dc.SetFont(log_grid->GetDefaultCellFont());
   const int line_height = dc.GetCharHeight();
-  const int width = log_grid->GetColSize(0);
   for (int row = first; row < end; ++row) {
     if (log_grid->GetRowSize(row) == 0) continue;  // hidden rows are not fitted
-    int extent = std::max(LogTextRenderer::best_height(dc, log_grid->GetCellValue(row, 0), width, line_height),
-                          labels[std::size_t(row - first)]);
+    const wxString message = log_grid->GetCellValue(row, 0);
+    log_text_width = std::max(log_text_width, LogTextRenderer::best_width(dc, message));
+    int extent = std::max(LogTextRenderer::best_height(message, line_height), labels[std::size_t(row - first)]);
     extent = extent > 0 ? extent + 6 : log_grid->GetDefaultRowSize();
     log_grid->SetRowSize(row, extent);
     log_grid->SetRowMinimalHeight(row, extent);
@@ -665,6 +636,8 @@ void MyFrame::on_clear_log(wxCommandEvent&) {
   if (log_grid->GetNumberRows() > 0) log_grid->DeleteRows(0, log_grid->GetNumberRows());
   pending_log.clear();
   longest_log_message = 0;
+  log_text_width = 0;
+  fit_log_column();
 }
 
 void MyFrame::on_pause_log(wxCommandEvent&) {

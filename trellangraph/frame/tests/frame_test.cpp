@@ -26,6 +26,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -426,18 +427,31 @@ TEST_F(FrameTest, LogLimitsPauseAndTheLogFile) {
   frame->add_log_message_at(time, "a line longer than any before it");
   frame->add_log_message_at(time, "two\nlines");
   EXPECT_EQ(grid->GetSize(), laid_out);
-  // A message longer than the pane is wide wraps inside it: the column
-  // stays within the grid and the row grows instead of the text being cut.
-  frame->add_log_message_at(time, "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
-                                  "and more words to take it past the edge of the pane");
+  // A message longer than the pane is wide stays on one line: the column
+  // is fitted to the widest message (the grid scrolls sideways) and the
+  // row keeps the height of one line; only a line break makes a row taller.
+  const wxString longest =
+      "dynamic link added from 2(router) to 8(leaf) with a response time of 178 ms, "
+      "and more words to take it past the edge of the pane";
+  frame->add_log_message_at(time, longest);
   frame->add_log_message_at(time, "short");
   // The rows of one turn of the event loop are fitted together after it.
   paneltest::pump(20);
   const int one_line = grid->GetRowSize(3);
   const int width = grid->GetGridWindow()->GetClientSize().x;
-  EXPECT_LE(grid->GetColSize(0), width);
-  EXPECT_GE(grid->GetRowSize(2), 2 * one_line) << one_line;
-  EXPECT_GT(grid->GetRowSize(1), one_line);  // the line break
+  wxClientDC measure(grid->GetGridWindow());
+  measure.SetFont(grid->GetDefaultCellFont());
+  EXPECT_GT(measure.GetTextExtent(longest).x, width);
+  EXPECT_GE(grid->GetColSize(0), measure.GetTextExtent(longest).x);
+  EXPECT_EQ(grid->GetRowSize(2), one_line);
+  EXPECT_GE(grid->GetRowSize(1), 2 * one_line - 10);  // the line break
+  EXPECT_GT(grid->GetRowSize(1), one_line);
+  // The view keeps the left edge, at the last row.
+  int left = -1, top = -1;
+  grid->GetViewStart(&left, &top);
+  EXPECT_EQ(left, 0);
+  EXPECT_TRUE(grid->IsVisible(3, 0, false));
+  paneltest::save_screenshot(frame, "main_window_log");
   // Each row is as tall as the toolkit's own fitting makes it: the rows of
   // a turn are measured together, on one device context.
   for (int row = 0; row < grid->GetNumberRows(); ++row) {
@@ -716,6 +730,30 @@ protected:
   }
 };
 
+// A view stored for the router that shows none of its graph now (the
+// network changed since) is moved to the graph after the load; the stored
+// scale stays.
+TEST_F(FrameServerTest, AStoredViewShowingNoneOfTheGraphMovesToItAfterTheLoad) {
+  const std::string here = start_server(frame_global_world);
+  open_frame(here, "op", "pw");
+  config->set_origin(5000, 5000, "__global__");
+  config->set_scale_factor(1.0, "__global__");
+  config->router_selection = "__global__";
+  loop.advance(MyCanvas::connect_delay_ms);
+  loop.advance(MyCanvas::open_delay_ms);
+  MyCanvas* canvas = frame->get_canvas();
+  ASSERT_TRUE(run_until([&] { return canvas->get_model().nodes().size() > 3; }));
+  loop.advance(600);  // the layout, placed when dot ends
+  ASSERT_TRUE(run_until([&] { return !canvas->is_layout_running(); }));
+  ASSERT_TRUE(run_until([&] { return canvas->get_origin().x < 4000; })) << canvas->get_origin().x;
+  const Shapes::GraphRect graph = canvas->get_graph_bounds();
+  const wxRealPoint origin = canvas->get_origin();
+  const wxSize client = canvas->GetClientSize();
+  EXPECT_TRUE(Shapes::overlaps({origin.x, origin.y, double(client.x), double(client.y)}, graph))
+      << origin.x << "," << origin.y << " graph " << graph.x << "," << graph.y;
+  EXPECT_EQ(canvas->get_scale(), 1.0);
+}
+
 TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressViaTheServer) {
   follow(frame_global_world, "op", "__global__");
   MyNode* own = server_node();
@@ -731,6 +769,23 @@ TEST_F(FrameServerTest, MenuByAccessLevelAndVersionBroadcastResetAndTheAddressVi
   for (long row = 0; row < list->GetItemCount(); ++row)
     EXPECT_LE(16 + 12 + list->GetTextExtent(list->GetItemText(row)).x, list->GetClientSize().x)
         << list->GetItemText(row);
+  // The router had no stored view: after the load the view shows the
+  // graph, centred where it fits and from its start where it does not.
+  {
+    MyCanvas* canvas = frame->get_canvas();
+    const Shapes::GraphRect graph = canvas->get_graph_bounds();
+    const wxRealPoint origin = canvas->get_origin();
+    const wxSize client = canvas->GetClientSize();
+    const double scale = canvas->get_scale();
+    const auto shown = [](double start, double length, double view_start, double view) {
+      return length <= view ? view_start <= start && start + length <= view_start + view
+                            : view_start <= start && start - view_start <= 21;
+    };
+    EXPECT_TRUE(shown(graph.x, graph.width, origin.x, client.x / scale))
+        << graph.x << "+" << graph.width << " in " << origin.x << "+" << client.x / scale;
+    EXPECT_TRUE(shown(graph.y, graph.height, origin.y, client.y / scale))
+        << graph.y << "+" << graph.height << " in " << origin.y << "+" << client.y / scale;
+  }
   paneltest::save_screenshot(frame, "main_window_tracking");
 
   // Zoomed out to half, the boxes shrink with their distances: none

@@ -50,6 +50,21 @@ GraphRect join_bounds(const GraphRect& running, const GraphRect& shape) {
   return {left, top, right - left, bottom - top};
 }
 
+GraphPoint view_origin_showing(const GraphRect& graph, double view_width, double view_height, double margin) {
+  const auto axis = [margin](double start, double length, double view) {
+    return length + 2 * margin <= view ? start + length / 2 - view / 2 : start - margin;
+  };
+  return {axis(graph.x, graph.width, view_width), axis(graph.y, graph.height, view_height)};
+}
+
+bool holds(const GraphRect& a, const GraphRect& b) {
+  return b.x >= a.x && b.y >= a.y && b.x + b.width <= a.x + a.width && b.y + b.height <= a.y + a.height;
+}
+
+bool overlaps(const GraphRect& a, const GraphRect& b) {
+  return b.x < a.x + a.width && a.x < b.x + b.width && b.y < a.y + a.height && a.y < b.y + b.height;
+}
+
 bool line_hit(double x1, double y1, double x2, double y2, double px, double py) {
   const double dx = x2 - x1, dy = y2 - y1;
   const double length = std::sqrt(dx * dx + dy * dy);

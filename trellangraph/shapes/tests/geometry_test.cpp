@@ -39,6 +39,29 @@ TEST(Geometry, BoundsJoin) {
   EXPECT_EQ(join_bounds(bounds, {5, 5, -1, 3}), bounds);
 }
 
+// The view a load moves to: a graph that fits is centred on that axis; one
+// that does not starts a margin inside the view (its first nodes shown).
+TEST(Geometry, AViewShowingTheGraph) {
+  struct Case {
+    GraphRect graph;
+    double width, height;
+    GraphPoint origin;
+  } cases[] = {
+      {{100, 50, 200, 100}, 400, 300, {0, -50}},     // fits both ways: centred
+      {{100, 50, 800, 100}, 400, 300, {90, -50}},    // too wide: its left edge
+      {{-300, 40, 100, 900}, 400, 300, {-450, 30}},  // too tall: its top
+      {{0, 0, 380, 280}, 400, 300, {-10, -10}},      // fits exactly with the margins
+      {{0, 0, 381, 100}, 400, 300, {-10, -100}},     // one unit more: the edge
+  };
+  for (const Case& c : cases) EXPECT_EQ(view_origin_showing(c.graph, c.width, c.height, 10), c.origin) << c.graph.x;
+  const GraphRect view{0, 0, 400, 300};
+  EXPECT_TRUE(holds(view, {10, 10, 100, 100}));
+  EXPECT_FALSE(holds(view, {350, 10, 100, 100}));
+  EXPECT_TRUE(overlaps(view, {350, 10, 100, 100}));
+  EXPECT_FALSE(overlaps(view, {400, 10, 100, 100}));  // touching is not sharing
+  EXPECT_FALSE(overlaps(view, {-500, -500, 100, 100}));
+}
+
 TEST(Geometry, LineHitWithinFourPixels) {
   struct Case {
     double px, py;

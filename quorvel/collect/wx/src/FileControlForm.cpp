@@ -120,7 +120,9 @@ TFormFileControl::TFormFileControl(TServerConnection* connection)
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     auto button = [&](const char* name, const char* caption) {
         auto* b = NamedButton(this, name, caption, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        bar->Add(b, 0, wxRIGHT, 2);
+        // Room around each caption, and the buttons apart, as a tool bar's.
+        b->SetMinSize(wxSize(b->GetBestSize().x + 12, -1));
+        bar->Add(b, 0, wxRIGHT, 6);
         return b;
     };
     tbSend = button("tbSend", "&Send...");

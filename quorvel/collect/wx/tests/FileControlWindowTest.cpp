@@ -111,6 +111,12 @@ TEST(FileControlWindow, ShowsDrivesFilesAndDeletesAndSendsFiles) {
     EXPECT_TRUE(qel::mirex::logger_file(rig.stand(), "Canyon", "CPU:notes.txt"));
     EXPECT_TRUE(said.empty()) << said.front();
     test::Screenshot(w, "file_control");
+    // The tool bar's buttons stand apart, each whole inside the window.
+    const std::vector<wxWindow*> tools = {w->tbSend,       w->tbFormat, w->tbRefresh, w->tbRetrieve,
+                                          w->tbRunProgram, w->tbDelete, w->tbStop,    w->tbHelp};
+    for (std::size_t i = 1; i < tools.size(); ++i)
+        EXPECT_GE(tools[i]->GetPosition().x - tools[i - 1]->GetRect().GetRight(), 5) << tools[i]->GetName();
+    EXPECT_LE(w->tbHelp->GetRect().GetRight(), w->GetClientSize().x);
     w->Destroy();
     test::Pump();
 }

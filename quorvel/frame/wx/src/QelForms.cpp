@@ -146,7 +146,11 @@ void HelpShowTableOfContents() {
 }
 
 TQelFormBehaviour::TQelFormBehaviour(wxTopLevelWindow* window) : FWindow(window), FState(*this) {
-    if (dynamic_cast<wxFrame*>(window)) qel::platform::show_frame_at_once(*window);
+    // Every form shows at once, dialogs too: a dialog whose first show waits
+    // for the window manager's frame extents is mapped without the place
+    // the program gave it (centred on the screen or over its owner), and
+    // the window manager then puts it at the screen's corner.
+    qel::platform::show_frame_at_once(*window);
     if (!g_mainFormCreated) {
         g_mainFormCreated = true;
         FIsMainform = true;

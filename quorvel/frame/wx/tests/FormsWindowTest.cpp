@@ -13,16 +13,11 @@
 
 #include <glib.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
-#include "qel/platform/os.h"
+#include "qel/platform/window_manager_run.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -251,26 +246,6 @@ TEST(WindowTestRig, AToolkitCriticalFailsTheTest) {
 
 namespace {
 
-// The window tests' display has no window manager: a test of a window as
-// it shows where one runs (every user's desktop) runs itself again in a
-// display of its own with openbox. True in the test's first run, which
-// then checks the second's outcome and ends.
-bool RanUnderAWindowManager(const std::string& test) {
-    if (std::getenv("QEL_QUORVEL_WINDOW_MANAGER") != nullptr) return false;
-    const std::string output = wxFileName::CreateTempFileName("qel-wm").utf8_string();
-    const std::string command =
-        std::string("QEL_QUORVEL_WINDOW_MANAGER=1 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ") +
-        QEL_WM_WRAPPER + " " + qel::platform::program_path() + " --gtest_filter=" + test + " > '" + output + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    wxRemoveFile(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-    EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
-    return true;
-}
-
 // Waits until the window manager has activated the window, which it does
 // once the window is on screen (laid out on the way).
 bool ActivatedByTheWindowManager(const bool& active) {
@@ -299,7 +274,7 @@ bool ShownAndActivated(wxTopLevelWindow* window) {
 // the toolkit lays out no bar at a width of a few pixels on the way, so it
 // logs no critical (which fails the test).
 TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCriticals) {
-    if (RanUnderAWindowManager("FrameUnderAWindowManager.AFrameWithMenusAndToolsShowsWithoutToolkitCriticals")) return;
+    if (qel::platform::testing::rerun_under_window_manager()) return;
     // Sized by its bars, as a frame that restores no stored place is.
     auto* frame = new TQelFrameForm(nullptr, "DemoFrame", "Demo");
     auto* bar = new wxMenuBar;
@@ -324,7 +299,7 @@ TEST(FrameUnderAWindowManager, AFrameWithMenusAndToolsShowsWithoutToolkitCritica
 // stored outer size and place: the stored rectangle includes the title bar
 // and borders, and the frame does not grow by them when it shows.
 TEST(FrameUnderAWindowManager, AFrameClosedAndOpenedThreeTimesKeepsItsSizeAndPlace) {
-    if (RanUnderAWindowManager("FrameUnderAWindowManager.AFrameClosedAndOpenedThreeTimesKeepsItsSizeAndPlace")) return;
+    if (qel::platform::testing::rerun_under_window_manager()) return;
     const std::string file = wxFileName::CreateTempFileName("qel-place").utf8_string();
     TMemIniFile ini(file);
     const wxRect stored(120, 80, 700, 480);
@@ -362,7 +337,7 @@ TEST(FrameUnderAWindowManager, AFrameClosedAndOpenedThreeTimesKeepsItsSizeAndPla
 // bar, the contents tree and the page) at its first show where a window
 // manager runs: no critical or warning from a layout at 2 pixels.
 TEST(FrameUnderAWindowManager, TheHelpWindowShowsWithoutToolkitCriticals) {
-    if (RanUnderAWindowManager("FrameUnderAWindowManager.TheHelpWindowShowsWithoutToolkitCriticals")) return;
+    if (qel::platform::testing::rerun_under_window_manager()) return;
     SetHelpBook("help/quorvel.hhp");
     HelpShowContext(415);
     wxTopLevelWindow* help = HelpFrame();

@@ -189,13 +189,18 @@ TFormSplit::TFormSplit(wxWindow* owner)
     ExtensionList->Append("prn");
     ExtensionList->SetSelection(0);
     ext->Add(ExtensionList, 0);
-    ext->Add(new wxStaticText(ob, wxID_ANY, "Output file pattern"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
+    // The pattern has a row of its own, the group's width: a usual path is
+    // shown whole, a longer one shortened in its middle (the whole in its
+    // hint).
+    auto* pattern = new wxBoxSizer(wxHORIZONTAL);
+    pattern->Add(new wxStaticText(ob, wxID_ANY, "Output file pattern"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     PatternLabel = new wxStaticText(ob, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1),
                                     wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "PatternLabel");
-    ext->Add(PatternLabel, 1, wxALIGN_CENTER_VERTICAL);
+    pattern->Add(PatternLabel, 1, wxALIGN_CENTER_VERTICAL);
     outBox->Add(AddIdRadio, 0, wxALL, 2);
     outBox->Add(ReplaceExtRadio, 0, wxALL, 2);
     outBox->Add(ext, 0, wxEXPAND | wxALL, 2);
+    outBox->Add(pattern, 0, wxEXPAND | wxALL, 2);
     row->Add(outBox, 2, wxEXPAND | wxALL, 2);
     auto* progBox = new wxStaticBoxSizer(wxVERTICAL, SplitGroup, "Progress");
     ProgressLabel = new wxStaticText(progBox->GetStaticBox(), wxID_ANY, "Progress", wxDefaultPosition, wxSize(140, -1),

@@ -69,7 +69,9 @@ TEST_F(ArraySplitWindow, ListsClashesThenTheOutputsOfASplit) {
     quorvel::test::Click(form->BrowseButton);
     EXPECT_EQ(form->InputEdit->GetValue(), in);
     EXPECT_EQ(form->PatternLabel->GetToolTipText(), dir + "/site###.csv");
-    EXPECT_TRUE(form->PatternLabel->GetLabel().EndsWith("site###.csv"));
+    // A usual path is shown whole, inside the window.
+    EXPECT_EQ(form->PatternLabel->GetLabel(), dir + "/site###.csv");
+    EXPECT_LE(form->PatternLabel->GetScreenRect().GetRight(), form->GetScreenRect().GetRight());
     EXPECT_EQ(form->ListTexts(),
               (std::vector<std::string>{"These files might be overwritten", "!\t101\tsite101.csv\tOld arrays",
                                         "These files will not be overwritten", "x\t\tsite700.csv"}));

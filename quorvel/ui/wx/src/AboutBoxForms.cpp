@@ -14,12 +14,14 @@
 #include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/graphics.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
@@ -266,13 +268,25 @@ void TFormAboutBox::loadAppInfo() {
 }
 
 void TFormAboutBox::SetShowState(TShowState state) {
+    const wxRect before = GetScreenRect();
     currShowState = state;
     Enable(state != ssSplash);
     LayoutAll();
+    // A window that widened or narrowed keeps its centre, inside its screen.
+    const wxSize size = GetSize();
+    if (IsShown() && size.x != before.width) {
+        const int display = wxDisplay::GetFromWindow(this);
+        const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+        const int x = before.x + (before.width - size.x) / 2;
+        Move(std::clamp(x, area.x, std::max(area.x, area.GetRight() + 1 - size.x)), GetPosition().y);
+    }
 }
 
 void TFormAboutBox::ReadLayout(TAboutLayout& l) const {
-    l.clientWidth = GetClientSize().x > 0 ? GetClientSize().x : 529;
+    // The versions list cannot be widened by the user (the border is fixed):
+    // the window widens with it, so that every column (the paths among
+    // them) shows whole, and narrows again without it.
+    l.clientWidth = currShowState == ssVersions ? VersionsClientWidth() : TAboutLayout{}.clientWidth;
     const auto item = [](wxWindow* w, bool visible) {
         wxSize s = w->GetSize();
         if (w->IsKindOf(wxCLASSINFO(wxStaticText))) {
@@ -313,6 +327,20 @@ void TFormAboutBox::WriteLayout(const TAboutLayout& l) {
     SetClientSize(l.clientWidth, l.clientHeight);
     PnlMain->SetSize(0, 0, l.clientWidth, l.clientHeight);
     Refresh();
+}
+
+int TFormAboutBox::VersionsClientWidth() const {
+    const int narrowest = TAboutLayout{}.clientWidth;
+    if (!ListVersions) return narrowest;
+    int columns = 0;
+    for (int c = 0; c < ListVersions->GetColumnCount(); ++c) columns += ListVersions->GetColumnWidth(c);
+    // The list's border and its vertical scroll bar beside the columns.
+    const int frame = ListVersions->GetSize().x - ListVersions->GetClientSize().x;
+    const int wanted =
+        columns + frame + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, ListVersions) + 2 * TAboutLayout{}.gap;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    return std::max(narrowest, std::min(wanted, area.width * 9 / 10));
 }
 
 void TFormAboutBox::LayoutAll() {

@@ -24,10 +24,14 @@ TWizardClockPage::TWizardClockPage(TFormKiroWizard& wizard) : TKiroWizardPage(wi
     Label(this, s,
           "If the Datalogger Date/Time does not match the Adjusted Server Date/Time you may wish to set the "
           "datalogger's clock.");
-    Label(this, s, "Time Zone Offset", 0);
+    // The offset with its button on one row, the two times with the check
+    // button beside them: the page keeps room at its foot for a desktop
+    // whose buttons and texts are taller than the usual ones.
+    auto* offsetRow = new wxBoxSizer(wxHORIZONTAL);
+    offsetRow->GetItem(Label(this, offsetRow, "Time Zone Offset", 0))->SetFlag(wxALL | wxALIGN_CENTER_VERTICAL);
     PickTimeOffset = new TQelIntervalPicker(this, "PickTimeOffset", wxDefaultPosition, wxSize(160, 23));
-    s->Add(PickTimeOffset, 0, wxLEFT, 4);
     SetupClockOffsetPicker(PickTimeOffset->Model());
+    offsetRow->Add(PickTimeOffset, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     PickTimeOffset->OnChange = [this](void*) {
         Wizard.Controls.ClockOffset.User(PickTimeOffset->Interval());
         if (TDevSettings* settings = Wizard.LoggerSettings()) {
@@ -36,11 +40,16 @@ TWizardClockPage::TWizardClockPage(TFormKiroWizard& wizard) : TKiroWizardPage(wi
         }
     };
     BtnSetClock = new wxButton(this, wxID_ANY, "&Set Datalogger Clock");
-    s->Add(BtnSetClock, 0, wxALL, 4);
-    LabelLgrTime = AddTimeField("Datalogger Date/Time", "LabelLgrTime");
-    LabelSvrTime = AddTimeField("Adjusted Server Date/Time", "LabelSvrTime");
+    offsetRow->Add(BtnSetClock, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    s->Add(offsetRow, 0, wxBOTTOM, 6);
+    auto* timesRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* times = new wxBoxSizer(wxVERTICAL);
+    LabelLgrTime = AddTimeField(times, "Datalogger Date/Time", "LabelLgrTime");
+    LabelSvrTime = AddTimeField(times, "Adjusted Server Date/Time", "LabelSvrTime");
+    timesRow->Add(times, 0);
     BtnCheckClock = new wxButton(this, wxID_ANY, "Check Datalogger Cloc&k");
-    s->Add(BtnCheckClock, 0, wxALL, 4);
+    timesRow->Add(BtnCheckClock, 0, wxALIGN_BOTTOM | wxALL, 4);
+    s->Add(timesRow, 0);
     BindButtons();
     wizard.PickTimeOffset = PickTimeOffset;
     wizard.LabelLgrTime = LabelLgrTime;
@@ -49,13 +58,13 @@ TWizardClockPage::TWizardClockPage(TFormKiroWizard& wizard) : TKiroWizardPage(wi
     wizard.BtnSetClock = BtnSetClock;
 }
 
-wxStaticText* TWizardClockPage::AddTimeField(const char* caption, const char* name) {
-    Label(this, Box(), caption, 0);
+wxStaticText* TWizardClockPage::AddTimeField(wxSizer* column, const char* caption, const char* name) {
+    Label(this, column, caption, 0);
     auto* field =
         new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE | wxBORDER_SUNKEN);
     field->SetName(name);
     field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    Box()->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    column->Add(field, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
     return field;
 }
 

@@ -6,14 +6,18 @@
 #include "quorvel/client/QelAppInfo.h"
 #include "quorvel/ui/AboutBoxForms.h"
 
+#include "qel/platform/window_manager_run.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -133,6 +137,69 @@ TEST(AboutWindow, ShowsTheProgramAndListsItsModules) {
     fs::remove_all(dir);
     }
     Pump(10);  // the window is destroyed on the next idle
+}
+
+// About, then Versions, where a window manager runs, with a folder of many
+// modules on a long path: the list lies whole inside the window, its last
+// row scrolls whole into view, and each column (the paths among them)
+// shows its texts whole.
+TEST(AboutWindow, TheVersionsListShowsWholeWhereAWindowManagerRuns) {
+    if (qel::platform::testing::rerun_under_window_manager()) return;
+    const fs::path dir = fs::temp_directory_path() / ("about_versions_" + std::to_string(::getpid())) / "plugins";
+    fs::remove_all(dir.parent_path());
+    fs::create_directories(dir);
+    for (int i = 0; i < 24; ++i) std::ofstream(dir / ("MODULE" + std::to_string(i) + ".DLL")) << "x";
+    {
+        TQelAboutBox box(nullptr);
+        box.FormPosition = fpScreenCenter;
+        box.AdvPaths = {dir.string()};
+        box.IncludeVerBtn = true;
+        box.Prepare();
+        TFormAboutBox* form = box.Form();
+        auto active = std::make_shared<bool>(false);
+        form->Bind(wxEVT_ACTIVATE, [active](wxActivateEvent& e) {
+            e.Skip();
+            *active = *active || e.GetActive();
+        });
+        form->Show();
+        const wxLongLong until = wxGetLocalTimeMillis() + 30000;
+        while (!*active && wxGetLocalTimeMillis() < until) Pump(1);
+        ASSERT_TRUE(*active);
+        Click(form->BtnVersions);
+        Pump(20);
+        wxListCtrl* list = form->ListVersions;
+        ASSERT_GE(list->GetItemCount(), 24);
+        const wxRect client(form->GetClientSize());
+        EXPECT_TRUE(client.Contains(list->GetRect()));
+        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(form->GetScreenRect()))
+            << form->GetScreenRect().x << "," << form->GetScreenRect().y << " " << form->GetScreenRect().width << "x"
+            << form->GetScreenRect().height;
+        // The columns within the list (no sideways scrolling), each text
+        // whole in its column.
+        int columns = 0;
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            columns += list->GetColumnWidth(c);
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                EXPECT_LE(list->GetTextExtent(list->GetItemText(i, c)).x, list->GetColumnWidth(c))
+                    << list->GetItemText(i, c);
+        }
+        EXPECT_LE(columns, list->GetClientSize().x) << list->GetColumnWidth(0) << " " << list->GetColumnWidth(1) << " "
+                                                    << list->GetColumnWidth(2) << " " << list->GetColumnWidth(3);
+        // The last row comes whole into view.
+        list->EnsureVisible(list->GetItemCount() - 1);
+        Pump(5);
+        wxRect last;
+        ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
+        EXPECT_LE(last.GetBottom(), list->GetClientSize().y) << last.y;
+        test::Screenshot(form, "about_box_versions_window_manager");
+        // Without the list the window narrows to its own width again.
+        Click(form->BtnVersions);
+        EXPECT_EQ(form->GetClientSize().x, 529);
+        Click(form->BtnOK);
+        Pump();
+    }
+    Pump(10);
+    fs::remove_all(dir.parent_path());
 }
 
 TEST(AboutWindow, SplashShowsThePictureAndClosesOnAKey) {

@@ -9,6 +9,7 @@
 
 #include "qel/platform/mirex_standin_stations.h"
 #include "qel/platform/mirex_standin_wizard.h"
+#include "qel/platform/window_manager_run.h"
 #include "quorvel/collect/RemoteFileForm.h"
 #include "quorvel/netmap/TrellanFound.h"
 #include "quorvel/frame/QelControlUtils.h"
@@ -576,6 +577,56 @@ TEST_F(KiroWizardWindow, EveryPageFitsAtTheFirstSize) {
         for (const std::string& cut : ClippedControls(Form().PageControl->GetPage(std::size_t(page))))
             ADD_FAILURE() << "page " << page << ": " << cut;
     }
+    test::Click(Form().BtnCancel);
+    test::Pump();
+}
+
+// Where a window manager runs, the wizard opens at its first size with the
+// inside the window was laid out for: the title bar and borders come
+// around it, not out of it. Every page then shows each control whole; the
+// clock page's last button, at the foot of the page, kept its height.
+TEST_F(KiroWizardWindow, EveryPageFitsWhereAWindowManagerRuns) {
+    if (qel::platform::testing::rerun_under_window_manager()) return;
+    auto active = std::make_shared<bool>(false);
+    Form().Bind(wxEVT_ACTIVATE, [active](wxActivateEvent& e) {
+        e.Skip();
+        *active = *active || e.GetActive();
+    });
+    wizard->Execute(TComPathTask::cpAdd, "", rig.work.string() + "/", rig.work.string() + "/");
+    // The window manager activates the window once it is on screen, and
+    // tells it its decorations on the way.
+    ASSERT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return *active && Form().GetRect().height > Form().GetClientSize().y + 10;
+        },
+        30000))
+        << Form().GetRect().height << " " << Form().GetClientSize().y;
+    EXPECT_TRUE(rig.Until(
+        [&] {
+            test::Pump(1);
+            return Form().GetClientSize().x >= 662 && Form().GetClientSize().y >= 397;
+        },
+        5000))
+        << Form().GetClientSize().x << "x" << Form().GetClientSize().y << " in " << Form().GetRect().width << "x"
+        << Form().GetRect().height;
+    for (int page = 0; page < int(Form().PageControl->GetPageCount()); ++page) {
+        Form().Navigator().showPage(page);
+        test::Pump(2);
+        for (const std::string& cut : ClippedControls(Form().PageControl->GetPage(std::size_t(page))))
+            ADD_FAILURE() << "page " << page << ": " << cut;
+    }
+    Form().Navigator().showPage(wpClock);
+    test::Pump(2);
+    // The clock page keeps room at its foot: its controls need at most its
+    // height less two button heights, so a desktop whose buttons and texts
+    // are a little taller than these does not squash the last button.
+    wxWindow* clock = Form().PageControl->GetPage(wpClock);
+    EXPECT_LE(clock->GetSizer()->GetMinSize().y + 2 * Form().BtnCheckClock->GetBestSize().y, clock->GetClientSize().y)
+        << clock->GetSizer()->GetMinSize().y << " of " << clock->GetClientSize().y;
+    EXPECT_TRUE(wxRect(clock->GetClientSize()).Contains(Form().BtnCheckClock->GetRect()));
+    EXPECT_GE(Form().BtnCheckClock->GetSize().y, Form().BtnCheckClock->GetBestSize().y);
+    test::Screenshot(&Form(), "kiro_wizard_clock_window_manager");
     test::Click(Form().BtnCancel);
     test::Pump();
 }

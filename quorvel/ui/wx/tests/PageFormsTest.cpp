@@ -10,6 +10,7 @@
 #include "quorvel/frame/ProgressDialogs.h"
 
 #include "qel/platform/mirex_standin_stations.h"
+#include "qel/platform/window_manager_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -287,6 +289,42 @@ TEST(CollectPageWindow, AllDataOfTwoTablesFillsTheResultsWindow) {
     for (wxButton* browse : {page->BtnBrowseFS1, page->BtnBrowseFS2})
         EXPECT_GE(browse->GetSize().x, browse->GetBestSize().x);
     frame->Destroy();
+    test::Pump();
+}
+
+// Where a window manager runs, the results window opens centred on the
+// screen (not at the screen's corner, where it was made), whole inside the
+// work area, also for a long file name.
+TEST(ResultsWindowUnderAWindowManager, OpensCentredOnTheScreen) {
+    if (qel::platform::testing::rerun_under_window_manager()) return;
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Quorvel", wxPoint(40, 40), wxSize(700, 480));
+    owner->Show();
+    TCollectResults results;
+    results.AddFileInfo("Hourly", "/home/field/data/hourly.dat", 3, 3, 3, false);
+    results.AddFileInfo("Public", "/home/field/data/" + std::string(120, 'x') + ".dat", 2, 3, 3, false);
+    auto* details = new TFormDetails(owner, results);
+    auto active = std::make_shared<bool>(false);
+    details->Bind(wxEVT_ACTIVATE, [active](wxActivateEvent& e) {
+        e.Skip();
+        *active = *active || e.GetActive();
+    });
+    details->ShowResults();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const auto centred = [&] {
+        const wxRect r = details->GetScreenRect();
+        return std::abs(r.x + r.width / 2 - (area.x + area.width / 2)) <= 40 &&
+               std::abs(r.y + r.height / 2 - (area.y + area.height / 2)) <= 40;
+    };
+    // The window manager activates the window once it is on screen; its
+    // place settles with the decorations.
+    const wxLongLong until = wxGetLocalTimeMillis() + 30000;
+    while (!(*active && centred()) && wxGetLocalTimeMillis() < until) test::Pump(1);
+    const wxRect r = details->GetScreenRect();
+    EXPECT_TRUE(centred()) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    EXPECT_TRUE(area.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    test::Screenshot(details, "collection_results_window_manager");
+    details->Destroy();
+    owner->Destroy();
     test::Pump();
 }
 

@@ -67,6 +67,9 @@ public:
   // The least size the dialog opens with when the session has no stored
   // geometry (less where the display's work area is smaller).
   static inline const wxSize min_opening_size{640, 720};
+  // The least size the dialog takes at all: room for a few settings above
+  // the help pane.
+  static inline const wxSize min_size{480, 440};
 
   void bring_to_front();
 

@@ -197,9 +197,15 @@ private:
   void restore_fill(MyNode* node);
   void place_layout(const std::vector<TrellanGraph::DotNode>& nodes, const TrellanGraph::DotRun& run);
   void show_layout_state();
+  void move_view_to_loaded_graph();
 
   Qel::SharedPtr<Qel::LoginManager> login_manager;
   bool closing = false;
+  // What the first layout after a router's network was loaded does with
+  // the view: nothing, or move it to the graph (none stored: unless it
+  // shows the whole graph; stored: only when it shows none of it).
+  enum class LoadView { settled, fresh, stored };
+  LoadView load_view = LoadView::settled;
   TrellanGraph::DotAttributes dot_attributes;
   TrellanGraph::LayoutScheduler layout;
   TrellanGraph::LayoutWorker layout_worker;

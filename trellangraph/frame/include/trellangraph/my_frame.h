@@ -185,6 +185,7 @@ private:
   void add_log_row(const std::string& time, const wxString& message);
   void fit_log_grid();
   void fit_log_rows(int first, int end);
+  void fit_log_column();
   // Fits and shows the rows the log took since the last call.
   void finish_log_rows();
   bool select_router(const wxString& name);
@@ -203,9 +204,8 @@ private:
   wxChoice* router_choice = nullptr;
   wxGrid* log_grid = nullptr;
   // The first log row not yet fitted (-1: none; the grid is in a batch
-  // meanwhile) and whether all rows are fitted again then.
+  // meanwhile).
   int first_unfinished_row = -1;
-  bool refit_log = false;
   ComponentList* node_list = nullptr;
   MyCheckBox* show_list_check = nullptr;
   MyCheckBox* show_metrics_check = nullptr;
@@ -222,9 +222,11 @@ private:
   std::deque<wxRect> restored_rects;
   void note_restored_rect();
   int32 longest_log_message = 0;
-  // The grid width the message column was last fitted to, and whether a
-  // fit after a size change is on its way.
+  // The grid width the message column was last fitted to, the widest
+  // message line in pixels, and whether a fit after a size change is on its
+  // way.
   int log_column_width_for = -1;
+  int log_text_width = 0;
   bool log_fit_pending = false;
   static bool maximize_posted;
   Qel::SharedPtr<Mirex::Orvane::NetworkMapper> network_mapper;

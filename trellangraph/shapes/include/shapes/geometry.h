@@ -48,6 +48,20 @@ GraphRect grow_for_anchor(const GraphRect& rect, int direction, double s);
 // shape's; otherwise a shape of non-negative size widens it to hold both.
 GraphRect join_bounds(const GraphRect& running, const GraphRect& shape);
 
+// Where a view of the given size (graph units) starts so that it shows the
+// graph's bounds: on an axis the graph fits, the graph is centred; on one
+// it does not, the view starts `margin` before the graph's start (the top
+// and left, where the layout puts its first nodes).
+struct GraphPoint {
+  double x = 0, y = 0;
+  bool operator==(const GraphPoint&) const = default;
+};
+GraphPoint view_origin_showing(const GraphRect& graph, double view_width, double view_height, double margin);
+
+// Whether the rectangle a holds all of b, and whether they share any area.
+bool holds(const GraphRect& a, const GraphRect& b);
+bool overlaps(const GraphRect& a, const GraphRect& b);
+
 // A line label's place relative to its line a-b, so that it follows the
 // line when the ends move: the fraction `t` along the line from a, and the
 // signed distance `side` from the line (positive to the right of a->b on

@@ -14,6 +14,9 @@ namespace qel::platform {
 // programs). The frame is then shown at once; wx learns the decoration
 // sizes when the extents come and then keeps the frame's inside size, so a
 // frame placed before that grows by its decorations (set_outer_rect below).
+// A dialog placed before its first show (centred on the screen or its
+// owner) needs it as well: held back, it is mapped without that place and
+// the window manager puts it where it likes (the screen's top-left corner).
 void show_frame_at_once(wxTopLevelWindow& frame);
 
 // Places a top-level window at an outer rectangle, title bar and borders

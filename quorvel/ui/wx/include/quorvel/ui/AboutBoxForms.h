@@ -73,6 +73,9 @@ public:
 private:
     void LayoutAll();
     void ReadLayout(TAboutLayout& l) const;
+    // The inside width that shows the versions list's columns whole, within
+    // most of the screen's width (never below the window's own width).
+    int VersionsClientWidth() const;
     void WriteLayout(const TAboutLayout& l);
     void Finish(int result);
     void OnPanelPaint();

@@ -22,7 +22,7 @@ public:
 
 private:
     // A read-only time field of the window colour under its caption.
-    wxStaticText* AddTimeField(const char* caption, const char* name);
+    wxStaticText* AddTimeField(wxSizer* column, const char* caption, const char* name);
     void BindButtons();
 };
 
