@@ -40,26 +40,12 @@ bool dialog_node_bool(TrellanGraph::AppConfig& config, uint16 address, const cha
   return value;
 }
 
-// The message column as wide as the grid shows and every row as tall as
-// its wrapped text.
-void fit_dialog_grid(wxGrid* grid) {
-  grid->SetColSize(0, std::max(grid->GetGridWindow()->GetClientSize().x - 2, 50));
-  grid->AutoSizeRows(true);
-}
-
 void dialog_grid_setup(wxGrid* grid, const wxString& label) {
   grid->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   grid->EnableEditing(false);
   grid->EnableDragRowSize(false);
   grid->EnableDragColSize(false);
   grid->SetColLabelValue(0, label);
-  // Messages wrap at the grid's edge (a ping series' statistics run over
-  // several long lines): read whole without scrolling sideways.
-  grid->SetDefaultRenderer(new wxGridCellAutoWrapStringRenderer);
-  grid->Bind(wxEVT_SIZE, [grid](wxSizeEvent& event) {
-    event.Skip();
-    grid->CallAfter([grid] { fit_dialog_grid(grid); });
-  });
 }
 
 void dialog_post_to_node(MyNode* node, uint32 type) {
@@ -79,11 +65,12 @@ void append_dialog_log_row(wxGrid* grid, const std::string& time, const wxString
   const int row = grid->GetNumberRows() - 1;
   grid->SetRowLabelValue(row, Qel::Panels::to_wx(time));
   grid->SetCellValue(row, 0, message);
+  // A message on more lines, or longer than any before, fits the column to
+  // the widest message and every row to its lines; the grid scrolls sideways.
   if (log_needs_refit(message.utf8_string(), longest)) {
     grid->SetRowLabelSize(wxGRID_AUTOSIZE);
-    fit_dialog_grid(grid);
-  } else {
-    grid->AutoSizeRow(row, true);
+    grid->AutoSizeColumns(false);
+    grid->AutoSizeRows(false);
   }
   grid->MakeCellVisible(row, 0);
   grid->Scroll(0, -1);

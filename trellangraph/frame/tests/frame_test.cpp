@@ -1002,8 +1002,8 @@ TEST_F(FrameServerTest, PingDialogDefaultsManualStopRelaysAndItsStoredValues) {
   dialog->on_stop(stop);
   EXPECT_FALSE(leaf->get_actions().is_pinging());
   EXPECT_TRUE(dialog->get_start_button()->IsEnabled());
-  // The series' statistics wrap inside the grid: no line runs past its
-  // edge, and the block's row is as tall as its lines.
+  // The series' statistics stand on their own lines: the column is as wide
+  // as the widest of them and the block's row as tall as its lines.
   wxGrid* messages = dialog->get_message_grid();
   int statistics = -1;
   ASSERT_TRUE(run_until([&] {
@@ -1012,9 +1012,15 @@ TEST_F(FrameServerTest, PingDialogDefaultsManualStopRelaysAndItsStoredValues) {
     return statistics >= 0;
   }));
   paneltest::pump(50);
-  EXPECT_LE(messages->GetColSize(0), messages->GetGridWindow()->GetClientSize().x);
-  const int lines = int(messages->GetCellValue(statistics, 0).Freq('\n')) + 1;
-  EXPECT_GE(messages->GetRowSize(statistics), lines * messages->GetRowSize(statistics - 1)) << lines;
+  {
+    wxClientDC dc(messages->GetGridWindow());
+    dc.SetFont(messages->GetDefaultCellFont());
+    const wxArrayString lines = wxSplit(messages->GetCellValue(statistics, 0), '\n', '\0');
+    int widest = 0;
+    for (const wxString& line : lines) widest = std::max(widest, dc.GetTextExtent(line).x);
+    EXPECT_GE(messages->GetColSize(0), widest);
+    EXPECT_GE(messages->GetRowSize(statistics), int(lines.size()) * dc.GetCharHeight()) << lines.size();
+  }
   paneltest::save_screenshot(dialog, "ping_dialog");
 
   // Delay 2 seconds, stored for this node only; the dialog goes on close.
