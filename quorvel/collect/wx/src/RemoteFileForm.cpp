@@ -162,6 +162,7 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(wxWindow* owner)
     BtnOpen->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Model.Open(); });
     BtnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(wxID_CANCEL); });
+    TranslateTexts();
 }
 
 TFormRemoteFileDialog::~TFormRemoteFileDialog() {

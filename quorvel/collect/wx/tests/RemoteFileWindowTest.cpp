@@ -25,6 +25,22 @@ std::vector<std::string> RfwNames(wxListCtrl* list) {
     return out;
 }
 
+// A window made while another language is chosen shows that language's
+// texts, looked up under the form's name.
+TEST(RemoteFileWindow, TakesTheChosenLanguagesTexts) {
+    quorveltest::TGermanStrings strings(
+        "rfw_strings",
+        R"(<group name="RemoteFileDialog">)"
+        R"(<string name="BtnCancel.Caption"><english>x</english><translated>Abbrechen</translated></string>)"
+        R"(</group>)");
+    ASSERT_TRUE(strings.loader->loadLanguages());
+    ASSERT_TRUE(strings.loader->setLanguage(1031u));
+    auto* form = new TFormRemoteFileDialog(nullptr);
+    EXPECT_EQ(form->BtnCancel->GetLabel().utf8_string(), "Abbrechen");
+    form->Destroy();
+    test::Pump();
+}
+
 TEST(RemoteFileWindow, ChoosesTwoFilesAndAForcedExtensionThroughTheWidgets) {
     TRemotePathSyntax::Reset();
     Rig rig;

@@ -61,6 +61,7 @@ TFormStatusFields::TFormStatusFields(TFormStatusTable* table)
         }
         e.Skip();
     });
+    TranslateTexts();
     CentreOnScreen();
 }
 

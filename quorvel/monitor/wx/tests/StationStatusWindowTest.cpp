@@ -24,6 +24,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/tooltip.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 
@@ -79,6 +80,29 @@ TFormStatus* OpenWeirStatus(Rig& rig, TStatusDialog& dialog, TMemIniFile& ini) {
     dialog.CreateWindow = [&rig] { return std::make_unique<TStatusWindowWx>(&rig.conn); };
     dialog.Execute("Weir", &ini, true);
     return static_cast<TStatusWindowWx*>(dialog.Window())->Form();
+}
+
+// A field picker made while another language is chosen shows that
+// language's texts, looked up under the form's name.
+TEST(StationStatusWindow, TheFieldPickerTakesTheChosenLanguagesTexts) {
+    quorveltest::TGermanStrings strings(
+        "stf_strings",
+        R"(<group name="FormStatusFields">)"
+        R"(<string name="FormStatusFields.Caption"><english>x</english><translated>Statusfelder</translated></string>)"
+        R"(<string name="lbFields.Hint"><english>x</english><translated>Die gezeigten Felder</translated></string>)"
+        R"(</group>)");
+    ASSERT_TRUE(strings.loader->loadLanguages());
+    ASSERT_TRUE(strings.loader->setLanguage(1031u));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "status table");
+    auto* table = new TFormStatusTable(frame);
+    {
+        TFormStatusFields picker(table);
+        EXPECT_EQ(picker.GetTitle().utf8_string(), "Statusfelder");
+        ASSERT_NE(picker.lbFields->GetToolTip(), nullptr);
+        EXPECT_EQ(picker.lbFields->GetToolTip()->GetTip().utf8_string(), "Die gezeigten Felder");
+    }
+    frame->Destroy();
+    test::Pump();
 }
 
 TEST(StationStatusWindow, SummaryShowsLimitsResetsSavesAndPrints) {

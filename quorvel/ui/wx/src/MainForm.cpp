@@ -48,8 +48,8 @@ namespace quorvel {
 
 namespace {
 
-// The link's coloured box at the right of the status bar.
-constexpr int kLinkBoxWidth = 250;
+// The link's coloured box, the status bar's one panel.
+constexpr int kLinkBoxWidth = 175;
 
 // The Connect button's pictures: disconnected, connected and connecting.
 constexpr int kConnectImage = 0, kConnectedImage = 1, kConnectingImage = 23;
@@ -195,19 +195,20 @@ TFormMain::TFormMain(const std::string& progDir, iLoggerLink* link, const std::s
 
     FLogic->Pages.ChangingRunOptions = [this] { return FFileControl && FFileControl->ChangingRunOptions; };
 
-    // The menus' help texts on the left; the link's box, the rightmost 250
-    // pixels of the bar, at the right.
-    auto* bar = CreateStatusBar(2);
-    const int widths[2] = {-1, kLinkBoxWidth};
-    bar->SetStatusWidths(2, widths);
-    SetStatusBarPane(0);
+    // One field: the link's box, 175 pixels wide at the left of the bar. The
+    // bar shows no menu help, so nothing else writes over the box.
+    auto* bar = CreateStatusBar(1);
+    const int widths[1] = {kLinkBoxWidth + 4};
+    bar->SetStatusWidths(1, widths);
+    SetStatusBarPane(-1);
 
-    StatusPanel = new wxPanel(bar, wxID_ANY, wxDefaultPosition, wxSize(kLinkBoxWidth, bar->GetSize().GetHeight() - 4),
-                              0, "StatusPanel");
+    StatusPanel = new wxPanel(bar, wxID_ANY, wxPoint(2, 2), wxSize(kLinkBoxWidth, bar->GetSize().GetHeight() - 4), 0,
+                              "StatusPanel");
     auto placeLinkBox = [this, bar] {
         wxRect field;
         // A bar not laid out yet has no room for the box.
-        if (bar->GetFieldRect(1, field) && field.width > 0 && field.height > 0) StatusPanel->SetSize(field);
+        if (bar->GetFieldRect(0, field) && field.height > 0)
+            StatusPanel->SetSize(field.x, field.y, kLinkBoxWidth, field.height);
     };
     bar->Bind(wxEVT_SIZE, [bar, placeLinkBox](wxSizeEvent& e) {
         e.Skip();

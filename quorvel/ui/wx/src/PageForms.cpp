@@ -495,15 +495,20 @@ TClockProgramPanel::TClockProgramPanel(wxWindow* parent, TStationTools& tools)
     stProgram = new wxStaticText(prog->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxBORDER_SUNKEN, "stProgram");
     prog->Add(stProgram, 0, wxEXPAND | wxALL, 4);
-    auto button = [&](const char* label, const char* name) {
+    // Each button in a sizer of its own, so that its room above goes with it
+    // when it is hidden.
+    auto button = [&](const char* label, const char* name, int above) {
         auto* b = NamedButton(prog->GetStaticBox(), name, label, wxID_ANY);
-        prog->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
+        auto* row = new wxBoxSizer(wxVERTICAL);
+        row->Add(b, 0, wxEXPAND | wxTOP, above);
+        prog->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
         return b;
     };
-    BtnSend = button("Send Program...", "BtnSend");
-    BtnRetrieve = button("Retrieve Program...", "BtnRetrieve");
-    BtnAssociate = button("Associate Program...", "BtnAssociate");
-    prog->AddSpacer(4);
+    // Retrieve and Associate stand 8 pixels below the button above them.
+    BtnSend = button("Send Program...", "BtnSend", 4);
+    BtnRetrieve = button("Retrieve Program...", "BtnRetrieve", 8);
+    BtnAssociate = button("Associate Program...", "BtnAssociate", 8);
+    FProgramEnd = prog->AddSpacer(8);
     top->Add(prog, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(top);
 
@@ -531,6 +536,13 @@ TClockProgramPanel::~TClockProgramPanel() {
 
 void TClockProgramPanel::updateProgramButtons() {
     BtnAssociate->Show(TOrvaneDevice::IsArrayBased(FLogic->CurrLgrType));
+    // The group ends 8 pixels below its last button and is never less than
+    // two buttons high: with Send alone, a button's height more.
+    int topBorder = 0, bottomBorder = 0;
+    static_cast<wxStaticBox*>(BtnSend->GetParent())->GetBordersForSizer(&topBorder, &bottomBorder);
+    const bool sendAlone = !BtnRetrieve->IsShown() && !BtnAssociate->IsShown();
+    const int room = 8 + (sendAlone ? BtnSend->GetBestSize().y : 0) - bottomBorder;
+    FProgramEnd->AssignSpacer(1, std::max(room, 0));
     Layout();
 }
 

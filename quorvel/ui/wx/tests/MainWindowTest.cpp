@@ -39,6 +39,7 @@
 #include <wx/toolbar.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/utils.h>
+#include <wx/statusbr.h>
 #include <wx/vlbox.h>
 
 #include <netinet/in.h>
@@ -196,6 +197,29 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     // The Clock/Program groups follow the link: the clocks run, Set Clock is open.
     ASSERT_TRUE(PumpUntil([&] { return !form->PnlMain->StaticLgrTime->GetLabel().empty(); }, 4000));
     EXPECT_TRUE(form->PnlMain->BtnSetClock->IsEnabled());
+    // The status bar is the link's box alone: 175 pixels at its left, and a
+    // menu's help text does not write over it.
+    wxStatusBar* status = form->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 1);
+    EXPECT_EQ(form->GetStatusBarPane(), -1);
+    ASSERT_TRUE(PumpUntil([&] {
+        wxRect field;
+        return status->GetFieldRect(0, field) && form->StatusPanel->GetPosition() == field.GetPosition();
+    }));
+    EXPECT_LE(form->StatusPanel->GetPosition().x, 4);
+    EXPECT_EQ(form->StatusPanel->GetSize().GetWidth(), 175);
+    {
+        wxMenuBar* menus = form->GetMenuBar();
+        const int exitId = menus->FindMenuItem("&File", "E&xit");
+        const wxString exitHelp = menus->GetHelpString(exitId);
+        menus->SetHelpString(exitId, "Leaves the program");
+        wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, exitId);
+        highlight.SetEventObject(form);
+        form->GetEventHandler()->ProcessEvent(highlight);
+        EXPECT_EQ(status->GetStatusText(0), "");
+        menus->SetHelpString(exitId, exitHelp);
+    }
     EXPECT_TRUE(test::Screenshot(form, "main_window"));
 
     // Menu commands are plain command events of the frame.

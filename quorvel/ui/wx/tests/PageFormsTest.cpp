@@ -362,6 +362,61 @@ TEST(ClockProgramWindow, ClocksTickAndPauseStopsThem) {
     test::Pump();
 }
 
+// The program group's buttons: Retrieve 8 pixels below Send, Associate
+// (array-based loggers only) 8 below Retrieve, the group's edge 8 below the
+// last button and never less than two buttons below Send's top.
+TEST(ClockProgramWindow, ProgramButtonsStandWhereTheGroupPlacesThem) {
+    Rig rig;
+    TStationTools tools;
+    struct Case {
+        int type;
+        bool associate;
+        const char* shot;
+    };
+    for (const Case c :
+         {Case{32, false, "clock_program_buttons_table"}, Case{20, true, "clock_program_buttons_array"}}) {
+        SCOPED_TRACE(c.type);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock/Program", wxDefaultPosition, wxSize(420, 460));
+        auto* panel = new TClockProgramPanel(frame, tools);
+        panel->Logic().CurrLgrType = TOvsDevType(c.type);
+        panel->updateProgramButtons();
+        frame->Show();
+        wxWindow* group = panel->BtnSend->GetParent();
+        auto below = [](const wxRect& upper, const wxRect& lower) { return lower.GetTop() - (upper.GetBottom() + 1); };
+        const auto placed = [&] {
+            const wxRect s = panel->BtnSend->GetScreenRect(), r = panel->BtnRetrieve->GetScreenRect();
+            return s.height > 0 && below(s, r) == 8;
+        };
+        ASSERT_TRUE(rig.Until(placed, 2000))
+            << below(panel->BtnSend->GetScreenRect(), panel->BtnRetrieve->GetScreenRect());
+        const wxRect sendRect = panel->BtnSend->GetScreenRect(), retrieve = panel->BtnRetrieve->GetScreenRect();
+        EXPECT_EQ(panel->BtnAssociate->IsShown(), c.associate);
+        wxRect last = retrieve;
+        if (c.associate) {
+            const wxRect associate = panel->BtnAssociate->GetScreenRect();
+            EXPECT_EQ(below(retrieve, associate), 8);
+            last = associate;
+        }
+        // The group's own frame, from its place in the panel.
+        const wxRect box(panel->ClientToScreen(group->GetPosition()), group->GetSize());
+        // 8 pixels to the group's edge; GTK's frame line around the box's
+        // children may take one of them.
+        EXPECT_GE(box.GetBottom() - last.GetBottom(), 7);
+        EXPECT_LE(box.GetBottom() - last.GetBottom(), 8);
+        EXPECT_GE(box.GetBottom() + 1, sendRect.GetTop() + 2 * sendRect.height + 8);
+        // Nothing of the buttons is cut off by the group or the window.
+        for (wxButton* b : {panel->BtnSend, panel->BtnRetrieve, panel->BtnAssociate})
+            if (b->IsShown()) {
+                EXPECT_TRUE(box.Contains(b->GetScreenRect())) << b->GetName();
+                EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << b->GetName();
+            }
+        EXPECT_TRUE(frame->GetScreenRect().Contains(box));
+        test::Screenshot(frame, c.shot);
+        frame->Destroy();
+        test::Pump();
+    }
+}
+
 // Send Program shows the "Action in progress" window, whose Cancel stops
 // the send; Retrieve Program shows its wait message with Cancel until the
 // program has come.

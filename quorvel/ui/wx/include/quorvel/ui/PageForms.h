@@ -164,6 +164,8 @@ private:
 
     std::unique_ptr<TClockProgramTab> FLogic;
     bool FActivityWanted = false;
+    // The room below the program group's last button.
+    wxSizerItem* FProgramEnd = nullptr;
 };
 
 // "Maximum Time On-Line".
