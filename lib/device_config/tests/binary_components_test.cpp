@@ -162,6 +162,41 @@ TEST(DevorraIpAddr6, TextsSizesAndBytes) {
   EXPECT_EQ(written(*p.operator->()).size(), 16u);
 }
 
+// The numeric conversion writes IPv4-mapped and IPv4-compatible addresses
+// with a dotted tail; reading that text must give the same address again, or
+// an address sent as text changes on its way back to the device.
+TEST(DevorraIpAddr6, DottedTailReadsBack) {
+  DescHandle binary = make_desc("<ipaddr6 name='IP6'/>");
+  DescHandle text = make_desc("<ipaddr6 name='IP6' as-string='true'/>");
+  struct Case {
+    std::string text;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"::ffff:192.0.2.1", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xC0, 0x00, 0x02, 0x01}},
+      {"::0.6.0.3", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x06, 0x00, 0x03}},
+      {"::6:3", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x06, 0x00, 0x03}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CompHandle typed = make_comp(binary);
+    input_text(*typed.operator->(), c.text, false);
+    EXPECT_EQ(written(*typed.operator->()), c.bytes);
+    // From the device as text, back to it as text, then read once more.
+    Bytes message(c.text.begin(), c.text.end());
+    message.push_back(0);
+    CompHandle first = make_comp(text);
+    MessageHandle m = message_of(message);
+    first->read(m);
+    CompHandle second = make_comp(text);
+    MessageHandle again = message_of(written(*first.operator->()));
+    second->read(again);
+    CompHandle back = make_comp(binary);
+    back->copy(*second.operator->());
+    EXPECT_EQ(written(*back.operator->()), c.bytes);
+  }
+}
+
 namespace {
 
 const std::string pkcs8_key =

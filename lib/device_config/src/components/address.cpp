@@ -185,7 +185,9 @@ void CompIpAddr6::input(std::istream& in, bool) {
       state = in_address;
     }
     if (state == in_address) {
-      if (std::isxdigit(c) || c == ':') {
+      // A dotted IPv4 tail (::ffff:192.0.2.1) belongs to the address: the
+      // numeric conversion of format writes one, so it must read back.
+      if (std::isxdigit(c) || c == ':' || c == '.') {
         text += char(c);
       } else if (c == '/') {
         if (!desc->include_net_size) wrong = true;
