@@ -721,8 +721,16 @@ bool Engine::save_state() { return save_state_of(world_); }
 bool Engine::save_state_of(const World& w) {
     if (state_file_.empty()) return true;
     std::string error;
+    const std::string text = w.state_json();
+    // What the next start could not read is not saved: the change that
+    // made it is refused as one that cannot be saved.
+    if (text.size() > kLargestStateFile) {
+        last_error_ = "the state would be larger than 256 MiB";
+        log("the state was not saved: " + last_error_);
+        return false;
+    }
     // Only its owner may read it: it holds the manager key (setting 14).
-    if (!qel::platform::write_file_atomically(state_file_, w.state_json(), 0600, &error)) {
+    if (!qel::platform::write_file_atomically(state_file_, text, 0600, &error)) {
         last_error_ = error;
         log("the state was not saved: " + error);
         return false;
