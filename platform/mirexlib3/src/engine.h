@@ -407,6 +407,10 @@ void register_network_admin_handlers(Engine& e);
 std::string server_work_dir(Engine& e);
 // True when another session than (link, session) holds the network lock.
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
+// True while a session of another link (another client) holds the network
+// lock: its changes of the network (map edits, device and collect-area
+// settings, program sends, restores) are refused.
+bool network_locked_by_other_link(Engine& e, std::uint32_t link);
 void register_collect_area_handlers(Engine& e);     // after the device-settings handlers
 void register_data_collection_handlers(Engine& e);  // after the session handlers
 void register_monitor_clone_handlers(Engine& e);    // after the collect-area and data-collection handlers
