@@ -899,12 +899,13 @@ void Engine::accept_on(int listen_fd) {
     }
 }
 
-// Who is at the other end: on the IPv4 loopback the user its process runs
-// as (all of one user's programs are one peer), elsewhere its address.
+// Who is at the other end: on the loopback (IPv4 or IPv6) the user its
+// process runs as (all of one user's programs are one peer), elsewhere its
+// address.
 std::string Engine::peer_of(int fd) const {
     const qel::platform::Endpoint at = qel::platform::peer_endpoint(fd);
     const std::string address = at.address_text();
-    if (at.is_ipv4() && address.rfind("127.", 0) == 0) {
+    if ((at.is_ipv4() && address.rfind("127.", 0) == 0) || (at.is_ipv6() && address == "::1")) {
         const long uid = qel::platform::loopback_peer_user(fd);
         if (uid >= 0) return "user " + std::to_string(uid);
     }
