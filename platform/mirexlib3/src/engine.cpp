@@ -18,6 +18,11 @@
 #include "qel/platform/files.h"
 #include "qel/platform/peer_user.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qel::mirex {
 
 namespace {
@@ -139,6 +144,13 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         error = "the server is already running";
         return false;
     }
+    // A start that fails lets go of the work folder it took.
+    struct ReleaseUnlessStarted {
+        Engine& e;
+        ~ReleaseUnlessStarted() {
+            if (!e.running_) e.release_work_folder();
+        }
+    } release{*this};
     log_ = cfg.log;
     try {
         namespace fs = std::filesystem;
@@ -218,6 +230,12 @@ void Engine::stop() {
     wake_.reset();
     port_ = 0;
     running_ = false;
+    release_work_folder();
+}
+
+void Engine::release_work_folder() {
+    if (work_lock_ >= 0) ::close(work_lock_);  // the flock goes with it
+    work_lock_ = -1;
 }
 
 void Engine::wake() {
@@ -681,6 +699,17 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
             return false;
         }
     }
+    // One server per work folder: a second one would overwrite what the
+    // first acknowledged.
+    release_work_folder();
+    work_lock_ = ::open(cfg.work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (work_lock_ < 0 || ::flock(work_lock_, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        release_work_folder();
+        error = why == EWOULDBLOCK ? "the work folder " + cfg.work_dir + " is in use by another server"
+                                   : "the work folder " + cfg.work_dir + " cannot be locked: " + std::strerror(why);
+        return false;
+    }
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (ec && status.type() != fs::file_type::not_found) {
@@ -695,12 +724,16 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
             error = path + ": cannot be moved aside as " + aside + ": " + ec.message();
             return false;
         }
+        // It holds the manager key, whatever mode the file had.
+        if (status.type() == fs::file_type::regular) qel::platform::restrict_to_owner(aside);
         log("the state file was moved aside as " + aside + "; starting from the world");
     } else if (present) {
         const std::string reset_hint =
             " (the file is left as it is; mirex-server --reset-state, or MIREX_STANDIN_RESET_STATE=1 for the "
             "library, moves it aside)";
-        if (!fs::is_regular_file(path, ec)) {
+        // A link is not followed: its target's mode is not this server's
+        // to change, and a save would replace the link by a file.
+        if (status.type() != fs::file_type::regular) {
             error = path + ": not a file" + reset_hint;
             return false;
         }
