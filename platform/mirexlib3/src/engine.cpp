@@ -938,7 +938,8 @@ void Engine::accept_on(int listen_fd) {
 std::string Engine::peer_of(int fd) const {
     const qel::platform::Endpoint at = qel::platform::peer_endpoint(fd);
     const std::string address = at.address_text();
-    if ((at.is_ipv4() && address.rfind("127.", 0) == 0) || (at.is_ipv6() && address == "::1")) {
+    if ((at.is_ipv4() && address.rfind("127.", 0) == 0) ||
+        (at.is_ipv6() && address == "::1" && !limits_.ipv6_loopback_by_address)) {
         const long uid = qel::platform::loopback_peer_user(fd);
         if (uid >= 0) return "user " + std::to_string(uid);
     }
