@@ -195,11 +195,12 @@ void set_settings(Context& c) {
     Target t = target(c);
     std::vector<std::uint32_t> changed;
     std::vector<std::uint32_t> outcomes;
+    const bool locked = network_locked_by_other_link(c.engine, c.link.id);
     for (auto& e : entries) {
         std::uint32_t outcome = 0;
         if (c.forced_outcome)
             outcome = *c.forced_outcome;
-        else if (network_locked_by_other_link(c.engine, c.link.id))
+        else if (locked)
             outcome = 4;
         else if (!t.state.settings.count(e.id))
             outcome = 1;
@@ -348,9 +349,10 @@ void area_settings_set(Context& c) {
     }
     std::vector<std::uint32_t> changed;
     std::vector<std::uint32_t> outcomes;
+    const bool locked = network_locked_by_other_link(c.engine, c.link.id);
     for (auto& e : entries) {
         std::uint32_t outcome = 1;
-        if (network_locked_by_other_link(c.engine, c.link.id))
+        if (locked)
             outcome = 5;
         else if (!area->settings.count(e.id))
             outcome = 2;
