@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,8 +20,9 @@
 #include "qel/platform/peer_user.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qel::mirex {
@@ -234,7 +236,7 @@ void Engine::stop() {
 }
 
 void Engine::release_work_folder() {
-    if (work_lock_ >= 0) ::close(work_lock_);  // the flock goes with it
+    if (work_lock_ >= 0) ::close(work_lock_);  // the claim goes with it
     work_lock_ = -1;
 }
 
@@ -701,13 +703,31 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
     }
     // One server per work folder: a second one would overwrite what the
     // first acknowledged.
+    // The claim is a local socket named after the folder (device and inode,
+    // so another path to it is the same folder), not a lock on the folder:
+    // others lock that folder for their own files (the settings store does),
+    // and waiting on each other would hang both. It puts no file in the
+    // folder and goes with the process.
     release_work_folder();
-    work_lock_ = ::open(cfg.work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (work_lock_ < 0 || ::flock(work_lock_, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
+    struct stat folder {};
+    int why = 0;
+    if (::stat(cfg.work_dir.c_str(), &folder) != 0) {
+        why = errno;
+    } else {
+        const std::string name = "qel-mirex-work/" + std::to_string(std::uint64_t(folder.st_dev)) + "/" +
+                                 std::to_string(std::uint64_t(folder.st_ino));
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::memcpy(at.sun_path + 1, name.data(), name.size());  // abstract: no file anywhere
+        work_lock_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (work_lock_ < 0 || ::bind(work_lock_, reinterpret_cast<const sockaddr*>(&at),
+                                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0)
+            why = errno;
+    }
+    if (why != 0) {
         release_work_folder();
-        error = why == EWOULDBLOCK ? "the work folder " + cfg.work_dir + " is in use by another server"
-                                   : "the work folder " + cfg.work_dir + " cannot be locked: " + std::strerror(why);
+        error = why == EADDRINUSE ? "the work folder " + cfg.work_dir + " is in use by another server"
+                                  : "the work folder " + cfg.work_dir + " cannot be claimed: " + std::strerror(why);
         return false;
     }
     std::error_code ec;

@@ -336,8 +336,9 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Link>> links_;  // server thread only
     std::vector<int> listeners_;
     std::string state_file_;
-    // The work folder, held (flock) while this server runs on it: a second
-    // server on the same folder is refused at start.
+    // The work folder's claim (a local socket named after it) while this
+    // server runs on it: a second server on the same folder is refused at
+    // start.
     int work_lock_ = -1;
     void release_work_folder();
     std::string last_error_;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <cctype>
 #include <fstream>
@@ -448,6 +452,34 @@ TEST(WorkFolder, ASecondServerOnTheSameFolderIsRefused) {
     first.stop();
     error.clear();
     EXPECT_TRUE(second.start(o, &error)) << error;
+}
+
+// The claim on the work folder is the server's own: a lock another part of
+// the program takes on the folder (the settings store locks the folder of
+// its files) neither stops the start nor waits for the server, and the
+// folder reached by another path is still the same folder.
+TEST(WorkFolder, TheFoldersClaimLeavesOtherLocksAlone) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.work_dir = (dir.path / "work").string();
+    std::filesystem::create_directories(o.work_dir);
+    const int folder = ::open(o.work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    StandInServer first;
+    std::string error;
+    EXPECT_TRUE(first.start(o, &error)) << error;
+    ASSERT_EQ(::flock(folder, LOCK_UN), 0);
+    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the running server holds no lock on the folder";
+    ::close(folder);
+    std::filesystem::create_directory_symlink(o.work_dir, dir.path / "link");
+    StandInOptions other = o;
+    other.work_dir = (dir.path / "link").string();
+    StandInServer second;
+    EXPECT_FALSE(second.start(other, &error));
+    EXPECT_EQ(error, "the work folder " + other.work_dir + " is in use by another server");
+    first.stop();
 }
 
 // A start error is one a message box can show: no control character (a NUL
