@@ -13,6 +13,12 @@ std::u16string utf8_to_utf16(const std::string& s) { return qel::platform::codep
 
 std::string utf16_to_utf8(const std::u16string& s) { return qel::platform::codepage::utf16_to_utf8(s); }
 
+bool is_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (!qel::platform::codepage::decode_utf8(s, i)) return false;
+    return true;
+}
+
 Writer& Writer::u8(std::uint8_t v) {
     buf_.push_back(v);
     return *this;

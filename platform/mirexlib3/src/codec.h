@@ -19,6 +19,9 @@ struct Malformed : std::runtime_error {
 // UTF-8 <-> UTF-16 conversions; invalid input becomes U+FFFD.
 std::u16string utf8_to_utf16(const std::string& s);
 std::string utf16_to_utf8(const std::u16string& s);
+// True when the bytes are whole UTF-8, the only text the server keeps: the
+// state file is JSON, which holds no other.
+bool is_utf8(const std::string& s);
 
 class Writer {
 public:

@@ -177,7 +177,8 @@ const std::vector<std::uint32_t>& device_setting_ids() {
 
 namespace {
 
-// Exactly one value of the layout, with no text field over max_text bytes.
+// Exactly one value of the layout, with no text field over max_text bytes
+// and every 8-bit text whole UTF-8.
 bool layout_value_fits(const char* layout, const Bytes& value, std::size_t max_text) {
     if (!*layout) return false;
     try {
@@ -191,6 +192,7 @@ bool layout_value_fits(const char* layout, const Bytes& value, std::size_t max_t
             const std::size_t start = r.pos();
             json v = read_field(r, c);
             if ((c == 'a' || c == 'W') && r.pos() - start - 4 > max_text) throw Malformed("text too long");
+            if (c == 'a' && !is_utf8(v.get_ref<const std::string&>())) throw Malformed("text not UTF-8");
             if (c == 'u') last = v.get<std::uint32_t>();
             return 0;
         });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,12 @@
 
 #include "qel/platform/files.h"
 #include "qel/platform/peer_user.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qel::mirex {
 
@@ -139,6 +146,13 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         error = "the server is already running";
         return false;
     }
+    // A start that fails lets go of the work folder it took.
+    struct ReleaseUnlessStarted {
+        Engine& e;
+        ~ReleaseUnlessStarted() {
+            if (!e.running_) e.release_work_folder();
+        }
+    } release{*this};
     log_ = cfg.log;
     try {
         namespace fs = std::filesystem;
@@ -218,6 +232,12 @@ void Engine::stop() {
     wake_.reset();
     port_ = 0;
     running_ = false;
+    release_work_folder();
+}
+
+void Engine::release_work_folder() {
+    if (work_lock_ >= 0) ::close(work_lock_);  // the claim goes with it
+    work_lock_ = -1;
 }
 
 void Engine::wake() {
@@ -681,6 +701,35 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
             return false;
         }
     }
+    // One server per work folder: a second one would overwrite what the
+    // first acknowledged.
+    // The claim is a local socket named after the folder (device and inode,
+    // so another path to it is the same folder), not a lock on the folder:
+    // others lock that folder for their own files (the settings store does),
+    // and waiting on each other would hang both. It puts no file in the
+    // folder and goes with the process.
+    release_work_folder();
+    struct stat folder {};
+    int why = 0;
+    if (::stat(cfg.work_dir.c_str(), &folder) != 0) {
+        why = errno;
+    } else {
+        const std::string name = "qel-mirex-work/" + std::to_string(std::uint64_t(folder.st_dev)) + "/" +
+                                 std::to_string(std::uint64_t(folder.st_ino));
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::memcpy(at.sun_path + 1, name.data(), name.size());  // abstract: no file anywhere
+        work_lock_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (work_lock_ < 0 || ::bind(work_lock_, reinterpret_cast<const sockaddr*>(&at),
+                                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0)
+            why = errno;
+    }
+    if (why != 0) {
+        release_work_folder();
+        error = why == EADDRINUSE ? "the work folder " + cfg.work_dir + " is in use by another server"
+                                  : "the work folder " + cfg.work_dir + " cannot be claimed: " + std::strerror(why);
+        return false;
+    }
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (ec && status.type() != fs::file_type::not_found) {
@@ -695,12 +744,16 @@ bool Engine::load_state(const EngineConfig& cfg, World& w, std::string& error) {
             error = path + ": cannot be moved aside as " + aside + ": " + ec.message();
             return false;
         }
+        // It holds the manager key, whatever mode the file had.
+        if (status.type() == fs::file_type::regular) qel::platform::restrict_to_owner(aside);
         log("the state file was moved aside as " + aside + "; starting from the world");
     } else if (present) {
         const std::string reset_hint =
             " (the file is left as it is; mirex-server --reset-state, or MIREX_STANDIN_RESET_STATE=1 for the "
             "library, moves it aside)";
-        if (!fs::is_regular_file(path, ec)) {
+        // A link is not followed: its target's mode is not this server's
+        // to change, and a save would replace the link by a file.
+        if (status.type() != fs::file_type::regular) {
             error = path + ": not a file" + reset_hint;
             return false;
         }
@@ -721,8 +774,16 @@ bool Engine::save_state() { return save_state_of(world_); }
 bool Engine::save_state_of(const World& w) {
     if (state_file_.empty()) return true;
     std::string error;
+    const std::string text = w.state_json();
+    // What the next start could not read is not saved: the change that
+    // made it is refused as one that cannot be saved.
+    if (text.size() > kLargestStateFile) {
+        last_error_ = "the state would be larger than 256 MiB";
+        log("the state was not saved: " + last_error_);
+        return false;
+    }
     // Only its owner may read it: it holds the manager key (setting 14).
-    if (!qel::platform::write_file_atomically(state_file_, w.state_json(), 0600, &error)) {
+    if (!qel::platform::write_file_atomically(state_file_, text, 0600, &error)) {
         last_error_ = error;
         log("the state was not saved: " + error);
         return false;
@@ -891,12 +952,14 @@ void Engine::accept_on(int listen_fd) {
     }
 }
 
-// Who is at the other end: on the IPv4 loopback the user its process runs
-// as (all of one user's programs are one peer), elsewhere its address.
+// Who is at the other end: on the loopback (IPv4 or IPv6) the user its
+// process runs as (all of one user's programs are one peer), elsewhere its
+// address.
 std::string Engine::peer_of(int fd) const {
     const qel::platform::Endpoint at = qel::platform::peer_endpoint(fd);
     const std::string address = at.address_text();
-    if (at.is_ipv4() && address.rfind("127.", 0) == 0) {
+    if ((at.is_ipv4() && address.rfind("127.", 0) == 0) ||
+        (at.is_ipv6() && address == "::1" && !limits_.ipv6_loopback_by_address)) {
         const long uid = qel::platform::loopback_peer_user(fd);
         if (uid >= 0) return "user " + std::to_string(uid);
     }

@@ -336,6 +336,11 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Link>> links_;  // server thread only
     std::vector<int> listeners_;
     std::string state_file_;
+    // The work folder's claim (a local socket named after it) while this
+    // server runs on it: a second server on the same folder is refused at
+    // start.
+    int work_lock_ = -1;
+    void release_work_folder();
     std::string last_error_;
     StandInLimits limits_;
     bool same_user_without_security_ = false;
@@ -407,6 +412,10 @@ void register_network_admin_handlers(Engine& e);
 std::string server_work_dir(Engine& e);
 // True when another session than (link, session) holds the network lock.
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session);
+// True while a session of another link (another client) holds the network
+// lock: its changes of the network (map edits, device and collect-area
+// settings, program sends, restores) are refused.
+bool network_locked_by_other_link(Engine& e, std::uint32_t link);
 void register_collect_area_handlers(Engine& e);     // after the device-settings handlers
 void register_data_collection_handlers(Engine& e);  // after the session handlers
 void register_monitor_clone_handlers(Engine& e);    // after the collect-area and data-collection handlers

@@ -163,10 +163,12 @@ void fs_create(Context& c) {
     bool permanent = c.body.boolean();
     bool unique = c.body.boolean();
     Logger g = logger(c);
+    // 5: another client holds the network lock.
     create(c, g, kFsCreateAck, transaction,
-           c.forced_outcome.value_or(name.empty()                     ? 3
-                                     : (fs_area != 1 && fs_area != 2) ? 4
-                                                                      : 1),
+           c.forced_outcome.value_or(network_locked_by_other_link(c.engine, c.link.id) ? 5
+                                     : name.empty()                                    ? 3
+                                     : (fs_area != 1 && fs_area != 2)                  ? 4
+                                                                                       : 1),
            name, permanent, unique, 3);
 }
 

@@ -11,7 +11,8 @@
 // Outcomes of 231, per setting: 0 set, 1 unsupported, 2 invalid value,
 // 3 read only, 4 network locked. Outcomes of 325: the message's 1 (done) or
 // 2 (no such area), then per setting 1 set, 2 unsupported, 3 invalid value
-// (also a data-file format the poll does not write), 4 read only. The table-definitions answer (253) outcome is 1, or
+// (also a data-file format the poll does not write), 4 read only, 5 network
+// locked (another client holds the lock, as 231's 4). The table-definitions answer (253) outcome is 1, or
 // what fail_next gave 252; it leaves after the traffic already queued, or, with a delay set for 253, once the virtual
 // clock has been moved on that far.
 #include <algorithm>
@@ -194,10 +195,13 @@ void set_settings(Context& c) {
     Target t = target(c);
     std::vector<std::uint32_t> changed;
     std::vector<std::uint32_t> outcomes;
+    const bool locked = network_locked_by_other_link(c.engine, c.link.id);
     for (auto& e : entries) {
         std::uint32_t outcome = 0;
         if (c.forced_outcome)
             outcome = *c.forced_outcome;
+        else if (locked)
+            outcome = 4;
         else if (!t.state.settings.count(e.id))
             outcome = 1;
         else if (device_setting_read_only(e.id))
@@ -345,9 +349,12 @@ void area_settings_set(Context& c) {
     }
     std::vector<std::uint32_t> changed;
     std::vector<std::uint32_t> outcomes;
+    const bool locked = network_locked_by_other_link(c.engine, c.link.id);
     for (auto& e : entries) {
         std::uint32_t outcome = 1;
-        if (!area->settings.count(e.id))
+        if (locked)
+            outcome = 5;
+        else if (!area->settings.count(e.id))
             outcome = 2;
         else if (!layout_value_storable(area_setting_layout(e.id), e.value) ||
                  (e.id == kAreaOutputName && !output_name_fits(e.value)) || !collect_format_written(e.id, e.value))

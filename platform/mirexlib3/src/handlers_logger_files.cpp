@@ -19,7 +19,8 @@
 // 294 (5) when the drive is out of space or the file would pass what the
 // logger (8 MiB, 512 files) or all loggers together (16 MiB) may keep, 294
 // (3) when it cannot be stored; 293 outcome 3 without a name, 4 for a bad
-// name or drive. 292 with abort drops a send in progress.
+// name (not UTF-8 among them) or drive. 292 with abort drops a send in
+// progress.
 //
 // 295 (transaction, "DRV:name", largest fragment) answers 296 (transaction,
 // 2 more / 1 last, counted fragment of at most the size asked), the next one
@@ -235,7 +236,7 @@ LoggerFile* lf_running(LoggerFileSystem& fs) {
 }
 
 bool lf_valid_name(const std::string& name) {
-    if (name.empty() || name.size() > kLfMaxName) return false;
+    if (name.empty() || name.size() > kLfMaxName || !is_utf8(name)) return false;
     return std::none_of(name.begin(), name.end(), [](char ch) {
         return static_cast<unsigned char>(ch) < 32 || ch == ':' || ch == '/' || ch == '\\' || ch == '*' ||
                ch == '?';

@@ -10,7 +10,8 @@
 //
 // Send: 232 (transaction, last, fragment, abort, name, options, extended).
 // Each fragment is acknowledged 233 (transaction, 0); refusals are 233 with
-// 1 (another send running), 3 (no name), 5 (beyond 4 MiB) or what fail_next
+// 1 (another send running), 8 (another client holds the network lock),
+// 3 (no name), 4 (a name not UTF-8), 5 (beyond 4 MiB) or what fail_next
 // gave (5 also when the link's sessions gather more than 4 MiB of programs
 // at once). After the last one: 234 (transaction, 1, half, total) and 234
 // (transaction, 1, total, total), 385 (transaction, 1) when extended, then
@@ -55,7 +56,8 @@ constexpr std::uint32_t kAssociate = 335, kAssociateAck = 336, kAssociateSend = 
 constexpr std::uint32_t kStats = 1030, kStatsAck = 1031;
 constexpr std::uint32_t kProgramSetting = 13, kCurrentProgramSetting = 89;
 
-constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kTooLarge = 5, kStopped = 8;
+constexpr std::uint32_t kOk = 0, kMore = 1, kBusy = 1, kNoName = 3, kBadName = 4, kTooLarge = 5, kStopped = 8;
+constexpr std::uint32_t kSendLocked = 8;  // 233: another client holds the network lock
 constexpr std::uint32_t kNoProgram = 2, kNotStarted = 2, kAssociateTooLarge = 3, kCompileFailed = 2;
 constexpr std::uint32_t kCompilerBusy = 1;  // as for a send while another runs
 // A program the server could not store was not taken: the logger's answer
@@ -201,7 +203,9 @@ void program_send(Context& c) {
         return;
     }
     std::optional<std::uint32_t> refusal = c.forced_outcome;
+    if (!refusal && network_locked_by_other_link(c.engine, c.link.id)) refusal = kSendLocked;
     if (!refusal && name.empty()) refusal = kNoName;
+    if (!refusal && !is_utf8(name)) refusal = kBadName;
     if (!refusal && pending_program_bytes(c.link) + fragment.size() > StationState::kMaxProgram)
         refusal = kTooLarge;
     if (refusal) {

@@ -2,6 +2,8 @@
 // (169, 171), device relations (913 and 153) and the default settings of a
 // device type chain (185).
 //
+// While another client holds the network lock (901), every edit is refused
+// with 7, the code of "The network map is locked.".
 // An edit is checked in the order version (101), name (102), existence
 // (103), relations (108), type (109), and acknowledged only with the codes
 // its operation knows: add 101 102 108 109, delete 101 103 104, rename 101
@@ -42,6 +44,7 @@ enum : std::uint32_t {
     kCannotAttach = 108,
     kUnknownType = 109,
     kEditNotStored = 5,
+    kMapLocked = 7,  // "The network map is locked.": another client holds the network lock
 };
 
 constexpr std::size_t kMaxTypeChain = 4096;
@@ -95,6 +98,8 @@ void add_device(Context& c) {
     std::uint32_t outcome = kDone;
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
+    else if (network_locked_by_other_link(c.engine, c.link.id))
+        outcome = kMapLocked;
     else if (version != w.netmap_version)
         outcome = kBadVersion;
     else if (!free_name(w, name))
@@ -120,6 +125,8 @@ void rename_device(Context& c) {
     std::uint32_t outcome = kDone;
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
+    else if (network_locked_by_other_link(c.engine, c.link.id))
+        outcome = kMapLocked;
     else if (version != w.netmap_version)
         outcome = kBadVersion;
     else if (!free_name(w, new_name, d) || new_name == name)
@@ -144,6 +151,8 @@ void delete_branch(Context& c) {
     std::uint32_t outcome = kDone;
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
+    else if (network_locked_by_other_link(c.engine, c.link.id))
+        outcome = kMapLocked;
     else if (version != w.netmap_version)
         outcome = kBadVersion;
     else if (!w.find_device(name))
@@ -163,6 +172,8 @@ void move_branch(Context& c) {
     std::uint32_t outcome = kDone;
     if (c.forced_outcome)
         outcome = *c.forced_outcome;
+    else if (network_locked_by_other_link(c.engine, c.link.id))
+        outcome = kMapLocked;
     else if (version != w.netmap_version)
         outcome = kBadVersion;
     else if (!w.find_device(name))

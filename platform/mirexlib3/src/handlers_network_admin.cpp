@@ -42,13 +42,15 @@ enum : std::uint32_t { kStoppedByClient = 1, kNotHeld = 2, kLockedByOther = 4 };
 enum : std::uint32_t { kBackupWritten = 1, kBackupBadName = 2, kBackupNotWritten = 3 };
 // Outcomes of 918: 1 restored, 2 restored with errors (pairs follow), 4 bad
 // name, 5 no such file or a backup of another version, 6 corrupt (not a
-// backup, or one that does not load); 3, 7 and 8 only when a test forces them.
+// backup, or one that does not load), 8 another client holds the network
+// lock; 3 and 7 only when a test forces them.
 enum : std::uint32_t {
     kRestored = 1,
     kRestoredWithErrors = 2,
     kRestoreBadName = 4,
     kRestoreOldVersion = 5,
-    kRestoreBadFile = 6
+    kRestoreBadFile = 6,
+    kRestoreLocked = 8
 };
 
 constexpr const char* kBackupFolder = "backups";
@@ -168,6 +170,8 @@ void restore(Context& c) {
     std::string path = confined(c.engine, name);
     if (c.forced_outcome && *c.forced_outcome != kRestoredWithErrors)
         outcome = *c.forced_outcome;
+    else if (network_locked_by_other_link(c.engine, c.link.id))
+        outcome = kRestoreLocked;
     else if (path.empty())
         outcome = kRestoreBadName;
     else {
@@ -237,6 +241,8 @@ std::string backup_text(const World& world) { return kSnapshotHeader + world.sta
 bool network_locked_by_other(Engine& e, std::uint32_t link, std::uint32_t session) {
     return holder(e) && !(e.network_lock->first == link && e.network_lock->second == session);
 }
+
+bool network_locked_by_other_link(Engine& e, std::uint32_t link) { return holder(e) && e.network_lock->first != link; }
 
 std::string server_work_dir(Engine& e) { return work_dir(e); }
 

@@ -3,7 +3,10 @@
 // texts. Outcomes: 1 done; 2 a setting name the node does not have (the
 // value of 506 is the 1-based position of the first such pair, nothing is
 // stored); 3 no node at that address (0 and 4095 included); 4 the node is
-// unreachable. A get with no names lists every setting, in name order;
+// unreachable; 5 a value the node does not take: longer than a setting text
+// may be (kMaxTextSetting bytes, so that nothing acknowledged can make the
+// state file too large to start from) or not UTF-8 (the value of 506 is the
+// position of the first such pair, nothing is stored). A get with no names lists every setting, in name order;
 // names the node does not have are left out of the list. A set stores the
 // texts and keeps them in the state file before it acknowledges.
 #include "trellan.h"
@@ -19,7 +22,7 @@ constexpr std::uint32_t kGetSettingsAck = 504;
 constexpr std::uint32_t kSetSettings = 505;
 constexpr std::uint32_t kSetSettingsAck = 506;
 
-enum : std::uint32_t { kDone = 1, kNoSuchSetting = 2, kNoNode = 3, kUnreachable = 4 };
+enum : std::uint32_t { kDone = 1, kNoSuchSetting = 2, kNoNode = 3, kUnreachable = 4, kBadValue = 5 };
 
 std::uint32_t outcome_of(Reach r) {
     return r == Reach::Unknown ? kNoNode : r == Reach::Unreachable ? kUnreachable : kDone;
@@ -67,6 +70,9 @@ void set_settings(Context& c) {
     for (std::uint32_t i = 0; outcome == kDone && i < pairs.size(); ++i)
         if (!node->settings.count(pairs[i].first)) {
             outcome = kNoSuchSetting;
+            value = i + 1;
+        } else if (pairs[i].second.size() > kMaxTextSetting || !is_utf8(pairs[i].second)) {
+            outcome = kBadValue;
             value = i + 1;
         }
     if (c.forced_outcome) {

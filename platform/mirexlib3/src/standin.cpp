@@ -7,6 +7,25 @@ StandInServer::StandInServer() : engine_(std::make_unique<Engine>()) {}
 
 StandInServer::~StandInServer() { engine_->stop(); }
 
+namespace {
+
+// A start error as a C string can carry it and a message box can show it:
+// control characters (a NUL would cut the text) as "?", at most 1,000
+// bytes, cut between characters with "..." after.
+std::string readable_start_error(const std::string& text) {
+    constexpr std::size_t kLongest = 1000;
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    if (out.size() > kLongest) {
+        std::size_t cut = kLongest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out = out.substr(0, cut) + "...";
+    }
+    return out;
+}
+
+}  // namespace
+
 bool StandInServer::start(const StandInOptions& o, std::string* error) {
     EngineConfig cfg;
     cfg.bind_address = o.bind_address;
@@ -26,7 +45,7 @@ bool StandInServer::start(const StandInOptions& o, std::string* error) {
     cfg.reset_state = o.reset_state;
     std::string err;
     bool ok = engine_->start(cfg, err);
-    if (error) *error = err;
+    if (error) *error = readable_start_error(err);
     return ok;
 }
 

@@ -158,9 +158,12 @@ json setting_to_json(std::uint32_t id, const Bytes& b) {
                 for (std::uint32_t i = 0; i < n; ++i) v.push_back(r.astr());
                 break;
             }
-            case SettingKind::Byte:
-                v = std::string(1, char(r.u8()));
+            case SettingKind::Byte: {
+                // A byte past ASCII is no text of its own: kept as its number.
+                const std::uint8_t byte = r.u8();
+                v = byte < 0x80 ? json(std::string(1, char(byte))) : json(byte);
                 break;
+            }
             default:
                 return json{{"hex", to_hex(b)}};
         }
@@ -366,14 +369,15 @@ bool setting_value_valid(std::uint32_t id, const Bytes& value) {
                 r.i64();
                 break;
             case SettingKind::Str:
-                r.astr();
+                if (!is_utf8(r.astr())) return false;
                 break;
             case SettingKind::WStr:
                 r.wstr();
                 break;
             case SettingKind::StrList: {
                 std::uint32_t n = r.u32();
-                for (std::uint32_t i = 0; i < n; ++i) r.astr();
+                for (std::uint32_t i = 0; i < n; ++i)
+                    if (!is_utf8(r.astr())) return false;
                 break;
             }
         }

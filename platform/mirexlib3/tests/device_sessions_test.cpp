@@ -268,4 +268,52 @@ TEST_F(DeviceWorldTest, DeviceSettingsSurviveARestartInTheStateFile)
     std::filesystem::remove_all(dir);
 }
 
+// While another client holds the network lock (901), every change of the
+// network is refused with its own outcome: device settings 4 "network
+// locked", a collect-area setting 5, a final-storage area 5, a program send
+// 8 "The network is locked by another client.", map edits 7 "The network
+// map is locked.", a restore 8. Nothing changes; the holder itself may
+// change the network, and once the lock is released so may the others.
+TEST_F(DeviceWorldTest, AnotherClientsNetworkLockRefusesEveryChangeOfTheNetwork) {
+    auto holder = make_peer(Transport::InProcess, server);
+    holder->send("00000001 00000005");
+    ASSERT_TRUE(holder->frame());
+    holder->send("00000001 00000385 00000001");
+    EXPECT_EQ(holder->next(), show(hex("00000001 00000386 00000001")));
+    expect("00000001 00000072 " + ustr("Log") + "00000009", {"00000009 00000188 00001388"}, "open");
+    const std::string fs1 = ustr("final_storage_1");
+    struct Case {
+        const char* what;
+        std::string request, ack;
+    } cases[] = {
+        {"device setting", "00000009 000000CB 00000008 00000001 0000000C 00000001 07",
+         "00000009 000000E7 00000008 00000001 0000000C 00000004"},
+        {"collect-area setting", "00000009 00000144 0000000C " + fs1 + "00000001 00000010 00000004 00000003",
+         "00000009 00000145 0000000C 00000001 00000001 00000010 00000005"},
+        {"final-storage area", "00000009 00000148 0000000D " + ustr("fs3") + "00000001 FF 00",
+         "00000009 00000149 0000000D 00000005"},
+        {"program send", "00000009 000000E8 0000001E FF 00000004 41424344 00 00000001 70 00 FF",
+         "00000009 000000E9 0000001E 00000008"},
+        {"add", "00000001 0000006A 00000005 00000001 " + ustr("Com1") + "00000001 00000012 " + ustr("Pit"),
+         "00000001 0000006B 00000005 00000007"},
+        {"rename", "00000001 0000006E 00000006 00000001 " + ustr("Log") + ustr("X"),
+         "00000001 0000006F 00000006 00000007"},
+        {"delete", "00000001 00000070 00000007 00000001 " + ustr("Log"), "00000001 00000071 00000007 00000007"},
+        {"restore", "00000001 00000395 00000008 00000006 612E6D627370 00", "00000001 00000396 00000008 00000008"},
+    };
+    for (const Case& c : cases) expect(c.request, {c.ack}, c.what);
+    EXPECT_EQ(server.device_setting("Log", 12), hex("00"));
+    ASSERT_EQ(server.devices().size(), 2u);
+    EXPECT_EQ(server.devices()[1].name, "Log");
+    // The holder may.
+    holder->send("00000001 0000006E 00000009 00000001 " + ustr("Log") + ustr("Log2"));
+    EXPECT_EQ(holder->next(), show(hex("00000001 0000006F 00000009 00000000")));
+    // Released, the lock holds back nothing.
+    holder->send("00000001 00000387 0000000A");
+    EXPECT_EQ(holder->next(), show(hex("00000001 00000388 0000000A 00000001")));
+    expect("00000009 000000CB 0000000B 00000001 0000000C 00000001 07",
+           {"00000009 000000E7 0000000B 00000001 0000000C 00000000"}, "device setting, unlocked");
+    EXPECT_EQ(server.device_setting("Log2", 12), hex("07"));
+}
+
 } // namespace

@@ -939,14 +939,15 @@ TEST(TerminalFlood, EchoCountsAgainstTheLinksOutputCap) {
 // One peer (here all links of this user over the IPv4 loopback) holds at
 // most its share of the links: its next link takes the place of its oldest
 // that has not logged on, or is refused when all have. Another peer (over
-// ::1, known by its address) is let in beside it, also with every link
-// taken, in place of a link of the peer holding the most, while it holds
-// fewer.
+// ::1, here known by its address) is let in beside it, also with every
+// link taken, in place of a link of the peer holding the most, while it
+// holds fewer.
 TEST(Limits, OnePeerHoldsAtMostItsShareAndAnotherIsLetIn) {
     Clocked c;
     StandInOptions o = c.options();
     o.limits.max_links = 4;
     o.limits.max_links_per_peer = 3;
+    o.limits.ipv6_loopback_by_address = true;
     StandInServer server;
     std::string err;
     ASSERT_TRUE(server.start(o, &err)) << err;
@@ -987,6 +988,26 @@ TEST(Limits, OnePeerHoldsAtMostItsShareAndAnotherIsLetIn) {
     EXPECT_TRUE(other->served() && second->served() && mine[2]->served());
     first.send(kQuery);
     EXPECT_EQ(show(first.frame().value_or(Bytes{})), show(hex(kQueryAck))) << "a link that logged on stays";
+}
+
+// Over the IPv6 loopback a local user is the same peer as over the IPv4
+// one: its links count towards one share, whichever loopback they use.
+TEST(Limits, OneUserIsOnePeerOverBothLoopbacks) {
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_links_per_peer = 2;
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    auto v4 = std::make_unique<RawLink>(server.port(), 0, false);
+    auto v6 = std::make_unique<RawLink>(server.port(), 0, true);
+    if (v6->fd() < 0) GTEST_SKIP() << "no IPv6 loopback";
+    ASSERT_TRUE(v4->served() && v6->served());
+    // A third link of the user, over ::1: its oldest idle link makes room.
+    auto third = std::make_unique<RawLink>(server.port(), 0, true);
+    EXPECT_TRUE(third->served());
+    EXPECT_TRUE(v4->closed()) << ::testing::PrintToString(c.lines);
+    EXPECT_TRUE(c.logged("closing links of user ")) << ::testing::PrintToString(c.lines);
 }
 
 // A peer at its share whose links have all logged on is refused, and said

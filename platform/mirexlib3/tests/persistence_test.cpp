@@ -424,6 +424,91 @@ TEST_F(Restarts, EveryAcknowledgedChangeIsReadBackAfterARestart) {
     }
 }
 
+// 8-bit texts travel as UTF-8. One that is not (Latin-1 "Größe", say) is
+// refused with the message's own outcome for a value it does not take;
+// nothing is stored and the server still starts from its state. A byte
+// setting may hold any byte, one past ASCII included.
+TEST_F(Restarts, TextThatIsNotUtf8IsRefusedAsAValueNotTaken) {
+    const std::string groesse = "Gr\366\337e";  // "Größe" in Latin-1
+    const std::string latin1 = ascii_field(groesse);
+    struct Row {
+        const char* what;
+        std::string world;
+        std::vector<std::string> before;  // each answered by one frame
+        std::string frame, reply;
+        std::function<std::string(StandInServer&)> read;
+    };
+    const Row rows[] = {
+        {"server text setting (103: 2, invalid value)",
+         "test",
+         {},
+         "00000001 00000067 00000001 00000001 0000001B " + field32(4 + 5) + latin1,
+         "00000001 0000007B 00000001 00000001 0000001B 00000002",
+         [](StandInServer& s) { return show(s.setting(27)); }},
+        {"server text list (103: 2)",
+         "test",
+         {},
+         "00000001 00000067 00000002 00000001 00000014 " + field32(4 + 4 + 5) + "00000001 " + latin1,
+         "00000001 0000007B 00000002 00000001 00000014 00000002",
+         [](StandInServer& s) { return show(s.setting(20)); }},
+        {"device text setting (203: 2, invalid value)",
+         "test",
+         {kOpenLog},
+         "00000009 000000CB 00000008 00000001 00000006 " + field32(4 + 5) + latin1,
+         "00000009 000000E7 00000008 00000001 00000006 00000002",
+         [](StandInServer& s) { return show(s.device_setting("Log", 6)); }},
+        {"Trellan node setting (506: 5, value not taken, first pair)",
+         "",
+         {"00000001 000000B6 00000099 0007 00000002"},
+         "00000002 000001F9 00000001 0008 00000001 0000000B 53746174696F6E4E616D65 " + latin1,
+         "00000002 000001FA 00000001 00000005 00000001",
+         [](StandInServer& s) { return s.trellan_settings(8)["StationName"]; }},
+        {"program name (233: 4, bad file name)",
+         "test",
+         {kOpenLog},
+         "00000009 000000E8 00000012 FF 00000014 426567696E50726F670D0A456E6450726F670D0A 00 " +
+             ascii_field(groesse + ".cr1") + "00 00",
+         "00000009 000000E9 00000012 00000004",
+         [](StandInServer& s) { return show(s.device_setting("Log", 89)); }},
+        {"logger file name (293: 4, bad name)",
+         "test",
+         {kOpenLog},
+         "00000009 00000124 00000014 00 00000004 4B454550 FF " + ascii_field("CPU:" + groesse + ".txt") + "00 00",
+         "00000009 00000125 00000014 00000004",
+         [&](StandInServer&) {
+             return file_answer(
+                 ask("00000009 00000127 00000017 " + ascii_field("CPU:" + groesse + ".txt") + "00001000", 0x128));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(work());
+        const StandInOptions o = options(row.world);
+        auto open = [&] {
+            ASSERT_TRUE(start(o));
+            for (const std::string& frame : row.before) {
+                peer->send(frame);
+                ASSERT_TRUE(peer->frame());
+            }
+        };
+        open();
+        const std::string was = row.read(*server);
+        EXPECT_TRUE(exchange(row.frame, row.reply));
+        EXPECT_EQ(row.read(*server), was);
+        server->stop();
+        open();
+        EXPECT_EQ(row.read(*server), was) << "after the restart";
+        server->stop();
+    }
+    fs::remove_all(work());
+    ASSERT_TRUE(start(options()));
+    EXPECT_TRUE(exchange("00000001 00000067 00000003 00000001 0000001A 00000001 E9",
+                         "00000001 0000007B 00000003 00000001 0000001A 00000000"));
+    server->stop();
+    ASSERT_TRUE(start(options()));
+    EXPECT_EQ(show(server->setting(26)), show(hex("E9"))) << "after the restart";
+}
+
 // A change whose save fails is answered with a failure and leaves the world
 // as it was: a modem (5), a device configuration's commit (8, the device's
 // internal error; the values stay pending) and an input-locations area whose

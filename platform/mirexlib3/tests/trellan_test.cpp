@@ -216,4 +216,58 @@ TEST(TrellanNodeSettings, StoredTextsOutliveARestart)
     fs::remove_all(dir);
 }
 
+// A node's setting text is bounded when it is set: one longer than a
+// setting text may be is refused (506 outcome 5, the pair's position) and
+// nothing is stored, so no acknowledged change can make the state file
+// too large for the next start.
+TEST(TrellanNodeSettings, ATooLongTextIsRefusedAndTheStateStaysStartable) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("mirex-trellan-long-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    qel::mirex::StandInOptions o = test_world(false);
+    o.world_file = "";
+    o.work_dir = dir.string();
+    auto set_frame = [](std::uint32_t transaction, std::size_t length) {
+        char head[128];
+        std::snprintf(head, sizeof head, "00000002 000001F9 %08X 0008 00000002 00000005 506F776572 00000001 39 ",
+                      transaction);
+        char count[16];
+        std::snprintf(count, sizeof count, "%08X ", unsigned(length));
+        std::string frame = std::string(head) + "0000000E 566572696679496E74657276616C " + count;
+        frame.reserve(frame.size() + 2 * length);
+        for (std::size_t i = 0; i < length; ++i) frame += "37";
+        return frame;
+    };
+    const std::string longest(4096, '7');
+    {
+        StandInServer server;  // the built-in world: North_Field is node 8
+        ASSERT_TRUE(server.start(o));
+        auto peer = make_peer(Transport::InProcess, server);
+        peer->send("00000001 00000005");
+        ASSERT_TRUE(peer->frame());
+        open_router(*peer, "0007");
+        struct Case {
+            std::uint32_t transaction;
+            std::size_t length;
+            const char* reply;
+        } cases[] = {
+            {1, 4096, "00000002 000001FA 00000001 00000001 00000000"},
+            {2, 4097, "00000002 000001FA 00000002 00000005 00000002"},
+            {3, 8u << 20, "00000002 000001FA 00000003 00000005 00000002"},
+        };
+        for (const Case& c : cases) {
+            peer->send(set_frame(c.transaction, c.length));
+            EXPECT_EQ(peer->next(), show(hex(c.reply))) << c.length;
+        }
+        EXPECT_EQ(server.trellan_settings(8).at("VerifyInterval"), longest);
+        EXPECT_EQ(server.trellan_settings(8).at("Power"), "9");
+        EXPECT_LT(fs::file_size(dir / "mirex-state.json"), 64u * 1024);
+    }
+    StandInServer again;
+    ASSERT_TRUE(again.start(o));
+    EXPECT_EQ(again.trellan_settings(8).at("VerifyInterval"), longest);
+    again.stop();
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <cctype>
 #include <fstream>
@@ -428,6 +432,110 @@ TEST(WorldFile, DeepNestingIsRefusedBeforeAnythingWalksIt) {
     std::string error;
     s.start(o, &error);
     EXPECT_EQ(error.find("nested more than"), std::string::npos) << error.substr(0, 300);
+}
+
+// One server per work folder: a second one on the folder is refused (it
+// would overwrite what the first acknowledged); once the first stops, the
+// folder is free again.
+TEST(WorkFolder, ASecondServerOnTheSameFolderIsRefused) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.work_dir = (dir.path / "work").string();
+    StandInServer first;
+    ASSERT_TRUE(first.start(o));
+    StandInServer second;
+    std::string error;
+    EXPECT_FALSE(second.start(o, &error));
+    EXPECT_EQ(error, "the work folder " + o.work_dir + " is in use by another server");
+    EXPECT_TRUE(first.running());
+    first.stop();
+    error.clear();
+    EXPECT_TRUE(second.start(o, &error)) << error;
+}
+
+// The claim on the work folder is the server's own: a lock another part of
+// the program takes on the folder (the settings store locks the folder of
+// its files) neither stops the start nor waits for the server, and the
+// folder reached by another path is still the same folder.
+TEST(WorkFolder, TheFoldersClaimLeavesOtherLocksAlone) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    o.work_dir = (dir.path / "work").string();
+    std::filesystem::create_directories(o.work_dir);
+    const int folder = ::open(o.work_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    StandInServer first;
+    std::string error;
+    EXPECT_TRUE(first.start(o, &error)) << error;
+    ASSERT_EQ(::flock(folder, LOCK_UN), 0);
+    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the running server holds no lock on the folder";
+    ::close(folder);
+    std::filesystem::create_directory_symlink(o.work_dir, dir.path / "link");
+    StandInOptions other = o;
+    other.work_dir = (dir.path / "link").string();
+    StandInServer second;
+    EXPECT_FALSE(second.start(other, &error));
+    EXPECT_EQ(error, "the work folder " + other.work_dir + " is in use by another server");
+    first.stop();
+}
+
+// A start error is one a message box can show: no control character (a NUL
+// would cut it short) and at most 1,000 bytes, however long the fault.
+TEST(WorkFolder, StartErrorsAreShortAndWhole) {
+    TempDir dir;
+    StandInOptions o;
+    o.port = 0;
+    // A device name of 100 kB, and one with a NUL in it.
+    o.world_file = dir.write("w.json", R"({"stations": {")" + std::string(100000, 'z') + R"(": {}}})");
+    const std::string nul = dir.write("nul.json", R"({"stations": {"a\u0000b": {}}})");
+    for (const std::string& file : {o.world_file, nul}) {
+        o.world_file = file;
+        StandInServer s;
+        std::string error;
+        ASSERT_FALSE(s.start(o, &error));
+        EXPECT_LE(error.size(), 1000u);
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        for (char c : error) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << error;
+        EXPECT_NE(error.find("stations: no device"), std::string::npos) << error;
+    }
+}
+
+// A state file that is a link is not followed: the start is refused and
+// the link's target keeps its mode. A state set aside by a reset is
+// readable by its owner only, whatever mode the file had.
+TEST(WorkFolder, AStateLinkIsNotFollowedAndASetAsideStateIsPrivate) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directories(dir.path / "work");
+    StandInOptions o;
+    o.port = 0;
+    o.work_dir = (dir.path / "work").string();
+    const std::string target = dir.write("elsewhere.json", "{}");
+    fs::permissions(target, fs::perms(0644));
+    fs::create_symlink(target, dir.path / "work" / "mirex-state.json");
+    {
+        StandInServer s;
+        std::string error;
+        EXPECT_FALSE(s.start(o, &error));
+        EXPECT_NE(error.find("mirex-state.json: not a file"), std::string::npos) << error;
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+    }
+    fs::remove(dir.path / "work" / "mirex-state.json");
+    dir.write("work/mirex-state.json", "{ broken");
+    fs::permissions(dir.path / "work" / "mirex-state.json", fs::perms(0644));
+    o.reset_state = true;
+    StandInServer s;
+    ASSERT_TRUE(s.start(o));
+    int set_aside = 0;
+    for (const auto& e : fs::directory_iterator(dir.path / "work"))
+        if (e.path().extension() == ".bad") {
+            ++set_aside;
+            EXPECT_EQ(e.status().permissions() & fs::perms::all, fs::perms(0600)) << e.path();
+        }
+    EXPECT_EQ(set_aside, 1);
 }
 
 } // namespace

@@ -363,8 +363,9 @@ void TMainWindowLogic::SaveAppSettings() {
 
 void TMainWindowLogic::MirexServerStartServerPaused(bool started, const std::string& error) {
     if (!started) {
+        // The server's own reason, not "already running": a read-only work
+        // folder or a bad state file fails the start too.
         View.ShowMessage(MwFormat1(MwTr("STR_UnableToStart", "Unable to start %s."), kProductName) + "\r\n" +
-                         MwTr("STR_ServerRunning", "The communications server is already running.") + "\r\n" +
                          MwFormat1(MwTr("STR_ServerError", "Server Error: %s"), error));
         View.RequestClose();
         return;

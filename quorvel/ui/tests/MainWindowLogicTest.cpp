@@ -556,7 +556,8 @@ TEST_F(MainTest, ThePortsNewSettingsShowInTheSummary) {
 }
 
 // A hosted server that cannot start (its library is missing) is reported in
-// one message, and the window then closes through both passes.
+// one message with the server's reason, not as a server already running,
+// and the window then closes through both passes.
 TEST_F(MainTest, AServerThatCannotStartIsReportedAndTheWindowCloses) {
     TQelAppInfo::SetCommandLine({"/workdir=" + work.string(), "/ipPort=" + std::to_string(serverPort)});
     const fs::path noLibrary = work / "program";
@@ -565,11 +566,8 @@ TEST_F(MainTest, AServerThatCannotStartIsReportedAndTheWindowCloses) {
     ASSERT_TRUE(main->FormCreate());
     ASSERT_TRUE(Until([&] { return view.closeRequests > 0; }));
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].rfind("Unable to start Quorvel.\r\nThe communications server is already running.\r\n"
-                                      "Server Error: ",
-                                      0),
-              0u)
-        << view.messages[0];
+    EXPECT_EQ(view.messages[0].rfind("Unable to start Quorvel.\r\nServer Error: ", 0), 0u) << view.messages[0];
+    EXPECT_EQ(view.messages[0].find("already running"), std::string::npos) << view.messages[0];
     EXPECT_FALSE(main->FormCloseQuery());  // the first pass: no sibling program to ask
     EXPECT_EQ(view.closeRequests, 2);
     EXPECT_TRUE(main->FormCloseQuery());

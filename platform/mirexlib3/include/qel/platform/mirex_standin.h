@@ -23,6 +23,9 @@ struct StandInLimits {
     // every link taken, a peer holding fewer is let in in place of a link
     // of the peer that holds the most.
     std::size_t max_links_per_peer = 250;
+    // Tests only: a peer over the IPv6 loopback known by its address rather
+    // than its user, so that one test process can be two peers.
+    bool ipv6_loopback_by_address = false;
     std::size_t max_buffered_input = 256u << 20;   // received bytes not yet served, over all links
     std::size_t max_pending_output = 16u << 20;    // unsent bytes of a link before reading it pauses
     // Unsent bytes over all links. Half of it is shared out among the links
