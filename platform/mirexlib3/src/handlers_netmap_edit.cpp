@@ -105,11 +105,8 @@ void add_device(Context& c) {
     else if (type >= kDeviceTypeCount)
         outcome = kUnknownType;
     else
-        outcome = edit_map(c, transaction, kCannotAttach, [&](World& x) {
-            const std::uint32_t id = x.add_device_at(type, name, anchor_name, code);
-            x.device_joined(id);
-            return id != 0;
-        });
+        outcome = edit_map(c, transaction, kCannotAttach,
+                           [&](World& x) { return x.add_device_at(type, name, anchor_name, code) != 0; });
     acknowledge(c, kAddDeviceAck, transaction, outcome);
 }
 

@@ -92,7 +92,6 @@ std::uint32_t StandInServer::add_device(std::uint32_t type, const std::string& n
     std::uint32_t id = 0;
     engine_->call([&] {
         id = engine_->world().add_device(type, name, parent);
-        engine_->world().device_joined(id);
         if (id) engine_->netmap_changed(0);
     });
     return id;

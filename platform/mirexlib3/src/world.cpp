@@ -840,11 +840,6 @@ void World::run_loggers_programs() {
         if (is_logger_type(d.type)) station_runs_its_files_program(*this, d.id);
 }
 
-void World::device_joined(std::uint32_t id) {
-    const Device* d = device_by_id(id);
-    if (d && built_in_map && is_logger_type(d->type)) station_runs_its_files_program(*this, id);
-}
-
 World World::from_json_text(const std::string& text, Reading reading) {
     try {
         refuse_deep_json(text);

@@ -167,9 +167,6 @@ public:
     // loggers of a real network do.
     bool built_in_map = true;
     void run_loggers_programs();
-    // A device added to the map (0: none) while the server runs: a logger
-    // joining the built-in map runs its files' program, as those there do.
-    void device_joined(std::uint32_t id);
     // The serial port a COM-port device opens (its setting 15).
     void set_com_port_id(std::uint32_t port, const std::string& com);
     // How a world or state file is read. Streamed, the usual way, takes a
