@@ -168,6 +168,7 @@ bool Engine::start(const EngineConfig& cfg, std::string& error) {
         state_file_.clear();
         if (!cfg.work_dir.empty() && !load_state(cfg, w, error)) return false;
         if (w.bad_path_loggers) w.attach_bad_path_loggers();
+        if (w.built_in_map) w.run_loggers_programs();
         w.set_directories(cfg.work_dir, cfg.app_dir);
         world_ = std::move(w);
     } catch (const std::exception& e) {

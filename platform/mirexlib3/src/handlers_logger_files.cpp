@@ -470,6 +470,20 @@ void station_program_changed(World& w, std::uint32_t device) {
     f->run_now = f->run_on_powerup = true;
 }
 
+void station_runs_its_files_program(World& w, std::uint32_t device) {
+    if (w.stations[device].has_program) return;
+    std::string name = default_program_name();
+    Bytes image = default_program_image();
+    if (w.logger_files && w.logger_files->by_device.count(device)) {
+        const LoggerFile* running = lf_running(lf_own(w).by_device[device]);
+        if (!running) return;
+        name = running->name;
+        image = running->data;
+    }
+    std::vector<std::uint32_t> ids;
+    station_takes_program(w, device, name, image, 0, ids);
+}
+
 namespace {
 
 void lf_stop(LoggerFileSystem& fs) {

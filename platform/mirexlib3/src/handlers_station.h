@@ -45,5 +45,9 @@ Bytes default_program_image();
 // The station's program changed: the logger's files, once known, show it
 // as the running program (handlers_logger_files.cpp).
 void station_program_changed(World& w, std::uint32_t device);
+// A logger that was sent no program runs the one its files show running
+// (the default program on files not yet made; none when its files run
+// none), so that its status and its file control tell the same.
+void station_runs_its_files_program(World& w, std::uint32_t device);
 
 }  // namespace qel::mirex

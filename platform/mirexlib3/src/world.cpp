@@ -833,13 +833,15 @@ void World::attach_bad_path_loggers() {
     if (StationState* s = logger(kSecuredLogger)) s->security_code = 4321;
     if (StationState* s = logger(kSilentLogger)) s->answers = false;
     if (StationState* s = logger(kSlowLogger)) s->link_baud = 1200;
-    // The logger runs the program its files show running, so its status
-    // and its file control tell the same.
-    if (StationState* s = logger(kFileControlLogger); s && !s->has_program) {
-        std::vector<std::uint32_t> ids;
-        station_takes_program(*this, find_device(kFileControlLogger)->id, default_program_name(),
-                              default_program_image(), 0, ids);
-    }
+    // Each runs the program its files show running, so its status and its
+    // file control tell the same.
+    for (const char* name : {kSecuredLogger, kSilentLogger, kSlowLogger, kFileControlLogger})
+        if (logger(name)) station_runs_its_files_program(*this, find_device(name)->id);
+}
+
+void World::run_loggers_programs() {
+    for (const Device& d : devices_)
+        if (is_logger_type(d.type)) station_runs_its_files_program(*this, d.id);
 }
 
 World World::from_json_text(const std::string& text, Reading reading) {
@@ -896,7 +898,10 @@ World World::world_from_json(const void* doc, void* device_rows) {
         // A world that lists its devices replaces the built-in map, and with
         // it the settings the built-in devices were given (a device of the
         // list that takes a built-in one's id starts from its own defaults).
-        if (device_rows || j.contains("devices")) w.device_states.clear();
+        if (device_rows || j.contains("devices")) {
+            w.device_states.clear();
+            w.built_in_map = false;
+        }
         if (device_rows) w.load_device_rows(device_rows);
         part("devices", [&](const json& v) { w.load_devices_json(&v); });
         part("netmapVersion", [&](const json& v) { w.netmap_version = as_u32(v, "netmapVersion"); });

@@ -161,6 +161,12 @@ public:
     bool bad_path_loggers = false;
     void add_bad_path_loggers();
     void attach_bad_path_loggers();
+    // The map is the built-in one (no world file, or one that lists no
+    // devices): each of its loggers that was sent no program runs, from the
+    // start, the one its files show running (run_loggers_programs), as the
+    // loggers of a real network do.
+    bool built_in_map = true;
+    void run_loggers_programs();
     // The serial port a COM-port device opens (its setting 15).
     void set_com_port_id(std::uint32_t port, const std::string& com);
     // How a world or state file is read. Streamed, the usual way, takes a

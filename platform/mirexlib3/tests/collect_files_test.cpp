@@ -216,9 +216,10 @@ protected:
             if (d.name == "Weir") return d.id;
         return 0;
     }
-    // The environment line of a TQA5 or TQB1 file of Weir's table.
+    // The environment line of a TQA5 or TQB1 file of Weir's table (Weir runs
+    // the program its files show running, Pump.qpa).
     std::string environment(const std::string& format, const std::string& table) {
-        return quoted_line({format, "Weir", "SIM32", std::to_string(weir_id()), "Std.01", "No Program", "0", table});
+        return quoted_line({format, "Weir", "SIM32", std::to_string(weir_id()), "Std.01", "Pump.qpa", "0", table});
     }
     std::string public_header(const std::string& format) {
         std::vector<std::string> names{"TIMESTAMP", "RECORD"}, units{"TS", "RN"}, processes{"", ""},
@@ -239,7 +240,7 @@ protected:
             "<head><environment><station-name>Weir</station-name><table-name>Public</table-name>"
             "<model>SIM32</model><serial-no>" +
             std::to_string(weir_id()) +
-            "</serial-no><os-version>Std.01</os-version><dld-name>No Program</dld-name>"
+            "</serial-no><os-version>Std.01</os-version><dld-name>Pump.qpa</dld-name>"
             "<dld-sig>0</dld-sig></environment><fields>";
         for (std::size_t i = 0; i < kPublicNames.size(); ++i) {
             const char* type = kPublicTypes[i] == "IEEE4"  ? "xsd:float"

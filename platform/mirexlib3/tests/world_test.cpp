@@ -162,17 +162,24 @@ TEST(WorldFile, BuiltInWorldsKeepTheirOwnRules) {
             const std::string name(port.begin() + 4, port.end());
             EXPECT_TRUE(name == "COM1" || name == "COM2") << d.name << ": " << name;
         }
-        if (type_of.count("Lakeside")) {
-            const auto program = qel::mirex::station_program(s, "Lakeside");
-            ASSERT_TRUE(program);
-            bool running = false;
-            for (const auto& file : qel::mirex::logger_files(s, "Lakeside"))
-                if (file.flags.run_now) {
-                    EXPECT_EQ(file.path, "CPU:" + program->name);
-                    running = true;
-                }
-            EXPECT_TRUE(running);
+        // Every logger runs the program its files show running: its program (what the program
+        // statistics and a receive give) and its current-program setting
+        // (what the station status shows) name the running file; a device
+        // without files runs none.
+        std::set<std::string> runs;
+        for (const auto& d : s.devices()) {
+            SCOPED_TRACE(d.name);
+            std::string running;
+            for (const auto& file : qel::mirex::logger_files(s, d.name))
+                if (file.flags.run_now) running = file.path;
+            const auto program = qel::mirex::station_program(s, d.name);
+            EXPECT_EQ(program ? "CPU:" + program->name : std::string(), running);
+            const auto current = s.device_setting(d.name, 89);
+            if (current.size() >= 4) EXPECT_EQ("CPU:" + std::string(current.begin() + 4, current.end()), running);
+            if (!running.empty()) runs.insert(d.name);
         }
+        EXPECT_TRUE(runs.count("Riverside") && runs.count("Weir") && runs.count("Hilltop"));
+        if (type_of.count("Lakeside")) EXPECT_TRUE(runs.count("Lakeside") && runs.count("Secured_Gate"));
     }
     // A world that lists its own devices keeps none of the built-in ones'
     // settings: its Trellan port at the built-in COM port's id has its own,

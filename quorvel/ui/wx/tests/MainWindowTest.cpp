@@ -112,8 +112,11 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
         form->GetEventHandler()->ProcessEvent(e);
         test::Pump();
     };
+    // Hilltop runs Pump.qpa, the program its files show running; a program's
+    // name reads the same in every language.
+    ASSERT_TRUE(PumpUntil([&] { return form->PnlMain->stProgram->GetLabel() == "Pump.qpa"; }))
+        << form->PnlMain->stProgram->GetLabel();
     const wxString englishProgram = form->PnlMain->stProgram->GetLabel();
-    ASSERT_TRUE(englishProgram == "No Program" || englishProgram == "Unknown") << englishProgram;
     language("German (Germany)");
     EXPECT_EQ(form->StatusText(), "Getrennt");
     EXPECT_TRUE(form->GetTitle().StartsWith("Quorvel 4.5 Datenlogger-Software - Hilltop"))
@@ -125,8 +128,7 @@ TEST(MainWindow, ListsTheWorldConnectsOnDoubleClickAndCloses) {
     EXPECT_EQ(tools->GetToolShortHelp(TFormMain::ID_BtnConnect), "Mit dem Datenlogger verbinden");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miConnect), "&Verbinden");
     EXPECT_EQ(form->GetMenuBar()->GetLabel(TFormMain::ID_miHelp), "Quorvel Hilfe");
-    EXPECT_EQ(form->PnlMain->stProgram->GetLabel(),
-              englishProgram == "No Program" ? "Kein Programm" : "Unbekannt");
+    EXPECT_EQ(form->PnlMain->stProgram->GetLabel(), englishProgram);
     auto columnCaption = [&](int column) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT);

@@ -349,8 +349,11 @@ TEST(ClockProgramWindow, ClocksTickAndPauseStopsThem) {
     ASSERT_TRUE(rig.Until([&] { return !panel->StaticLgrTime->GetLabel().empty(); }, 4000));
     EXPECT_FALSE(panel->StaticPCTime->GetLabel().empty());
     EXPECT_FALSE(panel->BtnAssociate->IsShown());  // table-based logger
-    panel->Logic().ShowCurrentProgram();
-    EXPECT_EQ(panel->stProgram->GetLabel(), "Unknown");  // this type does not report its running program
+    // Weir runs Pump.qpa, the program its files show running.
+    EXPECT_TRUE(rig.Until([&] {
+        panel->Logic().ShowCurrentProgram();
+        return panel->stProgram->GetLabel() == "Pump.qpa";
+    })) << panel->stProgram->GetLabel();
     test::Pump();
     test::Screenshot(frame, "clock_program");
 
