@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "engine.h"
+#include "handlers_station.h"
 
 namespace qel::mirex {
 
@@ -110,8 +111,12 @@ void add_device(Context& c) {
     else if (type >= kDeviceTypeCount)
         outcome = kUnknownType;
     else
-        outcome = edit_map(c, transaction, kCannotAttach,
-                           [&](World& x) { return x.add_device_at(type, name, anchor_name, code) != 0; });
+        outcome = edit_map(c, transaction, kCannotAttach, [&](World& x) {
+            const std::uint32_t id = x.add_device_at(type, name, anchor_name, code);
+            // A new logger runs the program its files hold, as the status says.
+            if (id && is_logger_type(type)) station_runs_its_files_program(x, id);
+            return id != 0;
+        });
     acknowledge(c, kAddDeviceAck, transaction, outcome);
 }
 

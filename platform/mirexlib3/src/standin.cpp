@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "handlers_station.h"
 #include "qel/platform/mirex_standin.h"
 
 namespace qel::mirex {
@@ -111,6 +112,7 @@ std::uint32_t StandInServer::add_device(std::uint32_t type, const std::string& n
     std::uint32_t id = 0;
     engine_->call([&] {
         id = engine_->world().add_device(type, name, parent);
+        if (id && is_logger_type(type)) station_runs_its_files_program(engine_->world(), id);
         if (id) engine_->netmap_changed(0);
     });
     return id;

@@ -180,6 +180,14 @@ TEST(WorldFile, BuiltInWorldsKeepTheirOwnRules) {
         }
         EXPECT_TRUE(runs.count("Riverside") && runs.count("Weir") && runs.count("Hilltop"));
         if (type_of.count("Lakeside")) EXPECT_TRUE(runs.count("Lakeside") && runs.count("Secured_Gate"));
+        // A logger added while the server runs runs its files' program too.
+        ASSERT_TRUE(s.add_device(1, "Added", "ComPort_1"));
+        std::string running;
+        for (const auto& file : qel::mirex::logger_files(s, "Added"))
+            if (file.flags.run_now) running = file.path;
+        const auto program = qel::mirex::station_program(s, "Added");
+        ASSERT_TRUE(program.has_value());
+        EXPECT_EQ("CPU:" + program->name, running);
     }
     // A world that lists its own devices keeps none of the built-in ones'
     // settings: its Trellan port at the built-in COM port's id has its own,
