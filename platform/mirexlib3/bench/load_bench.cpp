@@ -606,7 +606,9 @@ B* repeated(B* b, int repetitions) {
         ->UseRealTime();
 }
 
-BENCHMARK(BM_SlowReaders)->Arg(1)->Arg(4)->Arg(12)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
+BENCHMARK(BM_SlowReaders)->Arg(1)->Arg(4)->Arg(12)->Arg(50)->Apply([](benchmark::internal::Benchmark* b) {
+    repeated(b, 3);
+});
 BENCHMARK(BM_TerminalFrame)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
 BENCHMARK(BM_LinkChurn)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
 
