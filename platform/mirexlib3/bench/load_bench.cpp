@@ -1,6 +1,7 @@
 // The stand-in server under load: 200 and 500 TCP links from two peers
-// (half over 127.0.0.1, this user's, half over ::1, known by its address:
-// one peer may hold 250), each logs on and
+// (half over 127.0.0.1, this user's, half over ::1, known by its address in
+// mirex_two_peer_server, as the tests' limits allow: one peer may hold 250,
+// and the server program counts a user's links over both as one), each logs on and
 // then keeps one query (message 5) in flight, answered by message 6. Each benchmark
 // iteration drives this server's mirex-server for one second, then the
 // anchor's (MIREX_ANCHOR_SERVER: a mirex-server built from another commit)
@@ -289,12 +290,17 @@ void BM_LoadLinks(benchmark::State& state)
         for (auto _ : state) {
             Result now, before;
             {
-                ServerProcess server(QEL_MIREX_SERVER);
+                ServerProcess server(QEL_MIREX_TWO_PEER_SERVER);
                 now = drive(server, link_count, std::chrono::milliseconds(1000));
             }
             if (anchor) {
-                ServerProcess server(anchor);
-                before = drive(server, link_count, std::chrono::milliseconds(1000));
+                // An anchor's server program may count ::1 as this user.
+                try {
+                    ServerProcess server(anchor);
+                    before = drive(server, link_count, std::chrono::milliseconds(1000));
+                } catch (const std::exception&) {
+                    state.counters["anchor_failed"] = 1;
+                }
             }
             state.counters["replies_per_s"] = now.replies_per_s;
             state.counters["p99_us"] = now.p99_us;
@@ -606,7 +612,9 @@ B* repeated(B* b, int repetitions) {
         ->UseRealTime();
 }
 
-BENCHMARK(BM_SlowReaders)->Arg(1)->Arg(4)->Arg(12)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
+BENCHMARK(BM_SlowReaders)->Arg(1)->Arg(4)->Arg(12)->Arg(50)->Apply([](benchmark::internal::Benchmark* b) {
+    repeated(b, 3);
+});
 BENCHMARK(BM_TerminalFrame)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
 BENCHMARK(BM_LinkChurn)->Apply([](benchmark::internal::Benchmark* b) { repeated(b, 3); });
 

@@ -390,6 +390,8 @@ void Engine::log(const std::string& line) {
         std::cerr << "mirex-server: " << line << std::endl;
 }
 
+unsigned Engine::busiest_backlog_turn() const { return busiest_backlog_turn_; }
+
 std::size_t Engine::buffered_bytes() const {
     std::size_t n = 0;
     for (auto& [id, l] : links_) {
@@ -1091,14 +1093,15 @@ void Engine::read_from(Link& link, std::size_t most) {
     }
 }
 
-// Serves the link's waiting frames, at most frames_per_turn of them, and
-// none while its unsent output is over the cap.
-void Engine::serve_frames(Link& link) {
+// Serves the link's waiting frames, at most `most` of them, and none while
+// its unsent output is over the cap; returns how many it served.
+unsigned Engine::serve_frames(Link& link, unsigned most) {
     // Progress counts from when the frames were taken, not from when their
     // answers were done: a peer may already act on an answer by then.
     const std::uint64_t taken_at = now_ms();
     std::size_t pos = 0;
-    for (unsigned served = 0; served < limits_.frames_per_turn; ++served) {
+    unsigned served = 0;
+    for (; served < most; ++served) {
         if (link.dead || link.closing || link.more_work || output_over_cap(link) || link.in.size() - pos < 4) break;
         std::uint32_t len = load_be32(link.in.data() + pos);
         if (len < 8 || len > kMaxFrame) {
@@ -1116,6 +1119,7 @@ void Engine::serve_frames(Link& link) {
         link.input_at_ms = taken_at;
         if (link.in.empty() && link.in.capacity() > kKeptCapacity) Bytes().swap(link.in);
     }
+    return served;
 }
 
 void Engine::write_to(Link& link) {
@@ -1278,6 +1282,12 @@ void Engine::run() {
         for (std::size_t i = 0; i < polled_listeners && !listeners_paused_; ++i)
             if (fds[1 + i].ready & qel::platform::kSocketReadable) accept_on(listeners_[i]);
         std::size_t base = 1 + polled_listeners;
+        // Links whose peers have not read all that was sent to them are
+        // served after the others and share one turn's worth of frames,
+        // taken from a starting link that moves on each turn: however many
+        // peers stop reading, a turn does no more work for them than for
+        // one, and a peer that reads is served again after it.
+        backlogged_.clear();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Link* l = find_link(ids[i]);
             if (!l) continue;
@@ -1291,8 +1301,22 @@ void Engine::run() {
                 else if (!frame_waiting(*l))
                     read_from(*l, kReadChunk);  // the rest of its input, then the end
             }
-            serve_frames(*l);
+            if (l->unsent == 0)
+                serve_frames(*l, limits_.frames_per_turn);
+            else if (frame_waiting(*l))
+                backlogged_.push_back(ids[i]);
         }
+        unsigned backlog_left = limits_.frames_per_turn;
+        unsigned backlog_served = 0;
+        const std::size_t first = backlogged_.empty() ? 0 : turn_++ % backlogged_.size();
+        for (std::size_t k = 0; k < backlogged_.size() && backlog_left > 0; ++k) {
+            Link* l = find_link(backlogged_[(first + k) % backlogged_.size()]);
+            if (!l) continue;
+            const unsigned n = serve_frames(*l, backlog_left);
+            backlog_left -= n;
+            backlog_served += n;
+        }
+        busiest_backlog_turn_ = std::max(busiest_backlog_turn_, backlog_served);
         check_timeouts(now_ms());
         keep_output_budget();
         close_dead_links();

@@ -253,6 +253,7 @@ public:
     void follow_real_clock(std::uint64_t now);
     // Bytes held in the buffers of all links.
     std::size_t buffered_bytes() const;
+    unsigned busiest_backlog_turn() const;
     Bytes netmap_body(std::uint32_t agent_transaction) const;
     Bytes settings_body(const std::vector<std::uint32_t>& ids) const;
     std::mt19937_64& rng() { return rng_; }
@@ -308,7 +309,7 @@ private:
     void close_link(Link& link, bool notify_sessions);
     void accept_on(int listen_fd);
     void read_from(Link& link, std::size_t most);
-    void serve_frames(Link& link);
+    unsigned serve_frames(Link& link, unsigned most);
     void write_to(Link& link);
     void check_timeouts(std::uint64_t now);
     int sleep_ms(bool timeouts_running);
@@ -355,6 +356,9 @@ private:
     std::set<std::string> peers_refused_;            // peers refused at their share since they were let in
     std::size_t unsent_total_ = 0;                   // unsent output over all TCP links
     std::size_t output_links_ = 0;                   // TCP links holding unsent output, as of the last turn
+    std::size_t turn_ = 0;                           // where the round of backlogged links starts
+    std::vector<std::uint32_t> backlogged_;          // this turn's links with output and frames waiting
+    unsigned busiest_backlog_turn_ = 0;              // most frames one turn served to links holding output
     bool refusing_ = false;  // new connections are being refused
     std::size_t refused_ = 0;
     // Out of descriptors for new connections: the listeners are not polled

@@ -203,6 +203,12 @@ std::map<std::string, std::string> StandInServer::trellan_settings(std::uint16_t
     return out;
 }
 
+unsigned StandInServer::busiest_backlog_turn() {
+    unsigned n = 0;
+    engine_->call([&] { n = engine_->busiest_backlog_turn(); });
+    return n;
+}
+
 std::size_t StandInServer::buffered_bytes() {
     std::size_t n = 0;
     engine_->call([&] { n = engine_->buffered_bytes(); });

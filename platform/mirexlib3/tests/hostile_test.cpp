@@ -854,6 +854,64 @@ TEST(BackPressure, SlowReadersShareTheServerBudgetOfUnsentOutput) {
     EXPECT_EQ(server.connections().size(), 1u) << "the slow readers are closed after the drain time-out";
 }
 
+// However many peers stop reading, one turn of the server serves no more of
+// their frames than it would for one, so a reading client's next answer
+// waits for one such share of work, not for one per slow reader. The
+// server is held (in its clock) while all of them send their asks, so that
+// every turn after has all of them waiting to be served.
+TEST(BackPressure, SlowReadersShareOneTurnsWorkWhateverTheirNumber) {
+    constexpr int kReaders = 12;
+    Clocked c;
+    StandInOptions o = c.options();
+    o.limits.max_pending_output = 12u << 20;
+    o.limits.max_total_output = 12u << 20;  // each pauses at 512 KiB
+    std::atomic<bool> hold{false}, held{false};
+    o.clock_ms = [&] {
+        while (hold) {
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return c.now.load();
+    };
+    struct Release {
+        std::atomic<bool>& hold;
+        ~Release() { hold = false; }
+    } release{hold};
+    StandInServer server;
+    std::string err;
+    ASSERT_TRUE(server.start(o, &err)) << err;
+    Tcp reader(server.port());
+    ASSERT_TRUE(log_on(reader));
+    std::vector<std::unique_ptr<RawLink>> slow;
+    for (int i = 0; i < kReaders; ++i) slow.push_back(std::make_unique<RawLink>(server.port(), 4096));
+    for (int i = 0; i < 60000 && server.connections().size() < kReaders + 1u; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server.connections().size(), kReaders + 1u);
+    hold = true;
+    for (int i = 0; i < 60000 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held);
+    // Each asks for about 4 MB of settings and reads none of it.
+    const Bytes req = settings_flood();
+    for (auto& s : slow) ASSERT_TRUE(s->send_all(req));
+    hold = false;
+    reader.send(kQuery);
+    EXPECT_EQ(show(reader.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+    auto stopped = [&] {
+        std::lock_guard<std::mutex> lk(c.m);
+        return std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+            return l.rfind("pausing link", 0) == 0 || l.rfind("closing link", 0) == 0;
+        });
+    };
+    for (int i = 0; i < 60000 && stopped() < kReaders; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(stopped(), kReaders) << ::testing::PrintToString(c.lines);
+    // Served one after the other: one turn's worth in a turn, where each
+    // would have had its own (twelve times as many).
+    EXPECT_LE(server.busiest_backlog_turn(), o.limits.frames_per_turn);
+    EXPECT_GT(server.busiest_backlog_turn(), 0u);
+    reader.send(kQuery);
+    EXPECT_EQ(show(reader.frame().value_or(Bytes{})), show(hex(kQueryAck)));
+}
+
 // 270 on session 9, transaction t, typing the text.
 Bytes terminal_typing(std::uint32_t t, const std::string& typed) {
     Bytes f = hex("00000009 0000010E");

@@ -124,6 +124,9 @@ public:
     std::map<std::string, std::string> trellan_settings(std::uint16_t address);
     // Bytes held in the buffers of all links (received and to be sent).
     std::size_t buffered_bytes();
+    // The most frames one turn of the server has served to links whose
+    // peers had not yet read all that was sent to them.
+    unsigned busiest_backlog_turn();
     // Sends the map again with this agent transaction (917: a restored backup).
     void announce_map(std::uint32_t agent_transaction);
     // Device settings (value bytes as the settings block carries them) and
