@@ -5,11 +5,6 @@
 // ::1 and 127.0.0.1 as one peer.
 #include "qel/platform/mirex_standin.h"
 
-#include <csignal>
-#include <iostream>
-#include <pthread.h>
-#include <string>
-
 int main() {
     qel::mirex::StandInOptions options;
     options.live_clock = true;
@@ -17,21 +12,5 @@ int main() {
     options.security = false;
     options.limits.ipv6_loopback_by_address = true;
 
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-
-    qel::mirex::StandInServer server;
-    std::string error;
-    if (!server.start(options, &error)) {
-        std::cerr << "mirex_two_peer_server: " << error << "\n";
-        return 1;
-    }
-    std::cout << "listening on port " << server.port() << std::endl;
-    int sig = 0;
-    sigwait(&set, &sig);
-    server.stop();
-    return 0;
+    return qel::mirex::serve_until_signalled(options, "mirex_two_peer_server");
 }

@@ -2,6 +2,10 @@
 #include "handlers_station.h"
 #include "qel/platform/mirex_standin.h"
 
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+
 namespace qel::mirex {
 
 StandInServer::StandInServer() : engine_(std::make_unique<Engine>()) {}
@@ -213,6 +217,26 @@ std::size_t StandInServer::buffered_bytes() {
     std::size_t n = 0;
     engine_->call([&] { n = engine_->buffered_bytes(); });
     return n;
+}
+
+int serve_until_signalled(const StandInOptions& options, const char* program) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    StandInServer server;
+    std::string error;
+    if (!server.start(options, &error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 1;
+    }
+    std::cout << "listening on port " << server.port() << std::endl;
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.stop();
+    return 0;
 }
 
 }  // namespace qel::mirex

@@ -1,12 +1,10 @@
 // mirex-server: the stand-in communications server as a program.
 #include "qel/platform/mirex_standin.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <pthread.h>
 #include <string>
 
 namespace {
@@ -71,22 +69,5 @@ int main(int argc, char** argv)
         }
     }
 
-    // Signals are taken by sigwait below, never by the server thread.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-
-    qel::mirex::StandInServer server;
-    std::string error;
-    if (!server.start(options, &error)) {
-        std::cerr << "mirex-server: " << error << "\n";
-        return 1;
-    }
-    std::cout << "listening on port " << server.port() << std::endl;
-    int sig = 0;
-    sigwait(&set, &sig);
-    server.stop();
-    return 0;
+    return qel::mirex::serve_until_signalled(options, "mirex-server");
 }

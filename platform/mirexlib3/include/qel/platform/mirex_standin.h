@@ -181,4 +181,10 @@ private:
 // The server that the library's entry points drive.
 StandInServer& library_server();
 
+// Runs a server with the options until SIGINT or SIGTERM (taken by
+// sigwait, never by the server's thread): prints "listening on port N",
+// or the start error after "<program>: ". The exit status: 0, or 1 when the
+// server did not start.
+int serve_until_signalled(const StandInOptions& options, const char* program);
+
 } // namespace qel::mirex
