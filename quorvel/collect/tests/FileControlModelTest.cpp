@@ -285,7 +285,8 @@ TEST_F(FileControlModelRig, UpdatedTablesAfterARunOptionChangeCloseTheActivityAn
     model.FileManager.OnAttributesChanged(nullptr, "Canyon", "", 1);
     ASSERT_TRUE(rig.Until([&] { return compiled == 1; }, 10000));
     EXPECT_EQ(view.activityClosed, 1);
-    EXPECT_TRUE(view.said.empty()) << view.said.front();
+    // Canyon runs a program: the only thing told is its compile results.
+    for (const std::string& said : view.said) EXPECT_EQ(said.rfind("Compile Results: ", 0), 0u) << said;
 }
 
 // With a program running, compile results replace the summary's last line
